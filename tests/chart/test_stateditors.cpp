@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -195,6 +196,81 @@ TEST(CheckCombox, FillingLaterOrAgainStartsFromTheNewList)
     // choosing a row of the list keeps the field on the ticks
     box.setCurrentIndex(1);
     EXPECT_EQ(box.lineEdit()->text(), "None");
+}
+
+// ---- the forms ----
+
+TEST(StatEditorForms, RangesRowsAndStartingStates)
+{
+    SNSDISEditer dis(nullptr, Dict{{"baseparm", distributionDefaults().toVariant()}, {"datalist", keyedColumns()}});
+    Matrixplotform pair(nullptr, Dict{{"datalist", keyedColumns()},
+                                      {"baseparm", Dict{{"kind", "scatter"}, {"palette", "tab10"}}.toVariant()}});
+    Fiddleplotform violin(nullptr, keyedColumns());
+    EXPECT_EQ(dis.formLayout->rowCount(), 11);
+    EXPECT_EQ(pair.formLayout->rowCount(), 10);
+    EXPECT_EQ(violin.formLayout->rowCount(), 13);
+    EXPECT_EQ(violin.formLayout->itemAt(6, QFormLayout::LabelRole), nullptr);
+    EXPECT_EQ(dis.formLayout->itemAt(6, QFormLayout::LabelRole), nullptr);
+    const struct {
+        const char *name;
+        QAbstractSpinBox *box;
+        double lo, hi, value;
+        int decimals;
+    } ranges[] = {
+        {"lut", dis.lut, 1, 1000, 256, 0},
+        {"binnum", dis.binnum, 1, 5000, 100, 0},
+        {"binwidth", dis.binwidth, -1, 1e33, -1, 6},
+        {"binmin", dis.binmin, -1e52, 1e39, 0, 3},
+        {"binmax", dis.binmax, -1e43, 1e39, 0, 3},
+        {"pair lut", pair.lut, 1, 1000, 256, 0},
+        {"facet_height", pair.facet_height, 0.1, 99.99, 2.5, 2},
+        {"facet_aspect", pair.facet_aspect, 0.1, 99.99, 1.0, 2},
+        {"alpha", violin.alpha, 0, 1, 0.75, 2},
+    };
+    for (const auto &r : ranges) {
+        if (auto *d = qobject_cast<QDoubleSpinBox *>(r.box)) {
+            EXPECT_DOUBLE_EQ(d->minimum(), r.lo) << r.name;
+            EXPECT_DOUBLE_EQ(d->maximum(), r.hi) << r.name;
+            EXPECT_DOUBLE_EQ(d->value(), r.value) << r.name;
+            EXPECT_EQ(d->decimals(), r.decimals) << r.name;
+        } else {
+            auto *i = qobject_cast<QSpinBox *>(r.box);
+            ASSERT_NE(i, nullptr) << r.name;
+            EXPECT_EQ(i->minimum(), int(r.lo)) << r.name;
+            EXPECT_EQ(i->maximum(), int(r.hi)) << r.name;
+            EXPECT_EQ(i->value(), int(r.value)) << r.name;
+        }
+    }
+    EXPECT_DOUBLE_EQ(violin.alpha->singleStep(), 0.1);
+    EXPECT_EQ(dis.combox_state_ecdf->geometry(), QRect(62, 10, 313, 25));
+    EXPECT_EQ(dis.label_21->geometry(), QRect(10, 10, 28, 25));
+    EXPECT_EQ(dis.norm_pbt->minimumSize(), QSize(25, 25));
+    EXPECT_EQ(dis.label_26->maximumSize(), QSize(60, 25));
+    EXPECT_EQ(violin.lineEdit_cut->maximumSize(), QSize(16777215, 16777215));
+    EXPECT_EQ(violin.lineEdit_gridsize->maximumSize(), QSize(16777215, 25));
+    // item lists as the forms give them
+    const auto items = [](const QComboBox *b) {
+        QStringList out;
+        for (int i = 0; i < b->count(); ++i)
+            out << b->itemText(i);
+        return out;
+    };
+    EXPECT_EQ(items(dis.combox_histstate), (QStringList{"count", "frequency", "probability", "percent", "density"}));
+    EXPECT_EQ(items(dis.combox_multiple_kde), (QStringList{"layer", "dodge", "stack", "fill"}));
+    EXPECT_EQ(items(pair.combox_kind), (QStringList{"scatter", "kde", "hist", "reg"}));
+    EXPECT_EQ(items(pair.combox_diagkind), (QStringList{"auto", "hist", "kde", "None"}));
+    EXPECT_EQ(items(violin.combox_scale), (QStringList{"area", "count", "width"}));
+    EXPECT_EQ(items(violin.combox_inner), (QStringList{"box", "quartile", "point", "stick", "None"}));
+    // choosing the kind turns the page; turning the page leaves the kind
+    dis.tabWidget->setCurrentIndex(2);
+    EXPECT_EQ(dis.combox_kind->currentText(), "hist");
+    // a host with a name keeps it
+    QDialog named;
+    named.setObjectName("mine");
+    Ui_snsviolinedit form;
+    form.setupUi(&named);
+    EXPECT_EQ(named.objectName(), "mine");
+    EXPECT_EQ(named.windowTitle(), "Dialog");
 }
 
 // ---- distribution ----
