@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QApplication>
 #include <QIcon>
 #include <QPointer>
 
@@ -27,7 +28,9 @@ Plotchart::Plotchart(const ChartClass &cls, QWidget *parent, std::pair<double, d
     attachViewControl(*canvas());
     // the free layout asks for its axes in the layout wizard, over the chart window
     setLayoutDialog([](QWidget *parent) -> std::optional<FreeLayout> {
-        AxesWizard wizard(parent);
+        // the chart is not shown before its layout is built: the wizard stands over the window
+        // the user works in
+        AxesWizard wizard(parent && parent->isVisible() ? parent : QApplication::activeWindow());
         auto [ok, layout] = wizard.getValue();
         return ok ? layout : std::nullopt;
     });
