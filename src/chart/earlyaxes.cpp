@@ -1,0 +1,861 @@
+#include "chart/earlyaxes.h"
+
+#include <algorithm>
+#include <climits>
+#include <tuple>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include "base/dictread.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
+
+namespace tvn::chart::flatruler {
+
+using widgets::ColorLayout;
+using widgets::Fontlayout;
+
+const std::array<const char *, 100> &recordKeys()
+{
+    static const std::array<const char *, 100> keys = {
+        // Frame tab
+        "title", "titleColor", "fontname_tl", "fontstyle_tl", "fontweight_tl", "fontsize_tl", "axfc", "aspecttype",
+        "aspectvalue", "bottomwidth", "bottomcolor", "bottomVis", "bottomloc", "topwidth", "topcolor", "topVis",
+        "toploc", "leftwidth", "leftcolor", "leftVis", "leftloc", "rightwidth", "rightcolor", "rightVis", "rightloc",
+        "lengedShow", "lengedloc", "lgframeon", "fontname_lg", "fontstyle_lg", "fontweight_lg", "fontsize_lg",
+        "lgcolor", "lgncol", "gridshow", "gridlw", "gridls", "gridlc",
+        // x axis
+        "xlabel", "xlabelloc", "pad_xl", "fontname_xl", "fontstyle_xl", "fontweight_xl", "fontsize_xl", "fontcolor_xl",
+        "xlim", "xaxisPos", "xlocator", "xlctvalue", "xmlocator", "xmlctvalue", "xfmt", "xfmtvalue", "fontname_xtl",
+        "fontstyle_xtl", "fontweight_xtl", "fontsize_xtl", "direction_majorxt", "length_majorxt", "width_majorxt",
+        "color_majorxt", "pad_majorxt", "direction_minorxt", "length_minorxt", "width_minorxt", "color_minorxt",
+        "xtl_deg", "color_xtl",
+        // y axis
+        "ylabel", "ylabelloc", "pad_yl", "fontname_yl", "fontstyle_yl", "fontweight_yl", "fontsize_yl", "fontcolor_yl",
+        "ylim", "yaxisPos", "ylocator", "ylctvalue", "ymlocator", "ymlctvalue", "yfmt", "yfmtvalue", "fontname_ytl",
+        "fontstyle_ytl", "fontweight_ytl", "fontsize_ytl", "direction_majoryt", "length_majoryt", "width_majoryt",
+        "color_majoryt", "pad_majoryt", "direction_minoryt", "length_minoryt", "width_minoryt", "color_minoryt",
+        "ytl_deg", "color_ytl"};
+    return keys;
+}
+
+namespace {
+
+const QString autoLocator = QStringLiteral("AutoLocator"), maxNLocator = QStringLiteral("MaxNLocator"),
+              linearLocator = QStringLiteral("LinearLocator"), logLocator = QStringLiteral("LogLocator"),
+              symLogLocator = QStringLiteral("SymmetricalLogLocator"), nullLocator = QStringLiteral("NullLocator"),
+              categoryLocator = QStringLiteral("StrCategoryLocator"), fixedLocator = QStringLiteral("FixedLocator");
+const QString nullFormatter = QStringLiteral("NullFormatter"), methodFormatter = QStringLiteral("StrMethodFormatter"),
+              scalarFormatter = QStringLiteral("ScalarFormatter"), engFormatter = QStringLiteral("EngFormatter"),
+              percentFormatter = QStringLiteral("PercentFormatter"),
+              categoryFormatter = QStringLiteral("StrCategoryFormatter"),
+              funcFormatter = QStringLiteral("FuncFormatter"), sciFormatter = QStringLiteral("LogFormatterSciNotation");
+
+bool isLogLocator(const QString &name)
+{
+    return name == logLocator || name == symLogLocator;
+}
+
+QByteArray latin(const QString &key)
+{
+    return key.toLatin1();
+}
+
+const QVariant &need(const Dict &d, const QString &key)
+{
+    return requiredValue(d, latin(key).constData());
+}
+
+// A parameter map of the record ("xlctvalue", ...): TypeError when the key holds something else.
+Dict mapOf(const Dict &d, const QString &key)
+{
+    const QVariant &v = need(d, key);
+    if (!Dict::isDict(v))
+        throw TypeError(QStringLiteral("%1 must be a dictionary, not %2").arg(key, pyTypeName(v)));
+    return v.value<Dict>();
+}
+
+QString textOf(const QVariant &v, const QString &key)
+{
+    return requireText(v, latin(key).constData());
+}
+
+double numberOf(const QVariant &v, const QString &key)
+{
+    return requireNumber(v, latin(key).constData());
+}
+
+// A whole number for an integer box; one beyond the int range shows as the box's nearest bound.
+int wholeOf(const QVariant &v, const QString &key)
+{
+    return int(std::clamp<long long>(requireInteger(v, latin(key).constData()), INT_MIN, INT_MAX));
+}
+
+bool flagOf(const QVariant &v, const QString &key)
+{
+    return requireBool(v, latin(key).constData());
+}
+
+// Element i of a stored pair or list.
+QVariant elementOf(const QVariant &v, int i, const QString &key)
+{
+    const QVariantList list = requireList(v, latin(key).constData());
+    if (i >= list.size())
+        throw IndexError(QStringLiteral("list index out of range"));
+    return list[i];
+}
+
+// Python's truth of a stored value.
+bool truthOf(const QVariant &v)
+{
+    switch (pyKind(v)) {
+    case PyKind::None:
+        return false;
+    case PyKind::Bool:
+        return v.toBool();
+    case PyKind::Int:
+        return v.toLongLong() != 0;
+    case PyKind::Float:
+        return v.toDouble() != 0.0;
+    case PyKind::Str:
+        return !v.toString().isEmpty();
+    case PyKind::List:
+        return !v.toList().isEmpty();
+    case PyKind::Dict:
+        return !v.value<Dict>().isEmpty();
+    default:
+        return true;
+    }
+}
+
+void putText(QLineEdit *edit, const Dict &d, const QString &key)
+{
+    edit->setText(textOf(need(d, key), key));
+}
+
+// Selects the item with exactly this text; a text no item has leaves the list as it is.
+void putCurrentText(QComboBox *box, const Dict &d, const QString &key)
+{
+    box->setCurrentText(textOf(need(d, key), key));
+}
+
+void putNumber(QDoubleSpinBox *box, const Dict &d, const QString &key)
+{
+    box->setValue(numberOf(need(d, key), key));
+}
+
+void putWhole(QSpinBox *box, const Dict &d, const QString &key)
+{
+    box->setValue(wholeOf(need(d, key), key));
+}
+
+void putChecked(QCheckBox *box, const Dict &d, const QString &key)
+{
+    box->setChecked(flagOf(need(d, key), key));
+}
+
+void putFont(Fontlayout *font, const Dict &d, const QString &suffix)
+{
+    const QVariant &family = need(d, "fontname_" + suffix), &style = need(d, "fontstyle_" + suffix),
+                   &weight = need(d, "fontweight_" + suffix), &size = need(d, "fontsize_" + suffix);
+    font->initFont(family, style, weight, size);
+}
+
+void putColor(ColorLayout *color, const Dict &d, const QString &key)
+{
+    color->initsetcolor(need(d, key));
+}
+
+// A limit field holds its number as text.
+void putLimit(QLineEdit *edit, const Dict &d, const QString &key, int element)
+{
+    const QVariant v = elementOf(need(d, key), element, key);
+    edit->setText(axesrules::numberText(numberOf(v, key)));
+}
+
+template <class T> T *placed(T *w, QFormLayout *form, int row)
+{
+    w->setFixedHeight(25);
+    form->setWidget(row, QFormLayout::FieldRole, w);
+    return w;
+}
+
+template <class T> T *placed(T *w, QGridLayout *grid, int row, int column)
+{
+    w->setFixedHeight(25);
+    grid->addWidget(w, row, column, 1, 1);
+    return w;
+}
+
+// Collects readsetting's values in the order of recordKeys().
+class Reading {
+public:
+    void put(const QVariant &v) { m_values << v; }
+    void putFont(const Fontlayout *font)
+    {
+        const Dict f = font->font();
+        for (const char *entry : {"family", "style", "weight", "size"})
+            put(requiredValue(f, entry));
+    }
+    Dict result() const
+    {
+        const auto &keys = recordKeys();
+        Q_ASSERT(m_values.size() == qsizetype(keys.size()));
+        Dict out;
+        for (size_t i = 0; i < keys.size(); ++i)
+            out.insert(QString::fromLatin1(keys[i]), m_values[qsizetype(i)]);
+        return out;
+    }
+
+private:
+    QVariantList m_values;
+};
+
+// A locator's or formatter's parameters as readsetting finds them: none when the chosen kind has
+// no rule (an emptied list), which fails the reading where the entry comes up.
+using Arguments = std::optional<Dict>;
+
+QVariant argumentsAt(const Arguments &args, const char *key)
+{
+    if (!args)
+        throw Error(QStringLiteral("local variable '%1' referenced before assignment").arg(QLatin1String(key)));
+    return args->toVariant();
+}
+
+Dict oneEntry(const char *key, const QVariant &value)
+{
+    Dict d;
+    d.insert(QString::fromLatin1(key), value);
+    return d;
+}
+
+Arguments majorArguments(const QString &kind, const QSpinBox *num, const QSpinBox *base)
+{
+    if (kind == autoLocator || kind == nullLocator || kind == categoryLocator || kind == fixedLocator)
+        return Dict();
+    if (kind == maxNLocator)
+        return oneEntry("nbins", qlonglong(num->value()));
+    if (kind == linearLocator)
+        return oneEntry("numticks", qlonglong(num->value()));
+    if (isLogLocator(kind)) {
+        Dict d = oneEntry("numticks", qlonglong(num->value()));
+        d.insert(QStringLiteral("base"), qlonglong(base->value()));
+        return d;
+    }
+    return std::nullopt;
+}
+
+Arguments minorArguments(const QString &kind, const QSpinBox *num)
+{
+    if (kind == autoLocator || kind == nullLocator || kind == categoryLocator || isLogLocator(kind) ||
+        kind == fixedLocator)
+        return Dict();
+    if (kind == maxNLocator)
+        return oneEntry("nbins", qlonglong(num->value()));
+    if (kind == linearLocator)
+        return oneEntry("numticks", qlonglong(num->value()));
+    return std::nullopt;
+}
+
+Arguments formatterArguments(const QString &kind, const QStringList &logformatter, const QLineEdit *fmt,
+                             const QLineEdit *unit, const QSpinBox *vmax, const QSpinBox *base)
+{
+    if (kind == nullFormatter || kind == scalarFormatter || kind == categoryFormatter || kind == funcFormatter)
+        return Dict();
+    if (kind == methodFormatter)
+        return oneEntry("fmt", fmt->text());
+    if (kind == engFormatter)
+        return oneEntry("unit", unit->text());
+    if (kind == percentFormatter)
+        return oneEntry("xmax", qlonglong(vmax->value()));
+    if (logformatter.contains(kind))
+        return oneEntry("base", qlonglong(base->value()));
+    return std::nullopt;
+}
+
+QStringList earlierLocators()
+{
+    return {autoLocator,   maxNLocator, linearLocator,   logLocator,
+            symLogLocator, nullLocator, categoryLocator, fixedLocator};
+}
+
+QStringList earlierFormatters()
+{
+    return {nullFormatter,    methodFormatter,   scalarFormatter, engFormatter,
+            percentFormatter, categoryFormatter, funcFormatter};
+}
+
+}  // namespace
+
+AxesEdit::AxesEdit(std::optional<Dict> flatruler, QWidget *parent)
+    : QWidget(parent), tickpos{QStringLiteral("in"), QStringLiteral("out"), QStringLiteral("inout")},
+      locator(earlierLocators()), formatter(earlierFormatters()), logformatter(axesform::logFormatterNames())
+{
+    setupUi(this);
+    tabWidget->setTabPosition(QTabWidget::West);
+    m_flatruler = std::move(flatruler);
+    gridls->addItems(linestyle().names);
+
+    // The earlier record places y ticks left or right and edits no z axis.
+    ytickpos->clear();
+    ytickpos->addItems({QStringLiteral("left"), QStringLiteral("right")});
+    tabWidget->setTabEnabled(tabWidget->indexOf(zaxis), false);
+    // the limit fields start at zero, as number boxes would
+    for (QLineEdit *limit : {xlimmin, xlimmax, ylimmin, ylimmax})
+        limit->setText(axesrules::numberText(0.0));
+
+    titlefont = placed(new Fontlayout, formLayout_3, 1);
+    titlecolor = placed(new ColorLayout, formLayout_3, 2);
+    axfc = placed(new ColorLayout, formLayout_3, 3);
+    splinecolor = placed(new ColorLayout, formLayout_3, 8);
+    lgfont = placed(new Fontlayout, formLayout_3, 14);
+    lgcolor = placed(new ColorLayout, formLayout_3, 15);
+    gridcolor = placed(new ColorLayout, formLayout_3, 20);
+    xlfont = placed(new Fontlayout, formLayout_5, 2);
+    xlcolor = placed(new ColorLayout, formLayout_5, 3);
+    xtcolor = placed(new ColorLayout, gridLayout_8, 1, 1);
+    xtlfont = placed(new Fontlayout, formLayout_5, 19);
+    xtlcolor = placed(new ColorLayout, formLayout_5, 20);
+    ylfont = placed(new Fontlayout, formLayout_4, 2);
+    ylcolor = placed(new ColorLayout, formLayout_4, 3);
+    ytcolor = placed(new ColorLayout, gridLayout_7, 1, 1);
+    ytlfont = placed(new Fontlayout, formLayout_4, 19);
+    ytlcolor = placed(new ColorLayout, formLayout_4, 20);
+    allfont = placed(new Fontlayout, gridLayout, 1, 0);
+
+    // The count and base of the major locator stand where the form has its locator pages, which
+    // this record does not use; the percent maximum replaces the form's own percent fields.
+    addLocatorFields(formLayout_5, tabWidget_2, xlocatorNum, xlocatorBase);
+    addLocatorFields(formLayout_4, tabWidget_3, ylocatorNum, ylocatorBase);
+    xlocatorNum->setObjectName(QStringLiteral("xlocatorNum"));
+    xlocatorBase->setObjectName(QStringLiteral("xlocatorBase"));
+    ylocatorNum->setObjectName(QStringLiteral("ylocatorNum"));
+    ylocatorBase->setObjectName(QStringLiteral("ylocatorBase"));
+    addPercentField(tabWidget_4, QStringLiteral("PercentFormatter"), xtlvmax);
+    addPercentField(tabWidget_5, QStringLiteral("PercentFormatter_y"), ytlvmax);
+    xtlvmax->setObjectName(QStringLiteral("xtlvmax"));
+    ytlvmax->setObjectName(QStringLiteral("ytlvmax"));
+    // nor does it keep a tick-label prefix and suffix
+    widget_2->hide();
+    widget_3->hide();
+
+    for (QComboBox *box : {xmajorlocator, xminorlocator, ymajorlocator, yminorlocator})
+        box->addItems(locator);
+    xtformatter->addItems(formatter + logformatter);
+    ytformatter->addItems(formatter + logformatter);
+
+    // Filled before connected, so that filling runs no slot.
+    connect(xmajorlocator, &QComboBox::currentIndexChanged, this, &AxesEdit::updatextmajor);
+    connect(xminorlocator, &QComboBox::currentIndexChanged, this, &AxesEdit::updatextminor);
+    connect(xtformatter, &QComboBox::currentIndexChanged, this, &AxesEdit::updatexfmt);
+    connect(ymajorlocator, &QComboBox::currentIndexChanged, this, &AxesEdit::updateytmajor);
+    connect(yminorlocator, &QComboBox::currentIndexChanged, this, &AxesEdit::updateytminor);
+    connect(ytformatter, &QComboBox::currentIndexChanged, this, &AxesEdit::updateyfmt);
+    connect(applyaxset, &QPushButton::clicked, this, &AxesEdit::applytoall);
+    connect(pbt_reverseX, &QPushButton::clicked, this, &AxesEdit::reverseXlim);
+    connect(pbt_reverseY, &QPushButton::clicked, this, &AxesEdit::reverseYlim);
+}
+
+void AxesEdit::addLocatorFields(QFormLayout *page, QTabWidget *locatorPages, QSpinBox *&num, QSpinBox *&base)
+{
+    int row = -1;
+    QFormLayout::ItemRole role{};
+    page->getWidgetPosition(locatorPages, &row, &role);
+    page->removeWidget(locatorPages);
+    locatorPages->hide();
+
+    auto *box = new QWidget;
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *numLabel = new QLabel(box);
+    auto *baseLabel = new QLabel(box);
+    num = new QSpinBox(box);
+    num->setValue(5);
+    base = new QSpinBox(box);
+    base->setValue(10);
+    layout->addWidget(numLabel);
+    layout->addWidget(num);
+    layout->addWidget(baseLabel);
+    layout->addWidget(base);
+    layout->addStretch();
+    page->setWidget(row, QFormLayout::FieldRole, box);
+    m_texts.push_back({numLabel, "Num"});
+    m_texts.push_back({baseLabel, "Base"});
+    retranslate();
+}
+
+void AxesEdit::addPercentField(QTabWidget *formatterPages, const QString &pageName, QSpinBox *&vmax)
+{
+    auto *page = formatterPages->findChild<QWidget *>(pageName);
+    Q_ASSERT(page && page->layout());
+    for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        w->hide();
+    auto *label = new QLabel(page);
+    vmax = new QSpinBox(page);
+    vmax->setRange(0, 100);
+    vmax->setValue(100);
+    page->layout()->addWidget(label);
+    page->layout()->addWidget(vmax);
+    m_texts.push_back({label, "Vmax"});
+    retranslate();
+}
+
+void AxesEdit::retranslate()
+{
+    for (const auto &[label, source] : m_texts)
+        label->setText(tr(source));
+}
+
+void AxesEdit::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(e);
+}
+
+AxesEdit::AxisWidgets AxesEdit::axis(int index) const
+{
+    if (index == 0)
+        return {QStringLiteral("x"),
+                xlabeledit,
+                xlimmin,
+                xlimmax,
+                xtlfmt,
+                xtlunit,
+                xlabelloc,
+                xtickpos,
+                xtickstyle,
+                xmajorlocator,
+                xminorlocator,
+                xtformatter,
+                xlpad,
+                xticklength,
+                xtickwidth,
+                xtickspad,
+                xmlNum,
+                xmlBase,
+                xtldeg,
+                xlocatorNum,
+                xlocatorBase,
+                xtlvmax,
+                xlfont,
+                xtlfont,
+                xlcolor,
+                xtcolor,
+                xtlcolor};
+    return {QStringLiteral("y"),
+            ylabeledit,
+            ylimmin,
+            ylimmax,
+            ytlfmt,
+            ytlunit,
+            ylabelloc,
+            ytickpos,
+            ytickstyle,
+            ymajorlocator,
+            yminorlocator,
+            ytformatter,
+            ylpad,
+            yticklength,
+            ytickwidth,
+            ytickspad,
+            ymlNum,
+            ymlBase,
+            ytldeg,
+            ylocatorNum,
+            ylocatorBase,
+            ytlvmax,
+            ylfont,
+            ytlfont,
+            ylcolor,
+            ytcolor,
+            ytlcolor};
+}
+
+const Dict &AxesEdit::record() const
+{
+    if (!m_flatruler)
+        throw TypeError(QStringLiteral("'NoneType' object is not subscriptable"));
+    return *m_flatruler;
+}
+
+// ---- reversal ----
+
+void AxesEdit::reverse(QLineEdit *lower, QLineEdit *upper)
+{
+    // both must read as numbers before either changes
+    axesrules::numberFromText(lower->text());
+    axesrules::numberFromText(upper->text());
+    const QString low = lower->text(), high = upper->text();
+    lower->setText(high);
+    upper->setText(low);
+}
+
+void AxesEdit::reverseXlim()
+{
+    reverse(xlimmin, xlimmax);
+}
+
+void AxesEdit::reverseYlim()
+{
+    reverse(ylimmin, ylimmax);
+}
+
+// ---- writing ----
+
+void AxesEdit::writesetting()
+{
+    const Dict &d = record();
+    writeCommon(d);
+    for (int i = 0; i < 2; ++i) {
+        const AxisWidgets w = axis(i);
+        writeAxisTicks(w, d);
+        writeMajor(w, d);
+        writeMinor(w, d);
+        // the y formatter's lock leaves its format field as it is
+        writeFormatter(w, d, i == 0);
+        writeTickLabels(w, d);
+    }
+}
+
+void AxesEdit::writeCommon(const Dict &d)
+{
+    putText(axtitleEdit, d, "title");
+    putFont(titlefont, d, "tl");
+    putColor(titlecolor, d, "titleColor");
+    putColor(axfc, d, "axfc");
+    putCurrentText(aspecttype, d, "aspecttype");
+    putNumber(acpectvalue, d, "aspectvalue");
+    struct Spine {
+        const char *side;
+        QCheckBox *visible;
+        QComboBox *type;
+        QDoubleSpinBox *amount;
+    };
+    for (const Spine &s : {Spine{"left", checkBox_spleft, leftpostype, leftpossite},
+                           Spine{"bottom", checkBox_spBottom, bottompostype, bottompossite},
+                           Spine{"right", checkBox_spRight, rightpostype, rightpossite},
+                           Spine{"top", checkBox_spTop, toppostype, toppossite}}) {
+        const QString side = QString::fromLatin1(s.side);
+        putChecked(s.visible, d, side + "Vis");
+        const QString loc = side + "loc";
+        s.type->setCurrentText(textOf(elementOf(need(d, loc), 0, loc), loc));
+        s.amount->setValue(numberOf(elementOf(need(d, loc), 1, loc), loc));
+    }
+    // one width and one colour stand for all four spines
+    putNumber(spWidth, d, "leftwidth");
+    putColor(splinecolor, d, "leftcolor");
+    legendshow->setChecked(truthOf(need(d, "lengedShow")));
+    // a location the list cannot name (a pair of coordinates) shows as "customed"
+    const QVariant &loc = need(d, "lengedloc");
+    comboBox_legendloc->setCurrentIndex(isIntegerVariant(loc) ? int(std::clamp(loc.toLongLong(), -1LL, 12LL)) : 11);
+    putChecked(frameonShow, d, "lgframeon");
+    putFont(lgfont, d, "lg");
+    putColor(lgcolor, d, "lgcolor");
+    putWhole(lgncol, d, "lgncol");
+    putChecked(gridshow, d, "gridshow");
+    putNumber(gridlw, d, "gridlw");
+    const QVariant &style = need(d, "gridls");
+    const qsizetype at = style.typeId() == QMetaType::QString ? linestyle().codes.indexOf(style.toString()) : -1;
+    if (at < 0)
+        throw ValueError(QStringLiteral("%1 is not in list").arg(pyRepr(style)));
+    gridls->setCurrentIndex(int(at));
+    putColor(gridcolor, d, "gridlc");
+}
+
+void AxesEdit::writeAxisTicks(const AxisWidgets &w, const Dict &d)
+{
+    const QString &a = w.a;
+    putText(w.label, d, a + "label");
+    putNumber(w.lpad, d, "pad_" + a + "l");
+    putFont(w.lfont, d, a + "l");
+    putColor(w.lcolor, d, "fontcolor_" + a + "l");
+    putLimit(w.limmin, d, a + "lim", 0);
+    putLimit(w.limmax, d, a + "lim", 1);
+    putCurrentText(w.tickpos, d, a + "axisPos");
+    putCurrentText(w.tickstyle, d, "direction_major" + a + "t");
+    putNumber(w.ticklength, d, "length_major" + a + "t");
+    putNumber(w.tickwidth, d, "width_major" + a + "t");
+    putColor(w.tcolor, d, "color_major" + a + "t");
+    putNumber(w.tickspad, d, "pad_major" + a + "t");
+}
+
+void AxesEdit::writeTickLabels(const AxisWidgets &w, const Dict &d)
+{
+    const QString &a = w.a;
+    putFont(w.tlfont, d, a + "tl");
+    putColor(w.tlcolor, d, "color_" + a + "tl");
+    putWhole(w.tldeg, d, a + "tl_deg");
+}
+
+void AxesEdit::writeMajor(const AxisWidgets &w, const Dict &d)
+{
+    const QString key = w.a + "locator", valueKey = w.a + "lctvalue";
+    const QString name = textOf(need(d, key), key);
+    w.major->setCurrentText(name);
+    w.major->setEnabled(true);
+    if (name == categoryLocator || name == fixedLocator) {
+        w.major->setEnabled(false);
+        w.locatorNum->setEnabled(false);
+        w.locatorBase->setEnabled(false);
+    }
+    if (name == autoLocator || name == nullLocator) {
+        w.locatorNum->setEnabled(false);
+        w.locatorBase->setEnabled(false);
+    } else if (name == maxNLocator || name == linearLocator) {
+        w.locatorNum->setEnabled(true);
+        const char *entry = name == maxNLocator ? "nbins" : "numticks";
+        w.locatorNum->setValue(wholeOf(requiredValue(mapOf(d, valueKey), entry), QString::fromLatin1(entry)));
+        w.locatorBase->setEnabled(false);
+    } else if (isLogLocator(name)) {
+        w.minor->setCurrentText(name);
+        w.minor->setEnabled(false);
+        w.locatorNum->setEnabled(true);
+        w.locatorBase->setEnabled(true);
+        // a logarithmic locator's parameters are shown where the record has them
+        try {
+            const Dict args = mapOf(d, valueKey);
+            w.locatorNum->setValue(wholeOf(requiredValue(args, "numticks"), QStringLiteral("numticks")));
+            w.locatorBase->setValue(wholeOf(requiredValue(args, "base"), QStringLiteral("base")));
+        } catch (const Error &) {
+        }
+    }
+}
+
+void AxesEdit::writeMinor(const AxisWidgets &w, const Dict &d)
+{
+    const QString key = w.a + "mlocator", valueKey = w.a + "mlctvalue";
+    const QString name = textOf(need(d, key), key);
+    w.minor->setCurrentText(name);
+    w.minor->setEnabled(true);
+    if (name == categoryLocator || name == fixedLocator) {
+        w.minor->setEnabled(false);
+        w.mlNum->setEnabled(false);
+        w.mlBase->setEnabled(false);
+    }
+    if (name == autoLocator || name == nullLocator || isLogLocator(name)) {
+        w.mlNum->setEnabled(false);
+        w.mlBase->setEnabled(false);
+    } else if (name == maxNLocator || name == linearLocator) {
+        w.mlNum->setEnabled(true);
+        const char *entry = name == maxNLocator ? "nbins" : "numticks";
+        w.mlNum->setValue(wholeOf(requiredValue(mapOf(d, valueKey), entry), QString::fromLatin1(entry)));
+        w.mlBase->setEnabled(false);
+    }
+}
+
+void AxesEdit::writeFormatter(const AxisWidgets &w, const Dict &d, bool lockFormatField)
+{
+    const QString key = w.a + "fmt", valueKey = w.a + "fmtvalue";
+    const QString name = textOf(need(d, key), key);
+    w.fmt->setCurrentText(name);
+    w.fmt->setEnabled(true);
+    if (name == categoryFormatter || name == funcFormatter) {
+        w.fmt->setEnabled(false);
+        if (lockFormatField)
+            w.tlfmt->setEnabled(false);
+        w.tlunit->setEnabled(false);
+        w.tlvmax->setEnabled(false);
+    }
+    auto fields = [&](bool fmt, bool unit, bool vmax) {
+        w.tlfmt->setEnabled(fmt);
+        w.tlunit->setEnabled(unit);
+        w.tlvmax->setEnabled(vmax);
+    };
+    if (name == nullFormatter || name == scalarFormatter || name == categoryFormatter) {
+        fields(false, false, false);
+    } else if (name == methodFormatter) {
+        fields(true, false, false);
+        w.tlfmt->setText(textOf(requiredValue(mapOf(d, valueKey), "fmt"), QStringLiteral("fmt")));
+    } else if (name == engFormatter) {
+        fields(false, true, false);
+        w.tlunit->setText(textOf(requiredValue(mapOf(d, valueKey), "unit"), QStringLiteral("unit")));
+    } else if (name == percentFormatter) {
+        fields(false, false, true);
+        w.tlvmax->setValue(wholeOf(requiredValue(mapOf(d, valueKey), "xmax"), QStringLiteral("xmax")));
+    }
+}
+
+// ---- reading ----
+
+Dict AxesEdit::readsetting() const
+{
+    // the locator and formatter choices with their parameters come first
+    Arguments args[2][3];
+    QString kinds[2][3];
+    for (int i = 0; i < 2; ++i) {
+        const AxisWidgets w = axis(i);
+        kinds[i][0] = w.major->currentText();
+        args[i][0] = majorArguments(kinds[i][0], w.locatorNum, w.locatorBase);
+        kinds[i][1] = w.minor->currentText();
+        args[i][1] = minorArguments(kinds[i][1], w.mlNum);
+        kinds[i][2] = w.fmt->currentText();
+        args[i][2] = formatterArguments(kinds[i][2], logformatter, w.tlfmt, w.tlunit, w.tlvmax, w.locatorBase);
+    }
+
+    Reading r;
+    r.put(axtitleEdit->text());
+    r.put(titlecolor->lineedit()->text());
+    r.putFont(titlefont);
+    r.put(axfc->lineedit()->text());
+    r.put(aspecttype->currentText());
+    r.put(acpectvalue->value());
+    for (const auto &[visible, type, amount] :
+         {std::tuple{checkBox_spBottom, bottompostype, bottompossite},
+          std::tuple{checkBox_spTop, toppostype, toppossite}, std::tuple{checkBox_spleft, leftpostype, leftpossite},
+          std::tuple{checkBox_spRight, rightpostype, rightpossite}}) {
+        r.put(spWidth->value());
+        r.put(splinecolor->lineedit()->text());
+        r.put(visible->isChecked());
+        r.put(QVariantList{type->currentText(), amount->value()});
+    }
+    r.put(legendshow->isChecked());
+    // "customed" keeps the location the record holds, whatever it is
+    r.put(comboBox_legendloc->currentIndex() == 11 ? need(record(), "lengedloc")
+                                                   : QVariant(qlonglong(comboBox_legendloc->currentIndex())));
+    r.put(frameonShow->isChecked());
+    r.putFont(lgfont);
+    r.put(lgcolor->lineedit()->text());
+    r.put(qlonglong(lgncol->value()));
+    r.put(gridshow->isChecked());
+    r.put(gridlw->value());
+    const QStringList codes = linestyle().codes;
+    const int at = gridls->currentIndex();
+    if (at < -codes.size() || at >= codes.size())
+        throw IndexError(QStringLiteral("list index out of range"));
+    r.put(codes[at < 0 ? at + codes.size() : at]);
+    r.put(gridcolor->lineedit()->text());
+
+    static const char *argumentKeys[2][3] = {{"xlctvalue", "xmlctvalue", "xfmtvalue"},
+                                             {"ylctvalue", "ymlctvalue", "yfmtvalue"}};
+    for (int i = 0; i < 2; ++i) {
+        const AxisWidgets w = axis(i);
+        r.put(w.label->text());
+        r.put(w.labelloc->currentText());
+        r.put(w.lpad->value());
+        r.putFont(w.lfont);
+        r.put(w.lcolor->lineedit()->text());
+        const double low = axesrules::numberFromText(w.limmin->text());
+        r.put(QVariantList{low, axesrules::numberFromText(w.limmax->text())});
+        r.put(w.tickpos->currentText());
+        for (int c = 0; c < 3; ++c) {
+            r.put(kinds[i][c]);
+            r.put(argumentsAt(args[i][c], argumentKeys[i][c]));
+        }
+        r.putFont(w.tlfont);
+        r.put(w.tickstyle->currentText());
+        r.put(w.ticklength->value());
+        r.put(w.tickwidth->value());
+        r.put(w.tcolor->lineedit()->text());
+        r.put(w.tickspad->value());
+        r.put(w.tickstyle->currentText());
+        // minor ticks are drawn at 2/3.5 of the major length (doubled first, as the record always had it)
+        r.put(w.ticklength->value() * 2 / 3.5);
+        r.put(w.tickwidth->value());
+        r.put(w.tcolor->lineedit()->text());
+        r.put(qlonglong(w.tldeg->value()));
+        r.put(w.tlcolor->lineedit()->text());
+    }
+    return r.result();
+}
+
+void AxesEdit::applytoall()
+{
+    const Dict parm = readsetting();
+    emit applyall(parm);
+}
+
+// ---- choices ----
+
+void AxesEdit::followMajor(const AxisWidgets &w)
+{
+    const QString chosen = w.major->currentText();
+    w.fmt->clear();
+    w.minor->clear();
+    if (isLogLocator(chosen)) {
+        w.fmt->addItems(logformatter);
+        w.fmt->setCurrentText(sciFormatter);
+        w.locatorNum->setEnabled(true);
+        w.locatorBase->setEnabled(true);
+        w.minor->addItems({logLocator, symLogLocator});
+        w.minor->setCurrentText(chosen);
+        w.minor->setEnabled(false);
+    } else {
+        w.fmt->addItems(formatter + logformatter);
+        w.fmt->setCurrentText(scalarFormatter);
+        w.minor->addItems({autoLocator, maxNLocator, linearLocator, nullLocator, categoryLocator});
+        w.minor->setCurrentText(chosen);
+        w.minor->setEnabled(true);
+    }
+    if (chosen == autoLocator || chosen == nullLocator || chosen == categoryLocator) {
+        w.locatorNum->setEnabled(false);
+        w.locatorBase->setEnabled(false);
+    } else if (chosen == maxNLocator || chosen == linearLocator) {
+        w.locatorNum->setEnabled(true);
+        w.locatorBase->setEnabled(false);
+    }
+}
+
+void AxesEdit::followFormatter(const AxisWidgets &w)
+{
+    const QString chosen = w.fmt->currentText();
+    auto fields = [&](bool fmt, bool unit, bool vmax) {
+        w.tlfmt->setEnabled(fmt);
+        w.tlunit->setEnabled(unit);
+        w.tlvmax->setEnabled(vmax);
+    };
+    if (chosen == nullFormatter || chosen == scalarFormatter || chosen == categoryFormatter)
+        fields(false, false, false);
+    else if (chosen == methodFormatter)
+        fields(true, false, false);
+    else if (chosen == engFormatter)
+        fields(false, true, false);
+    else if (chosen == percentFormatter)
+        fields(false, false, true);
+    else if (logformatter.contains(chosen))
+        fields(false, false, false);
+    // any other text ("FuncFormatter", an emptied list) leaves the fields as they are
+}
+
+void AxesEdit::updatextmajor()
+{
+    followMajor(axis(0));
+}
+
+void AxesEdit::updateytmajor()
+{
+    followMajor(axis(1));
+}
+
+void AxesEdit::updatextminor()
+{
+    axesform::followMinor({nullptr, nullptr, xminorlocator, xmlNum, xmlBase, nullptr, nullptr, {}});
+}
+
+void AxesEdit::updateytminor()
+{
+    axesform::followMinor({nullptr, nullptr, yminorlocator, ymlNum, ymlBase, nullptr, nullptr, {}});
+}
+
+void AxesEdit::updatexfmt()
+{
+    followFormatter(axis(0));
+}
+
+void AxesEdit::updateyfmt()
+{
+    followFormatter(axis(1));
+}
+
+}  // namespace tvn::chart::flatruler
