@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include "base/errors.h"
@@ -584,7 +585,52 @@ TEST(MarginalAxesEditor, StoredChoicesShowByKindOnEveryPage)
         write(e, "FixedLocator", {}, "FuncFormatter", {});
         EXPECT_EQ(page.major(e)->currentText(), "AutoLocator");
         EXPECT_EQ(page.fmt(e)->currentText(), "ScalarFormatter");
+        // a logarithmic locator leaves only the logarithmic formatters: a stored plain one is not
+        // on offer, and every formatter field ends closed
+        write(e, "LogLocator", params({{"numticks", 3LL}, {"base", 10LL}}), "ScalarFormatter", {});
+        EXPECT_EQ(items(page.fmt(e)).size(), 3);
+        EXPECT_EQ(page.fmt(e)->currentText(), "LogFormatterSciNotation");
+        EXPECT_FALSE(page.unit(e)->isEnabled());
     }
+}
+
+TEST(MarginalAxesEditor, NumbersShowWithinTheirBoxes)
+{
+    struct Case {
+        int record;
+        const char *key;
+        QVariant value;
+        std::function<double(const AxesmarginalEdit &)> shown;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {0, "lgncol", 0LL, [](const auto &e) { return e.lgncol->value(); }, 1},
+        {0, "xtl_deg", 400LL, [](const auto &e) { return e.xtldeg->value(); }, 360},
+        {2, "xtl_deg", -400LL, [](const auto &e) { return e.myxtldeg->value(); }, -360},
+        // a rotation that is no whole number is rounded
+        {1, "ytl_deg", 12.6, [](const auto &e) { return e.mxytldeg->value(); }, 13},
+        {0, "xlim", pair(0.123456, 5), [](const auto &e) { return e.xlimmin->value(); }, 0.1235},
+        {0, "ylim", pair(5, 1), [](const auto &e) { return e.ylimmin->value(); }, 5},
+        {0, "ylim", pair(5, 1), [](const auto &e) { return e.ylimmax->value(); }, 1},
+        {0, "xlctvalue", params({{"nbins", 7.0}}).toVariant(), [](const auto &e) { return e.xlocatorNum->value(); }, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        QVariantList stored = records();
+        Dict r = rec(stored, c.record);
+        r.insert(c.key, c.value);
+        stored[c.record] = r.toVariant();
+        AxesmarginalEdit e{stored};
+        e.writesetting();
+        EXPECT_DOUBLE_EQ(c.shown(e), c.expected);
+    }
+    // a count that is no number stops the fill
+    QVariantList stored = records();
+    Dict main = rec(stored, 0);
+    main.insert("lgncol", qQNaN());
+    stored[0] = main.toVariant();
+    AxesmarginalEdit e{stored};
+    EXPECT_THROW(e.writesetting(), ValueError);
 }
 
 TEST(MarginalAxesEditor, AFailingFillStopsAtItsStepAndKeepsWhatItSet)
@@ -713,6 +759,16 @@ TEST(MarginalAxesEditor, AMarginalChartsRecordsGoThroughTheFormUnchanged)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(differences(rec(back, i), rec(triple, i)), QStringList()) << "record " << i;
         EXPECT_EQ(keysOf(rec(back, i)), keysOf(rec(triple, i))) << "record " << i;
+    }
+    // the pages show the chart's values: what the widgets give differs only where the form has
+    // no widget (label places, minor ticks) or fewer decimals (limits)
+    const Dict shown[3] = {e.readaxsetting(), e.readaxXsetting(), e.readaxYsetting()};
+    const QRegularExpression unshown("labelloc$|_minor[xy]t$|lim$");
+    for (int i = 0; i < 3; ++i) {
+        QStringList differ = differences(shown[i], rec(triple, i));
+        // and keys of the axes record the form does not edit
+        differ.removeIf([&](const QString &k) { return unshown.match(k).hasMatch() || !shown[i].contains(k); });
+        EXPECT_EQ(differ, QStringList()) << "record " << i;
     }
     // an edit reaches the record: the main x limits as the widgets give them
     e.xlimmax->setValue(500);
