@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTranslator>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -802,6 +803,61 @@ TEST(EarlyAxesEdit, ApplyToAllSendsANewReadingAndReversalSwapsTheLimits)
     EXPECT_THROW(e.reverseYlim(), ValueError);
     EXPECT_EQ(e.ylimmin->text(), "1.0");
     EXPECT_EQ(e.ylimmax->text(), "x");
+}
+
+namespace {
+
+// Answers the editor's own texts with the text in guillemets.
+class MarkingTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char * = nullptr, int = -1) const override
+    {
+        if (qstrcmp(context, "tvn::chart::flatruler::AxesEdit") != 0)
+            return QString();
+        return u'\u00ab' + QString::fromUtf8(source) + u'\u00bb';
+    }
+};
+
+QStringList labelTexts(const QWidget *page)
+{
+    QStringList out;
+    for (const QLabel *label : page->findChildren<QLabel *>())
+        out << label->text();
+    return out;
+}
+
+}  // namespace
+
+TEST(EarlyAxesEdit, TheAddedLabelsFollowTheLanguage)
+{
+    AxesEdit e(std::nullopt);
+    EXPECT_TRUE(labelTexts(e.xaxis).contains("Vmax"));
+    MarkingTranslator marking;
+    // the language change reaches windows as a posted event
+    QCoreApplication::installTranslator(&marking);
+    QCoreApplication::sendPostedEvents();
+    const QStringList marked = labelTexts(e.yaxis);
+    QCoreApplication::removeTranslator(&marking);
+    QCoreApplication::sendPostedEvents();
+    for (const char *t : {"Num", "Base", "Vmax"})
+        EXPECT_TRUE(marked.contains(QString::fromUtf8("\u00ab") + t + QString::fromUtf8("\u00bb"))) << t;
+    EXPECT_TRUE(labelTexts(e.yaxis).contains("Num"));
+}
+
+TEST(EarlyAxesEdit, LabelPlacesAreReadButNotWritten)
+{
+    Dict record = freshRecord();
+    record.insert("xlabelloc", "left");
+    record.insert("ylabelloc", "bottom");
+    AxesEdit e(record);
+    e.writesetting();
+    EXPECT_EQ(e.xlabelloc->currentText(), "center");
+    EXPECT_EQ(e.ylabelloc->currentText(), "center");
+    e.ylabelloc->setCurrentText("top");
+    const Dict read = e.readsetting();
+    EXPECT_EQ(read.value("ylabelloc"), "top");
+    EXPECT_EQ(read.value("xlabelloc"), "center");
 }
 
 TEST(EarlyAxesEdit, LineStylesAreSeparateListsOnEveryCall)
