@@ -205,6 +205,12 @@ void connectResults(Tarvena *w, RecordingWindow *view)
     view->manualSignal = [w](const QVariantMap &signalinfo, const QVariantMap &forminfo) {
         guarded(QStringLiteral("nanopore toolbox"), [&] { w->nanoporeanalysis(signalinfo, forminfo); });
     };
+    view->recordingChanged = [w] {
+        guarded(QStringLiteral("recording changed"), [&] {
+            emit w->projecttree->projectchanged(true);
+            w->projecttree->currentviewupdate();
+        });
+    };
 }
 
 template <typename View, typename Item>

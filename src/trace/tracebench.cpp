@@ -607,8 +607,11 @@ void Tracebench::apply_deletion()
     std::vector<std::pair<double, double>> ranges;
     for (fastview::LinearRegion *region : delete_regions)
         ranges.push_back(region->region());
-    if (!ranges.empty() && hasViewData())
+    if (!ranges.empty() && hasViewData()) {
         cutTimeRanges(model->viewsweep(), ranges);
+        if (RecordingWindow::recordingChanged)
+            RecordingWindow::recordingChanged();
+    }
     exit_delete_mode();
 }
 
@@ -633,6 +636,8 @@ void Tracebench::dropdatainrange()
     const TvnChannel &channel = model->viewdata();
     const double fs = double(channel.fs());
     cutTimeRanges(model->viewsweep(), {{double(span->first) / fs, double(span->end) / fs}});
+    if (RecordingWindow::recordingChanged)
+        RecordingWindow::recordingChanged();
     updateplot(true);
     updatecurosebound();
 }

@@ -61,6 +61,9 @@ public:
     std::function<void(const QVariantMap &info, const QVariantMap &plotdata)> psdsignal;
     std::function<void(const QVariantMap &result)> sigVisualanalysis;
     std::function<void(const QVariantMap &signalinfo, const QVariantMap &forminfo)> manualSignal;
+    // The view changed its recording in place (a range cut): the project shows the item's new size
+    // and counts the change.
+    std::function<void()> recordingChanged;
 };
 
 // The viewer of an extraction's events against its fitted trace (widgettype "SignalFigure").

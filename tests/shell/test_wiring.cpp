@@ -23,6 +23,7 @@
 #include "plot/figure.h"
 #include "sheet/ledgerdesk.h"
 #include "trace/tracebench.h"
+#include "trace/traceops.h"
 
 using namespace tvn;
 
@@ -234,6 +235,39 @@ QStringList figureItems(Window &win)
 }
 
 }  // namespace
+
+// A range cut made in a recording's window shows in the item table at once, and the project
+// counts it as a change.
+TEST(Wiring, ARangeCutShowsInTheItemTableAndMarksTheProjectChanged)
+{
+    Window win;
+    const app::Wiring wiring(win.w);
+    auto rec = std::make_shared<TvnSamData>();
+    ChannelMap m;
+    m.insert("Current", std::make_shared<TvnChannel>(SampleArray(std::vector<double>(1 << 20, 1.0)),
+                                                     Dict{{"channelname", "Current"}, {"unit", "pA"}, {"fs", 1000.0}}));
+    rec->insert("sweep0", std::make_shared<TracestoreSweep>(std::move(m), "sweep0"));
+    win.w.projecttree->addDataItem(rec, QString("rec"));
+    win.w.projecttree->updateviewfolder(QString("Folder1"), QString("Data"));
+    win.w.createRawDatafig({"Folder1", "Data", "rec"}, "rec");
+    win.w.project.isnamed = true;
+    win.w.project.unsaved = false;
+    const auto sizeShown = [&] { return win.w.projecttree->data(win.w.projecttree->index(0, 2)).toString(); };
+    const QString before = sizeShown();
+    EXPECT_EQ(before, rec->memusage());
+
+    shell::RecordingWindow *view = nullptr;
+    for (QMdiSubWindow *sub : win.w.mdiMain->subWindowList())
+        if (auto *v = dynamic_cast<shell::RecordingWindow *>(sub->widget()))
+            view = v;
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->recordingChanged);
+    trace::cutTimeRanges(rec->sweep("sweep0"), {{0.0, 786.0}});
+    view->recordingChanged();
+    EXPECT_NE(sizeShown(), before);
+    EXPECT_EQ(sizeShown(), rec->memusage());
+    EXPECT_TRUE(win.w.project.unsaved);
+}
 
 TEST(Wiring, PlotMenuChartsComeFromTheSheetWindowAndLiveAsFigureItems)
 {

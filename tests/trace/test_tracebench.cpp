@@ -261,7 +261,10 @@ TEST(Tracebench, DeletionCutsMarkedRegionsFromEverySweepChannel)
     ASSERT_EQ(b->delete_regions.size(), 2);
     b->delete_regions[0]->setRegion(0.1, 0.2);
     b->delete_regions[1]->setRegion(0.15, 0.3);  // overlaps: the union goes once
+    int announced = 0;
+    b->recordingChanged = [&] { ++announced; };
     b->apply_deletion();
+    EXPECT_EQ(announced, 1) << "the project hears of the cut once";
     EXPECT_FALSE(b->deleting_mode);
     EXPECT_TRUE(b->delete_regions.isEmpty());
     for (const QString ch : {"C1", "C2"}) {
