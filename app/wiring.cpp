@@ -9,6 +9,7 @@
 #include "chart/chartcore.h"
 #include "chart/figexportdialog.h"
 #include "chart/plotcharts.h"
+#include "chart/statwindow.h"
 #include "chart/visual2d.h"
 #include "chartdoc/chartkinds.h"
 #include "clusterui/groupingwindow.h"
@@ -84,6 +85,17 @@ shell::PlotEntrance plotEntrance()
         throw ValueError(QStringLiteral("this window has no chart data"));
     };
     entrance.draw = [](const shell::PlotRow &row, const Dict &info, const std::any &data) -> shell::PlotDrawn {
+        if (chart::isStatFigureKind(row.figtype)) {
+            const auto *input = std::any_cast<chart::PlotInput>(&data);
+            try {
+                return {chart::launchStatFigure(row.figtype, info, input ? *input : chart::PlotInput{}).release(),
+                        std::nullopt};
+            } catch (const chart::PlotCancelled &) {
+                return {nullptr, std::nullopt};
+            } catch (const std::exception &e) {
+                return {nullptr, QString::fromUtf8(e.what())};
+            }
+        }
         chart::Visual2D launcher(info, row.figtype);
         if (const auto *input = std::any_cast<chart::PlotInput>(&data))
             launcher.loaddata(*input);
@@ -172,6 +184,9 @@ shell::WindowKinds windowKinds()
             kinds.figattrsnew.insert(k.figtype, [figtype = k.figtype]() -> shell::ChartWindow * {
                 return chart::makeChart(figtype).release();
             });
+    // the statistical figures, drawn again from their stored sheet and settings
+    for (const QString &kind : chart::statFigureKinds())
+        kinds.figattrsnew.insert(kind, [kind]() -> shell::ChartWindow * { return new chart::Fig2DCoreSNS(kind); });
     // the toolbox's event summary, rebuilt from a stored figure like the chart kinds above
     kinds.figattrsnew.insert(QStringLiteral("dediridadida"),
                              []() -> shell::ChartWindow * { return new toolbox::DediridaDida; });

@@ -2837,6 +2837,17 @@
     </message>
 </context>
 <context>
+    <name>tvn::chart::Fig2DCoreSNS</name>
+    <message>
+        <source>The editor of this figure is not available.</source>
+        <translation>此图形的编辑器不可用。</translation>
+    </message>
+    <message>
+        <source>The settings dialog of this figure is not available.</source>
+        <translation>此图形的设置对话框不可用。</translation>
+    </message>
+</context>
+<context>
     <name>Tracebench</name>
     <message>
         <source>Alert</source>

@@ -108,6 +108,7 @@ const std::vector<KindClass> &figattrsnew()
         {"SNS_DIS", "Displot"},
         {"SNS_PAIR", "Pairplot"},
         {"SNS_Violin", "Fiddlefig"},
+        {"SNS_regplot", "Trendfitfig"},
         {"Scatterkdehist", "Scatterkdecountchart"},
         {"Smoothdensity", "Smoothdensity"},
         {"TimeFreq", "Spectrogramchart"},

@@ -20,7 +20,7 @@ const std::vector<PoolRow> &fig3Dpool();
 struct KindClass {
     QString figtype, className;
 };
-// Kind key -> chart class name (43 keys).
+// Kind key -> chart class name (44 keys).
 const std::vector<KindClass> &figattrsnew();
 // The class of a kind; KeyError "'key'" for a kind without one.
 QString chartClassOf(const QString &figtype);

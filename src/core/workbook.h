@@ -199,4 +199,11 @@ private:
     Watches m_watched;
 };
 
+// A sheet's data frame and header table as two pandas fixed-format frames under `dataKey` and
+// `headerKey` of `group` (a statistical figure's group keeps the sheet it was drawn from so).
+void writeSheetTables(const h5::Group &group, const Sheetgrid &sheet, const QString &dataKey, const QString &headerKey);
+// The sheet of two such frames, keyed A, B, ... again; KeyError when one is missing, FormatError
+// for a frame that cannot be read.
+Sheetgrid readSheetTables(const h5::Group &group, const QString &dataKey, const QString &headerKey);
+
 }  // namespace tvn

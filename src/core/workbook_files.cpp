@@ -383,6 +383,19 @@ MatVarPtr matVariable(const QString &name, const Array2D &a)
 
 }  // namespace
 
+void writeSheetTables(const h5::Group &group, const Sheetgrid &sheet, const QString &dataKey, const QString &headerKey)
+{
+    h5::putFrame(group, dataKey, toStoreFrame(sheet.data()));
+    h5::putFrame(group, headerKey, toStoreFrame(sheet.htinfo()));
+}
+
+Sheetgrid readSheetTables(const h5::Group &group, const QString &dataKey, const QString &headerKey)
+{
+    Frame data = fromStoreFrame(h5::getFrame(group, dataKey));
+    Frame header = fromStoreFrame(h5::getFrame(group, headerKey));
+    return Sheetgrid(SheetData(std::move(data)), HeaderData(std::move(header)));
+}
+
 QString TvnTbModel::savetvntable(const QString &fileobj) const
 {
     h5::File store = h5::createPyTablesFile(fileobj);

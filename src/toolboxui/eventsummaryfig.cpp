@@ -2,6 +2,7 @@
 
 #include <QIcon>
 
+#include "base/errors.h"
 #include "chartdoc/countbars.h"
 #include "chartdoc/pointcloud.h"
 
@@ -32,15 +33,22 @@ DediridaDida::DediridaDida(QWidget *parent) : Fig2DCore(parent)
 
 void DediridaDida::_plot(const Frame &data)
 {
+    // a table without events to show (no numeric current or time, or no rows) builds no panel
+    for (const char *name : {"Current", "Time"}) {
+        const QVariant label{QString::fromLatin1(name)};
+        if (!data.hasColumn(label) || !isNumeric(data.column(label).dtype()))
+            throw ValueError(QStringLiteral("no events"));
+    }
+    if (data.rowCount() == 0)
+        throw ValueError(QStringLiteral("no events"));
     m_data = data;
     buildgridspec(1, 3);
     fig()->setSizeInches(7.8, 2.8);
-    canvas()->setFixedSize(780, 300);
+    // the canvas shows the whole figure at 100 pixels per inch, no strip below it
+    canvas()->setFixedSize(780, 280);
     resize(1024, 400);
-    // The columns are read before any element exists, so a table without one draws nothing.
-    const Column &currentColumn = data.column(QVariant(QStringLiteral("Current")));
-    const Column &timeColumn = data.column(QVariant(QStringLiteral("Time")));
-    std::vector<double> current = valuesOf(currentColumn), time = valuesOf(timeColumn);
+    std::vector<double> current = valuesOf(data.column(QVariant(QStringLiteral("Current"))));
+    std::vector<double> time = valuesOf(data.column(QVariant(QStringLiteral("Time"))));
 
     chart::Chartsettings &s = settings();
     const QStringList axes = s.axs.keys();

@@ -14,9 +14,9 @@ public:
     // Draws nothing until _plot; tag figtype "dediridadida", no curve-fit data, empty info.
     explicit DediridaDida(QWidget *parent = nullptr);
 
-    // Draws the figure from a table with the columns "Current" (pA) and "Time" (ms); other columns
-    // are left alone. KeyError for a missing column, raised after the three axes exist and before
-    // any element is drawn.
+    // Draws the figure from a table with the numeric columns "Current" (pA) and "Time" (ms);
+    // other columns are left alone. ValueError "no events" for a table without both or without
+    // rows, before any axes exists.
     void _plot(const Frame &data);
     const Frame &data() const { return m_data; }
 

@@ -508,16 +508,16 @@ TEST(ChartKinds, TablesHoldEveryKindOnce)
 {
     EXPECT_EQ(fig2Dpool().size(), 39u);
     EXPECT_EQ(fig3Dpool().size(), 5u);
-    EXPECT_EQ(figattrsnew().size(), 43u);
+    EXPECT_EQ(figattrsnew().size(), 44u);
     QSet<QString> keys, classes;
     for (const KindClass &k : figattrsnew()) {
         keys.insert(k.figtype);
         classes.insert(k.className);
     }
-    EXPECT_EQ(keys.size(), 43);
-    EXPECT_EQ(classes.size(), 40);  // the four bar kinds share one class
-    // every pool kind has a class but the four kinds no chart draws
-    const QStringList classless = {"Linexyerror1ax", "SNS_regplot", "psdplot", "Bar3D"};
+    EXPECT_EQ(keys.size(), 44);
+    EXPECT_EQ(classes.size(), 41);  // the four bar kinds share one class
+    // every pool kind has a class but the three kinds no chart draws
+    const QStringList classless = {"Linexyerror1ax", "psdplot", "Bar3D"};
     for (const auto *pool : {&fig2Dpool(), &fig3Dpool()})
         for (const PoolRow &row : *pool)
             EXPECT_EQ(keys.contains(row.figtype), !classless.contains(row.figtype)) << row.figtype.toStdString();

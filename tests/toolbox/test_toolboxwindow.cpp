@@ -1011,13 +1011,31 @@ TEST(EventSummaryChart, ThreePanelsOfCurrentAndTime)
     expectLaidOutInside(*chart.fig());
     EXPECT_EQ(chart.settings().subplotsparm().value("autolayout"), true);
 
-    // Without "Time": the three axes exist, nothing is drawn, the caller gets the error.
-    const Frame noTime({Column::fromDoubles(std::vector<double>{1, 2})}, QVariantList{"Current"});
-    DediridaDida broken;
-    EXPECT_THROW(broken._plot(noTime), KeyError);
-    EXPECT_EQ(broken.settings().axs.size(), 3);
-    for (const auto &ax : broken.settings().axs)
-        EXPECT_TRUE(ax.second->elements.isEmpty());
+    // the canvas shows the 7.8 x 2.8 in figure whole, without a strip below it
+    EXPECT_EQ(chart.canvas()->size(), QSize(780, 280));
+
+    // A table without events to show: "no events" before any axes exists.
+    const struct {
+        const char *what;
+        Frame table;
+    } empty[] = {
+        {"no Time", Frame({Column::fromDoubles(std::vector<double>{1, 2})}, QVariantList{"Current"})},
+        {"text Current", Frame({Column::fromStrings({"a", "b"}), Column::fromDoubles(std::vector<double>{1, 2})},
+                               QVariantList{"Current", "Time"})},
+        {"no rows", Frame({Column::fromDoubles(std::vector<double>{}), Column::fromDoubles(std::vector<double>{})},
+                          QVariantList{"Current", "Time"})},
+    };
+    for (const auto &c : empty) {
+        DediridaDida broken;
+        try {
+            broken._plot(c.table);
+            ADD_FAILURE() << c.what;
+        } catch (const ValueError &e) {
+            EXPECT_STREQ(e.what(), "no events") << c.what;
+        }
+        EXPECT_TRUE(broken.settings().axs.isEmpty()) << c.what;
+        EXPECT_TRUE(broken.fig()->axes().empty()) << c.what;
+    }
 }
 
 TEST(ToolboxWindow, ChartWindowsAreKeptByTitleUntilTheyClose)

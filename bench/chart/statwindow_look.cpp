@@ -1,0 +1,159 @@
+// The statistical figure windows in the workbench under a display: a 10^5-row sheet drawn as
+// the pair, distribution, violin and regression figures through the Plot menu (settings
+// answered as a user would), each window shot, the project saved and opened again and the
+// reopened windows shot. Screenshots go to the folder given (default: the current folder).
+#include <cmath>
+#include <cstdio>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "app/wiring.h"
+#include "chart/statwindow.h"
+#include "lookshot.h"
+#include "sheet/ledgerdesk.h"
+
+using namespace tvn;
+
+namespace {
+
+class QuietDialogs : public tvn::UserDialogs {
+public:
+    QString savePath;
+    int information(QWidget *, const QString &, const QString &text, int) override
+    {
+        std::printf("told: %s\n", qPrintable(text));
+        return QMessageBox::Ok;
+    }
+    int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Yes; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return savePath; }
+};
+
+// What a user would pick in each dialog for this sheet.
+std::optional<Dict> answer(const chart::StatSettingsRequest &r)
+{
+    Dict s = r.settings;
+    if (r.figtype == "SNS_PAIR") {
+        s = Dict{{"x_vars", QVariant()}, {"y_vars", QVariant()}, {"vars", QVariantList{"Time", "Current", "Voltage"}},
+                 {"hue", "state"},       {"palette", "tab10"},   {"kind", "scatter"},
+                 {"diag_kind", "auto"},  {"height", 2.2},        {"aspect", 1.0},
+                 {"corner", false},      {"dropna", false}};
+    } else if (r.figtype == "SNS_DIS") {
+        s.insert("x", "Current");
+        s.insert("hue", "state");
+        s.insert("kind", "hist");
+        s.insert("bins", 60);
+        s.insert("stat", "count");
+        s.insert("kde", true);
+    } else if (r.figtype == "SNS_Violin") {
+        s.insert("x", "state");
+        s.insert("y", "Current");
+    }
+    return s;
+}
+
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    for (const char *kind : {"SNS_PAIR", "SNS_DIS", "SNS_Violin"})
+        if (!chart::findStatSettingsDialog(kind))
+            chart::installStatSettingsDialog(kind,
+                                             [](QWidget *, const chart::StatSettingsRequest &r) { return answer(r); });
+    const QString project = out.filePath("statwindow_look.tvn");
+    QStringList titles;
+    {
+        Tarvena w;
+        auto dialogs = std::make_unique<QuietDialogs>();
+        dialogs->savePath = project;
+        w.setDialogs(std::move(dialogs));
+        const app::Wiring wiring(w);
+        w.resize(1500, 1000);
+        w.show();
+
+        const std::size_t n = 100000;
+        std::vector<double> t(n), current(n), voltage(n);
+        QStringList state;
+        unsigned s = 12345;
+        auto uniform = [&s] {
+            s = s * 1103515245u + 12345u;
+            return ((s >> 8) & 0xffff) / 65536.0;
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            const int level = int(uniform() * 3);
+            state << (level == 0 ? "open" : level == 1 ? "blocked" : "partial");
+            const double noise = std::sqrt(-2 * std::log(uniform() + 1e-12)) * std::cos(6.2831853 * uniform());
+            t[i] = 0.2 + 3 * uniform() * (1 + level);
+            current[i] = 120 - 35 * level + 6 * noise;
+            voltage[i] = 100 + 0.05 * current[i] + 2 * noise;
+        }
+        auto sheet = std::make_shared<Sheetgrid>(
+            SheetData(Frame({Column::fromDoubles(std::move(t)), Column::fromDoubles(std::move(current)),
+                             Column::fromStrings(state), Column::fromDoubles(std::move(voltage))},
+                            QVariantList{"A", "B", "C", "D"})));
+        sheet->setNames(QVariantList{"Time", "Current", "state", "Voltage"});
+        sheet->setUnits(QVariantList{"ms", "pA", "", "mV"});
+        sheet->setxylabel({"A", "B"}, QVariantList{"X", "Y"});
+        auto book = std::make_shared<TvnTbModel>();
+        book->insert("Sheet1", sheet);
+        book->updateViewsheet("Sheet1");
+        w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
+        w.projecttree->addTableItem(book, QString("events"));
+        w.tableWidget_PE->selectRow(0);
+        w.actionContainer["actionOpenDataTable"]->trigger();
+        QMdiSubWindow *sheetSub = w.mdiMain->subWindowList().value(0);
+        auto *desk = sheetSub ? dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget()) : nullptr;
+        if (!desk)
+            return 1;
+        for (int c = 0; c < 2; ++c)
+            desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Columns);
+        for (const char *action : {"actionsnspair", "actionsnsdisp", "actionsnsviolin", "actiontrendfitfig"}) {
+            w.mdiMain->setActiveSubWindow(sheetSub);
+            QElapsedTimer timer;
+            timer.start();
+            w.actionContainer[action]->trigger();
+            QMdiSubWindow *sub = w.mdiMain->activeSubWindow();
+            if (sub && sub != sheetSub) {
+                sub->showMaximized();
+                std::printf("%s: %s drawn in %lld ms\n", action, qPrintable(sub->widget()->windowTitle()),
+                            qlonglong(timer.elapsed()));
+                titles << sub->widget()->windowTitle();
+            }
+            look::shoot(out, QStringLiteral("statwindow_%1").arg(QLatin1String(action)), 800);
+        }
+        w.saveproject();
+    }
+    Tarvena again;
+    auto dialogs = std::make_unique<QuietDialogs>();
+    again.setDialogs(std::move(dialogs));
+    const app::Wiring wiring(again);
+    again.resize(1500, 1000);
+    again.show();
+    QElapsedTimer timer;
+    timer.start();
+    again.dragloadfilewntrance({project});
+    std::printf("project reopened in %lld ms\n", qlonglong(timer.elapsed()));
+    settle(300);
+    for (QMdiSubWindow *sub : again.mdiMain->subWindowList()) {
+        if (!dynamic_cast<chart::Fig2DCoreSNS *>(sub->widget()))
+            continue;
+        again.mdiMain->setActiveSubWindow(sub);
+        sub->showMaximized();
+        look::shoot(out, QStringLiteral("statwindow_reopened_%1").arg(sub->widget()->windowTitle()), 800);
+    }
+    return 0;
+}

@@ -1,0 +1,528 @@
+#include "chart/statwindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QIcon>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "base/errorboundary.h"
+#include "base/errors.h"
+#include "chartdoc/chartsettings.h"
+#include "chartdoc/figfile.h"
+#include "chartdoc/figuredocument.h"
+#include "core/sheetundo.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
+#include "widgets/chromekit.h"
+#include "windowkinds/tvntheme.h"
+
+Q_LOGGING_CATEGORY(lcStatwindow, "statfigbase")
+
+namespace tvn::chart {
+
+namespace {
+
+struct ActionRow {
+    const char *object;
+    const char *text;
+    bool checkable;
+    const char *slot;
+    const char *icon;
+};
+
+// The canvas menu.
+const std::vector<ActionRow> &figTable()
+{
+    static const std::vector<ActionRow> rows = {
+        {"actioncopytoAi", QT_TRANSLATE_NOOP("Fig2DCore", "Copy To Ai"), false, "copytoAi", nullptr},
+        {"actioncopyasbitmap", QT_TRANSLATE_NOOP("Fig2DCore", "Copy as Bitmap"), false, "copyasbitmap", nullptr},
+        {"actionrefreash", QT_TRANSLATE_NOOP("Fig2DCore", "refreash"), false, "reset", "reflash"},
+        {"actionexporttvnfig", QT_TRANSLATE_NOOP("Fig2DCore", "export fig"), false, "exportfig", nullptr},
+    };
+    return rows;
+}
+
+// The tool bar: the tool bar's operation of the name, else the window's. "Plot Setup" opens the
+// figure's settings dialog (also in the canvas menu).
+const std::vector<ActionRow> &toolbarTable()
+{
+    static const std::vector<ActionRow> rows = {
+        {"Home", QT_TRANSLATE_NOOP("Fig2DCore", "Reset original view"), false, "home", "fighome"},
+        {"Back", QT_TRANSLATE_NOOP("Fig2DCore", "Back to previous view"), false, "back", "figbackward"},
+        {"Forward", QT_TRANSLATE_NOOP("Fig2DCore", "Forward to next view"), false, "forward", "figforward"},
+        {"Pan", QT_TRANSLATE_NOOP("Fig2DCore", "Left button pans, Right button zooms"), true, "pan", "figpan"},
+        {"Zoom", QT_TRANSLATE_NOOP("Fig2DCore", "Zoom to rectangl"), true, "zoom", "figzoom"},
+        {"Subplots", QT_TRANSLATE_NOOP("Fig2DCore", "Configure subplot"), false, "configure_subplots", "figsp"},
+        {"actionSetup", QT_TRANSLATE_NOOP("Fig2DCore", "Plot Setup"), false, "openParmSetDialog", "figset"},
+        {"actionsave_figure", QT_TRANSLATE_NOOP("Fig2DCore", "Figure Save"), false, "save_figure", "save-file-option"},
+        {"actionautoscale", QT_TRANSLATE_NOOP("Fig2DCore", "autoscale"), false, "autoscale", "scale"},
+    };
+    return rows;
+}
+
+QString trFig(const char *text)
+{
+    return QCoreApplication::translate("Fig2DCore", text);
+}
+
+QMetaMethod slotOf(const QObject *object, const char *name)
+{
+    const QMetaObject *meta = object->metaObject();
+    const int index = meta->indexOfSlot(QByteArray(name) + "()");
+    return index < 0 ? QMetaMethod() : meta->method(index);
+}
+
+QMap<QString, StatSettingsDialog> &settingsDialogs()
+{
+    static QMap<QString, StatSettingsDialog> dialogs;
+    return dialogs;
+}
+
+// The drawing before and after an edit: swapping it in and out of the window's figure is the
+// step and its undo.
+class DrawingSwap {
+public:
+    DrawingSwap(Fig2DCoreSNS *window, std::unique_ptr<StatFigure> other) : m_window(window), m_other(std::move(other))
+    {
+    }
+    void swap()
+    {
+        auto *doc = dynamic_cast<StatFigure *>(m_window->document().get());
+        if (!doc)
+            throw ValueError(QStringLiteral("the window holds no statistical figure"));
+        doc->swapDrawing(*m_other);
+        m_window->buildui(m_window->document());
+    }
+    qint64 heldBytes() const { return 0; }
+
+private:
+    Fig2DCoreSNS *m_window;
+    std::unique_ptr<StatFigure> m_other;
+};
+
+// The largest resolution at which a figure's bitmap stays within the canvas limit a side.
+double bitmapDpi(const plot::Figure &fig, double wanted)
+{
+    const QSizeF in = fig.sizeInches();
+    const double longest = std::max(in.width(), in.height());
+    if (longest * wanted <= plot::stat::maxCanvasPixels)
+        return wanted;
+    return std::floor(plot::stat::maxCanvasPixels / longest);
+}
+
+}  // namespace
+
+// ---- settings dialogs ----
+
+void installStatSettingsDialog(const QString &figtype, StatSettingsDialog dialog)
+{
+    if (dialog)
+        settingsDialogs().insert(figtype, std::move(dialog));
+    else
+        settingsDialogs().remove(figtype);
+}
+
+const StatSettingsDialog *findStatSettingsDialog(const QString &figtype)
+{
+    const auto it = settingsDialogs().constFind(figtype);
+    return it == settingsDialogs().constEnd() ? nullptr : &it.value();
+}
+
+// ---- the window ----
+
+Fig2DCoreSNS::Fig2DCoreSNS(const QString &figtype, QWidget *parent)
+    : QWidget(parent), m_dialogs(std::make_shared<ChartDialogs>())
+{
+    // the process-wide plotting style and rc file, as every new figure window applies them
+    FigureDocument::applyPlotSettings();
+    setProperty("widgettype", QString::fromLatin1(widgettype));
+    tag.insert("widgettype", QString::fromLatin1(widgettype));
+    if (!figtype.isEmpty())
+        tag.insert("figtype", figtype);
+    skinstyle = shell::tvntheme().icostyle();
+    setWindowIcon(QIcon(QStringLiteral(":/blue/line_blue.svg")));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    resize(520, 422);
+    m_undo.setUndoLimit(20);
+    // an edit and its undo are changes of the project holding the figure
+    connect(&m_undo, &QUndoStack::indexChanged, this, [this] {
+        if (contentChanged)
+            contentChanged();
+    });
+}
+
+Fig2DCoreSNS::Fig2DCoreSNS(std::shared_ptr<StatDocument> document, QWidget *parent) : Fig2DCoreSNS(QString(), parent)
+{
+    buildui(std::move(document));
+}
+
+Fig2DCoreSNS::~Fig2DCoreSNS()
+{
+    // the steps hold this window
+    m_undo.clear();
+    teardown();
+}
+
+QString Fig2DCoreSNS::figtype() const
+{
+    if (!tag.contains("figtype"))
+        throw KeyError(QStringLiteral("'figtype'"));
+    return tag.value("figtype").toString();
+}
+
+plot::Figure *Fig2DCoreSNS::fig()
+{
+    return m_doc ? m_doc->figure().get() : nullptr;
+}
+
+void Fig2DCoreSNS::teardown()
+{
+    actioncontainer.clear();
+    // the menu and the canvas go with the scroll area and tool bar; the tool bar's actions are ours
+    delete m_figmenu;
+    m_figmenu = nullptr;
+    delete m_toolbar;
+    m_toolbar = nullptr;
+    delete m_scroll;
+    m_scroll = nullptr;
+    m_canvas = nullptr;
+    m_ownedActions.clear();
+}
+
+void Fig2DCoreSNS::buildui(std::shared_ptr<StatDocument> document)
+{
+    if (!document || !document->figure())
+        throw ValueError(QStringLiteral("no drawn figure to show"));
+    teardown();
+    m_doc = std::move(document);
+    for (auto it = m_doc->tag.begin(); it != m_doc->tag.end(); ++it)
+        tag.insert(it.key(), it.value());
+    for (auto it = m_doc->info.begin(); it != m_doc->info.end(); ++it)
+        if (!info.contains(it.key()))
+            info.insert(it.key(), it.value());
+    const plot::FigurePtr fig = m_doc->figure();
+    m_canvas = new plot::FigureCanvas(fig);
+    m_canvas->setResizeFigure(false);
+    // the figure shows at its own size and scrolls: 100 pixels per inch whatever its dpi
+    const QSizeF in = fig->sizeInches();
+    m_canvas->setFixedSize(int(std::lround(in.width() * 100)), int(std::lround(in.height() * 100)));
+    m_figmenu = new QMenu(m_canvas);
+    m_figmenu->setObjectName("figmenu");
+    m_toolbar = new FigToolbar(m_canvas, this);
+    addfigction();
+    addtoolbaraction();
+    m_figmenu->addAction(actioncontainer.value("actionSetup"));
+    m_toolbar->addlocallabel();
+    m_layout->addWidget(m_toolbar);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidget(m_canvas);
+    m_scroll->setWidgetResizable(false);
+    m_layout->addWidget(m_scroll, 1);
+    // the menu opens from the right-button press itself, not from Qt's context-menu request
+    m_canvas->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_canvas->mplConnect("button_press_event", [this](const plot::MouseEvent &e) {
+        if (e.button == 3 && !e.dblclick)
+            guarded("menu", [&] { figcustomMenu(); });
+    });
+    m_canvas->setFocusPolicy(Qt::ClickFocus);
+    m_canvas->setFocus();
+    m_canvas->drawIdle();
+}
+
+void Fig2DCoreSNS::addfigction()
+{
+    for (const ActionRow &row : figTable()) {
+        auto *action = new ::TVNAction(this);
+        const QString text = trFig(row.text);
+        action->setObjectName(QString::fromLatin1(row.object));
+        action->setToolTip(text);
+        action->setCheckable(row.checkable);
+        action->setText(text);
+        const QMetaMethod method = slotOf(this, row.slot);
+        if (!method.isValid())
+            throw KeyError(QStringLiteral("'%1'").arg(QString::fromLatin1(row.slot)));
+        connect(action, &QAction::triggered, this,
+                [this, method, text] { guarded(text, [&] { method.invoke(this, Qt::DirectConnection); }); });
+        if (row.icon) {
+            QIcon icon;
+            icon.addFile(QStringLiteral(":/%1/%2_%1.svg").arg(skinstyle, QString::fromLatin1(row.icon)), QSize(),
+                         QIcon::Normal, QIcon::Off);
+            action->setIcon(icon);
+        }
+        m_figmenu->addAction(action);
+        actioncontainer.insert(action->objectName(), action);
+    }
+}
+
+void Fig2DCoreSNS::addtoolbaraction()
+{
+    for (const ActionRow &row : toolbarTable()) {
+        // held by the window, not by a parent
+        auto *action = new ::TVNAction(nullptr);
+        m_ownedActions.emplace_back(action);
+        const QString text = trFig(row.text);
+        action->setObjectName(QString::fromLatin1(row.object));
+        action->setToolTip(text);
+        action->setCheckable(row.checkable);
+        action->setText(text);
+        QObject *receiver = m_toolbar;
+        QMetaMethod method = slotOf(receiver, row.slot);
+        if (!method.isValid()) {
+            receiver = this;
+            method = slotOf(this, row.slot);
+        }
+        if (!method.isValid())
+            throw KeyError(QStringLiteral("'%1'").arg(QString::fromLatin1(row.slot)));
+        connect(action, &QAction::triggered, receiver,
+                [receiver, method, text] { guarded(text, [&] { method.invoke(receiver, Qt::DirectConnection); }); });
+        QIcon icon;
+        icon.addFile(QStringLiteral(":/%1/%2_%1.svg").arg(skinstyle, QString::fromLatin1(row.icon)), QSize(),
+                     QIcon::Normal, QIcon::Off);
+        action->setIcon(icon);
+        m_toolbar->addAction(action);
+        m_toolbar->barActions().insert(action->objectName(), action);
+        actioncontainer.insert(action->objectName(), action);
+    }
+}
+
+void Fig2DCoreSNS::retranslate()
+{
+    for (const auto *table : {&figTable(), &toolbarTable()})
+        for (const ActionRow &row : *table)
+            if (QAction *a = actioncontainer.value(QString::fromLatin1(row.object))) {
+                a->setText(trFig(row.text));
+                a->setToolTip(trFig(row.text));
+            }
+}
+
+void Fig2DCoreSNS::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(e);
+}
+
+void Fig2DCoreSNS::figcustomMenu()
+{
+    // pan and zoom own the right button
+    const QAction *pan = actioncontainer.value("Pan"), *zoom = actioncontainer.value("Zoom");
+    if ((pan && pan->isChecked()) || (zoom && zoom->isChecked()))
+        return;
+    m_figmenu->exec(QCursor::pos());
+}
+
+// ---- slots ----
+
+void Fig2DCoreSNS::copytoAi()
+{
+    if (plot::Figure *f = fig())
+        QGuiApplication::clipboard()->setText(f->svgText());
+}
+
+void Fig2DCoreSNS::copyasbitmap()
+{
+    plot::Figure *f = fig();
+    if (!f)
+        return;
+    const double dpi = bitmapDpi(*f, 600);
+    if (dpi < 600)
+        qCInfo(lcStatwindow) << "bitmap of" << windowTitle() << "at" << dpi << "dpi to stay within"
+                             << plot::stat::maxCanvasPixels << "pixels a side";
+    QGuiApplication::clipboard()->setImage(f->renderImage(dpi));
+}
+
+void Fig2DCoreSNS::reset()
+{
+    if (m_canvas)
+        m_canvas->draw();
+}
+
+void Fig2DCoreSNS::exportfig()
+{
+    exporttvnfig(QString());
+}
+
+void Fig2DCoreSNS::autoscale()
+{
+    // the statistical figures keep the limits their drawing chose; this asks for a redraw only
+    if (m_canvas)
+        m_canvas->drawIdle();
+}
+
+void Fig2DCoreSNS::openParmSetDialog()
+{
+    editfigure();
+}
+
+bool Fig2DCoreSNS::editfigure()
+{
+    if (!m_doc)
+        return false;
+    const QString kind = tag.value("figtype").toString();
+    const StatSettingsDialog *dialog = findStatSettingsDialog(kind);
+    const std::optional<Dict> current = m_doc->drawSettings();
+    if (!dialog || !current) {
+        m_dialogs->information(this, trFig("Plot Setup"), tr("The editor of this figure is not available."));
+        return false;
+    }
+    StatSettingsRequest request;
+    request.figtype = kind;
+    if (const auto sheet = m_doc->data()) {
+        request.datalist = statChoiceLists(*sheet);
+        request.sheet = sheet;
+    }
+    request.settings = *current;
+    request.edit = true;
+    const std::optional<Dict> edited = (*dialog)(this, request);
+    if (!edited || *edited == *current)
+        return false;
+    try {
+        auto *figure = dynamic_cast<StatFigure *>(m_doc.get());
+        if (!figure) {
+            m_doc->redraw(*edited);
+            buildui(m_doc);
+            return true;
+        }
+        auto step = std::make_unique<StepCommand<DrawingSwap>>(
+            DrawingSwap(this, figure->redrawn(*edited)),
+            [](DrawingSwap &s) {
+                s.swap();
+                return true;
+            },
+            trFig("Plot Setup"));
+        return pushStep(m_undo, std::move(step));
+    } catch (const std::exception &e) {
+        m_dialogs->information(this, trFig("Plot Setup"), QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+// ---- files ----
+
+void Fig2DCoreSNS::savefig(const QString &path, double dpi, bool transparent)
+{
+    plot::Figure *f = fig();
+    if (!f)
+        throw ValueError(QStringLiteral("the window shows no figure"));
+    f->savefig(path, {}, dpi, transparent);
+}
+
+void Fig2DCoreSNS::exporttvnfig(const QString &fname)
+{
+    const QString title = windowTitle().isEmpty() ? info.value("itemname").toString() : windowTitle();
+    QString path = fname;
+    if (path.isEmpty()) {
+        path = m_dialogs->saveFileName(this, trFig("Export TVN Figure"), title + ".tvnfig",
+                                       QStringLiteral("Tarvena Figure File (*.tvnfig)"));
+        if (path.isEmpty())
+            return;
+    }
+    try {
+        h5::File file = h5::createPyTablesFile(path);
+        const h5::Group root = file.root();
+        h5::writeAttribute(root.id(), "version", h5::PyValue(figversion()));
+        getsavefigIO(file, h5::createPyGroup(root, safeGroupName(title)));
+        file.commit();
+    } catch (const std::exception &) {
+        reportCurrentException(trFig("Export TVN Figure"));
+        if (!fname.isEmpty())
+            throw;
+    }
+}
+
+void Fig2DCoreSNS::getsavefigIO(h5::File &, const h5::Group &figgroup)
+{
+    if (!m_doc)
+        throw ValueError(QStringLiteral("the window shows no figure"));
+    m_doc->writeGroup(figgroup, info);
+}
+
+void Fig2DCoreSNS::loadfig(h5::File &, const h5::Group &figgroup)
+{
+    if (m_doc)
+        throw ValueError(QStringLiteral("the window shows a figure already"));
+    std::shared_ptr<StatFigure> doc = StatFigure::read(figgroup, tag.value("figtype").toString());
+    doc->info = info;
+    buildui(doc);
+}
+
+void Fig2DCoreSNS::itemRemoved()
+{
+    // the project let the figure go: nothing left to ask
+    closewithoutconfirm = true;
+    ChartWindow::itemRemoved();
+}
+
+void Fig2DCoreSNS::closeEvent(QCloseEvent *e)
+{
+    if (m_closed) {
+        e->accept();
+        return;
+    }
+    // closing all windows (a new project, the program ending) asks nothing
+    const bool ask = !closewithoutconfirm && !property("closewithoutconfirm").toBool() && window()->isVisible();
+    if (ask && !m_dialogs->question(this, trFig("Close"), trFig("Delete the current figure!"))) {
+        e->ignore();
+        return;
+    }
+    m_closed = true;
+    guarded("close", [&] { m_undo.clear(); });
+    // the figure leaves the numbered figures now; the window follows when its frame deletes it
+    guarded("close", [&] {
+        if (plot::Figure *f = fig())
+            plot::closeFigure(f->number());
+    });
+    if (closeSignal)
+        guarded("close", [&] { closeSignal(info, windowTitle()); });
+    e->accept();
+}
+
+// ---- entrances ----
+
+std::unique_ptr<Fig2DCoreSNS> openStatWindow(std::shared_ptr<StatDocument> document, QWidget *parent)
+{
+    auto window = std::make_unique<Fig2DCoreSNS>(std::move(document), parent);
+    window->setWindowTitle(window->tag.value("figlabel").toString() + QString::number(window->fig()->number()));
+    return window;
+}
+
+std::unique_ptr<Fig2DCoreSNS> launchStatFigure(const QString &figtype, const Dict &info, const PlotInput &input,
+                                               QWidget *parent)
+{
+    auto doc = std::make_shared<StatFigure>(figtype);
+    doc->info = info;
+    if (figtype == QLatin1String("SNS_regplot")) {
+        const QList<TvnSeriers> x = input.data.get("X"), y = input.data.get("Y");
+        doc->drawRegression({x.begin(), x.end()}, {y.begin(), y.end()});
+    } else {
+        if (!input.sheet)
+            throw ValueError(QStringLiteral("no data selected"));
+        const StatSettingsDialog *dialog = findStatSettingsDialog(figtype);
+        if (!dialog)
+            throw ValueError(QCoreApplication::translate("tvn::chart::Fig2DCoreSNS",
+                                                         "The settings dialog of this figure is not available."));
+        StatSettingsRequest request;
+        request.figtype = figtype;
+        request.datalist = statChoiceLists(*input.sheet);
+        request.settings = statDefaultSettings(figtype);
+        auto labelled = std::make_shared<Sheetgrid>(*input.sheet);
+        if (labelled->hasData())
+            labelled->setColumns(statColumnLabels(*labelled));
+        request.sheet = std::move(labelled);
+        const std::optional<Dict> settings = (*dialog)(parent, request);
+        if (!settings)
+            throw PlotCancelled();
+        doc->draw(*input.sheet, settings);
+    }
+    return openStatWindow(std::move(doc), parent);
+}
+
+}  // namespace tvn::chart

@@ -1,0 +1,159 @@
+#pragma once
+// The statistical figure window: one figure of a StatDocument on a canvas in a scroll area (the
+// figure keeps its size and scrolls), the figure tool bar above it, and a context menu on a
+// single right-button press (copy as SVG text or as a 600-dpi bitmap, refresh, export the
+// figure file, edit). Closing it asks first, since closing deletes the figure from the project.
+//
+// The figure's settings dialog is asked for by figure kind through installStatSettingsDialog:
+// the same dialog starts a new figure (with the kind's defaults) and edits a drawn one (with its
+// settings); a kind without an installed dialog says that its editor is not available.
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QMap>
+#include <QPointer>
+#include <QUndoStack>
+#include <QWidget>
+
+#include "base/dict.h"
+#include "chart/chartcore.h"
+#include "chart/figtoolbar.h"
+#include "chartdoc/plotdata.h"
+#include "chartdoc/statstore.h"
+#include "plotcanvas/canvas.h"
+#include "windowkinds/windowkinds.h"
+
+class QMenu;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tvn::chart {
+
+// ---- the settings dialogs, by figure kind ----
+
+// What a settings dialog is opened on.
+struct StatSettingsRequest {
+    QString figtype;  // "SNS_PAIR", "SNS_DIS", "SNS_Violin"
+    // The column choices: labels (then "None") and keys (then None).
+    StatChoiceLists datalist;
+    // A new figure: the kind's defaults (statDefaultSettings); an edit: the settings drawn.
+    Dict settings;
+    bool edit = false;
+    // The sheet drawn from, its columns keyed by their labels (for a dialog that tries settings).
+    std::shared_ptr<const Sheetgrid> sheet;
+};
+// Runs the dialog modally; the settings the user accepted, nullopt on Cancel.
+using StatSettingsDialog = std::function<std::optional<Dict>(QWidget *parent, const StatSettingsRequest &request)>;
+// Installs (or, with an empty function, removes) the dialog of a kind.
+void installStatSettingsDialog(const QString &figtype, StatSettingsDialog dialog);
+// The installed dialog of a kind, or null.
+const StatSettingsDialog *findStatSettingsDialog(const QString &figtype);
+
+// ---- the window ----
+
+class Fig2DCoreSNS : public QWidget, public shell::ChartWindow {
+    Q_OBJECT
+public:
+    static constexpr const char *widgettype = "figure";
+    static constexpr const char *figobjtype = "2D";
+    static constexpr const char *figbackend = "sns";
+
+    // An empty window of a kind, filled by loadfig (the project and figure-file readers).
+    explicit Fig2DCoreSNS(const QString &figtype = {}, QWidget *parent = nullptr);
+    // A window on a drawn document; its tag and info are the document's.
+    explicit Fig2DCoreSNS(std::shared_ptr<StatDocument> document, QWidget *parent = nullptr);
+    ~Fig2DCoreSNS() override;
+
+    // ---- the item ----
+    QVariant rootitem() const { return info.value("rootitem"); }
+    QVariant childitem() const { return info.value("childitem"); }
+    QVariant itemname() const { return info.value("itemname"); }
+    // KeyError when the tag has no "figtype".
+    QString figtype() const;
+
+    // ---- the parts (null before a figure is hosted) ----
+    const std::shared_ptr<StatDocument> &document() const { return m_doc; }
+    plot::FigureCanvas *canvas() const { return m_canvas; }
+    FigToolbar *toolbar() const { return m_toolbar; }
+    QMenu *figmenu() const { return m_figmenu; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    QUndoStack &undoStack() { return m_undo; }
+    void setDialogs(std::shared_ptr<ChartDialogs> dialogs) { m_dialogs = std::move(dialogs); }
+    ChartDialogs &dialogs() { return *m_dialogs; }
+
+    // Hosts a drawn document in the window (canvas, menu, tool bar, scroll area), replacing the
+    // one before; the window takes the document's tag and info.
+    void buildui(std::shared_ptr<StatDocument> document);
+
+    // ---- ChartWindow ----
+    QWidget *figureWidget() override { return this; }
+    plot::Figure *fig() override;
+    void savefig(const QString &path, double dpi, bool transparent) override;
+    // Writes the window alone into a figure file (asks for the name when empty; a cancelled
+    // dialog writes nothing). The file is written beside its place and renamed, so a failed
+    // write leaves the old file.
+    void exporttvnfig(const QString &fname) override;
+    void getsavefigIO(h5::File &store, const h5::Group &figgroup) override;
+    // Draws the figure of a stored group again (no dialog); a group that cannot be drawn throws
+    // and leaves the window empty.
+    void loadfig(h5::File &hf, const h5::Group &figgroup) override;
+    void itemRemoved() override;
+
+    // Edits the figure's settings through its kind's dialog and draws them as one undo step;
+    // false when nothing changed (Cancel, the same settings, a refused drawing: its message is
+    // shown, the figure stays).
+    bool editfigure();
+
+    bool closewithoutconfirm = false;
+    // Every action of the menu and the tool bar by object name.
+    QMap<QString, QAction *> actioncontainer;
+    QString skinstyle;
+
+public slots:
+    // Bound by name from the action tables.
+    void copytoAi();
+    void copyasbitmap();
+    void reset();
+    void exportfig();
+    void autoscale();
+    void openParmSetDialog();
+
+signals:
+    void setsignal(bool);
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void changeEvent(QEvent *e) override;
+
+private:
+    void teardown();
+    void addfigction();
+    void addtoolbaraction();
+    void figcustomMenu();
+    void retranslate();
+
+    std::shared_ptr<StatDocument> m_doc;
+    QVBoxLayout *m_layout = nullptr;
+    plot::FigureCanvas *m_canvas = nullptr;
+    FigToolbar *m_toolbar = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QMenu *m_figmenu = nullptr;
+    std::vector<std::unique_ptr<QAction>> m_ownedActions;
+    std::shared_ptr<ChartDialogs> m_dialogs;
+    QUndoStack m_undo;
+    bool m_closed = false;
+};
+
+// Opens a statistical window on a ready (drawn) document; the window is titled with the tag's
+// "figlabel" followed by the figure's number. The caller owns and shows it.
+std::unique_ptr<Fig2DCoreSNS> openStatWindow(std::shared_ptr<StatDocument> document, QWidget *parent = nullptr);
+
+// The Plot menu's road for a statistical kind: the pair, distribution and violin figures take
+// `input.sheet` (the sheet in view) and ask their settings dialog; the regression figure takes
+// the "X" and "Y" columns of `input.data`. PlotCancelled when the user cancels the dialog; what
+// the drawing refuses throws with its message; nothing is left behind either way.
+std::unique_ptr<Fig2DCoreSNS> launchStatFigure(const QString &figtype, const Dict &info, const PlotInput &input,
+                                               QWidget *parent = nullptr);
+
+}  // namespace tvn::chart
