@@ -3091,6 +3091,10 @@
 <context>
     <name>Plotchart</name>
     <message>
+        <source>Turn %1</source>
+        <translation>旋转 %1</translation>
+    </message>
+    <message>
         <source>Set twin x or y</source>
         <translation>设置双 x 轴或双 y 轴</translation>
     </message>

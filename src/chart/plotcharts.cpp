@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QPointer>
 
@@ -25,7 +26,7 @@ Plotchart::Plotchart(const ChartClass &cls, QWidget *parent, std::pair<double, d
         tag.insert("fitenabled", *cls.fitenabled);
     tag.insert("figlabel", cls.figlabel);
     setWindowIcon(QIcon(QStringLiteral(":/blue/%1_blue.svg").arg(cls.icon)));
-    attachViewControl(*canvas());
+    attachViewControl(*canvas(), documentPtr());
     // the free layout asks for its axes in the layout wizard, over the chart window
     setLayoutDialog([](QWidget *parent) -> std::optional<FreeLayout> {
         // the chart is not shown before its layout is built: the wizard stands over the window
@@ -77,18 +78,30 @@ void Plotchart::loadfig(h5::File &hf, const h5::Group &figgroup)
     fitCanvas();
 }
 
-void attachViewControl(plot::FigureCanvas &canvas)
+void attachViewControl(plot::FigureCanvas &canvas, std::weak_ptr<FigureDocument> doc)
 {
     struct Drag {
         plot::Axes3D *ax = nullptr;
         QPointF last;
+        // the registered axes' record at the press, for the undo step of the turn
+        QString name;
+        std::optional<Dict> before;
+        bool turned = false;
     };
     auto drag = std::make_shared<Drag>();
     QPointer<plot::FigureCanvas> target(&canvas);
-    canvas.mplConnect("button_press_event", [drag](const plot::MouseEvent &e) {
+    canvas.mplConnect("button_press_event", [drag, doc](const plot::MouseEvent &e) {
         auto *ax = dynamic_cast<plot::Axes3D *>(e.inaxes);
         drag->ax = e.button == 1 && !e.dblclick ? ax : nullptr;
         drag->last = {e.x, e.y};
+        drag->name.clear();
+        drag->before.reset();
+        drag->turned = false;
+        if (const auto d = doc.lock(); d && drag->ax) {
+            drag->name = d->settings().axesName(drag->ax);
+            if (!drag->name.isEmpty())
+                drag->before = d->record(RecordTarget::ofAxes(drag->name));
+        }
     });
     canvas.mplConnect("motion_notify_event", [drag, target](const plot::MouseEvent &e) {
         if (!drag->ax || e.button != 1 || !target)
@@ -97,13 +110,25 @@ void attachViewControl(plot::FigureCanvas &canvas)
         const auto axes = target->figure()->axes();
         if (std::find(axes.begin(), axes.end(), drag->ax) == axes.end()) {
             drag->ax = nullptr;
+            drag->before.reset();
             return;
         }
         drag->ax->dragRotate(drag->last, {e.x, e.y});
         drag->last = {e.x, e.y};
+        drag->turned = true;
         target->drawIdle();
     });
-    canvas.mplConnect("button_release_event", [drag](const plot::MouseEvent &) { drag->ax = nullptr; });
+    canvas.mplConnect("button_release_event", [drag, doc](const plot::MouseEvent &) {
+        const bool turned = drag->ax && drag->turned && drag->before;
+        drag->ax = nullptr;
+        if (!turned)
+            return;
+        const auto d = doc.lock();
+        if (d && d->settings().axs.contains(drag->name))
+            d->recordInPlace({{RecordTarget::ofAxes(drag->name), *drag->before}},
+                             QCoreApplication::translate("Plotchart", "Turn %1").arg(drag->name));
+        drag->before.reset();
+    });
     canvas.mplConnect("scroll_event", [target](const plot::MouseEvent &e) {
         auto *ax = dynamic_cast<plot::Axes3D *>(e.inaxes);
         if (!ax || !target)

@@ -54,8 +54,10 @@ private:
 
 // Left-button drags over a 3-D axes turn its view (180 degrees of azimuth per width of the
 // picture, of elevation per height); the wheel over it zooms (a notch up narrows every range by
-// a tenth of itself on each side, down widens it). The canvas redraws once per change.
-void attachViewControl(plot::FigureCanvas &canvas);
+// a tenth of itself on each side, down widens it). The canvas redraws once per change. With a
+// document, a drag that turned a registered axes is one undo step of it, whose undo puts the
+// view back as it was at the press.
+void attachViewControl(plot::FigureCanvas &canvas, std::weak_ptr<FigureDocument> doc = {});
 
 // A chart of a kind key of figattrsnew, constructed and empty; null when this build has no class
 // for the key. KeyError for a key the table has not.

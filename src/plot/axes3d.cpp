@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "plot/figure.h"
 #include "plot/legend.h"
+#include "plot/pyformat.h"
 #include "plot/rcparams.h"
 #include "plot/renderer.h"
 
@@ -916,6 +917,108 @@ void Axes3D::projectChildren()
     }
 }
 
+namespace {
+
+// The inverse of a 4x4 matrix by Gauss-Jordan elimination with partial pivoting; false when
+// it is singular.
+bool invert4(const Mat4 &m, Mat4 &out)
+{
+    double a[4][8];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 8; ++c)
+            a[r][c] = c < 4 ? m[std::size_t(r * 4 + c)] : (c - 4 == r ? 1.0 : 0.0);
+    for (int c = 0; c < 4; ++c) {
+        int p = c;
+        for (int r = c + 1; r < 4; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[p][c]))
+                p = r;
+        if (a[p][c] == 0)
+            return false;
+        std::swap(a[p], a[c]);
+        const double d = a[c][c];
+        for (double &v : a[c])
+            v /= d;
+        for (int r = 0; r < 4; ++r)
+            if (r != c) {
+                const double f = a[r][c];
+                for (int k = 0; k < 8; ++k)
+                    a[r][k] -= f * a[c][k];
+            }
+    }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out[std::size_t(r * 4 + c)] = a[r][c + 4];
+    return true;
+}
+
+// Distance of p from the segment a-b in the picture plane.
+double segmentDistance(const Vec3 &a, const Vec3 &b, double px, double py)
+{
+    const double x21 = b[0] - a[0], y21 = b[1] - a[1], x01 = px - a[0], y01 = py - a[1];
+    const double u = std::clamp((x01 * x21 + y01 * y21) / (x21 * x21 + y21 * y21), 0.0, 1.0);
+    return std::hypot(x01 - u * x21, y01 - u * y21);
+}
+
+QString withMinusSign(QString s)
+{
+    return rc().flag("axes.unicode_minus") ? s.replace(QLatin1Char('-'), QChar(0x2212)) : s;
+}
+
+}  // namespace
+
+QString Axes3D::formatCoord(double xd, double yd, bool turning) const
+{
+    if (!m_drawn)
+        return {};
+    if (turning) {
+        auto angle = [](double a) { return withMinusSign(QString::number(normAngle(a), 'f', 0)) + QChar(0x00B0); };
+        return QStringLiteral("elevation=%1, azimuth=%2, roll=%3").arg(angle(m_elev), angle(m_azim), angle(m_roll));
+    }
+    // the corners of the box through the projection, and its twelve edges
+    std::array<Vec3, 8> c;
+    for (int i = 0; i < 8; ++i) {
+        const int ix = (i == 1 || i == 2 || i == 5 || i == 6), iy = (i == 2 || i == 3 || i == 6 || i == 7), iz = i >= 4;
+        const double x = ix ? m_lim[0].second : m_lim[0].first, y = iy ? m_lim[1].second : m_lim[1].first,
+                     z = iz ? m_lim[2].second : m_lim[2].first;
+        c[std::size_t(i)] = plot::projectPoint(m_M, x, y, z);
+    }
+    static const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 4}, {1, 5},
+                                     {2, 6}, {3, 7}, {4, 5}, {5, 6}, {6, 7}, {7, 4}};
+    int best = 0;
+    double bestDist = std::numeric_limits<double>::infinity();
+    for (int e = 0; e < 12; ++e) {
+        const double d = segmentDistance(c[std::size_t(edges[e][0])], c[std::size_t(edges[e][1])], xd, yd);
+        if (d < bestDist) {
+            bestDist = d;
+            best = e;
+        }
+    }
+    // the depth of the nearest point of that edge, weighted by the distances to its ends
+    const Vec3 &p0 = c[std::size_t(edges[best][0])], &p1 = c[std::size_t(edges[best][1])];
+    const double d0 = std::hypot(p0[0] - xd, p0[1] - yd), d1 = std::hypot(p1[0] - xd, p1[1] - yd), dt = d0 + d1;
+    const double depth = d1 / dt * p0[2] + d0 / dt * p1[2];
+    Mat4 inv;
+    if (!invert4(m_M, inv))
+        return {};
+    const double v[4] = {xd, yd, depth, 1};
+    double w[4];
+    for (int r = 0; r < 4; ++r)
+        w[r] = inv[std::size_t(r * 4)] * v[0] + inv[std::size_t(r * 4 + 1)] * v[1] +
+               inv[std::size_t(r * 4 + 2)] * v[2] + inv[std::size_t(r * 4 + 3)] * v[3];
+    // significant digits for what one pixel of the picture window tells apart
+    const auto [wx0, wx1] = xlim();
+    const double px = std::fabs(wx1 - wx0) / std::max(1.0, windowBox().width());
+    auto format = [px](double value) {
+        if (!std::isfinite(value))
+            return withMinusSign(QString::number(value));
+        const double delta = px == 0 ? std::fabs(std::nextafter(value, HUGE_VAL) - value) : px;
+        const int digits = std::max(0, (value != 0 ? int(std::floor(std::log10(std::fabs(value)))) + 1 : 1) -
+                                           int(std::floor(std::log10(delta))));
+        return withMinusSign(percentFormat(QStringLiteral("%-#.%1g").arg(digits), value));
+    };
+    return QStringLiteral("x=%1, y=%2, z=%3").arg(format(w[0] / w[3]), format(w[1] / w[3]), format(w[2] / w[3]));
+}
+
 void Axes3D::draw(Renderer &r)
 {
     if (!m_visible)
@@ -925,6 +1028,9 @@ void Axes3D::draw(Renderer &r)
     if (patchVisible())
         r.fillRect(box, plot::toRgba(facecolor()).toQColor());
     projectChildren();
+    m_drawn = true;
+    // the titles above the box, as the library's automatic title place leaves them (the 0.92 its
+    // set_title gives a 3-D title is undone by that placing when drawn)
     layoutTitles(r.dpi(), Bbox::null());
     if (m_axis3dOn && axisOn()) {
         for (const auto &a : m_axes3)
@@ -945,6 +1051,7 @@ Bbox Axes3D::tightBbox(double dpi, bool forLayout)
     if (m_axis3dOn && axisOn())
         for (const auto &a : m_axes3)
             b = b.unite(a->layoutExtent(dpi, !forLayout));
+    layoutTitles(dpi, Bbox::null());
     return uniteTitles(b, dpi);
 }
 

@@ -221,6 +221,11 @@ public:
     // window; zoom widens every range by its share of the window's height dragged.
     void dragRotate(QPointF fromDisplay, QPointF toDisplay);
     void dragZoom(QPointF fromDisplay, QPointF toDisplay);
+    // The pointer read-out at (xd, yd) of the picture window, after the last drawing's
+    // projection: while the view turns, "elevation=30°, azimuth=−60°, roll=0°"; else
+    // "x=…, y=…, z=…" of the point under it on the nearest edge of the box, each number with as
+    // many digits as a pixel of the window tells apart. Empty before the first drawing.
+    QString formatCoord(double xd, double yd, bool turning = false) const;
 
     void draw(Renderer &r) override;
     Bbox tightBbox(double dpi, bool forLayout = true) override;
@@ -238,6 +243,7 @@ private:
     bool m_drawGrid = true;
     bool m_axis3dOn = true;
     Mat4 m_M = identity4();
+    bool m_drawn = false;
 };
 
 }  // namespace tvn::plot

@@ -812,7 +812,7 @@ void PathCollection::drawPaths(Renderer &r, Frame &f)
     const Rgba none{0, 0, 0, 0};
     QPainter *painter = r.painter();
     painter->save();
-    painter->setClipRect(f.clip);
+    r.clipPainterTo(f.clip);
     painter->setRenderHint(QPainter::Antialiasing, m_antialiased);
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (f.skipped(i))
@@ -857,6 +857,7 @@ struct PathCollection::RasterPass {
 
     PathCollection &c;
     Frame &f;
+    Renderer &renderer;
     QPainter *painter;
     const Rgba none{0, 0, 0, 0};
     std::unordered_map<StampKey, std::uint32_t, StampKeyHash> lookIndex;
@@ -877,12 +878,13 @@ struct PathCollection::RasterPass {
     std::uint32_t last = std::uint32_t(-1);  // the look of the point before
     StampKey lastKey = kNoKey;
 
-    RasterPass(PathCollection &collection, Renderer &r, Frame &frame) : c(collection), f(frame), painter(r.painter())
+    RasterPass(PathCollection &collection, Renderer &r, Frame &frame)
+        : c(collection), f(frame), renderer(r), painter(r.painter())
     {
         placed.reserve(std::min(f.size(), kBatch));
         target = dynamic_cast<QImage *>(painter->device());
         direct = target && target->format() == QImage::Format_ARGB32_Premultiplied &&
-                 painter->worldTransform().isIdentity() && !painter->hasClipping() &&
+                 painter->worldTransform().isIdentity() && !painter->hasClipping() && !r.hasClipPath() &&
                  painter->compositionMode() == QPainter::CompositionMode_SourceOver;
         cr = direct ? f.clip.toAlignedRect().intersected(target->rect()) : QRect();
         scale0 = std::sqrt(c.m_sizes.front()) * f.px;
@@ -922,7 +924,7 @@ struct PathCollection::RasterPass {
                 blendInTiles(*target, cr, placed, stamps);
         } else {
             painter->save();
-            painter->setClipRect(f.clip);
+            renderer.clipPainterTo(f.clip);
             for (const Placed &p : placed) {
                 const Stamp &st = stamps[p.stamp];
                 const QImage view(reinterpret_cast<const uchar *>(st.bits), st.w, st.h, qsizetype(st.w) * 4,

@@ -268,7 +268,7 @@ void QuadMesh::draw(Renderer &r)
         // Vector output keeps the mesh: one polygon per cell (per triangle in its mean colour).
         QPainter *p = r.painter();
         p->save();
-        p->setClipRect(QRectF(clip.xmin(), H - clip.ymax(), clip.width(), clip.height()));
+        r.clipPainterTo(QRectF(clip.xmin(), H - clip.ymax(), clip.width(), clip.height()));
         p->setRenderHint(QPainter::Antialiasing, m_antialiased);
         p->setPen(Qt::NoPen);
         for (std::size_t row = 0; row < qrows; ++row)
@@ -353,7 +353,7 @@ void fillConvexPolygons(Renderer &r, const Bbox &clipIn, const std::vector<doubl
     if (r.isVector()) {
         QPainter *p = r.painter();
         p->save();
-        p->setClipRect(QRectF(clip.xmin(), H - clip.ymax(), clip.width(), clip.height()));
+        r.clipPainterTo(QRectF(clip.xmin(), H - clip.ymax(), clip.width(), clip.height()));
         p->setRenderHint(QPainter::Antialiasing, false);
         p->setPen(Qt::NoPen);
         for (std::size_t k = 0; k < np; ++k) {

@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "plot/figure.h"
 #include "plot/legend.h"
+#include "plot/patches.h"
 #include "plot/rcparams.h"
 #include "plot/renderer.h"
 
@@ -26,7 +27,7 @@ double radians(double d)
     return d * kPi / 180;
 }
 
-bool fullCircle(double t0, double t1)
+bool isFullCircle(double t0, double t1)
 {
     return std::fabs(std::fabs(degrees(t1) - degrees(t0)) - 360.0) < 1e-12;
 }
@@ -38,8 +39,9 @@ public:
     QPointF map(QPointF p) const override { return m_ax->toDisplay(p.x(), p.y()); }
     void mapMany(double *x, double *y, std::size_t n) const override
     {
+        const PolarAxes::Frame f = m_ax->frame();
         for (std::size_t i = 0; i < n; ++i) {
-            const QPointF d = m_ax->toDisplay(x[i], y[i]);
+            const QPointF d = f.toDisplay(x[i], y[i]);
             x[i] = d.x();
             y[i] = d.y();
         }
@@ -56,15 +58,14 @@ public:
     explicit InvertedPolarTransform(const PolarAxes *ax) : m_ax(ax) {}
     QPointF map(QPointF p) const override
     {
-        const Bbox box = m_ax->windowBox();
-        const auto [y0, y1] = m_ax->ylim();
-        const double scale = 0.5 / std::fabs(y1 - m_ax->rorigin());
-        const double x = ((p.x() - box.x0) / box.width() - 0.5) / scale;
-        const double y = ((p.y() - box.y0) / box.height() - 0.5) / scale;
+        const PolarAxes::Frame f = m_ax->frame();
+        const double wx = f.wx0 + (p.x() - f.box.x0) / f.box.width() * f.ww;
+        const double wy = f.wy0 + (p.y() - f.box.y0) / f.box.height() * f.wh;
+        const double x = (wx - 0.5) / f.scale, y = (wy - 0.5) / f.scale;
         double t = std::atan2(y, x);
-        t = (t - m_ax->thetaOffset()) * m_ax->thetaDirection();
+        t = (t - f.offset) * f.direction;
         t = std::fmod(std::fmod(t, 2 * kPi) + 2 * kPi, 2 * kPi);
-        const double r = std::hypot(x, y) * m_ax->rsign() + m_ax->rorigin();
+        const double r = std::hypot(x, y) * f.rsign + f.rorigin;
         return {t, r};
     }
     TransformPtr inverted() const override { return std::make_shared<PolarTransform>(m_ax); }
@@ -88,19 +89,41 @@ double tickPadding(const TickStyle &st)
     return st.size;
 }
 
+// Where an r label of a wedge hangs from its anchor: `angle` is the start (or end) edge's screen
+// angle less 90 degrees, in [-90, 270); `start` for the edge the labels stand on when theta runs
+// anticlockwise.
+std::pair<QString, QString> rLabelAnchor(double angle, bool start)
+{
+    struct Row {
+        double below;
+        const char *ha, *va;
+    };
+    static const Row startRows[] = {{-68.5, "center", "top"},   {-23.5, "left", "top"},      {22.5, "left", "center"},
+                                    {67.5, "left", "bottom"},   {112.5, "center", "bottom"}, {157.5, "right", "bottom"},
+                                    {202.5, "right", "center"}, {247.5, "right", "top"}};
+    static const Row endRows[] = {{-68.5, "center", "bottom"}, {-23.5, "right", "bottom"}, {22.5, "right", "center"},
+                                  {67.5, "right", "top"},      {112.5, "center", "top"},   {157.5, "left", "top"},
+                                  {202.5, "left", "center"},   {247.5, "left", "bottom"}};
+    for (const Row &row : start ? startRows : endRows)
+        if (angle < row.below)
+            return {QString::fromLatin1(row.ha), QString::fromLatin1(row.va)};
+    return {QStringLiteral("center"), QString::fromLatin1(start ? "top" : "bottom")};
+}
+
 }  // namespace
 
 // --- locators and formatter ----------------------------------------------------------------
 
 std::vector<double> ThetaLocator::tickValues(double vmin, double vmax) const
 {
-    if (fullCircle(vmin, vmax)) {
+    if (isFullCircle(vmin, vmax)) {
         std::vector<double> out(8);
         for (int k = 0; k < 8; ++k)
             out[std::size_t(k)] = k * 2 * kPi / 8;
         return out;
     }
-    AutoLocator base;
+    // the automatic ticks at multiples of degrees that divide a turn well
+    MaxNLocator base(std::nullopt, {1, 1.5, 3, 4.5, 9, 10});
     base.setAxis(m_axis);
     std::vector<double> out = base.tickValues(degrees(vmin), degrees(vmax));
     for (double &v : out)
@@ -125,7 +148,7 @@ std::vector<double> RadialLocator::tickValues(double vmin, double vmax) const
     const double origin = m_polar->rorigin() * m_polar->rsign();
     const auto [r0, r1] = m_polar->ylim();
     // the full circle's ticks start above the centre
-    if (fullCircle(t0, t1) && std::min(r0, r1) <= origin) {
+    if (isFullCircle(t0, t1) && std::min(r0, r1) <= origin) {
         std::vector<double> out;
         for (double t : base)
             if (t > origin)
@@ -210,25 +233,139 @@ void PolarAxes::setRorigin(std::optional<double> r)
 
 double PolarAxes::rsign() const
 {
-    const auto [a, b] = ylim();
-    return b - a >= 0 ? 1.0 : -1.0;
+    return ylim().second - rorigin() >= 0 ? 1.0 : -1.0;
+}
+
+double PolarAxes::thetamin() const
+{
+    const auto [a, b] = xlim();
+    return degrees(std::min(a, b));
+}
+
+double PolarAxes::thetamax() const
+{
+    const auto [a, b] = xlim();
+    return degrees(std::max(a, b));
+}
+
+void PolarAxes::setThetamin(double d)
+{
+    setXlim(radians(d), std::nullopt);
+}
+
+void PolarAxes::setThetamax(double d)
+{
+    setXlim(std::nullopt, radians(d));
+}
+
+void PolarAxes::setThetalim(double minDegrees, double maxDegrees)
+{
+    if (!(std::fabs(maxDegrees - minDegrees) <= 360))
+        throw ValueError(QStringLiteral("The angle range must be less than a full circle"));
+    setXlim(radians(minDegrees), radians(maxDegrees));
+}
+
+PolarAxes::Frame PolarAxes::frame() const
+{
+    Frame f;
+    f.offset = m_offset;
+    f.direction = m_direction;
+    f.box = windowBox();
+    const auto [x0, x1] = xlim();
+    const auto [y0, y1] = ylim();
+    double ta = degrees(x0 * m_direction + m_offset), tb = degrees(x1 * m_direction + m_offset);
+    if (ta > tb)
+        std::swap(ta, tb);
+    f.theta1 = ta;
+    f.theta2 = tb;
+    f.full = isFullCircle(radians(ta), radians(tb));
+    // the r origin stands for the lower limit, so the rim stays at the upper one
+    f.rorigin = rorigin();
+    f.rsign = y1 - f.rorigin >= 0 ? 1.0 : -1.0;
+    f.scale = 0.5 / std::fabs(y1 - f.rorigin);
+    // The wedge in unit coordinates (rim radius 0.5 about (0.5, 0.5)) and its bounding box, taken
+    // over the vertices of its Bezier outline (control points too, as the library measures it),
+    // then widened to a square.
+    const double lower = (y0 - f.rorigin) * (0.5 / (y1 - f.rorigin));
+    const double width = std::min(0.5 - lower, 0.5);
+    f.inner = 0.5 - width;
+    QPainterPath arc;
+    if (f.full)
+        appendUnitArc(arc, 0, 360, QTransform(), true);
+    else
+        appendUnitArc(arc, ta, tb, QTransform(), true);
+    double bx0 = kNaN, by0 = kNaN, bx1 = kNaN, by1 = kNaN;
+    auto take = [&](double x, double y) {
+        bx0 = std::isnan(bx0) ? x : std::min(bx0, x);
+        bx1 = std::isnan(bx1) ? x : std::max(bx1, x);
+        by0 = std::isnan(by0) ? y : std::min(by0, y);
+        by1 = std::isnan(by1) ? y : std::max(by1, y);
+    };
+    for (int i = 0; i < arc.elementCount(); ++i) {
+        const QPainterPath::Element e = arc.elementAt(i);
+        take(0.5 + 0.5 * e.x, 0.5 + 0.5 * e.y);
+        take(0.5 + f.inner * e.x, 0.5 + f.inner * e.y);
+    }
+    const double w = bx1 - bx0, h = by1 - by0;
+    const double dh = std::max(w - h, 0.0) / 2, dw = std::max(h - w, 0.0) / 2;
+    f.wx0 = bx0 - dw;
+    f.wy0 = by0 - dh;
+    f.ww = w + 2 * dw;
+    f.wh = h + 2 * dh;
+    return f;
+}
+
+QPointF PolarAxes::Frame::toDisplay(double theta, double r) const
+{
+    const double t = theta * direction + offset;
+    double rr = (r - rorigin) * rsign;
+    if (!(rr >= 0))
+        rr = kNaN;
+    return wedgeToDisplay(0.5 + rr * std::cos(t) * scale, 0.5 + rr * std::sin(t) * scale);
+}
+
+QPainterPath PolarAxes::Frame::arcPath(double radius) const
+{
+    const QPointF c = wedgeToDisplay(0.5, 0.5);
+    const QTransform t(radius / ww * box.width(), 0, 0, radius / wh * box.height(), c.x(), c.y());
+    QPainterPath p;
+    appendUnitArc(p, full ? 0 : theta1, full ? 360 : theta2, t, true);
+    return p;
+}
+
+QPainterPath PolarAxes::Frame::wedgePath() const
+{
+    const QPointF c = wedgeToDisplay(0.5, 0.5);
+    const double sx = box.width() / ww, sy = box.height() / wh;
+    const QTransform outer(0.5 * sx, 0, 0, 0.5 * sy, c.x(), c.y()), hole(inner * sx, 0, 0, inner * sy, c.x(), c.y());
+    QPainterPath p;
+    p.setFillRule(Qt::OddEvenFill);
+    if (full) {
+        // a disc, or a ring of two closed outlines
+        appendUnitArc(p, 0, 360, outer, true);
+        p.closeSubpath();
+        if (inner > 0) {
+            appendUnitArc(p, 0, 360, hole, true);
+            p.closeSubpath();
+        }
+        return p;
+    }
+    appendUnitArc(p, theta1, theta2, outer, true);
+    if (inner > 0) {
+        // back along the inner arc
+        QPainterPath back;
+        appendUnitArc(back, theta1, theta2, hole, true);
+        p.connectPath(back.toReversed());
+    } else {
+        p.lineTo(c);
+    }
+    p.closeSubpath();
+    return p;
 }
 
 QPointF PolarAxes::toDisplay(double theta, double r) const
 {
-    const double t = theta * m_direction + m_offset;
-    const auto [y0, y1] = ylim();
-    const double origin = rorigin();
-    double rr = (r - origin) * rsign();
-    if (!(rr >= 0))
-        rr = kNaN;
-    // the upper limit reaches the rim: half the box from the centre
-    const double lo = std::min(origin, y1), hi = std::max(origin, y1);
-    (void)y0;
-    const double scale = 0.5 / (hi - lo);
-    const Bbox box = windowBox();
-    return {box.x0 + (0.5 + rr * std::cos(t) * scale) * box.width(),
-            box.y0 + (0.5 + rr * std::sin(t) * scale) * box.height()};
+    return frame().toDisplay(theta, r);
 }
 
 std::vector<double> PolarAxes::rTicksDrawn() const
@@ -275,7 +412,7 @@ std::vector<PolarAxes::Label> PolarAxes::thetaLabels(double dpi) const
     return out;
 }
 
-std::vector<PolarAxes::Label> PolarAxes::rLabels() const
+std::vector<PolarAxes::Label> PolarAxes::rLabels(double dpi) const
 {
     std::vector<double> all;
     try {
@@ -284,13 +421,56 @@ std::vector<PolarAxes::Label> PolarAxes::rLabels() const
     }
     const QStringList texts = yaxis().majorFormatter()->formatTicks(all);
     const std::vector<double> drawn = rTicksDrawn();
+    const Frame f = frame();
+    // A wedge writes them along its start edge (the lower theta limit), pushed off the edge by
+    // the tick's pad and padding, anchored by the edge's direction.
+    QString ha = QStringLiteral("left"), va = QStringLiteral("bottom");
+    double along = radians(m_rlabel);
+    QPointF shift;
+    if (!f.full) {
+        along = xlim().first;
+        const TickStyle &st = yaxis().tickStyle(true);
+        const double pad = (st.pad + tickPadding(st)) * dpi / 72;
+        const double edge = radians(m_direction > 0 ? f.theta1 : f.theta2) + (m_direction > 0 ? -kPi / 2 : kPi / 2);
+        shift = {pad * std::cos(edge), pad * std::sin(edge)};
+        const double a = std::fmod(std::fmod(thetamin() * m_direction + degrees(m_offset), 360.0) + 360.0, 360.0) - 90;
+        std::tie(ha, va) = rLabelAnchor(a, m_direction > 0);
+    }
     std::vector<Label> out;
     for (double r : drawn) {
         const auto it = std::find(all.begin(), all.end(), r);
         const QString text = it == all.end() ? QString() : texts.value(int(it - all.begin()));
-        out.push_back({r, text, toDisplay(radians(m_rlabel), r)});
+        out.push_back({r, text, f.toDisplay(along, r) + shift, ha, va});
     }
     return out;
+}
+
+void PolarAxes::placeTitles(double dpi)
+{
+    layoutTitles(dpi, Bbox::null());
+    // The library lifts the titles above the theta labels once a title's lowest ink would reach
+    // below their top: the baselines then stand their pad above that top.
+    if (!axisOn() || !xaxis().tickStyle(true).label1On)
+        return;
+    double top = -std::numeric_limits<double>::infinity();
+    const TickStyle &st = xaxis().tickStyle(true);
+    FontProperties fp;
+    fp.setSize(st.labelsize);
+    for (const Label &l : thetaLabels(dpi))
+        if (!l.text.isEmpty())
+            top =
+                std::max(top, textExtent(l.anchor.x(), l.anchor.y(), l.text, fp, dpi, st.labelrotation, l.ha, l.va).y1);
+    double lowest = std::numeric_limits<double>::infinity();
+    for (const char *loc : {"left", "center", "right"}) {
+        Text &t = title(QString::fromLatin1(loc));
+        const QPointF at = t.position();
+        lowest = std::min(lowest, t.text().isEmpty() ? at.y()
+                                                     : textExtent(at.x(), at.y(), t.text(), std::as_const(t).font(),
+                                                                  dpi, 0, t.ha(), QStringLiteral("baseline"))
+                                                           .y0);
+    }
+    if (lowest < top)
+        layoutTitles(dpi, Bbox{windowBox().x0, windowBox().y0, windowBox().x1, top});
 }
 
 void PolarAxes::draw(Renderer &r)
@@ -302,25 +482,14 @@ void PolarAxes::draw(Renderer &r)
     (void)xlim();
     (void)ylim();
     const double dpi = r.dpi();
-    const QPointF c{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
-    const double radius = box.width() / 2;
-    auto circle = [&](double rad) {
-        std::vector<double> xs(361), ys(361);
-        for (int k = 0; k <= 360; ++k) {
-            xs[std::size_t(k)] = c.x() + rad * std::cos(radians(k));
-            ys[std::size_t(k)] = c.y() + rad * std::sin(radians(k));
-        }
-        return std::pair{xs, ys};
-    };
+    const Frame f = frame();
+    const QPainterPath wedge = f.wedgePath();
     if (axisOn() && frameOn() && patchVisible()) {
-        QPainterPath disc;
-        disc.addEllipse(c, radius, radius);
         GraphicsContext none;
         none.linewidth = 0;
-        r.drawPath(disc, none, plot::toRgba(facecolor()).toQColor());
+        r.drawPath(wedge, none, plot::toRgba(facecolor()).toQColor());
     }
-    // the titles stand a twentieth of the box higher, above the top theta label
-    layoutTitles(dpi, Bbox{box.x0, box.y1, box.x1, box.y0 + 1.05 * box.height()});
+    placeTitles(dpi);
 
     std::vector<DrawItem> decor;
     // children in data coordinates keep them for the limits and are drawn through the projection
@@ -336,6 +505,7 @@ void PolarAxes::draw(Renderer &r)
     if (axisOn()) {
         decor.push_back({1.5, [&, this] {
                              const auto [r0, r1] = ylim();
+                             const auto [t0, t1] = xlim();
                              const TickStyle &tx = xaxis().tickStyle(true), &ty = yaxis().tickStyle(true);
                              auto gridGc = [](const TickStyle &st) {
                                  GraphicsContext gc;
@@ -346,48 +516,71 @@ void PolarAxes::draw(Renderer &r)
                                  gc.dashes = dashPattern(st.gridLinestyle, gc.linewidth);
                                  return gc;
                              };
-                             const std::vector<Label> thetas = thetaLabels(dpi), radii = rLabels();
+                             const std::vector<Label> thetas = thetaLabels(dpi), radii = rLabels(dpi);
                              if (tx.gridOn) {
                                  const GraphicsContext gc = gridGc(tx);
                                  for (const Label &l : thetas) {
-                                     const QPointF a = toDisplay(l.loc, r0), b = toDisplay(l.loc, r1);
+                                     const QPointF a = f.toDisplay(l.loc, r0), b = f.toDisplay(l.loc, r1);
                                      double xs[2] = {a.x(), b.x()}, ys[2] = {a.y(), b.y()};
                                      r.drawPolyline(xs, ys, 2, gc);
                                  }
                              }
                              if (ty.gridOn) {
+                                 // arcs over the theta span, one point per degree of it
                                  const GraphicsContext gc = gridGc(ty);
+                                 const int n = std::max(2, int(std::ceil(std::fabs(degrees(t1 - t0)))) + 1);
+                                 std::vector<double> xs(static_cast<std::size_t>(n)), ys(static_cast<std::size_t>(n));
                                  for (const Label &l : radii) {
-                                     const QPointF p = toDisplay(0, l.loc);
-                                     const auto [xs, ys] = circle(std::hypot(p.x() - c.x(), p.y() - c.y()));
+                                     for (int k = 0; k < n; ++k) {
+                                         const QPointF p = f.toDisplay(t0 + (t1 - t0) * k / (n - 1), l.loc);
+                                         xs[std::size_t(k)] = p.x();
+                                         ys[std::size_t(k)] = p.y();
+                                     }
                                      r.drawPolyline(xs.data(), ys.data(), xs.size(), gc);
                                  }
                              }
-                             auto label = [&](const TickStyle &st, const Label &l, const QString &ha,
-                                              const QString &va) {
+                             auto label = [&](const TickStyle &st, const Label &l) {
                                  if (!st.label1On || l.text.isEmpty())
                                      return;
                                  FontProperties fp;
                                  fp.setSize(st.labelsize);
                                  const QVariant lc = st.labelcolor.toString() == "inherit" ? st.color : st.labelcolor;
                                  r.drawText(l.anchor.x(), l.anchor.y(), l.text, fp, plot::toRgba(lc).toQColor(),
-                                            st.labelrotation, ha, va);
+                                            st.labelrotation, l.ha, l.va);
                              };
                              for (const Label &l : thetas)
-                                 label(tx, l, "center", "center");
+                                 label(tx, l);
                              for (const Label &l : radii)
-                                 label(ty, l, "left", "bottom");
+                                 label(ty, l);
                          }});
         if (frameOn())
-            decor.push_back({2.5, [&] {
+            decor.push_back({2.5, [&, this] {
+                                 // the frame is not clipped by the wedge it outlines
+                                 const std::optional<QPainterPath> clip = r.clipPath();
+                                 r.setClipPath(std::nullopt);
                                  GraphicsContext gc;
                                  gc.color = plot::toRgba(rc().value("axes.edgecolor")).toQColor();
                                  gc.linewidth = rc().number("axes.linewidth");
-                                 const auto [xs, ys] = circle(radius);
-                                 r.drawPolyline(xs.data(), ys.data(), xs.size(), gc);
+                                 r.drawPath(f.arcPath(0.5), gc);
+                                 if (f.inner > 0)
+                                     r.drawPath(f.arcPath(f.inner), gc);
+                                 if (!f.full) {
+                                     const auto [t0, t1] = xlim();
+                                     const auto [r0, r1] = ylim();
+                                     for (double t : {t0, t1}) {
+                                         const QPointF a = f.toDisplay(t, r0), b = f.toDisplay(t, r1);
+                                         double xs[2] = {a.x(), b.x()}, ys[2] = {a.y(), b.y()};
+                                         r.drawPolyline(xs, ys, 2, gc);
+                                     }
+                                 }
+                                 r.setClipPath(clip);
                              }});
     }
+    // what is drawn inside keeps to the wedge, as the library clips to the axes patch
+    const std::optional<QPainterPath> outerClip = r.clipPath();
+    r.setClipPath(wedge);
     drawInZOrder(r, std::move(decor), drawChild);
+    r.setClipPath(outerClip);
     m_extent = box;
     m_stale = false;
 }
@@ -398,20 +591,19 @@ Bbox PolarAxes::tightBbox(double dpi, bool)
     const Bbox box = windowBox();
     Bbox b = box;
     if (axisOn()) {
-        auto extent = [&](const TickStyle &st, const Label &l, const QString &ha, const QString &va) {
+        auto extent = [&](const TickStyle &st, const Label &l) {
             if (!st.label1On || l.text.isEmpty())
                 return;
             FontProperties fp;
             fp.setSize(st.labelsize);
-            b = b.unite(textExtent(l.anchor.x(), l.anchor.y(), l.text, fp, dpi, st.labelrotation, ha, va));
+            b = b.unite(textExtent(l.anchor.x(), l.anchor.y(), l.text, fp, dpi, st.labelrotation, l.ha, l.va));
         };
         for (const Label &l : thetaLabels(dpi))
-            extent(xaxis().tickStyle(true), l, "center", "center");
-        for (const Label &l : rLabels())
-            extent(yaxis().tickStyle(true), l, "left", "bottom");
+            extent(xaxis().tickStyle(true), l);
+        for (const Label &l : rLabels(dpi))
+            extent(yaxis().tickStyle(true), l);
     }
-    // the titles stand a twentieth of the box higher, above the top theta label
-    layoutTitles(dpi, Bbox{box.x0, box.y1, box.x1, box.y0 + 1.05 * box.height()});
+    placeTitles(dpi);
     return uniteTitles(b, dpi);
 }
 

@@ -296,10 +296,30 @@ void Renderer::applyClip(const GraphicsContext &gc)
 {
     if (gc.clip) {
         const Bbox &b = *gc.clip;
-        m_p->setClipRect(QRectF(QPointF(b.xmin(), m_h - b.ymax()), QPointF(b.xmax(), m_h - b.ymin())));
+        clipPainterTo(QRectF(QPointF(b.xmin(), m_h - b.ymax()), QPointF(b.xmax(), m_h - b.ymin())));
+    } else if (m_clipDevice) {
+        m_p->setClipPath(*m_clipDevice);
     } else {
         m_p->setClipping(false);
     }
+}
+
+void Renderer::clipPainterTo(const QRectF &deviceRect)
+{
+    if (m_clipDevice) {
+        m_p->setClipPath(*m_clipDevice);
+        m_p->setClipRect(deviceRect, Qt::IntersectClip);
+    } else {
+        m_p->setClipRect(deviceRect);
+    }
+}
+
+void Renderer::setClipPath(std::optional<QPainterPath> displayPath)
+{
+    m_clipDisplay = displayPath;
+    m_clipDevice.reset();
+    if (displayPath)
+        m_clipDevice = QTransform(1, 0, 0, -1, 0, m_h).map(*displayPath);
 }
 
 void Renderer::drawPolyline(const double *x, const double *y, std::size_t n, const GraphicsContext &gc)
@@ -481,7 +501,7 @@ void Renderer::beginLines(const GraphicsContext &gc)
 
 bool Renderer::linesBatchable(const GraphicsContext &gc) const
 {
-    return !m_vector && gc.color.alpha() == 255 && gc.dashes.empty() && gc.linewidth > 0 &&
+    return !m_vector && !m_clipDevice && gc.color.alpha() == 255 && gc.dashes.empty() && gc.linewidth > 0 &&
            m_p->transform().isIdentity();
 }
 
@@ -650,7 +670,7 @@ QRect clipPixels(const QRectF &r)
 
 QImage *Renderer::ownFillTarget(std::size_t n, const GraphicsContext &gc, const QColor &fill, QRect &clip) const
 {
-    if (m_vector || !gc.antialiased || n < kOwnFillMinElements || !fill.isValid() || fill.alpha() == 0)
+    if (m_vector || m_clipDevice || !gc.antialiased || n < kOwnFillMinElements || !fill.isValid() || fill.alpha() == 0)
         return nullptr;
     auto *img = dynamic_cast<QImage *>(m_p->device());
     // a shared image would be copied by the first write, away from the painter's pixels

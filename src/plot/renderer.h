@@ -103,6 +103,15 @@ public:
     // An image stretched over the display box (its first row at the top), without smoothing,
     // clipped by gc.clip.
     void drawImage(const Bbox &b, const QImage &img, const GraphicsContext &gc);
+    // A clip outline (display coordinates, y up) over every drawing until it is unset, on top of
+    // each call's own clip box: a polar axes keeps what it draws to its wedge. Drawing under it
+    // goes through the painter (no own raster fills or line bands).
+    void setClipPath(std::optional<QPainterPath> displayPath);
+    std::optional<QPainterPath> clipPath() const { return m_clipDisplay; }
+    bool hasClipPath() const { return m_clipDevice.has_value(); }
+    // Clips the painter to a device rectangle within the clip outline, for drawing that sets the
+    // painter up itself.
+    void clipPainterTo(const QRectF &deviceRect);
 
 private:
     // Fills a large path straight into an image device with our own rasteriser; false when the
@@ -120,6 +129,7 @@ private:
     bool m_vector;
     bool m_snapping = false;
     bool m_lines = false;  // between beginLines and endLines
+    std::optional<QPainterPath> m_clipDisplay, m_clipDevice;
 };
 
 // The display box of text anchored at (x, y), measured for a device of the given dpi.

@@ -12,6 +12,8 @@
 #include <QMessageBox>
 
 #include "base/errors.h"
+#include "plot/axes3d.h"
+#include "plot/polar.h"
 #include "plot/rcparams.h"
 
 namespace tvn::plot {
@@ -127,6 +129,10 @@ void NavigationToolbar::onPress(const MouseEvent &e)
 {
     if (m_mode.isEmpty() || !e.inaxes || (e.button != 1 && e.button != 3))
         return;
+    // 3-D axes turn and zoom with the mouse on their own; moving a polar axes' theta and r
+    // limits as a box would turn its circle into a wedge
+    if (dynamic_cast<Axes3D *>(e.inaxes) || dynamic_cast<PolarAxes *>(e.inaxes))
+        return;
     if (m_views.empty())
         pushCurrent();
     m_dragAxes = e.inaxes;
@@ -140,7 +146,9 @@ void NavigationToolbar::onPress(const MouseEvent &e)
 void NavigationToolbar::onMove(const MouseEvent &e)
 {
     if (m_loc) {
-        if (e.inaxes && e.xdata)
+        if (const auto *a3 = dynamic_cast<const Axes3D *>(e.inaxes); a3 && e.xdata)
+            m_loc->setText(a3->formatCoord(*e.xdata, *e.ydata, e.button == 1));
+        else if (e.inaxes && e.xdata)
             m_loc->setText(QStringLiteral("x=%1  y=%2").arg(*e.xdata, 0, 'g', 6).arg(*e.ydata, 0, 'g', 6));
         else
             m_loc->clear();

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,18 @@ PlotInput sheetInput(int rows, int cols)
 plot::Axes3D *theAxes(const Plotchart &c)
 {
     return dynamic_cast<plot::Axes3D *>(c.settings().axesItem("ax0").ax);
+}
+
+// A left-button drag on the canvas through the given widget points.
+void dragThrough(plot::FigureCanvas *canvas, const std::vector<QPoint> &points)
+{
+    QTest::mousePress(canvas, Qt::LeftButton, {}, points.front());
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(points[i]), canvas->mapToGlobal(QPointF(points[i])), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+    }
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, points.back());
 }
 
 }  // namespace
@@ -196,4 +209,42 @@ TEST(Charts3d, ADragTurnsTheViewAndEveryChartReopensFromItsFile)
         chart->closewithoutconfirm = true;
         back->closewithoutconfirm = true;
     }
+}
+
+// A turn with the mouse is one undo step however many moves it takes, undo puts the view back
+// exactly and redo turns it again; a click turns nothing and leaves no step. The tool bar's pan
+// does not shift a 3-D axes' picture.
+TEST(Charts3d, ATurnIsOneUndoStep)
+{
+    auto chart = makeChart("3DLine");
+    chart->plot(groups(1, 1, 1));
+    chart->resize(700, 600);
+    chart->show();
+    plot::FigureCanvas *canvas = chart->canvas();
+    canvas->draw();
+    plot::Axes3D *ax = theAxes(*chart);
+    QUndoStack &undo = chart->document().undoStack();
+    const int steps = undo.count();
+    const plot::Bbox box = ax->windowBox();
+    const QPoint from = canvas->toWidget({(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2}).toPoint();
+    const std::array<double, 3> before{ax->elev(), ax->azim(), ax->roll()};
+
+    dragThrough(canvas, {from});
+    EXPECT_EQ(undo.count(), steps) << "a click";
+    dragThrough(canvas, {from, from + QPoint(20, 5), from + QPoint(45, -30), from + QPoint(60, -40)});
+    const std::array<double, 3> turned{ax->elev(), ax->azim(), ax->roll()};
+    EXPECT_NE(turned, before);
+    ASSERT_EQ(undo.count(), steps + 1);
+    EXPECT_EQ(undo.text(steps), "Turn ax0");
+    undo.undo();
+    EXPECT_EQ((std::array<double, 3>{ax->elev(), ax->azim(), ax->roll()}), before);
+    undo.redo();
+    EXPECT_EQ((std::array<double, 3>{ax->elev(), ax->azim(), ax->roll()}), turned);
+
+    const auto xlim = ax->xlim(), ylim = ax->ylim();
+    chart->toolbar()->pan();
+    dragThrough(canvas, {from, from + QPoint(-50, 30)});
+    EXPECT_EQ(ax->xlim(), xlim);
+    EXPECT_EQ(ax->ylim(), ylim);
+    chart->closewithoutconfirm = true;
 }

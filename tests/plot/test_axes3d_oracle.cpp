@@ -230,3 +230,95 @@ TEST(Axes3dOracle, ViewsLimitsTicksAndDepthOrder)
         }
     }
 }
+
+namespace {
+
+const char *kReadoutScript = R"PY(
+import json, sys
+import numpy as np
+import matplotlib
+matplotlib.use("agg")
+import matplotlib.pyplot as plt
+
+cases = json.loads(sys.argv[1])
+out = []
+for c in cases:
+    fig = plt.figure()
+    ax = fig.add_subplot(111, projection="3d")
+    t = np.linspace(0, 6, 40)
+    ax.plot(np.cos(t) * c["scale"], np.sin(t) - 2, t * 0.01 - 0.03)
+    ax.view_init(c["elev"], c["azim"], c["roll"])
+    ax.set_title("A title")
+    fig.canvas.draw()
+    title = ax.title
+    rec = {"title": title.get_transform().transform(title.get_position()).tolist()}
+    coords = []
+    for px, py in c["pixels"]:
+        xd, yd = ax.transData.inverted().transform((px, py))
+        coords.append(ax.format_coord(xd, yd))
+    rec["coords"] = coords
+    ax.button_pressed = 1
+    rec["turning"] = ax.format_coord(0, 0)
+    out.append(rec)
+    plt.close(fig)
+print(json.dumps(out))
+)PY";
+
+struct ReadoutCase {
+    double elev, azim, roll, scale;
+};
+
+const ReadoutCase kReadouts[] = {{30, -60, 0, 1}, {-12, 135, 0, 250}, {65, 20, 30, 0.004}};
+
+}  // namespace
+
+// The title of a 3-D axes (drawn above the box: the library's automatic title place undoes the
+// lower place its 3-D set_title gives) and the pointer read-out of its toolbar: the edge point's
+// x, y, z with their digits, and the view's angles while it turns.
+TEST(Axes3dOracle, TitleAndPointerReadout)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    rc().resetToDefaults();
+    const QPointF pixels[] = {{320, 240}, {200, 150}, {430, 330}, {300, 100}};
+    QJsonArray cases;
+    for (const ReadoutCase &c : kReadouts) {
+        QJsonArray px;
+        for (const QPointF &p : pixels)
+            px.append(QJsonArray{p.x(), p.y()});
+        cases.append(
+            QJsonObject{{"elev", c.elev}, {"azim", c.azim}, {"roll", c.roll}, {"scale", c.scale}, {"pixels", px}});
+    }
+    const auto res = tvn::testing::runPython(kReadoutScript,
+                                             {QString::fromUtf8(QJsonDocument(cases).toJson(QJsonDocument::Compact))});
+    ASSERT_TRUE(res.ok()) << res.err.toStdString();
+    const QJsonArray ref = QJsonDocument::fromJson(res.out.toUtf8()).array();
+    ASSERT_EQ(ref.size(), int(std::size(kReadouts)));
+    for (std::size_t ci = 0; ci < std::size(kReadouts); ++ci) {
+        const ReadoutCase &c = kReadouts[ci];
+        const QJsonObject rec = ref[int(ci)].toObject();
+        Figure fig;
+        auto *ax = dynamic_cast<Axes3D *>(fig.addSubplot(1, 1, 1, "3d"));
+        ASSERT_NE(ax, nullptr);
+        EXPECT_TRUE(ax->formatCoord(0, 0).isEmpty());
+        std::vector<double> x, y, z;
+        for (int i = 0; i < 40; ++i) {
+            const double t = 6.0 * i / 39;
+            x.push_back(std::cos(t) * c.scale);
+            y.push_back(std::sin(t) - 2);
+            z.push_back(t * 0.01 - 0.03);
+        }
+        ax->plot3D(x, y, z);
+        ax->viewInit(c.elev, c.azim, c.roll);
+        ax->setTitle("A title");
+        fig.renderImage();
+        const QJsonArray title = rec["title"].toArray();
+        EXPECT_NEAR(ax->title().position().x(), title[0].toDouble(), 1e-6) << ci;
+        EXPECT_NEAR(ax->title().position().y(), title[1].toDouble(), 1e-6) << ci;
+        const QJsonArray coords = rec["coords"].toArray();
+        for (std::size_t k = 0; k < std::size(pixels); ++k) {
+            const QPointF d = ax->transData()->inverted()->map(pixels[k]);
+            EXPECT_EQ(ax->formatCoord(d.x(), d.y()), coords[int(k)].toString()) << ci << " pixel " << k;
+        }
+        EXPECT_EQ(ax->formatCoord(0, 0, true), rec["turning"].toString()) << ci;
+    }
+}
