@@ -9,6 +9,7 @@
 #include "chart/chartcore.h"
 #include "chart/figexportdialog.h"
 #include "chart/plotcharts.h"
+#include "chart/stateditors.h"
 #include "chart/statwindow.h"
 #include "chart/visual2d.h"
 #include "chartdoc/chartkinds.h"
@@ -237,6 +238,8 @@ Wiring::Wiring(Tarvena &window)
     window.pid = std::make_unique<shell::ProcessMonitor>();
     // Figures shown by operations of their own (the SPE spectral map) open in a window.
     plot::installShowHandler();
+    // The statistical figures' settings dialogs, for new figures and the window's edit.
+    chart::installStatEditors();
     TvnSamData::setIvPresenter([](const std::vector<double> &vols, const std::vector<double> &currents,
                                   const dsp::IvAnalysis &analysis,
                                   const QString &title) { showIvAnalysis(vols, currents, analysis, title); });

@@ -18,6 +18,7 @@
 #include "base/textcontext.h"
 #include "chart/lineeditors.h"
 #include "chart/scalingchooser.h"
+#include "chart/statwindow.h"
 #include "chartdoc/gridcolour.h"
 #include "chartdoc/statfigures.h"
 #include "plot/colormaps.h"
@@ -804,6 +805,14 @@ std::optional<Dict> runStatEditor(QWidget *parent, const QString &kind, const QS
         throw KeyError(QStringLiteral("'%1'").arg(kind));
     }
     return editor->getValue();
+}
+
+void installStatEditors()
+{
+    for (const QString &kind : {QStringLiteral("SNS_DIS"), QStringLiteral("SNS_PAIR"), QStringLiteral("SNS_Violin")})
+        installStatSettingsDialog(kind, [kind](QWidget *parent, const StatSettingsRequest &r) {
+            return runStatEditor(parent, kind, r.datalist.labels, r.datalist.keys, r.settings, r.edit);
+        });
 }
 
 StatEditor::Check statDrawCheck(const QString &kind, const Sheetgrid &sheet)

@@ -224,6 +224,10 @@ std::unique_ptr<StatEditor> makeStatEditor(const QString &kind, const QVariantLi
 std::optional<Dict> runStatEditor(QWidget *parent, const QString &kind, const QStringList &labels,
                                   const QVariantList &keys, const Dict &settings, bool edit);
 
+// Installs these dialogs as the statistical window's settings dialogs of their kinds, for new
+// figures from the Plot menu and for the window's edit.
+void installStatEditors();
+
 // A check (StatEditor::setCheck) that draws a figure of `kind` from `sheet` (its columns keyed by
 // their labels) with the settings and says why the drawing refuses them.
 StatEditor::Check statDrawCheck(const QString &kind, const Sheetgrid &sheet);

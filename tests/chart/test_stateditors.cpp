@@ -19,6 +19,7 @@
 #include "base/errors.h"
 #include "chart/lineeditors.h"
 #include "chart/stateditors.h"
+#include "chart/statwindow.h"
 #include "chartdoc/statfigures.h"
 #include "plot/figure.h"
 #include "widgets/userdialogs.h"
@@ -764,4 +765,64 @@ TEST(StatEditors, RunByKindForNewAndDrawnFigures)
                 << c.kind << " " << it.key().toStdString();
     }
     EXPECT_THROW(runStatEditor(nullptr, "SNS_regplot", labels, keys, {}, false), KeyError);
+}
+
+// ---- on the statistical window ----
+
+TEST(StatEditors, TheWindowOpensAndEditsFiguresThroughThem)
+{
+    installStatEditors();
+    // keys A, B, C with the labels the figure gives them
+    std::vector<double> time, current;
+    QStringList state;
+    for (int i = 0; i < 60; ++i) {
+        time.push_back(1 + (i * 37 % 101) / 10.0);
+        current.push_back(100 - (i % 3) * 20 + (i * 53 % 17) / 4.0);
+        state << (i % 3 == 0 ? "open" : i % 3 == 1 ? "blocked" : "partial");
+    }
+    Sheetgrid keyed{
+        SheetData(Frame({Column::fromDoubles(time), Column::fromDoubles(current), Column::fromStrings(state)},
+                        QVariantList{"A", "B", "C"}))};
+    keyed.setColumns({"A", "B", "C"});
+    keyed.setNames(QVariantList{"Time", "Current", "state"});
+    PlotInput in;
+    in.sheet = std::make_shared<const Sheetgrid>(keyed);
+    // answers the dialog once it runs
+    const auto answer = [](std::function<void(StatEditor &)> act) {
+        QTimer::singleShot(0, [act] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *e = qobject_cast<StatEditor *>(top); e && e->isVisible())
+                    return act(*e);
+            ADD_FAILURE() << "no settings dialog open";
+        });
+    };
+    answer([](StatEditor &e) { e.accept(); });
+    std::unique_ptr<Fig2DCoreSNS> w = launchStatFigure("SNS_Violin", Dict{{"rootitem", "Folder1"}}, in);
+    ASSERT_TRUE(w && w->fig());
+    const Dict first = *w->document()->drawSettings();
+    EXPECT_EQ(first.value("x"), QVariant("Time"));
+
+    // untouched: no redraw, no step
+    plot::Figure *firstFig = w->fig();
+    answer([](StatEditor &e) { e.accept(); });
+    EXPECT_FALSE(w->editfigure());
+    EXPECT_EQ(w->undoStack().count(), 0);
+    EXPECT_EQ(w->fig(), firstFig);
+
+    // an edit: drawn again as one step, undone to the first settings
+    answer([](StatEditor &e) {
+        auto &v = static_cast<Fiddleplotform &>(e);
+        v.combox_xdata->setCurrentText("state");
+        v.combox_ydata->setCurrentText("Current");
+        v.combox_inner->setCurrentText("quartile");
+        e.accept();
+    });
+    EXPECT_TRUE(w->editfigure());
+    EXPECT_EQ(w->undoStack().count(), 1);
+    EXPECT_EQ(w->document()->drawSettings()->value("inner"), QVariant("quartile"));
+    EXPECT_EQ(w->document()->drawSettings()->value("x"), QVariant("state"));
+    w->undoStack().undo();
+    EXPECT_EQ(*w->document()->drawSettings(), first);
+    for (const char *kind : {"SNS_PAIR", "SNS_DIS", "SNS_Violin"})
+        installStatSettingsDialog(kind, {});
 }
