@@ -10,8 +10,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include "chart/stateditors.h"
+#include "chart/statwindow.h"
 #include "chartdoc/statfigures.h"
 #include "lookshot.h"
 #include "plot/figure.h"
@@ -144,5 +146,42 @@ int main(int argc, char **argv)
         editor->close();
         std::printf("%s: redrawn in %.0f ms\n", f.kind, drawTo(kind, sheet, edited, out.filePath(kind + "_after.png")));
     }
+
+    // through the window: a violin figure opened as the Plot menu does, then edited from the window
+    installStatEditors();
+    const auto whenOpen = [&out](const QString &stage, std::function<void(StatEditor &)> act) {
+        QTimer::singleShot(200, [&out, stage, act] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *e = qobject_cast<StatEditor *>(top); e && e->isVisible()) {
+                    e->move(960, 40);
+                    act(*e);
+                    look::shoot(out, stage);
+                    e->accept();
+                    return;
+                }
+        });
+    };
+    PlotInput in;
+    in.sheet = std::make_shared<const Sheetgrid>(sheet);
+    whenOpen("window_new_dialog", [](StatEditor &) {});
+    std::unique_ptr<Fig2DCoreSNS> w = launchStatFigure("SNS_Violin", Dict{{"rootitem", "Folder1"}}, in);
+    w->move(20, 20);
+    w->resize(900, 640);
+    w->show();
+    look::shoot(out, "window_drawn");
+    whenOpen("window_edit_dialog", [](StatEditor &ed) {
+        auto &e = static_cast<Fiddleplotform &>(ed);
+        e.combox_xdata->setCurrentText("state");
+        e.combox_ydata->setCurrentText("Current");
+        e.combox_hue->setCurrentText("grp");
+        e.checkBox_split_3->setChecked(true);
+    });
+    const bool edited = w->editfigure();
+    look::shoot(out, "window_edited");
+    std::printf("window: edited %s, undo steps %d\n", edited ? "yes" : "no", int(w->undoStack().count()));
+    whenOpen("window_untouched_dialog", [](StatEditor &) {});
+    const bool again = w->editfigure();
+    std::printf("window: untouched edit redraws %s, undo steps %d\n", again ? "yes" : "no",
+                int(w->undoStack().count()));
     return 0;
 }
