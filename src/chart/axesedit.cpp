@@ -86,20 +86,6 @@ QString colorText(const ColorLayout *c)
     return c->lineedit()->text();
 }
 
-template <class T> T *placed(T *w, QFormLayout *form, int row)
-{
-    w->setFixedHeight(25);
-    form->setWidget(row, QFormLayout::FieldRole, w);
-    return w;
-}
-
-template <class T> T *placed(T *w, QGridLayout *grid, int row, int col)
-{
-    w->setFixedHeight(25);
-    grid->addWidget(w, row, col, 1, 1);
-    return w;
-}
-
 const QStringList &sides()
 {
     // the order the face section keeps its spines in

@@ -111,4 +111,26 @@ Dict keepUntouched(const Dict &stored, const Dict &shown, const Dict &read)
     return out;
 }
 
+bool truthOf(const QVariant &v)
+{
+    switch (pyKind(v)) {
+    case PyKind::None:
+        return false;
+    case PyKind::Bool:
+        return v.toBool();
+    case PyKind::Int:
+        return v.toLongLong() != 0;
+    case PyKind::Float:
+        return v.toDouble() != 0.0;
+    case PyKind::Str:
+        return !v.toString().isEmpty();
+    case PyKind::List:
+        return !v.toList().isEmpty();
+    case PyKind::Dict:
+        return !v.value<Dict>().isEmpty();
+    default:
+        return true;
+    }
+}
+
 }  // namespace tvn::chart::axesrules

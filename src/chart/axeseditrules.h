@@ -3,6 +3,8 @@
 // form of the numbers it shows, and how a record read from the form keeps the stored value of
 // every field the user left alone (so an untouched OK changes nothing). Which locator and
 // formatter choices a major locator allows is the form's own.
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -37,5 +39,22 @@ Dict keepUntouched(const Dict &stored, const Dict &shown, const Dict &read);
 
 // The four sections of an axes record, in the editor's order.
 const QStringList &sectionKeys();
+
+// Python's truth of a stored value: None, False, zero, an empty text, list or dictionary are false.
+bool truthOf(const QVariant &v);
+
+// A picker put into a form's field cell, or a grid's cell, at the editors' row height.
+template <class T> T *placed(T *w, QFormLayout *form, int row)
+{
+    w->setFixedHeight(25);
+    form->setWidget(row, QFormLayout::FieldRole, w);
+    return w;
+}
+template <class T> T *placed(T *w, QGridLayout *grid, int row, int column)
+{
+    w->setFixedHeight(25);
+    grid->addWidget(w, row, column, 1, 1);
+    return w;
+}
 
 }  // namespace tvn::chart::axesrules

@@ -22,6 +22,8 @@
 
 namespace tvn::chart::flatruler {
 
+using axesrules::placed;
+using axesrules::truthOf;
 using widgets::ColorLayout;
 using widgets::Fontlayout;
 
@@ -115,29 +117,6 @@ QVariant elementOf(const QVariant &v, int i, const QString &key)
     return list[i];
 }
 
-// Python's truth of a stored value.
-bool truthOf(const QVariant &v)
-{
-    switch (pyKind(v)) {
-    case PyKind::None:
-        return false;
-    case PyKind::Bool:
-        return v.toBool();
-    case PyKind::Int:
-        return v.toLongLong() != 0;
-    case PyKind::Float:
-        return v.toDouble() != 0.0;
-    case PyKind::Str:
-        return !v.toString().isEmpty();
-    case PyKind::List:
-        return !v.toList().isEmpty();
-    case PyKind::Dict:
-        return !v.value<Dict>().isEmpty();
-    default:
-        return true;
-    }
-}
-
 void putText(QLineEdit *edit, const Dict &d, const QString &key)
 {
     edit->setText(textOf(need(d, key), key));
@@ -181,20 +160,6 @@ void putLimit(QLineEdit *edit, const Dict &d, const QString &key, int element)
 {
     const QVariant v = elementOf(need(d, key), element, key);
     edit->setText(axesrules::numberText(numberOf(v, key)));
-}
-
-template <class T> T *placed(T *w, QFormLayout *form, int row)
-{
-    w->setFixedHeight(25);
-    form->setWidget(row, QFormLayout::FieldRole, w);
-    return w;
-}
-
-template <class T> T *placed(T *w, QGridLayout *grid, int row, int column)
-{
-    w->setFixedHeight(25);
-    grid->addWidget(w, row, column, 1, 1);
-    return w;
 }
 
 // Collects readsetting's values in the order of recordKeys().

@@ -14,6 +14,8 @@
 
 namespace tvn::chart {
 
+using axesrules::placed;
+using axesrules::truthOf;
 using widgets::ColorLayout;
 using widgets::Fontlayout;
 
@@ -131,29 +133,6 @@ Dict dictOf(const Dict &d, const QString &k)
     return v.value<Dict>();
 }
 
-// Python's truth of a value.
-bool truthOf(const QVariant &v)
-{
-    switch (pyKind(v)) {
-    case PyKind::None:
-        return false;
-    case PyKind::Bool:
-        return v.toBool();
-    case PyKind::Int:
-        return v.toLongLong() != 0;
-    case PyKind::Float:
-        return v.toDouble() != 0;
-    case PyKind::Str:
-        return !v.toString().isEmpty();
-    case PyKind::List:
-        return !v.toList().isEmpty();
-    case PyKind::Dict:
-        return !v.value<Dict>().isEmpty();
-    default:
-        return true;
-    }
-}
-
 // Element i of a position or limits sequence: IndexError past its end.
 const QVariant elementOf(const Dict &d, const QString &k, qsizetype i)
 {
@@ -208,20 +187,6 @@ Dict keepUntouched(const Dict &stored, const Dict &shown, const Dict &read)
         if (!out.contains(it.key()))
             out.insert(it.key(), it.value());
     return out;
-}
-
-template <class T> T *placed(T *w, QFormLayout *form, int row)
-{
-    w->setFixedHeight(25);
-    form->setWidget(row, QFormLayout::FieldRole, w);
-    return w;
-}
-
-template <class T> T *placed(T *w, QGridLayout *grid, int row, int col)
-{
-    w->setFixedHeight(25);
-    grid->addWidget(w, row, col, 1, 1);
-    return w;
 }
 
 QStringList withoutLast(QStringList list)
