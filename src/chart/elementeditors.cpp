@@ -128,6 +128,13 @@ void selectCode(QComboBox *box, const QVariant &value)
     box->setCurrentIndex(at);
 }
 
+ColorLayout *colourAt(QWidget *owner, QFormLayout *form, int row)
+{
+    auto *c = new ColorLayout(owner);
+    form->setWidget(row, QFormLayout::FieldRole, c);
+    return c;
+}
+
 void initLineStyleBox(QComboBox *box)
 {
     for (qsizetype i = 0; i < lineStyleCodes().size(); ++i)

@@ -105,6 +105,9 @@ void initFillStyleBox(QComboBox *box);
 // when none is.
 void selectCode(QComboBox *box, const QVariant &value);
 
+// A new colour picker put into a form's field cell (the forms leave their colour cells empty).
+ColorLayout *colourAt(QWidget *owner, QFormLayout *form, int row);
+
 // The marker codes the editors offer (with their names) and the style code lists.
 const std::vector<std::pair<QVariant, QString>> &markerTable();
 const QStringList &lineStyleCodes();

@@ -11,13 +11,6 @@ namespace {
 
 namespace k = recordkeys;
 
-ColorLayout *colourAt(QWidget *owner, QFormLayout *form, int row)
-{
-    auto *c = new ColorLayout(owner);
-    form->setWidget(row, QFormLayout::FieldRole, c);
-    return c;
-}
-
 }  // namespace
 
 Bincurveform::Bincurveform(const Dict &histfittracepanel) : ElementEditor(nullptr)

@@ -19,13 +19,6 @@ double number(const Dict &rec, const char *key)
 }
 
 // A colour picker in the empty field cell of a form row.
-ColorLayout *colourAt(QWidget *owner, QFormLayout *form, int row)
-{
-    auto *c = new ColorLayout(owner);
-    form->setWidget(row, QFormLayout::FieldRole, c);
-    return c;
-}
-
 // The label and marker rows of a marker form (no line).
 template <class Form> LineControls markerRows(Form &f, ColorLayout *edge, ColorLayout *face)
 {

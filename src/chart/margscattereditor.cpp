@@ -13,13 +13,6 @@ namespace {
 
 namespace k = recordkeys;
 
-ColorLayout *colourAt(QWidget *owner, QFormLayout *form, int row)
-{
-    auto *c = new ColorLayout(owner);
-    form->setWidget(row, QFormLayout::FieldRole, c);
-    return c;
-}
-
 // A text no entry shows leaves the list where it is.
 void selectText(QComboBox *box, const QString &text)
 {

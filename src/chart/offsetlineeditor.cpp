@@ -4,17 +4,6 @@
 
 namespace tvn::chart {
 
-namespace {
-
-ColorLayout *colourAt(QWidget *owner, QFormLayout *form, int row)
-{
-    auto *c = new ColorLayout(owner);
-    form->setWidget(row, QFormLayout::FieldRole, c);
-    return c;
-}
-
-}  // namespace
-
 Shiftedtraceform::Shiftedtraceform(const Dict &tracepanel) : ElementEditor(nullptr)
 {
     setupUi(this);
