@@ -3669,6 +3669,13 @@
     </message>
 </context>
 <context>
+    <name>BaseForm</name>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
+</context>
+<context>
     <name>StylehostformForm</name>
     <message>
         <source>Form</source>

@@ -131,6 +131,19 @@ QVariant legendLocOf(plot::Axes *ax)
                : QVariant(plot::legendLocCode(loc));
 }
 
+// The canvas page leaves out a title the user emptied: each one the figure shows and the page's
+// record lacks is given without a text, which takes it away.
+Dict withEmptiedTitles(const Dict &record, const plot::Figure &fig)
+{
+    Dict out = record;
+    const std::pair<const char *, plot::TextPtr> titles[] = {
+        {"suptitle", fig.suptitleText()}, {"supxlabel", fig.supxlabelText()}, {"supylabel", fig.supylabelText()}};
+    for (const auto &[key, text] : titles)
+        if (text && !out.contains(key))
+            out.insert(key, Dict().toVariant());
+    return out;
+}
+
 }  // namespace
 
 // ---- editor host and dialogs ----
@@ -598,7 +611,8 @@ bool Fig2DCore::applyElementRecord(const QString &axobname, const QString &objna
 
 bool Fig2DCore::applyChartopts(const Dict &record)
 {
-    return applyRecords({{RecordTarget::figure(), record}}, tr("Figure settings"), tr("Figure settings"));
+    return applyRecords({{RecordTarget::figure(), withEmptiedTitles(record, *fig())}}, tr("Figure settings"),
+                        tr("Figure settings"));
 }
 
 QString Fig2DCore::copyElementTo(const QString &axobname, const QString &objname, const QString &target)
@@ -1246,7 +1260,7 @@ bool Fig2DCore::applyWholeParm(const Dict &parm)
     std::vector<std::pair<RecordTarget, Dict>> records;
     const Dict chartopts = parm.dict("chartopts");
     if (!chartopts.isEmpty())
-        records.emplace_back(RecordTarget::figure(), chartopts);
+        records.emplace_back(RecordTarget::figure(), withEmptiedTitles(chartopts, *fig()));
     const Dict axesparm = parm.dict("axesparm");
     for (auto it = axesparm.begin(); it != axesparm.end(); ++it) {
         if (!m_settings.axs.contains(it.key()) || !Dict::isDict(it.value()))

@@ -1211,10 +1211,22 @@ void Chartsettings::setChartopts(const Dict &parm)
             gs->setHeightRatios(toVec(parm.value("height_ratios")));
         fig->updateAxesPositions();
     }
+    // a title given without a text is taken away; a record without the key leaves it alone
+    QStringList removedTitles;
     for (const QString &key : {QStringLiteral("suptitle"), QStringLiteral("supxlabel"), QStringLiteral("supylabel")}) {
         const Dict t = parm.dict(key);
-        if (t.value("label").toString().isEmpty())
+        if (t.value("label").toString().isEmpty()) {
+            if (parm.contains(key)) {
+                if (key == "suptitle")
+                    fig->removeSuptitle();
+                else if (key == "supxlabel")
+                    fig->removeSupxlabel();
+                else
+                    fig->removeSupylabel();
+                removedTitles << key;
+            }
             continue;
+        }
         const QVariantList pos = t.value("pos").toList();
         std::optional<double> px, py;
         if (pos.size() == 2) {
@@ -1240,10 +1252,11 @@ void Chartsettings::setChartopts(const Dict &parm)
         if (t.contains("color"))
             text->setColor(t.value("color"));
     }
-    if (parm.value("alignedx").toBool())
-        fig->alignXlabels();
-    if (parm.value("alignedy").toBool())
-        fig->alignYlabels();
+    // a stored false un-aligns; a record without the choice leaves the labels as they are
+    if (const QVariant *v = parm.find("alignedx"))
+        v->toBool() ? fig->alignXlabels() : fig->unalignXlabels();
+    if (const QVariant *v = parm.find("alignedy"))
+        v->toBool() ? fig->alignYlabels() : fig->unalignYlabels();
     if (parm.value("autolayout", chartopts().value("autolayout", false)).toBool()) {
         fig->tightLayout();
     } else {
@@ -1257,6 +1270,8 @@ void Chartsettings::setChartopts(const Dict &parm)
     Dict &stored = m_chartopts;
     for (auto it = parm.begin(); it != parm.end(); ++it)
         stored.insert(it.key(), it.value());
+    for (const QString &key : removedTitles)
+        stored.remove(key);
     fig->markStale();
 }
 

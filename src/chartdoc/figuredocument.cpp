@@ -287,8 +287,17 @@ RecordSnapshot FigureDocument::snapshot(const RecordTarget &target)
 void FigureDocument::restore(const RecordTarget &target, const RecordSnapshot &snap)
 {
     if (target.isFigure()) {
-        m_settings.setChartopts(snap.shown);
-        m_settings.storeChartopts(snap.stored.value<Dict>());
+        // the reading holds no alignment: the stored choice (none is unaligned) goes back with it
+        Dict shown = snap.shown;
+        const Dict stored = snap.stored.value<Dict>();
+        for (const char *key : {"alignedx", "alignedy"})
+            shown.insert(key, stored.value(key, false).toBool());
+        // and a title it lacks was not there
+        for (const char *key : {"suptitle", "supxlabel", "supylabel"})
+            if (!shown.contains(key))
+                shown.insert(key, Dict().toVariant());
+        m_settings.setChartopts(shown);
+        m_settings.storeChartopts(stored);
     } else if (target.isAxes()) {
         // applied against the record in place, so every part that differs goes back
         m_settings.axsetter(snap.shown, target.axes);

@@ -20,6 +20,7 @@
 #include "plot/lines.h"
 #include "plot/mesh.h"
 #include "plot/patches.h"
+#include "plot/psd.h"
 #include "plot/text.h"
 
 namespace tvn::plot {
@@ -230,6 +231,10 @@ public:
     // hist of one or several data sets (spans over the caller's values, not copied).
     HistResult hist(const std::vector<Values> &x, const HistOptions &options = {});
     HistResult hist(Values x, const HistOptions &options = {}) { return hist(std::vector<Values>{x}, options); }
+    // psd: the Welch spectrum of x (plot::psd) drawn as 10 log10(Pxx) against the frequencies
+    // shifted by Fc, with the axis labels, grid and 10 dB ticks of matplotlib's Axes.psd. Returns
+    // Pxx and the shifted frequencies.
+    PsdResult psd(std::span<const double> x, const PsdOptions &options = {});
     std::shared_ptr<StepPatch> stairs(const std::vector<double> &values, const StairsOptions &options = {});
     std::vector<std::shared_ptr<PolyCollection>> stackplot(const std::vector<double> &x,
                                                            const std::vector<std::vector<double>> &ys,

@@ -381,6 +381,24 @@ TextPtr Figure::supylabel(const QString &t, std::optional<double> x, std::option
                        "figure.labelweight", 90);
 }
 
+void Figure::removeSuptitle()
+{
+    if (TextPtr t = m_suptitle)
+        t->remove();
+}
+
+void Figure::removeSupxlabel()
+{
+    if (TextPtr t = m_supxlabel)
+        t->remove();
+}
+
+void Figure::removeSupylabel()
+{
+    if (TextPtr t = m_supylabel)
+        t->remove();
+}
+
 void Figure::alignXlabels()
 {
     // Axes on the same bottom row get one label line: the lowest of their natural places.
@@ -417,6 +435,20 @@ void Figure::alignYlabels()
     }
     for (auto &[ax, c] : col)
         ax->yaxis().setAlignedLabelCoord(edge[c]);
+    markStale();
+}
+
+void Figure::unalignXlabels()
+{
+    for (const auto &ax : m_axes)
+        ax->xaxis().setAlignedLabelCoord(std::nullopt);
+    markStale();
+}
+
+void Figure::unalignYlabels()
+{
+    for (const auto &ax : m_axes)
+        ax->yaxis().setAlignedLabelCoord(std::nullopt);
     markStale();
 }
 

@@ -108,8 +108,17 @@ public:
     TextPtr suptitleText() const { return m_suptitle; }
     TextPtr supxlabelText() const { return m_supxlabel; }
     TextPtr supylabelText() const { return m_supylabel; }
+    // Takes the super title or label away (nothing when there is none); a later suptitle()
+    // makes a fresh one with the rc defaults.
+    void removeSuptitle();
+    void removeSupxlabel();
+    void removeSupylabel();
+    // align_xlabels / align_ylabels: the labels of axes in one grid row (column) share a line.
     void alignXlabels();
     void alignYlabels();
+    // The alignment groups removed: every axes' label goes back to its own place.
+    void unalignXlabels();
+    void unalignYlabels();
 
     // Adjusts the subplot parameters so that decorations fit (pads in font sizes).
     void tightLayout(double pad = 1.08, std::optional<double> hPad = {}, std::optional<double> wPad = {},

@@ -40,11 +40,7 @@ QFont viewerFont()
 
 Cavas2DSignalview::Cavas2DSignalview(const Frame &data, const Sheetgrid &sheet) : QWidget(nullptr)
 {
-    setWindowTitle(QStringLiteral("BaseForm"));
-    resize(520, 422);
-    auto *verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setContentsMargins(0, 0, 0, 0);
-    verticalLayout->setSpacing(0);
+    setupUi(this);
     tag.insert(QStringLiteral("widgettype"), QStringLiteral("SignalFigure"));
     pw = new fastview::TracePlot(this);
     // An opaque plot: the sub-window must hide what lies under it.

@@ -13,6 +13,7 @@
 #include "core/sheetgrid.h"
 #include "fastview/lineitems.h"
 #include "fastview/traceplot.h"
+#include "widgets/plotholder.h"
 #include "windowkinds/windowkinds.h"
 
 namespace tvn::trace {
@@ -20,7 +21,7 @@ namespace tvn::trace {
 // The events viewer's base font: bold, 10 px. The level line's label enlarges it.
 QFont viewerFont();
 
-class Cavas2DSignalview : public QWidget, public shell::SignalViewWindow {
+class Cavas2DSignalview : public QWidget, public Ui_BaseForm, public shell::SignalViewWindow {
     Q_OBJECT
     Q_PROPERTY(QString widgettype READ widgettype)
     Q_PROPERTY(QString rootitem READ rootitem)

@@ -397,6 +397,69 @@ TEST(ChartHosts, ACanvasChangeIsOneStepThatUndoesAndRedoesExactly)
     }
 }
 
+// Where the y labels of a two-row grid stand once drawn (pixels from the left): the lower axes'
+// wide tick labels push its label further out than the upper one's.
+std::pair<double, double> ylabelPlaces(Fig2DCore &w)
+{
+    w.fig()->renderImage();
+    return {w.settings().axesItem("ax0").ax->yaxis().label().position().x(),
+            w.settings().axesItem("ax1").ax->yaxis().label().position().x()};
+}
+
+TEST(ChartHosts, UntickingAlignmentAndEmptyingTheTitleTakeThemAwayAndUndoBringsThemBack)
+{
+    auto w = gridChart(2, 1);
+    for (const char *ax : {"ax0", "ax1"})
+        w->settings().axesItem(ax).ax->setYlabel("Current");
+    w->settings().axesItem("ax1").ax->setYlim(0, 123456789);
+    w->undoStack().clear();
+    const auto own = ylabelPlaces(*w);
+    ASSERT_GT(std::abs(own.first - own.second), 5.0);
+    const std::vector<Dict> before = allRecords(*w);
+
+    doubleClick(*w, "Figure");
+    auto *host = w->findChild<CanvasParmSetter *>();
+    ASSERT_TRUE(host);
+    host->setwidget()->checkBox_y->setChecked(true);
+    host->setwidget()->suptitleedit->setText("Run 7");
+    host->bt_apply->click();
+    ASSERT_EQ(w->undoStack().count(), 1);
+    const auto aligned = ylabelPlaces(*w);
+    EXPECT_NEAR(aligned.first, aligned.second, 1e-9);
+    ASSERT_TRUE(w->fig()->suptitleText());
+    const std::vector<Dict> titled = allRecords(*w);
+
+    // a second edit on the same page: the switch off and the title emptied
+    host->setwidget()->checkBox_y->setChecked(false);
+    host->setwidget()->suptitleedit->clear();
+    host->bt_apply->click();
+    ASSERT_EQ(w->undoStack().count(), 2);
+    EXPECT_FALSE(w->fig()->suptitleText());
+    EXPECT_FALSE(w->settings().chartopts().contains("suptitle"));
+    const auto unaligned = ylabelPlaces(*w);
+    EXPECT_NEAR(unaligned.first, own.first, 1e-9);
+    EXPECT_NEAR(unaligned.second, own.second, 1e-9);
+    host->bt_cancel->click();
+
+    for (int round = 0; round < 2; ++round) {
+        w->undoStack().undo();
+        ASSERT_TRUE(w->fig()->suptitleText());
+        EXPECT_EQ(w->fig()->suptitleText()->text(), "Run 7");
+        const auto back = ylabelPlaces(*w);
+        EXPECT_NEAR(back.first, back.second, 1e-9);
+        expectSameRecords(allRecords(*w), titled);
+        w->undoStack().undo();
+        EXPECT_FALSE(w->fig()->suptitleText());
+        const auto first = ylabelPlaces(*w);
+        EXPECT_NEAR(first.first, own.first, 1e-9);
+        EXPECT_NEAR(first.second, own.second, 1e-9);
+        expectSameRecords(allRecords(*w), before);
+        w->undoStack().redo();
+        w->undoStack().redo();
+        EXPECT_FALSE(w->fig()->suptitleText());
+    }
+}
+
 TEST(FigureOptions, TheTreeListsFigureAxesAndEditableElementsWithTheirPages)
 {
     auto w = gridChart(1, 2);

@@ -415,6 +415,14 @@ TEST(ReadBack, TwinsSharingAndFigureRecords)
     auto st = fig.suptitle("Super");
     EXPECT_EQ(fig.suptitleText()->text(), "Super");
     EXPECT_EQ(st->va(), "top");
+    st->setColor(QVariant("red"));
+    fig.removeSuptitle();
+    EXPECT_FALSE(fig.suptitleText());
+    for (const ArtistPtr &a : fig.getChildren())
+        EXPECT_NE(a, ArtistPtr(st));
+    fig.removeSuptitle();  // nothing left to remove
+    // a new one starts from the defaults, not from the removed one's look
+    EXPECT_NE(fig.suptitle("Again")->color(), st->color());
     fig.delaxes(twin);
     EXPECT_THROW(fig.delaxes(twin), tvn::ValueError);
     EXPECT_THROW(fig.addSubplot(2, 2, 5), tvn::ValueError);
