@@ -3669,6 +3669,29 @@
     </message>
 </context>
 <context>
+    <name>Dialog</name>
+    <message>
+        <source>Sample Frequency</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nfft</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>detrend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>sides</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>BaseForm</name>
     <message>
         <source>Form</source>

@@ -166,7 +166,18 @@ void CanvasParmSetter::accept()
 
 void CanvasParmSetter::apply()
 {
-    emit parmSignal(readsetting());
+    const Dict sent = readsetting();
+    emit parmSignal(sent);
+    // the page now stands for what it sent: later readings compare against that, so taking a
+    // change back after Apply (a switch unticked again) is a change of its own
+    Dict now = m_editor->settingparm();
+    for (auto it = sent.begin(); it != sent.end(); ++it)
+        now.insert(it.key(), it.value());
+    for (const char *title : {"suptitle", "supxlabel", "supylabel"})
+        if (!sent.contains(title))
+            now.remove(title);
+    m_editor->setSettingparm(now);
+    m_editor->writesetting();
 }
 
 void CanvasParmSetter::changeEvent(QEvent *e)

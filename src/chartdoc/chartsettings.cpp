@@ -1,5 +1,7 @@
 #include "chartdoc/chartsettings.h"
 
+#include <algorithm>
+
 #include <QLoggingCategory>
 #include <QSet>
 
@@ -290,6 +292,9 @@ void checkAxisRecord(const Dict &parm, const QString &a, const plot::Axis *axis 
     const QString loc = parm.value(a + "locator").toString();
     if (!loc.isEmpty() && !tvnlocator().contains(loc) && !(axis && axis->majorLocator()->className() == loc))
         throw KeyError(QStringLiteral("'%1'").arg(loc));
+    const QString minor = parm.value(a + "mlocator").toString();
+    if (!minor.isEmpty() && !tvnlocator().contains(minor))
+        throw KeyError(QStringLiteral("'%1'").arg(minor));
     const QString fmt = parm.value(a + "fmt").toString();
     if (!fmt.isEmpty() && !tvnformatter().contains(fmt) && !(axis && axis->majorFormatter()->className() == fmt))
         throw KeyError(QStringLiteral("'%1'").arg(fmt));
@@ -919,8 +924,10 @@ Dict Chartsettings::axisRecord(plot::Axes *ax, int index) const
     p.insert(a + "axisPos", axis.ticksPosition());
     p.insert(a + "locator", loc.className());
     p.insert(a + "lctvalue", locatorValue(loc).toVariant());
-    p.insert(a + "mlocator", QStringLiteral("NullLocator"));
-    p.insert(a + "mlctvalue", Dict().toVariant());
+    const auto choice = std::find_if(m_minorChoices.begin(), m_minorChoices.end(),
+                                     [&](const MinorChoice &c) { return c.chosen == axis.minorLocator(); });
+    p.insert(a + "mlocator", choice == m_minorChoices.end() ? QStringLiteral("NullLocator") : choice->name);
+    p.insert(a + "mlctvalue", choice == m_minorChoices.end() ? Dict().toVariant() : choice->value.toVariant());
     p.insert(a + "fmt", axis.majorFormatter()->className());
     p.insert(a + "fmtvalue", formatterValue(*axis.majorFormatter()).toVariant());
     // an axis without tick labels reads the font its labels would get
@@ -971,6 +978,11 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
     // what a 3-D z axis cannot take is refused before anything changes
     if (z && (locname == "LogLocator" || locname == "SymmetricalLogLocator"))
         throw ValueError(QStringLiteral("3-D axes draw only the 'linear' scale, not the one of '%1'").arg(locname));
+    // a minor choice the engine refuses is refused before anything changes
+    const QString minorName = parm.value(a + "mlocator").toString();
+    if (!minorName.isEmpty() && minorName != "NullLocator" && minorName != "StrCategoryLocator" &&
+        minorName != "FixedLocator")
+        plot::makeLocator(minorName, parm.dict(a + "mlctvalue"));
     plot::Axis &axis = z ? static_cast<plot::Axis &>(a3->zaxis()) : x ? ax->xaxis() : ax->yaxis();
     plot::Text &label = axis.label();
     if (const QVariant *v = parm.find(a + "label"))
@@ -1021,6 +1033,27 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
     if (const QVariant *lim = parm.find(a + "lim")) {
         const QVariantList l = lim->toList();
         setShownLimits(ax, index, l[0].toDouble(), l[1].toDouble());
+    }
+    if (const QVariant *m = parm.find(a + "mlocator")) {
+        const QString name = m->toString();
+        const Dict value = parm.dict(a + "mlctvalue");
+        const auto choice = std::find_if(m_minorChoices.begin(), m_minorChoices.end(),
+                                         [&](const MinorChoice &c) { return c.chosen == axis.minorLocator(); });
+        const bool chosen = choice != m_minorChoices.end();
+        if (name == "NullLocator") {
+            if (chosen) {
+                axis.setMinorLocator(choice->own);
+                m_minorChoices.erase(choice);
+            }
+        } else if (name != "StrCategoryLocator" && name != "FixedLocator" &&
+                   (!chosen || choice->name != name || !pyEqual(choice->value.toVariant(), value.toVariant()))) {
+            plot::LocatorPtr loc = plot::makeLocator(name, value);
+            const plot::LocatorPtr own = chosen ? choice->own : axis.minorLocator();
+            if (chosen)
+                m_minorChoices.erase(choice);
+            axis.setMinorLocator(loc);
+            m_minorChoices.push_back({loc, own, name, value});
+        }
     }
     const QString fmtname = parm.value(a + "fmt").toString();
     const Dict fmtv = parm.dict(a + "fmtvalue");

@@ -169,6 +169,15 @@ private:
     // The axis record of axis 0, 1 or 2 (x, y, z) and its writer.
     Dict axisRecord(plot::Axes *ax, int index) const;
     void applyAxisRecord(plot::Axes *ax, int index, const Dict &parm);
+    // The minor locators that records chose, each with the axis' own one from before: an axis
+    // whose minor locator is none of them reads "NullLocator" (so records written before minor
+    // choices were applied read and draw as they did), and "NullLocator" gives it its own back.
+    struct MinorChoice {
+        plot::LocatorPtr chosen, own;
+        QString name;
+        Dict value;
+    };
+    std::vector<MinorChoice> m_minorChoices;
     Dict m_chartopts;
 };
 
