@@ -320,6 +320,9 @@ void AxesEdit::buildAxisTab(const AxisTab &t)
     connect(t.major, &QComboBox::currentIndexChanged, this, majors[t.index]);
     connect(t.minor, &QComboBox::currentIndexChanged, this, minors[t.index]);
     connect(t.fmt, &QComboBox::currentIndexChanged, this, fmts[t.index]);
+    // the Z tab's page titles stay in sight: a click on one is a choice
+    if (t.index == 2)
+        axesform::bindPageTitles(this, t.choices);
 }
 
 // ---- slots ----

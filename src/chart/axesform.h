@@ -57,5 +57,9 @@ void followFormatter(const AxisChoices &axis);
 // Fills the three choice lists of an axis tab (locators twice, formatters then logarithmic
 // formatters) and then connects their index changes to the rules, so that filling runs none.
 void bindChoices(QObject *context, const AxisChoices &axis);
+// Tab widgets that show their page titles (the Z tab's): a click on a title chooses what the
+// page is for, so the page shown is always the choice that is read; a title with no choice of its
+// own, or whose combo box is disabled, goes back to the chosen page.
+void bindPageTitles(QObject *context, const AxisChoices &axis);
 
 }  // namespace tvn::axesform

@@ -789,6 +789,11 @@ void Fig2DCore::onItemDoubleClicked(QTreeWidgetItem *item, int)
     const Selection sel = selection();
     if (!sel.childitem.isEmpty()) {
         const ElementPtr el = m_settings.getartist(sel.rootitem, sel.childitem);
+        // a note has no editor of the registry: the text dialog edits it
+        if (el->artisttype() == QLatin1String("TextNote")) {
+            edittextandnote(sel.rootitem, sel.childitem);
+            return;
+        }
         m_editors->editElement(this, *el,
                                [this, sel](const Dict &rec) { applyElementRecord(sel.rootitem, sel.childitem, rec); });
     } else if (sel.rootitem != "Figure" && !m_settings.axesItem(sel.rootitem).elements.isEmpty()) {
@@ -841,6 +846,10 @@ void Fig2DCore::onPress(const plot::MouseEvent &e)
     if (!picked || !m_drag) {
         const QPointF f = m_fig->transFigure()->inverted()->map(QPointF(e.x, e.y));
         addtextandnote(f.x(), f.y());
+    } else if (e.modifiers & Qt::ControlModifier) {
+        const auto [axes, element] = std::pair{m_drag->axes, m_drag->element};
+        m_drag.reset();
+        edittextandnote(axes, element);
     } else if (!m_textbox) {
         opentextbox(m_drag->axes, m_drag->element, e);
     }
@@ -1112,6 +1121,38 @@ QString Fig2DCore::addtextandnote(double fx, double fy)
         qCWarning(lcChartcore).noquote() << "note:" << e.what();
         return {};
     }
+}
+
+bool Fig2DCore::edittextandnote(const QString &axobname, const QString &name)
+{
+    RecordTarget target;
+    if (axobname.isEmpty()) {
+        if (!m_settings.text.contains(name))
+            return false;
+        target = RecordTarget::ofText(name);
+    } else {
+        if (!m_settings.axs.contains(axobname) || !m_settings.axesItem(axobname).elements.contains(name) ||
+            m_settings.getartist(axobname, name)->artisttype() != QLatin1String("TextNote"))
+            return false;
+        target = RecordTarget::ofElement(axobname, name);
+    }
+    const Dict record = m_doc->record(target);
+    Dict initial = record;
+    initial.insert("model", axobname.isEmpty() ? QStringLiteral("text") : QStringLiteral("note"));
+    std::optional<Dict> edited;
+    try {
+        edited = m_editors->textParameters(this, initial);
+    } catch (const std::exception &) {
+        reportCurrentException(tr("Settings of %1").arg(name));
+        return false;
+    }
+    m_fig->markStale();
+    if (!edited)
+        return false;
+    // the element keeps its own record and kind; only the look it was shown changes
+    Dict out = record;
+    out.insert("value", edited->value("value"));
+    return applyRecords({{target, out}}, tr("Settings of %1").arg(name), tr("Settings of %1").arg(name));
 }
 
 void Fig2DCore::onKey(const plot::MouseEvent &e)

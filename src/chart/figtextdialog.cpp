@@ -160,6 +160,10 @@ void MpltextEditer::initui()
         rbnote->setEnabled(false);
         fixHeight(noteHeight);
     }
+    if (mode == QLatin1String("text") || mode == QLatin1String("note")) {
+        m_given = m_textparm.dict(k::value);
+        m_shown = readvalue();
+    }
 }
 
 void MpltextEditer::updatcoord()
@@ -246,6 +250,19 @@ void MpltextEditer::getparm()
 {
     const bool text = rbtext->isChecked();
     m_textparm.insert(k::model, text ? "text" : "annotation");
+    Dict value = readvalue();
+    // an edited element keeps each entry the user left alone as it was given: the spin boxes'
+    // precision and the colour buttons' forms would otherwise move or respell it
+    for (auto it = value.begin(); it != value.end(); ++it)
+        if (const QVariant *shown = m_shown.find(it.key()); shown && pyEqual(*shown, it.value()))
+            if (const QVariant *given = m_given.find(it.key()))
+                it.value() = *given;
+    m_textparm.insert(k::value, value.toVariant());
+}
+
+Dict MpltextEditer::readvalue() const
+{
+    const bool text = rbtext->isChecked();
     Dict value = readtext();
     if (!text) {
         const Dict note = readnote();
@@ -261,7 +278,7 @@ void MpltextEditer::getparm()
         box.insert("pad", bbox_pad->value());
         value.insert(k::bbox, box.toVariant());
     }
-    m_textparm.insert(k::value, value.toVariant());
+    return value;
 }
 
 std::optional<Dict> MpltextEditer::getValue()

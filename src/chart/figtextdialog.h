@@ -35,7 +35,8 @@ public:
 
     // Runs the dialog: the record on OK, nullopt on Cancel (the start record is then unchanged).
     std::optional<Dict> getValue();
-    // Writes "model" and "value" from the widgets into the record held.
+    // Writes "model" and "value" from the widgets into the record held. In an edit mode an entry
+    // that reads as it did when the dialog opened keeps the element's own value.
     void getparm();
     Dict textparm() const { return m_textparm; }
 
@@ -51,7 +52,11 @@ public:
 private:
     void initui();
     void updatcoord();
+    Dict readvalue() const;
     Dict m_textparm;
+    // in an edit mode: the element's record as given and the dialog's reading of it right after
+    // it was written
+    Dict m_given, m_shown;
 };
 
 }  // namespace tvn::chart

@@ -110,6 +110,30 @@ TEST(AxesEdit, UntouchedOkOnEveryAxesKindChangesNothing)
     }
 }
 
+TEST(AxesEdit, AClickOnAZTabPageTitleIsTheChoiceThatIsRead)
+{
+    auto [doc, name] = tvn::chart::testing::kindDocument("3d");
+    AxesEdit ed(offeredRecord(*doc, name), name);
+    ed.writesetting();
+    // the Z tab keeps its titles in sight; a click on "MaxNLocator" chooses it, and the page
+    // shown is what is read back
+    ASSERT_FALSE(ed.tabWidget_6->tabBar()->isHidden());
+    const int maxn = int(ed.locator.indexOf("MaxNLocator"));
+    ed.tabWidget_6->tabBar()->setCurrentIndex(maxn);
+    EXPECT_EQ(ed.zmajorlocator->currentText(), "MaxNLocator");
+    EXPECT_EQ(ed.tabWidget_6->currentIndex(), maxn);
+    EXPECT_EQ(ed.readsetting().dict("zaxisparm").value("zlocator").toString(), "MaxNLocator");
+    // a formatter page's title chooses its formatter
+    ed.tabWidget_7->setCurrentWidget(ed.tabWidget_7->findChild<QWidget *>("StrMethodFormatter_z"));
+    EXPECT_EQ(ed.ztformatter->currentText(), "StrMethodFormatter");
+    EXPECT_EQ(ed.readsetting().dict("zaxisparm").value("zfmt").toString(), "StrMethodFormatter");
+    // with the choice disabled a title click goes back to the chosen page
+    ed.zmajorlocator->setEnabled(false);
+    ed.tabWidget_6->tabBar()->setCurrentIndex(int(ed.locator.indexOf("LinearLocator")));
+    EXPECT_EQ(ed.tabWidget_6->currentIndex(), maxn);
+    EXPECT_EQ(ed.zmajorlocator->currentText(), "MaxNLocator");
+}
+
 TEST(AxesEdit, WritingAnAxisSetsChoicesAndEnabledStatesAsItsKindsSay)
 {
     auto [doc, name] = tvn::chart::testing::kindDocument("linear");

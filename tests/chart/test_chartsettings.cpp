@@ -247,6 +247,84 @@ TEST(ChartRecords, TickLabelScalerWritesPythonFloats)
     EXPECT_EQ(tvnformatter().size(), 11);
 }
 
+TEST(ChartRecords, AMinorLocatorChoiceIsAppliedAndReadBackAndNullLocatorGivesTheAxisItsOwn)
+{
+    ChartFixture f;
+    f.curve("ax0", {0, 1, 2}, {1, 10, 100});
+    f.ax()->setYscale("log");
+    const std::vector<double> ownLog = f.ax()->yaxis().minorTickLocs();
+    ASSERT_FALSE(ownLog.empty());
+    // a record read before any choice reads "NullLocator" and, applied, leaves the log axis'
+    // own minor ticks in place: charts saved so draw as they did
+    const Dict before = f.s.get_axparm("ax0");
+    EXPECT_EQ(before.dict("yaxisparm").value("ymlocator").toString(), "NullLocator");
+    f.s.axsetter(before, "ax0");
+    EXPECT_EQ(f.ax()->yaxis().minorTickLocs(), ownLog);
+
+    struct Case {
+        const char *axis;
+        const char *locator;
+        Dict value;
+        std::function<bool(const std::vector<double> &)> drawn;
+    };
+    Dict nbins;
+    nbins.insert("nbins", qlonglong(20));
+    Dict numticks;
+    numticks.insert("numticks", qlonglong(7));
+    const std::vector<Case> cases = {
+        {"x", "MaxNLocator", nbins, [](const std::vector<double> &t) { return t.size() > 10; }},
+        {"x", "LinearLocator", numticks, [](const std::vector<double> &t) { return !t.empty(); }},
+        {"y", "MultipleLocator", {}, [](const std::vector<double> &t) { return !t.empty(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locator);
+        const QString a = c.axis;
+        const QString section = a + "axisparm";
+        plot::Axis &axis = a == "x" ? f.ax()->xaxis() : f.ax()->yaxis();
+        const std::vector<double> own = axis.minorTickLocs();
+        Dict rec = f.s.get_axparm("ax0");
+        Dict part = rec.dict(section);
+        part.insert(a + "mlocator", c.locator);
+        part.insert(a + "mlctvalue", c.value.toVariant());
+        rec.insert(section, part.toVariant());
+        f.s.axsetter(rec, "ax0");
+        EXPECT_EQ(axis.minorLocator()->className(), c.locator);
+        EXPECT_TRUE(c.drawn(axis.minorTickLocs()));
+        const Dict read = f.s.get_axparm("ax0").dict(section);
+        EXPECT_EQ(read.value(a + "mlocator").toString(), c.locator);
+        EXPECT_TRUE(pyEqual(read.value(a + "mlctvalue"), c.value.toVariant()));
+        // the same record again is no change; NullLocator puts the axis' own ticks back
+        const plot::LocatorPtr chosen = axis.minorLocator();
+        f.s.axsetter(rec, "ax0");
+        EXPECT_EQ(axis.minorLocator(), chosen);
+        part.insert(a + "mlocator", "NullLocator");
+        part.insert(a + "mlctvalue", Dict().toVariant());
+        rec.insert(section, part.toVariant());
+        f.s.axsetter(rec, "ax0");
+        EXPECT_EQ(axis.minorTickLocs(), own);
+        EXPECT_EQ(f.s.get_axparm("ax0").dict(section).value(a + "mlocator").toString(), "NullLocator");
+    }
+    EXPECT_EQ(f.ax()->yaxis().minorTickLocs(), ownLog);
+
+    // an unknown name or a value the locator refuses changes nothing
+    for (const auto &[name, value] : {std::pair<QString, Dict>{"NoSuchLocator", {}}, {"MaxNLocator", [] {
+                                                                                          Dict d;
+                                                                                          d.insert("nbinz",
+                                                                                                   qlonglong(5));
+                                                                                          return d;
+                                                                                      }()}}) {
+        SCOPED_TRACE(name.toStdString());
+        Dict rec = f.s.get_axparm("ax0");
+        Dict part = rec.dict("xaxisparm");
+        part.insert("xlabel", "changed");
+        part.insert("xmlocator", name);
+        part.insert("xmlctvalue", value.toVariant());
+        rec.insert("xaxisparm", part.toVariant());
+        EXPECT_ANY_THROW(f.s.axsetter(rec, "ax0"));
+        EXPECT_NE(f.ax()->xlabel(), "changed");
+    }
+}
+
 TEST(ChartFigureRecord, ReadsSizeInCentimetresAndKeepsTheHandLayout)
 {
     ChartFixture f;

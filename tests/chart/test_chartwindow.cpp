@@ -1422,3 +1422,90 @@ TEST(ChartWindow, ViewChangesAndFigureTextsAreStepsThatUndoPutBack)
     w->closewithoutconfirm = true;
     w->close();
 }
+
+namespace {
+
+// Answers the text dialog in its edit modes: the record shown, with a new colour and size.
+class RestyleHost : public EditorHost {
+public:
+    QList<Dict> seen;
+    bool cancel = false;
+    std::optional<Dict> textParameters(QWidget *, const Dict &initial) override
+    {
+        seen << initial;
+        if (cancel)
+            return std::nullopt;
+        Dict r = initial;
+        r.insert("model", initial.value("model") == "text" ? "text" : "annotation");
+        Dict value = initial.dict("value");
+        value.insert("color", "#0000ffff");
+        Dict font = value.dict("fontdict");
+        font.insert("size", 20.0);
+        value.insert("fontdict", font.toVariant());
+        r.insert("value", value.toVariant());
+        return r;
+    }
+};
+
+}  // namespace
+
+TEST(ChartWindow, TextsAndNotesAreEditedWholeInTheTextDialogAsOneStep)
+{
+    auto w = twoAxesChart();
+    auto host = std::make_shared<RestyleHost>();
+    w->setEditorHost(host);
+    Chartsettings &s = w->settings();
+    Dict shown = MpltextEditer::textinitparm();
+    shown.insert("text", "run 7");
+    shown.insert("xy", QVariantList{0.3, 0.6});
+    const QString text =
+        w->addFigureText(Dict{{"model", "text"}, {"eventsite", QVariantList{0.3, 0.6}}, {"value", shown.toVariant()}});
+    ASSERT_FALSE(text.isEmpty());
+    auto note = Arrowcallout::create(s.axesItem("ax0").ax, Arrowcallout::defaultRecord(0.2, 0.3, "peak"), "text200");
+    w->addartist("ax0", "text200", note);
+    w->undoStack().clear();
+    w->resize(800, 600);
+    w->show();
+    plot::FigureCanvas *canvas = w->canvas();
+    auto centre = [&](const plot::TextPtr &t) {
+        EXPECT_TRUE(canvas->draw());
+        const plot::Bbox b = t->windowExtent();
+        return canvas->toWidget(QPointF((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2)).toPoint();
+    };
+
+    // a Ctrl double click on the drawn text opens its edit mode; a plain one still edits in place
+    const Dict before = s.text.at(text)->plotparm();
+    QTest::mouseDClick(canvas, Qt::LeftButton, Qt::ControlModifier, centre(s.text.at(text)->artist()));
+    ASSERT_EQ(host->seen.size(), 1);
+    EXPECT_EQ(host->seen[0].value("model").toString(), "text");
+    EXPECT_TRUE(pyEqual(host->seen[0].value("value"), before.value("value")));
+    EXPECT_FALSE(w->textbox());
+    EXPECT_EQ(w->undoStack().count(), 1);
+    const Dict after = s.text.at(text)->plotparm();
+    EXPECT_EQ(after.keys(), before.keys());
+    EXPECT_EQ(after.value("model").toString(), "text");
+    EXPECT_EQ(after.dict("value").value("color").toString(), "#0000ffff");
+    EXPECT_DOUBLE_EQ(s.text.at(text)->artist()->font().sizeInPoints(), 20.0);
+
+    // the note from its tree item, in the note mode, kept a note
+    w->selectElement("ax0", "text200");
+    emit w->tree()->itemDoubleClicked(w->tree()->currentItem(), 0);
+    ASSERT_EQ(host->seen.size(), 2);
+    EXPECT_EQ(host->seen[1].value("model").toString(), "note");
+    EXPECT_EQ(w->undoStack().count(), 2);
+    EXPECT_EQ(note->plotparm().value("model").toString(), "annotation");
+    EXPECT_EQ(note->plotparm().dict("value").value("color").toString(), "#0000ffff");
+
+    // the same answer again is no step, a cancel none either
+    emit w->tree()->itemDoubleClicked(w->tree()->currentItem(), 0);
+    host->cancel = true;
+    emit w->tree()->itemDoubleClicked(w->tree()->currentItem(), 0);
+    EXPECT_EQ(w->undoStack().count(), 2);
+
+    w->undoStack().undo();
+    w->undoStack().undo();
+    EXPECT_TRUE(pyEqual(s.text.at(text)->plotparm().toVariant(), before.toVariant()));
+    EXPECT_EQ(note->plotparm().dict("value").value("color").toString(),
+              Arrowcallout::defaultRecord(0.2, 0.3, "peak").dict("value").value("color").toString());
+    w->closewithoutconfirm = true;
+}

@@ -263,6 +263,37 @@ TEST(TextDialog, EditModesShowTheRecordAndGiveItBackWhole)
     EXPECT_THROW(MpltextEditer(Dict{{"model", "text"}, {"value", Dict{{"text", "x"}}.toVariant()}}), KeyError);
 }
 
+TEST(TextDialog, AnEditedElementKeepsEveryEntryTheUserLeftAlone)
+{
+    // places finer than the spin boxes show, a named colour and a turned angle: an untouched OK
+    // gives each back as stored, an edited entry as read
+    Dict note = Arrowcallout::defaultRecord(0.123456789, 0.987654321, "peak");
+    Dict value = note.dict("value");
+    value.insert("xytext", QVariantList{1.0 / 3, 2.0 / 3});
+    value.insert("color", "tab:red");
+    value.insert("rotation", 12.5);
+    note.insert("value", value.toVariant());
+    for (const char *model : {"note", "text"}) {
+        SCOPED_TRACE(model);
+        Dict start = note;
+        start.insert("model", model);
+        MpltextEditer untouched(start);
+        untouched.getparm();
+        const Dict back = untouched.textparm().dict("value");
+        for (const QString &key : back.keys())
+            EXPECT_TRUE(pyEqual(back.value(key), value.value(key))) << key.toStdString();
+
+        MpltextEditer edited(start);
+        edited.lineEdittext->setText("second peak");
+        edited.textX->setValue(0.5);
+        edited.getparm();
+        const Dict read = edited.textparm().dict("value");
+        EXPECT_EQ(read.value("text").toString(), "second peak");
+        EXPECT_TRUE(pyEqual(read.value("xy"), QVariantList{0.5, edited.textY->value()}));
+        EXPECT_TRUE(pyEqual(read.value("color"), value.value("color")));
+    }
+}
+
 TEST(TextDialog, StyleListsAreThePlottingLibrarys)
 {
     TVN_REQUIRE_PYTHON_MODULES("matplotlib");
