@@ -461,6 +461,13 @@
     </message>
 </context>
 <context>
+    <name>Shellframe</name>
+    <message>
+        <source>Windowstyle</source>
+        <translation>窗口样式</translation>
+    </message>
+</context>
+<context>
     <name>Tracebench</name>
     <message>
         <source>Save music file</source>
@@ -472,6 +479,21 @@
     <message>
         <source>ToMusic </source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Tracewindow</name>
+    <message>
+        <source>Play</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>speed</source>
+        <translation>速度</translation>
     </message>
 </context>
 <context>
@@ -1600,6 +1622,203 @@
     </message>
 </context>
 <context>
+    <name>nanoporeMain</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>主窗口</translation>
+    </message>
+    <message>
+        <source>Signalstatus:</source>
+        <translation>信号数：</translation>
+    </message>
+    <message>
+        <source>Model:</source>
+        <translation>模型：</translation>
+    </message>
+    <message>
+        <source>data size:</source>
+        <translation>数据长度：</translation>
+    </message>
+    <message>
+        <source>Signal List</source>
+        <translation>信号列表</translation>
+    </message>
+    <message>
+        <source>Filter：</source>
+        <translation>筛选：</translation>
+    </message>
+    <message>
+        <source>View Mode</source>
+        <translation>查看模式</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Auto Search</source>
+        <translation>自动搜索</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>重置</translation>
+    </message>
+    <message>
+        <source>toolBar</source>
+        <translation>工具栏</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>路径：</translation>
+    </message>
+    <message>
+        <source>RunScript</source>
+        <translation>运行脚本</translation>
+    </message>
+    <message>
+        <source>RunScript Batch</source>
+        <translation>批量运行脚本</translation>
+    </message>
+</context>
+<context>
+    <name>RaridovuVuzuRedUi</name>
+    <message>
+        <source>Load</source>
+        <translation>加载</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>RawPlot</source>
+        <translation>原始曲线</translation>
+    </message>
+    <message>
+        <source>FitPlot</source>
+        <translation>拟合曲线</translation>
+    </message>
+    <message>
+        <source>autoscale</source>
+        <translation>自动缩放</translation>
+    </message>
+    <message>
+        <source>Analysis</source>
+        <translation>分析</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>手动</translation>
+    </message>
+    <message>
+        <source>ShowCursor</source>
+        <translation>显示游标</translation>
+    </message>
+    <message>
+        <source>addsignal</source>
+        <translation>添加信号</translation>
+    </message>
+    <message>
+        <source>ResetAll</source>
+        <translation>全部重置</translation>
+    </message>
+    <message>
+        <source>ClearAll</source>
+        <translation>全部清除</translation>
+    </message>
+    <message>
+        <source>query</source>
+        <translation>查询</translation>
+    </message>
+    <message>
+        <source>Unmark</source>
+        <translation>取消标记</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>结果</translation>
+    </message>
+    <message>
+        <source>ExportMS</source>
+        <translation>导出标记信号</translation>
+    </message>
+    <message>
+        <source>ExportRawData</source>
+        <translation>导出原始数据</translation>
+    </message>
+    <message>
+        <source>ShowIPY</source>
+        <translation>控制台</translation>
+    </message>
+    <message>
+        <source>InfoFig</source>
+        <translation>信息图</translation>
+    </message>
+    <message>
+        <source>Hist</source>
+        <translation>直方图</translation>
+    </message>
+    <message>
+        <source>rcplots</source>
+        <translation>RC 图</translation>
+    </message>
+    <message>
+        <source>del signal</source>
+        <translation>删除信号</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>Edit Mode</source>
+        <translation>编辑模式</translation>
+    </message>
+    <message>
+        <source>View Mode</source>
+        <translation>查看模式</translation>
+    </message>
+    <message>
+        <source>Mark Signal</source>
+        <translation>标记信号</translation>
+    </message>
+    <message>
+        <source>UnMark Signal</source>
+        <translation>取消标记信号</translation>
+    </message>
+    <message>
+        <source>finished!</source>
+        <translation>完成！</translation>
+    </message>
+</context>
+<context>
+    <name>RaridovuVuzuRed</name>
+    <message>
+        <source>In single step model only 2 boundary point needed!</source>
+        <translation>单台阶模型只需要 2 个边界点！</translation>
+    </message>
+    <message>
+        <source>only one boundary!</source>
+        <translation>只有一个边界！</translation>
+    </message>
+    <message>
+        <source>Model save finished!</source>
+        <translation>模型保存完成！</translation>
+    </message>
+    <message>
+        <source>Model Load succeed!</source>
+        <translation>模型加载成功！</translation>
+    </message>
+    <message>
+        <source>Signal%1,extracted!</source>
+        <translation>信号%1已提取！</translation>
+    </message>
+</context>
+<context>
     <name>GPTAssistantGUI</name>
     <message>
         <source>Type your analysis request (several lines allowed)</source>
@@ -1783,6 +2002,17 @@
     <message>
         <source>ref value</source>
         <translation>参考值</translation>
+    </message>
+</context>
+<context>
+    <name>Ledgerdesk</name>
+    <message>
+        <source>Undo %1</source>
+        <translation>撤销 %1</translation>
+    </message>
+    <message>
+        <source>Redo %1</source>
+        <translation>重做 %1</translation>
     </message>
 </context>
 <context>
@@ -2845,6 +3075,13 @@
     <message>
         <source>The settings dialog of this figure is not available.</source>
         <translation>此图形的设置对话框不可用。</translation>
+    </message>
+</context>
+<context>
+    <name>Fig2DCore</name>
+    <message>
+        <source>Figure</source>
+        <translation>图形</translation>
     </message>
 </context>
 <context>

@@ -19,6 +19,7 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "base/textcontext.h"
 #include "chart/boxstartdialog.h"
 #include "chart/colormeshdialog.h"
 #include "chart/dialogprompter.h"
@@ -47,6 +48,13 @@ Q_LOGGING_CATEGORY(lcChartcore, "chartcore")
 namespace tvn::chart {
 
 namespace {
+
+// The window's texts stand in the catalogue under the bare class name, which the class's own tr
+// (qualified by the namespace) would miss.
+constexpr TextContext tr_{"Fig2DCore"};
+
+// Property on each table-built action holding its English text.
+constexpr const char *sourceTextProperty = "tvnSourceText";
 
 constexpr int PayloadRole = Qt::UserRole + 1;
 constexpr int AxesRole = Qt::UserRole + 2;
@@ -252,7 +260,7 @@ void ChartTree::dragMoveEvent(QDragMoveEvent *e)
     QTreeWidgetItem *over = itemAt(e->position().toPoint());
     // the node a drop would land on is shown red and current; only that one, so the colour
     // always says where the element goes
-    if (e->mimeData()->hasText() && over && over->text(0) != QLatin1String("Figure")) {
+    if (e->mimeData()->hasText() && over && over->parent()) {
         highlight(over);
         clearSelection();
         over->setSelected(true);
@@ -455,7 +463,9 @@ QAction *Fig2DCore::buildAction(const char *object, const char *textEn, bool che
 {
     const ActionRow row{object, textEn, checkable, slot, iconName};
     auto *action = new ::TVNAction(parent);
-    const QString text = tr(row.text);
+    const QString text = tr_(row.text);
+    // the English source stays with the action, so a language switch can look it up again
+    action->setProperty(sourceTextProperty, QByteArray(row.text));
     action->setObjectName(QString::fromLatin1(row.object));
     action->setToolTip(text);
     action->setCheckable(row.checkable);
@@ -523,11 +533,11 @@ void Fig2DCore::combainaxeslim(const plot::Axes *ax1, const plot::Axes *ax2) con
 QString Fig2DCore::addartist(const QString &axobname, const QString &objname, ElementPtr obj)
 {
     try {
-        const QString name = m_doc->addElement(axobname, objname, std::move(obj), tr("Add %1").arg(objname));
+        const QString name = m_doc->addElement(axobname, objname, std::move(obj), tr_("Add %1").arg(objname));
         selectElement(axobname, name);
         return name;
     } catch (const std::exception &) {
-        reportCurrentException(tr("Add %1").arg(objname));
+        reportCurrentException(tr_("Add %1").arg(objname));
         return {};
     }
 }
@@ -536,11 +546,11 @@ QString Fig2DCore::addartist(const QString &axobname, const QString &objname,
                              const std::function<ElementPtr(plot::Axes *)> &make)
 {
     try {
-        const QString name = m_doc->addElement(axobname, objname, make, tr("Add %1").arg(objname));
+        const QString name = m_doc->addElement(axobname, objname, make, tr_("Add %1").arg(objname));
         selectElement(axobname, name);
         return name;
     } catch (const std::exception &) {
-        reportCurrentException(tr("Add %1").arg(objname));
+        reportCurrentException(tr_("Add %1").arg(objname));
         return {};
     }
 }
@@ -548,9 +558,9 @@ QString Fig2DCore::addartist(const QString &axobname, const QString &objname,
 bool Fig2DCore::deleteartist(const QString &axobname, const QString &objname)
 {
     try {
-        m_doc->removeElement(axobname, objname, tr("Delete %1").arg(objname));
+        m_doc->removeElement(axobname, objname, tr_("Delete %1").arg(objname));
     } catch (const std::exception &) {
-        reportCurrentException(tr("delete artist"));
+        reportCurrentException(tr_("delete artist"));
         return false;
     }
     if (m_picked == std::pair{axobname, objname})
@@ -563,12 +573,12 @@ bool Fig2DCore::deleteaxes(const QString &axobname)
 {
     try {
         if (m_settings.axcount() <= 1)
-            throw ValueError(tr("Only one ax exists, you could delete this figure directly!"));
-        m_doc->removeAxes(axobname, tr("Delete %1").arg(axobname));
+            throw ValueError(tr_("Only one ax exists, you could delete this figure directly!"));
+        m_doc->removeAxes(axobname, tr_("Delete %1").arg(axobname));
         m_picked = {};
         return true;
     } catch (const std::exception &) {
-        reportCurrentException(tr("delete Axes"));
+        reportCurrentException(tr_("delete Axes"));
         return false;
     }
 }
@@ -579,9 +589,9 @@ QString Fig2DCore::addTwin(const QString &axobname, const QString &letter)
     if (m_settings.axs.contains(name) || !m_settings.axs.contains(axobname))
         return {};
     try {
-        return m_doc->addTwin(axobname, letter, tr("Add twin %1").arg(name));
+        return m_doc->addTwin(axobname, letter, tr_("Add twin %1").arg(name));
     } catch (const std::exception &) {
-        reportCurrentException(tr("Add twin %1").arg(name));
+        reportCurrentException(tr_("Add twin %1").arg(name));
         return {};
     }
 }
@@ -599,20 +609,20 @@ bool Fig2DCore::applyRecords(const std::vector<std::pair<RecordTarget, Dict>> &r
 
 bool Fig2DCore::applyAxesRecord(const Dict &record, const QString &axobname)
 {
-    return applyRecords({{RecordTarget::ofAxes(axobname), record}}, tr("Axes settings of %1").arg(axobname),
-                        tr("Figure Options"));
+    return applyRecords({{RecordTarget::ofAxes(axobname), record}}, tr_("Axes settings of %1").arg(axobname),
+                        tr_("Figure Options"));
 }
 
 bool Fig2DCore::applyElementRecord(const QString &axobname, const QString &objname, const Dict &record)
 {
-    return applyRecords({{RecordTarget::ofElement(axobname, objname), record}}, tr("Settings of %1").arg(objname),
-                        objname + tr(" Parameter Setting"));
+    return applyRecords({{RecordTarget::ofElement(axobname, objname), record}}, tr_("Settings of %1").arg(objname),
+                        objname + tr_(" Parameter Setting"));
 }
 
 bool Fig2DCore::applyChartopts(const Dict &record)
 {
-    return applyRecords({{RecordTarget::figure(), withEmptiedTitles(record, *fig())}}, tr("Figure settings"),
-                        tr("Figure settings"));
+    return applyRecords({{RecordTarget::figure(), withEmptiedTitles(record, *fig())}}, tr_("Figure settings"),
+                        tr_("Figure settings"));
 }
 
 QString Fig2DCore::copyElementTo(const QString &axobname, const QString &objname, const QString &target)
@@ -620,7 +630,7 @@ QString Fig2DCore::copyElementTo(const QString &axobname, const QString &objname
     try {
         return copyInto(m_settings.getartist(axobname, objname), m_settings.axesItem(axobname).axtype, target);
     } catch (const std::exception &) {
-        reportCurrentException(tr("paste artist"));
+        reportCurrentException(tr_("paste artist"));
         return {};
     }
 }
@@ -635,11 +645,11 @@ QString Fig2DCore::copyInto(const ElementPtr &el, const QString &fromAxtype, con
         }
         const QString name = m_doc->addElement(
             target, el->name(), [&el](plot::Axes *ax) { return el->copy(ax); },
-            tr("Copy %1 to %2").arg(el->name(), target));
+            tr_("Copy %1 to %2").arg(el->name(), target));
         selectElement(target, name);
         return name;
     } catch (const std::exception &) {
-        reportCurrentException(tr("paste artist"));
+        reportCurrentException(tr_("paste artist"));
         return {};
     }
 }
@@ -696,6 +706,23 @@ QString Fig2DCore::dropElement(const QString &payload, const QString &target)
     return pasteartist(target);
 }
 
+void Fig2DCore::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::LanguageChange) {
+        for (QAction *action : std::as_const(actioncontainer)) {
+            const QByteArray source = action->property(sourceTextProperty).toByteArray();
+            if (source.isEmpty())
+                continue;
+            const QString text = tr_(source.constData());
+            action->setText(text);
+            action->setToolTip(text);
+        }
+        if (m_tree && m_tree->topLevelItemCount() > 0)
+            m_tree->topLevelItem(0)->setText(0, tr_("Figure"));
+    }
+    QWidget::changeEvent(e);
+}
+
 // ---- tree ----
 
 void Fig2DCore::treeInit()
@@ -703,7 +730,7 @@ void Fig2DCore::treeInit()
     const Selection before = selection();
     m_tree->highlight(nullptr);
     m_tree->clear();
-    auto *root = new QTreeWidgetItem(m_tree, {QStringLiteral("Figure")});
+    auto *root = new QTreeWidgetItem(m_tree, {tr_("Figure")});
     QTreeWidgetItem *current = root;
     for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a) {
         auto *axItem = new QTreeWidgetItem(root, {a.key()});
@@ -917,7 +944,7 @@ void Fig2DCore::updatetext(const QString &name, const BoxText &target, const Dic
 {
     m_drag.reset();
     target.write(text);
-    m_doc->recordInPlace({{target.where, before}}, tr("Text of %1").arg(name));
+    m_doc->recordInPlace({{target.where, before}}, tr_("Text of %1").arg(name));
     m_fig->markStale();
     m_canvas->drawIdle();
 }
@@ -972,7 +999,7 @@ void Fig2DCore::onRelease(const plot::MouseEvent &e)
     if (drag.axes.isEmpty()
             ? m_settings.text.contains(drag.element)
             : m_settings.axs.contains(drag.axes) && m_settings.axesItem(drag.axes).elements.contains(drag.element))
-        m_doc->recordInPlace({{where, drag.before}}, tr("Move %1").arg(drag.element));
+        m_doc->recordInPlace({{where, drag.before}}, tr_("Move %1").arg(drag.element));
 }
 
 void Fig2DCore::updatelegend()
@@ -1024,7 +1051,7 @@ void Fig2DCore::recordView(const std::vector<ViewMark> &marks)
         before.emplace_back(RecordTarget::ofAxes(m.axes), std::move(rec));
     }
     if (!before.empty())
-        m_doc->recordInPlace(before, tr("Axes settings of %1").arg(before.front().first.axes));
+        m_doc->recordInPlace(before, tr_("Axes settings of %1").arg(before.front().first.axes));
 }
 
 QString Fig2DCore::addGuide(const QString &kind, const QString &axobname)
@@ -1049,7 +1076,7 @@ QString Fig2DCore::addGuide(const QString &kind, const QString &axobname)
             line ? ElementPtr(Guiderule::create(ax, *parm, name)) : ElementPtr(Guideband::create(ax, *parm, name));
         return addartist(axes, name, el);
     } catch (const std::exception &) {
-        reportCurrentException(line ? tr("Add infinity line") : tr("Add infinity span"));
+        reportCurrentException(line ? tr_("Add infinity line") : tr_("Add infinity span"));
         return {};
     }
 }
@@ -1076,12 +1103,12 @@ QString Fig2DCore::addFigureText(const Dict &record)
     CaptionPtr caption;
     try {
         caption = Canvascaption::create(m_fig.get(), record, name);
-        m_doc->addText(name, caption, tr("Add %1").arg(name));
+        m_doc->addText(name, caption, tr_("Add %1").arg(name));
         return name;
     } catch (const std::exception &) {
         if (caption)
             caption->remove();
-        reportCurrentException(tr("Add %1").arg(name));
+        reportCurrentException(tr_("Add %1").arg(name));
         return {};
     }
 }
@@ -1091,10 +1118,10 @@ bool Fig2DCore::deletetext(const QString &name)
     if (!m_settings.text.contains(name))
         return false;
     try {
-        m_doc->removeText(name, tr("Delete %1").arg(name));
+        m_doc->removeText(name, tr_("Delete %1").arg(name));
         return true;
     } catch (const std::exception &) {
-        reportCurrentException(tr("Delete %1").arg(name));
+        reportCurrentException(tr_("Delete %1").arg(name));
         return false;
     }
 }
@@ -1226,16 +1253,16 @@ void Fig2DCore::copyallchartopts()
 void Fig2DCore::pasteallfigsetup()
 {
     if (!copiedSettings()) {
-        m_dialogs->information(this, tr("Paste Error"), tr("Not parm have in copy."));
+        m_dialogs->information(this, tr_("Paste Error"), tr_("Not parm have in copy."));
         return;
     }
     const Chartsettings::Copy incoming = *copiedSettings();
     if (qsizetype(incoming.axes.size()) != m_settings.axs.size())
         return;
     try {
-        m_doc->pasteSettings(incoming, tr("paste all setup"));
+        m_doc->pasteSettings(incoming, tr_("paste all setup"));
     } catch (const std::exception &) {
-        reportCurrentException(tr("paste all setup"));
+        reportCurrentException(tr_("paste all setup"));
     }
     m_fig->markStale();
 }
@@ -1282,7 +1309,7 @@ void Fig2DCore::buildsetup()
     if (m_parmsetdialog)
         return;
     m_parmsetdialog = new FigWholefigtreeer(this, dialogParm(), m_settings.isgrid());
-    m_parmsetdialog->setWindowTitle(tr("Figure Options"));
+    m_parmsetdialog->setWindowTitle(tr_("Figure Options"));
     connect(m_parmsetdialog, &FigWholefigtreeer::parmSignal, this,
             [this](const Dict &parm, bool) { guarded("Figure Options", [&] { applyWholeParm(parm); }); });
 }
@@ -1317,7 +1344,7 @@ bool Fig2DCore::applyWholeParm(const Dict &parm)
             continue;
         records.emplace_back(RecordTarget::ofElement(axname, objname), entry.dict("parm"));
     }
-    const bool ok = applyRecords(records, tr("Figure Options"), tr("Figure Options"));
+    const bool ok = applyRecords(records, tr_("Figure Options"), tr_("Figure Options"));
     m_fig->markStale();
     return ok;
 }
@@ -1368,11 +1395,11 @@ void Fig2DCore::add_twinxaxis()
     if (sel.rootitem.isEmpty() || sel.rootitem == "Figure")
         return;
     if (m_settings.axesItem(sel.rootitem).axtype != "default") {
-        m_dialogs->information(this, tr("Error"), tr("This type axes don't support twin axis!"));
+        m_dialogs->information(this, tr_("Error"), tr_("This type axes don't support twin axis!"));
         return;
     }
     if (m_settings.axs.contains(sel.rootitem + "_twinx")) {
-        m_dialogs->information(this, tr("Waraing"), tr("It seems have already a twinx exist"));
+        m_dialogs->information(this, tr_("Waraing"), tr_("It seems have already a twinx exist"));
         return;
     }
     addTwin(sel.rootitem, "x");
@@ -1384,11 +1411,11 @@ void Fig2DCore::add_twinyaxis()
     if (sel.rootitem.isEmpty() || sel.rootitem == "Figure")
         return;
     if (m_settings.axesItem(sel.rootitem).axtype != "default") {
-        m_dialogs->information(this, tr("Error"), tr("This type axes don't support twin axis!"));
+        m_dialogs->information(this, tr_("Error"), tr_("This type axes don't support twin axis!"));
         return;
     }
     if (m_settings.axs.contains(sel.rootitem + "_twiny")) {
-        m_dialogs->information(this, tr("Waraing"), tr("It seems have already a twiny exist"));
+        m_dialogs->information(this, tr_("Waraing"), tr_("It seems have already a twiny exist"));
         return;
     }
     addTwin(sel.rootitem, "y");
@@ -1406,7 +1433,7 @@ void Fig2DCore::exporttvnfig(const QString &fname)
     const QString title = info.value("itemname", windowTitle()).toString();
     QString path = fname;
     if (path.isEmpty()) {
-        path = m_dialogs->saveFileName(this, tr("Export TVN Figure"), title + ".tvnfig",
+        path = m_dialogs->saveFileName(this, tr_("Export TVN Figure"), title + ".tvnfig",
                                        QStringLiteral("Tarvena Figure File (*.tvnfig)"));
         if (path.isEmpty())
             return;
@@ -1414,7 +1441,7 @@ void Fig2DCore::exporttvnfig(const QString &fname)
     try {
         m_doc->exportFile(path, title, tag, info);
     } catch (const std::exception &) {
-        reportCurrentException(tr("Export TVN Figure"));
+        reportCurrentException(tr_("Export TVN Figure"));
         if (!fname.isEmpty())
             throw;
     }
@@ -1467,7 +1494,7 @@ void Fig2DCore::closeEvent(QCloseEvent *e)
     }
     // the workspace closing all its windows (a new project, the program ending) asks nothing
     const bool ask = !closewithoutconfirm && !property("closewithoutconfirm").toBool() && window()->isVisible();
-    if (ask && !m_dialogs->question(this, tr("Close"), tr("Delete the current figure!"))) {
+    if (ask && !m_dialogs->question(this, tr_("Close"), tr_("Delete the current figure!"))) {
         e->ignore();
         return;
     }

@@ -290,6 +290,7 @@ public slots:
     void figtreecustomMenu();
 
 protected:
+    void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 

@@ -560,12 +560,23 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
 
     undoStack = new QUndoStack(this);
     undoStack->setUndoLimit(10);
-    QAction *undo = undoStack->createUndoAction(this, tr_("Undo"));
+    // Own actions rather than the stack's: the stack fixes its prefix when it makes them, so its
+    // texts would not follow a language switch.
+    QAction *undo = undoAction = new QAction(this);
+    undo->setEnabled(undoStack->canUndo());
+    connect(undo, &QAction::triggered, undoStack, &QUndoStack::undo);
+    connect(undoStack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
     undo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
     setIcon(undo, QStringLiteral("undo"));
-    QAction *redo = undoStack->createRedoAction(this, tr_("Redo"));
+    QAction *redo = redoAction = new QAction(this);
+    redo->setEnabled(undoStack->canRedo());
+    connect(redo, &QAction::triggered, undoStack, &QUndoStack::redo);
+    connect(undoStack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
     redo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
     setIcon(redo, QStringLiteral("redo"));
+    connect(undoStack, &QUndoStack::undoTextChanged, this, [this] { retitleUndoRedo(); });
+    connect(undoStack, &QUndoStack::redoTextChanged, this, [this] { retitleUndoRedo(); });
+    retitleUndoRedo();
     for (QAction *a : {undo, redo}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         redotolbar->addAction(a);
@@ -1276,6 +1287,15 @@ void Ledgerdesk::listviewmenu(const QPoint &)
     m_contextMenu->popup(QCursor::pos());
 }
 
+void Ledgerdesk::retitleUndoRedo()
+{
+    if (!undoAction)
+        return;
+    const QString undoText = undoStack->undoText(), redoText = undoStack->redoText();
+    undoAction->setText(undoText.isEmpty() ? tr_("Undo") : tr_("Undo %1").arg(undoText));
+    redoAction->setText(redoText.isEmpty() ? tr_("Redo") : tr_("Redo %1").arg(redoText));
+}
+
 void Ledgerdesk::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange && tabtool) {
@@ -1292,6 +1312,7 @@ void Ledgerdesk::changeEvent(QEvent *event)
             }
         if (htview->htmodel)
             htview->htmodel->retranslate();
+        retitleUndoRedo();
     }
     QWidget::changeEvent(event);
 }

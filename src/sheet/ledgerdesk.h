@@ -251,6 +251,7 @@ public:
     MyListview *sheetlistview;
     MarkdownViewer *preview;
     QUndoStack *undoStack;
+    QAction *undoAction = nullptr, *redoAction = nullptr;
     Gridsource *tbmodel = nullptr;
     ListModel *listmodel = nullptr;
     EditDelegate *myDelegate = nullptr;
@@ -321,6 +322,8 @@ protected:
 
 private:
     void createtoolbaraction();
+    // The undo and redo actions say what they undo in the current language.
+    void retitleUndoRedo();
     void setIcon(QAction *action, const QString &name);
     // Moves the vertical bar without turning a page.
     void setBarQuietly(int value);

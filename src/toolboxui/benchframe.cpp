@@ -202,13 +202,18 @@ void RaridovuVuzuRedUi::setIcon(QObject *item, const QString &ico) const
         b->setIcon(icon);
 }
 
+namespace {
+
+struct MenuRow {
+    const char *name, *title, *icon;
+};
+constexpr MenuRow toolboxMenus[] = {{"menuExport", "Export", "export"}};
+
+}  // namespace
+
 void RaridovuVuzuRedUi::addmenu()
 {
-    struct MenuRow {
-        const char *name, *title, *icon;
-    };
-    static const MenuRow menus[] = {{"menuExport", "Export", "export"}};
-    for (const MenuRow &m : menus) {
+    for (const MenuRow &m : toolboxMenus) {
         auto *menu = new benchframe::TVNMenu(this);
         menu->setObjectName(QString::fromLatin1(m.name));
         menu->setTitle(translate(kContext, m.title));
@@ -294,12 +299,38 @@ bool RaridovuVuzuRedUi::editermode() const
 void RaridovuVuzuRedUi::changeeidtmode()
 {
     if (pbt_editermode->isChecked()) {
-        pbt_editermode->setText(QStringLiteral("Edit Mode"));
+        pbt_editermode->setText(translate(kContext, "Edit Mode"));
         pbt_editermode->setStyleSheet(QStringLiteral("background-color:#d62728"));
     } else {
-        pbt_editermode->setText(QStringLiteral("View Mode"));
+        pbt_editermode->setText(translate(kContext, "View Mode"));
         pbt_editermode->setStyleSheet(QStringLiteral("background-color:#ffffff"));
     }
+}
+
+void RaridovuVuzuRedUi::retranslate()
+{
+    for (const ToolboxActionRow &row : toolboxActionTable())
+        if (QAction *const *action = actioncontainer.find(QString::fromLatin1(row.name))) {
+            const QString text = translate(kContext, row.text);
+            (*action)->setText(text);
+            (*action)->setToolTip(text);
+        }
+    for (const MenuRow &m : toolboxMenus)
+        if (QMenu *const *menu = menuContainer.find(QString::fromLatin1(m.name)))
+            (*menu)->setTitle(translate(kContext, m.title));
+    pbt_editermode->setText(translate(kContext, pbt_editermode->isChecked() ? "Edit Mode" : "View Mode"));
+}
+
+void RaridovuVuzuRedUi::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && statusbar) {
+        // the form's own pass would put back its placeholder title
+        const QString title = windowTitle();
+        retranslateUi(this);
+        setWindowTitle(title);
+        retranslate();
+    }
+    QMainWindow::changeEvent(event);
 }
 
 void RaridovuVuzuRedUi::updateprogress(int index)
@@ -310,7 +341,7 @@ void RaridovuVuzuRedUi::updateprogress(int index)
     statusbar->progressbar->hide();
     // Opened without a nested event loop: the job's end may be delivered while the box is up.
     auto *box = new QMessageBox(QMessageBox::Information, QCoreApplication::translate("RaridovuVuzuRed", "Notice"),
-                                QStringLiteral("finished!"), QMessageBox::Ok, this);
+                                translate(kContext, "finished!"), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -346,9 +377,10 @@ void RaridovuVuzuRedUi::tbmenu()
          {Entry{"marksig", "Mark Signal", "marksignal"}, Entry{"unmarksig", "UnMark Signal", "unmarksignal"}}) {
         auto *a = new QAction(tbcontextMenu);
         a->setObjectName(QString::fromLatin1(e.name));
-        a->setToolTip(QString::fromLatin1(e.text));
+        const QString text = translate(kContext, e.text);
+        a->setToolTip(text);
         a->setCheckable(false);
-        a->setText(QString::fromLatin1(e.text));
+        a->setText(text);
         bindActionSlots(this, {{a, e.slot, QString::fromLatin1(e.slot)}});
         tbcontextMenu->addAction(a);
     }

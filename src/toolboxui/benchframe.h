@@ -114,7 +114,7 @@ public:
     shell::TvnTheme *theme;
     QString skinstyle;
     std::function<QString(const char *context, const char *text)> translate;
-    benchframe::DataStatusbar *statusbar;  // replaces the form's
+    benchframe::DataStatusbar *statusbar = nullptr;  // replaces the form's
     QString workmodel = QStringLiteral("signalmode");
     Dict info;
     std::optional<QString> savefilename;
@@ -173,10 +173,13 @@ Q_SIGNALS:
     void closesignal(const QString &windowId);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The texts the window sets itself (actions, menus, the mode button), in the current language.
+    void retranslate();
     void addmenu();
     void createtoolbaraction();
     void placeActions();

@@ -636,7 +636,7 @@ void RaridovuVuzuRed::updateplot()
         else
             statusbar->showMessage(tr("The fit has one column only; the second curve is left out."), 5000);
     }
-    statusbar->showMessage(QStringLiteral("Signal%1,extracted!").arg(key));
+    statusbar->showMessage(tr("Signal%1,extracted!").arg(key));
     if (editermode() && !fixedMode(mode))
         buildSigLine();
     pw->replot();

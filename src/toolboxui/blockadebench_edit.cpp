@@ -271,7 +271,7 @@ void RaridovuVuzuRed::pointdbclicked(std::int64_t index)
     if (!signalmodel)
         return;
     if (singleStepMode(signalmodel->fitmode()) && temppoint.size() >= 2) {
-        showNotice(tr("Alert"), QStringLiteral("In single step model only 2 boundary point needed!"));
+        showNotice(tr("Alert"), tr("In single step model only 2 boundary point needed!"));
         return;
     }
     const std::vector<double> t = windowTimes();
@@ -296,7 +296,7 @@ void RaridovuVuzuRed::generatesteps()
     if (ev.signal())
         return;
     if (temppoint.size() < 2) {
-        showNotice(tr("Alert"), QStringLiteral("only one boundary!"));
+        showNotice(tr("Alert"), tr("only one boundary!"));
         return;
     }
     std::vector<std::int64_t> idx;
@@ -308,7 +308,7 @@ void RaridovuVuzuRed::generatesteps()
     std::sort(idx.begin(), idx.end());
     idx.erase(std::unique(idx.begin(), idx.end()), idx.end());
     if (idx.size() < 2) {
-        showNotice(tr("Alert"), QStringLiteral("only one boundary!"));
+        showNotice(tr("Alert"), tr("only one boundary!"));
         return;
     }
     const std::vector<double> raw = windowRaw();

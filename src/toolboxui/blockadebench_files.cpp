@@ -87,7 +87,7 @@ void RaridovuVuzuRed::savemodel()
     QApplication::restoreOverrideCursor();
     savefilename = path;
     modified = false;
-    showNotice(tr("Notice"), QStringLiteral("Model save finished!"));
+    showNotice(tr("Notice"), tr("Model save finished!"));
     updatewindowTitle();
 }
 
@@ -142,7 +142,7 @@ void RaridovuVuzuRed::loadmodel()
     savefilename = path;
     workfolder = folderOf(path);
     updatewindowTitle();
-    showNotice(tr("Notice"), QStringLiteral("Model Load succeed!"));
+    showNotice(tr("Notice"), tr("Model Load succeed!"));
 }
 
 // ---------------------------------------------------------------------------------------------

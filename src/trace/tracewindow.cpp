@@ -190,13 +190,13 @@ Tracewindow::Tracewindow(QWidget *parent) : QMainWindow(parent)
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({160, 440});
 
-    // The playback bar: its texts are fixed, as the speed factors.
+    // The playback bar: its texts follow the language (retranslate), the speed factors are numbers.
     auto *hLayout_view = new QHBoxLayout();
-    btn_start = new QPushButton(QStringLiteral("Play"));
+    btn_start = new QPushButton();
     btn_start->setFixedSize(60, 30);
-    btn_pause = new QPushButton(QStringLiteral("Stop"));
+    btn_pause = new QPushButton();
     btn_pause->setFixedSize(60, 30);
-    s_label = new QLabel(QStringLiteral("speed"));
+    s_label = new QLabel();
     s_label->setFixedHeight(30);
     speed_Combox = new QComboBox();
     speed_Combox->setFixedSize(100, 30);
@@ -211,6 +211,7 @@ Tracewindow::Tracewindow(QWidget *parent) : QMainWindow(parent)
     hLayout_view->addWidget(speed_Combox);
     hLayout_view->addWidget(slider, 1);
     verticalLayout_3->addLayout(hLayout_view);
+    retranslate();
 
     timer = new QTimer(this);
     connect(btn_start, &QPushButton::clicked, this, [this] { guarded(QStringLiteral("Play"), [&] { viewstart(); }); });
@@ -328,6 +329,11 @@ void Tracewindow::retranslate()
         const QString text = QCoreApplication::translate("Tracewindow", row.text);
         action->setText(text);
         action->setToolTip(text);
+    }
+    if (btn_start) {
+        btn_start->setText(QCoreApplication::translate("Tracewindow", "Play"));
+        btn_pause->setText(QCoreApplication::translate("Tracewindow", "Stop"));
+        s_label->setText(QCoreApplication::translate("Tracewindow", "speed"));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -305,6 +306,46 @@ TEST(ChartWindow, ActionsComeFromOneTable)
     EXPECT_EQ(other->settings().axesItem("ax1").ax->titleText(), "source");
     other->undoStack().undo();
     EXPECT_EQ(other->settings().axesItem("ax1").ax->titleText(), "");
+}
+
+// An open chart window follows the language both ways: the tree's top node, the canvas menu, the
+// tool bar and the tree menu; axes and element names are names and stay as they are, also when
+// the tree is built again in the other language.
+TEST(ChartWindow, TextsFollowTheLanguageAtRunTime)
+{
+    auto w = twoAxesChart();
+    const auto seen = [&] {
+        QStringList out = treeTexts(w->tree());
+        for (const char *name : {"actioncopytoAi", "Zoom", "actiondeleteartist", "actionrefreash"}) {
+            const QAction *action = w->actioncontainer.value(QString::fromLatin1(name));
+            out << (action ? action->text() + "|" + action->toolTip() : QStringLiteral("missing %1").arg(name));
+        }
+        return out;
+    };
+    const QStringList english{"Figure",
+                              "ax0",
+                              "line0",
+                              "ax1",
+                              "Copy To Ai|Copy To Ai",
+                              "Zoom to rectangl|Zoom to rectangl",
+                              "delete artist|delete artist",
+                              "refreash|refreash"};
+    ASSERT_EQ(seen(), english);
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    QCoreApplication::processEvents();
+    const QStringList chinese{
+        "图形",     "ax0", "line0", "ax1", "复制为矢量图|复制为矢量图", "矩形缩放|矩形缩放", "删除元素|删除元素",
+        "刷新|刷新"};
+    EXPECT_EQ(seen(), chinese);
+    w->treeInit();
+    EXPECT_EQ(seen(), chinese);
+    // the top node is told apart by place, not by its text
+    EXPECT_EQ(w->selection().rootitem, "Figure");
+    QCoreApplication::removeTranslator(&zh);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen(), english);
 }
 
 TEST(ChartWindow, ExportedFigureOpensInANewWindow)

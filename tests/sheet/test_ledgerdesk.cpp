@@ -19,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTranslator>
+#include <QUndoStack>
 #include <QValidator>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -459,6 +460,34 @@ TEST_F(LedgerdeskTest, TextsFollowTheLanguageAtRunTime)
     QCoreApplication::removeTranslator(&zh);
     QCoreApplication::processEvents();
     EXPECT_EQ(seen(), english);
+}
+
+// The undo and redo actions name the step in the language of the moment, switched both ways,
+// with the step's own text left as it is.
+TEST_F(LedgerdeskTest, UndoAndRedoTextsFollowTheLanguage)
+{
+    open({{"S", 5}});
+    QUndoStack *stack = window->undoStack;
+    stack->push(new QUndoCommand(QStringLiteral("Insert A")));
+    stack->push(new QUndoCommand(QStringLiteral("Insert B")));
+    stack->undo();
+    QAction *undo = window->undoAction, *redo = window->redoAction;
+    const auto seen = [&] { return QStringList{undo->text(), redo->text()}; };
+    ASSERT_EQ(seen(), (QStringList{"Undo Insert A", "Redo Insert B"}));
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen(), (QStringList{"撤销 Insert A", "重做 Insert B"}));
+    stack->undo();
+    EXPECT_EQ(seen(), (QStringList{"撤销", "重做 Insert A"})) << "nothing left to undo";
+    EXPECT_FALSE(undo->isEnabled());
+    redo->trigger();
+    EXPECT_EQ(stack->index(), 1);
+    QCoreApplication::removeTranslator(&zh);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen(), (QStringList{"Undo Insert A", "Redo Insert B"}));
+    EXPECT_TRUE(undo->isEnabled());
 }
 
 TEST_F(LedgerdeskTest, SheetsDroppedFromAnotherWindowAreCopies)

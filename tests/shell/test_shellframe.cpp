@@ -247,13 +247,15 @@ TEST(Shellframe, RetextingFollowsTheLanguage)
     EXPECT_EQ(w.actionContainer["actionopenpj"]->text(), QString::fromUtf8("打开项目"));
     EXPECT_EQ(w.actionContainer["actionopenpj"]->toolTip(), QString::fromUtf8("打开项目"));
     EXPECT_EQ(w.menuContainer["menulinefig"]->title(), QString::fromUtf8("曲线图"));
-    EXPECT_EQ(w.menuContainer["menuWindowstyle"]->title(), "Windowstyle");
+    EXPECT_EQ(w.menuContainer["menuWindowstyle"]->title(), QString::fromUtf8("窗口样式"));
     EXPECT_EQ(w.actionContainer["actionMergedata"]->text(), "Merge Data");
-    EXPECT_EQ(w.actionContainer["actionwinstyle1"]->text(), "frameless");
+    // the style entries are the names the style slot stores, so they keep their words
+    EXPECT_EQ(menuTexts(w.menuContainer["menuWindowstyle"]), QStringList({"default", "frameless"}));
     tvn::translationpack::remove(translator);
     w.resetText();
     EXPECT_EQ(w.actionContainer["actionopenpj"]->text(), "Open Project");
     EXPECT_EQ(w.menuContainer["menuFile"]->title(), "File");
+    EXPECT_EQ(w.menuContainer["menuWindowstyle"]->title(), "Windowstyle");
 }
 
 TEST(Shellframe, TreeBuildingAndSelection)

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <qcustomplot.h>
 
@@ -185,6 +186,47 @@ TEST(ToolboxFrame, EditSwitchAndKeys)
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.calls.isEmpty());
+}
+
+// An open toolbox window follows the language both ways: the form's labels and buttons, the
+// table's actions, the Export menu and the mode button in the mode it is in; the window keeps its
+// title, and the numbers shown stay as they are.
+TEST(ToolboxFrame, TextsFollowTheLanguageAtRunTime)
+{
+    FrameHost w;
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.lineEdit_model->setText("2 stages");
+    const QString title = w.windowTitle();
+    w.pbt_editermode->click();  // edit mode: the switch must keep saying so
+    const auto seen = [&] {
+        QAction *load = w.actioncontainer.at("actionloadmodel");
+        return QStringList{w.label_4->text(),
+                           w.pbt_autofind->text(),
+                           w.ipythonrunfile->text(),
+                           load->text(),
+                           load->toolTip(),
+                           w.actioncontainer.at("actionBringCurose")->text(),
+                           w.actioncontainer.at("actionPSD")->text(),
+                           w.menuContainer.at("menuExport")->title(),
+                           w.pbt_editermode->text(),
+                           w.lineEdit_model->text(),
+                           w.windowTitle()};
+    };
+    const QStringList english{"Signalstatus:", "Auto Search", "RunScript", "Load",     "Load", "ShowCursor",
+                              "PSD",           "Export",      "Edit Mode", "2 stages", title};
+    ASSERT_EQ(seen(), english);
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen(), (QStringList{"信号数：", "自动搜索", "运行脚本", "加载", "加载", "显示游标", "PSD", "导出",
+                                   "编辑模式", "2 stages", title}));
+    w.pbt_editermode->click();
+    EXPECT_EQ(w.pbt_editermode->text(), "查看模式");
+    w.pbt_editermode->click();
+    QCoreApplication::removeTranslator(&zh);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen(), english);
 }
 
 TEST(ToolboxFrame, ActionTableMenusAndToolBars)

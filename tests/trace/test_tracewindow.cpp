@@ -496,14 +496,26 @@ TEST(TraceBars, StatusBarAndToolBars)
 TEST(Tracewindow, TextsFollowTheLanguage)
 {
     TracebenchStub w;
+    QAction *reset = w.actioncontainer.value("actionreset");
+    const auto seen = [&] {
+        return QStringList{reset->text(),
+                           reset->toolTip(),
+                           w.btn_start->text(),
+                           w.btn_pause->text(),
+                           w.s_label->text(),
+                           w.speed_Combox->itemText(3),
+                           w.actioncontainer.value("actiontomusic")->text()};
+    };
+    const QStringList english{"Reset", "Reset", "Play", "Stop", "speed", "0.5x", "ToMusic "};
+    ASSERT_EQ(seen(), english);
     QTranslator translator;
     ASSERT_TRUE(translationpack::install(translator));
     QCoreApplication::sendPostedEvents();
-    QAction *reset = w.actioncontainer.value("actionreset");
-    EXPECT_EQ(reset->text(), "重置") << "an open window follows a language switch";
-    EXPECT_EQ(reset->toolTip(), "重置");
-    EXPECT_EQ(w.actioncontainer.value("actiontomusic")->text(), "ToMusic ") << "kept in English";
+    // an open window follows the switch; the speed factors are numbers and "ToMusic" is kept
+    EXPECT_EQ(seen(), (QStringList{"重置", "重置", "播放", "停止", "速度", "0.5x", "ToMusic "}));
+    TracebenchStub opened;
+    EXPECT_EQ(opened.btn_start->text(), "播放") << "a window opened in Chinese starts in Chinese";
     translationpack::remove(translator);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(reset->text(), "Reset");
+    EXPECT_EQ(seen(), english);
 }
