@@ -1170,7 +1170,7 @@ bool Fig2DCore::edittextandnote(const QString &axobname, const QString &name)
     try {
         edited = m_editors->textParameters(this, initial);
     } catch (const std::exception &) {
-        reportCurrentException(tr("Settings of %1").arg(name));
+        reportCurrentException(tr_("Settings of %1").arg(name));
         return false;
     }
     m_fig->markStale();
@@ -1179,7 +1179,7 @@ bool Fig2DCore::edittextandnote(const QString &axobname, const QString &name)
     // the element keeps its own record and kind; only the look it was shown changes
     Dict out = record;
     out.insert("value", edited->value("value"));
-    return applyRecords({{target, out}}, tr("Settings of %1").arg(name), tr("Settings of %1").arg(name));
+    return applyRecords({{target, out}}, tr_("Settings of %1").arg(name), tr_("Settings of %1").arg(name));
 }
 
 void Fig2DCore::onKey(const plot::MouseEvent &e)
