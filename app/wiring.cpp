@@ -110,7 +110,7 @@ shell::PlotEntrance plotEntrance()
 
 // The recording view's charts (spectrum, histogram, current-voltage, time-frequency): null for a
 // kind this build does not draw; a drawing that fails throws its message.
-shell::ChartWindow *drawFromPlotData(const QString &figtype, const Dict &info, const QVariantMap &plotdata)
+shell::ChartWindow *drawFromPlotData(const QString &figtype, const Dict &info, const Dict &plotdata)
 {
     try {
         chart::chartClassOf(figtype);
@@ -201,11 +201,8 @@ shell::WindowKinds windowKinds()
     kinds.signalview = [](const Frame &fit, const Sheetgrid &events) -> shell::SignalViewWindow * {
         return new trace::Cavas2DSignalview(fit, events);
     };
-    kinds.toolbox = [](const QVariantMap &info) -> shell::ToolboxWindow * {
-        Dict record;
-        for (auto it = info.cbegin(); it != info.cend(); ++it)
-            record.insert(it.key(), it.value());
-        auto *window = new toolbox::RaridovuVuzuRed(nullptr, record);
+    kinds.toolbox = [](const Dict &info) -> shell::ToolboxWindow * {
+        auto *window = new toolbox::RaridovuVuzuRed(nullptr, info);
         window->consoleFactory = console::toolboxConsole;
         toolbox::ToolboxDialogHooks &hooks = window->hooks;
         hooks.extract = toolboxdlg::runExtractDialog;

@@ -37,18 +37,14 @@ NdArray trace(std::int64_t n, std::int64_t period)
     return a;
 }
 
-QVariantMap record(const NdArray &samples, std::int64_t events, std::int64_t period, std::int64_t width)
+Dict record(const NdArray &samples, std::int64_t events, std::int64_t period, std::int64_t width)
 {
     QVariantList pairs;
     pairs.reserve(qsizetype(events));
     for (std::int64_t e = 0; e < events; ++e)
         pairs << QVariant(QVariantList{qlonglong(e * period + period / 2), qlonglong(e * period + period / 2 + width)});
-    return {{"rawdata", QVariant::fromValue(samples)},
-            {"fs", kRate},
-            {"filename", "bench"},
-            {"unit", "pA"},
-            {"attrinfo", QVariantMap{}},
-            {"signal", pairs}};
+    return {{"rawdata", QVariant::fromValue(samples)}, {"fs", kRate},    {"filename", "bench"}, {"unit", "pA"},
+            {"attrinfo", Dict().toVariant()},          {"signal", pairs}};
 }
 
 // A result table per event so the filter has something to select: Time alternates 1 and 3 ms.
@@ -111,7 +107,7 @@ struct Fixture {
 void BM_windowReady(benchmark::State &state)
 {
     const NdArray samples = trace(100'000'000, 1000);
-    const QVariantMap rec = record(samples, 100'000, 1000, 120);
+    const Dict rec = record(samples, 100'000, 1000, 120);
     for (auto _ : state) {
         Fixture f;
         f.w.initdata(rec);

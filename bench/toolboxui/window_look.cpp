@@ -141,12 +141,13 @@ int main(int argc, char **argv)
     };
 
     clock.restart();
-    w->initdata({{QStringLiteral("rawdata"), QVariant::fromValue(samples)},
-                 {QStringLiteral("fs"), kRate},
-                 {QStringLiteral("filename"), QStringLiteral("look_1000s")},
-                 {QStringLiteral("unit"), QStringLiteral("pA")},
-                 {QStringLiteral("attrinfo"), QVariantMap{{QStringLiteral("comments"), QStringLiteral("synthetic")}}},
-                 {QStringLiteral("signal"), pairs}});
+    w->initdata(
+        {{QStringLiteral("rawdata"), QVariant::fromValue(samples)},
+         {QStringLiteral("fs"), kRate},
+         {QStringLiteral("filename"), QStringLiteral("look_1000s")},
+         {QStringLiteral("unit"), QStringLiteral("pA")},
+         {QStringLiteral("attrinfo"), Dict{{QStringLiteral("comments"), QStringLiteral("synthetic")}}.toVariant()},
+         {QStringLiteral("signal"), pairs}});
     w->resize(1500, 900);
     w->show();
     std::printf("window ready in %lld ms\n", (long long)clock.elapsed());

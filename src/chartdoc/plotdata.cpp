@@ -7,7 +7,7 @@
 
 namespace tvn::chart {
 
-PlotData plotDataOf(const QVariantMap &map)
+PlotData plotDataOf(const Dict &map)
 {
     PlotData out;
     for (auto it = map.begin(); it != map.end(); ++it)
@@ -16,7 +16,7 @@ PlotData plotDataOf(const QVariantMap &map)
     return out;
 }
 
-TimeFreqData timeFreqOf(const QVariantMap &map)
+TimeFreqData timeFreqOf(const Dict &map)
 {
     TimeFreqData out;
     for (const QVariant &row : map.value("image").toList()) {

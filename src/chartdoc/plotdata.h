@@ -11,7 +11,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 
 #include "base/dict.h"
 #include "base/errors.h"
@@ -56,10 +55,10 @@ public:
 };
 
 // The plot data of a map role -> QList<TvnSeriers> (other values are left out).
-PlotData plotDataOf(const QVariantMap &map);
+PlotData plotDataOf(const Dict &map);
 // The time-frequency record of {"image": rows, "extent": [4 numbers], "fs": rate[, "y": values]}.
 // ValueError for a record of another shape, a ragged image, a non-finite extent or fs <= 0.
-TimeFreqData timeFreqOf(const QVariantMap &map);
+TimeFreqData timeFreqOf(const Dict &map);
 
 // A column's values as numbers (texts that are no numbers become NaN).
 std::vector<double> valuesOf(const TvnSeriers &s);

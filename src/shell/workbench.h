@@ -83,8 +83,8 @@ struct WindowArea {
     FitSheetAdder addFitSheet;
     ClusterFactory cluster;
     ClusterSheetAdder addClusterSheet;
-    std::function<ChartWindow *(const QString &, const Dict &, const QVariantMap &)> visual2D;
-    std::function<ToolboxWindow *(const QVariantMap &info)> toolbox;
+    std::function<ChartWindow *(const QString &, const Dict &, const Dict &)> visual2D;
+    std::function<ToolboxWindow *(const Dict &info)> toolbox;
     std::function<SignalViewWindow *(const Frame &, const Sheetgrid &)> signalview;
     std::function<std::optional<QString>(QWidget *, const QStringList &)> referenceSheet;
     PlotEntrance plot;
@@ -233,11 +233,11 @@ public slots:
     // Results of the recording views and the toolboxes (workbench_viewer.cpp).
     void signalextracted(const QString &uuid, const std::shared_ptr<tvn::TvnTbModel> &result, const QString &folder);
     void manualanalysisresult(const std::shared_ptr<tvn::TvnTbModel> &result, const QString &uuid,
-                              const QVariantMap &info);
-    void nanoporeanalysis(const QVariantMap &signalinfo, const QVariantMap &forminfo);
+                              const tvn::Dict &info);
+    void nanoporeanalysis(const tvn::Dict &signalinfo, const tvn::Dict &forminfo);
     void manualanalysisobjclose(const QString &winId);
-    void genepsdfig(const QVariantMap &info, const QVariantMap &plotdata);
-    void analyzeapply(const QVariantMap &result);
+    void genepsdfig(const tvn::Dict &info, const tvn::Dict &plotdata);
+    void analyzeapply(const tvn::Dict &result);
 
     void exportResult();
     void exportFigure();
@@ -284,8 +284,8 @@ private:
     // Shows a chart in a sub-window of `folder`'s Figure node and files it there.
     void dockChart(tvn::shell::ChartWindow *chart, const QString &folder);
     // A chart drawn from plot data, docked; "Unsupported Fig!" when its kind has no class.
-    bool drawChart(const QString &figtype, tvn::Dict info, const QVariantMap &plotdata, const QString &title);
-    void openToolbox(const QVariantMap &info, const QVariantMap *signalinfo);
+    bool drawChart(const QString &figtype, tvn::Dict info, const tvn::Dict &plotdata, const QString &title);
+    void openToolbox(const tvn::Dict &info, const tvn::Dict *signalinfo);
     void unsupportedFig();
     // The road of the three chart entrances: `table` "2D" or "3D", the source window's kind,
     // figDM, and whether the data request's failure is shown (the frequency chart's is not).

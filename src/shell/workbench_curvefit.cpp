@@ -110,8 +110,8 @@ void Tarvena::curvefitapply(const CurveFitApply &result)
         QString figtype = record.take(QStringLiteral("figtype")).toString();
         if (histogramKind(figtype))
             figtype = QStringLiteral("Histfitline1ax");
-        const QVariantMap plotdata{{QStringLiteral("X"), QVariant::fromValue(result.plotX)},
-                                   {QStringLiteral("Y"), QVariant::fromValue(result.plotY)}};
+        const Dict plotdata{{QStringLiteral("X"), QVariant::fromValue(result.plotX)},
+                            {QStringLiteral("Y"), QVariant::fromValue(result.plotY)}};
         ChartWindow *chart = nullptr;
         QString failure = QStringLiteral("Unsupported Fig!");
         try {

@@ -17,14 +17,6 @@ namespace {
 
 constexpr int kMaxToolboxes = 5;
 
-Dict toDict(const QVariantMap &map)
-{
-    Dict d;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        d.insert(it.key(), it.value());
-    return d;
-}
-
 }  // namespace
 
 QString Tarvena::resultFolder(const QString &folder)
@@ -60,13 +52,12 @@ void Tarvena::signalextracted(const QString &uuid, const std::shared_ptr<TvnTbMo
     storeResult(result, uuid, folder, "signal extracted %1/%2");
 }
 
-void Tarvena::manualanalysisresult(const std::shared_ptr<TvnTbModel> &result, const QString &uuid,
-                                   const QVariantMap &info)
+void Tarvena::manualanalysisresult(const std::shared_ptr<TvnTbModel> &result, const QString &uuid, const Dict &info)
 {
     storeResult(result, uuid, info.value(QStringLiteral("rootitem")).toString(), "signal extracted manual %1/%2");
 }
 
-void Tarvena::openToolbox(const QVariantMap &info, const QVariantMap *signalinfo)
+void Tarvena::openToolbox(const Dict &info, const Dict *signalinfo)
 {
     if (windows.nptbContain.size() >= kMaxToolboxes) {
         dialogs().warning(this, translate("Tarvena", "Alert"),
@@ -90,7 +81,7 @@ void Tarvena::openToolbox(const QVariantMap &info, const QVariantMap *signalinfo
             throw;
         }
     }
-    box->applytable = [this](const std::shared_ptr<TvnTbModel> &result, const QString &uuid, const QVariantMap &i) {
+    box->applytable = [this](const std::shared_ptr<TvnTbModel> &result, const QString &uuid, const Dict &i) {
         guarded(QStringLiteral("toolbox result"), [&] { manualanalysisresult(result, uuid, i); });
     };
     const QString key = QString::number(quintptr(box->widget()->winId()));
@@ -99,7 +90,7 @@ void Tarvena::openToolbox(const QVariantMap &info, const QVariantMap *signalinfo
     windows.nptbContain.insert(key, box);
 }
 
-void Tarvena::nanoporeanalysis(const QVariantMap &signalinfo, const QVariantMap &forminfo)
+void Tarvena::nanoporeanalysis(const Dict &signalinfo, const Dict &forminfo)
 {
     openToolbox(forminfo, &signalinfo);
 }
@@ -160,7 +151,7 @@ void Tarvena::adoptChart(ChartWindow *window, const QString &itemname, const QSt
     tvn::followItem(*projecttree, ProjectItem(record), *window);
 }
 
-bool Tarvena::drawChart(const QString &figtype, Dict info, const QVariantMap &plotdata, const QString &title)
+bool Tarvena::drawChart(const QString &figtype, Dict info, const Dict &plotdata, const QString &title)
 {
     const QString folder = resultFolder(info.value(QStringLiteral("rootitem")).toString());
     info.insert(QStringLiteral("rootitem"), folder);
@@ -186,27 +177,27 @@ bool Tarvena::drawChart(const QString &figtype, Dict info, const QVariantMap &pl
     return true;
 }
 
-void Tarvena::genepsdfig(const QVariantMap &info, const QVariantMap &plotdata)
+void Tarvena::genepsdfig(const Dict &info, const Dict &plotdata)
 {
     const QString folder = info.value(QStringLiteral("rootitem")).toString();
-    drawChart(QStringLiteral("Curvechart1ax"), toDict(info), plotdata, folder + QStringLiteral("Figurepsd"));
+    drawChart(QStringLiteral("Curvechart1ax"), info, plotdata, folder + QStringLiteral("Figurepsd"));
 }
 
-void Tarvena::analyzeapply(const QVariantMap &result)
+void Tarvena::analyzeapply(const Dict &result)
 {
     const QString name = result.value(QStringLiteral("name")).toString();
     if (name != QLatin1String("allpointhist") && name != QLatin1String("timefreq") && name != QLatin1String("ivcurve"))
         return;
-    const QVariantMap content = result.value(QStringLiteral("content")).toMap();
-    const QVariantMap info = content.value(QStringLiteral("info")).toMap();
-    QVariantMap plotdata = content.value(QStringLiteral("data")).toMap();
+    const Dict content = result.dict(QStringLiteral("content"));
+    const Dict info = content.dict(QStringLiteral("info"));
+    Dict plotdata = content.dict(QStringLiteral("data"));
     if (name == QLatin1String("timefreq"))
         plotdata = content;
     // A chart of a kind without a class is refused; the current-voltage table is stored anyway.
-    drawChart(content.value(QStringLiteral("figtype")).toString(), toDict(info), plotdata,
+    drawChart(content.value(QStringLiteral("figtype")).toString(), info, plotdata,
               info.value(QStringLiteral("itemname")).toString());
     if (name == QLatin1String("ivcurve")) {
-        const QVariantMap source = content.value(QStringLiteral("source")).toMap();
+        const Dict source = content.dict(QStringLiteral("source"));
         const auto table = content.value(QStringLiteral("table")).value<std::shared_ptr<TvnTbModel>>();
         const QString folder = resultFolder(source.value(QStringLiteral("rootitem")).toString());
         selectTreeNode(folder, QStringLiteral("Table"));

@@ -196,13 +196,13 @@ void connectResults(Tarvena *w, RecordingWindow *view)
     view->extrateSignal = [w](const QString &name, const std::shared_ptr<TvnTbModel> &result, const QString &folder) {
         guarded(QStringLiteral("signal extracted"), [&] { w->signalextracted(name, result, folder); });
     };
-    view->psdsignal = [w](const QVariantMap &info, const QVariantMap &data) {
+    view->psdsignal = [w](const Dict &info, const Dict &data) {
         guarded(QStringLiteral("PSD"), [&] { w->genepsdfig(info, data); });
     };
-    view->sigVisualanalysis = [w](const QVariantMap &result) {
+    view->sigVisualanalysis = [w](const Dict &result) {
         guarded(QStringLiteral("analysis"), [&] { w->analyzeapply(result); });
     };
-    view->manualSignal = [w](const QVariantMap &signalinfo, const QVariantMap &forminfo) {
+    view->manualSignal = [w](const Dict &signalinfo, const Dict &forminfo) {
         guarded(QStringLiteral("nanopore toolbox"), [&] { w->nanoporeanalysis(signalinfo, forminfo); });
     };
     view->recordingChanged = [w] {

@@ -200,7 +200,7 @@ bool RaridovuVuzuRed::requireDocument()
     return false;
 }
 
-void RaridovuVuzuRed::initdata(const QVariantMap &record)
+void RaridovuVuzuRed::initdata(const Dict &record)
 {
     for (const char *key : {"rawdata", "fs", "filename", "unit", "attrinfo", "signal"})
         if (!record.contains(QString::fromLatin1(key)))
@@ -266,14 +266,7 @@ void RaridovuVuzuRed::initdata(const QVariantMap &record)
     model->setFitdata(samples);
     model->setFitmode(QStringLiteral("manual"));
     model->htinfo = model->buildhtinfo();
-    const QVariant attr = record.value(QStringLiteral("attrinfo"));
-    Dict attrinfo;
-    if (Dict::isDict(attr))
-        attrinfo = attr.value<Dict>();
-    else
-        for (auto it = attr.toMap().cbegin(); it != attr.toMap().cend(); ++it)
-            attrinfo.insert(it.key(), it.value());
-    model->attrinfo = std::make_shared<Dict>(attrinfo);
+    model->attrinfo = std::make_shared<Dict>(record.dict(QStringLiteral("attrinfo")));
     for (size_t i = 0; i < pairs.size(); ++i)
         model->putEvent(eventKey(std::int64_t(i)), SignalArray::make(pairs[i].first, pairs[i].second, std::int64_t(i)));
 
@@ -898,16 +891,12 @@ public:
                 closesignal(id);
         });
         w->resultSink = [this](const std::shared_ptr<TvnTbModel> &book, const QString &name, const Dict &info) {
-            if (!applytable)
-                return;
-            QVariantMap map;
-            for (auto it = info.begin(); it != info.end(); ++it)
-                map.insert(it.key(), it.value());
-            applytable(book, name, map);
+            if (applytable)
+                applytable(book, name, info);
         };
     }
     QWidget *widget() override { return m_window; }
-    void initdata(const QVariantMap &signalinfo) override { m_window->initdata(signalinfo); }
+    void initdata(const Dict &signalinfo) override { m_window->initdata(signalinfo); }
 
 private:
     RaridovuVuzuRed *m_window;

@@ -101,7 +101,7 @@ public:
     // Installs a document from a signal record: "rawdata" (samples), "fs", "filename", "unit",
     // "attrinfo", "signal" (a list of [start, stop] pairs). A bad record is refused with a
     // ValueError naming the entry, and the window keeps what it had.
-    void initdata(const QVariantMap &record);
+    void initdata(const Dict &record);
 
     // ---- the document ----
     SignalModel *document() const { return signalmodel.get(); }

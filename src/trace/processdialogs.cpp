@@ -343,7 +343,7 @@ QVariant Flatteningform::getValue() const
 QVariant Flatteningform::record(std::optional<int> segmentOverride) const
 {
     const QString family = comboBox->currentText(), method = comboBox_2->currentText();
-    QVariantMap record;
+    Dict record;
     record.insert(QStringLiteral("method"), family);
     record.insert(QStringLiteral("func"), method);
     record.insert(QStringLiteral("index"), radioButton->isChecked());
@@ -357,7 +357,7 @@ QVariant Flatteningform::record(std::optional<int> segmentOverride) const
         known = known || family == QLatin1String(f);
     if (!known)
         return {};
-    QVariantMap shared, own;
+    Dict shared, own;
     for (const BaselineParamRow &row : baselineParamTable()) {
         if (family != QLatin1String(row.family))
             continue;
@@ -368,9 +368,11 @@ QVariant Flatteningform::record(std::optional<int> segmentOverride) const
     }
     if (method == QLatin1String("corner_cutting"))
         shared = {{QStringLiteral("max_iter"), shared.value(QStringLiteral("max_iter"))}};
-    shared.insert(own);
-    record.insert(shared);
-    return record;
+    for (const auto &[key, value] : own)
+        shared.insert(key, value);
+    for (const auto &[key, value] : shared)
+        record.insert(key, value);
+    return record.toVariant();
 }
 
 // The record for Preview and Apply; null (with the reason shown) when a field is wrong.
@@ -440,10 +442,10 @@ Denoise::Denoise(QWidget *parent) : ModelessDialog(parent)
     connect(buttonBox->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &Denoise::apply);
 }
 
-QVariantMap Denoise::getValue() const
+Dict Denoise::getValue() const
 {
     const QString method = comboBox_method->currentText();
-    QVariantMap parm;
+    Dict parm;
     if (method == QLatin1String("savgol_filter")) {
         parm = {{"window_length", spinBox_wl->value()},
                 {"polyorder", spinBox_poly->value()},
@@ -465,7 +467,7 @@ QVariantMap Denoise::getValue() const
                 {"whitening_pctvar", spinBox_whitening_pctvar->value()},
                 {"denom_threshold", spinBox_denom_threshold->value()}};
     }
-    return {{"method", method}, {"index", radioButton->isChecked()}, {"parm", parm}};
+    return {{"method", method}, {"index", radioButton->isChecked()}, {"parm", parm.toVariant()}};
 }
 
 QString Denoise::invalidReason() const
@@ -484,14 +486,14 @@ void Denoise::apply()
 {
     if (const QString why = invalidReason(); !why.isEmpty())
         return problem(why);
-    emit applysignal(-1, getValue());
+    emit applysignal(-1, getValue().toVariant());
 }
 
 void Denoise::accept()
 {
     if (const QString why = invalidReason(); !why.isEmpty())
         return problem(why);
-    emit applysignal(1, getValue());
+    emit applysignal(1, getValue().toVariant());
     QDialog::accept();
 }
 
@@ -529,7 +531,7 @@ void DataFilter::changeEvent(QEvent *event)
     ModelessDialog::changeEvent(event);
 }
 
-QVariantMap DataFilter::getValue() const
+Dict DataFilter::getValue() const
 {
     QString btype;
     for (QRadioButton *b : {radioButton, radioButton_2, radioButton_3, radioButton_4})
@@ -556,14 +558,14 @@ void DataFilter::apply()
 {
     if (const QString why = invalidReason(); !why.isEmpty())
         return problem(why);
-    emit applysignal(-1, getValue());
+    emit applysignal(-1, getValue().toVariant());
 }
 
 void DataFilter::accept()
 {
     if (const QString why = invalidReason(); !why.isEmpty())
         return problem(why);
-    emit applysignal(1, getValue());
+    emit applysignal(1, getValue().toVariant());
     QDialog::accept();
 }
 
@@ -648,7 +650,7 @@ QVariant DataEvalDia::getValue()
 {
     if (exec() != QDialog::Accepted)
         return {};
-    return QVariantMap{{"index", radioButton_incursor->isChecked()}, {"expr", lineEdit_expr->text()}};
+    return Dict{{"index", radioButton_incursor->isChecked()}, {"expr", lineEdit_expr->text()}}.toVariant();
 }
 
 bool DataEvalDia::event(QEvent *e)
@@ -681,10 +683,11 @@ QVariant IvCurve::getValue()
 {
     if (exec() != QDialog::Accepted)
         return {};
-    return QVariantMap{{"vch", comboBox_vols->currentText()},
-                       {"Ich", comboBox_curr->currentText()},
-                       {"spanchoiceform", radioButton->isChecked()},
-                       {"fit", checkBox_fit->isChecked()}};
+    return Dict{{"vch", comboBox_vols->currentText()},
+                {"Ich", comboBox_curr->currentText()},
+                {"spanchoiceform", radioButton->isChecked()},
+                {"fit", checkBox_fit->isChecked()}}
+        .toVariant();
 }
 
 DataSelect::DataSelect(QWidget *parent) : QDialog(parent)

@@ -13,8 +13,8 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
-#include <QVariantMap>
 
+#include "base/dict.h"
 #include "trace/baselineform.h"
 #include "trace/formcontexts.h"
 
@@ -102,7 +102,7 @@ class Denoise : public ModelessDialog, public denoise::Ui::Dialog {
     Q_OBJECT
 public:
     explicit Denoise(QWidget *parent = nullptr);
-    QVariantMap getValue() const;
+    Dict getValue() const;
     // The reason the current values cannot work, empty when they can.
     QString invalidReason() const;
 
@@ -116,7 +116,7 @@ class DataFilter : public ModelessDialog, public filterform::Ui::FDialog {
     Q_OBJECT
 public:
     explicit DataFilter(QWidget *parent = nullptr);
-    QVariantMap getValue() const;
+    Dict getValue() const;
     QString invalidReason() const;
 
 public slots:

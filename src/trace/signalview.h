@@ -6,7 +6,6 @@
 #include <span>
 
 #include <QFont>
-#include <QVariantMap>
 #include <QWidget>
 
 #include "base/dict.h"
@@ -55,7 +54,7 @@ public:
     QString plotTitle() const;
 
     Dict tag;
-    QVariantMap info;
+    Dict info;
     fastview::TracePlot *pw = nullptr;
     QFont font = viewerFont();
     std::optional<Frame> fitdata;
@@ -69,7 +68,7 @@ public:
     fastview::InfiniteLine *vLine = nullptr;
 
 signals:
-    void closeSignal(const QVariantMap &info, const QString &title);
+    void closeSignal(const tvn::Dict &info, const QString &title);
 
 protected:
     void keyPressEvent(QKeyEvent *ev) override;

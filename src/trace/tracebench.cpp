@@ -52,19 +52,9 @@ SampleRange asRange(const std::optional<SampleSpan> &span)
     return {(long long)span->first, (long long)span->end};
 }
 
-// Dialog records hold nested maps; the runners read nested records as Dicts.
-Dict asRecord(const QVariant &value)
+Dict copyInfo(const Dict &info, const QString &itemname)
 {
-    Dict out = *recordArg(value);
-    for (auto it = out.begin(); it != out.end(); ++it)
-        if (it.value().metaType() == QMetaType::fromType<QVariantMap>())
-            it.value() = asRecord(it.value()).toVariant();
-    return out;
-}
-
-QVariantMap copyInfo(const QVariantMap &info, const QString &itemname)
-{
-    QVariantMap copy = info;
+    Dict copy = info;
     copy.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
     copy.insert(QStringLiteral("itemname"), itemname);
     return copy;
@@ -135,15 +125,15 @@ Tracebench::Tracebench(QWidget *parent) : Tracewindow(parent)
                 if (RecordingWindow::extrateSignal)
                     RecordingWindow::extrateSignal(name, book, folder);
             });
-    connect(this, &Tracewindow::psdsignal, this, [this](const QVariantMap &i, const QVariantMap &data) {
+    connect(this, &Tracewindow::psdsignal, this, [this](const Dict &i, const Dict &data) {
         if (RecordingWindow::psdsignal)
             RecordingWindow::psdsignal(i, data);
     });
-    connect(this, &Tracewindow::sigVisualanalysis, this, [this](const QVariantMap &figure) {
+    connect(this, &Tracewindow::sigVisualanalysis, this, [this](const Dict &figure) {
         if (RecordingWindow::sigVisualanalysis)
             RecordingWindow::sigVisualanalysis(figure);
     });
-    connect(this, &Tracewindow::manualSignal, this, [this](const QVariantMap &signal, const QVariantMap &form) {
+    connect(this, &Tracewindow::manualSignal, this, [this](const Dict &signal, const Dict &form) {
         if (RecordingWindow::manualSignal)
             RecordingWindow::manualSignal(signal, form);
     });
@@ -386,7 +376,7 @@ void Tracebench::startPreviewed(Runner kind, int flag, const QVariant &parmValue
         removePreview();
         return notice(QCoreApplication::translate("Tracewindow", "There is no data in view."));
     }
-    Dict parm = asRecord(parmValue);
+    Dict parm = *recordArg(parmValue);
     if (kind == Runner::Baseline) {
         m_applyremove = readBool(parm, "applyremove", true);
         parm.remove(QStringLiteral("applyremove"));
@@ -479,7 +469,7 @@ void Tracebench::dataeval()
     const QVariant value = evalDialog(model->viewsweep().channels());
     if (value.isNull())
         return;
-    const QVariantMap parm = value.toMap();
+    const Dict parm = *recordArg(value);
     const bool inRange = parm.value(QStringLiteral("index")).toBool();
     std::optional<SampleSpan> span;
     if (inRange && !(span = cursorSpan()))
@@ -644,7 +634,7 @@ void Tracebench::dropdatainrange()
 
 // ---- spectra -----------------------------------------------------------------------------------
 
-QVariantMap Tracebench::getmplfrequencydata()
+Dict Tracebench::getmplfrequencydata()
 {
     const auto span = cursorSpan();
     if (!span)
@@ -664,20 +654,21 @@ void Tracebench::signalpsd()
     const TvnChannel &channel = model->viewdata();
     const auto sheet =
         psdSheet(channel.data().doubles(span->first, span->size()), double(channel.fs()), pyStr(channel.unit()));
-    const QVariantMap data{{QStringLiteral("X"), QVariant::fromValue(QList<TvnSeriers>{seriesOf(*sheet, 0)})},
-                           {QStringLiteral("Y"), QVariant::fromValue(QList<TvnSeriers>{seriesOf(*sheet, 1)})},
-                           {QStringLiteral("sheet"), QVariant::fromValue(sheet)}};
+    const Dict data{{QStringLiteral("X"), QVariant::fromValue(QList<TvnSeriers>{seriesOf(*sheet, 0)})},
+                    {QStringLiteral("Y"), QVariant::fromValue(QList<TvnSeriers>{seriesOf(*sheet, 1)})},
+                    {QStringLiteral("sheet"), QVariant::fromValue(sheet)}};
     emit psdsignal(info, data);
 }
 
-void Tracebench::emitChart(const QString &name, const QString &suffix, const QString &figtype, const QVariantMap &extra)
+void Tracebench::emitChart(const QString &name, const QString &suffix, const QString &figtype, const Dict &extra)
 {
-    QVariantMap content{{QStringLiteral("info"), copyInfo(info, itemname() + suffix)},
-                        {QStringLiteral("figtype"), figtype},
-                        {QStringLiteral("figDM"), QStringLiteral("2D")},
-                        {QStringLiteral("viewed"), true}};
-    content.insert(extra);
-    QVariantMap figure{{QStringLiteral("name"), name}, {QStringLiteral("content"), content}};
+    Dict content{{QStringLiteral("info"), copyInfo(info, itemname() + suffix).toVariant()},
+                 {QStringLiteral("figtype"), figtype},
+                 {QStringLiteral("figDM"), QStringLiteral("2D")},
+                 {QStringLiteral("viewed"), true}};
+    for (const auto &[key, value] : extra)
+        content.insert(key, value);
+    Dict figure{{QStringLiteral("name"), name}, {QStringLiteral("content"), content.toVariant()}};
     emit sigVisualanalysis(figure);
 }
 
@@ -743,10 +734,10 @@ void Tracebench::allpointhist()
         histogramSheet(channel.data().doubles(span->first, span->size()), channel.chname(), pyStr(channel.unit()));
     // The histogram chart draws the first X/Y pair as bars and the second as the line over them.
     const TvnSeriers a = seriesOf(*sheet, 0), b = seriesOf(*sheet, 1);
-    emitChart(
-        QStringLiteral("allpointhist"), QStringLiteral("_allhist"), QStringLiteral("Histfitline1ax"),
-        {{QStringLiteral("data"), QVariantMap{{QStringLiteral("X"), QVariant::fromValue(QList<TvnSeriers>{a, a})},
-                                              {QStringLiteral("Y"), QVariant::fromValue(QList<TvnSeriers>{b, b})}}}});
+    emitChart(QStringLiteral("allpointhist"), QStringLiteral("_allhist"), QStringLiteral("Histfitline1ax"),
+              {{QStringLiteral("data"), Dict{{QStringLiteral("X"), QVariant::fromValue(QList<TvnSeriers>{a, a})},
+                                             {QStringLiteral("Y"), QVariant::fromValue(QList<TvnSeriers>{b, b})}}
+                                            .toVariant()}});
 }
 
 void Tracebench::ivcurve()
@@ -756,7 +747,7 @@ void Tracebench::ivcurve()
     const QVariant value = ivDialog(model->viewsweep().channels());
     if (value.isNull())
         return;
-    const QVariantMap parm = value.toMap();
+    const Dict parm = *recordArg(value);
     SampleRange index{std::nullopt, std::nullopt};
     if (parm.value(QStringLiteral("spanchoiceform")).toBool()) {
         const auto span = cursorSpan();
@@ -769,13 +760,13 @@ void Tracebench::ivcurve()
                                               parm.value(QStringLiteral("fit")).toBool());
     if (!result.analysisError.isEmpty())
         alert(result.analysisError);
-    QVariantMap data;
+    Dict data;
     for (auto it = result.plotdata.begin(); it != result.plotdata.end(); ++it)
         data.insert(it.key(), QVariant::fromValue(it.value()));
     emitChart(QStringLiteral("ivcurve"), QStringLiteral("_IV"), QStringLiteral("Curvechart1ax"),
-              {{QStringLiteral("data"), data},
+              {{QStringLiteral("data"), data.toVariant()},
                {QStringLiteral("table"), QVariant::fromValue(result.workbook)},
-               {QStringLiteral("source"), info}});
+               {QStringLiteral("source"), info.toVariant()}});
 }
 
 void Tracebench::tomusic()
@@ -821,7 +812,7 @@ void Tracebench::runsignalExtraction(bool flag, const std::optional<Dict> &parmI
     tempparm = parmIn;
     if (!flag || !parmIn || !hasViewData())
         return;
-    Dict parm = asRecord(parmIn->toVariant());
+    Dict parm = *parmIn;
     const QString kind = readText(parm, "model");
     const bool cut = kind == QLatin1String("cutsignal"), manual = kind == QLatin1String("manual");
     if ((cut || manual) ? bool(m_cutting) : bool(m_extraction))
@@ -949,16 +940,16 @@ void Tracebench::manualcallback(bool flag, const QVariantList &signalindex, cons
     }
     const QString sweep = model->currentviewsweep.value_or(QString()),
                   channel = model->currentviewchannel.value_or(QString());
-    const QVariantMap attrinfo{
+    const Dict attrinfo{
         {QStringLiteral("filename"), filename},
         {QStringLiteral("comments"), filename + QStringLiteral("_%1_%2").arg(sweep, channel) + rangeComment(range)},
         {QStringLiteral("Range"), range}};
-    const QVariantMap handover{{QStringLiteral("signal"), signalindex},
-                               {QStringLiteral("rawdata"), QVariant::fromValue(data)},
-                               {QStringLiteral("unit"), readText(run, "unit")},
-                               {QStringLiteral("fs"), readNumber(run, "fs")},
-                               {QStringLiteral("attrinfo"), attrinfo},
-                               {QStringLiteral("filename"), QStringList{itemname(), sweep, channel}.join('_')}};
+    const Dict handover{{QStringLiteral("signal"), signalindex},
+                        {QStringLiteral("rawdata"), QVariant::fromValue(data)},
+                        {QStringLiteral("unit"), readText(run, "unit")},
+                        {QStringLiteral("fs"), readNumber(run, "fs")},
+                        {QStringLiteral("attrinfo"), attrinfo.toVariant()},
+                        {QStringLiteral("filename"), QStringList{itemname(), sweep, channel}.join('_')}};
     emit manualSignal(handover, info);
     statusbar->showMessage(tr("Start manual analysis!..Idle..."));
 }
@@ -976,19 +967,18 @@ void Tracebench::transtomanual()
     }
     const double t1 = cv1->value(), t2 = cv2->value();
     const QString sweep = *model->currentviewsweep, name = *model->currentviewchannel;
-    const QVariantMap attrinfo{
-        {QStringLiteral("filename"), filename},
-        {QStringLiteral("comments"),
-         filename + QStringLiteral("_%1_%2_Range%3-%4 s")
-                        .arg(sweep, name, QString::number(t1, 'f', 3), QString::number(t2, 'f', 3))},
-        {QStringLiteral("Range"), QVariantList{t1, t2}}};
-    const QVariantMap handover{
+    const Dict attrinfo{{QStringLiteral("filename"), filename},
+                        {QStringLiteral("comments"),
+                         filename + QStringLiteral("_%1_%2_Range%3-%4 s")
+                                        .arg(sweep, name, QString::number(t1, 'f', 3), QString::number(t2, 'f', 3))},
+                        {QStringLiteral("Range"), QVariantList{t1, t2}}};
+    const Dict handover{
         {QStringLiteral("signal"), QVariantList{}},
         {QStringLiteral("rawdata"),
          QVariant::fromValue(channel.data().slice((long long)span->first, (long long)span->end).copy())},
         {QStringLiteral("unit"), pyStr(channel.unit())},
         {QStringLiteral("fs"), double(channel.fs())},
-        {QStringLiteral("attrinfo"), attrinfo},
+        {QStringLiteral("attrinfo"), attrinfo.toVariant()},
         {QStringLiteral("filename"), QStringList{itemname(), sweep, name}.join('_')}};
     emit manualSignal(handover, info);
 }

@@ -84,7 +84,7 @@ public:
     // The cursor range of the channel in view as a forward range; a Notice and none when empty.
     std::optional<SampleSpan> cursorSpan();
     // {"Y": [column of the range]} for the frequency figures.
-    QVariantMap getmplfrequencydata();
+    Dict getmplfrequencydata();
     // True while a job that will write samples runs.
     bool busy() const { return bool(m_writer); }
 
@@ -142,7 +142,7 @@ private:
     void extractionCallback(bool flag, const QString &msg, const std::shared_ptr<TvnTbModel> &results);
     void cutcallback(bool flag, const QVariantList &signalindex, const QString &msg);
     void manualcallback(bool flag, const QVariantList &signalindex, const QString &msg, const Dict &run);
-    void emitChart(const QString &name, const QString &suffix, const QString &figtype, const QVariantMap &extra);
+    void emitChart(const QString &name, const QString &suffix, const QString &figtype, const Dict &extra);
 
     QPointer<ModelessDialog> filerparm, denoiseparm, flatteningformparm;
     QPointer<Job> m_writer;  // the running sample-writing job

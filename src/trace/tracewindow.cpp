@@ -225,7 +225,7 @@ Tracewindow::Tracewindow(QWidget *parent) : QMainWindow(parent)
 
     // The controller's hooks follow the window's own signals.
     connect(this, &Tracewindow::transdatasignal, this,
-            [this](const QVariantMap &, const std::shared_ptr<TvnTbModel> &workbook) {
+            [this](const Dict &, const std::shared_ptr<TvnTbModel> &workbook) {
                 if (RecordingWindow::transdatasignal)
                     RecordingWindow::transdatasignal({info.value(QStringLiteral("rootitem")).toString(),
                                                       info.value(QStringLiteral("childitem")).toString(),

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
-#include <QVariantMap>
 
 #include "base/dict.h"
 #include "base/ordereddict.h"
@@ -109,7 +108,7 @@ public:
 
     QString skinstyle;
     Dict tag;
-    QVariantMap info;
+    Dict info;
     DataStatusbar *statusbar = nullptr;
     QToolBar *toolBarAnalysis = nullptr;
     OrderedDict<QString, QAction *> actioncontainer;
@@ -153,15 +152,15 @@ public slots:
     void reset();
 
 signals:
-    void closeSignal(const QVariantMap &info, const QString &title);
+    void closeSignal(const tvn::Dict &info, const QString &title);
     void extrateSignal(const QString &name, const std::shared_ptr<tvn::TvnTbModel> &workbook, const QString &kind);
-    void psdsignal(const QVariantMap &info, const QVariantMap &data);
-    void manualSignal(const QVariantMap &info, const QVariantMap &data);
-    void sigVisualanalysis(const QVariantMap &figure);
-    void transdatasignal(const QVariantMap &info, const std::shared_ptr<tvn::TvnTbModel> &workbook);
+    void psdsignal(const tvn::Dict &info, const tvn::Dict &data);
+    void manualSignal(const tvn::Dict &info, const tvn::Dict &data);
+    void sigVisualanalysis(const tvn::Dict &figure);
+    void transdatasignal(const tvn::Dict &info, const std::shared_ptr<tvn::TvnTbModel> &workbook);
     // Current-voltage results for listeners outside the window; the window itself sends its
     // current-voltage figures through sigVisualanalysis.
-    void sigIVcurve(const QVariantMap &figure);
+    void sigIVcurve(const tvn::Dict &figure);
 
 protected:
     // Connects every action of the table to its slot on the final class. Call it once at the end

@@ -10,7 +10,6 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 #include <QWidget>
 
 #include "base/dict.h"
@@ -58,9 +57,9 @@ public:
     // plot data, a chart record ("name" and the rest, as analyzeapply reads it) and a hand-over
     // to the nanopore toolbox (the signal record and the view's address record).
     std::function<void(const QString &name, const std::shared_ptr<TvnTbModel> &, const QString &folder)> extrateSignal;
-    std::function<void(const QVariantMap &info, const QVariantMap &plotdata)> psdsignal;
-    std::function<void(const QVariantMap &result)> sigVisualanalysis;
-    std::function<void(const QVariantMap &signalinfo, const QVariantMap &forminfo)> manualSignal;
+    std::function<void(const Dict &info, const Dict &plotdata)> psdsignal;
+    std::function<void(const Dict &result)> sigVisualanalysis;
+    std::function<void(const Dict &signalinfo, const Dict &forminfo)> manualSignal;
     // The view changed its recording in place (a range cut): the project shows the item's new size
     // and counts the change.
     std::function<void()> recordingChanged;
@@ -79,9 +78,9 @@ public:
     virtual ~ToolboxWindow() = default;
     virtual QWidget *widget() = 0;
     // Loads a signal handed over by a recording view.
-    virtual void initdata(const QVariantMap &signalinfo) = 0;
+    virtual void initdata(const Dict &signalinfo) = 0;
     // The toolbox applies a result workbook: (workbook, its name, the toolbox's info record).
-    std::function<void(const std::shared_ptr<TvnTbModel> &, const QString &, const QVariantMap &)> applytable;
+    std::function<void(const std::shared_ptr<TvnTbModel> &, const QString &, const Dict &)> applytable;
     // Sent once when it closes, with the text form of its window id.
     std::function<void(const QString &winId)> closesignal;
 };
@@ -205,8 +204,8 @@ struct WindowKinds {
     ClusterSheetAdder addClusterSheet;
     // A chart of a kind drawn from plot data ({"X": [...], "Y": [...]} and the like) with its
     // information record; null (or returning null) for a kind without a class.
-    std::function<ChartWindow *(const QString &figtype, const Dict &info, const QVariantMap &plotdata)> visual2D;
-    std::function<ToolboxWindow *(const QVariantMap &info)> toolbox;
+    std::function<ChartWindow *(const QString &figtype, const Dict &info, const Dict &plotdata)> visual2D;
+    std::function<ToolboxWindow *(const Dict &info)> toolbox;
     // The events viewer over a fit array and an event sheet; throws when the sheet cannot be shown.
     std::function<SignalViewWindow *(const Frame &fitdata, const Sheetgrid &events)> signalview;
     // The reference-sheet chooser of the fitted-signal view: the chosen sheet, none when

@@ -118,8 +118,8 @@ TEST(PlotMenu, RecordingViewDataOpenChartsThroughTheFactory)
 {
     const shell::WindowKinds kinds = app::windowKinds();
     ASSERT_TRUE(kinds.visual2D);
-    const QVariantMap psd{{"X", QVariant::fromValue(QList<TvnSeriers>{series("f", "X", {1, 2, 3})})},
-                          {"Y", QVariant::fromValue(QList<TvnSeriers>{series("PSD", "Y", {3, 1, 2})})}};
+    const Dict psd{{"X", QVariant::fromValue(QList<TvnSeriers>{series("f", "X", {1, 2, 3})})},
+                   {"Y", QVariant::fromValue(QList<TvnSeriers>{series("PSD", "Y", {3, 1, 2})})}};
     std::unique_ptr<shell::ChartWindow> line(kinds.visual2D("Curvechart1ax", Dict(), psd));
     ASSERT_TRUE(line);
     EXPECT_EQ(dynamic_cast<chart::Plotchart *>(line.get())->settings().axesItem("ax0").elements.keys(),
@@ -129,7 +129,7 @@ TEST(PlotMenu, RecordingViewDataOpenChartsThroughTheFactory)
     QVariantList rows;
     for (int f = 0; f < 4; ++f)
         rows << QVariant(QVariantList{f, f + 1.0, f + 2.0});
-    const QVariantMap tf{{"image", rows}, {"extent", QVariantList{0, 1, 0, 50}}, {"fs", 100.0}};
+    const Dict tf{{"image", rows}, {"extent", QVariantList{0, 1, 0, 50}}, {"fs", 100.0}};
     std::unique_ptr<shell::ChartWindow> map(kinds.visual2D("TimeFreq", Dict(), tf));
     ASSERT_TRUE(map);
     auto *spectrogram = dynamic_cast<chart::Plotchart *>(map.get());
@@ -138,13 +138,13 @@ TEST(PlotMenu, RecordingViewDataOpenChartsThroughTheFactory)
     spectrogram->closewithoutconfirm = true;
 
     // a rate that is no rate is refused with a message before anything is built
-    QVariantMap bad = tf;
+    Dict bad = tf;
     bad.insert("fs", 0.0);
     EXPECT_THROW(kinds.visual2D("TimeFreq", Dict(), bad), ValueError);
     // the recording view's histogram: bars of the first pair, the line of the second over them
     const TvnSeriers edges = series("Current", "X", {1, 2, 3}), density = series("Density", "Y", {0.2, 0.5, 0.3});
-    const QVariantMap hist{{"X", QVariant::fromValue(QList<TvnSeriers>{edges, edges})},
-                           {"Y", QVariant::fromValue(QList<TvnSeriers>{density, density})}};
+    const Dict hist{{"X", QVariant::fromValue(QList<TvnSeriers>{edges, edges})},
+                    {"Y", QVariant::fromValue(QList<TvnSeriers>{density, density})}};
     std::unique_ptr<shell::ChartWindow> fitted(kinds.visual2D("Histfitline1ax", Dict(), hist));
     ASSERT_TRUE(fitted);
     auto *histchart = dynamic_cast<chart::Plotchart *>(fitted.get());
@@ -153,7 +153,7 @@ TEST(PlotMenu, RecordingViewDataOpenChartsThroughTheFactory)
     EXPECT_EQ(histchart->windowTitle(), QStringLiteral("Histfit%1").arg(histchart->fig()->number()));
     histchart->closewithoutconfirm = true;
     // one Y column cannot give both: refused with the chart's message
-    QVariantMap half = hist;
+    Dict half = hist;
     half.insert("Y", QVariant::fromValue(QList<TvnSeriers>{density}));
     EXPECT_THROW(kinds.visual2D("Histfitline1ax", Dict(), half), ValueError);
     // a kind without a class in this build

@@ -33,9 +33,9 @@ int main(int argc, char **argv)
         return TvnSeriers(Series(Column::fromDoubles(std::span<const double>(values)), Index(), name),
                           QVariantList{name, "None", "", "float64"});
     };
-    window.genepsdfig(QVariantMap{{"rootitem", "Folder1"}},
-                      QVariantMap{{"X", QVariant::fromValue(QList<TvnSeriers>{column("time", t)})},
-                                  {"Y", QVariant::fromValue(QList<TvnSeriers>{column("current", v)})}});
+    window.genepsdfig(Dict{{"rootitem", "Folder1"}},
+                      Dict{{"X", QVariant::fromValue(QList<TvnSeriers>{column("time", t)})},
+                           {"Y", QVariant::fromValue(QList<TvnSeriers>{column("current", v)})}});
     const auto source = window.projecttree->findItem({"Folder1", "Figure", "Folder1Figurepsd"}).figure();
     auto *chart = source ? dynamic_cast<chart::Plotchart *>(source->window()) : nullptr;
     if (!chart)

@@ -64,7 +64,7 @@ public:
 struct Drawn {
     QString figtype;
     Dict info;
-    QVariantMap plotdata;
+    Dict plotdata;
 };
 
 struct Controller {
@@ -85,7 +85,7 @@ struct Controller {
             return makeCurveFitTool(parent, r);
         };
         kinds.visual2D = [this](const QString &figtype, const Dict &info,
-                                const QVariantMap &plotdata) -> shell::ChartWindow * {
+                                const Dict &plotdata) -> shell::ChartWindow * {
             drawn.push_back({figtype, info, plotdata});
             if (drawFails)
                 return nullptr;

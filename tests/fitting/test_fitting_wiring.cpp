@@ -60,9 +60,8 @@ TEST(CurveFitWiring, ChartFitDrawsDataAndFittedCurveAsANewChart)
     std::vector<double> x = fitting::testing::range(20), y(20);
     for (std::size_t i = 0; i < 20; ++i)
         y[i] = 0.5 * x[i] - 2 + (i % 2 ? 0.01 : -0.01);
-    w.genepsdfig(QVariantMap{{"rootitem", "Folder1"}},
-                 QVariantMap{{"X", QVariant::fromValue(QList<TvnSeriers>{column("t", x)})},
-                             {"Y", QVariant::fromValue(QList<TvnSeriers>{column("v", y)})}});
+    w.genepsdfig(Dict{{"rootitem", "Folder1"}}, Dict{{"X", QVariant::fromValue(QList<TvnSeriers>{column("t", x)})},
+                                                     {"Y", QVariant::fromValue(QList<TvnSeriers>{column("v", y)})}});
     ASSERT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{"Folder1Figurepsd"});
     const auto source = w.projecttree->findItem({"Folder1", "Figure", "Folder1Figurepsd"}).figure();
     ASSERT_TRUE(source);

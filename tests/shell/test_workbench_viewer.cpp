@@ -39,7 +39,7 @@ public:
 class FakeChart : public QWidget, public ChartWindow {
 public:
     plot::Figure figure;
-    QVariantMap plotdata;
+    Dict plotdata;
     FakeChart()
     {
         setProperty("widgettype", "figure");
@@ -63,10 +63,10 @@ protected:
 
 class FakeToolbox : public QWidget, public ToolboxWindow {
 public:
-    QVariantMap info, loaded;
-    explicit FakeToolbox(const QVariantMap &i) : info(i) { setAttribute(Qt::WA_DeleteOnClose); }
+    Dict info, loaded;
+    explicit FakeToolbox(const Dict &i) : info(i) { setAttribute(Qt::WA_DeleteOnClose); }
     QWidget *widget() override { return this; }
-    void initdata(const QVariantMap &s) override { loaded = s; }
+    void initdata(const Dict &s) override { loaded = s; }
 
 protected:
     void closeEvent(QCloseEvent *e) override
@@ -116,12 +116,12 @@ struct Window {
         w.setDialogs(std::move(d));
         WindowKinds kinds;
         kinds.recording = [](QWidget *parent) -> RecordingWindow * { return new trace::Tracebench(parent); };
-        kinds.toolbox = [this](const QVariantMap &info) {
+        kinds.toolbox = [this](const Dict &info) {
             auto *box = new FakeToolbox(info);
             toolboxes << box;
             return box;
         };
-        kinds.visual2D = [this](const QString &figtype, const Dict &info, const QVariantMap &data) -> ChartWindow * {
+        kinds.visual2D = [this](const QString &figtype, const Dict &info, const Dict &data) -> ChartWindow * {
             charted << figtype;
             if (!chartsExist)
                 return nullptr;
@@ -241,12 +241,12 @@ TEST(TarvenaResults, ChartsAreFiledInTheirFolderAndUnsupportedKindsSaySo)
     EXPECT_EQ(win.items("Folder1", "Figure").size(), 1);
 
     win.chartsExist = false;
-    const QVariantMap iv{
-        {"name", "ivcurve"},
-        {"content", QVariantMap{{"figtype", "Curvechart1ax"},
-                                {"info", QVariantMap{{"rootitem", "Folder1"}, {"itemname", "data1_IV"}}},
-                                {"source", QVariantMap{{"rootitem", "Folder1"}, {"itemname", "data1"}}},
-                                {"table", QVariant::fromValue(workbook(false))}}}};
+    const Dict iv{{"name", "ivcurve"},
+                  {"content", Dict{{"figtype", "Curvechart1ax"},
+                                   {"info", Dict{{"rootitem", "Folder1"}, {"itemname", "data1_IV"}}.toVariant()},
+                                   {"source", Dict{{"rootitem", "Folder1"}, {"itemname", "data1"}}.toVariant()},
+                                   {"table", QVariant::fromValue(workbook(false))}}
+                                  .toVariant()}};
     win.w.analyzeapply(iv);
     EXPECT_EQ(win.dialogs->shown.last(), "Alert: Unsupported Fig!");
     EXPECT_EQ(win.items("Folder1", "Table"), QStringList({"IVdata1"})) << "the table is kept";

@@ -85,13 +85,13 @@ NdArray stepTrace(std::int64_t n = 2000)
     return a;
 }
 
-QVariantMap record(NdArray samples, QVariantList pairs, double fs = 10000, const QString &filename = "trace_A")
+Dict record(NdArray samples, QVariantList pairs, double fs = 10000, const QString &filename = "trace_A")
 {
     return {{"rawdata", QVariant::fromValue(samples)},
             {"fs", fs},
             {"filename", filename},
             {"unit", "pA"},
-            {"attrinfo", QVariantMap{{"filename", "src"}, {"comments", ""}, {"Range", QVariantList{0, 1}}}},
+            {"attrinfo", Dict{{"filename", "src"}, {"comments", ""}, {"Range", QVariantList{0, 1}}}.toVariant()},
             {"signal", pairs}};
 }
 
@@ -264,9 +264,9 @@ TEST(ToolboxWindow, BadRecordsAreRefusedAndTheDocumentStays)
     SignalModel *before = x.w.signalmodel.get();
     struct Case {
         const char *what;
-        QVariantMap rec;
+        Dict rec;
     };
-    QVariantMap noFs = record(stepTrace(), {});
+    Dict noFs = record(stepTrace(), {});
     noFs.remove("fs");
     NdArray withNan = stepTrace();
     withNan.mutableSpan<double>()[1500] = std::nan("");
@@ -825,7 +825,7 @@ TEST(ToolboxWindow, MainWindowInterface)
     QString closedId;
     std::shared_ptr<TvnTbModel> got;
     box->closesignal = [&](const QString &id) { closedId = id; };
-    box->applytable = [&](const std::shared_ptr<TvnTbModel> &b, const QString &, const QVariantMap &) { got = b; };
+    box->applytable = [&](const std::shared_ptr<TvnTbModel> &b, const QString &, const Dict &) { got = b; };
     box->initdata(record(stepTrace(), {QVariantList{500, 800}}));
     w->pointdbclicked(399);
     w->pointdbclicked(299);

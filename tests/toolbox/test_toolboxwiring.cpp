@@ -55,7 +55,7 @@ TEST(ToolboxConsole, ScriptsAndAssistantCodeRunAsTheWindowsJob)
                  {"fs", 10000.0},
                  {"filename", "t"},
                  {"unit", "pA"},
-                 {"attrinfo", QVariantMap{}},
+                 {"attrinfo", Dict().toVariant()},
                  {"signal", QVariantList{}}});
     w->show();
     w->startipythgon();
@@ -188,7 +188,7 @@ TEST(ToolboxResults, AResultOfAToolboxOpenedWithoutAFolderIsKept)
                            {"fs", 10000.0},
                            {"filename", "trace01"},
                            {"unit", "pA"},
-                           {"attrinfo", QVariantMap{}},
+                           {"attrinfo", Dict().toVariant()},
                            {"signal", QVariantList{QVariantList{500, 800}}}},
                           {});
     ASSERT_EQ(main.windows.nptbContain.size(), 1);

@@ -117,7 +117,7 @@ TEST(ProcessDialogs, BaselineRecordFollowsTheTableForChangedWidgets)
             break;
         }
         }
-        const QVariantMap record = f.getValue().toMap();
+        const Dict record = f.getValue().value<Dict>();
         ASSERT_TRUE(record.contains(row.key));
         EXPECT_EQ(record.value(row.key), expected);
         EXPECT_EQ(record.value(row.key).typeId(), expected.typeId());
@@ -127,28 +127,30 @@ TEST(ProcessDialogs, BaselineRecordFollowsTheTableForChangedWidgets)
 TEST(ProcessDialogs, BaselineRecordSpecialRules)
 {
     Flatteningform f;
-    EXPECT_EQ(f.getValue().toMap(), (QVariantMap{{"method", "poly"},
-                                                 {"func", "poly"},
-                                                 {"index", false},
-                                                 {"applyremove", true},
-                                                 {"segment", 500000},
-                                                 {"poly_order", 2}}));
-    EXPECT_EQ(f.getValue().toMap().value("segment").typeId(), QMetaType::Int);
+    EXPECT_EQ(f.getValue().value<Dict>(), (Dict{{"method", "poly"},
+                                                {"func", "poly"},
+                                                {"index", false},
+                                                {"applyremove", true},
+                                                {"segment", 500000},
+                                                {"poly_order", 2}}));
+    EXPECT_EQ(f.getValue().value<Dict>().value("segment").typeId(), QMetaType::Int);
 
     choose(f, "morphological", "rolling_ball");
     f.spinBox_mor_half_window->setValue(5);
     f.spinBox_rolling_ball_half_window->setValue(0);
-    QVariantMap r = f.getValue().toMap();
+    Dict r = f.getValue().value<Dict>();
     EXPECT_TRUE(r.contains("half_window") && r.value("half_window").isNull()) << "the method's own box wins";
     EXPECT_TRUE(r.contains("increment") && r.contains("max_hits"));
     EXPECT_FALSE(f.spinBox_mor_half_window->isEnabled());
     choose(f, "morphological", "mor");
-    EXPECT_EQ(f.getValue().toMap().value("half_window"), 5);
+    EXPECT_EQ(f.getValue().value<Dict>().value("half_window"), 5);
     EXPECT_TRUE(f.spinBox_mor_half_window->isEnabled());
 
     choose(f, "spline", "corner_cutting");
-    r = f.getValue().toMap();
-    EXPECT_EQ(r.keys(), (QStringList{"applyremove", "func", "index", "max_iter", "method", "segment"}));
+    r = f.getValue().value<Dict>();
+    QStringList keys = r.keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"applyremove", "func", "index", "max_iter", "method", "segment"}));
     EXPECT_EQ(r.value("max_iter"), f.spinBox_spline_maxiter->value());
 
     const struct {
@@ -168,15 +170,15 @@ TEST(ProcessDialogs, BaselineRecordSpecialRules)
         ASSERT_TRUE(box);
         box->setValue(c.set);
         ASSERT_EQ(box->value(), c.set) << c.widget;
-        r = f.getValue().toMap();
+        r = f.getValue().value<Dict>();
         EXPECT_TRUE(r.contains(c.key));
         EXPECT_EQ(r.value(c.key), c.expected) << c.widget << " " << c.set;
     }
     choose(f, "smooth", "snip");
     f.comboBox_snip_filter_order->setCurrentText("6");
-    EXPECT_EQ(f.getValue().toMap().value("filter_order").typeId(), QMetaType::Int);
+    EXPECT_EQ(f.getValue().value<Dict>().value("filter_order").typeId(), QMetaType::Int);
     choose(f, "poly", "goldindec");
-    EXPECT_EQ(f.getValue().toMap().value("cost_function"), "asymmetric_indec");
+    EXPECT_EQ(f.getValue().value<Dict>().value("cost_function"), "asymmetric_indec");
 
     f.comboBox->setItemText(f.comboBox->currentIndex(), "misc");
     EXPECT_TRUE(f.getValue().isNull());
@@ -223,8 +225,8 @@ TEST(ProcessDialogs, BaselineSignalsAndABadSegment)
     f->reject();
     ASSERT_EQ(spy.size(), 3) << "Cancel still closes";
     EXPECT_EQ(spy[2][0].toInt(), 0);
-    EXPECT_EQ(spy[2][1].toMap().value("segment"), 0);
-    EXPECT_TRUE(spy[2][1].toMap().contains("index"));
+    EXPECT_EQ(spy[2][1].value<Dict>().value("segment"), 0);
+    EXPECT_TRUE(spy[2][1].value<Dict>().contains("index"));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(f.isNull()) << "deleted on close";
 
@@ -276,30 +278,28 @@ TEST(ProcessDialogs, DenoiseRecordsAndRefusals)
     EXPECT_FALSE(wavelets.contains("morl")) << "continuous wavelets cannot decompose";
     EXPECT_EQ(
         d->getValue(),
-        (QVariantMap{
-            {"method", "savgol_filter"},
-            {"index", false},
-            {"parm",
-             QVariantMap{{"window_length", 5}, {"polyorder", 1}, {"deriv", 0}, {"delta", 1}, {"mode", "interp"}}}}));
+        (Dict{{"method", "savgol_filter"},
+              {"index", false},
+              {"parm", Dict{{"window_length", 5}, {"polyorder", 1}, {"deriv", 0}, {"delta", 1}, {"mode", "interp"}}
+                           .toVariant()}}));
     d->comboBox_method->setCurrentText("wavelets");
     EXPECT_EQ(d->tabWidget->currentIndex(), 1);
-    EXPECT_TRUE(d->getValue().value("parm").toMap().value("level").isNull());
+    EXPECT_TRUE(d->getValue().dict("parm").value("level").isNull());
     d->spinBox_wavelevel->setValue(3);
-    EXPECT_EQ(d->getValue().value("parm").toMap().value("level"), 3);
+    EXPECT_EQ(d->getValue().dict("parm").value("level"), 3);
     d->comboBox_method->setCurrentText("lowess");
     for (int v : {0, 60, 100}) {
         d->lowessfrac->setValue(v);
         EXPECT_EQ(d->spinBox->value(), v);
-        const QVariant frac = d->getValue().value("parm").toMap().value("frac");
+        const QVariant frac = d->getValue().dict("parm").value("frac");
         EXPECT_EQ(frac.typeId(), QMetaType::Double);
         EXPECT_DOUBLE_EQ(frac.toDouble(), v / 100.0);
     }
     d->comboBox_method->setCurrentText("medfilt");
-    EXPECT_EQ(d->getValue().value("parm"), (QVariantMap{{"kernel_size", 21}}));
+    EXPECT_EQ(d->getValue().dict("parm"), (Dict{{"kernel_size", 21}}));
     d->comboBox_method->setCurrentText("nlm");
-    EXPECT_EQ(
-        d->getValue().value("parm"),
-        (QVariantMap{{"block_size_sec", 30}, {"clip_size", 30}, {"whitening_pctvar", 90}, {"denom_threshold", 30}}));
+    EXPECT_EQ(d->getValue().dict("parm"),
+              (Dict{{"block_size_sec", 30}, {"clip_size", 30}, {"whitening_pctvar", 90}, {"denom_threshold", 30}}));
     d->radioButton->setChecked(true);
     EXPECT_EQ(d->getValue().value("index"), true);
 
@@ -330,13 +330,13 @@ TEST(ProcessDialogs, FilterRecordsAndRefusals)
 {
     QPointer<DataFilter> d = new DataFilter;
     EXPECT_EQ(d->windowTitle(), "Filter");
-    EXPECT_EQ(d->getValue(), (QVariantMap{{"filtertype", "butter"},
-                                          {"padmethod", "pad"},
-                                          {"btype", "lowpass"},
-                                          {"low", 10000},
-                                          {"high", 100},
-                                          {"order", 4},
-                                          {"index", false}}));
+    EXPECT_EQ(d->getValue(), (Dict{{"filtertype", "butter"},
+                                   {"padmethod", "pad"},
+                                   {"btype", "lowpass"},
+                                   {"low", 10000},
+                                   {"high", 100},
+                                   {"order", 4},
+                                   {"index", false}}));
     d->show();
     QSignalSpy spy(d.data(), &ModelessDialog::applysignal);
     d->radioButton_4->setChecked(true);
@@ -348,8 +348,8 @@ TEST(ProcessDialogs, FilterRecordsAndRefusals)
     button(d, QDialogButtonBox::Ok)->click();
     ASSERT_EQ(spy.size(), 1);
     EXPECT_EQ(spy[0][0].toInt(), 1);
-    EXPECT_EQ(spy[0][1].toMap().value("btype"), "bandstop");
-    EXPECT_EQ(spy[0][1].toMap().value("index"), true);
+    EXPECT_EQ(spy[0][1].value<Dict>().value("btype"), "bandstop");
+    EXPECT_EQ(spy[0][1].value<Dict>().value("index"), true);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(d.isNull()) << "no hidden dialog per use";
 }
@@ -392,7 +392,7 @@ TEST(ProcessDialogs, ExpressionDialog)
                 dlg.reject();
         });
         if (!c.refusal) {
-            EXPECT_EQ(r.toMap(), (QVariantMap{{"index", true}, {"expr", c.text}})) << "returned verbatim";
+            EXPECT_EQ(r.value<Dict>(), (Dict{{"index", true}, {"expr", c.text}})) << "returned verbatim";
             continue;
         }
         EXPECT_TRUE(r.isNull()) << "nothing is applied";
@@ -407,15 +407,15 @@ TEST(ProcessDialogs, ExpressionDialog)
         dlg.lineEdit_expr->setText("I");
         dlg.accept();
     });
-    EXPECT_EQ(r.toMap().value("index"), false);
+    EXPECT_EQ(r.value<Dict>().value("index"), false);
 }
 
 TEST(ProcessDialogs, CurrentVoltageRangeAndRemoval)
 {
     IvCurve iv(nullptr, {"I", "V", "X"});
     EXPECT_EQ(iv.windowTitle(), "IV Curve");
-    EXPECT_EQ(runModal(iv, [](IvCurve &d) { d.accept(); }).toMap(),
-              (QVariantMap{{"vch", "V"}, {"Ich", "I"}, {"spanchoiceform", true}, {"fit", false}}));
+    EXPECT_EQ(runModal(iv, [](IvCurve &d) { d.accept(); }).value<Dict>(),
+              (Dict{{"vch", "V"}, {"Ich", "I"}, {"spanchoiceform", true}, {"fit", false}}));
     IvCurve same(nullptr, {"I", "V"});
     QString seen;
     EXPECT_TRUE(runModal(same, [&](IvCurve &d) {

@@ -73,10 +73,10 @@ std::shared_ptr<TvnSamData> twoSweeps()
                      [](std::size_t i) { return 100 + 10 * std::sin(double(i) * 0.7) + double(i % 7); });
 }
 
-QVariantMap filterRecord(bool inRange)
+Dict filterRecord(bool inRange)
 {
     DataFilter dialog;
-    QVariantMap r = dialog.getValue();
+    Dict r = dialog.getValue();
     r["index"] = inRange;
     r["btype"] = "lowpass";
     r["low"] = 20;
@@ -84,10 +84,10 @@ QVariantMap filterRecord(bool inRange)
     return r;
 }
 
-QVariantMap baselineRecord(bool inRange, bool subtract)
+Dict baselineRecord(bool inRange, bool subtract)
 {
     Flatteningform dialog;
-    QVariantMap r = dialog.getValue().toMap();
+    Dict r = dialog.getValue().value<Dict>();
     r["index"] = inRange;
     r["applyremove"] = subtract;
     return r;
@@ -114,9 +114,9 @@ TEST(Tracebench, FilterPreviewIsReusedOnlyForTheSameChannelRangeAndValues)
     const auto before = samplesOf(b.viewed());
     b->filter();
     ASSERT_TRUE(b->tempplotDataitem);
-    const QVariantMap parm = filterRecord(true);
+    const Dict parm = filterRecord(true);
 
-    b->applyfilter(-1, parm);
+    b->applyfilter(-1, parm.toVariant());
     EXPECT_TRUE(b->busy());
     ASSERT_TRUE(b.waitIdle());
     ASSERT_TRUE(b->tempfilteobj);
@@ -125,7 +125,7 @@ TEST(Tracebench, FilterPreviewIsReusedOnlyForTheSameChannelRangeAndValues)
     EXPECT_GT(b->tempplotDataitem->dataCount(), 0);
 
     // Same channel, range and values: the cached result is written at once, without a job.
-    b->applyfilter(1, parm);
+    b->applyfilter(1, parm.toVariant());
     EXPECT_FALSE(b->busy());
     EXPECT_FALSE(b->tempplotDataitem);
     const auto after = samplesOf(b.viewed());
@@ -137,10 +137,10 @@ TEST(Tracebench, FilterPreviewIsReusedOnlyForTheSameChannelRangeAndValues)
 
     // A preview, then the cursors move: Apply computes anew for the range now marked.
     b->filter();
-    b->applyfilter(-1, parm);
+    b->applyfilter(-1, parm.toVariant());
     ASSERT_TRUE(b.waitIdle());
     b.cursors(1.2, 1.4);
-    b->applyfilter(1, parm);
+    b->applyfilter(1, parm.toVariant());
     EXPECT_TRUE(b->busy()) << "the cached preview was for another range";
     ASSERT_TRUE(b.waitIdle());
     EXPECT_NE(samplesOf(b.viewed())[1300], after[1300]);
@@ -152,11 +152,11 @@ TEST(Tracebench, CancellingAfterPreviewsLeavesTheSamplesAndRemovesTheCurve)
     const auto before = samplesOf(b.viewed());
     b->denoise();
     Denoise dialog;
-    QVariantMap parm = dialog.getValue();
+    Dict parm = dialog.getValue();
     parm["index"] = false;
-    b->applydenoise(-1, parm);
+    b->applydenoise(-1, parm.toVariant());
     ASSERT_TRUE(b.waitIdle());
-    b->applydenoise(-1, parm);
+    b->applydenoise(-1, parm.toVariant());
     b->applydenoise(0, QVariant());
     EXPECT_FALSE(b->busy()) << "cancel stops a running preview";
     EXPECT_FALSE(b->tempplotDataitem);
@@ -169,13 +169,13 @@ TEST(Tracebench, BaselinePreviewThenApplyFitsOnceAndKeepOrSubtract)
 {
     Bench b(twoSweeps());
     b->fitbaseline();
-    b->startfitbaseline(-1, baselineRecord(false, true));
+    b->startfitbaseline(-1, baselineRecord(false, true).toVariant());
     ASSERT_TRUE(b.waitIdle());
     ASSERT_TRUE(b->tempbaseline);
     const std::vector<double> baseline = b->tempbaseline->result;
     ASSERT_EQ(baseline.size(), 2000u);
     // Only the subtract-or-keep choice differs: no second fit, the channel becomes the baseline.
-    b->startfitbaseline(1, baselineRecord(false, false));
+    b->startfitbaseline(1, baselineRecord(false, false).toVariant());
     EXPECT_FALSE(b->busy());
     EXPECT_EQ(samplesOf(b.viewed()), baseline);
     EXPECT_TRUE(b->actioncontainer.value("actiondfilter")->isEnabled());
@@ -185,16 +185,16 @@ TEST(Tracebench, WritingActionsAreOffWhileAJobWritesAndErrorsAreShown)
 {
     Bench b(twoSweeps());
     b->filter();
-    b->applyfilter(-1, filterRecord(false));
+    b->applyfilter(-1, filterRecord(false).toVariant());
     EXPECT_FALSE(b->actioncontainer.value("actioneval")->isEnabled());
     EXPECT_FALSE(b->actioncontainer.value("actionreset")->isEnabled());
     ASSERT_TRUE(b.waitIdle());
     EXPECT_TRUE(b->actioncontainer.value("actioneval")->isEnabled());
 
-    QVariantMap bad = filterRecord(false);
+    Dict bad = filterRecord(false);
     bad["filtertype"] = "no such filter";
     b->filter();
-    b->applyfilter(-1, bad);
+    b->applyfilter(-1, bad.toVariant());
     ASSERT_TRUE(b.waitIdle());
     ASSERT_EQ(b.messages.size(), 1);
     EXPECT_TRUE(b.messages[0].startsWith("Alert: ")) << b.messages[0].toStdString();
@@ -205,10 +205,10 @@ TEST(Tracebench, ExpressionsWriteTheirRangeBroadcastScalarsAndReportErrors)
     Bench b(twoSweeps());
     b.cursors(0.5, 1.0);
     const auto before = samplesOf(b.viewed());
-    QVariantMap answer{{"index", true}, {"expr", "C1*2"}};
+    Dict answer{{"index", true}, {"expr", "C1*2"}};
     b->evalDialog = [&](const QStringList &names) {
         EXPECT_EQ(names, QStringList({"C1", "C2"}));
-        return QVariant(answer);
+        return answer.toVariant();
     };
     b->dataeval();
     auto after = samplesOf(b.viewed());
@@ -295,19 +295,19 @@ TEST(Tracebench, AnalysesHandOverTheirTables)
     QSignalSpy psd(b.w, &Tracewindow::psdsignal);
     b->signalpsd();
     ASSERT_EQ(psd.size(), 1);
-    const auto sheet = psd[0][1].toMap().value("sheet").value<std::shared_ptr<Sheetgrid>>();
+    const auto sheet = psd[0][1].value<Dict>().value("sheet").value<std::shared_ptr<Sheetgrid>>();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->data().rowCount(), 501);
 
     QSignalSpy charts(b.w, &Tracewindow::sigVisualanalysis);
     b->allpointhist();
     ASSERT_EQ(charts.size(), 1);
-    const QVariantMap hist = charts[0][0].toMap();
+    const Dict hist = charts[0][0].value<Dict>();
     EXPECT_EQ(hist.value("name").toString(), "allpointhist");
-    const QVariantMap content = hist.value("content").toMap();
+    const Dict content = hist.dict("content");
     EXPECT_EQ(content.value("figtype").toString(), "Histfitline1ax");
-    EXPECT_EQ(content.value("info").toMap().value("itemname").toString(), "data1_allhist");
-    EXPECT_EQ(content.value("info").toMap().value("childitem").toString(), "Figure");
+    EXPECT_EQ(content.dict("info").value("itemname").toString(), "data1_allhist");
+    EXPECT_EQ(content.dict("info").value("childitem").toString(), "Figure");
     EXPECT_EQ(b->info.value("childitem").toString(), "Data") << "the window's own record stays";
 
     QSignalSpy tables(b.w, &Tracewindow::transdatasignal);
@@ -357,10 +357,10 @@ TEST(Tracebench, DirectHandOverCarriesACopyOfTheRangeAndItsOrigin)
     QSignalSpy spy(b.w, &Tracewindow::manualSignal);
     b->transtomanual();
     ASSERT_EQ(spy.size(), 1);
-    const QVariantMap h = spy[0][0].toMap();
+    const Dict h = spy[0][0].value<Dict>();
     EXPECT_EQ(h.value("filename").toString(), "data1_S1_C2");
     EXPECT_TRUE(h.value("signal").toList().isEmpty());
-    const QVariantMap attr = h.value("attrinfo").toMap();
+    const Dict attr = h.dict("attrinfo");
     EXPECT_TRUE(attr.value("comments").toString().endsWith("_Range0.123-0.568 s"));
     EXPECT_EQ(attr.value("Range").toList().at(0).toDouble(), 0.1234);
     const SampleArray raw = h.value("rawdata").value<SampleArray>();
@@ -372,8 +372,13 @@ TEST(Tracebench, DirectHandOverCarriesACopyOfTheRangeAndItsOrigin)
 TEST(Tracebench, ManualCuttingHandsOverEventsOrReportsItsFailure)
 {
     Bench b(twoSweeps());
-    const Dict parm{{"model", "manual"},  {"spanchoiceform", false}, {"stepThrehold", 90.0},        {"baseLine", 100.0},
-                    {"fluctuation", 1.0}, {"is_up", false},          {"prepareParm", QVariantMap{}}};
+    const Dict parm{{"model", "manual"},
+                    {"spanchoiceform", false},
+                    {"stepThrehold", 90.0},
+                    {"baseLine", 100.0},
+                    {"fluctuation", 1.0},
+                    {"is_up", false},
+                    {"prepareParm", Dict().toVariant()}};
     b->extractDialog = [&](const std::optional<Dict> &remembered, std::pair<double, double>) {
         return std::optional<Dict>(remembered ? *remembered : parm);
     };
@@ -383,10 +388,10 @@ TEST(Tracebench, ManualCuttingHandsOverEventsOrReportsItsFailure)
     QSignalSpy spy(b.w, &Tracewindow::manualSignal);
     b->openParmDialog();
     ASSERT_TRUE(spy.wait(10000));
-    const QVariantMap h = spy[0][0].toMap();
+    const Dict h = spy[0][0].value<Dict>();
     EXPECT_EQ(h.value("signal").toList().size(), 1);
     EXPECT_EQ(h.value("rawdata").value<SampleArray>().size(), 2000u);
-    EXPECT_TRUE(h.value("attrinfo").toMap().value("comments").toString().endsWith("_Range0--1 s"));
+    EXPECT_TRUE(h.dict("attrinfo").value("comments").toString().endsWith("_Range0--1 s"));
     EXPECT_EQ(b->statusbar->currentMessage(), "Start manual analysis!..Idle...");
     ASSERT_TRUE(b->tempparm);
     EXPECT_FALSE(b->tempparm->contains("data")) << "the remembered values are the dialog's own";
@@ -415,12 +420,13 @@ TEST(Tracebench, CuttingWithTheEventCutterWritesOneMatFilePerEvent)
                     {"baseLine", 100.0},
                     {"fluctuation", 5.0},
                     {"is_up", false},
-                    {"prepareParm", QVariantMap{{"waveletChecked", false},
-                                                {"filterChecked", false},
-                                                {"filterNum", "5k Hz"},
-                                                {"savgolfilterchecked", false},
-                                                {"window_length", 11},
-                                                {"polyorder", 3}}}};
+                    {"prepareParm", Dict{{"waveletChecked", false},
+                                         {"filterChecked", false},
+                                         {"filterNum", "5k Hz"},
+                                         {"savgolfilterchecked", false},
+                                         {"window_length", 11},
+                                         {"polyorder", 3}}
+                                        .toVariant()}};
     b->extractDialog = [&](const std::optional<Dict> &, std::pair<double, double>) { return std::optional(parm); };
     b->existingDirectory = [&] { return dir.path(); };
     b->openParmDialog();
@@ -473,12 +479,13 @@ TEST(Tracebench, ExtractionResultsKeepModelAndRateAndNameTheirRange)
                     {"clusterNum", 2},
                     {"kernelSize", 51},
                     {"sigma", 3},
-                    {"prepareParm", QVariantMap{{"waveletChecked", false},
-                                                {"filterChecked", false},
-                                                {"filterNum", "5k Hz"},
-                                                {"savgolfilterchecked", false},
-                                                {"window_length", 11},
-                                                {"polyorder", 3}}},
+                    {"prepareParm", Dict{{"waveletChecked", false},
+                                         {"filterChecked", false},
+                                         {"filterNum", "5k Hz"},
+                                         {"savgolfilterchecked", false},
+                                         {"window_length", 11},
+                                         {"polyorder", 3}}
+                                        .toVariant()},
                     {"timethrehold", 0.0}};
     b->extractDialog = [&](const std::optional<Dict> &, std::pair<double, double>) { return std::optional(parm); };
     b.cursors(0.25, 2.75);
@@ -511,11 +518,11 @@ TEST(Tracebench, SuperletMapOfTheRangeGoesOutAsATimeFrequencyChart)
     QSignalSpy charts(b.w, &Tracewindow::sigVisualanalysis);
     b->superlesTimeFreq();
     ASSERT_EQ(charts.size(), 1);
-    const QVariantMap result = charts[0][0].toMap();
+    const Dict result = charts[0][0].value<Dict>();
     EXPECT_EQ(result.value("name").toString(), "timefreq");
-    const QVariantMap content = result.value("content").toMap();
+    const Dict content = result.dict("content");
     EXPECT_EQ(content.value("figtype").toString(), "TimeFreq");
-    EXPECT_EQ(content.value("info").toMap().value("itemname").toString(), "data1_timefreq");
+    EXPECT_EQ(content.dict("info").value("itemname").toString(), "data1_timefreq");
     const QVariantList rows = content.value("image").toList();
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_EQ(rows[0].value<QList<double>>().size(), 1000) << "ds columns";

@@ -416,7 +416,7 @@ TEST(Tracewindow, CloseEmitsOnceAfterClearingThePlot)
     w->close();
     ASSERT_EQ(closed.size(), 1);
     EXPECT_EQ(closed[0][1].toString(), "rec");
-    EXPECT_EQ(closed[0][0].toMap().value("itemname").toString(), "rec");
+    EXPECT_EQ(closed[0][0].value<Dict>().value("itemname").toString(), "rec");
     EXPECT_EQ(itemsAtClose, 0);
     ASSERT_EQ(hooks.size(), 1);
     EXPECT_EQ(hooks[0], (ItemAddress{"Folder1", "Data", "rec"}));

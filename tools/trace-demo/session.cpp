@@ -193,12 +193,13 @@ int runSession(const std::shared_ptr<TvnSamData> &recording, const QString &fold
                                         {"clusterNum", 2},
                                         {"kernelSize", 51},
                                         {"sigma", 3},
-                                        {"prepareParm", QVariantMap{{"waveletChecked", false},
-                                                                    {"filterChecked", false},
-                                                                    {"filterNum", "5k Hz"},
-                                                                    {"savgolfilterchecked", false},
-                                                                    {"window_length", 11},
-                                                                    {"polyorder", 3}}},
+                                        {"prepareParm", Dict{{"waveletChecked", false},
+                                                             {"filterChecked", false},
+                                                             {"filterNum", "5k Hz"},
+                                                             {"savgolfilterchecked", false},
+                                                             {"window_length", 11},
+                                                             {"polyorder", 3}}
+                                                            .toVariant()},
                                         {"timethrehold", 0.0}});
     };
     // Over the corrected stretch: blockades go down from a baseline of 0.
