@@ -136,6 +136,8 @@ int main(int argc, char **argv)
             look::shoot(out, QStringLiteral("statwindow_%1").arg(QLatin1String(action)), 800);
         }
         w.saveproject();
+        // the program's window closes before it goes, as quitting does
+        w.hide();
     }
     Tarvena again;
     auto dialogs = std::make_unique<QuietDialogs>();
@@ -155,5 +157,6 @@ int main(int argc, char **argv)
         sub->showMaximized();
         look::shoot(out, QStringLiteral("statwindow_reopened_%1").arg(sub->widget()->windowTitle()), 800);
     }
+    again.hide();
     return 0;
 }
