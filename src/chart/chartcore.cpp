@@ -59,15 +59,7 @@ constexpr const char *sourceTextProperty = "tvnSourceText";
 constexpr int PayloadRole = Qt::UserRole + 1;
 constexpr int AxesRole = Qt::UserRole + 2;
 
-// One row of an action table: object name, text, whether it checks, the operation it runs and
-// its icon's base name (none: no icon).
-struct ActionRow {
-    const char *object;
-    const char *text;
-    bool checkable;
-    const char *slot;
-    const char *icon;
-};
+using ActionRow = FigureActionRow;
 
 // The canvas menu.
 const std::vector<ActionRow> &figTable()
@@ -86,8 +78,9 @@ const std::vector<ActionRow> &figTable()
     return rows;
 }
 
-// The tool bar: the tool bar's operation of the name, else the window's.
-const std::vector<ActionRow> &toolbarTable()
+}  // namespace
+
+const std::vector<FigureActionRow> &figureToolbarTable()
 {
     static const std::vector<ActionRow> rows = {
         {"Home", QT_TRANSLATE_NOOP("Fig2DCore", "Reset original view"), false, "home", "fighome"},
@@ -102,6 +95,8 @@ const std::vector<ActionRow> &toolbarTable()
     };
     return rows;
 }
+
+namespace {
 
 // The tree menu; the twin rows show the twin-axes icons.
 const std::vector<ActionRow> &treeTable()
@@ -501,7 +496,7 @@ void Fig2DCore::addfigction()
 
 void Fig2DCore::addtoolbaraction()
 {
-    for (const ActionRow &row : toolbarTable()) {
+    for (const ActionRow &row : figureToolbarTable()) {
         // held by the window's registry, not by a parent, like the tool bar's own
         QAction *action = buildAction(row.object, row.text, row.checkable, row.slot, row.icon, nullptr, m_toolbar);
         m_ownedActions.emplace_back(action);

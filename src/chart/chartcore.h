@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QPointer>
 #include <QTreeWidget>
@@ -120,6 +121,19 @@ private:
 
 // The window of one figure document: its canvas, tree and menus. Record edits go through the
 // document's one record command; the window follows the document's changes.
+// One row of a chart window's action table: object name, text (catalogue context "Fig2DCore"),
+// whether it checks, the operation it runs and its icon's base name (none: no icon).
+struct FigureActionRow {
+    const char *object;
+    const char *text;
+    bool checkable;
+    const char *slot;
+    const char *icon;
+};
+// The figure tool bar's rows: the tool bar's operation of the name, else the window's. The chart
+// and statistical windows share them.
+const std::vector<FigureActionRow> &figureToolbarTable();
+
 class Fig2DCore : public QWidget, public shell::ChartWindow {
     Q_OBJECT
 public:

@@ -28,13 +28,7 @@ namespace tvn::chart {
 
 namespace {
 
-struct ActionRow {
-    const char *object;
-    const char *text;
-    bool checkable;
-    const char *slot;
-    const char *icon;
-};
+using ActionRow = FigureActionRow;
 
 // The canvas menu.
 const std::vector<ActionRow> &figTable()
@@ -44,24 +38,6 @@ const std::vector<ActionRow> &figTable()
         {"actioncopyasbitmap", QT_TRANSLATE_NOOP("Fig2DCore", "Copy as Bitmap"), false, "copyasbitmap", nullptr},
         {"actionrefreash", QT_TRANSLATE_NOOP("Fig2DCore", "refreash"), false, "reset", "reflash"},
         {"actionexporttvnfig", QT_TRANSLATE_NOOP("Fig2DCore", "export fig"), false, "exportfig", nullptr},
-    };
-    return rows;
-}
-
-// The tool bar: the tool bar's operation of the name, else the window's. "Plot Setup" opens the
-// figure's settings dialog (also in the canvas menu).
-const std::vector<ActionRow> &toolbarTable()
-{
-    static const std::vector<ActionRow> rows = {
-        {"Home", QT_TRANSLATE_NOOP("Fig2DCore", "Reset original view"), false, "home", "fighome"},
-        {"Back", QT_TRANSLATE_NOOP("Fig2DCore", "Back to previous view"), false, "back", "figbackward"},
-        {"Forward", QT_TRANSLATE_NOOP("Fig2DCore", "Forward to next view"), false, "forward", "figforward"},
-        {"Pan", QT_TRANSLATE_NOOP("Fig2DCore", "Left button pans, Right button zooms"), true, "pan", "figpan"},
-        {"Zoom", QT_TRANSLATE_NOOP("Fig2DCore", "Zoom to rectangl"), true, "zoom", "figzoom"},
-        {"Subplots", QT_TRANSLATE_NOOP("Fig2DCore", "Configure subplot"), false, "configure_subplots", "figsp"},
-        {"actionSetup", QT_TRANSLATE_NOOP("Fig2DCore", "Plot Setup"), false, "openParmSetDialog", "figset"},
-        {"actionsave_figure", QT_TRANSLATE_NOOP("Fig2DCore", "Figure Save"), false, "save_figure", "save-file-option"},
-        {"actionautoscale", QT_TRANSLATE_NOOP("Fig2DCore", "autoscale"), false, "autoscale", "scale"},
     };
     return rows;
 }
@@ -264,7 +240,7 @@ void Fig2DCoreSNS::addfigction()
 
 void Fig2DCoreSNS::addtoolbaraction()
 {
-    for (const ActionRow &row : toolbarTable()) {
+    for (const ActionRow &row : figureToolbarTable()) {
         // held by the window, not by a parent
         auto *action = new ::TVNAction(nullptr);
         m_ownedActions.emplace_back(action);
@@ -295,7 +271,7 @@ void Fig2DCoreSNS::addtoolbaraction()
 
 void Fig2DCoreSNS::retranslate()
 {
-    for (const auto *table : {&figTable(), &toolbarTable()})
+    for (const auto *table : {&figTable(), &figureToolbarTable()})
         for (const ActionRow &row : *table)
             if (QAction *a = actioncontainer.value(QString::fromLatin1(row.object))) {
                 a->setText(trFig(row.text));
