@@ -109,6 +109,16 @@ std::size_t bloscOverhead()
     return BLOSC_MAX_OVERHEAD;
 }
 
+bool bloscDecompressChunk(const void *src, std::size_t srcBytes, void *dst, std::size_t dstBytes)
+{
+    size_t announced = 0;
+    if (srcBytes < BLOSC_MIN_HEADER_LENGTH || blosc_cbuffer_validate(src, srcBytes, &announced) < 0 ||
+        announced != dstBytes)
+        return false;
+    const int status = blosc_decompress_ctx(src, dst, dstBytes, 1);
+    return status >= 0 && size_t(status) == dstBytes;
+}
+
 void ensureFiltersRegistered()
 {
     // HDF5 keeps error printing per thread; our callers get the messages as exceptions instead.

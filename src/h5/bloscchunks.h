@@ -11,5 +11,8 @@ namespace tvn::h5 {
 // compressed size, or 0 when blosc refused.
 std::size_t bloscCompressChunk(const void *src, std::size_t bytes, std::size_t typeSize, int level, void *dst);
 std::size_t bloscOverhead();
+// Decompresses one stored chunk of `srcBytes` bytes into `dst`, which holds `dstBytes`: true only
+// when the header is sound, announces exactly `dstBytes` and the whole chunk came out.
+bool bloscDecompressChunk(const void *src, std::size_t srcBytes, void *dst, std::size_t dstBytes);
 
 }  // namespace tvn::h5

@@ -220,8 +220,105 @@ size_t storedBytes(hid_t ds, size_t n)
     return n * (type.valid() ? H5Tget_size(type) : 1);
 }
 
-void readAs(hid_t ds, hid_t memType, void *out, size_t count)
+// A small chunked array whose data lies in its first chunk, read with one raw chunk read and one
+// checked decompression of our own: the library's pipeline would allocate, clear and decompress
+// the whole chunk through its filter and conversion machinery, which for the many tiny arrays of
+// a workbook costs far more than the data.
+class OneChunk {
+public:
+    OneChunk() = default;
+    // Ready when `ds` is chunked, all its data lies in the chunk at the origin as a prefix (every
+    // dimension but the first spans the whole chunk), it is stored plainly or with blosc only,
+    // and its file type is `memType`.
+    OneChunk(hid_t ds, hid_t memType)
+    {
+        if constexpr (std::endian::native != std::endian::little)
+            return;
+        Handle dcpl(H5Dget_create_plist(ds));
+        if (!dcpl.valid() || H5Pget_layout(dcpl) != H5D_CHUNKED) {
+            H5Eclear2(H5E_DEFAULT);
+            return;
+        }
+        hsize_t chunk[2] = {0, 0};
+        const int rank = H5Pget_chunk(dcpl, 2, chunk);
+        const int filters = H5Pget_nfilters(dcpl);
+        if (rank < 1 || rank > 2 || filters < 0 || filters > 1) {
+            H5Eclear2(H5E_DEFAULT);
+            return;
+        }
+        if (filters == 1) {
+            unsigned flags = 0;
+            size_t nvalues = 0;
+            if (H5Pget_filter2(dcpl, 0, &flags, &nvalues, nullptr, 0, nullptr, nullptr) != 32001) {
+                H5Eclear2(H5E_DEFAULT);
+                return;
+            }
+            m_blosc = true;
+        }
+        Handle type(H5Dget_type(ds));
+        if (!type.valid() || H5Tequal(type, memType) <= 0) {
+            H5Eclear2(H5E_DEFAULT);
+            return;
+        }
+        const std::vector<hsize_t> dims = datasetDims(ds);
+        if (int(dims.size()) != rank || dims[0] > chunk[0] || (rank == 2 && dims[1] != chunk[1]))
+            return;
+        const size_t item = H5Tget_size(type);
+        m_chunkBytes = item * size_t(chunk[0]) * (rank == 2 ? size_t(chunk[1]) : 1);
+        m_bytes = item * size_t(dims[0]) * (rank == 2 ? size_t(dims[1]) : 1);
+        // Chunk shapes come from the file: beyond a few MiB the library's own path takes over.
+        m_ready = item > 0 && m_chunkBytes > 0 && m_chunkBytes <= (size_t(16) << 20);
+    }
+
+    bool ready() const { return m_ready; }
+    size_t bytes() const { return m_bytes; }
+
+    // Reads the array's bytes into `out` (bytes() of them). False when the chunk is not stored,
+    // so that the library gives the fill value; FormatError when it is damaged.
+    bool read(hid_t ds, void *out) const
+    {
+        const hsize_t origin[2] = {0, 0};
+        hsize_t stored = 0;
+        if (H5Dget_chunk_storage_size(ds, origin, &stored) < 0 || stored == 0) {
+            H5Eclear2(H5E_DEFAULT);
+            return false;
+        }
+        if (stored > m_chunkBytes + bloscOverhead())
+            throw damaged();
+        static thread_local std::vector<char> packed, plain;
+        packed.resize(size_t(stored));
+        uint32_t mask = 0;
+        check(H5Dread_chunk(ds, H5P_DEFAULT, origin, &mask, packed.data()), QStringLiteral("cannot read an array"));
+        const char *data = packed.data();
+        if (m_blosc && !(mask & 1u)) {
+            plain.resize(m_chunkBytes);
+            if (!bloscDecompressChunk(packed.data(), size_t(stored), plain.data(), m_chunkBytes))
+                throw damaged();
+            data = plain.data();
+        } else if (stored != m_chunkBytes) {
+            throw damaged();
+        }
+        std::memcpy(out, data, m_bytes);
+        return true;
+    }
+
+private:
+    static FormatError damaged() { return FormatError(QStringLiteral("a compressed block of the file is damaged")); }
+
+    bool m_ready = false;
+    bool m_blosc = false;
+    size_t m_chunkBytes = 0;
+    size_t m_bytes = 0;
+};
+
+void readAs(hid_t ds, hid_t memType, void *out, size_t count, const OneChunk *one = nullptr)
 {
+    if (count > 0) {
+        const OneChunk own = one ? OneChunk() : OneChunk(ds, memType);
+        const OneChunk &chunk = one ? *one : own;
+        if (chunk.ready() && chunk.bytes() == count * H5Tget_size(memType) && chunk.read(ds, out))
+            return;
+    }
     const size_t n = elementCount(ds);
     if (n != count)
         throw FormatError(QStringLiteral("array size mismatch"));
@@ -735,24 +832,37 @@ void readBool(hid_t ds, uint8_t *out, size_t count)
         out[i] = out[i] ? 1 : 0;
 }
 
+namespace {
+
+// A whole numeric array as `memType` elements of class `classOk`: the size of an array in one
+// chunk is bounded by its chunk, any other is checked against the file before allocating.
+template <typename T> std::vector<T> readWhole(hid_t ds, hid_t memType, bool classOk, const char *what)
+{
+    if (!classOk)
+        throw FormatError(QString::fromLatin1(what));
+    std::vector<T> v;
+    const size_t n = elementCount(ds);
+    const OneChunk one(ds, memType);
+    if (!one.ready())
+        checkReadable(ds, storedBytes(ds, n));
+    v.resize(n);
+    readAs(ds, memType, v.data(), n, &one);
+    return v;
+}
+
+}  // namespace
+
 std::vector<double> readFloat64(hid_t ds)
 {
-    std::vector<double> v;
-    const size_t n = elementCount(ds);
-    checkReadable(ds, storedBytes(ds, n));
-    v.resize(n);
-    readFloat64(ds, v.data(), n);
-    return v;
+    const H5T_class_t c = elementClass(ds);
+    return readWhole<double>(ds, H5T_NATIVE_DOUBLE, c == H5T_FLOAT || c == H5T_INTEGER,
+                             "the array does not hold numbers");
 }
 
 std::vector<int64_t> readInt64(hid_t ds)
 {
-    std::vector<int64_t> v;
-    const size_t n = elementCount(ds);
-    checkReadable(ds, storedBytes(ds, n));
-    v.resize(n);
-    readInt64(ds, v.data(), n);
-    return v;
+    return readWhole<int64_t>(ds, H5T_NATIVE_INT64, elementClass(ds) == H5T_INTEGER,
+                              "the array does not hold integers");
 }
 
 std::vector<uint8_t> readBool(hid_t ds)
@@ -775,9 +885,14 @@ std::vector<QByteArray> readFixedStrings(hid_t ds)
     std::vector<QByteArray> out;
     if (n == 0)
         return out;
-    checkReadable(ds, n * width);
+    const OneChunk one(ds, t);
+    if (!one.ready())
+        checkReadable(ds, n * width);
     QByteArray buf(qsizetype(n * width), '\0');
-    check(H5Dread(ds, t, H5S_ALL, H5S_ALL, H5P_DEFAULT, buf.data()), QStringLiteral("cannot read strings"));
+    if (!one.ready() || one.bytes() != n * width || !one.read(ds, buf.data())) {
+        checkReadable(ds, n * width);
+        check(H5Dread(ds, t, H5S_ALL, H5S_ALL, H5P_DEFAULT, buf.data()), QStringLiteral("cannot read strings"));
+    }
     out.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const char *p = buf.constData() + i * width;
@@ -805,6 +920,16 @@ void readRows(hid_t ds, DType elem, const std::function<void(size_t, size_t, con
         throw FormatError(QStringLiteral("the array does not hold integers"));
     } else if (elem == DType::Float64 && elementClass(ds) != H5T_FLOAT && elementClass(ds) != H5T_INTEGER) {
         throw FormatError(QStringLiteral("the array does not hold numbers"));
+    }
+    if (const OneChunk one(ds, mt); one.ready() && one.bytes() == size_t(rows * k) * spec.itemSize) {
+        std::vector<char> whole(one.bytes());
+        if (one.read(ds, whole.data())) {
+            if (elem == DType::Bool)
+                for (char &b : whole)
+                    b = b ? 1 : 0;
+            sink(0, size_t(rows), whole.data());
+            return;
+        }
     }
     checkReadable(ds, size_t(rows * k) * spec.itemSize);
     hsize_t chunk[2] = {rows, k};

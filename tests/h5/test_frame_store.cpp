@@ -465,3 +465,67 @@ put('dateindex', pd.DataFrame({'n': [1.0, 2, 3]}, index=pd.date_range('2024-01-0
         EXPECT_EQ(msg.toStdString(), c.message);
     }
 }
+
+// Small arrays are read straight from their one compressed chunk: the values of every element kind
+// come back, an array whose chunk was never written reads as the library's zeros, and a chunk whose
+// compression header lies about its size is refused with a message.
+TEST(FrameStore, SmallArraysReadFromTheirOneChunk)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("one.h5");
+    const std::vector<double> f = {1.5, -2.25, 3.0};
+    const std::vector<int64_t> i = {7, -8, 9, 10, 11, 12};  // 3 x 2, C order
+    const std::vector<uint8_t> b = {1, 0, 1};
+    const QByteArray s("ab\0\0\0cdefg", 10);  // two texts of width 5
+    {
+        File file = File::create(path);
+        const Group root = file.root();
+        writeCArray(root, "f", {DType::Float64, 8, {3}, f.data()});
+        writeCArray(root, "i", {DType::Int64, 8, {3, 2}, i.data()});
+        writeCArray(root, "b", {DType::Bool, 1, {3}, b.data()});
+        writeCArray(root, "s", {DType::Object, 5, {2}, s.constData()});
+        writeCArray(root, "unwritten", {DType::Float64, 8, {4}, nullptr});
+        file.commit();
+    }
+    {
+        const File file = File::openRead(path);
+        const Group root = file.root();
+        EXPECT_EQ(readFloat64(root.openDataset("f")), f);
+        std::vector<int64_t> rows;
+        readRows(root.openDataset("i"), DType::Int64, [&](size_t, size_t n, const void *buf) {
+            const auto *p = static_cast<const int64_t *>(buf);
+            rows.insert(rows.end(), p, p + n * 2);
+        });
+        EXPECT_EQ(rows, i);
+        EXPECT_EQ(readBool(root.openDataset("b")), b);
+        EXPECT_EQ(readFixedStrings(root.openDataset("s")), (std::vector<QByteArray>{"ab", "cdefg"}));
+        EXPECT_EQ(readFloat64(root.openDataset("unwritten")), std::vector<double>(4, 0.0));
+    }
+    // The stored chunk of "f" starts with blosc's header; its uncompressed size (bytes 4-7) is
+    // made to lie.
+    QFile raw(path);
+    ASSERT_TRUE(raw.open(QIODevice::ReadWrite));
+    QByteArray bytes = raw.readAll();
+    haddr_t at = 0;
+    {
+        const File file = File::openRead(path);
+        const Handle ds = file.root().openDataset("f");
+        Handle space(H5Dget_space(ds));
+        hsize_t offset[1] = {0}, size = 0;
+        unsigned mask = 0;
+        ASSERT_GE(H5Dget_chunk_info(ds, space, 0, offset, &mask, &at, &size), 0);
+        ASSERT_GT(size, 16u);
+    }
+    bytes[qsizetype(at) + 4] = char(bytes[qsizetype(at) + 4] ^ 0x40);
+    raw.seek(0);
+    raw.write(bytes);
+    raw.close();
+    const File file = File::openRead(path);
+    QString msg;
+    try {
+        readFloat64(file.root().openDataset("f"));
+    } catch (const tvn::Error &e) {
+        msg = e.message();
+    }
+    EXPECT_TRUE(msg.contains("damaged")) << msg.toStdString();
+}
