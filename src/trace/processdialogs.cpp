@@ -181,6 +181,7 @@ const QList<BaselineParamRow> &baselineParamTable()
         {"classification", "cwt_br", "max_iter", "spinBox_cwt_br_max_iter", Conv::Int},
         {"classification", "fabc", "lam", "spinBox_fabc_lam", Conv::Int},
         {"classification", "fabc", "num_std", "doubleSpinBox_fabc_num_std", Conv::Real},
+        {"classification", "fabc", "diff_order", "spinBox_fabc_diff_order", Conv::Int},
         // Shown on their pages and accepted by their methods, so they are read too.
         {"whittaker", "psalsa", "p", "doubleSpinBox_psalsa_p", Conv::Real},
         {"morphological", "jbcd", "diff_order", "spinBox_jbcd_diff_order", Conv::Int},

@@ -1,6 +1,8 @@
 #include "trace/processdialogs.h"
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -122,6 +124,86 @@ TEST(ProcessDialogs, BaselineRecordFollowsTheTableForChangedWidgets)
         EXPECT_EQ(record.value(row.key), expected);
         EXPECT_EQ(record.value(row.key).typeId(), expected.typeId());
     }
+}
+
+// Every method's record, keys in order, as the baseline functions take them: the five common keys,
+// the family's shared keys (a method's own key of the same name keeps the shared place), then the
+// method's own. Written out here rather than derived from the dialog's table, so a row missing
+// from that table, or one in the wrong place, shows.
+TEST(ProcessDialogs, EveryMethodsRecordHasItsKeysInOrder)
+{
+    const QString whittaker = "lam max_iter ", morph = "half_window increment max_hits ",
+                  spline = "lam num_knots spline_degree max_iter diff_order ";
+    const std::map<QString, QString> expected = {
+        {"poly/poly", "poly_order"},
+        {"poly/modpoly", "poly_order max_iter use_original mask_initial_peaks"},
+        {"poly/imodpoly", "poly_order max_iter use_original mask_initial_peaks num_std"},
+        {"poly/penalized_poly", "poly_order max_iter cost_function"},
+        {"poly/loess", "poly_order fraction scale use_original"},
+        {"poly/quant_reg", "poly_order max_iter quantile"},
+        {"poly/goldindec", "poly_order cost_function peak_ratio max_iter"},
+        {"whittaker/asls", whittaker + "p diff_order"},
+        {"whittaker/iasls", whittaker + "p"},
+        {"whittaker/airpls", whittaker + "diff_order"},
+        {"whittaker/arpls", whittaker + "diff_order"},
+        {"whittaker/drpls", whittaker + "eta"},
+        {"whittaker/iarpls", whittaker + "diff_order"},
+        {"whittaker/aspls", whittaker + "diff_order"},
+        {"whittaker/psalsa", whittaker + "diff_order p"},
+        {"whittaker/derpsalsa", whittaker + "p diff_order num_smooths"},
+        {"morphological/mpls", morph + "lam p diff_order max_iter"},
+        {"morphological/mor", morph.trimmed()},
+        {"morphological/imor", morph + "max_iter"},
+        {"morphological/mormol", morph + "smooth_half_window max_iter"},
+        {"morphological/amormol", morph + "max_iter"},
+        {"morphological/rolling_ball", morph.trimmed()},
+        {"morphological/mwmv", morph.trimmed()},
+        {"morphological/tophat", morph.trimmed()},
+        {"morphological/mpspline", morph + "lam lam_smooth p num_knots spline_degree diff_order"},
+        {"morphological/jbcd", morph + "alpha beta gamma max_iter diff_order"},
+        {"spline/mixture_model", spline + "p"},
+        {"spline/irsqr", spline + "quantile"},
+        {"spline/corner_cutting", "max_iter"},
+        {"spline/pspline_asls", spline + "p"},
+        {"spline/pspline_iasls", spline + "p"},
+        {"spline/pspline_airpls", spline.trimmed()},
+        {"spline/pspline_arpls", spline.trimmed()},
+        {"spline/pspline_drpls", spline + "eta"},
+        {"spline/pspline_iarpls", spline.trimmed()},
+        {"spline/pspline_aspls", spline.trimmed()},
+        {"spline/pspline_psalsa", spline + "p"},
+        {"spline/pspline_derpsalsa", spline + "p num_smooths smooth_half_window"},
+        {"smooth/noise_median", "half_window"},
+        {"smooth/snip", "max_half_window decreasing filter_order"},
+        {"smooth/swima", "smooth_half_window max_half_window min_half_window"},
+        {"smooth/ipsa", "half_window"},
+        {"smooth/ria", "half_window side width_scale"},
+        {"classification/dietrich", "smooth_half_window num_std interp_half_window poly_order max_iter"},
+        {"classification/golotvin", "half_window num_std sections interp_half_window"},
+        {"classification/std_distribution", "half_window interp_half_window fill_half_window"},
+        {"classification/fastchrom", "half_window interp_half_window min_fwhm max_iter"},
+        {"classification/cwt_br", "symmetric poly_order num_std max_iter"},
+        {"classification/fabc", "lam num_std diff_order"},
+    };
+    const QStringList common{"method", "func", "index", "applyremove", "segment"};
+    Flatteningform f;
+    std::size_t seen = 0;
+    const auto families = Tvnbaseline::funcs();
+    for (const auto &[family, methods] : families) {
+        for (const QString &method : methods) {
+            const QString name = family + "/" + method;
+            SCOPED_TRACE(name.toStdString());
+            const auto it = expected.find(name);
+            ASSERT_NE(it, expected.end()) << "a method the dialog offers has no row here";
+            choose(f, family, method);
+            const Dict record = f.getValue().value<Dict>();
+            EXPECT_EQ(record.keys(), common + it->second.split(' ', Qt::SkipEmptyParts));
+            EXPECT_EQ(record.value("method"), family);
+            EXPECT_EQ(record.value("func"), method);
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, expected.size());
 }
 
 TEST(ProcessDialogs, BaselineRecordSpecialRules)
