@@ -7,6 +7,7 @@
 #include "base/dictread.h"
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "base/version.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 
@@ -60,9 +61,10 @@ std::pair<int, int> span(const QVariant &v, const QString &axname)
 
 }  // namespace
 
+// One version for every file the program writes: the program's own.
 QString figversion()
 {
-    return QStringLiteral("3.1.0");
+    return programVersion();
 }
 
 void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict &info, const h5::Group &group)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "base/version.h"
 #include "chartdoc/figfile.h"
 #include "chartfixture.h"
 #include "h5/pytables.h"
@@ -65,7 +66,7 @@ TEST(ChartFigureFile, PythonReadsTheLayoutAndTypes)
     const auto r = tvn::testing::runPython(QString::fromUtf8(script.readAll()), {path});
     ASSERT_TRUE(r.ok()) << r.err.toStdString();
     const QJsonObject out = QJsonDocument::fromJson(r.out.toUtf8()).object();
-    EXPECT_EQ(out["version"].toString(), "3.1.0");
+    EXPECT_EQ(out["version"].toString(), programVersion()) << "a figure file carries the version of the program";
     const QJsonObject fig = out["/fig"].toObject();
     const QJsonObject values = fig["values"].toObject(), types = fig["types"].toObject();
     EXPECT_EQ(types["axgs"].toString(), "tuple");
