@@ -506,7 +506,10 @@ void NonlinearFitting::runfit()
                     r.result = *outcome->result;
                     r.uncertainty = outcome->band;
                     r.rsquared = outcome->rsquared;
-                    bool sound = r.result.success;
+                    // A fit that stopped before converging (out of evaluations, no more progress)
+                    // still gives parameters: they are the result, with the solver's word on them.
+                    // Only numbers that are not numbers make it a failure.
+                    bool sound = std::isfinite(r.result.chisqr);
                     for (const fit::Parameter &p : r.result.params)
                         sound = sound && std::isfinite(p.value);
                     textBrowser->clear();
@@ -516,8 +519,9 @@ void NonlinearFitting::runfit()
                         textBrowser->append(ftr("%1 of %2 points used (points without a finite x and y left out)")
                                                 .arg(r.used)
                                                 .arg(r.total));
-                    if (!sound) {
+                    if (!r.result.success || !sound)
                         textBrowser->append(QString::fromStdString(r.result.message));
+                    if (!sound) {
                         labelmsg->setText(QStringLiteral("Fitting Error!"));
                     } else {
                         result = std::move(r);

@@ -369,14 +369,30 @@ TEST(FittingWindow, FailuresAreReportedNeverAsSuccess)
         EXPECT_TRUE(w.textBrowser->toPlainText().startsWith("10 points with 2 parameters need more memory"));
         EXPECT_EQ(w.labelmsg->text(), "Fitting Error!");
     }
-    // a fit that runs out of evaluations is a failure with the solver's message
+    // a fit that runs out of evaluations is still a result, with the solver's message in the report
     {
         NonlinearFitting w(nullptr, sheetRequest(lineSheet()));
         w.maxNfev = 3;
         ASSERT_TRUE(runFit(w));
+        EXPECT_EQ(w.labelmsg->text(), "fitting success!");
+        const QString report = w.textBrowser->toPlainText();
+        EXPECT_TRUE(report.contains("[[Fit Statistics]]"));
+        EXPECT_TRUE(report.contains("Fit aborted: number of function evaluations > 3.")) << report.toStdString();
+        EXPECT_TRUE(w.pbt_apply->isEnabled());
+        ASSERT_TRUE(w.result);
+        EXPECT_FALSE(w.result->result.success);
+    }
+    // finite parameters whose chi-square is not finite are no result
+    {
+        std::vector<double> x = range(10), y(10);
+        for (std::size_t i = 0; i < y.size(); ++i)
+            y[i] = i % 2 ? 1e300 : -1e300;
+        NonlinearFitting w(nullptr, sheetRequest(makeSheet({x, y}, {"x", "y"})));
+        w.comboBox_model->setCurrentText("Linear");
+        ASSERT_TRUE(runFit(w));
         EXPECT_EQ(w.labelmsg->text(), "Fitting Error!");
-        EXPECT_TRUE(w.textBrowser->toPlainText().contains("[[Fit Statistics]]"));
         EXPECT_FALSE(w.pbt_apply->isEnabled());
+        EXPECT_FALSE(w.result);
     }
     // rows without a finite x and y are left out and counted
     {
