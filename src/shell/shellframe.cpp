@@ -270,6 +270,13 @@ void Shellframe::addallActions()
         TVNAction *action =
             addoneAction(QLatin1String(row.objectName), QLatin1String(row.text), QLatin1String(row.menu), row.checkable,
                          QLatin1String(row.slot), QLatin1String(row.shortcut));
+        if (drawsNoChart(row.objectName)) {
+            action->setEnabled(false);
+            action->setToolTip(translate("Shellframe", chartlessTip));
+            // a menu shows tool tips only when told to
+            if (TVNMenu *menu = menuContainer.value(QLatin1String(row.menu)))
+                menu->setToolTipsVisible(true);
+        }
         actionContainer.insert(QLatin1String(row.objectName), action);
     }
 }

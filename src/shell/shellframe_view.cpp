@@ -17,7 +17,7 @@ void Shellframe::resetText()
         if (!action)
             throw tvn::KeyError(QStringLiteral("'%1'").arg(QLatin1String(row.objectName)));
         action->setText(translate("Shellframe", row.text));
-        action->setToolTip(translate("Shellframe", row.text));
+        action->setToolTip(translate("Shellframe", drawsNoChart(row.objectName) ? chartlessTip : row.text));
     }
     for (const auto *table : {&menuBarmenu(), &menuBarsubmenus(), &menufiggroupmenu()}) {
         for (const MenuRow &row : *table) {

@@ -205,6 +205,14 @@ const QList<ActionRow> &allActionRows()
     return rows;
 }
 
+const char *const chartlessTip = "This chart kind has no drawing in this version of Tarvena.";
+
+bool drawsNoChart(const char *objectName)
+{
+    // the power spectrum chart and the 3-D bars: the chart-kind table has no class for them
+    return objectName && (qstrcmp(objectName, "actionpowerspecform") == 0 || qstrcmp(objectName, "actionBar3D") == 0);
+}
+
 QList<QString> registryIconNames()
 {
     QList<QString> names;

@@ -43,6 +43,11 @@ const QList<ActionRow> &hiddenactions();
 // actions followed by hiddenactions: the order the builders, re-texting and themes walk.
 const QList<ActionRow> &allActionRows();
 
+// Plot actions whose chart kind has no drawing in this program: they stand in their menus turned
+// off, with `chartlessTip` as their tool tip, rather than doing nothing when chosen.
+bool drawsNoChart(const char *objectName);
+extern const char *const chartlessTip;
+
 // Every icon name the rows use (for the icon resources).
 QList<QString> registryIconNames();
 

@@ -363,8 +363,9 @@ void Tarvena::tabletreeMenu(const QPoint &)
 
 // ---- entrances this build does not have ----
 
-// The plot actions check their source window; a chart kind without a class in this build then
-// answers "Unsupported Fig!" instead of doing nothing.
+// The plot actions check their source window first. The two kinds without a chart class are
+// turned off in the menus (`drawsNoChart`); any other kind this build cannot draw answers
+// "Unsupported Fig!".
 namespace {
 QString activeKind(QMdiArea *area)
 {
@@ -411,6 +412,7 @@ void Tarvena::launchChart(const QString &table, const QString &sourceKind, const
         return;
     Dict info;
     std::any data;
+    ItemAddress source;
     if (custom) {
         const TreeSelection selected = getcurrentTreeSelected();
         info.insert(QStringLiteral("rootitem"), selected.rootitem.isEmpty() ? QVariant() : QVariant(selected.rootitem));
@@ -422,9 +424,9 @@ void Tarvena::launchChart(const QString &table, const QString &sourceKind, const
             return;
         if (!wired)
             return unsupportedFig();
-        const ItemAddress shown = itemShownIn(sub).first;
-        info.insert(QStringLiteral("rootitem"), shown.rootitem);
-        info.insert(QStringLiteral("itemname"), shown.itemname);
+        source = itemShownIn(sub).first;
+        info.insert(QStringLiteral("rootitem"), source.rootitem);
+        info.insert(QStringLiteral("itemname"), source.itemname);
         try {
             data = entrance.data(*row, sub->widget());
         } catch (const std::exception &e) {
@@ -455,6 +457,15 @@ void Tarvena::launchChart(const QString &table, const QString &sourceKind, const
     ChartWindow *chart = drawn.chart;
     const QString title = chart->figureWidget()->windowTitle();
     chart->info.insert(QStringLiteral("itemname"), title);
+    if (!custom && !source.rootitem.isEmpty()) {
+        // Filed beside its data, in the folder of the window it was drawn from, whichever folder
+        // the tree shows; a custom layout, drawn from no window, goes into the selected folder.
+        const QString folder = resultFolder(source.rootitem);
+        if (projecttree->currentRoot() != folder)
+            selectTreeNode(folder, source.childitem);
+        if (projecttree->currentRoot() != folder)
+            projecttree->updateviewfolder(folder, QStringLiteral("Figure"));
+    }
     adoptChart(chart, title, figDM);
     // the model files the item in its current folder; closing the chart removes it from there
     chart->info.insert(QStringLiteral("rootitem"), projecttree->currentRoot().value_or(QString()));

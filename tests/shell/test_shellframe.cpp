@@ -258,6 +258,36 @@ TEST(Shellframe, RetextingFollowsTheLanguage)
     EXPECT_EQ(w.menuContainer["menuWindowstyle"]->title(), "Windowstyle");
 }
 
+// The two plot actions whose chart kind has no drawing are off and say why, in either language;
+// every other plot action stays on.
+TEST(Shellframe, PlotActionsWithoutAChartAreOffAndSaySo)
+{
+    FakeController w;
+    const QString tip = "This chart kind has no drawing in this version of Tarvena.";
+    QStringList off;
+    for (const tvn::shell::ActionRow &row : tvn::shell::figaction()) {
+        TVNAction *action = w.actionContainer.value(row.objectName);
+        ASSERT_TRUE(action) << row.objectName;
+        if (!action->isEnabled()) {
+            off << row.objectName;
+            EXPECT_EQ(action->toolTip(), tip) << row.objectName;
+            EXPECT_TRUE(w.menuContainer.value(row.menu)->toolTipsVisible());
+        }
+    }
+    EXPECT_EQ(off, QStringList({"actionpowerspecform", "actionBar3D"}));
+    QTranslator translator;
+    ASSERT_TRUE(tvn::translationpack::install(translator));
+    w.resetText();
+    EXPECT_EQ(w.actionContainer["actionBar3D"]->text(), QString::fromUtf8("3D 柱状图"));
+    EXPECT_EQ(w.actionContainer["actionBar3D"]->toolTip(), QString::fromUtf8("此版本的 Tarvena 中没有这种图表。"));
+    EXPECT_EQ(w.actionContainer["actionpowerspecform"]->toolTip(),
+              QString::fromUtf8("此版本的 Tarvena 中没有这种图表。"));
+    tvn::translationpack::remove(translator);
+    w.resetText();
+    EXPECT_EQ(w.actionContainer["actionBar3D"]->toolTip(), tip);
+    EXPECT_FALSE(w.actionContainer["actionBar3D"]->isEnabled());
+}
+
 TEST(Shellframe, TreeBuildingAndSelection)
 {
     FakeController w;

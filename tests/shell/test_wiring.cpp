@@ -178,16 +178,19 @@ TEST(Wiring, TheRecordingWindowAsksForExtractionParametersInTheToolboxDialog)
     auto *bench = dynamic_cast<trace::Tracebench *>(window.get());
     ASSERT_TRUE(bench);
     QString seen;
+    bool offersRange = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
             seen = QString::fromLatin1(modal->metaObject()->className());
+            offersRange = modal->findChild<QWidget *>("radioButton_betweenCursors") != nullptr;
             modal->reject();
         }
     });
     poll.start(10);
     EXPECT_FALSE(bench->extractDialog(std::nullopt, {100.0, 80.0}));
     EXPECT_EQ(seen, QStringLiteral("tvn::Extractdialog"));
+    EXPECT_TRUE(offersRange) << "the recording window's extraction asks for the range";
 }
 
 TEST(Wiring, TheFittedSignalViewAsksForItsReferenceSheetInTheSheetChooser)
@@ -335,6 +338,38 @@ TEST(Wiring, PlotMenuChartsComeFromTheSheetWindowAndLiveAsFigureItems)
     QApplication::processEvents();
     ASSERT_EQ(figureItems(win).size(), 1);
     EXPECT_NE(figureItems(win).first(), name);
+    for (QMdiSubWindow *sub : win.w.mdiMain->subWindowList())
+        if (auto *chart = dynamic_cast<chart::Plotchart *>(sub->widget()))
+            chart->closewithoutconfirm = true;
+}
+
+// A chart drawn from a sheet window is filed in the sheet's folder, whichever folder the project
+// model has current at that moment, and its record names that folder.
+TEST(Wiring, AChartFromASheetIsFiledInTheSheetsFolder)
+{
+    Window win;
+    const app::Wiring wiring(win.w);
+    win.w.show();
+    sheet::Ledgerdesk *desk = openRoledSheet(win);
+    ASSERT_TRUE(desk);
+    const QString other = win.w.projecttree->addfolder();
+    ASSERT_NE(other, "Folder1");
+    win.w.projecttree->updateviewfolder(other, QStringLiteral("Table"));
+    for (int c = 0; c < 2; ++c)
+        desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Columns);
+    win.w.mdiMain->setActiveSubWindow(win.w.mdiMain->subWindowList().first());
+    win.w.actionContainer["actionCurvechart"]->trigger();
+    EXPECT_TRUE(win.w.projecttree->project.at(other).at("Figure").keys().isEmpty());
+    ASSERT_EQ(figureItems(win).size(), 1) << win.dialogs->texts.join("\n").toStdString();
+    const auto record = win.w.projecttree->getitem({"Folder1", "Figure", figureItems(win).first()}).figure();
+    ASSERT_TRUE(record && record->formID);
+    auto *chartWindow = dynamic_cast<shell::ChartWindow *>(record->widgetID);
+    ASSERT_TRUE(chartWindow);
+    EXPECT_EQ(chartWindow->info.value("rootitem").toString(), "Folder1");
+    EXPECT_EQ(chartWindow->figureWidget()->property("rootitem").toString(), "Folder1");
+    EXPECT_TRUE(desk->parentWidget()->isVisible()) << "the sheet stays in view beside its chart";
+    EXPECT_TRUE(record->formID->isVisible());
     for (QMdiSubWindow *sub : win.w.mdiMain->subWindowList())
         if (auto *chart = dynamic_cast<chart::Plotchart *>(sub->widget()))
             chart->closewithoutconfirm = true;
