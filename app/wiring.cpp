@@ -152,9 +152,9 @@ shell::WindowKinds windowKinds()
     kinds.recording = [](QWidget *parent) -> shell::RecordingWindow * {
         auto *bench = new trace::Tracebench(parent);
         // the extraction parameters come from the toolbox's dialog, started from the remembered
-        // record or the trace's baseline and threshold
+        // record or the trace's baseline and threshold, with the range and the manual model
         bench->extractDialog = [bench](const std::optional<Dict> &remembered, std::pair<double, double> levels) {
-            Extractdialog dialog(bench, remembered, levels);
+            Extractdialog dialog(bench, remembered, levels, Extractdialog::Opener::RecordingWindow);
             return dialog.getValue();
         };
         return bench;

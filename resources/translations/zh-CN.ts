@@ -468,6 +468,145 @@
     </message>
 </context>
 <context>
+    <name>Dialog</name>
+    <message>
+        <source>Preprocessing</source>
+        <translation>预处理</translation>
+    </message>
+    <message>
+        <source>Wavelets</source>
+        <translation>小波</translation>
+    </message>
+    <message>
+        <source>Savgol_filter</source>
+        <translation>Savgol 滤波</translation>
+    </message>
+    <message>
+        <source>LowPass Filter</source>
+        <translation>低通滤波</translation>
+    </message>
+    <message>
+        <source>Resampling</source>
+        <translation>重采样</translation>
+    </message>
+    <message>
+        <source>polyorder</source>
+        <translation>多项式阶数</translation>
+    </message>
+    <message>
+        <source>window_length</source>
+        <translation>窗口长度</translation>
+    </message>
+    <message>
+        <source>General Setup</source>
+        <translation>常规设置</translation>
+    </message>
+    <message>
+        <source>Threhold</source>
+        <translation>阈值</translation>
+    </message>
+    <message>
+        <source>fluctuation2</source>
+        <translation>波动2</translation>
+    </message>
+    <message>
+        <source>fluctuation</source>
+        <translation>波动</translation>
+    </message>
+    <message>
+        <source>Direction</source>
+        <translation>方向</translation>
+    </message>
+    <message>
+        <source>Baseline</source>
+        <translation>基线</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>模型</translation>
+    </message>
+    <message>
+        <source>Downward</source>
+        <translation>向下</translation>
+    </message>
+    <message>
+        <source>Upward</source>
+        <translation>向上</translation>
+    </message>
+    <message>
+        <source>ignore time less/ms:</source>
+        <translation>忽略短于(ms)：</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>高级</translation>
+    </message>
+    <message>
+        <source>StopDiff</source>
+        <translation>终止差值</translation>
+    </message>
+    <message>
+        <source>BaseLineNum</source>
+        <translation>基线点数</translation>
+    </message>
+    <message>
+        <source>ClusterNum</source>
+        <translation>聚类数</translation>
+    </message>
+    <message>
+        <source>Kernel Size</source>
+        <translation>核大小</translation>
+    </message>
+    <message>
+        <source>StopNum</source>
+        <translation>终止点数</translation>
+    </message>
+    <message>
+        <source>sigma</source>
+        <translation>sigma</translation>
+    </message>
+</context>
+<context>
+    <name>RaridovuVuzuRedUi</name>
+    <message>
+        <source>GPTCoder</source>
+        <translation>GPT 助手</translation>
+    </message>
+    <message>
+        <source>IPYConsole</source>
+        <translation>IPython 控制台</translation>
+    </message>
+</context>
+<context>
+    <name>Fig2DCore</name>
+    <message>
+        <source>Canvas</source>
+        <translation>画布</translation>
+    </message>
+</context>
+<context>
+    <name>tvn::Extractdialog</name>
+    <message>
+        <source>Data Range</source>
+        <translation>数据范围</translation>
+    </message>
+    <message>
+        <source>In Cursor</source>
+        <translation>光标之间</translation>
+    </message>
+    <message>
+        <source>Full Trace</source>
+        <translation>整条曲线</translation>
+    </message>
+</context>
+<context>
+    <name>Shellframe</name>
+    <message>
+        <source>This chart kind has no drawing in this version of Tarvena.</source>
+        <translation>此版本的 Tarvena 中没有这种图表。</translation>
+    </message>
+</context>
+<context>
     <name>Tracebench</name>
     <message>
         <source>Save music file</source>

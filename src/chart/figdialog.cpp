@@ -19,6 +19,28 @@ namespace tvn::chart {
 namespace {
 
 constexpr int NodeRole = Qt::UserRole + 1;
+// What a node stands for ("Canvas", "axes" or the element's kind): kept apart from the shown text,
+// which follows the language.
+constexpr int KindRole = Qt::UserRole + 2;
+
+// The tree's root names the figure and stands for its canvas, in the chart window's words.
+QString figureText()
+{
+    return QCoreApplication::translate("Fig2DCore", "Figure");
+}
+
+QString canvasText()
+{
+    return QCoreApplication::translate("Fig2DCore", "Canvas");
+}
+
+QTreeWidgetItem *treeNode(QTreeWidgetItem *parent, const QString &text, const QString &node, const QString &kind)
+{
+    auto *item = new QTreeWidgetItem(parent, QStringList{text});
+    item->setData(0, NodeRole, node);
+    item->setData(0, KindRole, kind);
+    return item;
+}
 
 // What apply-to-all leaves as each receiver has it: what names or places the one axes or element
 // rather than how it looks.
@@ -97,14 +119,13 @@ void FigWholefigtreeer::rebuild(const Dict &parm)
 void FigWholefigtreeer::buildtreemodel()
 {
     treeWidget->clear();
-    auto *root = new QTreeWidgetItem(treeWidget, QStringList{QStringLiteral("Figure"), QStringLiteral("Canvas")});
+    auto *root = new QTreeWidgetItem(treeWidget, QStringList{figureText()});
     root->setData(0, NodeRole, QStringLiteral("Figure"));
+    root->setData(0, KindRole, QStringLiteral("Canvas"));
     QMap<QString, QTreeWidgetItem *> axesNodes;
     const Dict axesparm = m_parm.dict("axesparm");
     for (auto it = axesparm.begin(); it != axesparm.end(); ++it) {
-        auto *node = new QTreeWidgetItem(root, QStringList{it.key(), QStringLiteral("axes")});
-        node->setData(0, NodeRole, it.key());
-        axesNodes.insert(it.key(), node);
+        axesNodes.insert(it.key(), treeNode(root, it.key(), it.key(), QStringLiteral("axes")));
     }
     const Dict artists = m_parm.dict("artristparm");
     for (auto it = artists.begin(); it != artists.end(); ++it) {
@@ -113,8 +134,7 @@ void FigWholefigtreeer::buildtreemodel()
         QTreeWidgetItem *under = axesNodes.value(entry.value("axname").toString());
         if (!under || !hasFigEditor(kind))
             continue;
-        auto *node = new QTreeWidgetItem(under, QStringList{elementName(it.key()), kind});
-        node->setData(0, NodeRole, it.key());
+        treeNode(under, elementName(it.key()), it.key(), kind);
     }
     treeWidget->setCurrentItem(root);
     treeWidget->expandAll();
@@ -219,10 +239,10 @@ void FigWholefigtreeer::updateItemView()
     if (!item)
         return;
     const QString node = item->data(0, NodeRole).toString();
-    const QString role = item->text(1);
+    const QString role = item->data(0, KindRole).toString();
     if (role == QLatin1String("Canvas")) {
         tabWidget->setCurrentIndex(0);
-        label_4->setText(item->text(0) + QStringLiteral("_Canvas"));
+        label_4->setText(item->text(0) + QLatin1Char('_') + canvasText());
         return;
     }
     QWidget *page = pageWidget(node);
@@ -353,6 +373,8 @@ void FigWholefigtreeer::changeEvent(QEvent *e)
         retranslateUi(this);
         treeWidget->setColumnCount(1);  // the form's header gives the tree its second column back
         setWindowTitle(QCoreApplication::translate("Fig2DCore", "Figure Options"));
+        if (QTreeWidgetItem *root = treeWidget->topLevelItem(0))
+            root->setText(0, figureText());
         updateItemView();
     }
     QDialog::changeEvent(e);

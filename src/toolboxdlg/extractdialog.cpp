@@ -3,8 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QListView>
+#include <QRadioButton>
 
 #include "base/dictread.h"
 #include "toolbox/eventfinder.h"
@@ -29,7 +32,7 @@ void styleList(QComboBox *box)
 }  // namespace
 
 Extractdialog::Extractdialog(QWidget *parent, const std::optional<Dict> &tempparm,
-                             const std::optional<std::pair<double, double>> &initlevel)
+                             const std::optional<std::pair<double, double>> &initlevel, Opener opener)
     : QDialog(parent), m_form(std::make_unique<detectsetup::Ui_Dialog>())
 {
     detectsetup::Ui_Dialog &f = *m_form;
@@ -38,6 +41,8 @@ Extractdialog::Extractdialog(QWidget *parent, const std::optional<Dict> &temppar
     setWindowModality(Qt::ApplicationModal);
     setWindowIcon(QIcon(QStringLiteral(":/blue/line_blue.svg")));
     _setModel();
+    if (opener == Opener::RecordingWindow)
+        addRangeChoice();
     f.checkBox_resampling->setEnabled(false);
     f.doubleSpinBox_ignortime->setEnabled(false);
     f.doubleSpinBox_fluctuation->setValue(10);
@@ -71,6 +76,28 @@ void Extractdialog::_setModel()
     auto *view = new QListView(box);
     box->setView(view);
     view->setFixedWidth(150);
+}
+
+void Extractdialog::addRangeChoice()
+{
+    detectsetup::Ui_Dialog &f = *m_form;
+    modeltext << QStringLiteral("manual");
+    f.comboBox_model->addItem(modeltext.last());
+    auto *row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("rangeLayout"));
+    auto *label = new QLabel(tr("Data Range"), f.frameS2);
+    label->setObjectName(QStringLiteral("label_range"));
+    m_betweenCursors = new QRadioButton(tr("In Cursor"), f.frameS2);
+    m_betweenCursors->setObjectName(QStringLiteral("radioButton_betweenCursors"));
+    m_wholeTrace = new QRadioButton(tr("Full Trace"), f.frameS2);
+    m_wholeTrace->setObjectName(QStringLiteral("radioButton_wholeTrace"));
+    // the whole trace unless the user picks the range, as before the choice was offered
+    m_wholeTrace->setChecked(true);
+    row->addWidget(label);
+    row->addWidget(m_betweenCursors);
+    row->addWidget(m_wholeTrace);
+    row->addStretch();
+    f.verticalLayout_2->addLayout(row);
 }
 
 void Extractdialog::autosetup(double baseline, double threhold)
@@ -107,6 +134,8 @@ void Extractdialog::_initInput(const Dict &parm)
     f.sf_po->setValue(int(readInteger(pre, "polyorder", f.sf_po->value())));
     // minus infinity ("no limit") shows as the box's minimum, 0, and reads back the same way
     f.doubleSpinBox_ignortime->setValue(readNumber(parm, "timethrehold", f.doubleSpinBox_ignortime->value()));
+    if (m_betweenCursors)
+        (readBool(parm, "spanchoiceform", false) ? m_betweenCursors : m_wholeTrace)->setChecked(true);
     update();
 }
 
@@ -137,6 +166,8 @@ Dict Extractdialog::getInput() const
     pre.insert(QStringLiteral("window_length"), qlonglong(f.sf_wl->value()));
     pre.insert(QStringLiteral("polyorder"), qlonglong(f.sf_po->value()));
     d.insert(QStringLiteral("prepareParm"), pre.toVariant());
+    if (m_betweenCursors)
+        d.insert(QStringLiteral("spanchoiceform"), m_betweenCursors->isChecked());
     return d;
 }
 

@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QStringList>
 
+class QRadioButton;
+
 #include "base/dict.h"
 #include "base/ordereddict.h"
 
@@ -23,10 +25,16 @@ namespace tvn {
 class Extractdialog : public QDialog {
     Q_OBJECT
 public:
+    // Opened from a recording window, the dialog also asks for the range to analyse (the record's
+    // "spanchoiceform": true between the cursors, false the whole trace) and offers the model
+    // "manual", which cuts the events out for the toolbox without writing files.
+    enum class Opener { Toolbox, RecordingWindow };
+
     // `tempparm`: the record of the previous run; `initlevel`: (baseline, threshold) of the
     // trace. A stored record wins over the levels.
     explicit Extractdialog(QWidget *parent = nullptr, const std::optional<Dict> &tempparm = std::nullopt,
-                           const std::optional<std::pair<double, double>> &initlevel = std::nullopt);
+                           const std::optional<std::pair<double, double>> &initlevel = std::nullopt,
+                           Opener opener = Opener::Toolbox);
     ~Extractdialog() override;
 
     // Runs the dialog; the record after OK, nothing after Cancel or closing.
@@ -50,8 +58,12 @@ public Q_SLOTS:
 private:
     void _initInput(const Dict &parm);
     void _setModel();
+    void addRangeChoice();
 
     std::unique_ptr<detectsetup::Ui_Dialog> m_form;
+    // the range choice, when opened from a recording window
+    QRadioButton *m_betweenCursors = nullptr;
+    QRadioButton *m_wholeTrace = nullptr;
 };
 
 }  // namespace tvn

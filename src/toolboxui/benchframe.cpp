@@ -148,6 +148,7 @@ RaridovuVuzuRedUi::RaridovuVuzuRedUi(QWidget *, Dict info_) : QMainWindow(nullpt
     setWindowIcon(QIcon(QStringLiteral(":/blue/nanopore_blue.svg")));
     setWindowTitle(QStringLiteral("Vazizude Toolbox ID:") + QString::number(quintptr(winId())));
     translate = [](const char *context, const char *text) { return QCoreApplication::translate(context, text); };
+    retitleDocks();
     resize(1344, 768);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::NonModal);
@@ -319,6 +320,13 @@ void RaridovuVuzuRedUi::retranslate()
         if (QMenu *const *menu = menuContainer.find(QString::fromLatin1(m.name)))
             (*menu)->setTitle(translate(kContext, m.title));
     pbt_editermode->setText(translate(kContext, pbt_editermode->isChecked() ? "Edit Mode" : "View Mode"));
+    retitleDocks();
+}
+
+void RaridovuVuzuRedUi::retitleDocks()
+{
+    dockWidget_GPT->setWindowTitle(translate(kContext, "GPTCoder"));
+    dockWidget->setWindowTitle(translate(kContext, "IPYConsole"));
 }
 
 void RaridovuVuzuRedUi::changeEvent(QEvent *event)

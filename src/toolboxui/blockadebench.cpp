@@ -134,8 +134,6 @@ RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_) : RaridovuVuzuRedU
 
     dockWidget->hide();
     dockWidget_GPT->hide();
-    dockWidget_GPT->setWindowTitle(QStringLiteral("GPTCoder"));
-    dockWidget->setWindowTitle(QStringLiteral("IPYConsole"));
     // Typing Return or Del in the docks must not step or delete events.
     dockWidget->installEventFilter(this);
     dockWidget_GPT->installEventFilter(this);

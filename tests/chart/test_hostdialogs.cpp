@@ -475,7 +475,7 @@ TEST(FigureOptions, TheTreeListsFigureAxesAndEditableElementsWithTheirPages)
     EXPECT_EQ(dialog->maximumSize(), QSize(670, 580));
     QStringList texts;
     for (QTreeWidgetItemIterator it(dialog->figtree()); *it; ++it)
-        texts << (*it)->text(0) + ":" + (*it)->text(1);
+        texts << (*it)->text(0) + ":" + (*it)->data(0, Qt::UserRole + 2).toString();
     EXPECT_EQ(texts, (QStringList{"Figure:Canvas", "ax0:axes", "line0:Line2d", "ax1:axes", "line0:Line2d"}));
     EXPECT_EQ(dialog->figtree()->columnCount(), 1);
     EXPECT_TRUE(dialog->tabWidget->tabBar()->isHidden());
@@ -642,12 +642,20 @@ TEST(FigureOptions, TheDialogsFollowALanguageSwitchBothWays)
         {canvas->setwidget()->comboBox_yha->currentText(), QStringLiteral("right")},
     };
     const int columns = dialog->figtree()->columnCount();
+    // the tree's root and the canvas page's caption are the chart window's words; the page under
+    // them is still the canvas
+    const QString rootText = dialog->figtree()->topLevelItem(0)->text(0), caption = dialog->label_4->text();
+    const int page = dialog->tabWidget->currentIndex();
     QCoreApplication::removeTranslator(&zh);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     for (const auto &[text, want] : seen)
         EXPECT_EQ(text.toStdString(), want.toStdString());
     EXPECT_EQ(columns, 1);
+    EXPECT_EQ(rootText.toStdString(), "图形");
+    EXPECT_EQ(caption.toStdString(), "图形_画布");
+    EXPECT_EQ(page, 0);
     EXPECT_EQ(dialog->bt_apply->text(), "Apply");
+    EXPECT_EQ(dialog->figtree()->topLevelItem(0)->text(0), "Figure");
     EXPECT_EQ(dialog->label_4->text(), "Figure_Canvas");
     EXPECT_EQ(canvas->setwidget()->label_2->text(), "Width(cm)");
 }

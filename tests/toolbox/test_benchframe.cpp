@@ -210,17 +210,19 @@ TEST(ToolboxFrame, TextsFollowTheLanguageAtRunTime)
                            w.menuContainer.at("menuExport")->title(),
                            w.pbt_editermode->text(),
                            w.lineEdit_model->text(),
-                           w.windowTitle()};
+                           w.windowTitle(),
+                           w.dockWidget->windowTitle(),
+                           w.dockWidget_GPT->windowTitle()};
     };
-    const QStringList english{"Signalstatus:", "Auto Search", "RunScript", "Load",     "Load", "ShowCursor",
-                              "PSD",           "Export",      "Edit Mode", "2 stages", title};
+    const QStringList english{"Signalstatus:", "Auto Search", "RunScript", "Load", "Load",       "ShowCursor", "PSD",
+                              "Export",        "Edit Mode",   "2 stages",  title,  "IPYConsole", "GPTCoder"};
     ASSERT_EQ(seen(), english);
     QTranslator zh;
     ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
     QCoreApplication::installTranslator(&zh);
     QCoreApplication::processEvents();
     EXPECT_EQ(seen(), (QStringList{"信号数：", "自动搜索", "运行脚本", "加载", "加载", "显示游标", "PSD", "导出",
-                                   "编辑模式", "2 stages", title}));
+                                   "编辑模式", "2 stages", title, "IPython 控制台", "GPT 助手"}));
     w.pbt_editermode->click();
     EXPECT_EQ(w.pbt_editermode->text(), "查看模式");
     w.pbt_editermode->click();

@@ -6,9 +6,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFrame>
+#include <QLabel>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include "drive.h"
@@ -237,4 +241,72 @@ TEST(Extractdialog, GetValueAndTheHook)
     EXPECT_FALSE(toolboxdlg::runExtractDialog(nullptr, {}).has_value());
     initial.insert("initlevel", QVariantList{1.0});
     EXPECT_THROW(toolboxdlg::runExtractDialog(nullptr, initial), ValueError);
+}
+
+// Opened from a recording window the dialog asks which samples to analyse and offers the manual
+// cutting; the toolbox's own dialog keeps its ten models and a record without the range.
+TEST(Extractdialog, FromARecordingWindowItOffersTheRangeAndTheManualModel)
+{
+    Extractdialog toolbox;
+    EXPECT_FALSE(toolbox.getInput().contains("spanchoiceform"));
+    EXPECT_FALSE(toolbox.modeltext.contains("manual"));
+    EXPECT_EQ(toolbox.findChild<QRadioButton *>("radioButton_betweenCursors"), nullptr);
+
+    Extractdialog d(nullptr, std::nullopt, std::pair{5.0, 4.0}, Extractdialog::Opener::RecordingWindow);
+    auto *model = widget<QComboBox>(d, "comboBox_model");
+    ASSERT_EQ(model->count(), 11);
+    EXPECT_EQ(model->itemText(9), "cutsignal");
+    EXPECT_EQ(model->itemText(10), "manual");
+    auto *between = widget<QRadioButton>(d, "radioButton_betweenCursors");
+    auto *whole = widget<QRadioButton>(d, "radioButton_wholeTrace");
+    ASSERT_TRUE(between && whole);
+    EXPECT_TRUE(whole->isChecked());
+    Dict r = d.getInput();
+    EXPECT_EQ(r.value("spanchoiceform"), false);
+    EXPECT_EQ(r.value("baseLine").toDouble(), 5.0);
+    between->setChecked(true);
+    model->setCurrentIndex(10);
+    r = d.getInput();
+    EXPECT_EQ(r.value("spanchoiceform"), true);
+    EXPECT_EQ(r.value("model"), "manual");
+    // the manual cutting reads the same levels as the single-step models
+    EXPECT_TRUE(widget<QDoubleSpinBox>(d, "doubleSpinBox_baseline")->isEnabled());
+    EXPECT_TRUE(widget<QDoubleSpinBox>(d, "doubleSpinBox_Threhold")->isEnabled());
+
+    // the remembered record of a run brings both back
+    Extractdialog again(nullptr, r, std::nullopt, Extractdialog::Opener::RecordingWindow);
+    EXPECT_EQ(again.getInput(), r);
+    EXPECT_TRUE(widget<QRadioButton>(again, "radioButton_betweenCursors")->isChecked());
+    r.insert("spanchoiceform", false);
+    Extractdialog third(nullptr, r, std::nullopt, Extractdialog::Opener::RecordingWindow);
+    EXPECT_TRUE(widget<QRadioButton>(third, "radioButton_wholeTrace")->isChecked());
+}
+
+// In Chinese the form and the range choice read in Chinese, while the record keeps its values:
+// the direction comes from the item's place, the model names stay the engine's.
+TEST(Extractdialog, ReadsInChineseWithTheSameRecord)
+{
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    {
+        Extractdialog d(nullptr, std::nullopt, std::nullopt, Extractdialog::Opener::RecordingWindow);
+        const std::vector<std::pair<const char *, const char *>> labels = {
+            {"label", "预处理"},           {"label_7", "常规设置"},     {"label_11", "高级"},
+            {"label_model", "模型"},       {"label_baseline", "基线"},  {"label_threhold", "阈值"},
+            {"label_direction", "方向"},   {"label_range", "数据范围"}, {"label_stopdiff", "终止差值"},
+            {"label_kernelsize", "核大小"}};
+        for (const auto &[name, text] : labels)
+            EXPECT_EQ(widget<QLabel>(d, name)->text().toStdString(), text) << name;
+        EXPECT_EQ(widget<QCheckBox>(d, "checkBox_isFilter")->text().toStdString(), "低通滤波");
+        EXPECT_EQ(widget<QRadioButton>(d, "radioButton_betweenCursors")->text().toStdString(), "光标之间");
+        EXPECT_EQ(widget<QRadioButton>(d, "radioButton_wholeTrace")->text().toStdString(), "整条曲线");
+        auto *direction = widget<QComboBox>(d, "comboBox_signalDirection");
+        EXPECT_EQ(direction->itemText(1).toStdString(), "向上");
+        direction->setCurrentIndex(1);
+        const Dict r = d.getInput();
+        EXPECT_EQ(r.value("is_up"), true);
+        EXPECT_EQ(r.value("model"), "singleStepOriginal");
+    }
+    QCoreApplication::removeTranslator(&zh);
 }
