@@ -722,12 +722,8 @@ void Chartsettings::axsetter(const Dict &newparm, const QString &axobname)
     if (Dict::isDict(newparm.value("yaxisparm")))
         checkAxisRecord(newparm.dict("yaxisparm"), "y", &item.ax->yaxis());
     const bool zpart = a3 && Dict::isDict(newparm.value("zaxisparm"));
-    if (zpart) {
+    if (zpart)
         checkAxisRecord(newparm.dict("zaxisparm"), "z", &a3->zaxis());
-        const QString zloc = newparm.dict("zaxisparm").value("zlocator").toString();
-        if (zloc == "LogLocator" || zloc == "SymmetricalLogLocator")
-            throw ValueError(QStringLiteral("3-D axes draw only the 'linear' scale, not the one of '%1'").arg(zloc));
-    }
     auto *polar = dynamic_cast<plot::PolarAxes *>(item.ax);
     std::optional<PolarFrame> polarFrame;
     if (polar && Dict::isDict(newparm.value("polarparm")))
@@ -975,9 +971,6 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
     plot::Axes3D *a3 = z ? requireAxes3d(ax) : nullptr;
     checkAxisRecord(parm, a, z ? &a3->zaxis() : x ? &ax->xaxis() : &ax->yaxis());
     const QString locname = parm.value(a + "locator").toString();
-    // what a 3-D z axis cannot take is refused before anything changes
-    if (z && (locname == "LogLocator" || locname == "SymmetricalLogLocator"))
-        throw ValueError(QStringLiteral("3-D axes draw only the 'linear' scale, not the one of '%1'").arg(locname));
     // a minor choice the engine refuses is refused before anything changes
     const QString minorName = parm.value(a + "mlocator").toString();
     if (!minorName.isEmpty() && minorName != "NullLocator" && minorName != "StrCategoryLocator" &&
@@ -999,10 +992,10 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
     // the scale goes first: limits set before a change to log would be clipped by it
     const Dict lct = parm.dict(a + "lctvalue");
     auto setScale = [&](const QString &scale, const Dict &params) {
-        if (z)
-            return a3->setZscale(scale);
-        if ((x ? ax->xscale() : ax->yscale()) == scale && params.isEmpty())
+        if ((z ? a3->zscale() : x ? ax->xscale() : ax->yscale()) == scale && params.isEmpty())
             return;
+        if (z)
+            return a3->setZscale(scale, params);
         x ? ax->setXscale(scale, params) : ax->setYscale(scale, params);
     };
     if (locname == "LogLocator") {

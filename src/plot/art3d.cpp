@@ -34,6 +34,13 @@ double minDepth(const std::vector<double> &z)
     return m;
 }
 
+// An ascending order in which NaN comes after every number (as numpy sorts), so that a sort
+// never meets an unordered pair.
+bool nanLast(double a, double b)
+{
+    return !std::isnan(a) && (std::isnan(b) || a < b);
+}
+
 }  // namespace
 
 // --- Line3D ------------------------------------------------------------------------------
@@ -54,10 +61,10 @@ void Line3D::setData3d(std::vector<double> x, std::vector<double> y, std::vector
     setData(SharedValues(m_x3), SharedValues(m_y3));
 }
 
-double Line3D::project(const Mat4 &m)
+double Line3D::project(const Projection3D &p)
 {
     std::vector<double> x = m_x3, y = m_y3, z = m_z3;
-    projectPoints(m, x.data(), y.data(), z.data(), x.size());
+    p.points(x.data(), y.data(), z.data(), x.size());
     setData(SharedValues(std::move(x)), SharedValues(std::move(y)));
     return minDepth(z);
 }
@@ -85,7 +92,7 @@ void Line3DCollection::setSegments3d(std::vector<Segment3> s)
     setSegments(std::move(flat));
 }
 
-double Line3DCollection::project(const Mat4 &m)
+double Line3DCollection::project(const Projection3D &proj)
 {
     std::vector<Segment> flat(m_segments3.size());
     double minz = 1e9;  // the library's starting value: an empty collection sorts behind
@@ -94,7 +101,7 @@ double Line3DCollection::project(const Mat4 &m)
         Segment &seg = flat[k];
         seg.resize(g.x.size());
         for (std::size_t i = 0; i < g.x.size(); ++i) {
-            const Vec3 p = projectPoint(m, g.x[i], g.y[i], g.z[i]);
+            const Vec3 p = proj.point(g.x[i], g.y[i], g.z[i]);
             seg[i] = {p[0], p[1]};
             minz = std::min(minz, p[2]);
         }
@@ -123,16 +130,16 @@ void Path3DCollection::setSizes3d(std::vector<double> s)
     m_sizes3 = std::move(s);
 }
 
-double Path3DCollection::project(const Mat4 &m)
+double Path3DCollection::project(const Projection3D &p)
 {
     const std::size_t n = m_x3.size();
     std::vector<double> x = m_x3, y = m_y3, z = m_z3;
-    projectPoints(m, x.data(), y.data(), z.data(), n);
+    p.points(x.data(), y.data(), z.data(), n);
     m_depth = z;
     // far to near: the indices of a stable ascending sort, reversed (as argsort()[::-1])
     m_order.resize(n);
     std::iota(m_order.begin(), m_order.end(), std::size_t(0));
-    std::stable_sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) { return z[a] < z[b]; });
+    std::stable_sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) { return nanLast(z[a], z[b]); });
     std::reverse(m_order.begin(), m_order.end());
     m_depthMin = std::numeric_limits<double>::infinity();
     m_depthMax = -m_depthMin;
@@ -246,7 +253,7 @@ std::vector<Rgba> Poly3DCollection::facecolors() const
     return out;
 }
 
-double Poly3DCollection::project(const Mat4 &m)
+double Poly3DCollection::project(const Projection3D &p)
 {
     const std::size_t nv = m_x.size(), np = size();
     if (m_hasArray)
@@ -254,8 +261,9 @@ double Poly3DCollection::project(const Mat4 &m)
     m_px = m_x;
     m_py = m_y;
     std::vector<double> pz = m_z;
-    projectPoints(m, m_px.data(), m_py.data(), pz.data(), nv);
-    // mean depth per polygon, sorted far (large) to near; equal depths keep their order
+    p.points(m_px.data(), m_py.data(), pz.data(), nv);
+    // mean depth per polygon, sorted far (large) to near; equal depths keep their order, and
+    // polygons with no placed vertex (NaN) go first, where they draw nothing
     std::vector<double> key(np);
     for (std::size_t i = 0; i < np; ++i) {
         double s = 0;
@@ -265,7 +273,8 @@ double Poly3DCollection::project(const Mat4 &m)
     }
     m_order.resize(np);
     std::iota(m_order.begin(), m_order.end(), std::size_t(0));
-    std::stable_sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) { return key[a] > key[b]; });
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [&](std::size_t a, std::size_t b) { return nanLast(key[b], key[a]); });
     markStale();
     return pz.empty() ? kNaN : minDepth(pz);
 }
@@ -283,11 +292,18 @@ void Poly3DCollection::draw(Renderer &r)
     std::vector<double> xs, ys;
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (std::size_t idx : m_order) {
-        const std::size_t b = m_starts[idx], n = m_starts[idx + 1] - b;
+        const std::size_t b = m_starts[idx];
+        xs.clear();
+        ys.clear();
+        // vertices without a place (NaN: at or below zero on a log z axis) are left out
+        for (std::size_t k = b; k < m_starts[idx + 1]; ++k)
+            if (std::isfinite(m_px[k]) && std::isfinite(m_py[k])) {
+                xs.push_back(m_px[k]);
+                ys.push_back(m_py[k]);
+            }
+        const std::size_t n = xs.size();
         if (n == 0)
             continue;
-        xs.assign(m_px.begin() + long(b), m_px.begin() + long(b + n));
-        ys.assign(m_py.begin() + long(b), m_py.begin() + long(b + n));
         t->mapMany(xs.data(), ys.data(), n);
         GraphicsContext gc;
         gc.antialiased = m_antialiased;

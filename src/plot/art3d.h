@@ -16,9 +16,9 @@ namespace tvn::plot {
 class Artist3D {
 public:
     virtual ~Artist3D() = default;
-    // Lays out the picture for the projection m; the depth used to order collections (NaN
+    // Lays out the picture for the projection p; the depth used to order collections (NaN
     // when there is nothing to draw).
-    virtual double project(const Mat4 &m) = 0;
+    virtual double project(const Projection3D &p) = 0;
 };
 
 // plot3D: a Line2D whose data are the projections of its 3-D vertices.
@@ -30,7 +30,7 @@ public:
     const std::vector<double> &ys3d() const { return m_y3; }
     const std::vector<double> &zs3d() const { return m_z3; }
     void setData3d(std::vector<double> x, std::vector<double> y, std::vector<double> z);
-    double project(const Mat4 &m) override;
+    double project(const Projection3D &p) override;
 
 private:
     std::vector<double> m_x3, m_y3, m_z3;
@@ -46,7 +46,7 @@ public:
     QString className() const override { return QStringLiteral("Line3DCollection"); }
     const std::vector<Segment3> &segments3d() const { return m_segments3; }
     void setSegments3d(std::vector<Segment3> s);
-    double project(const Mat4 &m) override;
+    double project(const Projection3D &p) override;
 
 private:
     std::vector<Segment3> m_segments3;
@@ -70,7 +70,7 @@ public:
     // The sizes as given (the drawn ones follow the depth order).
     const std::vector<double> &sizes3d() const { return m_sizes3; }
     void setSizes3d(std::vector<double> s);
-    double project(const Mat4 &m) override;
+    double project(const Projection3D &p) override;
     std::vector<Rgba> facecolors() const override;
     std::vector<Rgba> edgecolors() const override;
 
@@ -120,7 +120,7 @@ public:
         markStale();
     }
 
-    double project(const Mat4 &m) override;
+    double project(const Projection3D &p) override;
     // The polygon indices far to near of the last projection.
     const std::vector<std::size_t> &drawOrder() const { return m_order; }
     void draw(Renderer &r) override;

@@ -91,6 +91,11 @@ std::pair<double, double> Axis3D::dataInterval() const
     return d ? *d : std::pair{kInf, -kInf};
 }
 
+double Axis3D::minPositive() const
+{
+    return m_axes3->minPositive3d(m_index);
+}
+
 int Axis3D::tickSpace() const
 {
     // every 3-D axis counts along the box's width, three label sizes a tick
@@ -107,7 +112,7 @@ Axis3D::CoordInfo Axis3D::coordInfo() const
 {
     CoordInfo c;
     for (int i = 0; i < 3; ++i) {
-        const auto [a, b] = m_axes3->lim3d(i);
+        const auto [a, b] = m_axes3->scaledLim(i);
         const std::size_t k = std::size_t(i);
         c.mins[k] = std::min(a, b);
         c.maxs[k] = std::max(a, b);
@@ -248,7 +253,7 @@ Axis3D::Placed Axis3D::place() const
     out.tickLocs = drawnTickLocs();
     for (double loc : out.tickLocs) {
         Vec3 pos = edge1;
-        pos[index] = loc;
+        pos[index] = m_axes3->scaled(m_index, loc);
         const double pad = tickStyle(true).pad + 8.0;
         const Vec3 d = {pad * points[0], pad * points[1], pad * points[2]};
         pos = moveFromCenter(pos, c.centers, d, mask);
@@ -324,7 +329,7 @@ void Axis3D::draw(Renderer &r)
         const std::size_t i2 = std::size_t(wrap3(m_index - 2)), i1 = std::size_t(wrap3(m_index - 1));
         for (double loc : locs) {
             Vec3 mid = minmax;
-            mid[index] = loc;
+            mid[index] = m_axes3->scaled(m_index, loc);
             Vec3 a = mid, b = mid;
             a[i2] = maxmin[i2];
             b[i1] = maxmin[i1];
@@ -350,7 +355,7 @@ void Axis3D::draw(Renderer &r)
     tgc.linewidth = st.width;
     for (std::size_t k = 0; k < locs.size(); ++k) {
         Vec3 pos = edge1;
-        pos[index] = locs[k];
+        pos[index] = m_axes3->scaled(m_index, locs[k]);
         pos[tickdir] = out;
         const Vec3 a = plot::projectPoint(M, pos[0], pos[1], pos[2]);
         pos[tickdir] = in;
@@ -473,8 +478,9 @@ void Axes3D::setBoxAspect3d(std::optional<Vec3> aspect, double zoom)
 Mat4 Axes3D::proj() const
 {
     const Vec3 &box = m_boxAspect3;
-    const Mat4 world = worldTransformation(m_lim[0].first, m_lim[0].second, m_lim[1].first, m_lim[1].second,
-                                           m_lim[2].first, m_lim[2].second, box);
+    const auto [z0, z1] = scaledLim(2);
+    const Mat4 world =
+        worldTransformation(m_lim[0].first, m_lim[0].second, m_lim[1].first, m_lim[1].second, z0, z1, box);
     const Vec3 R = {0.5 * box[0], 0.5 * box[1], 0.5 * box[2]};
     const double e = normAngle(m_elev) * std::numbers::pi / 180;
     const double a = normAngle(m_azim) * std::numbers::pi / 180;
@@ -495,12 +501,29 @@ Mat4 Axes3D::proj() const
     return multiply(projM, multiply(view, world));
 }
 
+double Axes3D::scaled(int i, double v) const
+{
+    return i == 2 ? Projection3D{{}, m_axes3[2]->scale()}.scaledZ(v) : v;
+}
+
+std::pair<double, double> Axes3D::scaledLim(int i) const
+{
+    const auto [a, b] = m_lim[std::size_t(i)];
+    return {scaled(i, a), scaled(i, b)};
+}
+
 void Axes3D::setLim(int i, std::optional<double> lo, std::optional<double> hi, bool keepAutoscale)
 {
     auto &l = m_lim[std::size_t(i)];
     double a = lo.value_or(l.first), b = hi.value_or(l.second);
     if (!std::isfinite(a) || !std::isfinite(b))
         throw ValueError(QStringLiteral("Axis limits cannot be NaN or Inf"));
+    const Scale &scale = *m_axes3[std::size_t(i)]->scale();
+    if (i == 2 && scale.name() == QLatin1String("log")) {
+        // an end with no place on the axis keeps the one it had (or, having none, takes the
+        // smallest positive value)
+        std::tie(a, b) = scale.limitRange(a > 0 ? a : l.first, b > 0 ? b : l.second, m_minpos[2]);
+    }
     if (a == b) {
         const auto nb = m_axes3[std::size_t(i)]->majorLocator()->nonsingularLimits(a, b);
         a = nb.first;
@@ -557,10 +580,15 @@ void Axes3D::autoScaleXyz(std::span<const double> x, std::span<const double> y, 
             d.reset();
         const std::span<const double> v = i == 0 ? x : i == 1 ? y : z;
         double lo = kInf, hi = -kInf;
+        double &minpos = m_minpos[std::size_t(i)];
+        if (!hadData)
+            minpos = kInf;
         for (std::size_t k = 0; k < v.size(); ++k)
             if (finite(k)) {
                 lo = std::min(lo, v[k]);
                 hi = std::max(hi, v[k]);
+                if (v[k] > 0)
+                    minpos = std::min(minpos, v[k]);
             }
         if (lo <= hi)
             d = d ? std::pair{std::min(d->first, lo), std::max(d->second, hi)} : std::pair{lo, hi};
@@ -590,9 +618,12 @@ void Axes3D::autoscaleView3d(bool x, bool y, bool z)
         const Locator &loc = *m_axes3[k]->majorLocator();
         auto [a, b] = loc.nonsingularLimits(d.first, d.second);
         if (m_margin[k] > 0) {
-            const double delta = (b - a) * m_margin[k];
-            a -= delta;
-            b += delta;
+            // margins are shares of the range as the scale places it
+            const Scale &sc = *m_axes3[k]->scale();
+            const double fa = scaled(i, a), fb = scaled(i, b);
+            const double delta = (fb - fa) * m_margin[k];
+            a = sc.inverse(fa - delta);
+            b = sc.inverse(fb + delta);
         }
         std::tie(a, b) = loc.viewLimits(a, b);
         // set_bound: the order of an inverted axis stays
@@ -612,10 +643,14 @@ TextPtr Axes3D::setZlabel(const QString &label, std::optional<double> labelpad)
     return m_axes3[2]->labelText();
 }
 
-void Axes3D::setZscale(const QString &name)
+void Axes3D::setZscale(const QString &name, const Dict &params)
 {
-    if (name != "linear")
-        throw ValueError(QStringLiteral("3-D axes draw only the 'linear' scale, not '%1'").arg(name));
+    m_axes3[2]->setScale(makeScale(name, params));
+    if (m_auto[2])
+        autoscaleView3d(false, false, true);
+    else
+        setLim(2, m_lim[2].first, m_lim[2].second, true);
+    markStale();
 }
 
 void Axes3D::tickParams3d(const QString &axis, const QString &which, const Dict &params)
@@ -885,15 +920,18 @@ void Axes3D::dragZoom(QPointF from, QPointF to)
     if (df == 0)
         return;
     for (int i = 0; i < 3; ++i) {
-        const auto [lo, hi] = m_lim[std::size_t(i)];
+        // a log z axis widens by decades
+        const Scale &sc = *m_axes3[std::size_t(i)]->scale();
+        const auto [lo, hi] = scaledLim(i);
         const double d = (hi - lo) * df;
-        setLim(i, lo - d, hi + d, false);
+        setLim(i, sc.inverse(lo - d), sc.inverse(hi + d), false);
     }
 }
 
 void Axes3D::projectChildren()
 {
-    m_M = proj();
+    const Projection3D p3 = projection();
+    m_M = p3.m;
     // collections far to near above the axes (their order numbers start at 2.5); lines keep theirs
     struct Depth {
         Artist *a;
@@ -904,7 +942,7 @@ void Axes3D::projectChildren()
         auto *p = dynamic_cast<Artist3D *>(a.get());
         if (!p)
             continue;
-        const double d = p->project(m_M);
+        const double d = p->project(p3);
         if (!dynamic_cast<Line3D *>(a.get()) && a->visible())
             cols.push_back({a.get(), d});
     }
@@ -978,8 +1016,9 @@ QString Axes3D::formatCoord(double xd, double yd, bool turning) const
     std::array<Vec3, 8> c;
     for (int i = 0; i < 8; ++i) {
         const int ix = (i == 1 || i == 2 || i == 5 || i == 6), iy = (i == 2 || i == 3 || i == 6 || i == 7), iz = i >= 4;
+        const auto zl = scaledLim(2);
         const double x = ix ? m_lim[0].second : m_lim[0].first, y = iy ? m_lim[1].second : m_lim[1].first,
-                     z = iz ? m_lim[2].second : m_lim[2].first;
+                     z = iz ? zl.second : zl.first;
         c[std::size_t(i)] = plot::projectPoint(m_M, x, y, z);
     }
     static const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 4}, {1, 5},
@@ -1016,7 +1055,8 @@ QString Axes3D::formatCoord(double xd, double yd, bool turning) const
                                            int(std::floor(std::log10(delta))));
         return withMinusSign(percentFormat(QStringLiteral("%-#.%1g").arg(digits), value));
     };
-    return QStringLiteral("x=%1, y=%2, z=%3").arg(format(w[0] / w[3]), format(w[1] / w[3]), format(w[2] / w[3]));
+    const double z = m_axes3[2]->scale()->inverse(w[2] / w[3]);
+    return QStringLiteral("x=%1, y=%2, z=%3").arg(format(w[0] / w[3]), format(w[1] / w[3]), format(z));
 }
 
 void Axes3D::draw(Renderer &r)

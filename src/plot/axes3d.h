@@ -11,6 +11,7 @@
 // the active box is the largest square in the subplot's box. Read the data limits through
 // xlim3d/ylim3d/zlim3d.
 #include <array>
+#include <limits>
 #include <optional>
 
 #include "plot/art3d.h"
@@ -47,6 +48,7 @@ public:
 
     std::pair<double, double> viewInterval() const override;
     std::pair<double, double> dataInterval() const override;
+    double minPositive() const override;
     int tickSpace() const override;
 
     // The pane at the back of this axis, in projected coordinates (four corners).
@@ -143,18 +145,26 @@ public:
     // The box's physical proportions x:y:z (4:4:3 when unset), scaled by zoom (> 0).
     void setBoxAspect3d(std::optional<Vec3> aspect, double zoom = 1);
     Vec3 boxAspect3d() const { return m_boxAspect3; }
-    // The projection of the current limits and view; the drawing stores it (M).
+    // The projection of the current limits and view; the drawing stores it (M). It takes z as
+    // the z scale places it (scaledZ).
     Mat4 proj() const;
     const Mat4 &lastProj() const { return m_M; }
+    // The matrix with the z scale the artists go through.
+    Projection3D projection() const { return {proj(), m_axes3[2]->scale()}; }
     // (x, y) of a data point in the base axes' (projected) coordinates and its depth.
-    Vec3 projectPoint(double x, double y, double z) const { return plot::projectPoint(proj(), x, y, z); }
+    Vec3 projectPoint(double x, double y, double z) const { return projection().point(x, y, z); }
+    // A value of direction i and the limits of it where the scale places them (z on a log axis:
+    // its logarithm; x and y as they are).
+    double scaled(int i, double v) const;
+    std::pair<double, double> scaledLim(int i) const;
 
     // --- limits ---
     std::pair<double, double> xlim3d() const { return m_lim[0]; }
     std::pair<double, double> ylim3d() const { return m_lim[1]; }
     std::pair<double, double> zlim3d() const { return m_lim[2]; }
     std::pair<double, double> lim3d(int i) const { return m_lim[std::size_t(i)]; }
-    // Explicit limits switch autoscaling of that axis off; unset ends keep their value.
+    // Explicit limits switch autoscaling of that axis off; unset ends keep their value, and so
+    // do ends at or below zero on a log z axis.
     void setXlim3d(std::optional<double> lo, std::optional<double> hi) { setLim(0, lo, hi, false); }
     void setYlim3d(std::optional<double> lo, std::optional<double> hi) { setLim(1, lo, hi, false); }
     void setZlim(std::optional<double> lo, std::optional<double> hi) { setLim(2, lo, hi, false); }
@@ -166,8 +176,10 @@ public:
     void setMargins3d(std::optional<double> x, std::optional<double> y, std::optional<double> z);
     void invertZaxis();
     bool zinverted() const { return m_lim[2].first > m_lim[2].second; }
-    // The data box: (min, max) per direction, unset before any data.
+    // The data box: (min, max) per direction, unset before any data; and the smallest positive
+    // value seen (infinity without one), which a log axis autoscales from.
     std::optional<std::pair<double, double>> dataLim3d(int i) const { return m_data[std::size_t(i)]; }
+    double minPositive3d(int i) const { return m_minpos[std::size_t(i)]; }
     // auto_scale_xyz: widens (or, without data before, replaces) the data box and rescales.
     void autoScaleXyz(std::span<const double> x, std::span<const double> y, std::span<const double> z, bool hadData);
     void autoscaleView3d(bool x = true, bool y = true, bool z = true);
@@ -182,9 +194,12 @@ public:
     QString zlabel() const { return m_axes3[2]->label().text(); }
     void setZticks(const std::vector<double> &t, const QStringList &labels = {}) { m_axes3[2]->setTicks(t, labels); }
     std::vector<double> zticks() const { return m_axes3[2]->majorTickLocs(); }
-    // Only "linear" draws right in three dimensions; ValueError for other names.
-    void setZscale(const QString &name);
-    QString zscale() const { return QStringLiteral("linear"); }
+    // "linear", "log" or "symlog" (with their keyword parameters); ValueError for other names.
+    // The z values are placed by the scale, ticks come from its locators and formatters, and
+    // an autoscaled axis is scaled anew (limits at or below zero of a fixed axis become the
+    // smallest positive value on a log axis).
+    void setZscale(const QString &name, const Dict &params = {});
+    QString zscale() const { return m_axes3[2]->scale()->name(); }
     // The grid lines on the panes (rc "axes3d.grid").
     bool grid3d() const { return m_drawGrid; }
     void setGrid3d(bool on)
@@ -234,6 +249,8 @@ private:
     void projectChildren();
     std::array<std::pair<double, double>, 3> m_lim{{{0, 1}, {0, 1}, {0, 1}}};
     std::array<std::optional<std::pair<double, double>>, 3> m_data;
+    std::array<double, 3> m_minpos{{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                                    std::numeric_limits<double>::infinity()}};
     std::array<bool, 3> m_auto{{true, true, true}};
     std::array<double, 3> m_margin;
     std::array<std::shared_ptr<Axis3D>, 3> m_axes3;

@@ -1,8 +1,10 @@
 #include "plot/proj3d.h"
 
 #include <cmath>
+#include <limits>
 
 #include "base/executor.h"
+#include "plot/scale.h"
 
 namespace tvn::plot {
 
@@ -107,6 +109,23 @@ void projectPoints(const Mat4 &m, double *x, double *y, double *z, std::size_t n
         }
     };
     parallelFor(n, 65536, run);
+}
+
+double Projection3D::scaledZ(double z) const
+{
+    if (!zscale || zscale->isLinear())
+        return z;
+    if (zscale->name() == QLatin1String("log") && !(z > 0))
+        return std::numeric_limits<double>::quiet_NaN();
+    return zscale->forward(z);
+}
+
+void Projection3D::points(double *x, double *y, double *z, std::size_t n) const
+{
+    if (zscale && !zscale->isLinear())
+        for (std::size_t i = 0; i < n; ++i)
+            z[i] = scaledZ(z[i]);
+    projectPoints(m, x, y, z, n);
 }
 
 double normAngle(double a)

@@ -4,6 +4,7 @@
 // library's 3-D toolkit builds them; and points pushed through them.
 #include <array>
 #include <cstddef>
+#include <memory>
 
 namespace tvn::plot {
 
@@ -30,6 +31,21 @@ inline Vec3 projectPoint(const Mat4 &m, double x, double y, double z)
 
 // n points in place: x, y take the projected picture coordinates, z the depth.
 void projectPoints(const Mat4 &m, double *x, double *y, double *z, std::size_t n);
+
+class Scale;
+
+// A 3-D axes' projection: the z values go through the z axis' scale first (a log axis places
+// them by their logarithm), then through M. On a log axis a value at or below zero has no place
+// and becomes NaN, so that a line breaks and a point or vertex is left out there.
+struct Projection3D {
+    Mat4 m;
+    std::shared_ptr<const Scale> zscale;  // null or linear: z as it is
+
+    double scaledZ(double z) const;
+    Vec3 point(double x, double y, double z) const { return projectPoint(m, x, y, scaledZ(z)); }
+    // As projectPoints, z scaled in place first.
+    void points(double *x, double *y, double *z, std::size_t n) const;
+};
 
 // Angles folded into (-180, 180] and texts' angles into (-90, 90].
 double normAngle(double a);

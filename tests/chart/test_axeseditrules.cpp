@@ -226,10 +226,14 @@ TEST(AxesEditStore, ZAxisEditAppliesUndoesAndIsSaved)
     EXPECT_NE(ax->zaxis().majorLocator()->className(), "MaxNLocator");
     EXPECT_EQ(strict(doc->record(target)), strict(before));
 
-    // a log z axis is refused before anything changes
+    // a log z axis is one more undo step, whose undo puts the linear axis back
     z.insert("zlocator", "LogLocator");
+    z.insert("zlctvalue", Dict{{"base", 10.0}, {"numticks", 15}}.toVariant());
     edited.insert("zaxisparm", z.toVariant());
-    EXPECT_THROW(doc->setRecord(target, edited), ValueError);
-    EXPECT_EQ(doc->undoStack().count(), 1);
+    ASSERT_TRUE(doc->setRecord(target, edited));
+    EXPECT_EQ(ax->zscale(), "log");
+    EXPECT_EQ(doc->undoStack().index(), 1);
+    doc->undoStack().undo();
+    EXPECT_EQ(ax->zscale(), "linear");
     EXPECT_EQ(strict(doc->record(target)), strict(before));
 }

@@ -519,12 +519,19 @@ TEST(ChartRecords, ZAxisRecordOfThreeDimensionalAxes)
     EXPECT_EQ(back.value("fontsize_ztl").toDouble(), 14.0);
     EXPECT_EQ(back.value("zlctvalue").value<Dict>().value("nbins").toInt(), 3);
 
-    // a log z axis cannot be drawn: refused before anything changes
-    Dict bad = back;
-    bad.insert("zlabel", "not this");
-    bad.insert("zlocator", "LogLocator");
-    EXPECT_THROW(s.setzaxisparm(ax, bad), ValueError);
-    EXPECT_EQ(ax->zlabel(), "depth");
+    // a log z record read from a log axis applies back to a linear one; the end below zero
+    // becomes positive
+    ax->setZscale("log");
+    const Dict logRecord = s.get_zaxisparm(ax);
+    EXPECT_EQ(logRecord.value("zlocator").toString(), "LogLocator");
+    s.setzaxisparm(ax, back);
+    EXPECT_EQ(ax->zscale(), "linear");
+    s.setzaxisparm(ax, logRecord);
+    EXPECT_EQ(ax->zscale(), "log");
+    EXPECT_GT(ax->zlim3d().first, 0);
+    EXPECT_EQ(ax->zlim3d().second, 4);
+    s.setzaxisparm(ax, back);
+    EXPECT_EQ(ax->zscale(), "linear");
     // fixed ticks come back with their ticks; a record without them keeps the axis' ticks
     ax->setZticks({0, 2}, {"low", "high"});
     const Dict fixed = s.get_zaxisparm(ax);

@@ -1,5 +1,5 @@
 // 3-D axes: output in every format, refused input, mouse rotation and zoom, depth shading of
-// scatter points, the colour bar beside a surface and tight layout with 3-D axes.
+// scatter points, the colour bar beside a surface, tight layout with 3-D axes and a log z axis.
 #include <cmath>
 
 #include <QBuffer>
@@ -114,7 +114,7 @@ TEST(Axes3d, RefusesBadInputAndChangesNothing)
         [&] {
             ax->setBoxAspect3d(Vec3{1, 1, 1}, 0);
         },
-        [&] { ax->setZscale("log"); },
+        [&] { ax->setZscale("cubic"); },
         [&] { ax->setZlim(std::nan(""), 1); },
         [&] { ax->setMargins3d(std::nullopt, std::nullopt, -0.7); },
         [&] { fig.addSubplot(2, 2, 2, "hammer"); },
@@ -191,4 +191,64 @@ TEST(Axes3d, TightLayoutKeepsTheLabelsInTheFigure)
     EXPECT_GE(b.y0, -1);
     EXPECT_LE(b.x1, fig.widthPx() + 1);
     EXPECT_LE(b.y1, fig.heightPx() + 1);
+}
+
+TEST(Axes3d, LogZPlacesValuesByTheirLogarithm)
+{
+    rc().resetToDefaults();
+    Figure fig;
+    Axes3D *ax = axes3d(fig);
+    ax->setProjType("ortho");  // the picture is then affine in the placed values
+    // a 4 x 4 surface rising from 1 to 1000 along x, one vertex at zero
+    Grid g{{}, {}, {}, 4, 4};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            g.x.push_back(j);
+            g.y.push_back(i);
+            g.z.push_back(i == 3 && j == 0 ? 0.0 : std::pow(10.0, j));
+        }
+    auto surface = ax->plotSurface(g.x, g.y, g.z, g.rows, g.cols);
+    auto dots = ax->scatter3D({1, 2}, {1, 2}, {-1, 100});
+    ax->setMargins3d(std::nullopt, std::nullopt, 0);
+    ax->setZscale("log");
+    EXPECT_EQ(ax->zscale(), "log");
+    EXPECT_EQ(ax->zaxis().majorLocator()->className(), "LogLocator");
+    // autoscaled from the smallest positive value: the zero and the negative one have no place
+    EXPECT_EQ(ax->zlim3d(), (std::pair<double, double>{1, 1000}));
+
+    auto share = [&](double z) {
+        const Vec3 lo = ax->projectPoint(0, 0, 1), hi = ax->projectPoint(0, 0, 1000), p = ax->projectPoint(0, 0, z);
+        return (p[1] - lo[1]) / (hi[1] - lo[1]);
+    };
+    EXPECT_NEAR(share(10), 1.0 / 3, 1e-12);
+    EXPECT_NEAR(share(100), 2.0 / 3, 1e-12);
+    EXPECT_TRUE(std::isnan(ax->projectPoint(0, 0, 0)[1]));
+
+    const QImage img = fig.renderImage();
+    EXPECT_GT(ink(img), 0.02);
+    // the point at -1 is left out of the drawing, not drawn at a made-up place
+    EXPECT_EQ(dots->offsets().size(), 2u);
+    EXPECT_FALSE(std::isfinite(dots->offsets()[0].y()));
+    ASSERT_EQ(surface->drawOrder().size(), surface->size());
+    const Axis3D::Placed z = ax->zaxis().place();
+    EXPECT_EQ(z.tickLocs, (std::vector<double>{1, 10, 100, 1000}));
+    // the ticks are as far apart on the picture as decades are
+    ASSERT_EQ(z.tickLabelAnchors.size(), 4u);
+    const double step = z.tickLabelAnchors[1].y() - z.tickLabelAnchors[0].y();
+    EXPECT_NEAR(z.tickLabelAnchors[3].y() - z.tickLabelAnchors[2].y(), step, 1e-12);
+
+    // limits at or below zero keep the end they had; a zoom widens by decades
+    ax->setZlim(-5, 100);
+    EXPECT_EQ(ax->zlim3d(), (std::pair<double, double>{1, 100}));
+    const TransformPtr td = ax->transData();
+    const auto [y0, y1] = ax->ylim();
+    ax->dragZoom(td->map({0, 0}), td->map({0, (y1 - y0) / 4}));
+    EXPECT_NEAR(std::log10(ax->zlim3d().first), -0.5, 1e-12);
+    EXPECT_NEAR(std::log10(ax->zlim3d().second), 2.5, 1e-12);
+
+    // back to linear: z placed as it is again
+    ax->setZlim(1, 1000);
+    ax->setZscale("linear");
+    EXPECT_NEAR(share(10), 9.0 / 999, 1e-12);
+    EXPECT_EQ(ax->zaxis().majorLocator()->className(), "AutoLocator");
 }

@@ -2,7 +2,7 @@
 // projection, plotted kinds) the limits after autoscale, the projection matrix, the axis lines,
 // panes, drawn tick locations, tick labels with their anchors and the axis labels' anchors and
 // angles; for a surface and a wireframe of a 200 x 150 grid the number of polygons and lines
-// and the order the polygons are drawn in.
+// and the order the polygons are drawn in; limits and ticks of a log z axis.
 #include <cmath>
 
 #include <QJsonArray>
@@ -320,5 +320,85 @@ TEST(Axes3dOracle, TitleAndPointerReadout)
             EXPECT_EQ(ax->formatCoord(d.x(), d.y()), coords[int(k)].toString()) << ci << " pixel " << k;
         }
         EXPECT_EQ(ax->formatCoord(0, 0, true), rec["turning"].toString()) << ci;
+    }
+}
+
+namespace {
+
+const char *kLogScript = R"PY(
+import json, sys
+import numpy as np
+import matplotlib
+matplotlib.use("agg")
+import matplotlib.pyplot as plt
+
+out = []
+for lo, hi in json.loads(sys.argv[1]):
+    fig = plt.figure()
+    ax = fig.add_subplot(111, projection="3d")
+    t = np.linspace(0, 1, 30)
+    z = 10 ** (lo + (hi - lo) * t)
+    ax.plot(np.cos(t * 6), np.sin(t * 6), z)
+    ax.set_zscale("log")
+    fig.canvas.draw()
+    majors = set(map(id, ax.zaxis.majorTicks))
+    ticks = [tk for tk in ax.zaxis._update_ticks() if id(tk) in majors]
+    out.append({"lim": list(ax.get_zlim3d()),
+                "locs": [float(tk.get_loc()) for tk in ticks],
+                "texts": [tk.label1.get_text() for tk in ticks]})
+    plt.close(fig)
+print(json.dumps(out))
+)PY";
+
+// The decades the line's z runs over. (Values at or below zero are left out of the test: the
+// library autoscales them from the smallest positive x, ours from the smallest positive z.)
+struct LogCase {
+    double lo, hi;
+};
+
+const LogCase kLogCases[] = {{0, 3}, {-2.5, 1.6}, {-4.7, 2.8}, {1.2, 1.5}};
+
+}  // namespace
+
+// A log z axis: limits after autoscale and the major ticks with their texts.
+TEST(Axes3dOracle, LogZLimitsAndTicks)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "mpl_toolkits.mplot3d", "numpy");
+    rc().resetToDefaults();
+    QJsonArray cases;
+    for (const LogCase &c : kLogCases)
+        cases.append(QJsonArray{c.lo, c.hi});
+    const auto res =
+        tvn::testing::runPython(kLogScript, {QString::fromUtf8(QJsonDocument(cases).toJson(QJsonDocument::Compact))});
+    ASSERT_TRUE(res.ok()) << res.err.toStdString();
+    const QJsonArray ref = QJsonDocument::fromJson(res.out.toUtf8()).array();
+    ASSERT_EQ(ref.size(), int(std::size(kLogCases)));
+    for (std::size_t ci = 0; ci < std::size(kLogCases); ++ci) {
+        const LogCase &c = kLogCases[ci];
+        const QString tag = QStringLiteral("log case %1").arg(ci);
+        Figure fig;
+        auto *ax = dynamic_cast<Axes3D *>(fig.addSubplot(1, 1, 1, "3d"));
+        ASSERT_NE(ax, nullptr);
+        std::vector<double> x, y, z;
+        for (int i = 0; i < 30; ++i) {
+            const double t = i / 29.0;
+            x.push_back(std::cos(t * 6));
+            y.push_back(std::sin(t * 6));
+            z.push_back(std::pow(10.0, c.lo + (c.hi - c.lo) * t));
+        }
+        ax->plot3D(x, y, z);
+        ax->setZscale("log");
+        fig.renderImage();
+        const QJsonObject r = ref[int(ci)].toObject();
+        near(ax->zlim3d().first, r["lim"].toArray()[0].toDouble(), tag + " lo");
+        near(ax->zlim3d().second, r["lim"].toArray()[1].toDouble(), tag + " hi");
+        const Axis3D::Placed p = ax->zaxis().place();
+        const QJsonArray locs = r["locs"].toArray(), texts = r["texts"].toArray();
+        ASSERT_EQ(int(p.tickLocs.size()), locs.size()) << tag.toStdString();
+        const QStringList ours = ax->zaxis().majorFormatter()->formatTicks(p.tickLocs);
+        for (int k = 0; k < locs.size(); ++k) {
+            near(p.tickLocs[std::size_t(k)], locs[k].toDouble(), tag + " tick");
+            EXPECT_EQ(ours[k], texts[k].toString()) << tag.toStdString();
+        }
     }
 }
