@@ -784,14 +784,17 @@ std::unique_ptr<StatEditor> makeStatEditor(const QString &kind, const QVariantLi
 }
 
 std::optional<Dict> runStatEditor(QWidget *parent, const QString &kind, const QStringList &labels,
-                                  const QVariantList &keys, const Dict &settings, bool edit)
+                                  const QVariantList &keys, const Dict &settings, bool edit, StatEditor::Check check)
 {
     QVariantList shown;
     for (const QString &l : labels)
         shown << l;
     const QVariantList datalist{QVariant(shown), QVariant(keys)};
-    if (edit)
-        return makeStatEditor(kind, datalist, settings, parent)->getValue();
+    if (edit) {
+        std::unique_ptr<StatEditor> editor = makeStatEditor(kind, datalist, settings, parent);
+        editor->setCheck(std::move(check));
+        return editor->getValue();
+    }
     std::unique_ptr<StatEditor> editor;
     if (kind == QLatin1String("SNS_DIS")) {
         editor = std::make_unique<SNSDISEditer>(
@@ -804,6 +807,7 @@ std::optional<Dict> runStatEditor(QWidget *parent, const QString &kind, const QS
     } else {
         throw KeyError(QStringLiteral("'%1'").arg(kind));
     }
+    editor->setCheck(std::move(check));
     return editor->getValue();
 }
 
@@ -811,7 +815,8 @@ void installStatEditors()
 {
     for (const QString &kind : {QStringLiteral("SNS_DIS"), QStringLiteral("SNS_PAIR"), QStringLiteral("SNS_Violin")})
         installStatSettingsDialog(kind, [kind](QWidget *parent, const StatSettingsRequest &r) {
-            return runStatEditor(parent, kind, r.datalist.labels, r.datalist.keys, r.settings, r.edit);
+            return runStatEditor(parent, kind, r.datalist.labels, r.datalist.keys, r.settings, r.edit,
+                                 r.sheet ? statDrawCheck(kind, *r.sheet) : StatEditor::Check());
         });
 }
 

@@ -220,12 +220,15 @@ std::unique_ptr<StatEditor> makeStatEditor(const QString &kind, const QVariantLi
 // Runs the dialog of a figure kind: for a new figure built from the kind's defaults
 // (`settings` as the figure's "baseparm"; the violin dialog takes none), for a drawn one showing
 // its settings. The column list as its labels and keys (each ending with "None" and None). The
-// settings accepted, nullopt on Cancel.
+// settings accepted, nullopt on Cancel. With a check, OK on settings the check refuses says why
+// and keeps the dialog open.
 std::optional<Dict> runStatEditor(QWidget *parent, const QString &kind, const QStringList &labels,
-                                  const QVariantList &keys, const Dict &settings, bool edit);
+                                  const QVariantList &keys, const Dict &settings, bool edit,
+                                  StatEditor::Check check = {});
 
 // Installs these dialogs as the statistical window's settings dialogs of their kinds, for new
-// figures from the Plot menu and for the window's edit.
+// figures from the Plot menu and for the window's edit. When the request carries its sheet, OK
+// draws the settings first (statDrawCheck), so settings the figure refuses keep the dialog open.
 void installStatEditors();
 
 // A check (StatEditor::setCheck) that draws a figure of `kind` from `sheet` (its columns keyed by

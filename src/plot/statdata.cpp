@@ -1,5 +1,6 @@
 // Tables, levels, palettes, kernel densities and the grid's legend room of the statistical layer.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 #include "plot/colormaps.h"
 #include "plot/legend.h"
 #include "plot/rcparams.h"
+#include "plot/statgridutil.h"
 #include "plot/statplot.h"
 #include "plot/stats.h"
 
@@ -176,7 +178,138 @@ std::array<double, 3> hlsToRgb(double h, double l, double s)
     return {hlsPart(m1, m2, h + 1.0 / 3.0), hlsPart(m1, m2, h), hlsPart(m1, m2, h - 1.0 / 3.0)};
 }
 
+// The HUSL colour space (a lightness-preserving HSL over CIE LUV) as seaborn's copy computes it:
+// hue in degrees, saturation and lightness in 0..100, to sRGB clipped to 0..1.
+constexpr double kHuslM[3][3] = {{3.2406, -1.5372, -0.4986}, {-0.9689, 1.8758, 0.0415}, {0.0557, -0.2040, 1.0570}};
+
+double huslMaxChroma(double L, double H)
+{
+    const double hrad = H * (M_PI / 180.0);
+    const double sinH = std::sin(hrad), cosH = std::cos(hrad);
+    const double sub1 = std::pow(L + 16, 3.0) / 1560896.0;
+    const double sub2 = sub1 > 0.008856 ? sub1 : L / 903.3;
+    double result = INFINITY;
+    for (const auto &row : kHuslM) {
+        const double m1 = row[0], m2 = row[1], m3 = row[2];
+        const double top = (0.99915 * m1 + 1.05122 * m2 + 1.14460 * m3) * sub2;
+        const double rbottom = 0.86330 * m3 - 0.17266 * m2;
+        const double lbottom = 0.12949 * m3 - 0.38848 * m1;
+        const double bottom = (rbottom * sinH + lbottom * cosH) * sub2;
+        for (double t : {0.0, 1.0}) {
+            const double C = L * (top - 1.05122 * t) / (bottom + 0.17266 * sinH * t);
+            if (C > 0.0 && C < result)
+                result = C;
+        }
+    }
+    return result;
+}
+
+Rgba huslToRgb(double H, double S, double L)
+{
+    double C = 0;
+    if (L > 99.9999999)
+        L = 100;
+    else if (L >= 0.00000001)
+        C = huslMaxChroma(L, H) / 100.0 * S;
+    else
+        L = 0;
+    // LCh -> LUV -> XYZ
+    const double hrad = H * (M_PI / 180.0);
+    const double U = std::cos(hrad) * C, V = std::sin(hrad) * C;
+    double xyz[3] = {0, 0, 0};
+    if (L != 0) {
+        const double refU = 0.19784, refV = 0.46834;
+        const double t = (L + 16.0) / 116.0;
+        const double varY = std::pow(t, 3.0) > 0.008856 ? std::pow(t, 3.0) : (116.0 * t - 16.0) / 903.3;
+        const double varU = U / (13.0 * L) + refU, varV = V / (13.0 * L) + refV;
+        const double Y = varY;
+        const double X = 0.0 - (9.0 * Y * varU) / ((varU - 4.0) * varV - varU * varV);
+        const double Z = (9.0 * Y - (15.0 * varV * Y) - (varV * X)) / (3.0 * varV);
+        xyz[0] = X;
+        xyz[1] = Y;
+        xyz[2] = Z;
+    }
+    double rgb[3];
+    for (int i = 0; i < 3; ++i) {
+        const double c = kHuslM[i][0] * xyz[0] + kHuslM[i][1] * xyz[1] + kHuslM[i][2] * xyz[2];
+        const double v = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+        rgb[i] = std::clamp(v, 0.0, 1.0);
+    }
+    return {rgb[0], rgb[1], rgb[2], 1.0};
+}
+
+// The inverse: sRGB to HUSL (hue in degrees, saturation and lightness in 0..100).
+std::array<double, 3> rgbToHusl(double r, double g, double b)
+{
+    constexpr double mInv[3][3] = {{0.4124, 0.3576, 0.1805}, {0.2126, 0.7152, 0.0722}, {0.0193, 0.1192, 0.9505}};
+    const double rgb[3] = {r, g, b};
+    double lin[3];
+    for (int i = 0; i < 3; ++i)
+        lin[i] = rgb[i] > 0.04045 ? std::pow((rgb[i] + 0.055) / (1 + 0.055), 2.4) : rgb[i] / 12.92;
+    double xyz[3];
+    for (int i = 0; i < 3; ++i)
+        xyz[i] = mInv[i][0] * lin[0] + mInv[i][1] * lin[1] + mInv[i][2] * lin[2];
+    const double X = xyz[0], Y = xyz[1], Z = xyz[2];
+    double L = 0, U = 0, V = 0;
+    if (!(X == 0.0 && Y == 0.0 && Z == 0.0)) {
+        const double varU = (4.0 * X) / (X + (15.0 * Y) + (3.0 * Z));
+        const double varV = (9.0 * Y) / (X + (15.0 * Y) + (3.0 * Z));
+        L = 116.0 * (Y > 0.008856 ? std::pow(Y, 1.0 / 3.0) : 7.787 * Y + 16.0 / 116.0) - 16.0;
+        if (L != 0.0) {
+            U = 13.0 * L * (varU - 0.19784);
+            V = 13.0 * L * (varV - 0.46834);
+        }
+    }
+    const double C = std::pow(std::pow(U, 2) + std::pow(V, 2), 1.0 / 2.0);
+    double H = std::atan2(V, U) * (180.0 / M_PI);
+    if (H < 0.0)
+        H = 360.0 + H;
+    if (L > 99.9999999)
+        return {H, 0.0, 100.0};
+    if (L < 0.00000001)
+        return {H, 0.0, 0.0};
+    return {H, C / huslMaxChroma(L, H) * 100.0, L};
+}
+
 }  // namespace
+
+ColormapPtr colormapFromColor(const Rgba &color)
+{
+    const auto [h, s, l] = rgbToHusl(color.r, color.g, color.b);
+    (void)l;
+    // np.linspace(-1, 1, int(1.15 * 256))[:256] and np.linspace(35, 80, 256)
+    const int nx = int(1.15 * 256);
+    const double xstep = 2.0 / double(nx - 1), lstep = 45.0 / 255.0;
+    std::vector<Rgba> colors(256);
+    for (int i = 0; i < 256; ++i) {
+        const double xx = double(i) * xstep + -1.0;
+        const double light = i == 255 ? 80.0 : double(i) * lstep + 35.0;
+        colors[std::size_t(255 - i)] = huslToRgb(h, s * std::cos(xx), light);
+    }
+    return std::make_shared<ListedColormap>(std::move(colors));
+}
+
+std::vector<Rgba> huslPalette(int n, double h, double s, double l)
+{
+    if (n < 0)
+        throw ValueError(QStringLiteral("a palette needs a number of colours of at least 0"));
+    std::vector<Rgba> out;
+    out.reserve(std::size_t(n));
+    const double step = n > 0 ? 1.0 / double(n) : 0.0;
+    for (int i = 0; i < n; ++i) {
+        double hue = double(i) * step + h;
+        hue = std::fmod(hue, 1.0);
+        out.push_back(huslToRgb(hue * 359.0, s * 99.0, l * 99.0));
+    }
+    return out;
+}
+
+std::vector<Rgba> huePalette(const QString &name, int n, double huslLightness)
+{
+    if (name.isEmpty() && n > int(RcParams::instance().cycleColors().size()))
+        return huslPalette(n, 0.01, 0.9, huslLightness);
+    return colorPalette(name, n);
+}
 
 QStringList paletteNames()
 {

@@ -9,6 +9,7 @@
 #include "plot/hist.h"
 #include "plot/legend.h"
 #include "plot/lines.h"
+#include "plot/mesh.h"
 #include "plot/patches.h"
 #include "plot/rcparams.h"
 #include "plot/statgridutil.h"
@@ -32,7 +33,133 @@ struct Group {
     std::vector<double> values;
 };
 
+void scaleHeights(std::vector<double> &h, const std::vector<double> &xe, const std::vector<double> &ye,
+                  const QString &stat)
+{
+    const std::size_t ny = ye.size() - 1;
+    double sum = 0;
+    for (double v : h)
+        sum += v;
+    for (std::size_t i = 0; i < h.size(); ++i) {
+        const double area = (xe[i / ny + 1] - xe[i / ny]) * (ye[i % ny + 1] - ye[i % ny]);
+        if (stat == QLatin1String("density"))
+            h[i] = h[i] / sum / area;
+        else if (stat == QLatin1String("probability") || stat == QLatin1String("proportion"))
+            h[i] /= sum;
+        else if (stat == QLatin1String("percent"))
+            h[i] = h[i] / sum * 100;
+        else if (stat == QLatin1String("frequency"))
+            h[i] /= area;
+    }
+}
+
 }  // namespace
+
+std::vector<ArtistPtr> bivariateHistograms(const std::vector<PairGroup> &groups, const Bins &rule, const QString &stat,
+                                           bool subsets, bool commonNorm, const std::vector<Rgba> &hueColors,
+                                           const Rgba &single, bool logScale)
+{
+    // numpy's edges of each variable, over every group together when there are several
+    auto edgesOf = [&](bool alongX, const std::vector<const PairGroup *> &of) {
+        std::vector<Values> vals;
+        for (const PairGroup *gr : of)
+            vals.emplace_back(alongX ? gr->x : gr->y);
+        return histogramBinEdges(vals, rule);
+    };
+    std::vector<const PairGroup *> all;
+    std::size_t total = 0;
+    for (const PairGroup &gr : groups)
+        if (!gr.x.empty()) {
+            all.push_back(&gr);
+            total += gr.x.size();
+        }
+    if (all.empty())
+        return {};
+    commonNorm = commonNorm && subsets;
+    std::vector<double> commonX, commonY;
+    if (subsets) {
+        commonX = edgesOf(true, all);
+        commonY = edgesOf(false, all);
+    }
+    struct Drawn {
+        std::vector<double> xe, ye, heights;
+    };
+    std::vector<Drawn> drawn(groups.size());
+    // The colour norm reaches the largest height of any panel's histogram of all its hue levels
+    // together (seaborn's subsets by facet alone), before the common norm.
+    double vmax = 0;
+    std::vector<Axes *> panels;
+    for (const PairGroup *gr : all)
+        if (std::find(panels.begin(), panels.end(), gr->ax) == panels.end())
+            panels.push_back(gr->ax);
+    for (Axes *ax : panels) {
+        std::vector<double> px, py;
+        for (const PairGroup *gr : all)
+            if (gr->ax == ax) {
+                px.insert(px.end(), gr->x.begin(), gr->x.end());
+                py.insert(py.end(), gr->y.begin(), gr->y.end());
+            }
+        const PairGroup whole{ax, -1, px, py};
+        const std::vector<double> xe = subsets ? commonX : edgesOf(true, {&whole});
+        const std::vector<double> ye = subsets ? commonY : edgesOf(false, {&whole});
+        std::vector<double> h = histogram2dCounts(px, py, xe, ye);
+        scaleHeights(h, xe, ye, stat);
+        for (double v : h)
+            vmax = std::max(vmax, v);
+    }
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        const PairGroup &gr = groups[k];
+        if (gr.x.empty())
+            continue;
+        Drawn &d = drawn[k];
+        d.xe = subsets ? commonX : edgesOf(true, {&gr});
+        d.ye = subsets ? commonY : edgesOf(false, {&gr});
+        d.heights = histogram2dCounts(gr.x, gr.y, d.xe, d.ye);
+        scaleHeights(d.heights, d.xe, d.ye, stat);
+        if (commonNorm && stat != QLatin1String("count"))
+            for (double &h : d.heights)
+                h *= double(gr.x.size()) / double(total);
+    }
+    auto back = [&](std::vector<double> v) {
+        if (logScale)
+            for (double &e : v)
+                e = std::pow(10.0, e);
+        return v;
+    };
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        const Drawn &d = drawn[k];
+        if (d.heights.empty())
+            continue;
+        const PairGroup &gr = groups[k];
+        const std::size_t nx = d.xe.size() - 1, ny = d.ye.size() - 1;
+        // cells at or below zero are masked; the mesh is C[y][x]
+        std::vector<double> c(nx * ny);
+        for (std::size_t ix = 0; ix < nx; ++ix)
+            for (std::size_t iy = 0; iy < ny; ++iy) {
+                const double h = d.heights[ix * ny + iy];
+                c[iy * nx + ix] = h <= 0 ? NAN : h;
+            }
+        MeshGrid grid;
+        grid.x = back(d.xe);
+        grid.y = back(d.ye);
+        MeshOptions mo;
+        mo.shading = QStringLiteral("flat");
+        mo.cmapObject = colormapFromColor(gr.hue < 0 ? single : hueColors[std::size_t(gr.hue)]);
+        mo.vmin = 0;
+        mo.vmax = vmax;
+        QuadMeshPtr mesh = gr.ax->pcolormesh(std::move(c), int(ny), int(nx), grid, mo);
+        mesh->stickyX().clear();
+        mesh->stickyY().clear();
+    }
+    std::vector<ArtistPtr> handles;
+    for (const Rgba &c : hueColors) {
+        auto p = std::make_shared<Rectangle>(QPointF(0, 0), 1, 1);
+        p->setFacecolor(QVariant(c.toTuple()));
+        p->setEdgecolor(QVariant(c.toTuple()));
+        handles.push_back(p);
+    }
+    return handles;
+}
 
 StatGrid displot(const StatTable &data, const DisplotOptions &o)
 {
@@ -46,8 +173,12 @@ StatGrid displot(const StatTable &data, const DisplotOptions &o)
             QStringLiteral("`element` must be one of 'bars', 'step', 'poly', but %1 was passed").arg(o.element));
     if (o.multiple != QLatin1String("layer"))
         throw ValueError(QStringLiteral("only layered groups are drawn (`multiple` 'layer')"));
-    if (!o.x.isEmpty() && !o.y.isEmpty())
-        throw ValueError(QStringLiteral("a distribution of two variables is not drawn; choose only x or only y"));
+    const bool bivariate = !o.x.isEmpty() && !o.y.isEmpty();
+    if (bivariate && o.kind == QLatin1String("ecdf"))
+        throw ValueError(QStringLiteral("Bivariate ECDF plots are not implemented"));
+    if (bivariate && o.kind == QLatin1String("kde"))
+        throw ValueError(QStringLiteral("a density of two variables is not drawn; choose only x or only y, or "
+                                        "kind 'hist'"));
     if (o.x.isEmpty() && o.y.isEmpty())
         throw ValueError(QStringLiteral("choose a column for x or for y"));
     if (o.kind == QLatin1String("hist") && o.binsRule.isEmpty() && (o.bins < 1 || o.bins > 100000))
@@ -56,6 +187,9 @@ StatGrid displot(const StatTable &data, const DisplotOptions &o)
     const StatColumn &var = data.column(alongX ? o.x : o.y);
     if (!var.numeric)
         throw ValueError(QStringLiteral("column '%1' holds no numbers").arg(var.name));
+    const StatColumn *yvar = bivariate ? &data.column(o.y) : nullptr;
+    if (yvar && !yvar->numeric)
+        throw ValueError(QStringLiteral("column '%1' holds no numbers").arg(yvar->name));
 
     const std::size_t n = data.rows();
     Levels rowLv, colLv, hueLv;
@@ -102,8 +236,62 @@ StatGrid displot(const StatTable &data, const DisplotOptions &o)
         ++total;
     }
     const bool subsets = !o.hue.isEmpty() || !o.row.isEmpty() || !o.col.isEmpty();
-    const std::vector<Rgba> hueColors = colorPalette(o.palette, std::max(0, hueLv.size()));
+    const std::vector<Rgba> hueColors = huePalette(o.palette, std::max(0, hueLv.size()));
     const Rgba single = toRgba(o.color.isValid() ? o.color : QVariant(QStringLiteral("C0")));
+    if (bivariate) {
+        // the points of each panel and hue level, both values finite (and positive on log axes)
+        std::vector<PairGroup> pg(groups.size());
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            pg[k].ax = g.axes[std::size_t(groups[k].facet)];
+            pg[k].hue = groups[k].hue;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            double vx = var.numbers[i], vy = yvar->numbers[i];
+            if (!std::isfinite(vx) || !std::isfinite(vy))
+                continue;
+            if (o.logScale) {
+                if (!(vx > 0) || !(vy > 0))
+                    continue;
+                vx = std::log10(vx);
+                vy = std::log10(vy);
+            }
+            const int r = o.row.isEmpty() ? 0 : rowLv.codes[i];
+            const int c = o.col.isEmpty() ? 0 : colLv.codes[i];
+            const int h = o.hue.isEmpty() ? 0 : hueLv.codes[i];
+            if (r < 0 || c < 0 || h < 0)
+                continue;
+            PairGroup &gr = pg[std::size_t((r * ncols + c) * nh + h)];
+            gr.x.push_back(vx);
+            gr.y.push_back(vy);
+        }
+        if (o.logScale)
+            for (Axes *ax : g.axes) {
+                ax->setXscale(QStringLiteral("log"));
+                ax->setYscale(QStringLiteral("log"));
+            }
+        const Bins rule = o.binsRule.isEmpty() ? Bins::ofCount(o.bins) : Bins::ofRule(o.binsRule);
+        const std::vector<ArtistPtr> handles =
+            bivariateHistograms(pg, rule, o.stat, subsets, o.commonNorm, hueColors, single, o.logScale);
+        if (o.rug)
+            for (const PairGroup &gr : pg)
+                if (!gr.x.empty()) {
+                    const Rgba c = gr.hue < 0 ? single : hueColors[std::size_t(gr.hue)];
+                    auto back = [&](std::vector<double> v) {
+                        if (o.logScale)
+                            for (double &d : v)
+                                d = std::pow(10.0, d);
+                        return v;
+                    };
+                    addRug(*gr.ax, back(gr.x), true, c);
+                    addRug(*gr.ax, back(gr.y), false, c);
+                }
+        setOuterLabels(g, var.name, yvar->name);
+        setFacetTitles(g, o.row, rowLv.labels, o.col, colLv.labels);
+        if (!o.hue.isEmpty() && hueLv.size() > 0)
+            maker.addLegendOut(g, handles, hueLv.labels, o.hue);
+        g.tightLayout();
+        return maker.release(std::move(g));
+    }
     auto colorOf = [&](const Group &gr) { return gr.hue < 0 ? single : hueColors[std::size_t(gr.hue)]; };
     auto rgba = [](Rgba c, double a) {
         c.a = a;

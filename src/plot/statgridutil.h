@@ -6,6 +6,8 @@
 
 #include <QSizeF>
 
+#include "plot/colormaps.h"
+#include "plot/hist.h"
 #include "plot/lines.h"
 #include "plot/statplot.h"
 
@@ -39,6 +41,25 @@ private:
 // A line of a given colour; unlike plot() it leaves the axes' colour cycle where it is, as
 // plotting with an explicit colour does.
 std::shared_ptr<Line2D> coloredLine(Axes &ax, std::vector<double> x, std::vector<double> y, const QVariant &color);
+
+// seaborn's sequential map from one colour: its HUSL hue, the saturation falling off towards
+// both ends and the lightness from 80 down to 35.
+ColormapPtr colormapFromColor(const Rgba &color);
+
+// The values of one bivariate histogram: the axes it is drawn on, its hue level (-1 without
+// hue) and its points (log10 values on log axes).
+struct PairGroup {
+    Axes *ax = nullptr;
+    int hue = -1;
+    std::vector<double> x, y;
+};
+// seaborn's bivariate histplot over groups drawn together: bins per variable from the rule over
+// all groups when there are several (`subsets`), the statistic, the common norm across subsets,
+// cells without counts left transparent, one colour map per hue level (or from `single`) up to
+// the largest height of any group. Returns the legend proxies, one per hue colour.
+std::vector<ArtistPtr> bivariateHistograms(const std::vector<PairGroup> &groups, const Bins &rule, const QString &stat,
+                                           bool subsets, bool commonNorm, const std::vector<Rgba> &hueColors,
+                                           const Rgba &single, bool logScale);
 
 // Refuses sizes whose pixels pass the cap at the figure's dpi.
 void checkCanvas(double widthInches, double heightInches, double dpi);

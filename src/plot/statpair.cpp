@@ -102,9 +102,9 @@ StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
     if (!kinds.contains(o.kind))
         throw ValueError(
             QStringLiteral("`kind` must be one of 'scatter', 'kde', 'hist', 'reg', but %1 was passed").arg(o.kind));
-    if (o.kind == QLatin1String("kde") || o.kind == QLatin1String("hist"))
+    if (o.kind == QLatin1String("kde"))
         throw ValueError(
-            QStringLiteral("two-variable %1 panels are not drawn; choose kind 'scatter' or 'reg'").arg(o.kind));
+            QStringLiteral("two-variable kde panels are not drawn; choose kind 'scatter', 'hist' or 'reg'"));
     static const QStringList diags = {"auto", "hist", "kde", "None", ""};
     if (!diags.contains(o.diagKind))
         throw ValueError(QStringLiteral("`diag_kind` must be 'auto', 'hist', 'kde' or None, not %1").arg(o.diagKind));
@@ -141,7 +141,7 @@ StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
     if (hue)
         hueLv = categoricalLevels(data.column(o.hue), maxHueLevels, QStringLiteral("hue variable"));
     const int nh = hue ? hueLv.size() : 1;
-    const std::vector<Rgba> colors = hue ? colorPalette(o.palette, nh) : colorPalette(QString(), 1);
+    const std::vector<Rgba> colors = hue ? huePalette(o.palette, nh) : colorPalette(QString(), 1);
 
     const int nrows = int(yVars.size()), ncols = int(xVars.size());
     GridMaker maker(QSizeF(ncols * o.height * o.aspect, nrows * o.height));
@@ -265,6 +265,23 @@ StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
                     if (c->label() == ro.label)
                         handles[std::size_t(h)] = c;
             }
+            return;
+        }
+        if (o.kind == QLatin1String("hist")) {
+            // seaborn's axes-level bivariate histplot: "auto" bins, counts, one map per level
+            const auto [xs, ys] = levelsOf(xVars[j], same ? QString() : yVars[i]);
+            std::vector<PairGroup> pg(static_cast<std::size_t>(nh));
+            for (int h = 0; h < nh; ++h) {
+                pg[std::size_t(h)].ax = ax;
+                pg[std::size_t(h)].hue = hue ? h : -1;
+                pg[std::size_t(h)].x = xs[std::size_t(h)];
+                pg[std::size_t(h)].y = same ? xs[std::size_t(h)] : ys[std::size_t(h)];
+            }
+            const std::vector<ArtistPtr> proxies =
+                bivariateHistograms(pg, Bins::ofRule(QStringLiteral("auto")), QStringLiteral("count"), hue, true,
+                                    hue ? colors : std::vector<Rgba>{}, toRgba(QStringLiteral("C0")), false);
+            for (std::size_t h = 0; h < proxies.size() && h < handles.size(); ++h)
+                handles[h] = proxies[h];
             return;
         }
         // the points in the table's order, so no level covers the others wholesale

@@ -81,6 +81,13 @@ Levels categoricalLevels(const StatColumn &column, int cap = 0, const QString &w
 // colour cycle. ValueError for other names.
 QStringList paletteNames();
 std::vector<Rgba> colorPalette(const QString &name, int n);
+// seaborn's husl_palette: n hues evenly spaced from `h` (a fraction of the circle) at HUSL
+// saturation `s` and lightness `l` (fractions).
+std::vector<Rgba> huslPalette(int n, double h = 0.01, double s = 0.9, double l = 0.65);
+// The colours of n hue levels: without a palette name the colour cycle while it has enough
+// colours, else the husl palette at lightness `huslLightness` (the categorical plots use 0.7);
+// a named palette as colorPalette gives it.
+std::vector<Rgba> huePalette(const QString &name, int n, double huslLightness = 0.65);
 // seaborn's desaturate: the saturation in HLS space times `prop`.
 Rgba desaturate(const Rgba &c, double prop);
 

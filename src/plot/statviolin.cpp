@@ -179,7 +179,7 @@ void violinplot(Axes &ax, const StatTable &data, const ViolinplotOptions &o)
     else if (o.color.isValid() && !o.color.toString().isEmpty())
         colors.assign(std::size_t(ncolors), toRgb(o.color));
     else
-        colors = colorPalette(QString(), ncolors);
+        colors = huePalette(QString(), ncolors, 0.7);
     if (o.saturation < 1)
         for (Rgba &c : colors)
             c = desaturate(c, o.saturation);

@@ -1,10 +1,12 @@
 #include "toolboxui/eventsummaryfig.h"
 
 #include <QIcon>
+#include <QPalette>
 
 #include "base/errors.h"
 #include "chartdoc/countbars.h"
 #include "chartdoc/pointcloud.h"
+#include "plot/colors.h"
 
 namespace tvn::toolbox {
 
@@ -44,8 +46,12 @@ void DediridaDida::_plot(const Frame &data)
     m_data = data;
     buildgridspec(1, 3);
     fig()->setSizeInches(7.8, 2.8);
-    // the canvas shows the whole figure at 100 pixels per inch, no strip below it
-    canvas()->setFixedSize(780, 280);
+    // The canvas is 20 px taller than the 2.8 in figure; the strip below it takes the figure's
+    // face colour, so it reads as the figure's margin rather than as a grey band.
+    canvas()->setFixedSize(780, 300);
+    QPalette strip = canvas()->palette();
+    strip.setColor(QPalette::Window, plot::toRgba(fig()->facecolor()).toQColor());
+    canvas()->setPalette(strip);
     resize(1024, 400);
     std::vector<double> current = valuesOf(data.column(QVariant(QStringLiteral("Current"))));
     std::vector<double> time = valuesOf(data.column(QVariant(QStringLiteral("Time"))));
@@ -62,12 +68,18 @@ void DediridaDida::_plot(const Frame &data)
     };
     place(axes.at(0), QStringLiteral("sc0"), std::make_shared<chart::Pointcloud>(), {{"x", current}, {"y", time}},
           {QStringLiteral("Current"), QStringLiteral("Time")}, {QStringLiteral("pA"), QStringLiteral("ms")}, {});
+    // the histograms label their own axes ("name/unit" across, "Density" up)
+    auto histogram = [] {
+        auto el = std::make_shared<chart::Countbars>();
+        el->setLabelsAxes(true);
+        return el;
+    };
     Dict vertical;
     vertical.insert(QStringLiteral("orientation"), QStringLiteral("vertical"));
-    place(axes.at(1), QStringLiteral("hist0"), std::make_shared<chart::Countbars>(), {{"y", std::move(current)}},
-          {QStringLiteral("Current")}, {QStringLiteral("pA")}, vertical);
-    place(axes.at(2), QStringLiteral("hist0"), std::make_shared<chart::Countbars>(), {{"y", std::move(time)}},
-          {QStringLiteral("Time")}, {QStringLiteral("ms")}, vertical);
+    place(axes.at(1), QStringLiteral("hist0"), histogram(), {{"y", std::move(current)}}, {QStringLiteral("Current")},
+          {QStringLiteral("pA")}, vertical);
+    place(axes.at(2), QStringLiteral("hist0"), histogram(), {{"y", std::move(time)}}, {QStringLiteral("Time")},
+          {QStringLiteral("ms")}, vertical);
     // the three panels' tick and axis labels inside the 7.8 x 2.8 in figure (the default margins
     // cut the x labels); kept in the record, so editing and reopening keep the layout
     s.setSubplotsparm(Dict{{QStringLiteral("autolayout"), true}});

@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
@@ -453,11 +454,13 @@ TEST(DistributionEditor, WhatTheFigureRefusesKeepsTheDialogOpen)
     // untouched: nothing to check
     EXPECT_EQ(pressOk(e, messages), std::optional<Dict>(stored));
     EXPECT_EQ(checked, 0);
-    // two data columns are not drawn: said, and the dialog stays
+    // a density of two data columns is not drawn: said, and the dialog stays
     e.combox_ydata->setCurrentText("Current");
+    e.combox_kind->setCurrentText("kde");
     EXPECT_EQ(pressOk(e, messages), std::nullopt);
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown[0].contains("two variables")) << messages.shown[0].toStdString();
+    e.combox_kind->setCurrentText("hist");
     e.combox_ydata->setCurrentText("None");
     e.binnum->setValue(40);
     const std::optional<Dict> got = pressOk(e, messages);
@@ -467,7 +470,8 @@ TEST(DistributionEditor, WhatTheFigureRefusesKeepsTheDialogOpen)
     EXPECT_THROW(statDrawCheck("SNS_bars", s), KeyError);
     // the pair and violin checks draw too
     EXPECT_EQ(statDrawCheck("SNS_PAIR", s)(Dict{{"vars", QVariantList{"Time"}}}), QString());
-    EXPECT_FALSE(statDrawCheck("SNS_PAIR", s)(Dict{{"kind", "hist"}}).isEmpty());
+    EXPECT_EQ(statDrawCheck("SNS_PAIR", s)(Dict{{"kind", "hist"}}), QString());
+    EXPECT_FALSE(statDrawCheck("SNS_PAIR", s)(Dict{{"kind", "kde"}}).isEmpty());
     EXPECT_EQ(statDrawCheck("SNS_Violin", s)(Dict{{"x", "Time"}}), QString());
 }
 
@@ -822,6 +826,36 @@ TEST(StatEditors, TheWindowOpensAndEditsFiguresThroughThem)
     EXPECT_EQ(w->document()->drawSettings()->value("inner"), QVariant("quartile"));
     EXPECT_EQ(w->document()->drawSettings()->value("x"), QVariant("state"));
     w->undoStack().undo();
+    EXPECT_EQ(*w->document()->drawSettings(), first);
+
+    // settings the figure cannot draw (split violins need two hue levels, "state" has three):
+    // OK says why and the dialog stays open; closing it then leaves figure and steps as they were
+    QString said;
+    bool stayedOpen = false;
+    answer([&](StatEditor &e) {
+        auto &v = static_cast<Fiddleplotform &>(e);
+        v.combox_xdata->setCurrentText("state");
+        v.combox_ydata->setCurrentText("Current");
+        v.combox_hue->setCurrentText("state");
+        v.checkBox_split_3->setChecked(true);
+        QTimer::singleShot(0, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible()) {
+                    said = box->text();
+                    box->accept();
+                }
+        });
+        e.accept();
+        stayedOpen = e.isVisible();
+        e.reject();
+    });
+    const std::size_t steps = std::size_t(w->undoStack().count());
+    plot::Figure *shownFig = w->fig();
+    EXPECT_FALSE(w->editfigure());
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(said.contains("two hue levels")) << said.toStdString();
+    EXPECT_EQ(std::size_t(w->undoStack().count()), steps);
+    EXPECT_EQ(w->fig(), shownFig);
     EXPECT_EQ(*w->document()->drawSettings(), first);
     for (const char *kind : {"SNS_PAIR", "SNS_DIS", "SNS_Violin"})
         installStatSettingsDialog(kind, {});

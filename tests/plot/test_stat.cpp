@@ -142,14 +142,32 @@ TEST(StatCaps, RefusedFiguresLeaveNothingBehind)
              displot(many, o);
          },
          "holds no numbers"},
-        {"two variables",
+        {"density of two variables",
          [&] {
              DisplotOptions o;
              o.x = "v";
              o.y = "code";
+             o.kind = "kde";
              displot(many, o);
          },
-         "two variables"},
+         "density of two variables"},
+        {"empirical distribution of two variables",
+         [&] {
+             DisplotOptions o;
+             o.x = "v";
+             o.y = "code";
+             o.kind = "ecdf";
+             displot(many, o);
+         },
+         "Bivariate ECDF"},
+        {"histogram of numbers against texts",
+         [&] {
+             DisplotOptions o;
+             o.x = "v";
+             o.y = "name";
+             displot(many, o);
+         },
+         "holds no numbers"},
         {"unknown kind",
          [&] {
              DisplotOptions o;

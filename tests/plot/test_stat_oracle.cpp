@@ -15,6 +15,7 @@
 #include "plot/collections.h"
 #include "plot/legend.h"
 #include "plot/lines.h"
+#include "plot/mesh.h"
 #include "plot/patches.h"
 #include "plot/statplot.h"
 
@@ -41,7 +42,7 @@ const Fixture &fixture()
         auto normal = [&] { return std::sqrt(-2 * std::log(uniform())) * std::cos(2 * M_PI * uniform()); };
         const int n = 240;
         std::vector<double> time, current, grp;
-        QStringList cat;
+        QStringList cat, many;
         const QStringList names = {"open", "blocked", "partial"};
         for (int i = 0; i < n; ++i) {
             const int c = (i * 7) % 3;
@@ -49,11 +50,13 @@ const Fixture &fixture()
             time.push_back(std::exp(0.5 * normal()) * (1 + c));
             current.push_back(100 - 20 * c + 8 * normal());
             grp.push_back(double(1 + i % 2));
+            many << QStringLiteral("k%1").arg(i % 12);  // more levels than the colour cycle has
         }
         fx.table.addNumbers("Time", time);
         fx.table.addNumbers("Current", current);
         fx.table.addTexts("cat", cat);
         fx.table.addNumbers("grp", grp, true);
+        fx.table.addTexts("k", many);
         auto arr = [](const std::vector<double> &v) {
             QJsonArray a;
             for (double d : v)
@@ -65,7 +68,8 @@ const Fixture &fixture()
         for (double d : grp)
             g.append(int(d));
         fx.json = QJsonArray{QJsonArray{"Time", arr(time)}, QJsonArray{"Current", arr(current)},
-                             QJsonArray{"cat", QJsonArray::fromStringList(cat)}, QJsonArray{"grp", g}};
+                             QJsonArray{"cat", QJsonArray::fromStringList(cat)}, QJsonArray{"grp", g},
+                             QJsonArray{"k", QJsonArray::fromStringList(many)}};
         return fx;
     }();
     return f;
@@ -95,6 +99,7 @@ import numpy as np, pandas as pd
 import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt
+import matplotlib.collections
 import seaborn as sns
 warnings.simplefilter("ignore")
 inp = json.loads(sys.stdin.read())
@@ -125,6 +130,10 @@ for case in inp["cases"]:
             "xscale": ax.get_xscale(),
             "axlegend": [t.get_text() for t in ax.get_legend().get_texts()] if ax.get_legend() else None,
             "axlegendtitle": ax.get_legend().get_title().get_text() if ax.get_legend() else "",
+            "meshes": [{"clim": list(map(float, m.get_clim())), "lo": hexa(m.cmap(0.0)), "hi": hexa(m.cmap(1.0)),
+                        "cells": int(np.ma.count(m.get_array())),
+                        "sum": float(np.ma.asarray(m.get_array()).filled(0).sum())}
+                       for m in ax.collections if isinstance(m, matplotlib.collections.QuadMesh)],
         })
     o = {"size": list(map(float, fig.get_size_inches())), "axes": axes}
     if leg is not None:
@@ -223,6 +232,72 @@ const std::vector<Case> &cases()
              o.rug = true;
              o.palette = "tab10";
              return displot(t, o);
+         }},
+        {"twelve hue levels take the husl palette",
+         "g = sns.displot(df, x='Current', hue='k', kind='kde'); fig, leg = g.figure, g.legend",
+         [](const StatTable &t) {
+             DisplotOptions o;
+             o.x = "Current";
+             o.hue = "k";
+             o.kind = "kde";
+             return displot(t, o);
+         }},
+        {"two variables in one histogram",
+         "g = sns.displot(df, x='Time', y='Current', bins=30); fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             DisplotOptions o;
+             o.x = "Time";
+             o.y = "Current";
+             o.bins = 30;
+             o.binsRule.clear();
+             return displot(t, o);
+         }},
+        {"two variables by hue in columns, density, log axes",
+         "g = sns.displot(df, x='Time', y='Current', hue='cat', col='grp', stat='density', log_scale=True, "
+         "palette='Set2', color='#ff7f0eff'); fig, leg = g.figure, g.legend",
+         [](const StatTable &t) {
+             DisplotOptions o;
+             o.x = "Time";
+             o.y = "Current";
+             o.hue = "cat";
+             o.col = "grp";
+             o.stat = "density";
+             o.logScale = true;
+             o.palette = "Set2";
+             o.color = "#ff7f0eff";
+             return displot(t, o);
+         }},
+        {"two variables with one colour, percent",
+         "g = sns.displot(df, x='Current', y='Time', stat='percent', bins=12, color='#2ca02c'); "
+         "fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             DisplotOptions o;
+             o.x = "Current";
+             o.y = "Time";
+             o.stat = "percent";
+             o.bins = 12;
+             o.binsRule.clear();
+             o.color = "#2ca02c";
+             return displot(t, o);
+         }},
+        {"pair of histograms", "g = sns.pairplot(df, vars=['Time', 'Current'], kind='hist'); fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             PairplotOptions o;
+             o.vars = {"Time", "Current"};
+             o.kind = "hist";
+             return pairplot(t, o);
+         }},
+        {"pair of histograms by hue, corner",
+         "g = sns.pairplot(df, vars=['Time', 'Current', 'grp'], hue='cat', kind='hist', corner=True, "
+         "palette='Dark2'); fig, leg = g.figure, g.legend",
+         [](const StatTable &t) {
+             PairplotOptions o;
+             o.vars = {"Time", "Current", "grp"};
+             o.hue = "cat";
+             o.kind = "hist";
+             o.corner = true;
+             o.palette = "Dark2";
+             return pairplot(t, o);
          }},
         {"pair of every numeric column", "g = sns.pairplot(df, palette='tab10'); fig, leg = g.figure, None",
          [](const StatTable &t) {
@@ -325,6 +400,16 @@ const std::vector<Case> &cases()
                  violinplot(ax, t, o);
              });
          }},
+        {"twelve violins without a palette",
+         "fig, ax = plt.subplots(); sns.violinplot(data=df, ax=ax, x='k', y='Time'); leg = None",
+         [](const StatTable &t) {
+             return onAxes([&](Axes &ax) {
+                 ViolinplotOptions o;
+                 o.x = "k";
+                 o.y = "Time";
+                 violinplot(ax, t, o);
+             });
+         }},
         {"regressions of two columns on one",
          "fig, ax = plt.subplots(); sns.regplot(x=df['Time'].values, y=df['Current'].values, label='Current', ax=ax); "
          "sns.regplot(x=df['Time'].values, y=df['grp'].values, label='grp', ax=ax); leg = None",
@@ -403,7 +488,9 @@ TEST(StatOracle, FiguresMatchSeaborn)
                         line0 = l;
                     ++lines;
                 } else if (auto cl = std::dynamic_pointer_cast<Collection>(a)) {
-                    if (collections++ == 0 && !cl->originalFacecolor().isEmpty()) {
+                    // a mesh's colours come from its map (compared below)
+                    if (collections++ == 0 && !std::dynamic_pointer_cast<QuadMesh>(a) &&
+                        !cl->originalFacecolor().isEmpty()) {
                         Rgba face = toRgba(cl->originalFacecolor().front());
                         if (cl->alpha())
                             face.a = *cl->alpha();
@@ -427,6 +514,33 @@ TEST(StatOracle, FiguresMatchSeaborn)
             }
             if (!coll0.isEmpty() && !w["coll0"].toString().isEmpty()) {
                 EXPECT_EQ(coll0, w["coll0"].toString());
+            }
+            // bivariate histograms: their colour limits, map ends, drawn cells and total
+            std::vector<std::shared_ptr<QuadMesh>> meshes;
+            for (const ArtistPtr &a : ax.children())
+                if (auto m = std::dynamic_pointer_cast<QuadMesh>(a))
+                    meshes.push_back(m);
+            const QJsonArray wm = w["meshes"].toArray();
+            ASSERT_EQ(meshes.size(), std::size_t(wm.size()));
+            for (std::size_t k = 0; k < meshes.size(); ++k) {
+                SCOPED_TRACE("mesh " + std::to_string(k));
+                const QJsonObject m = wm[int(k)].toObject();
+                const auto [lo, hi] = meshes[k]->clim();
+                const QJsonArray clim = m["clim"].toArray();
+                ASSERT_TRUE(lo && hi);
+                expectNear(*lo, clim[0].toDouble(), 1e-12, "vmin");
+                expectNear(*hi, clim[1].toDouble(), 1e-9 * std::abs(clim[1].toDouble()), "vmax");
+                EXPECT_EQ(hexa((*meshes[k]->cmap())(0.0)), m["lo"].toString());
+                EXPECT_EQ(hexa((*meshes[k]->cmap())(1.0)), m["hi"].toString());
+                int cells = 0;
+                double sum = 0;
+                for (double v : meshes[k]->array())
+                    if (!std::isnan(v)) {
+                        ++cells;
+                        sum += v;
+                    }
+                EXPECT_EQ(cells, m["cells"].toInt());
+                expectNear(sum, m["sum"].toDouble(), 1e-9 * std::max(1.0, std::abs(m["sum"].toDouble())), "sum");
             }
             EXPECT_EQ(ax.titleText(), w["title"].toString());
             EXPECT_EQ(ax.xlabel(), w["xlabel"].toString());
@@ -530,6 +644,59 @@ print(json.dumps(out))
             EXPECT_NEAR(c.support[j], ws[int(j)].toDouble(), 1e-12 * std::max(1.0, std::abs(ws[int(j)].toDouble())));
             EXPECT_NEAR(c.density[j], wd[int(j)].toDouble(), 1e-12 + 1e-10 * std::abs(wd[int(j)].toDouble()))
                 << "point " << j;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Palettes as seaborn computes them: husl hues at its default and the categorical plots'
+// lightness, the colour cycle while it has enough colours, named maps repeated past their length.
+TEST(StatOracle, PalettesMatchSeaborn)
+{
+    TVN_REQUIRE_PYTHON_MODULES("seaborn");
+    struct P {
+        const char *python;
+        std::function<std::vector<Rgba>()> ours;
+    };
+    const std::vector<P> ps = {
+        {"sns.husl_palette(1)", [] { return huslPalette(1); }},
+        {"sns.husl_palette(11)", [] { return huslPalette(11); }},
+        {"sns.husl_palette(50)", [] { return huslPalette(50); }},
+        {"sns.husl_palette(7, h=0.5, s=0.4, l=0.2)", [] { return huslPalette(7, 0.5, 0.4, 0.2); }},
+        {"sns.husl_palette(3, l=1.0)", [] { return huslPalette(3, 0.01, 0.9, 1.0); }},
+        {"sns.husl_palette(3, l=0.0)", [] { return huslPalette(3, 0.01, 0.9, 0.0); }},
+        {"sns.husl_palette(13, l=.7)", [] { return huePalette(QString(), 13, 0.7); }},
+        {"sns.color_palette('husl', 12)", [] { return huePalette(QString(), 12); }},
+        {"sns.color_palette(None, 10)", [] { return huePalette(QString(), 10); }},
+        {"sns.color_palette('tab10', 12)", [] { return huePalette(QStringLiteral("tab10"), 12); }},
+        {"sns.color_palette('Set2', 11)", [] { return huePalette(QStringLiteral("Set2"), 11); }},
+    };
+    QJsonArray calls;
+    for (const P &p : ps)
+        calls.append(QString::fromLatin1(p.python));
+    const char *script = R"PY(
+import json, sys
+import seaborn as sns
+calls = json.loads(sys.stdin.read())
+print(json.dumps([[list(map(float, c)) for c in eval(call)] for call in calls]))
+)PY";
+    const auto r = tvn::testing::runPython(script, {}, QJsonDocument(calls).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonArray ref = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(ref.size(), int(ps.size()));
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        SCOPED_TRACE(ps[i].python);
+        const std::vector<Rgba> got = ps[i].ours();
+        const QJsonArray want = ref[int(i)].toArray();
+        ASSERT_EQ(got.size(), std::size_t(want.size()));
+        for (std::size_t j = 0; j < got.size(); ++j) {
+            const QJsonArray w = want[int(j)].toArray();
+            EXPECT_NEAR(got[j].r, w[0].toDouble(), 1e-12) << "colour " << j;
+            EXPECT_NEAR(got[j].g, w[1].toDouble(), 1e-12) << "colour " << j;
+            EXPECT_NEAR(got[j].b, w[2].toDouble(), 1e-12) << "colour " << j;
         }
     }
 }

@@ -986,14 +986,17 @@ TEST(EventSummaryChart, ThreePanelsOfCurrentAndTime)
         const char *axes, *element;
         std::vector<double> x, y;
         QStringList units;
+        const char *xlabel, *ylabel;
     };
     const Panel panels[] = {
-        {"ax0", "sc0", {80, 60, 70}, {1.5, 2.5, 4}, {"pA", "ms"}},  // current across, time up
-        {"ax1", "hist0", {}, {80, 60, 70}, {"pA"}},
-        {"ax2", "hist0", {}, {1.5, 2.5, 4}, {"ms"}},
+        {"ax0", "sc0", {80, 60, 70}, {1.5, 2.5, 4}, {"pA", "ms"}, "Current/pA", "Time/ms"},  // current across, time up
+        {"ax1", "hist0", {}, {80, 60, 70}, {"pA"}, "Current/pA", "Density"},
+        {"ax2", "hist0", {}, {1.5, 2.5, 4}, {"ms"}, "Time/ms", "Density"},
     };
     for (const Panel &p : panels) {
         EXPECT_EQ(s.axesItem(p.axes).elements.keys(), QStringList{p.element}) << p.axes;
+        EXPECT_EQ(s.axesItem(p.axes).ax->xlabel(), p.xlabel) << p.axes;
+        EXPECT_EQ(s.axesItem(p.axes).ax->ylabel(), p.ylabel) << p.axes;
         auto el = std::dynamic_pointer_cast<chart::Dataelement>(s.getartist(p.axes, p.element));
         ASSERT_TRUE(el) << p.axes;
         EXPECT_EQ(el->units(), p.units) << p.axes;
@@ -1011,8 +1014,17 @@ TEST(EventSummaryChart, ThreePanelsOfCurrentAndTime)
     expectLaidOutInside(*chart.fig());
     EXPECT_EQ(chart.settings().subplotsparm().value("autolayout"), true);
 
-    // the canvas shows the 7.8 x 2.8 in figure whole, without a strip below it
-    EXPECT_EQ(chart.canvas()->size(), QSize(780, 280));
+    // the record keeps the 7.8 x 2.8 in figure; the 780 x 300 canvas shows it whole, and the
+    // strip below it has the figure's white face, not the window's grey
+    const QVariantList figsize = chart.getchartopts().value("figsize").toList();
+    ASSERT_EQ(figsize.size(), 2);
+    EXPECT_NEAR(figsize[0].toDouble(), 19.812, 1e-9);
+    EXPECT_NEAR(figsize[1].toDouble(), 7.112, 1e-9);
+    EXPECT_EQ(chart.canvas()->size(), QSize(780, 300));
+    EXPECT_EQ(chart.size(), QSize(1024, 400));
+    const QImage shot = chart.canvas()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(390, 290), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(5, 295), QColor(Qt::white));
 
     // A table without events to show: "no events" before any axes exists.
     const struct {
