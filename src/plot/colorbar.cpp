@@ -81,18 +81,20 @@ public:
     }
 
 private:
-    // One pixel row (or column) along the bar at the figure's dpi, each pixel the colour of the
-    // cell under its centre.
+    // The bar's box at the figure's dpi, as the reference rasterises it, each pixel the colour of
+    // the cell under its centre: an image one pixel across would be smoothed by viewers that
+    // interpolate images over the bar's whole width.
     void drawRasterised(Renderer &r, const Bbox &wb, std::size_t n)
     {
         const double mag = std::max(1.0, rc().number("figure.dpi") / r.dpi());
         const int len = int(std::ceil((m_vertical ? wb.height() : wb.width()) * mag));
+        const int across = std::max(1, int(std::ceil((m_vertical ? wb.width() : wb.height()) * mag)));
         if (len <= 0)
             return;
         const TransformPtr inv = m_axes->transData()->inverted();
         const bool rising = m_edges[n] >= m_edges[0];
-        QImage img = m_vertical ? QImage(1, len, QImage::Format_ARGB32_Premultiplied)
-                                : QImage(len, 1, QImage::Format_ARGB32_Premultiplied);
+        QImage img = m_vertical ? QImage(across, len, QImage::Format_ARGB32_Premultiplied)
+                                : QImage(len, across, QImage::Format_ARGB32_Premultiplied);
         for (int k = 0; k < len; ++k) {
             // pixel k from the top (vertical) or the left (horizontal)
             const double c = (k + 0.5) / mag;
@@ -111,10 +113,11 @@ private:
             const Rgba &col = m_colors[cell];
             const QRgb px = qPremultiply(qRgba(int(std::lround(col.r * 255)), int(std::lround(col.g * 255)),
                                                int(std::lround(col.b * 255)), int(std::lround(col.a * 255))));
-            if (m_vertical)
-                img.setPixel(0, k, px);
-            else
-                img.setPixel(k, 0, px);
+            for (int j = 0; j < across; ++j)
+                if (m_vertical)
+                    img.setPixel(j, k, px);
+                else
+                    img.setPixel(k, j, px);
         }
         GraphicsContext gc;
         gc.clip = wb;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include <QPainterPath>
 
@@ -421,6 +423,142 @@ std::vector<std::vector<Polyline>> allBands(std::span<const double> x, std::span
 
 }  // namespace
 
+namespace {
+
+// The outline of a band from the polygons that tile it: the rings around the band and around
+// its holes, so that vector output fills each band as one path (tiles drawn one by one show
+// seams where a viewer antialiases their shared edges). Every tile runs the same way round, so
+// an edge two tiles share appears once in each direction and cancels; what remains chains into
+// rings, outer rings one way round and holes the other. Points that tiles share are computed
+// once and compared exactly. Tiles of whole cells along a row of a rectilinear grid span several
+// cells: their edges along the row are split at the grid's columns `splitX` first, so that they
+// meet the single-cell edges of the row beside them.
+std::vector<Polyline> bandOutline(const std::vector<Polyline> &tiles, const std::vector<double> &splitX)
+{
+    struct PointKey {
+        double x, y;
+        bool operator==(const PointKey &o) const { return x == o.x && y == o.y; }
+    };
+    struct PointHash {
+        std::size_t operator()(const PointKey &p) const
+        {
+            // +0 and -0 are one point
+            const double x = p.x == 0 ? 0.0 : p.x, y = p.y == 0 ? 0.0 : p.y;
+            uint64_t a, b;
+            std::memcpy(&a, &x, 8);
+            std::memcpy(&b, &y, 8);
+            return std::size_t(a * 0x9E3779B97F4A7C15ULL ^ (b + 0x7F4A7C159E3779B9ULL + (a << 6) + (a >> 2)));
+        }
+    };
+    auto less = [](const PointKey &a, const PointKey &b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+    struct Edge {
+        PointKey lo, hi;  // the edge's ends in a fixed order
+        int net = 0;      // +1: runs lo -> hi, -1: hi -> lo, 0: cancelled
+    };
+    struct EdgeHash {
+        std::size_t operator()(const std::pair<PointKey, PointKey> &e) const
+        {
+            return PointHash()(e.first) * 31 + PointHash()(e.second);
+        }
+    };
+    struct EdgeEq {
+        bool operator()(const std::pair<PointKey, PointKey> &a, const std::pair<PointKey, PointKey> &b) const
+        {
+            return a.first == b.first && a.second == b.second;
+        }
+    };
+    std::vector<Edge> edges;
+    std::unordered_map<std::pair<PointKey, PointKey>, std::size_t, EdgeHash, EdgeEq> index;
+    auto add = [&](PointKey a, PointKey b) {
+        if (a == b)
+            return;
+        const bool forward = less(a, b);
+        const std::pair key = forward ? std::pair{a, b} : std::pair{b, a};
+        auto [it, fresh] = index.try_emplace(key, edges.size());
+        if (fresh)
+            edges.push_back({key.first, key.second, 0});
+        edges[it->second].net += forward ? 1 : -1;
+    };
+    std::vector<double> cuts;
+    for (const Polyline &t : tiles) {
+        const std::size_t n = t.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const QPointF &p = t[i], &q = t[(i + 1) % n];
+            const PointKey a{p.x(), p.y()}, b{q.x(), q.y()};
+            if (!splitX.empty() && a.y == b.y) {
+                const double lo = std::min(a.x, b.x), hi = std::max(a.x, b.x);
+                auto from = std::upper_bound(splitX.begin(), splitX.end(), lo);
+                auto to = std::lower_bound(splitX.begin(), splitX.end(), hi);
+                if (from < to) {
+                    cuts.assign(from, to);
+                    if (a.x > b.x)
+                        std::reverse(cuts.begin(), cuts.end());
+                    PointKey at = a;
+                    for (const double c : cuts) {
+                        add(at, {c, a.y});
+                        at = {c, a.y};
+                    }
+                    add(at, b);
+                    continue;
+                }
+            }
+            add(a, b);
+        }
+    }
+    // the edges left, from each start point, in the order the tiles gave them
+    std::unordered_map<PointKey, std::vector<std::size_t>, PointHash> from;
+    std::vector<std::size_t> alive;
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        if (edges[i].net != 0) {
+            alive.push_back(i);
+            from[edges[i].net > 0 ? edges[i].lo : edges[i].hi].push_back(i);
+        }
+    auto startOf = [&](const Edge &e) { return e.net > 0 ? e.lo : e.hi; };
+    auto endOf = [&](const Edge &e) { return e.net > 0 ? e.hi : e.lo; };
+    std::vector<char> used(edges.size(), 0);
+    std::vector<Polyline> rings;
+    for (const std::size_t first : alive) {
+        if (used[first])
+            continue;
+        Polyline ring;
+        std::size_t e = first;
+        const PointKey start = startOf(edges[first]);
+        for (;;) {
+            used[e] = 1;
+            const PointKey s = startOf(edges[e]);
+            ring.emplace_back(s.x, s.y);
+            const PointKey end = endOf(edges[e]);
+            if (end == start)
+                break;
+            std::size_t next = edges.size();
+            if (const auto it = from.find(end); it != from.end())
+                for (const std::size_t k : it->second)
+                    if (!used[k]) {
+                        next = k;
+                        break;
+                    }
+            if (next == edges.size())
+                break;  // not closed: cannot happen for tiles that cover a region
+            e = next;
+        }
+        // points within a straight run (along the grid's lines) go
+        Polyline kept;
+        const std::size_t n = ring.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const QPointF &p = ring[(i + n - 1) % n], &q = ring[i], &r = ring[(i + 1) % n];
+            const double cross = (q.x() - p.x()) * (r.y() - p.y()) - (q.y() - p.y()) * (r.x() - p.x());
+            const double dot = (q.x() - p.x()) * (r.x() - q.x()) + (q.y() - p.y()) * (r.y() - q.y());
+            if (!(cross == 0 && dot > 0))
+                kept.push_back(q);
+        }
+        if (kept.size() >= 3)
+            rings.push_back(std::move(kept));
+    }
+    return rings;
+}
+
+}  // namespace
+
 std::vector<Polyline> contourBand(std::span<const double> x, std::span<const double> y, std::span<const double> z,
                                   int rows, int cols, double lo, double hi)
 {
@@ -482,6 +620,40 @@ void ContourSet::draw(Renderer &r)
         gc.clip = m_axes->windowBox();
     gc.antialiased = m_antialiased;
     std::vector<double> xs, ys;
+    if (m_filled && r.isVector()) {
+        // one path per band, its holes as sub-paths, as files of the reference hold them
+        std::vector<double> splitX;
+        if (m_convex && !m_gridX.empty()) {
+            splitX.assign(m_gridX.begin(), m_gridX.begin() + m_cols);
+            std::sort(splitX.begin(), splitX.end());
+        }
+        std::vector<std::vector<Polyline>> outlines(m_segs.size());
+        tvn::parallelFor(m_segs.size(), 1, [&](std::size_t from, std::size_t to) {
+            for (std::size_t level = from; level < to; ++level)
+                outlines[level] = bandOutline(m_segs[level], splitX);
+        });
+        gc.linewidth = 0;
+        for (std::size_t level = 0; level < outlines.size(); ++level) {
+            QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
+            for (const Polyline &ring : outlines[level]) {
+                xs.resize(ring.size());
+                ys.resize(ring.size());
+                for (std::size_t k = 0; k < ring.size(); ++k) {
+                    xs[k] = ring[k].x();
+                    ys[k] = ring[k].y();
+                }
+                t->mapMany(xs.data(), ys.data(), ring.size());
+                path.moveTo(xs[0], ys[0]);
+                for (std::size_t k = 1; k < ring.size(); ++k)
+                    path.lineTo(xs[k], ys[k]);
+                path.closeSubpath();
+            }
+            if (!path.isEmpty())
+                r.drawPath(path, gc, (colors.empty() ? Rgba{0, 0, 0, 1} : colors[level % colors.size()]).toQColor());
+        }
+        return;
+    }
     if (m_filled && m_convex && !m_antialiased) {
         // all bands in one pass of the rasteriser
         std::size_t total = 0, polys = 0;
