@@ -1,6 +1,7 @@
 // The statistical figures drawn from data of real size beside seaborn 0.12 on Debian's
 // matplotlib (Agg), build and first drawing together: a pair grid of 6 variables x 10^5 rows, a
-// kernel density of 10^6 values, and violins of 10^6 values in 20 groups.
+// kernel density of 10^6 values, a two-variable histogram of 10^6 pairs, and violins of 10^6
+// values in 20 groups.
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -37,6 +38,9 @@ def pairgrid():
     draw(sns.pairplot(pair).figure)
 def kde():
     draw(sns.displot(dens, x="v", kind="kde").figure)
+pair2 = pd.DataFrame({"x": rng.standard_normal(%2), "y": rng.standard_normal(%2)})
+def hist2d():
+    draw(sns.displot(pair2, x="x", y="y", bins=100).figure)
 def violins():
     fig, ax = plt.subplots()
     sns.violinplot(data=viol, x="g", y="v", ax=ax)
@@ -46,8 +50,9 @@ def violins():
         .arg(kValues);
 }
 
-const tvn::bench::Peer kPeer({"seaborn", "pandas"}, peerSetup(),
-                             {{"pair", "pairgrid()"}, {"kde", "kde()"}, {"violin", "violins()"}});
+const tvn::bench::Peer
+    kPeer({"seaborn", "pandas"}, peerSetup(),
+          {{"pair", "pairgrid()"}, {"kde", "kde()"}, {"hist2d", "hist2d()"}, {"violin", "violins()"}});
 
 std::vector<double> normals(std::int64_t n, unsigned seed)
 {
@@ -88,6 +93,22 @@ void BM_DistributionKde1e6(benchmark::State &state)
     kPeer.report(state, "kde");
 }
 TVN_PEER_BENCHMARK(BM_DistributionKde1e6);
+
+void BM_DistributionHist2d1e6(benchmark::State &state)
+{
+    StatTable t;
+    t.addNumbers("x", normals(kValues, 11));
+    t.addNumbers("y", normals(kValues, 12));
+    DisplotOptions o;
+    o.x = "x";
+    o.y = "y";
+    o.bins = 100;
+    o.binsRule.clear();
+    for (auto _ : state)
+        drawn(displot(t, o).figure);
+    kPeer.report(state, "hist2d");
+}
+TVN_PEER_BENCHMARK(BM_DistributionHist2d1e6);
 
 void BM_Violins1e6In20(benchmark::State &state)
 {

@@ -57,6 +57,34 @@ int main(int argc, char **argv)
     violinplot(*f->addSubplot(1, 1, 1), t, v);
     f->savefig(dir + "/ours_violin.png");
 
+    // two variables: a histogram per hue level in each column, and a pair grid of histograms
+    DisplotOptions b;
+    b.x = "Time";
+    b.y = "Current";
+    b.hue = "cat";
+    b.col = "grp";
+    b.palette = "Set2";
+    displot(t, b).figure->savefig(dir + "/ours_displot2d.png");
+
+    PairplotOptions ph;
+    ph.vars = {"Time", "Current"};
+    ph.hue = "cat";
+    ph.kind = "hist";
+    ph.palette = "tab10";
+    pairplot(t, ph).figure->savefig(dir + "/ours_pairhist.png");
+
+    // twelve groups without a palette take the husl colours
+    QStringList twelve;
+    for (int i = 0; i < n; ++i)
+        twelve << QStringLiteral("g%1").arg(i % 12);
+    t.addTexts("g12", twelve);
+    FigurePtr h = figure();
+    ViolinplotOptions vh;
+    vh.x = "g12";
+    vh.y = "Current";
+    violinplot(*h->addSubplot(1, 1, 1), t, vh);
+    h->savefig(dir + "/ours_violin12.png");
+
     FigurePtr r = figure();
     Axes *ax = r->addSubplot(1, 1, 1);
     std::vector<double> xs(time.begin(), time.begin() + 2000), ys(current.begin(), current.begin() + 2000);
