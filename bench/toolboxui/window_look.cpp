@@ -5,7 +5,8 @@
 // step lines in edit mode and a dragged level, marks and a filter, the model saved and loaded
 // into a second window, a result sheet handed over, and the chart windows: the spectrum and the
 // short-time transform of the shown event, the event summary and the all-point histograms of the
-// event and of the whole trace. Without it the window stays open.
+// event and of the whole trace. Without it the window stays open. `--zh` runs it in Chinese and
+// first shoots the extraction dialog as the recording window opens it.
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -18,12 +19,15 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
 
 #include <qcustomplot.h>
 
 #include "chart/chartcore.h"
+#include "config/translationpack.h"
 #include "core/workbook.h"
 #include "toolbox/signalextraction.h"
+#include "toolboxdlg/extractdialog.h"
 #include "toolboxdlg/toolboxdialogs.h"
 #include "toolboxui/blockadebench.h"
 #include "widgets/userdialogs.h"
@@ -75,6 +79,19 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const int at = args.indexOf(QStringLiteral("--shots"));
     const QString shots = at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+    QTranslator zh;
+    if (args.contains(QStringLiteral("--zh"))) {
+        translationpack::qInitResources();
+        if (!translationpack::install(zh))
+            std::printf("no Chinese catalogue\n");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            Extractdialog d(nullptr, std::nullopt, std::pair{120.0, 100.0}, Extractdialog::Opener::RecordingWindow);
+            d.show();
+            QApplication::processEvents();
+            d.grab().save(QDir(shots).filePath(QStringLiteral("00_extractdialog.png")));
+        }
+    }
 
     QVariantList pairs;
     QElapsedTimer clock;

@@ -578,6 +578,336 @@
     </message>
 </context>
 <context>
+    <name>Dialog_Superlets</name>
+    <message>
+        <source>Data setup</source>
+        <translation>数据设置</translation>
+    </message>
+    <message>
+        <source>Input</source>
+        <translation>输入</translation>
+    </message>
+    <message>
+        <source>output</source>
+        <translation>输出</translation>
+    </message>
+    <message>
+        <source>Figure</source>
+        <translation>图形</translation>
+    </message>
+    <message>
+        <source>Result Data</source>
+        <translation>结果数据</translation>
+    </message>
+    <message>
+        <source>path</source>
+        <translation>路径</translation>
+    </message>
+    <message>
+        <source>parm setup</source>
+        <translation>参数设置</translation>
+    </message>
+    <message>
+        <source>Current Signal</source>
+        <translation>当前信号</translation>
+    </message>
+    <message>
+        <source>All Signal</source>
+        <translation>全部信号</translation>
+    </message>
+    <message>
+        <source>CurrentFiltered</source>
+        <translation>当前筛选</translation>
+    </message>
+    <message>
+        <source>Checked</source>
+        <translation>已勾选</translation>
+    </message>
+    <message>
+        <source>Marked Signal</source>
+        <translation>已标记信号</translation>
+    </message>
+    <message>
+        <source>detrend</source>
+        <translation>去趋势</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSTFT</name>
+    <message>
+        <source>Data setup</source>
+        <translation>数据设置</translation>
+    </message>
+    <message>
+        <source>Input</source>
+        <translation>输入</translation>
+    </message>
+    <message>
+        <source>output</source>
+        <translation>输出</translation>
+    </message>
+    <message>
+        <source>Figure</source>
+        <translation>图形</translation>
+    </message>
+    <message>
+        <source>Result Data</source>
+        <translation>结果数据</translation>
+    </message>
+    <message>
+        <source>path</source>
+        <translation>路径</translation>
+    </message>
+    <message>
+        <source>parm setup</source>
+        <translation>参数设置</translation>
+    </message>
+    <message>
+        <source>Current Signal</source>
+        <translation>当前信号</translation>
+    </message>
+    <message>
+        <source>All Signal</source>
+        <translation>全部信号</translation>
+    </message>
+    <message>
+        <source>CurrentFiltered</source>
+        <translation>当前筛选</translation>
+    </message>
+    <message>
+        <source>Checked</source>
+        <translation>已勾选</translation>
+    </message>
+    <message>
+        <source>Marked Signal</source>
+        <translation>已标记信号</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>窗函数</translation>
+    </message>
+    <message>
+        <source>detrend</source>
+        <translation>去趋势</translation>
+    </message>
+    <message>
+        <source>Scalling</source>
+        <translation>缩放方式</translation>
+    </message>
+</context>
+<context>
+    <name>Dialogrcplot</name>
+    <message>
+        <source>Data setup</source>
+        <translation>数据设置</translation>
+    </message>
+    <message>
+        <source>Input</source>
+        <translation>输入</translation>
+    </message>
+    <message>
+        <source>output</source>
+        <translation>输出</translation>
+    </message>
+    <message>
+        <source>Figure</source>
+        <translation>图形</translation>
+    </message>
+    <message>
+        <source>Result Data</source>
+        <translation>结果数据</translation>
+    </message>
+    <message>
+        <source>path</source>
+        <translation>路径</translation>
+    </message>
+    <message>
+        <source>parm setup</source>
+        <translation>参数设置</translation>
+    </message>
+    <message>
+        <source>Current Signal</source>
+        <translation>当前信号</translation>
+    </message>
+    <message>
+        <source>All Signal</source>
+        <translation>全部信号</translation>
+    </message>
+    <message>
+        <source>CurrentFiltered</source>
+        <translation>当前筛选</translation>
+    </message>
+    <message>
+        <source>Checked</source>
+        <translation>已勾选</translation>
+    </message>
+    <message>
+        <source>Marked Signal</source>
+        <translation>已标记信号</translation>
+    </message>
+    <message>
+        <source>pixel</source>
+        <translation>像素</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog</name>
+    <message>
+        <source>Data setup</source>
+        <translation>数据设置</translation>
+    </message>
+    <message>
+        <source>Input</source>
+        <translation>输入</translation>
+    </message>
+    <message>
+        <source>output</source>
+        <translation>输出</translation>
+    </message>
+    <message>
+        <source>Figure</source>
+        <translation>图形</translation>
+    </message>
+    <message>
+        <source>Result Data</source>
+        <translation>结果数据</translation>
+    </message>
+    <message>
+        <source>path</source>
+        <translation>路径</translation>
+    </message>
+    <message>
+        <source>parm setup</source>
+        <translation>参数设置</translation>
+    </message>
+    <message>
+        <source>Current Signal</source>
+        <translation>当前信号</translation>
+    </message>
+    <message>
+        <source>All Signal</source>
+        <translation>全部信号</translation>
+    </message>
+    <message>
+        <source>CurrentFiltered</source>
+        <translation>当前筛选</translation>
+    </message>
+    <message>
+        <source>Checked</source>
+        <translation>已勾选</translation>
+    </message>
+    <message>
+        <source>Marked Signal</source>
+        <translation>已标记信号</translation>
+    </message>
+    <message>
+        <source>Scalling</source>
+        <translation>缩放方式</translation>
+    </message>
+</context>
+<context>
+    <name>DialogExportTB</name>
+    <message>
+        <source>Target:</source>
+        <translation>目标：</translation>
+    </message>
+    <message>
+        <source>To Tarvena</source>
+        <translation>导入 Tarvena</translation>
+    </message>
+    <message>
+        <source>To File</source>
+        <translation>保存到文件</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>路径：</translation>
+    </message>
+    <message>
+        <source>All Signal</source>
+        <translation>全部信号</translation>
+    </message>
+    <message>
+        <source>CurrentFiltered</source>
+        <translation>当前筛选</translation>
+    </message>
+    <message>
+        <source>Checked</source>
+        <translation>已勾选</translation>
+    </message>
+    <message>
+        <source>Marked Signal</source>
+        <translation>已标记信号</translation>
+    </message>
+</context>
+<context>
+    <name>DialogExportRawdata</name>
+    <message>
+        <source>Data source:</source>
+        <translation>数据来源：</translation>
+    </message>
+    <message>
+        <source>Time data？</source>
+        <translation>时间数据？</translation>
+    </message>
+    <message>
+        <source>Raw Data？</source>
+        <translation>原始数据？</translation>
+    </message>
+    <message>
+        <source>Fit Data？</source>
+        <translation>拟合数据？</translation>
+    </message>
+    <message>
+        <source>Save Type:</source>
+        <translation>保存方式：</translation>
+    </message>
+    <message>
+        <source>Single File</source>
+        <translation>单个文件</translation>
+    </message>
+    <message>
+        <source>Separate Files</source>
+        <translation>分开的文件</translation>
+    </message>
+    <message>
+        <source>Input:</source>
+        <translation>输入：</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>路径：</translation>
+    </message>
+    <message>
+        <source>Filename:</source>
+        <translation>文件名：</translation>
+    </message>
+    <message>
+        <source>File Type</source>
+        <translation>文件类型</translation>
+    </message>
+    <message>
+        <source>Plot</source>
+        <translation>绘图</translation>
+    </message>
+    <message>
+        <source>All Signal</source>
+        <translation>全部信号</translation>
+    </message>
+    <message>
+        <source>CurrentFiltered</source>
+        <translation>当前筛选</translation>
+    </message>
+    <message>
+        <source>Checked</source>
+        <translation>已勾选</translation>
+    </message>
+    <message>
+        <source>Marked Signal</source>
+        <translation>已标记信号</translation>
+    </message>
+</context>
+<context>
     <name>Fig2DCore</name>
     <message>
         <source>Canvas</source>

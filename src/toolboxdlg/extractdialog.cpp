@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -22,6 +23,8 @@ namespace tvn {
 namespace {
 
 const QString kRowStyle = QStringLiteral("QAbstractItemView::item {height: 30px}");
+// height of the data-range strip a recording window's dialog adds
+constexpr int kRangeStrip = 34;
 
 void styleList(QComboBox *box)
 {
@@ -83,21 +86,27 @@ void Extractdialog::addRangeChoice()
     detectsetup::Ui_Dialog &f = *m_form;
     modeltext << QStringLiteral("manual");
     f.comboBox_model->addItem(modeltext.last());
-    auto *row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("rangeLayout"));
-    auto *label = new QLabel(tr("Data Range"), f.frameS2);
+    // a strip of its own between the preprocessing and the general setup, as the options forms
+    // of the recording window place the data range
+    auto *strip = new QFrame(this);
+    strip->setObjectName(QStringLiteral("frame_range"));
+    strip->setFixedHeight(kRangeStrip);
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(12, 0, 12, 0);
+    auto *label = new QLabel(tr("Data Range"), strip);
     label->setObjectName(QStringLiteral("label_range"));
-    m_betweenCursors = new QRadioButton(tr("In Cursor"), f.frameS2);
+    m_betweenCursors = new QRadioButton(tr("In Cursor"), strip);
     m_betweenCursors->setObjectName(QStringLiteral("radioButton_betweenCursors"));
-    m_wholeTrace = new QRadioButton(tr("Full Trace"), f.frameS2);
+    m_wholeTrace = new QRadioButton(tr("Full Trace"), strip);
     m_wholeTrace->setObjectName(QStringLiteral("radioButton_wholeTrace"));
     // the whole trace unless the user picks the range, as before the choice was offered
     m_wholeTrace->setChecked(true);
     row->addWidget(label);
+    row->addStretch();
     row->addWidget(m_betweenCursors);
     row->addWidget(m_wholeTrace);
-    row->addStretch();
-    f.verticalLayout_2->addLayout(row);
+    f.verticalLayout_4->insertWidget(f.verticalLayout_4->indexOf(f.frameS2), strip);
+    setMaximumHeight(maximumHeight() + kRangeStrip);
 }
 
 void Extractdialog::autosetup(double baseline, double threhold)
@@ -227,10 +236,11 @@ void Extractdialog::setwidgetmodel()
 
 void Extractdialog::updatezise()
 {
+    const int strip = m_betweenCursors ? kRangeStrip : 0;
     if (m_form->frameS3->isHidden())
-        resize(350, 450);
+        resize(350, 450 + strip);
     else
-        resize(350, 600);
+        resize(350, 600 + strip);
     updateGeometry();
 }
 

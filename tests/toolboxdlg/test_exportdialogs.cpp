@@ -2,6 +2,7 @@
 // user changed them, the choosers' answers, and that no file is replaced unasked.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFormLayout>
@@ -10,6 +11,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include "drive.h"
@@ -331,4 +333,29 @@ TEST(EndpointConfig, DefaultsAddressesAndMaskedKey)
     APIconfigDialog dialog(nullptr, withKey);
     EXPECT_EQ(dialog.lineEdit_api->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog.currentValue().value("api_key"), "sk-test");
+}
+
+// The two export dialogs in Chinese; their records do not change with the language.
+TEST(ExportDialogs, ReadInChineseWithTheSameRecords)
+{
+    ExportTableDialog tableBefore(nullptr, "/wf");
+    ExportRawdataDialog rawBefore(nullptr, "/wf");
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    {
+        ExportTableDialog table(nullptr, "/wf");
+        EXPECT_EQ(table.radioButton->text().toStdString(), "导入 Tarvena");
+        EXPECT_EQ(table.radioButton_2->text().toStdString(), "保存到文件");
+        EXPECT_EQ(table.label_2->text().toStdString(), "路径：");
+        EXPECT_EQ(table.getparm(), tableBefore.getparm());
+        ExportRawdataDialog raw(nullptr, "/wf");
+        EXPECT_EQ(raw.label->text().toStdString(), "数据来源：");
+        EXPECT_EQ(raw.checkBox_3->text().toStdString(), "原始数据？");
+        EXPECT_EQ(raw.radioButton_2->text().toStdString(), "分开的文件");
+        EXPECT_EQ(raw.label_5->text().toStdString(), "文件名：");
+        EXPECT_EQ(raw.comboBox_input->itemText(0).toStdString(), "全部信号");
+        EXPECT_EQ(raw.getparm(), rawBefore.getparm());
+    }
+    QCoreApplication::removeTranslator(&zh);
 }

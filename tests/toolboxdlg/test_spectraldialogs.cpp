@@ -6,11 +6,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include "drive.h"
@@ -360,4 +363,26 @@ TEST(SpectralDialogs, HooksStartInTheWorkFolder)
         drive::rejectNext();
         EXPECT_FALSE(run(nullptr, initial)) << inner;
     }
+}
+
+// Opened in Chinese, every spectral dialog reads in Chinese and hands back the same record: the
+// input is the item's place, the spectral choices keep the names the transforms take.
+TEST(SpectralDialogs, ReadInChineseWithTheSameRecords)
+{
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    for (const Member &m : members()) {
+        SCOPED_TRACE(m.name);
+        auto d = m.make();
+        EXPECT_EQ(child<QLabel>(*d, "label")->text().toStdString(), "数据设置");
+        EXPECT_EQ(child<QLabel>(*d, "label_10")->text().toStdString(), "参数设置");
+        EXPECT_EQ(child<QCheckBox>(*d, "checkBox_2")->text().toStdString(), "结果数据");
+        auto *input = child<QComboBox>(*d, "comboBox_input");
+        EXPECT_EQ(input->itemText(4).toStdString(), "已标记信号");
+        EXPECT_EQ(d->getparm(), m.opening);
+        input->setCurrentIndex(4);
+        EXPECT_EQ(d->getparm().value("input"), qlonglong(4));
+    }
+    QCoreApplication::removeTranslator(&zh);
 }

@@ -554,6 +554,49 @@ public:
 
 // Forms sharing a class name keep their own widgets and reach the catalogue under their own
 // contexts.
+// The records the processing dialogs hand over keep the order their readers expect, nested
+// records included, as they travel through the signals.
+TEST(ProcessDialogs, RecordsKeepTheirKeyOrder)
+{
+    const auto keysOf = [](const QVariant &record) { return record.value<Dict>().keys(); };
+    Denoise denoise;
+    QSignalSpy denoised(&denoise, &ModelessDialog::applysignal);
+    const struct {
+        const char *method;
+        QStringList parm;
+    } methods[] = {
+        {"savgol_filter", {"window_length", "polyorder", "deriv", "delta", "mode"}},
+        {"wavelets", {"wavelet", "mode", "level"}},
+        {"lowess", {"frac"}},
+        {"medfilt", {"kernel_size"}},
+        {"nlm", {"block_size_sec", "clip_size", "whitening_pctvar", "denom_threshold"}},
+    };
+    for (const auto &m : methods) {
+        denoise.comboBox_method->setCurrentText(m.method);
+        denoise.apply();
+        ASSERT_FALSE(denoised.isEmpty()) << m.method;
+        const QVariant record = denoised.takeLast()[1];
+        EXPECT_EQ(keysOf(record), (QStringList{"method", "index", "parm"})) << m.method;
+        EXPECT_EQ(record.value<Dict>().dict("parm").keys(), m.parm) << m.method;
+    }
+    DataFilter filter;
+    QSignalSpy filtered(&filter, &ModelessDialog::applysignal);
+    filter.apply();
+    ASSERT_EQ(filtered.size(), 1);
+    EXPECT_EQ(keysOf(filtered[0][1]),
+              (QStringList{"filtertype", "padmethod", "btype", "low", "high", "order", "index"}));
+    DataEvalDia eval(nullptr, QIcon(), {"I"});
+    EXPECT_EQ(keysOf(runModal(eval,
+                              [](DataEvalDia &d) {
+                                  d.lineEdit_expr->setText("I*2");
+                                  d.accept();
+                              })),
+              (QStringList{"index", "expr"}));
+    IvCurve iv(nullptr, {"I", "V"});
+    EXPECT_EQ(keysOf(runModal(iv, [](IvCurve &d) { d.accept(); })),
+              (QStringList{"vch", "Ich", "spanchoiceform", "fit"}));
+}
+
 TEST(ProcessDialogs, FormsKeepTheirWidgetsAndContexts)
 {
     MarkTranslator mark;
