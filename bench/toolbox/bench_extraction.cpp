@@ -9,12 +9,22 @@
 // between 90 and 98 under white and 1/f noise, with short events (8 to 12 samples) of two depths;
 // every detector over it with its time, events, F1 against the events put in, and evaluations
 // per fit; the same recording without drift gives the F1 the drift must not lower.
+// Each detector and the cutting alone, in a child process of its own, over the drifting recording
+// (10^8 samples, or $TVN_BENCH_SAMPLES): time, M samples/s, events, evaluations per fit and peak
+// memory in bytes per sample beyond the float32 samples (from /proc/self/status VmHWM).
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include <QFile>
+#include <QProcess>
+
 #include "base/dict.h"
+#include "base/executor.h"
 #include "peer.h"
 #include "toolbox/eventfinder.h"
 #include "toolbox/signalextraction.h"
@@ -207,39 +217,61 @@ struct Recording {
     std::vector<std::int64_t> starts;  // first sample of every event put in
 };
 
-// Seeded: the same recording in every run. `drift` off gives the same noise and events on a
-// level that stays at 98.
+// Seeded: the same recording in every run, of any length, made in blocks on every core. `drift`
+// off gives the same noise and events on a level that stays at 98.
 Recording makeRecording(std::int64_t n, bool drift)
 {
     Recording r;
-    r.x.resize(std::size_t(n));
-    std::uint64_t s = 0x9e3779b97f4a7c15ULL;
-    const auto uniform = [&s] {
+    const auto uniformOf = [](std::uint64_t &s) {
         s = s * 6364136223846793005ULL + 1442695040888963407ULL;
         return (double(s >> 11) + 0.5) / double(1ULL << 53);
     };
-    const auto gauss = [&] { return std::sqrt(-2 * std::log(uniform())) * std::cos(6.283185307179586 * uniform()); };
-    // 1/f noise as four first-order processes an octave-decade apart, each of the same power per decade
-    constexpr int kPoles = 4;
-    const double poles[kPoles] = {0.9, 0.99, 0.999, 0.9999};
-    double state[kPoles] = {};
-    std::int64_t next = 2000, end = -1;
-    double depth = 0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        double pink = 0;
-        for (int k = 0; k < kPoles; ++k) {
-            state[k] = poles[k] * state[k] + std::sqrt(1 - poles[k] * poles[k]) * 0.6 * gauss();
-            pink += state[k];
-        }
-        const double level = drift ? 94 + 4 * std::sin(6.283185307179586 * double(i) / 5e6) : 98;
-        if (i == next) {
-            r.starts.push_back(i);
-            end = i + 8 + std::int64_t(uniform() * 5);
-            depth = uniform() < 0.5 ? 25 : 40;
-            next = end + 400 + std::int64_t(-std::log(uniform()) * 7500);
-        }
-        r.x[std::size_t(i)] = float(level + pink + gauss() - (i < end ? depth : 0.0));
+    // the events first, one after the other: start, end, depth
+    struct Event {
+        std::int64_t start, end;
+        double depth;
+    };
+    std::vector<Event> events;
+    std::uint64_t es = 0x9e3779b97f4a7c15ULL;
+    for (std::int64_t next = 2000; next < n;) {
+        const std::int64_t end = next + 8 + std::int64_t(uniformOf(es) * 5);
+        events.push_back({next, end, uniformOf(es) < 0.5 ? 25.0 : 40.0});
+        r.starts.push_back(next);
+        next = end + 400 + std::int64_t(-std::log(uniformOf(es)) * 7500);
     }
+    r.x.resize(std::size_t(n));
+    // 1/f noise as four first-order processes an octave-decade apart, each of the same power per
+    // decade; each block runs them in over the samples before it, from its own seed
+    constexpr int kPoles = 4;
+    constexpr double poles[kPoles] = {0.9, 0.99, 0.999, 0.9999};
+    constexpr std::int64_t kBlock = std::int64_t(1) << 20, kWarm = std::int64_t(1) << 17;
+    const std::size_t blocks = std::size_t((n + kBlock - 1) / kBlock);
+    tvn::parallelFor(blocks, 1, [&](std::size_t b0, std::size_t b1) {
+        for (std::size_t b = b0; b < b1; ++b) {
+            std::uint64_t s = 0xd1b54a32d192ed03ULL * (b + 1);
+            const auto gauss = [&] {
+                return std::sqrt(-2 * std::log(uniformOf(s))) * std::cos(6.283185307179586 * uniformOf(s));
+            };
+            double state[kPoles] = {};
+            const std::int64_t a = std::int64_t(b) * kBlock, e = std::min(n, a + kBlock);
+            auto ev = std::lower_bound(events.begin(), events.end(), a,
+                                       [](const Event &v, std::int64_t i) { return v.end <= i; });
+            for (std::int64_t i = std::max<std::int64_t>(0, a - kWarm); i < e; ++i) {
+                double pink = 0;
+                for (int k = 0; k < kPoles; ++k) {
+                    state[k] = poles[k] * state[k] + std::sqrt(1 - poles[k] * poles[k]) * 0.6 * gauss();
+                    pink += state[k];
+                }
+                if (i < a)
+                    continue;
+                while (ev != events.end() && ev->end <= i)
+                    ++ev;
+                const bool inside = ev != events.end() && ev->start <= i;
+                const double level = drift ? 94 + 4 * std::sin(6.283185307179586 * double(i) / 5e6) : 98;
+                r.x[std::size_t(i)] = float(level + pink + gauss() - (inside ? ev->depth : 0.0));
+            }
+        }
+    });
     return r;
 }
 
@@ -326,6 +358,124 @@ void BM_Drifting(benchmark::State &state, const char *model, bool drift)
         benchmark::Counter(double(rec.x.size()) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
+// ---- each step alone in a child process: time, events and peak memory ----
+
+// The recording's length for the steps run alone: $TVN_BENCH_SAMPLES when set (1e9 for the long
+// run: 4 GB of samples, so run it once on an idle machine), else 10^8 x $TVN_BENCH_SCALE.
+std::int64_t memorySamples()
+{
+    bool ok = false;
+    const double v = qEnvironmentVariable("TVN_BENCH_SAMPLES").toDouble(&ok);
+    return ok && v >= 1000 ? std::int64_t(v) : tvn::bench::scaled(100'000'000, 200'000);
+}
+
+// The process's peak resident size in bytes (VmHWM), 0 where it cannot be read.
+std::uint64_t peakResident()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toULongLong() * 1024;
+    return 0;
+}
+
+// A step: a detector's name or "cutsignal", with "+filter" for the dialog's default pre-filters.
+struct StepOutcome {
+    bool ok = false;
+    double seconds = 0, events = 0, evalsPerFit = 0, peakBytes = 0, outputBytes = 0;
+};
+
+// The child's side: makes the recording, runs the step, prints its outcome as one line.
+int runStepAlone(const QString &step)
+{
+    const bool filtered = step.endsWith(QLatin1String("+filter"));
+    const QString model = filtered ? step.chopped(7) : step;
+    const Recording rec = makeRecording(memorySamples(), true);
+    tvn::Dict r = driftRecord(model);
+    if (filtered) {
+        tvn::Dict pp = r.value("prepareParm").value<tvn::Dict>();
+        pp["waveletChecked"] = true;
+        pp["savgolfilterchecked"] = true;
+        r["prepareParm"] = QVariant::fromValue(pp);
+    }
+    const std::uint64_t before = peakResident();
+    const std::int64_t fits0 = tvn::toolbox::stepFitCount(), evals0 = tvn::toolbox::stepFitEvaluations();
+    const auto t0 = std::chrono::steady_clock::now();
+    double events = 0, output = 0;
+    if (model == QLatin1String("cutsignal")) {
+        tvn::Dict pp = r.value("prepareParm").value<tvn::Dict>();
+        pp["fs"] = qlonglong(kDriftFs);
+        events = double(tvn::toolbox::cutsignal(QString(), 0, std::span<const float>(rec.x), 80.0, 100.0, 8.0,
+                                                double(kDriftFs), false, tvn::toolbox::PrepareParm::fromDict(pp), false)
+                            .size());
+    } else {
+        tvn::toolbox::SignalExtraction engine(r, std::span<const float>(rec.x));
+        const tvn::toolbox::ExtractionResult result = engine.runanalysis();
+        events = double(result.result.rowCount());
+        output = double(result.fit.size() * sizeof(double));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const std::uint64_t peak = peakResident();
+    const double fits = double(tvn::toolbox::stepFitCount() - fits0);
+    const double evals = fits > 0 ? double(tvn::toolbox::stepFitEvaluations() - evals0) / fits : 0.0;
+    std::printf("step %.6f %.0f %.3f %.0f %.0f\n", seconds, events, evals, double(peak - std::min(peak, before)),
+                output);
+    return 0;
+}
+
+// Runs at start-up: a child runs its step and ends before the benchmarks start.
+const bool g_child = [] {
+    const QString step = qEnvironmentVariable("TVN_BENCH_STEP");
+    if (step.isEmpty())
+        return false;
+    const int status = runStepAlone(step);
+    std::fflush(stdout);
+    std::_Exit(status);
+}();
+
+StepOutcome stepInChild(const char *step)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TVN_BENCH_STEP"), QString::fromLatin1(step));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral("/proc/self/exe"), {});
+    StepOutcome out;
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return out;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() == 6 && f[0] == "step") {
+            out = {true, f[1].toDouble(), f[2].toDouble(), f[3].toDouble(), f[4].toDouble(), f[5].toDouble()};
+        }
+    }
+    return out;
+}
+
+// Bytes per sample beside the float32 samples: at the peak, and beyond the returned fitted trace
+// (8 bytes per sample and column, the detector's result) as well.
+void BM_Alone(benchmark::State &state, const char *step)
+{
+    StepOutcome o;
+    for (auto _ : state) {
+        o = stepInChild(step);
+        state.SetIterationTime(o.seconds);
+    }
+    if (!o.ok) {
+        state.SkipWithError("the step's child process failed");
+        return;
+    }
+    const double n = double(memorySamples());
+    state.counters["samples"] = n;
+    state.counters["events"] = o.events;
+    state.counters["evals_per_fit"] = o.evalsPerFit;
+    state.counters["Msamples_per_s"] = o.seconds > 0 ? n / o.seconds / 1e6 : 0.0;
+    state.counters["peak_B_per_sample"] = o.peakBytes / n;
+    state.counters["extra_B_per_sample"] = std::max(0.0, o.peakBytes - o.outputBytes) / n;
+}
+
 }  // namespace
 
 TVN_PEER_BENCHMARK(BM_FrontEnd);
@@ -380,5 +530,22 @@ TVN_DRIFTING(multistepstvn);
 TVN_DRIFTING(multistepsadept);
 TVN_DRIFTING(faradayStep);
 TVN_DRIFTING(extremejump);
+
+#define TVN_ALONE(step, name)                                                                                          \
+    BENCHMARK_CAPTURE(BM_Alone, name, step)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime()
+TVN_ALONE("singleStepOriginal", singleStepOriginal);
+TVN_ALONE("singleStepReduced", singleStepReduced);
+TVN_ALONE("singleStepAdept2", singleStepAdept2);
+TVN_ALONE("multistepstvn", multistepstvn);
+TVN_ALONE("multistepsadept", multistepsadept);
+TVN_ALONE("faradayStep", faradayStep);
+TVN_ALONE("extremejump", extremejump);
+TVN_ALONE("IDMS", IDMS);
+TVN_ALONE("multistepKmeans", multistepKmeans);
+TVN_ALONE("cutsignal", cutsignal);
+TVN_ALONE("singleStepOriginal+filter", singleStepOriginal_filter);
+TVN_ALONE("faradayStep+filter", faradayStep_filter);
+TVN_ALONE("singleStepAdept2+filter", singleStepAdept2_filter);
+TVN_ALONE("cutsignal+filter", cutsignal_filter);
 
 TVN_BENCH_MAIN()

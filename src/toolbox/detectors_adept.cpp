@@ -65,6 +65,7 @@ struct PendingFit {
     std::int64_t segStart = 0;
     std::vector<double> segment;
     bool multi = false;
+    bool fitted = true;  // false: no fit can start (no local baseline); the level writes alone land
     double label = 0, temp_base = 0, temp_base_std = 0, inittime = 0;
     // two-state
     std::int64_t estart = 0, eend = 0;
@@ -80,6 +81,8 @@ struct PendingFit {
 
     void run(double dt)
     {
+        if (!fitted)
+            return;
         try {
             if (multi)
                 many = Adept(segment, dt, temp_base, steps, times, inittime).runfit();
@@ -132,6 +135,8 @@ private:
     {
         for (const auto &[a, b, v] : e.fills)
             m_traces.fillFirst(a, b, v);
+        if (!e.fitted)
+            return;
         if (!e.error.isEmpty()) {
             qCWarning(lcAdept).noquote() << QStringLiteral("event %1: %2").arg(e.label).arg(e.error);
             return;
@@ -299,6 +304,11 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
         clip.read(data, baseusedvalue, startpoint + 1, buf);
         const double temp_base = e.temp_base = meanOf(buf);
         e.temp_base_std = pstdOf(buf, scratch);
+        // An event that starts before the last one ended has its local baseline over no samples:
+        // no fit can start from it (its row would be missing values, and its fitted curve would
+        // cover the events before it), so it is not fitted. Its levels are still written, as for
+        // any fit that fails; its segment, reaching back over those events, is never read.
+        e.fitted = !std::isnan(temp_base);
         auto fill = [&](std::int64_t a, std::int64_t b, double v) { e.fills.emplace_back(a, b, v); };
         fill(baseusedvalue, startpoint, temp_base);
 
@@ -375,6 +385,10 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
             e.steps.resize(amps.size() - 1);
             for (std::size_t i = 0; i + 1 < amps.size(); ++i)
                 e.steps[i] = amps[i + 1] - amps[i];
+            if (!e.fitted) {
+                fits.add(std::move(e), reach[k + 1]);
+                continue;
+            }
             // the event's charge from a clipped copy: a multi-level event leaves the working trace
             clip.read(data, startpoint, vartualendpoint, buf);
             scratch.resize(buf.size());
@@ -382,7 +396,7 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
                 scratch[i] = temp_base - std::min(buf[i], temp_base);
             e.charge = dsp::pairwiseSum(scratch) / fs;
             clip.read(data, segStart, std::min(N, vartualendpoint + 100), e.segment);
-        } else {
+        } else if (e.fitted) {
             const double realtime = double(endpoint - startpoint) / fs;
             clip.add(startpoint, vartualendpoint, temp_base);
             clip.read(data, startpoint, vartualendpoint, buf);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,58 @@
 namespace tvn::toolbox::detail {
 
 namespace {
+
+// The extremes of a walk from a sample on, in order, found a stretch of samples at a time without
+// a branch per sample: on noise two samples in three are extremes, which no branch predicts.
+template <class T> class ExtremeCursor {
+public:
+    // The first extreme it yields is the first at or after `from`.
+    ExtremeCursor(const ExtremeWalk<T> &walk, std::int64_t from)
+        : m_x(walk.x.data()), m_last(std::int64_t(walk.x.size()) - 2), m_pos(std::max<std::int64_t>(from, 1))
+    {
+    }
+    // The next extreme, or -1 past the last.
+    std::int64_t next()
+    {
+        while (m_read == m_count) {
+            if (m_pos > m_last)
+                return -1;
+            refill();
+        }
+        return m_found[m_read++];
+    }
+
+private:
+    static constexpr std::int64_t kStretch = 1024;
+    void refill()
+    {
+        const std::int64_t end = std::min(m_last + 1, m_pos + kStretch);
+        std::size_t c = 0;
+        for (std::int64_t i = m_pos; i < end; ++i) {
+            const T a = m_x[i - 1], b = m_x[i], d = m_x[i + 1];
+            m_found[c] = i;
+            c += std::size_t((a <= b && b >= d) | (a >= b && b <= d));
+        }
+        m_pos = end;
+        m_count = c;
+        m_read = 0;
+    }
+    const T *m_x;
+    std::int64_t m_last, m_pos;
+    std::size_t m_count = 0, m_read = 0;
+    std::int64_t m_found[kStretch];
+};
+
+// Extremes among samples [s, e) (interior samples only), counted without a branch per sample.
+template <class T> std::size_t countExtremes(std::span<const T> x, std::int64_t s, std::int64_t e)
+{
+    std::size_t c = 0;
+    for (std::int64_t i = s; i < e; ++i) {
+        const T a = x[std::size_t(i - 1)], b = x[std::size_t(i)], d = x[std::size_t(i + 1)];
+        c += std::size_t((a <= b && b >= d) | (a >= b && b <= d));
+    }
+    return c;
+}
 
 // The extremes of a walk counted in blocks of samples, so that the k-th one is found with a walk
 // of at most a block: whole-trace passes over the extremes then split over the cores.
@@ -35,13 +89,9 @@ template <class T> struct ExtremeBlocks {
         parallelFor(blocks, 1, [&](std::size_t b0, std::size_t b1) {
             for (std::size_t b = b0; b < b1; ++b) {
                 const std::int64_t s = 1 + std::int64_t(b) * kBlock, e = std::min(n - 1, s + kBlock);
-                std::size_t c = 0;
-                for (std::int64_t i = s; i < e; ++i)
-                    if (w.isExtreme(i)) {
-                        if (c++ == 0)
-                            first[b] = i;
-                    }
-                count[b] = c;
+                count[b] = countExtremes(w.x, s, e);
+                if (count[b] > 0)
+                    first[b] = ExtremeCursor<T>(w, s).next();
             }
         });
         before.resize(blocks);
@@ -59,9 +109,10 @@ template <class T> struct ExtremeBlocks {
         std::size_t b = std::size_t(it - before.begin()) - 1;
         while (first[b] < 0)  // blocks without extremes share their successor's count
             --b;
-        std::int64_t i = first[b];
+        ExtremeCursor<T> cursor(walk, first[b]);
+        std::int64_t i = cursor.next();
         for (std::size_t m = before[b]; m < k; ++m)
-            i = walk.next(i);
+            i = cursor.next();
         return i;
     }
 };
@@ -85,7 +136,126 @@ template <class Leaf> double parallelRunSum(std::size_t n, std::size_t runsPerPi
     return s;
 }
 
-template <class T> DetectorRows extremeJump(std::span<const T> data, const ExtractParams &p, ExtractionControl &control)
+// One event as the drop at jumps[index] starts it.
+struct JumpEvent {
+    std::size_t index = 0;
+    std::int64_t window = 0, start = 0, end = 0;  // baseline window [window, start], event (start, end)
+    double baseline = 0, baselineStd = 0, level = 0, levelRms = 0, trapz = 0;
+};
+
+// What decides the next event: the last one's start and end.
+struct EventState {
+    std::int64_t start = 0, end = 0;
+};
+
+struct JumpScratch {
+    std::vector<double> buf, scratch;
+};
+
+// The event the drop at jumps[index] starts after `state`, which it then becomes; none when the
+// drop lies inside the last event.
+template <class T>
+std::optional<JumpEvent> nextEvent(const ExtremeWalk<T> &walk, std::span<const T> data,
+                                   const std::vector<std::int64_t> &jumps, std::size_t index, double sigma, double fs,
+                                   EventState &state, JumpScratch &s)
+{
+    const std::int64_t jump = jumps[index];
+    if (state.start < jump && jump < state.end)
+        return std::nullopt;
+    JumpEvent e;
+    e.index = index;
+    e.start = jump;
+    e.window = jump - 100 > state.end ? jump - 100 : state.end;
+    auto read = [&](std::int64_t a, std::int64_t b) {  // samples [a, b)
+        s.buf.assign(data.begin() + std::max<std::int64_t>(a, 0), data.begin() + std::max(a, b));
+    };
+    read(e.window, e.start + 1);
+    e.baseline = meanOf(s.buf);
+    e.baselineStd = pstdOf(s.buf, s.scratch);
+    const double thr = e.baseline - sigma;
+
+    std::int64_t j = walk.next(e.start), before = e.start, stop = e.start;
+    const std::int64_t signal_start = j;
+    std::int64_t signal_end = 0;
+    for (; j >= 0; before = j, j = walk.next(j)) {
+        const double c = walk.at(j);
+        stop = j;
+        if (c < thr)
+            continue;
+        signal_end = before;
+        if (!(c > thr && std::abs(c - e.baseline) > sigma / 3 && c < e.baseline))
+            break;
+    }
+    e.end = stop;
+    read(signal_start, signal_end + 1);
+    e.level = meanOf(s.buf);
+    e.levelRms = pstdOf(s.buf, s.scratch);
+    read(e.start, e.end);
+    if (s.buf.size() >= 2)
+        e.trapz = (dsp::pairwiseSum(s.buf) - (s.buf.front() + s.buf.back()) / 2) / fs;
+    state = {e.start, e.end};
+    return e;
+}
+
+// The event search over pieces of the jumps on every core. Each piece starts as if no event came
+// before it; the pieces are then joined in order, each re-searched from the true state of the
+// pieces before it until it meets an event its own search found from the same window: from
+// there on both searches agree. Progress and a stop request are taken between rounds of pieces.
+template <class T>
+std::vector<JumpEvent> eventsInParallel(const ExtremeWalk<T> &walk, std::span<const T> data,
+                                        const std::vector<std::int64_t> &jumps, double sigma, double fs,
+                                        std::size_t piece, ExtractionControl &control)
+{
+    const std::size_t J = jumps.size();
+    const std::size_t perRound = piece * 4 * (std::size_t(Executor::threadCount()) + 1);
+    std::vector<JumpEvent> events;
+    EventState truth;
+    JumpScratch scratch;
+    for (std::size_t r0 = 0; r0 < J; r0 += perRound) {
+        control.report(progressPercent(r0, J));
+        control.checkStop();
+        const std::size_t r1 = std::min(J, r0 + perRound);
+        const std::size_t pieces = (r1 - r0 + piece - 1) / piece;
+        std::vector<std::vector<JumpEvent>> found(pieces);
+        std::vector<EventState> after(pieces);
+        Executor::wakeHelpers();
+        parallelFor(pieces, 1, [&](std::size_t p0, std::size_t p1) {
+            JumpScratch s;
+            for (std::size_t q = p0; q < p1; ++q) {
+                EventState state;
+                const std::size_t a = r0 + q * piece, b = std::min(r1, a + piece);
+                for (std::size_t index = a; index < b; ++index)
+                    if (const auto e = nextEvent(walk, data, jumps, index, sigma, fs, state, s))
+                        found[q].push_back(*e);
+                after[q] = state;
+            }
+        });
+        for (std::size_t q = 0; q < pieces; ++q) {
+            const std::size_t a = r0 + q * piece, b = std::min(r1, a + piece);
+            const std::vector<JumpEvent> &own = found[q];
+            std::size_t k = 0;  // own[k]: the first of the piece's events not behind the search
+            bool met = false;
+            for (std::size_t index = a; index < b && !met; ++index) {
+                while (k < own.size() && own[k].index < index)
+                    ++k;
+                if (truth.start < jumps[index] && jumps[index] < truth.end)
+                    continue;
+                const std::int64_t window = jumps[index] - 100 > truth.end ? jumps[index] - 100 : truth.end;
+                if (k < own.size() && own[k].index == index && own[k].window == window) {
+                    events.insert(events.end(), own.begin() + std::ptrdiff_t(k), own.end());
+                    truth = after[q];
+                    met = true;
+                } else if (const auto e = nextEvent(walk, data, jumps, index, sigma, fs, truth, scratch)) {
+                    events.push_back(*e);
+                }
+            }
+        }
+    }
+    return events;
+}
+
+template <class T>
+DetectorRows extremeJump(std::span<const T> data, const ExtractParams &p, ExtractionControl &control, std::size_t piece)
 {
     DetectorRows out;
     out.fit = dsp::filterOutput(data.size());
@@ -107,12 +277,11 @@ template <class T> DetectorRows extremeJump(std::span<const T> data, const Extra
     auto differences = [&](auto term) {
         return parallelRunSum(count, runsPerPiece, [&](std::size_t offset, std::size_t) {
             // the terms from the offset-th difference on, walked lazily
-            return [&walk, term, prev = extremes.at(offset), i = std::int64_t(-1)]() mutable {
-                if (i < 0)
-                    i = walk.next(prev);
+            const std::int64_t from = extremes.at(offset);
+            return [&walk, term, prev = from, cursor = std::make_unique<ExtremeCursor<T>>(walk, from + 1)]() mutable {
+                const std::int64_t i = cursor->next();
                 const double v = term(walk.at(i) - walk.at(prev));
                 prev = i;
-                i = walk.next(i);
                 return v;
             };
         });
@@ -132,7 +301,8 @@ template <class T> DetectorRows extremeJump(std::span<const T> data, const Extra
             std::int64_t i = extremes.first[b];
             if (i < 0)
                 continue;
-            for (std::int64_t at = walk.prev(i); i >= 0 && i < e; at = i, i = walk.next(i)) {
+            ExtremeCursor<T> cursor(walk, i + 1);
+            for (std::int64_t at = walk.prev(i); i >= 0 && i < e; at = i, i = cursor.next()) {
                 if (at < 0)
                     continue;
                 const double dk = walk.at(i) - walk.at(at);
@@ -145,81 +315,56 @@ template <class T> DetectorRows extremeJump(std::span<const T> data, const Extra
     for (const auto &b : blockJumps)
         jumps.insert(jumps.end(), b.begin(), b.end());
     blockJumps = {};
-    std::vector<double> scratch;
 
-    std::vector<double> buf;
-    auto fill = [&](std::int64_t a, std::int64_t b, double v) {
-        if (!std::isnan(v) && a < b)
-            std::fill(out.fit.begin() + a, out.fit.begin() + b, v);
-    };
-    auto read = [&](std::int64_t a, std::int64_t b) {  // samples [a, b)
-        buf.assign(data.begin() + std::max<std::int64_t>(a, 0), data.begin() + std::max(a, b));
-    };
-    std::int64_t start_point = 0, end_point = 0;
-    double prevInitial = 0, prevTime = 0;
-    bool first = true;
+    // Events one after the other: a drop inside the last event starts none, and the baseline
+    // window of an event reaches back no further than the last event's end.
     const std::size_t J = jumps.size();
-    for (std::size_t index = 0; index < J; ++index) {
-        control.report(progressPercent(index, J));
-        control.checkStop();
-        const std::int64_t jump = jumps[index];
-        if (start_point < jump && jump < end_point)
-            continue;  // inside the last event
-        start_point = jump;
-        const std::int64_t w = start_point - 100 > end_point ? start_point - 100 : end_point;
-        read(w, start_point + 1);
-        const double baseline_temp = meanOf(buf);
-        const double baseline_std = pstdOf(buf, scratch);
-        fill(w, start_point + 1, baseline_temp);
-        const double thr = baseline_temp - sigma;
-
-        std::int64_t j = walk.next(start_point), before = start_point, stop = start_point;
-        const std::int64_t signal_start = j;
-        std::int64_t signal_end = 0;
-        for (; j >= 0; before = j, j = walk.next(j)) {
-            const double c = walk.at(j);
-            stop = j;
-            if (c < thr)
-                continue;
-            signal_end = before;
-            if (!(c > thr && std::abs(c - baseline_temp) > sigma / 3 && c < baseline_temp))
-                break;
+    std::vector<JumpEvent> events;
+    if (piece == 0 || J <= piece) {
+        JumpScratch scratch;
+        EventState state;
+        for (std::size_t index = 0; index < J; ++index) {
+            control.report(progressPercent(index, J));
+            control.checkStop();
+            if (const auto e = nextEvent(walk, data, jumps, index, sigma, fs, state, scratch))
+                events.push_back(*e);
         }
-        end_point = stop;
-        const double signal_time = double(end_point - start_point) / fs;
-        read(signal_start, signal_end + 1);
-        const double value1 = meanOf(buf);
-        const double signalRMS = pstdOf(buf, scratch);
-        fill(start_point + 1, end_point, value1);
-        read(start_point, end_point);
-        double trapz = 0;
-        if (buf.size() >= 2)
-            trapz = (dsp::pairwiseSum(buf) - (buf.front() + buf.back()) / 2) / fs;
-        const double charge = baseline_temp * signal_time - trapz;
+    } else {
+        events = eventsInParallel(walk, data, jumps, sigma, fs, piece, control);
+    }
+    jumps = {};
 
-        const double initial = double(start_point) / fs * 1000 + p.initialTime;
+    // The level writes of successive events never overlap: an event starts at or after the end
+    // of the one before, its baseline window too.
+    parallelFor(events.size(), std::max<std::size_t>(64, twoPiecesPerThread(events.size())),
+                [&](std::size_t a, std::size_t b) {
+                    auto fill = [&](std::int64_t lo, std::int64_t hi, double v) {
+                        if (!std::isnan(v) && lo < hi)
+                            std::fill(out.fit.begin() + lo, out.fit.begin() + hi, v);
+                    };
+                    for (std::size_t k = a; k < b; ++k) {
+                        const JumpEvent &e = events[k];
+                        fill(e.window, e.start + 1, e.baseline);
+                        fill(e.start + 1, e.end, e.level);
+                    }
+                });
+
+    double prevInitial = 0, prevTime = 0;
+    out.rows.reserve(events.size() * 17);
+    for (std::size_t k = 0; k < events.size(); ++k) {
+        const JumpEvent &e = events[k];
+        const double signal_time = double(e.end - e.start) / fs;
+        const double charge = e.baseline * signal_time - e.trapz;
+        const double initial = double(e.start) / fs * 1000 + p.initialTime;
         const double timeMs = signal_time * 1000;
-        const double timediff = first ? 0.0 : initial - prevInitial - prevTime;
-        first = false;
+        const double timediff = k == 0 ? 0.0 : initial - prevInitial - prevTime;
         prevInitial = initial;
         prevTime = timeMs;
-        const double di = baseline_temp - value1;
-        const double row[17] = {baseline_temp,
-                                baseline_std,
-                                value1,
-                                value1 / baseline_temp,
-                                di,
-                                di / value1,
-                                timeMs,
-                                charge,
-                                signalRMS,
-                                initial,
-                                timediff,
-                                -1.0,
-                                -1.0,
-                                double(index),
-                                1.0,
-                                -1.0,
+        const double di = e.baseline - e.level;
+        const double row[17] = {e.baseline, e.baselineStd,   e.level,  e.level / e.baseline,
+                                di,         di / e.level,    timeMs,   charge,
+                                e.levelRms, initial,         timediff, -1.0,
+                                -1.0,       double(e.index), 1.0,      -1.0,
                                 0.0};
         out.rows.insert(out.rows.end(), std::begin(row), std::end(row));
     }
@@ -228,9 +373,15 @@ template <class T> DetectorRows extremeJump(std::span<const T> data, const Extra
 
 }  // namespace
 
+DetectorRows extremejumpInPieces(const TraceView &trace, const ExtractParams &p, ExtractionControl &control,
+                                 std::size_t jumpsPerPiece)
+{
+    return std::visit([&](auto s) { return extremeJump(s, p, control, jumpsPerPiece); }, trace);
+}
+
 DetectorRows extremejump(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return std::visit([&](auto s) { return extremeJump(s, p, control); }, trace);
+    return extremejumpInPieces(trace, p, control, kExtremeJumpPiece);
 }
 
 }  // namespace tvn::toolbox::detail

@@ -518,10 +518,12 @@ std::vector<double> block_per(std::span<const double> levels, std::span<const do
 // ---------------------------------------------------------------------------------------------
 // cutting
 
-std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path, double, std::span<const double> data,
-                                                             double stepThrehold, double, double fluctuation, double fs,
-                                                             bool is_up, const PrepareParm &prepareparm,
-                                                             bool savesignal)
+namespace {
+
+template <class T>
+std::vector<std::pair<std::int64_t, std::int64_t>> cutTrace(const QString &path, std::span<const T> data,
+                                                            double stepThrehold, double fluctuation, double fs,
+                                                            bool is_up, const PrepareParm &prepareparm, bool savesignal)
 {
     // The detectors' front end: the trace read in place, filtered in blocks on every core only
     // when a pre-filter is on, the groups found in one blocked pass without an array of extremes.
@@ -537,8 +539,9 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path
             throw JobCancelled();
     };
     stopIfCancelled();
-    const std::vector<CandidateGroup> groups = findCandidateGroups(
-        filtered.empty() ? data : std::span<const double>(filtered), fluctuation, stepThrehold, is_up);
+    const std::vector<CandidateGroup> groups =
+        filtered.empty() ? findCandidateGroups(data, fluctuation, stepThrehold, is_up)
+                         : findCandidateGroups(std::span<const double>(filtered), fluctuation, stepThrehold, is_up);
     filtered = {};
     stopIfCancelled();
 
@@ -560,11 +563,29 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path
         d0.doubles.reserve(std::size_t(2 * d0.rows));
         for (std::int64_t i = w0; i < w1; ++i) {
             d0.doubles.push_back((i == n - 1 ? stop : double(i) * step) * 1000);
-            d0.doubles.push_back(data[size_t(i)]);
+            d0.doubles.push_back(double(data[size_t(i)]));
         }
         writeMatFile(path + QStringLiteral("/data%1.mat").arg(k), {d0}, false);
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path, double, std::span<const double> data,
+                                                             double stepThrehold, double, double fluctuation, double fs,
+                                                             bool is_up, const PrepareParm &prepareparm,
+                                                             bool savesignal)
+{
+    return cutTrace(path, data, stepThrehold, fluctuation, fs, is_up, prepareparm, savesignal);
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path, double, std::span<const float> data,
+                                                             double stepThrehold, double, double fluctuation, double fs,
+                                                             bool is_up, const PrepareParm &prepareparm,
+                                                             bool savesignal)
+{
+    return cutTrace(path, data, stepThrehold, fluctuation, fs, is_up, prepareparm, savesignal);
 }
 
 }  // namespace tvn::toolbox

@@ -106,5 +106,10 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path
                                                              std::span<const double> data, double stepThrehold,
                                                              double baseLine, double fluctuation, double fs, bool is_up,
                                                              const PrepareParm &prepareparm, bool savesignal = true);
+// The same over a float32 trace, read in place.
+std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path, double initialTime,
+                                                             std::span<const float> data, double stepThrehold,
+                                                             double baseLine, double fluctuation, double fs, bool is_up,
+                                                             const PrepareParm &prepareparm, bool savesignal = true);
 
 }  // namespace tvn::toolbox

@@ -393,6 +393,12 @@ inline double pstdOf(std::span<const double> v, std::vector<double> &scratch)
     return std::sqrt(dsp::pairwiseSum(scratch) / double(v.size()));
 }
 
+// The extreme-jump detector with its event search split into pieces of `jumpsPerPiece` drops
+// searched side by side (0: one loop over all drops); every split gives the same events.
+constexpr std::size_t kExtremeJumpPiece = 256;
+DetectorRows extremejumpInPieces(const TraceView &trace, const ExtractParams &p, ExtractionControl &control,
+                                 std::size_t jumpsPerPiece);
+
 inline int progressPercent(std::size_t i, std::size_t n)
 {
     return static_cast<int>(double(i) / double(n) * 100.0);

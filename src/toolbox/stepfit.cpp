@@ -606,6 +606,9 @@ struct MultiStateScratch {
     std::vector<double> nzValue;
     std::vector<Transit> transits;
     std::vector<size_t> bounds;
+    std::vector<int> state;     // per step in a stretch: 0 before, 1 in transit, 2 past
+    std::vector<double> decay;  // per step: its exponential at the current row
+    std::vector<double> ratio;  // per step: the exponential's factor from one row to the next
 };
 
 // The first row in [0, m) at which a predicate monotone in the row turns true (m when never),
@@ -788,6 +791,59 @@ double multiStateGram(std::span<const double> edat, std::span<const double> ts, 
             accumulate(cnt, r, 1);
         }
     };
+    // A stretch in which every step keeps its state (before, in transit, past): the exponential of
+    // a step in transit decays by the same factor from row to row, taken by that factor and afresh
+    // every kExpAnchor rows, as the two-state fit does; slow edges would otherwise cost one
+    // exponential per row and step.
+    const auto transitStretch = [&](size_t begin, size_t end) {
+        constexpr size_t kExpAnchor = 32;
+        const Transit *tr = w.transits.data();
+        w.state.resize(ns);
+        w.decay.assign(ns, 0.0);
+        w.ratio.resize(ns);
+        for (size_t i = 0; i < ns; ++i) {
+            w.state[i] = begin >= tr[i].end ? 2 : begin >= tr[i].begin ? 1 : 0;
+            w.ratio[i] = w.state[i] == 1 ? std::exp(-dt / v[3 + 3 * i]) : 0.0;
+        }
+        for (size_t k = begin; k < end; ++k) {
+            const double t = ts[k];
+            const bool anchor = (k - begin) % kExpAnchor == 0;
+            double r = v[0] - edat[k];
+            size_t cnt = 0;
+            idx[cnt] = 0;
+            val[cnt++] = 1;
+            for (size_t i = 0; i < ns; ++i) {
+                const int st = w.state[i];
+                if (st == 0)
+                    continue;
+                const double a = v[1 + 3 * i], mu = v[2 + 3 * i], tau = v[3 + 3 * i];
+                const int col = int(1 + 3 * i);
+                if (st == 2) {
+                    r += a;
+                    idx[cnt] = col;
+                    val[cnt++] = 1;
+                    continue;
+                }
+                const double d = t - mu;
+                double &e = w.decay[i];
+                e = anchor ? std::exp(-(d / tau)) : e * w.ratio[i];
+                const double h = d == 0 ? 0.5 : 1.0, rs = h * (1 - e);
+                r += a * rs;
+                if (rs != 0) {
+                    idx[cnt] = col;
+                    val[cnt++] = rs;
+                }
+                if (e != 0) {
+                    idx[cnt] = col + 1;
+                    val[cnt++] = -a * h * e / tau;
+                    idx[cnt] = col + 2;
+                    val[cnt++] = a * h * e * (mu - t) / (tau * tau);
+                }
+            }
+            ss += r * r;
+            accumulate(cnt, r, 1);
+        }
+    };
     if (segments) {
         Transit *tr = w.transits.data();
         for (size_t i = 0; i < ns; ++i)
@@ -807,7 +863,7 @@ double multiStateGram(std::span<const double> edat, std::span<const double> ts, 
             for (size_t i = 0; i < ns && !transit; ++i)
                 transit = lo >= tr[i].begin && lo < tr[i].end;
             if (transit) {
-                rowsFrom(lo, hi);
+                transitStretch(lo, hi);
                 continue;
             }
             // Every step is flat here: 0 before it, 1 after.

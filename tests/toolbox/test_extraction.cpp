@@ -534,6 +534,44 @@ TEST(ExtremeJump, SecondDropInsideAnEventLeavesALabelGap)
     EXPECT_NEAR(cell(r, 1, "timediff"), 29.99 - 9.99 - 5.01, 1e-12);
 }
 
+// The event search split into pieces searched side by side gives the events of one loop: on a
+// seeded noisy trace with events closer than the baseline window to each other, second drops
+// inside events and piece edges falling inside events.
+TEST(ExtremeJump, PiecesGiveTheEventsOfOneLoop)
+{
+    std::mt19937_64 rng(11);
+    std::normal_distribution<double> noise(0, 0.6);
+    std::uniform_int_distribution<int> gap(20, 400), length(15, 150), depth(25, 50);
+    std::vector<double> x;
+    while (x.size() < 300000) {
+        x.insert(x.end(), std::size_t(gap(rng)), 100.0);
+        const int len = length(rng), d = depth(rng);
+        for (int i = 0; i < len; ++i)  // every third event drops a second time halfway
+            x.push_back(100.0 - d - (x.size() % 3 == 0 && i >= len / 2 ? 20 : 0));
+    }
+    for (double &v : x)
+        v += noise(rng);
+    const std::vector<float> xf(x.begin(), x.end());
+    // equal values, a missing one (an event without samples of its own) where the other has one
+    const auto sameValues = [](const std::vector<double> &a, const std::vector<double> &b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](double u, double v) { return u == v || (std::isnan(u) && std::isnan(v)); });
+    };
+    Dict rec = record("extremejump");
+    const ExtractParams p = ExtractParams::fromRecord(rec, x.size());
+    for (const TraceView trace : {TraceView(std::span<const double>(x)), TraceView(std::span<const float>(xf))}) {
+        ExtractionControl control;
+        const DetectorRows one = toolbox::detail::extremejumpInPieces(trace, p, control, 0);
+        ASSERT_GT(one.rowCount(), 500u);
+        for (const std::size_t piece : {1, 2, 7, 64, 256}) {
+            const DetectorRows split = toolbox::detail::extremejumpInPieces(trace, p, control, piece);
+            ASSERT_EQ(split.rowCount(), one.rowCount()) << piece;
+            EXPECT_TRUE(sameValues(split.rows, one.rows)) << piece;
+            EXPECT_TRUE(sameValues(split.fit, one.fit)) << piece;
+        }
+    }
+}
+
 TEST(FaradayStep, MeasuresAStepAgainstItsOwnBaseline)
 {
     const auto x = steps(4000, 100, {{2000, 2300, 40}});
@@ -945,6 +983,27 @@ TEST(KmeansSteps, ManyEventsKeepTheirOrderAcrossWindows)
 
 // Events are fitted side by side in windows and committed in order: across window borders the
 // rows keep their order, labels and gaps, and every event's traces are its own.
+// An open-pore level farther below the given baseline than the tolerance (a drifting trace) makes
+// every later event start where the first did: its local baseline lies over no samples and its
+// segment reaches back over the events before it. Such an event gets no fit: none could start,
+// its row would be dropped, and its fitted curve of missing values would cover the trace back to
+// the first event.
+TEST(FittedDetectors, MultiStateEventsWithoutLocalBaselineWriteNoMissingCurve)
+{
+    std::vector<std::pair<std::size_t, double>> changes;
+    for (std::size_t e = 0; e < 6; ++e) {
+        changes.emplace_back(1000 + 1500 * e, 40.0);
+        changes.emplace_back(1000 + 1500 * e + 200, 10.0);  // a second level: the multi-state fit
+        changes.emplace_back(1000 + 1500 * e + 400, 94.0);
+    }
+    const auto x = edges(10000, 94, changes);
+    const ExtractionResult r = run(record("multistepsadept"), x);
+    ASSERT_EQ(r.result.rowCount(), 3);  // the first event: its summary row and its two levels
+    EXPECT_EQ(cell(r, 0, "stageCount"), 2);
+    EXPECT_EQ(cell(r, 0, "signalLabel"), 1);
+    EXPECT_EQ(std::count_if(r.fit.begin(), r.fit.end(), [](double v) { return std::isnan(v); }), 0);
+}
+
 TEST(FittedDetectors, ManyEventsCommitInOrder)
 {
     std::vector<std::pair<std::size_t, double>> changes;
