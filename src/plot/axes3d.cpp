@@ -190,21 +190,27 @@ void Axis3D::drawPane(Renderer &r)
     r.drawPolyline(xs, ys, 4, gc);
 }
 
-std::vector<double> Axis3D::drawnTickLocs() const
+std::vector<std::pair<double, bool>> Axis3D::drawnTicks() const
 {
-    std::vector<double> locs;
-    try {
-        locs = majorTickLocs();
-    } catch (const Error &) {
-    }
     const auto [a, b] = viewInterval();
     const double lo = std::min(a, b), hi = std::max(a, b);
-    // inside the view, allowing for rounding as the library's closeness test does
-    const double tol = 1e-10 * (hi - lo);
-    std::vector<double> out;
-    for (double v : locs)
-        if (v >= lo - tol && v <= hi + tol)
-            out.push_back(v);
+    // inside the view, allowing for rounding as the library's closeness test does (on a log
+    // axis in decades)
+    const Projection3D z{{}, index() == 2 ? scale() : nullptr};
+    const double slo = z.scaledZ(lo), shi = z.scaledZ(hi), tol = 1e-10 * (shi - slo);
+    std::vector<std::pair<double, bool>> out;
+    for (const bool minor : {false, true}) {
+        std::vector<double> locs;
+        try {
+            locs = minor ? minorTickLocs() : majorTickLocs();
+        } catch (const Error &) {
+        }
+        for (double v : locs) {
+            const double sv = z.scaledZ(v);
+            if (sv >= slo - tol && sv <= shi + tol)
+                out.push_back({v, minor});
+        }
+    }
     return out;
 }
 
@@ -250,11 +256,12 @@ Axis3D::Placed Axis3D::place() const
         out.labelRotation = normTextAngle(std::atan2(dy, dx) * 180 / std::numbers::pi);
 
     const Vec3 points = {deltasPerPoint * c.deltas[0], deltasPerPoint * c.deltas[1], deltasPerPoint * c.deltas[2]};
-    out.tickLocs = drawnTickLocs();
-    for (double loc : out.tickLocs) {
+    for (const auto &[loc, minor] : drawnTicks()) {
+        out.tickLocs.push_back(loc);
+        out.tickMinor.push_back(minor);
         Vec3 pos = edge1;
         pos[index] = m_axes3->scaled(m_index, loc);
-        const double pad = tickStyle(true).pad + 8.0;
+        const double pad = tickStyle(!minor).pad + 8.0;
         const Vec3 d = {pad * points[0], pad * points[1], pad * points[2]};
         pos = moveFromCenter(pos, c.centers, d, mask);
         const Vec3 q = plot::projectPoint(M, pos[0], pos[1], pos[2]);
@@ -263,20 +270,25 @@ Axis3D::Placed Axis3D::place() const
     return out;
 }
 
-void Axis3D::updateTickTexts(const std::vector<double> &locs)
+void Axis3D::updateTickTexts(const Placed &p)
 {
     // the 2-D axis' own label objects, so that fonts set on them (the axis records do) stay
-    const std::vector<TextPtr> all = tickLabels(false);
-    std::vector<double> every;
-    try {
-        every = majorTickLocs();
-    } catch (const Error &) {
+    std::vector<TextPtr> all[2];
+    std::vector<double> every[2];
+    for (const int minor : {0, 1}) {
+        try {
+            every[minor] = minor ? minorTickLocs() : majorTickLocs();
+            all[minor] = tickLabels(minor);
+        } catch (const Error &) {
+        }
     }
     m_tickTexts.clear();
-    for (double loc : locs) {
-        const auto it = std::find(every.begin(), every.end(), loc);
-        const std::size_t k = std::size_t(it - every.begin());
-        TextPtr t = it != every.end() && k < all.size() ? all[k] : nullptr;
+    for (std::size_t i = 0; i < p.tickLocs.size(); ++i) {
+        const int minor = p.tickMinor[i] ? 1 : 0;
+        const auto &locs = every[minor];
+        const auto it = std::find(locs.begin(), locs.end(), p.tickLocs[i]);
+        const std::size_t k = std::size_t(it - locs.begin());
+        TextPtr t = it != locs.end() && k < all[minor].size() ? all[minor][k] : nullptr;
         if (t) {
             t->setTransform(m_axes3->transData());
             t->setHa("center");
@@ -318,7 +330,7 @@ void Axis3D::draw(Renderer &r)
         maxmin[k] = !c.highs[k] ? c.maxs[k] : c.mins[k];
     }
     const std::vector<double> &locs = p.tickLocs;
-    updateTickTexts(locs);
+    updateTickTexts(p);
     const TickStyle &st = tickStyle(true);
     if (m_axes3->grid3d() && !locs.empty()) {
         GraphicsContext gc;
@@ -350,17 +362,18 @@ void Axis3D::draw(Renderer &r)
     Vec3 edge1 = minmax;
     edge1[std::size_t(kJuggled[m_index][0])] = maxmin[std::size_t(kJuggled[m_index][0])];
     const double out = edge1[tickdir] + 0.1 * tickdelta, in = edge1[tickdir] - 0.2 * tickdelta;
-    GraphicsContext tgc;
-    tgc.color = toRgba(st.color).toQColor();
-    tgc.linewidth = st.width;
     for (std::size_t k = 0; k < locs.size(); ++k) {
+        const TickStyle &ts = tickStyle(!p.tickMinor[k]);
+        GraphicsContext tgc;
+        tgc.color = toRgba(ts.color).toQColor();
+        tgc.linewidth = ts.width;
         Vec3 pos = edge1;
         pos[index] = m_axes3->scaled(m_index, locs[k]);
         pos[tickdir] = out;
         const Vec3 a = plot::projectPoint(M, pos[0], pos[1], pos[2]);
         pos[tickdir] = in;
         const Vec3 b = plot::projectPoint(M, pos[0], pos[1], pos[2]);
-        if (st.tick1On) {
+        if (ts.tick1On) {
             const QPointF da = td->map({a[0], a[1]}), db = td->map({b[0], b[1]});
             double xs[2] = {da.x(), db.x()}, ys[2] = {da.y(), db.y()};
             r.drawPolyline(xs, ys, 2, tgc);
@@ -383,7 +396,7 @@ Bbox Axis3D::layoutExtent(double dpi, bool withLabel)
         return Bbox::null();
     const Placed p = place();
     const TransformPtr td = m_axes3->transData();
-    updateTickTexts(p.tickLocs);
+    updateTickTexts(p);
     Bbox b = Bbox::null();
     const QPointF l0 = td->map(p.lineStart), l1 = td->map(p.lineEnd);
     b = b.unite(
@@ -690,7 +703,9 @@ std::shared_ptr<Path3DCollection> Axes3D::scatter3D(std::vector<double> x, std::
     if (z.size() == 1 && x.size() != 1)
         z.assign(x.size(), z.front());
     const std::size_t n = x.size();
-    auto pc = std::make_shared<Path3DCollection>(std::move(x), std::move(y), std::move(z), o.s);
+    // 3-D markers are smaller by default than 2-D ones (20 square points, not the rc size)
+    auto pc = std::make_shared<Path3DCollection>(std::move(x), std::move(y), std::move(z),
+                                                 o.s.empty() ? std::vector<double>{20} : o.s);
     configureScatter(*pc, n, o);
     pc->setDepthshade(depthshade);
     pc->setLabel(o.label.isEmpty() ? QStringLiteral("_child%1").arg(children().size()) : o.label);

@@ -57,10 +57,12 @@ public:
     void draw(Renderer &r) override;
 
     // The last drawing's geometry in projected coordinates: the axis line's ends, the ticks
-    // drawn (location, label anchor) and the axis label's anchor.
+    // drawn (location, label anchor; the major ones, then the minor ones) and the axis label's
+    // anchor.
     struct Placed {
         QPointF lineStart, lineEnd;
         std::vector<double> tickLocs;
+        std::vector<bool> tickMinor;
         std::vector<QPointF> tickLabelAnchors;
         QPointF labelAnchor;
         double labelRotation = 0;
@@ -78,8 +80,9 @@ private:
         std::array<bool, 3> highs;
     };
     CoordInfo coordInfo() const;
-    std::vector<double> drawnTickLocs() const;
-    void updateTickTexts(const std::vector<double> &locs);
+    // The ticks inside the view, major ones first, each with its minor flag.
+    std::vector<std::pair<double, bool>> drawnTicks() const;
+    void updateTickTexts(const Placed &p);
 
     Axes3D *m_axes3;
     int m_index;

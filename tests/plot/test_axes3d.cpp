@@ -174,6 +174,8 @@ TEST(Axes3d, ScatterDrawsFarToNearAndFadesWithDepth)
     pc->setDepthshade(false);
     for (const Rgba &c : pc->facecolors())
         EXPECT_EQ(c.a, 1.0);
+    // without sizes the markers take the 3-D default, smaller than the 2-D one
+    EXPECT_EQ(ax->scatter3D({0}, {0}, {0})->sizes(), (std::vector<double>{20}));
 }
 
 TEST(Axes3d, TightLayoutKeepsTheLabelsInTheFigure)
@@ -231,11 +233,16 @@ TEST(Axes3d, LogZPlacesValuesByTheirLogarithm)
     EXPECT_FALSE(std::isfinite(dots->offsets()[0].y()));
     ASSERT_EQ(surface->drawOrder().size(), surface->size());
     const Axis3D::Placed z = ax->zaxis().place();
-    EXPECT_EQ(z.tickLocs, (std::vector<double>{1, 10, 100, 1000}));
-    // the ticks are as far apart on the picture as decades are
-    ASSERT_EQ(z.tickLabelAnchors.size(), 4u);
+    // four decades, then the minor ticks 2..9 between each two
+    ASSERT_EQ(z.tickLocs.size(), 28u);
+    EXPECT_EQ(std::vector<double>(z.tickLocs.begin(), z.tickLocs.begin() + 4), (std::vector<double>{1, 10, 100, 1000}));
+    EXPECT_EQ(z.tickLocs[4], 2);
+    EXPECT_FALSE(z.tickMinor[3]);
+    EXPECT_TRUE(z.tickMinor[4]);
+    // the ticks are as far apart on the picture as decades are, a 2 at log10(2) of a decade
     const double step = z.tickLabelAnchors[1].y() - z.tickLabelAnchors[0].y();
     EXPECT_NEAR(z.tickLabelAnchors[3].y() - z.tickLabelAnchors[2].y(), step, 1e-12);
+    EXPECT_NEAR((z.tickLabelAnchors[4].y() - z.tickLabelAnchors[0].y()) / step, std::log10(2.0), 0.01);
 
     // limits at or below zero keep the end they had; a zoom widens by decades
     ax->setZlim(-5, 100);

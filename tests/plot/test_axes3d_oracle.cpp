@@ -341,8 +341,7 @@ for lo, hi in json.loads(sys.argv[1]):
     ax.plot(np.cos(t * 6), np.sin(t * 6), z)
     ax.set_zscale("log")
     fig.canvas.draw()
-    majors = set(map(id, ax.zaxis.majorTicks))
-    ticks = [tk for tk in ax.zaxis._update_ticks() if id(tk) in majors]
+    ticks = ax.zaxis._update_ticks()
     out.append({"lim": list(ax.get_zlim3d()),
                 "locs": [float(tk.get_loc()) for tk in ticks],
                 "texts": [tk.label1.get_text() for tk in ticks]})
@@ -360,7 +359,8 @@ const LogCase kLogCases[] = {{0, 3}, {-2.5, 1.6}, {-4.7, 2.8}, {1.2, 1.5}};
 
 }  // namespace
 
-// A log z axis: limits after autoscale and the major ticks with their texts.
+// A log z axis: limits after autoscale, the major and minor ticks with their texts (the library
+// places them as if the axis were linear; the unit tests check our places).
 TEST(Axes3dOracle, LogZLimitsAndTicks)
 {
     TVN_REQUIRE_PYTHON_MODULES("matplotlib", "mpl_toolkits.mplot3d", "numpy");
@@ -395,7 +395,11 @@ TEST(Axes3dOracle, LogZLimitsAndTicks)
         const Axis3D::Placed p = ax->zaxis().place();
         const QJsonArray locs = r["locs"].toArray(), texts = r["texts"].toArray();
         ASSERT_EQ(int(p.tickLocs.size()), locs.size()) << tag.toStdString();
-        const QStringList ours = ax->zaxis().majorFormatter()->formatTicks(p.tickLocs);
+        std::vector<double> majors, minors;
+        for (std::size_t k = 0; k < p.tickLocs.size(); ++k)
+            (p.tickMinor[k] ? minors : majors).push_back(p.tickLocs[k]);
+        QStringList ours = ax->zaxis().majorFormatter()->formatTicks(majors);
+        ours += ax->zaxis().minorFormatter()->formatTicks(minors);
         for (int k = 0; k < locs.size(); ++k) {
             near(p.tickLocs[std::size_t(k)], locs[k].toDouble(), tag + " tick");
             EXPECT_EQ(ours[k], texts[k].toString()) << tag.toStdString();
