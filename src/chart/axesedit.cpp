@@ -100,6 +100,7 @@ AxesEdit::AxesEdit(const Dict &record, const QString &obname, QWidget *parent)
       logformatter(axesform::logFormatterNames())
 {
     setupUi(this);
+    axesform::fitPositionKinds(*this, this);
     if (!obname.isEmpty())
         setObjectName(obname);
     tabWidget->setTabPosition(QTabWidget::North);

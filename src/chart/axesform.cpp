@@ -1,7 +1,11 @@
 #include "chart/axesform.h"
 
+#include <algorithm>
+
 #include <QComboBox>
+#include <QProxyStyle>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 
 namespace tvn::axesform {
@@ -117,6 +121,51 @@ void bindChoices(QObject *context, const AxisChoices &axis)
     QObject::connect(axis.major, &QComboBox::currentIndexChanged, context, [axis] { followMajor(axis); });
     QObject::connect(axis.minor, &QComboBox::currentIndexChanged, context, [axis] { followMinor(axis); });
     QObject::connect(axis.formatter, &QComboBox::currentIndexChanged, context, [axis] { followFormatter(axis); });
+}
+
+namespace {
+
+// The application's style, except that a combo box's arrow and left margin give up width to its
+// text field while the longest entry would be cut.
+class RoomyComboStyle : public QProxyStyle {
+public:
+    QRect subControlRect(ComplexControl cc, const QStyleOptionComplex *opt, SubControl sc,
+                         const QWidget *w) const override
+    {
+        const QRect base = QProxyStyle::subControlRect(cc, opt, sc, w);
+        const auto *box = qobject_cast<const QComboBox *>(w);
+        if (cc != CC_ComboBox || !box || (sc != SC_ComboBoxArrow && sc != SC_ComboBoxEditField))
+            return base;
+        // worked out left to right, then put back where the direction puts them
+        const QRect arrow =
+            visualRect(opt->direction, opt->rect, QProxyStyle::subControlRect(cc, opt, SC_ComboBoxArrow, w));
+        const QRect field =
+            visualRect(opt->direction, opt->rect, QProxyStyle::subControlRect(cc, opt, SC_ComboBoxEditField, w));
+        int widest = 0;
+        for (int i = 0; i < box->count(); ++i)
+            widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+        // the label is drawn one pixel in from each side of the field
+        const int lacking = widest + 2 - field.width();
+        if (lacking <= 0)
+            return base;
+        // first the arrow gives up width (down to what its glyph needs), then the field's left margin
+        // (down to the frame)
+        const int fromArrow = std::min(lacking, std::max(0, arrow.width() - 9));
+        const int fromLeft = std::min(lacking - fromArrow, std::max(0, field.left() - opt->rect.left() - 2));
+        if (sc == SC_ComboBoxArrow)
+            return visualRect(opt->direction, opt->rect, arrow.adjusted(fromArrow, 0, 0, 0));
+        return visualRect(opt->direction, opt->rect, field.adjusted(-fromLeft, 0, fromArrow, 0));
+    }
+};
+
+}  // namespace
+
+void fitPositionKinds(Ui_FramerulerForm &form, QObject *owner)
+{
+    auto *style = new RoomyComboStyle;
+    style->setParent(owner);
+    for (QComboBox *box : {form.leftpostype, form.rightpostype, form.bottompostype, form.toppostype})
+        box->setStyle(style);
 }
 
 void bindPageTitles(QObject *context, const AxisChoices &axis)

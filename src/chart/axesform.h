@@ -57,6 +57,13 @@ void followFormatter(const AxisChoices &axis);
 // Fills the three choice lists of an axis tab (locators twice, formatters then logarithmic
 // formatters) and then connects their index changes to the rules, so that filling runs none.
 void bindChoices(QObject *context, const AxisChoices &axis);
+// The Frame tab's four spine position-kind boxes are 65 px wide, too narrow for "outward" beside
+// the style's drop-down arrow: they get a style that narrows the arrow (to no less than 9 px) and
+// then the text's left margin as far as their longest entry needs, so every entry shows whole. A
+// theme's style sheet that draws combo boxes itself lays them out its own way. The style belongs
+// to `owner`, which must outlive the boxes' use of it (the form's own widget).
+void fitPositionKinds(Ui_FramerulerForm &form, QObject *owner);
+
 // Tab widgets that show their page titles (the Z tab's): a click on a title chooses what the
 // page is for, so the page shown is always the choice that is read; a title with no choice of its
 // own, or whose combo box is disabled, goes back to the chosen page.

@@ -267,6 +267,7 @@ AxesEdit::AxesEdit(std::optional<Dict> flatruler, QWidget *parent)
       locator(earlierLocators()), formatter(earlierFormatters()), logformatter(axesform::logFormatterNames())
 {
     setupUi(this);
+    axesform::fitPositionKinds(*this, this);
     tabWidget->setTabPosition(QTabWidget::West);
     m_flatruler = std::move(flatruler);
     gridls->addItems(linestyle().names);

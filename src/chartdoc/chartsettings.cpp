@@ -357,6 +357,27 @@ Dict formatterValue(const plot::Formatter &fmt)
     return out;
 }
 
+// Records written before minor ticks were read said "NullLocator" on every axis; on a log axis
+// that stood for the minor ticks its scale gives. Such a record, applied to a chart just opened,
+// reads so: the axis keeps its log minor ticks and the record says what it draws.
+Dict withOwnLogMinor(Dict rec)
+{
+    for (const char *letter : {"x", "y"}) {
+        const QString a = QString::fromLatin1(letter);
+        const QString section = a + "axisparm";
+        if (!Dict::isDict(rec.value(section)))
+            continue;
+        Dict part = rec.dict(section);
+        const QString major = part.value(a + "locator").toString();
+        if (major != "LogLocator" || part.value(a + "mlocator").toString() != "NullLocator")
+            continue;
+        part.insert(a + "mlocator", major);
+        part.insert(a + "mlctvalue", Dict().toVariant());
+        rec.insert(section, part.toVariant());
+    }
+    return rec;
+}
+
 // Equal by value, as records compare.
 bool sameRecord(const QVariant &a, const QVariant &b)
 {
@@ -708,10 +729,11 @@ void Chartsettings::addaxparm(const QString &axobname, const std::optional<Dict>
     }
 }
 
-void Chartsettings::axsetter(const Dict &newparm, const QString &axobname)
+void Chartsettings::axsetter(const Dict &record, const QString &axobname)
 {
     const AxesItem &item = axesItem(axobname);
     const QVariant old = axesparm(axobname);
+    const Dict newparm = isNone(old) ? withOwnLogMinor(record) : record;
     const Dict oldRec = isNone(old) ? Dict() : old.value<Dict>();
     // every part checked before any is applied
     if (Dict::isDict(newparm.value("faceparm")))
@@ -920,10 +942,9 @@ Dict Chartsettings::axisRecord(plot::Axes *ax, int index) const
     p.insert(a + "axisPos", axis.ticksPosition());
     p.insert(a + "locator", loc.className());
     p.insert(a + "lctvalue", locatorValue(loc).toVariant());
-    const auto choice = std::find_if(m_minorChoices.begin(), m_minorChoices.end(),
-                                     [&](const MinorChoice &c) { return c.chosen == axis.minorLocator(); });
-    p.insert(a + "mlocator", choice == m_minorChoices.end() ? QStringLiteral("NullLocator") : choice->name);
-    p.insert(a + "mlctvalue", choice == m_minorChoices.end() ? Dict().toVariant() : choice->value.toVariant());
+    const auto [minorName, minorValue] = minorReading(axis);
+    p.insert(a + "mlocator", minorName);
+    p.insert(a + "mlctvalue", minorValue.toVariant());
     p.insert(a + "fmt", axis.majorFormatter()->className());
     p.insert(a + "fmtvalue", formatterValue(*axis.majorFormatter()).toVariant());
     // an axis without tick labels reads the font its labels would get
@@ -958,6 +979,45 @@ Dict Chartsettings::axisRecord(plot::Axes *ax, int index) const
     return p;
 }
 
+std::pair<QString, Dict> Chartsettings::minorReading(const plot::Axis &axis) const
+{
+    const auto choice = std::find_if(m_minorChoices.begin(), m_minorChoices.end(),
+                                     [&](const MinorChoice &c) { return c.chosen == axis.minorLocator(); });
+    if (choice != m_minorChoices.end())
+        return {choice->name, choice->value};
+    const QString own = axis.minorLocator()->className();
+    return {tvnlocator().contains(own) ? own : QStringLiteral("NullLocator"), Dict()};
+}
+
+void Chartsettings::applyMinor(plot::Axis &axis, const QString &name, const Dict &value)
+{
+    // categorical and fixed minor ticks go with their major ones
+    if (name.isEmpty() || name == "StrCategoryLocator" || name == "FixedLocator")
+        return;
+    const auto [nowName, nowValue] = minorReading(axis);
+    if (name == nowName && pyEqual(value.toVariant(), nowValue.toVariant()))
+        return;
+    const auto choice = std::find_if(m_minorChoices.begin(), m_minorChoices.end(),
+                                     [&](const MinorChoice &c) { return c.chosen == axis.minorLocator(); });
+    const bool chosen = choice != m_minorChoices.end();
+    const plot::LocatorPtr own = chosen ? choice->own : axis.minorLocator();
+    if (chosen)
+        m_minorChoices.erase(choice);
+    // what the own locator reads as gives it back, so undoing a choice draws as before
+    if (value.isEmpty() && name == own->className()) {
+        axis.setMinorLocator(own);
+        return;
+    }
+    // a count of 0 draws no minor ticks, as the library's LinearLocator does (its MaxNLocator
+    // cannot cut a range into 0 bins); the record keeps the count
+    const QString count = name == "MaxNLocator" ? "nbins" : name == "LinearLocator" ? "numticks" : QString();
+    const bool none = !count.isEmpty() && value.contains(count) && isIntegerVariant(value.value(count)) &&
+                      value.value(count).toLongLong() == 0;
+    const plot::LocatorPtr loc = none ? std::make_shared<plot::NullLocator>() : plot::makeLocator(name, value);
+    axis.setMinorLocator(loc);
+    m_minorChoices.push_back({loc, own, name, value});
+}
+
 void Chartsettings::setaxisparm(plot::Axes *ax, bool x, const Dict &parm)
 {
     applyAxisRecord(ax, x ? 0 : 1, parm);
@@ -973,8 +1033,7 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
     const QString locname = parm.value(a + "locator").toString();
     // a minor choice the engine refuses is refused before anything changes
     const QString minorName = parm.value(a + "mlocator").toString();
-    if (!minorName.isEmpty() && minorName != "NullLocator" && minorName != "StrCategoryLocator" &&
-        minorName != "FixedLocator")
+    if (!minorName.isEmpty() && minorName != "StrCategoryLocator" && minorName != "FixedLocator")
         plot::makeLocator(minorName, parm.dict(a + "mlctvalue"));
     plot::Axis &axis = z ? static_cast<plot::Axis &>(a3->zaxis()) : x ? ax->xaxis() : ax->yaxis();
     plot::Text &label = axis.label();
@@ -1027,27 +1086,8 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
         const QVariantList l = lim->toList();
         setShownLimits(ax, index, l[0].toDouble(), l[1].toDouble());
     }
-    if (const QVariant *m = parm.find(a + "mlocator")) {
-        const QString name = m->toString();
-        const Dict value = parm.dict(a + "mlctvalue");
-        const auto choice = std::find_if(m_minorChoices.begin(), m_minorChoices.end(),
-                                         [&](const MinorChoice &c) { return c.chosen == axis.minorLocator(); });
-        const bool chosen = choice != m_minorChoices.end();
-        if (name == "NullLocator") {
-            if (chosen) {
-                axis.setMinorLocator(choice->own);
-                m_minorChoices.erase(choice);
-            }
-        } else if (name != "StrCategoryLocator" && name != "FixedLocator" &&
-                   (!chosen || choice->name != name || !pyEqual(choice->value.toVariant(), value.toVariant()))) {
-            plot::LocatorPtr loc = plot::makeLocator(name, value);
-            const plot::LocatorPtr own = chosen ? choice->own : axis.minorLocator();
-            if (chosen)
-                m_minorChoices.erase(choice);
-            axis.setMinorLocator(loc);
-            m_minorChoices.push_back({loc, own, name, value});
-        }
-    }
+    if (const QVariant *m = parm.find(a + "mlocator"))
+        applyMinor(axis, m->toString(), parm.dict(a + "mlctvalue"));
     const QString fmtname = parm.value(a + "fmt").toString();
     const Dict fmtv = parm.dict(a + "fmtvalue");
     if (fmtname == "FuncFormatter") {

@@ -169,15 +169,19 @@ private:
     // The axis record of axis 0, 1 or 2 (x, y, z) and its writer.
     Dict axisRecord(plot::Axes *ax, int index) const;
     void applyAxisRecord(plot::Axes *ax, int index, const Dict &parm);
-    // The minor locators that records chose, each with the axis' own one from before: an axis
-    // whose minor locator is none of them reads "NullLocator" (so records written before minor
-    // choices were applied read and draw as they did), and "NullLocator" gives it its own back.
+    // The minor locators that records chose, each with the axis' own one from before (the one its
+    // scale gave it), so that a record naming what the own one reads gives it back exactly.
     struct MinorChoice {
         plot::LocatorPtr chosen, own;
         QString name;
         Dict value;
     };
     std::vector<MinorChoice> m_minorChoices;
+    // What an axis' minor ticks read as: the name and value a record chose, else the class of
+    // the axis' own minor locator ("LogLocator" on a log axis) with no value; "NullLocator" for
+    // one the records cannot name.
+    std::pair<QString, Dict> minorReading(const plot::Axis &axis) const;
+    void applyMinor(plot::Axis &axis, const QString &name, const Dict &value);
     Dict m_chartopts;
 };
 

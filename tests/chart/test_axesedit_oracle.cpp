@@ -1,6 +1,6 @@
 // Edits made in the axes editor, applied to a chart through its document, draw what the plotting
-// library draws for the same settings: limits, tick places and label texts of both axes, tick
-// marks, the axis label, spines, grid and legend. An edit is one undo step that undoes and redoes
+// library draws for the same settings: limits, major and minor tick places and label texts of both
+// axes, tick marks, the axis label, spines, grid and legend. An edit is one undo step that undoes and redoes
 // to the last bit, and the figure saved and opened again shows it.
 #include <functional>
 
@@ -34,6 +34,8 @@ struct Case {
     std::function<void(AxesEdit &)> edit;
     // what the edit stands for, in the plotting library's calls (axesedit_oracle.py)
     std::function<QJsonArray(AxesEdit &)> ops;
+    // the axes the edit starts on: "linear", or "log" for a log y axis
+    const char *start = "linear";
 };
 
 QJsonObject op(const char *kind, QJsonObject rest = {})
@@ -72,9 +74,13 @@ std::vector<Case> cases()
              e.spinBox_xmaxlocator_nbins->setValue(4);
              e.checkBox_xmaxlocator_int->setChecked(true);
          },
-         [](AxesEdit &) {
+         [](AxesEdit &e) {
+             // the minor choice follows the major one with its count field at 0: no minor ticks
+             // (the library's MaxNLocator cannot cut a range into 0 bins)
+             EXPECT_EQ(e.xmlNum->value(), 0);
              return QJsonArray{
-                 op("locator", {{"cls", "MaxNLocator"}, {"kw", QJsonObject{{"nbins", 4}, {"integer", true}}}})};
+                 op("locator", {{"cls", "MaxNLocator"}, {"kw", QJsonObject{{"nbins", 4}, {"integer", true}}}}),
+                 op("minor", {{"cls", "NullLocator"}})};
          }},
         {"multiple locator",
          [](AxesEdit &e) {
@@ -82,15 +88,18 @@ std::vector<Case> cases()
              e.lineEdit_xMultipleLocatorbase->setText("250");
          },
          [](AxesEdit &) {
-             return QJsonArray{op("locator", {{"cls", "MultipleLocator"}, {"kw", QJsonObject{{"base", 250.0}}}})};
+             return QJsonArray{op("locator", {{"cls", "MultipleLocator"}, {"kw", QJsonObject{{"base", 250.0}}}}),
+                               op("minor", {{"cls", "MultipleLocator"}})};
          }},
         {"linear locator",
          [](AxesEdit &e) {
              e.xmajorlocator->setCurrentText("LinearLocator");
              e.spinBox_xlinelocator_numticks->setValue(6);
          },
-         [](AxesEdit &) {
-             return QJsonArray{op("locator", {{"cls", "LinearLocator"}, {"kw", QJsonObject{{"numticks", 6}}}})};
+         [](AxesEdit &e) {
+             return QJsonArray{
+                 op("locator", {{"cls", "LinearLocator"}, {"kw", QJsonObject{{"numticks", 6}}}}),
+                 op("minor", {{"cls", "LinearLocator"}, {"kw", QJsonObject{{"numticks", e.xmlNum->value()}}}})};
          }},
         {"log locator",
          [](AxesEdit &e) {
@@ -205,6 +214,52 @@ std::vector<Case> cases()
          [](AxesEdit &) {
              return QJsonArray{op("grid", {{"kw", QJsonObject{{"linewidth", 1.5}, {"linestyle", "--"}}}})};
          }},
+        {"null locator", [](AxesEdit &e) { e.xmajorlocator->setCurrentText("NullLocator"); },
+         [](AxesEdit &) {
+             return QJsonArray{op("locator", {{"cls", "NullLocator"}}), op("minor", {{"cls", "NullLocator"}})};
+         }},
+        {"minor max n",
+         [](AxesEdit &e) {
+             e.xminorlocator->setCurrentText("MaxNLocator");
+             e.xmlNum->setValue(12);
+         },
+         [](AxesEdit &) {
+             return QJsonArray{op("minor", {{"cls", "MaxNLocator"}, {"kw", QJsonObject{{"nbins", 12}}}})};
+         }},
+        {"minor linear",
+         [](AxesEdit &e) {
+             e.yminorlocator->setCurrentText("LinearLocator");
+             e.ymlNum->setValue(9);
+         },
+         [](AxesEdit &) {
+             return QJsonArray{
+                 op("minor", {{"axis", "y"}, {"cls", "LinearLocator"}, {"kw", QJsonObject{{"numticks", 9}}}})};
+         }},
+        // on a log axis the minor ticks are the scale's own, and stay through other edits
+        {"log axis label", [](AxesEdit &e) { e.ylabeledit->setText("current (pA)"); },
+         [](AxesEdit &e) {
+             return QJsonArray{op("label", {{"axis", "y"}, {"text", "current (pA)"}, {"pad", e.ylpad->value()}})};
+         },
+         "log"},
+        {"log mathtext", [](AxesEdit &e) { e.ytformatter->setCurrentText("LogFormatterMathtext"); },
+         [](AxesEdit &) {
+             return QJsonArray{
+                 op("formatter", {{"axis", "y"}, {"cls", "LogFormatterMathtext"}, {"kw", QJsonObject{{"base", 10}}}})};
+         },
+         "log"},
+        {"log exponent", [](AxesEdit &e) { e.ytformatter->setCurrentText("LogFormatterExponent"); },
+         [](AxesEdit &) {
+             return QJsonArray{
+                 op("formatter", {{"axis", "y"}, {"cls", "LogFormatterExponent"}, {"kw", QJsonObject{{"base", 10}}}})};
+         },
+         "log"},
+        {"log to linear", [](AxesEdit &e) { e.ymajorlocator->setCurrentText("AutoLocator"); },
+         [](AxesEdit &e) {
+             return QJsonArray{op("scale", {{"axis", "y"}, {"v", "linear"}}), yLimits(e),
+                               op("locator", {{"axis", "y"}, {"cls", "AutoLocator"}}),
+                               op("minor", {{"axis", "y"}, {"cls", "AutoLocator"}})};
+         },
+         "log"},
         {"legend",
          [](AxesEdit &e) {
              e.legendshow->setChecked(true);
@@ -235,6 +290,7 @@ QJsonObject shown(plot::Axes *ax)
         plot::Axis &axis = QLatin1String(a) == "x" ? ax->xaxis() : ax->yaxis();
         const QString k = QString::fromLatin1(a);
         r[k + "ticks"] = numbers(axis.majorTickLocs());
+        r[k + "minor"] = numbers(axis.minorTickLocs());
         QJsonArray labels;
         for (const auto &t : axis.tickLabels())
             labels << t->text();
@@ -318,7 +374,7 @@ TEST(AxesEditOracle, EditsDrawAsTheLibraryDrawsThem)
     std::vector<QJsonObject> ours;
     QString label;
     for (const Case &c : all) {
-        auto [doc, name] = tvn::chart::testing::kindDocument("linear");
+        auto [doc, name] = tvn::chart::testing::kindDocument(QString::fromLatin1(c.start));
         plot::Axes *ax = doc->settings().axesItem(name).ax;
         label = ax->lines().front()->label();
         QJsonArray ops;
@@ -326,7 +382,7 @@ TEST(AxesEditOracle, EditsDrawAsTheLibraryDrawsThem)
         EXPECT_EQ(doc->undoStack().count(), 1) << c.name;
         doc->figure()->renderImage();
         ours.push_back(shown(ax));
-        specCases << QJsonObject{{"name", c.name}, {"ops", ops}};
+        specCases << QJsonObject{{"name", c.name}, {"start", c.start}, {"ops", ops}};
     }
     const QJsonObject spec{{"x", QJsonArray{1, 10, 100, 1000}},
                            {"y", QJsonArray{0.5, 2, 30, 400}},

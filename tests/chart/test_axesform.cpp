@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTranslator>
 #include <QXmlStreamReader>
@@ -596,6 +597,35 @@ TEST(AxesForm, ComboItemsAndCurrentEntries)
     EXPECT_EQ(b.form.tabWidget->currentIndex(), 3);
     EXPECT_EQ(b.form.tabWidget_6->currentWidget(), b.form.SymmetricalLogLocator_y_2);
     EXPECT_EQ(b.form.xtformatter->count(), 0);
+}
+
+TEST(AxesForm, SpinePositionKindsShowWholeInTheirNarrowBoxes)
+{
+    Built b;
+    axesform::fitPositionKinds(b.form, &b.host);
+    b.host.resize(900, 700);
+    b.host.show();
+    for (QComboBox *box : {b.form.leftpostype, b.form.rightpostype, b.form.bottompostype, b.form.toppostype}) {
+        EXPECT_EQ(box->maximumWidth(), 65);
+        for (const int width : {box->width(), 65}) {
+            box->resize(width, box->height());
+            for (int i = 0; i < box->count(); ++i) {
+                box->setCurrentIndex(i);
+                QStyleOptionComboBox opt;
+                opt.initFrom(box);
+                opt.currentText = box->currentText();
+                const QRect field =
+                    box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+                const QRect arrow =
+                    box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, box);
+                // the label is drawn one pixel in from each side of the field
+                EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(box->currentText()) + 2)
+                    << qPrintable(box->objectName()) << " " << qPrintable(box->currentText()) << " " << width;
+                EXPECT_GE(arrow.width(), 9);
+                EXPECT_FALSE(field.intersects(arrow));
+            }
+        }
+    }
 }
 
 TEST(AxesForm, LocatorAndFormatterPagesInTheirOrder)

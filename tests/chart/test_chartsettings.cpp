@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "base/pyrepr.h"
 #include <QSet>
 
 #include "chartdoc/chartkinds.h"
@@ -247,19 +248,21 @@ TEST(ChartRecords, TickLabelScalerWritesPythonFloats)
     EXPECT_EQ(tvnformatter().size(), 11);
 }
 
-TEST(ChartRecords, AMinorLocatorChoiceIsAppliedAndReadBackAndNullLocatorGivesTheAxisItsOwn)
+TEST(ChartRecords, MinorTicksReadAsDrawnAndAChoiceAppliesAndGoesBack)
 {
     ChartFixture f;
     f.curve("ax0", {0, 1, 2}, {1, 10, 100});
     f.ax()->setYscale("log");
     const std::vector<double> ownLog = f.ax()->yaxis().minorTickLocs();
     ASSERT_FALSE(ownLog.empty());
-    // a record read before any choice reads "NullLocator" and, applied, leaves the log axis'
-    // own minor ticks in place: charts saved so draw as they did
+    // the record says what the axes draw: log minor ticks on y, none on x; applied, it is no change
     const Dict before = f.s.get_axparm("ax0");
-    EXPECT_EQ(before.dict("yaxisparm").value("ymlocator").toString(), "NullLocator");
+    EXPECT_EQ(before.dict("yaxisparm").value("ymlocator").toString(), "LogLocator");
+    EXPECT_EQ(pyRepr(before.dict("yaxisparm").value("ymlctvalue")), "{}");
+    EXPECT_EQ(before.dict("xaxisparm").value("xmlocator").toString(), "NullLocator");
+    const plot::LocatorPtr ownLocator = f.ax()->yaxis().minorLocator();
     f.s.axsetter(before, "ax0");
-    EXPECT_EQ(f.ax()->yaxis().minorTickLocs(), ownLog);
+    EXPECT_EQ(f.ax()->yaxis().minorLocator(), ownLocator);
 
     struct Case {
         const char *axis;
@@ -275,6 +278,8 @@ TEST(ChartRecords, AMinorLocatorChoiceIsAppliedAndReadBackAndNullLocatorGivesThe
         {"x", "MaxNLocator", nbins, [](const std::vector<double> &t) { return t.size() > 10; }},
         {"x", "LinearLocator", numticks, [](const std::vector<double> &t) { return !t.empty(); }},
         {"y", "MultipleLocator", {}, [](const std::vector<double> &t) { return !t.empty(); }},
+        // as the plotting library draws set_minor_locator(NullLocator()): no minor ticks at all
+        {"y", "NullLocator", {}, [](const std::vector<double> &t) { return t.empty(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.locator);
@@ -282,6 +287,7 @@ TEST(ChartRecords, AMinorLocatorChoiceIsAppliedAndReadBackAndNullLocatorGivesThe
         const QString section = a + "axisparm";
         plot::Axis &axis = a == "x" ? f.ax()->xaxis() : f.ax()->yaxis();
         const std::vector<double> own = axis.minorTickLocs();
+        const plot::LocatorPtr ownLoc = axis.minorLocator();
         Dict rec = f.s.get_axparm("ax0");
         Dict part = rec.dict(section);
         part.insert(a + "mlocator", c.locator);
@@ -293,18 +299,27 @@ TEST(ChartRecords, AMinorLocatorChoiceIsAppliedAndReadBackAndNullLocatorGivesThe
         const Dict read = f.s.get_axparm("ax0").dict(section);
         EXPECT_EQ(read.value(a + "mlocator").toString(), c.locator);
         EXPECT_TRUE(pyEqual(read.value(a + "mlctvalue"), c.value.toVariant()));
-        // the same record again is no change; NullLocator puts the axis' own ticks back
+        // the same record again is no change; the record from before gives the axis its own back
         const plot::LocatorPtr chosen = axis.minorLocator();
         f.s.axsetter(rec, "ax0");
         EXPECT_EQ(axis.minorLocator(), chosen);
-        part.insert(a + "mlocator", "NullLocator");
-        part.insert(a + "mlctvalue", Dict().toVariant());
-        rec.insert(section, part.toVariant());
-        f.s.axsetter(rec, "ax0");
+        f.s.axsetter(before, "ax0");
+        EXPECT_EQ(axis.minorLocator(), ownLoc);
         EXPECT_EQ(axis.minorTickLocs(), own);
-        EXPECT_EQ(f.s.get_axparm("ax0").dict(section).value(a + "mlocator").toString(), "NullLocator");
+        EXPECT_EQ(pyRepr(f.s.get_axparm("ax0").dict(section).toVariant()), pyRepr(before.dict(section).toVariant()));
     }
     EXPECT_EQ(f.ax()->yaxis().minorTickLocs(), ownLog);
+
+    // a record written before minor ticks were read says "NullLocator" on the log axis; applied
+    // to axes just opened it keeps their log minor ticks and is kept as what they draw
+    Dict legacy = before;
+    Dict ypart = legacy.dict("yaxisparm");
+    ypart.insert("ymlocator", "NullLocator");
+    legacy.insert("yaxisparm", ypart.toVariant());
+    f.s.storeAxesparm("ax0", QVariant());
+    f.s.axsetter(legacy, "ax0");
+    EXPECT_EQ(f.ax()->yaxis().minorTickLocs(), ownLog);
+    EXPECT_EQ(f.s.axesparm("ax0").value<Dict>().dict("yaxisparm").value("ymlocator").toString(), "LogLocator");
 
     // an unknown name or a value the locator refuses changes nothing
     for (const auto &[name, value] : {std::pair<QString, Dict>{"NoSuchLocator", {}}, {"MaxNLocator", [] {

@@ -1,6 +1,7 @@
 # Draws the test's curve once per case, sets what the case's edit of the axes editor stands for
-# through the plotting library's own calls, and prints what the axes then show as JSON: limits,
-# tick places and label texts of both axes, tick marks, axis label, spines, grid and legend.
+# through the plotting library's own calls (on a log y axis when the case starts there), and
+# prints what the axes then show as JSON: limits, major and minor tick places and label texts of
+# both axes, tick marks, axis label, spines, grid and legend.
 import json
 import sys
 import warnings
@@ -27,6 +28,8 @@ def apply(ax, op):
         (ax.set_xscale if a == "x" else ax.set_yscale)(op["v"], **op.get("kw", {}))
     elif kind == "locator":
         axis_of(ax, a).set_major_locator(getattr(ticker, op["cls"])(**op.get("kw", {})))
+    elif kind == "minor":
+        axis_of(ax, a).set_minor_locator(getattr(ticker, op["cls"])(**op.get("kw", {})))
     elif kind == "formatter":
         axis_of(ax, a).set_major_formatter(getattr(ticker, op["cls"])(*op.get("args", []), **op.get("kw", {})))
     elif kind == "scalefactor":
@@ -62,6 +65,8 @@ for case in spec["cases"]:
     gs = fig.add_gridspec(1, 1)
     ax = fig.add_subplot(gs[0, 0])
     ax.plot(spec["x"], spec["y"], label=spec["label"])
+    if case["start"] == "log":
+        ax.set_yscale("log")
     for op in case["ops"]:
         apply(ax, op)
     fig.canvas.draw()
@@ -69,15 +74,17 @@ for case in spec["cases"]:
     for a in ("x", "y"):
         axis = axis_of(ax, a)
         r[a + "ticks"] = locs(axis)
+        r[a + "minor"] = [float(t) for t in axis.get_minorticklocs()]
         r[a + "labels"] = [t.get_text() for t in (ax.get_xticklabels() if a == "x" else ax.get_yticklabels())]
-        tick = axis.get_major_ticks()[0]
+        # one tick is made for its style when the locator places none
+        tick = axis.get_major_ticks(max(1, len(axis.get_majorticklocs())))[0]
         r[a + "tick"] = {"direction": tick._tickdir, "size": tick.tick1line.get_markersize(),
                          "width": tick.tick1line.get_markeredgewidth(), "rotation": tick.label1.get_rotation(),
                          "pad": tick.get_pad()}
         r[a + "label"] = [axis.label.get_text(), axis.labelpad]
     r["spines"] = [[s, ax.spines[s].get_visible(), ax.spines[s].get_linewidth()]
                    for s in ("bottom", "top", "left", "right")]
-    g = ax.xaxis.get_gridlines()[0]
+    g = ax.xaxis.get_major_ticks(max(1, len(ax.xaxis.get_majorticklocs())))[0].gridline
     r["grid"] = [g.get_visible(), g.get_linestyle(), g.get_linewidth()]
     lg = ax.get_legend()
     r["legend"] = None if lg is None else [lg._loc, lg._ncols]

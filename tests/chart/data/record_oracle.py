@@ -66,7 +66,9 @@ def axis(ax, a):
     value = {}
     if name == "LogLocator":
         value = {"base": loc._base, "numticks": loc.numticks}
-    p.update({a + "locator": name, a + "lctvalue": value, a + "mlocator": "NullLocator", a + "mlctvalue": {},
+    # the minor ticks read as the class that draws them (a log axis' own LogLocator)
+    minor = type(ax_.get_minor_locator()).__name__
+    p.update({a + "locator": name, a + "lctvalue": value, a + "mlocator": minor, a + "mlctvalue": {},
               a + "fmt": type(ax_.get_major_formatter()).__name__, a + "fmtvalue": {}})
     tl = getattr(ax, "get_" + a + "ticklabels")()[0]
     p.update({"fontname_" + a + "tl": tl.get_fontname(), "fontstyle_" + a + "tl": tl.get_fontstyle(),
