@@ -908,6 +908,58 @@
     </message>
 </context>
 <context>
+    <name>tvn::optionboxes::SpectralDialog</name>
+    <message>
+        <source>%1 must be a whole number from %2 to %3 (got &apos;%4&apos;).</source>
+        <translation>%1 必须是 %2 到 %3 之间的整数（输入为 &apos;%4&apos;）。</translation>
+    </message>
+</context>
+<context>
+    <name>tvn::optionboxes::SuperletswholefigtreeerDialog</name>
+    <message>
+        <source>order_min (%1) must not exceed order_max (%2).</source>
+        <translation>order_min (%1) 不能大于 order_max (%2)。</translation>
+    </message>
+</context>
+<context>
+    <name>tvn::optionboxes::Exprformdailog</name>
+    <message>
+        <source>The query is longer than %1 characters.</source>
+        <translation>查询超过 %1 个字符。</translation>
+    </message>
+    <message>
+        <source>A query compares values; use == to test for equality.</source>
+        <translation>查询用于比较值；判断相等请用 ==。</translation>
+    </message>
+    <message>
+        <source>Unknown column: %1</source>
+        <translation>未知的列：%1</translation>
+    </message>
+</context>
+<context>
+    <name>tvn::optionboxes::ExportRawdataDialog</name>
+    <message>
+        <source>Raw data cannot be written as %1 files; choose %2.</source>
+        <translation>原始数据不能写成 %1 文件；请选择 %2。</translation>
+    </message>
+</context>
+<context>
+    <name>ToolboxDialogs</name>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 已存在。
+要替换它吗？</translation>
+    </message>
+</context>
+<context>
+    <name>Ui_DialogExportTB</name>
+    <message>
+        <source>Save Table</source>
+        <translation>保存表格</translation>
+    </message>
+</context>
+<context>
     <name>Fig2DCore</name>
     <message>
         <source>Canvas</source>

@@ -4,12 +4,14 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include "drive.h"
@@ -163,4 +165,19 @@ TEST(Exprformdailog, GetValueAndTheHook)
     });
     EXPECT_EQ(toolboxdlg::runQueryDialog(nullptr, {}), std::optional<QString>("marker == 1"));
     EXPECT_EQ(title, QStringLiteral("Data Query"));
+}
+
+// The refusals are the dialog's own texts, in the language of the moment.
+TEST(Exprformdailog, RefusalsFollowTheLanguage)
+{
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    Exprformdailog d(nullptr, "Q");
+    d.lineEdit->setText("Charge > 1");
+    EXPECT_EQ(d.invalidReason().toStdString(), "未知的列：Charge");
+    d.lineEdit->setText("Current = 3");
+    EXPECT_EQ(d.invalidReason().toStdString(), "查询用于比较值；判断相等请用 ==。");
+    QCoreApplication::removeTranslator(&zh);
+    EXPECT_EQ(d.invalidReason(), "A query compares values; use == to test for equality.");
 }

@@ -16,6 +16,7 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include "base/errors.h"
 #include "drive.h"
 #include "dsp/spectral.h"
 #include "toolboxdlg/spectraldialogs.h"
@@ -383,6 +384,14 @@ TEST(SpectralDialogs, ReadInChineseWithTheSameRecords)
         EXPECT_EQ(d->getparm(), m.opening);
         input->setCurrentIndex(4);
         EXPECT_EQ(d->getparm().value("input"), qlonglong(4));
+    }
+    SpectrumoptionsEditerDialog psd(nullptr, "/wf");
+    psd.lineEdit_nfft->setText("x");
+    try {
+        psd.getparm();
+        ADD_FAILURE() << "a field that is no whole number is refused";
+    } catch (const ValueError &e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8("必须是"))) << e.message().toStdString();
     }
     QCoreApplication::removeTranslator(&zh);
 }
