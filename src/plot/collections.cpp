@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 
 #if defined(__SSE2__)
@@ -18,6 +19,7 @@
 #include "plot/axes.h"
 #include "plot/lines.h"
 #include "plot/rcparams.h"
+#include "plot/svgmarkers.h"
 
 namespace tvn::plot {
 
@@ -814,6 +816,13 @@ void PathCollection::drawPaths(Renderer &r, Frame &f)
     painter->save();
     r.clipPainterTo(f.clip);
     painter->setRenderHint(QPainter::Antialiasing, m_antialiased);
+    // SVG output: runs of points of one look share a group, each outline is defined once
+    SvgMarkerScope *svg =
+        painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::SVG && !r.hasClipPath()
+            ? SvgMarkerScope::current()
+            : nullptr;
+    SvgMarkerBatch batch;
+    batch.clip = f.clip;
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (f.skipped(i))
             continue;
@@ -829,9 +838,22 @@ void PathCollection::drawPaths(Renderer &r, Frame &f)
         f.ex1 = std::max(f.ex1, x + half);
         f.ey0 = std::min(f.ey0, y - half);
         f.ey1 = std::max(f.ey1, y + half);
-        const QPainterPath dev = QTransform(scale, 0, 0, -scale, x, f.H - y).map(m_paths[pi]);
         const Rgba fc = f.fcs.empty() ? none : f.fcs[i % f.fcs.size()];
         const Rgba ec = f.ecs.empty() ? none : f.ecs[i % f.ecs.size()];
+        if (svg) {
+            const double lw = m_linewidths[i % m_linewidths.size()] * f.px;
+            SvgMarkerLook look;
+            look.outline = QTransform(scale, 0, 0, -scale, 0, 0).map(m_paths[pi]);
+            if (fc.a > 0)
+                look.fill = fc.toQColor();
+            look.pen = lw > 0 && ec.a > 0 ? QPen(ec.toQColor(), lw, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin)
+                                          : QPen(Qt::NoPen);
+            if (batch.looks.empty() || !(batch.looks.back() == look))
+                batch.looks.push_back(std::move(look));
+            batch.points.emplace_back(QPointF(x, f.H - y), batch.looks.size() - 1);
+            continue;
+        }
+        const QPainterPath dev = QTransform(scale, 0, 0, -scale, x, f.H - y).map(m_paths[pi]);
         if (fc.a > 0)
             painter->fillPath(dev, fc.toQColor());
         const double lw = m_linewidths[i % m_linewidths.size()] * f.px;
@@ -840,6 +862,13 @@ void PathCollection::drawPaths(Renderer &r, Frame &f)
             painter->setBrush(Qt::NoBrush);
             painter->drawPath(dev);
         }
+    }
+    if (svg && !batch.points.empty()) {
+        const QPainterPath placeholder = svg->add(std::move(batch));
+        painter->setClipping(false);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::black);
+        painter->drawPath(placeholder);
     }
     painter->restore();
 }

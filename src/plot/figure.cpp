@@ -24,6 +24,7 @@
 #include "plot/pngwrite.h"
 #include "plot/polar.h"
 #include "plot/rcparams.h"
+#include "plot/svgmarkers.h"
 
 namespace tvn::plot {
 
@@ -742,6 +743,7 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
                 gen.setViewBox(QRectF(0, 0, w, h));
                 gen.setResolution(72);
                 gen.setTitle(QStringLiteral("Figure %1").arg(m_number));
+                const SvgMarkerScope markers;
                 QPainter p;
                 if (!p.begin(&gen))
                     throw IOError(QStringLiteral("cannot write SVG output"));
@@ -749,7 +751,7 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
                 Renderer r(&p, rw, rh, 72.0, true);
                 draw(r);
                 p.end();
-                QByteArray text = svg.data();
+                QByteArray text = markers.substitute(svg.data());
                 static const QRegularExpression size(QStringLiteral("<svg([^>]*?) width=\"[^\"]*\" height=\"[^\"]*\""));
                 const QRegularExpressionMatch m = size.match(QString::fromLatin1(text.left(4096)));
                 if (m.hasMatch()) {

@@ -10,6 +10,7 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QImage>
+#include <QPaintEngine>
 #include <QRawFont>
 #include <QSet>
 
@@ -17,6 +18,7 @@
 #include "plot/fillraster.h"
 #include "plot/hatch.h"
 #include "plot/mathtext.h"
+#include "plot/svgmarkers.h"
 
 namespace tvn::plot {
 
@@ -766,6 +768,36 @@ void Renderer::drawMarkers(const QPainterPath &marker, const double *x, const do
     const bool stroke = gc.linewidth > 0 && gc.color.alpha() > 0;
     const QPen pen = stroke ? makePen(gc) : QPen(Qt::NoPen);
     const bool doFill = fill.isValid() && fill.alpha() > 0;
+    SvgMarkerScope *svg = m_vector ? SvgMarkerScope::current() : nullptr;
+    if (svg && m_p->paintEngine() && m_p->paintEngine()->type() == QPaintEngine::SVG && !m_clipDevice &&
+        gc.dashes.empty()) {
+        // one definition placed at every point
+        SvgMarkerBatch b;
+        SvgMarkerLook look;
+        look.outline = dev;
+        if (!fillPart.isEmpty() && fillPart != marker)
+            look.fillPart = devFill;
+        if (doFill)
+            look.fill = fill;
+        look.pen = pen;
+        b.looks.push_back(std::move(look));
+        if (gc.clip)
+            b.clip = QRectF(QPointF(gc.clip->xmin(), m_h - gc.clip->ymax()),
+                            QPointF(gc.clip->xmax(), m_h - gc.clip->ymin()));
+        b.points.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::isfinite(x[i]) && std::isfinite(y[i]))
+                b.points.emplace_back(QPointF(x[i], m_h - y[i]), 0);
+        if (!b.points.empty()) {
+            const QPainterPath placeholder = svg->add(std::move(b));
+            m_p->setClipping(false);
+            m_p->setPen(Qt::NoPen);
+            m_p->setBrush(Qt::black);
+            m_p->drawPath(placeholder);
+        }
+        m_p->restore();
+        return;
+    }
     if (!m_vector && n > 256) {
         // Stamp one pre-rendered image per point.
         const double pad = pointsToPixels(gc.linewidth) + 2;

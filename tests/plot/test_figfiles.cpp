@@ -1,10 +1,13 @@
 // Figure files as the reference writes them: filled contours one path per band with its holes
-// as sub-paths, the colour bar's image at the bar's own resolution. Files are read back with
+// as sub-paths, markers defined once and placed by <use>, the colour bar's image at the bar's
+// own resolution. Files are read back with
 // Qt's SVG renderer and compared with the raster drawing of the same figure.
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
+#include <memory>
 
 #include <QBuffer>
 #include <QImage>
@@ -299,4 +302,66 @@ print(json.dumps(out))
             EXPECT_NEAR(ours[i].second, want[qsizetype(i)][1].toInt(), 1) << "image " << i;
         }
     }
+}
+
+namespace {
+
+// Lines of markers (one half-filled) and a scatter coloured per point, n points each.
+std::unique_ptr<Figure> markerFigure(int n)
+{
+    auto fig = std::make_unique<Figure>();
+    Axes *ax = fig->addSubplot(1, 1, 1);
+    std::vector<double> a, b;
+    for (int i = 0; i < n; ++i) {
+        a.push_back(std::fmod(i * 0.618034, 1.0));
+        b.push_back(std::fmod(i * 0.414214, 1.0));
+    }
+    ax->plot(a, b, "o");
+    ax->plot(b, a, "s")->setFillstyle(QStringLiteral("left"));
+    ScatterOptions so;
+    so.cValues = a;
+    ax->scatter(a, std::vector<double>(b.rbegin(), b.rend()), so);
+    return fig;
+}
+
+}  // namespace
+
+// Markers are one definition per outline, placed at every point; the file draws them where the
+// raster drawing does, and each marker costs a use element, not a path.
+TEST(FigureFiles, MarkersAreDefinedOnceAndUsed)
+{
+    rc().resetToDefaults();
+    const int n = 300;
+    const std::unique_ptr<Figure> fig = markerFigure(n);
+    const QString svg = fig->svgText();
+    static const QRegularExpression use(QStringLiteral("<use xlink:href=\"#(tvnm\\d+)\""));
+    std::map<QString, int> uses;
+    for (auto it = use.globalMatch(svg); it.hasNext();)
+        ++uses[it.next().captured(1)];
+    // circle, square and its filled half; the scatter's circles have the line's outline
+    ASSERT_EQ(uses.size(), 3u);
+    int total = 0;
+    for (const auto &[id, count] : uses) {
+        EXPECT_EQ(svg.count(QStringLiteral("id=\"%1\"").arg(id)), 1) << id.toStdString();
+        total += count;
+    }
+    EXPECT_EQ(total, 4 * n);
+    // no marker is written out as a path of its own any more
+    EXPECT_LT(svg.count(QStringLiteral("<path")), 40);
+
+    // compared in blocks of 4 x 4 pixels: markers are a few pixels wide, their antialiased rims
+    // differ between renderers, a marker out of place does not blend away
+    const QImage raster = fig->renderImage(144);
+    auto blocks = [](const QImage &img) {
+        return img.scaled(img.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const Bbox w = fig->axes().front()->windowBox();
+    const double k = 36.0 / fig->dpi();
+    const Bbox inside = Bbox{w.x0 * k, w.y0 * k, w.x1 * k, w.y1 * k}.padded(-2);
+    EXPECT_LT(differingShare(blocks(renderSvg(svg, raster.size())), blocks(raster), inside), 0.05);
+
+    // a use element per marker (and a group per point of the scatter's own colour), where a path
+    // of its own cost some 500 bytes
+    const qsizetype twice = markerFigure(2 * n)->svgText().toUtf8().size();
+    EXPECT_LT(double(twice - svg.toUtf8().size()) / (4 * n), 100.0);
 }

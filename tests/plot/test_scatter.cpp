@@ -161,7 +161,9 @@ TEST(Scatter, StampedRasterMatchesDrawnPathsAndVectorKeepsEveryMarker)
         QBuffer svg;
         svg.open(QIODevice::WriteOnly);
         f.fig.savefig(&svg, "svg");
-        EXPECT_GE(svg.data().count("<path"), 2000) << marker << ": every marker stays in vector output";
+        // each marker placed by a use of its one definition
+        EXPECT_GE(svg.data().count("<use xlink:href=\"#tvnm"), 2000)
+            << marker << ": every marker stays in vector output";
     }
 }
 
