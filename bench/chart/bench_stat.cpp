@@ -1,7 +1,7 @@
 // The statistical figures drawn from data of real size beside seaborn 0.12 on Debian's
 // matplotlib (Agg), build and first drawing together: a pair grid of 6 variables x 10^5 rows, a
-// kernel density of 10^6 values, a two-variable histogram of 10^6 pairs, and violins of 10^6
-// values in 20 groups.
+// kernel density of 10^6 values, a two-variable histogram of 10^6 pairs and density of 2 x 10^4
+// pairs, and violins of 10^6 values in 20 groups.
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -18,6 +18,8 @@ namespace {
 
 const std::int64_t kPairRows = tvn::bench::scaled(100000, 1000);
 const std::int64_t kValues = tvn::bench::scaled(1000000, 10000);
+// a density of two variables sums every point at each of 200 x 200 grid points (the peer's too)
+const std::int64_t kKdePairs = tvn::bench::scaled(20000, 500);
 
 QString peerSetup()
 {
@@ -41,18 +43,22 @@ def kde():
 pair2 = pd.DataFrame({"x": rng.standard_normal(%2), "y": rng.standard_normal(%2)})
 def hist2d():
     draw(sns.displot(pair2, x="x", y="y", bins=100).figure)
+kde2 = pair2.iloc[:%3]
+def kde2d():
+    draw(sns.displot(kde2, x="x", y="y", kind="kde").figure)
 def violins():
     fig, ax = plt.subplots()
     sns.violinplot(data=viol, x="g", y="v", ax=ax)
     draw(fig)
 )")
         .arg(kPairRows)
-        .arg(kValues);
+        .arg(kValues)
+        .arg(kKdePairs);
 }
 
-const tvn::bench::Peer
-    kPeer({"seaborn", "pandas"}, peerSetup(),
-          {{"pair", "pairgrid()"}, {"kde", "kde()"}, {"hist2d", "hist2d()"}, {"violin", "violins()"}});
+const tvn::bench::Peer kPeer(
+    {"seaborn", "pandas"}, peerSetup(),
+    {{"pair", "pairgrid()"}, {"kde", "kde()"}, {"hist2d", "hist2d()"}, {"kde2d", "kde2d()"}, {"violin", "violins()"}});
 
 std::vector<double> normals(std::int64_t n, unsigned seed)
 {
@@ -109,6 +115,24 @@ void BM_DistributionHist2d1e6(benchmark::State &state)
     kPeer.report(state, "hist2d");
 }
 TVN_PEER_BENCHMARK(BM_DistributionHist2d1e6);
+
+void BM_DistributionKde2d2e4(benchmark::State &state)
+{
+    StatTable t;
+    std::vector<double> x = normals(kValues, 11), y = normals(kValues, 12);
+    x.resize(std::size_t(kKdePairs));
+    y.resize(std::size_t(kKdePairs));
+    t.addNumbers("x", std::move(x));
+    t.addNumbers("y", std::move(y));
+    DisplotOptions o;
+    o.x = "x";
+    o.y = "y";
+    o.kind = "kde";
+    for (auto _ : state)
+        drawn(displot(t, o).figure);
+    kPeer.report(state, "kde2d");
+}
+TVN_PEER_BENCHMARK(BM_DistributionKde2d2e4);
 
 void BM_Violins1e6In20(benchmark::State &state)
 {

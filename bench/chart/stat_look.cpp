@@ -66,6 +66,14 @@ int main(int argc, char **argv)
     b.palette = "Set2";
     displot(t, b).figure->savefig(dir + "/ours_displot2d.png");
 
+    DisplotOptions k;
+    k.x = "Time";
+    k.y = "Current";
+    k.hue = "cat";
+    k.kind = "kde";
+    k.palette = "Set2";
+    displot(t, k).figure->savefig(dir + "/ours_displotkde2d.png");
+
     PairplotOptions ph;
     ph.vars = {"Time", "Current"};
     ph.hue = "cat";

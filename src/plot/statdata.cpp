@@ -479,6 +479,141 @@ std::vector<double> kdeSupport(std::span<const double> values, const KdeOptions 
     return supportOf(f.values, f.bw, options);
 }
 
+Kde2d kde2dGrid(std::span<const double> x, std::span<const double> y, const KdeOptions &o)
+{
+    const std::size_t n = x.size();
+    if (n < 2 || y.size() != n)
+        throw ValueError(QStringLiteral("a density estimate needs at least two points"));
+    if (o.gridsize < 1 || o.gridsize > 2000)
+        throw ValueError(QStringLiteral("gridsize must be between 1 and 2000 for two variables"));
+    if (!std::isfinite(o.cut))
+        throw ValueError(QStringLiteral("cut must be a finite number"));
+    // numpy.cov (unbiased) and the kernel's covariance
+    double mx = 0, my = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        mx += x[i];
+        my += y[i];
+    }
+    mx /= double(n);
+    my /= double(n);
+    double sxx = 0, syy = 0, sxy = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dx = x[i] - mx, dy = y[i] - my;
+        sxx += dx * dx;
+        syy += dy * dy;
+        sxy += dx * dy;
+    }
+    sxx /= double(n - 1);
+    syy /= double(n - 1);
+    sxy /= double(n - 1);
+    double factor;
+    if (o.bwMethod == QLatin1String("scott") || o.bwMethod.isEmpty())
+        factor = std::pow(double(n), -1.0 / 6.0);
+    else if (o.bwMethod == QLatin1String("silverman"))
+        factor = std::pow(double(n) * 4.0 / 4.0, -1.0 / 6.0);
+    else {
+        bool ok = false;
+        factor = o.bwMethod.toDouble(&ok);
+        if (!ok)
+            throw ValueError(QStringLiteral("`bw_method` should be 'scott', 'silverman', a scalar or a callable"));
+    }
+    factor *= o.bwAdjust;
+    if (!(factor > 0) || !std::isfinite(factor))
+        throw ValueError(QStringLiteral("the bandwidth must be a positive number"));
+    const double cxx = sxx * factor * factor, cyy = syy * factor * factor, cxy = sxy * factor * factor;
+    const double det = cxx * cyy - cxy * cxy;
+    if (!(det > 0) || !std::isfinite(det))
+        throw ValueError(QStringLiteral("KDE cannot be estimated (0 variance or perfect covariance)"));
+    // the precision matrix and its Cholesky factor L (P = L L^T), which whitens the points
+    const double pxx = cyy / det, pyy = cxx / det, pxy = -cxy / det;
+    const double l00 = std::sqrt(pxx), l10 = pxy / l00, l11 = std::sqrt(pyy - l10 * l10);
+    const double norm = std::pow(2 * M_PI, -1.0) * l00 * l11 / double(n);
+
+    Kde2d k;
+    auto grid = [&](std::span<const double> v, double bw) {
+        double lo = *std::min_element(v.begin(), v.end()), hi = *std::max_element(v.begin(), v.end());
+        lo -= bw * o.cut;
+        hi += bw * o.cut;
+        if (o.clip) {
+            lo = std::max(lo, o.clip->first);
+            hi = std::min(hi, o.clip->second);
+        }
+        std::vector<double> g(std::size_t(o.gridsize));
+        const double step = o.gridsize > 1 ? (hi - lo) / double(o.gridsize - 1) : 0.0;
+        for (int i = 0; i < o.gridsize; ++i)
+            g[std::size_t(i)] = double(i) * step + lo;
+        if (o.gridsize > 1)
+            g.back() = hi;
+        return g;
+    };
+    k.gx = grid(x, std::sqrt(cxx));
+    k.gy = grid(y, std::sqrt(cyy));
+    // Whitened coordinates ((x, y) L), where the kernel is exp(-r^2 / 2), sorted along x'.
+    std::vector<std::pair<double, double>> w(n);
+    for (std::size_t i = 0; i < n; ++i)
+        w[i] = {x[i] * l00 + y[i] * l10, y[i] * l11};
+    std::sort(w.begin(), w.end());
+    const std::size_t nx = k.gx.size(), ny = k.gy.size();
+    k.density.assign(nx * ny, 0.0);
+    // Terms below e^-40 of some term of the sum are left out: even n of them change it by less
+    // than n * 4e-18 of itself. A point's term bounds the largest one from below, so the points
+    // a point's squared distance plus 80 away along x' (or in the plane) cannot matter.
+    constexpr double kReach = 2 * 40.0;
+    constexpr std::ptrdiff_t kProbe = 16;
+    tvn::parallelFor(ny, 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t iy = from; iy < to; ++iy)
+            for (std::size_t ix = 0; ix < nx; ++ix) {
+                const double px = k.gx[ix] * l00 + k.gy[iy] * l10, py = k.gy[iy] * l11;
+                const auto at = std::lower_bound(w.begin(), w.end(), std::make_pair(px, -double(INFINITY)));
+                double near = INFINITY;
+                for (auto it = at - std::min(kProbe, at - w.begin()); it != w.end() && it < at + kProbe; ++it) {
+                    const double rx = it->first - px, ry = it->second - py;
+                    near = std::min(near, rx * rx + ry * ry);
+                }
+                const double cut = near + kReach, half = std::sqrt(cut);
+                const auto lo = std::lower_bound(w.begin(), at, std::make_pair(px - half, -double(INFINITY)));
+                const auto hi = std::upper_bound(at, w.end(), std::make_pair(px + half, double(INFINITY)));
+                double s = 0;
+                for (auto it = lo; it != hi; ++it) {
+                    const double rx = it->first - px, ry = it->second - py;
+                    const double r2 = rx * rx + ry * ry;
+                    if (r2 < cut)
+                        s += std::exp(-r2 / 2.0);
+                }
+                k.density[iy * nx + ix] = s * norm;
+            }
+    });
+    return k;
+}
+
+std::vector<double> isoProportionLevels(const std::vector<const std::vector<double> *> &densities, double thresh,
+                                        int count)
+{
+    std::vector<double> values;
+    for (const auto *d : densities)
+        values.insert(values.end(), d->begin(), d->end());
+    std::vector<double> levels(std::size_t(std::max(count, 0)));
+    if (values.empty())
+        return levels;
+    double total = 0;
+    for (double v : values)
+        total += v;
+    std::sort(values.begin(), values.end(), std::greater<double>());
+    std::vector<double> cum(values.size());
+    double run = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        run += values[i];
+        cum[i] = run / total;
+    }
+    const double step = count > 1 ? (1.0 - thresh) / double(count - 1) : 0.0;
+    for (int j = 0; j < count; ++j) {
+        const double iso = j == count - 1 && count > 1 ? 1.0 : double(j) * step + thresh;
+        const auto idx = std::size_t(std::lower_bound(cum.begin(), cum.end(), 1 - iso) - cum.begin());
+        levels[std::size_t(j)] = values[std::min(idx, values.size() - 1)];
+    }
+    return levels;
+}
+
 std::vector<double> kdeOnSupport(std::span<const double> values, std::span<const double> support,
                                  const KdeOptions &options)
 {

@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "plot/collections.h"
 #include "plot/containers.h"
+#include "plot/contour.h"
 #include "plot/hist.h"
 #include "plot/legend.h"
 #include "plot/lines.h"
@@ -161,6 +162,78 @@ std::vector<ArtistPtr> bivariateHistograms(const std::vector<PairGroup> &groups,
     return handles;
 }
 
+std::vector<ArtistPtr> bivariateDensities(const std::vector<PairGroup> &groups, const KdeOptions &options, bool subsets,
+                                          bool commonNorm, bool fill, const std::vector<Rgba> &hueColors,
+                                          const Rgba &single, bool logScale)
+{
+    commonNorm = commonNorm && subsets;
+    std::size_t total = 0;
+    for (const PairGroup &gr : groups)
+        total += gr.x.size();
+    std::vector<std::optional<Kde2d>> dens(groups.size());
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        const PairGroup &gr = groups[k];
+        if (!densityPossible(gr.x) || !densityPossible(gr.y))
+            continue;
+        try {
+            dens[k] = kde2dGrid(gr.x, gr.y, options);
+        } catch (const ValueError &) {
+            continue;  // points on one line: no density, as seaborn skips the group
+        }
+        if (commonNorm)
+            for (double &d : dens[k]->density)
+                d *= double(gr.x.size()) / double(total);
+        if (logScale) {
+            for (double &v : dens[k]->gx)
+                v = std::pow(10.0, v);
+            for (double &v : dens[k]->gy)
+                v = std::pow(10.0, v);
+        }
+    }
+    constexpr double kThresh = 0.05;
+    constexpr int kLevels = 10;
+    std::vector<const std::vector<double> *> all;
+    for (const auto &d : dens)
+        if (d)
+            all.push_back(&d->density);
+    const std::vector<double> common = isoProportionLevels(all, kThresh, kLevels);
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        if (!dens[k])
+            continue;
+        const Kde2d &d = *dens[k];
+        const Rgba c = groups[k].hue < 0 ? single : hueColors[std::size_t(groups[k].hue)];
+        ContourOptions co;
+        co.levels = commonNorm ? common : isoProportionLevels({&d.density}, kThresh, kLevels);
+        // equal levels (a flat density) cannot be drawn; the group is left out
+        if (std::adjacent_find(co.levels.begin(), co.levels.end(), std::greater_equal<double>()) != co.levels.end())
+            continue;
+        MeshGrid grid;
+        grid.x = d.gx;
+        grid.y = d.gy;
+        if (fill) {
+            co.cmapObject = colormapFromColor(c);
+            groups[k].ax->contourf(d.density, int(d.gy.size()), int(d.gx.size()), grid, co);
+        } else {
+            co.colors = QVariant(QVariantList{QVariant(c.toTuple())});
+            groups[k].ax->contour(d.density, int(d.gy.size()), int(d.gx.size()), grid, co);
+        }
+    }
+    std::vector<ArtistPtr> handles;
+    for (const Rgba &c : hueColors) {
+        if (fill) {
+            auto p = std::make_shared<Rectangle>(QPointF(0, 0), 1, 1);
+            p->setFacecolor(QVariant(c.toTuple()));
+            p->setEdgecolor(QVariant(c.toTuple()));
+            handles.push_back(p);
+        } else {
+            auto l = std::make_shared<Line2D>(std::vector<double>{}, std::vector<double>{});
+            l->setColor(QVariant(c.toTuple()));
+            handles.push_back(l);
+        }
+    }
+    return handles;
+}
+
 StatGrid displot(const StatTable &data, const DisplotOptions &o)
 {
     if (o.kind != QLatin1String("hist") && o.kind != QLatin1String("kde") && o.kind != QLatin1String("ecdf"))
@@ -176,9 +249,8 @@ StatGrid displot(const StatTable &data, const DisplotOptions &o)
     const bool bivariate = !o.x.isEmpty() && !o.y.isEmpty();
     if (bivariate && o.kind == QLatin1String("ecdf"))
         throw ValueError(QStringLiteral("Bivariate ECDF plots are not implemented"));
-    if (bivariate && o.kind == QLatin1String("kde"))
-        throw ValueError(QStringLiteral("a density of two variables is not drawn; choose only x or only y, or "
-                                        "kind 'hist'"));
+    if (bivariate && o.kind == QLatin1String("kde") && (o.cumulative || o.kdeOptions.cumulative))
+        throw ValueError(QStringLiteral("a cumulative density of two variables is not drawn; untick cumulative"));
     if (o.x.isEmpty() && o.y.isEmpty())
         throw ValueError(QStringLiteral("choose a column for x or for y"));
     if (o.kind == QLatin1String("hist") && o.binsRule.isEmpty() && (o.bins < 1 || o.bins > 100000))
@@ -269,9 +341,14 @@ StatGrid displot(const StatTable &data, const DisplotOptions &o)
                 ax->setXscale(QStringLiteral("log"));
                 ax->setYscale(QStringLiteral("log"));
             }
-        const Bins rule = o.binsRule.isEmpty() ? Bins::ofCount(o.bins) : Bins::ofRule(o.binsRule);
-        const std::vector<ArtistPtr> handles =
-            bivariateHistograms(pg, rule, o.stat, subsets, o.commonNorm, hueColors, single, o.logScale);
+        std::vector<ArtistPtr> handles;
+        if (o.kind == QLatin1String("kde")) {
+            handles =
+                bivariateDensities(pg, o.kdeOptions, subsets, o.commonNorm, o.fill, hueColors, single, o.logScale);
+        } else {
+            const Bins rule = o.binsRule.isEmpty() ? Bins::ofCount(o.bins) : Bins::ofRule(o.binsRule);
+            handles = bivariateHistograms(pg, rule, o.stat, subsets, o.commonNorm, hueColors, single, o.logScale);
+        }
         if (o.rug)
             for (const PairGroup &gr : pg)
                 if (!gr.x.empty()) {

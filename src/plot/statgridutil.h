@@ -61,6 +61,28 @@ std::vector<ArtistPtr> bivariateHistograms(const std::vector<PairGroup> &groups,
                                            bool subsets, bool commonNorm, const std::vector<Rgba> &hueColors,
                                            const Rgba &single, bool logScale);
 
+// A density of two variables as seaborn's KDE evaluates it: scipy's Gaussian kernel with the
+// data's full covariance times Scott's or Silverman's factor squared (times `bwAdjust`), on a
+// grid of `gridsize` points a side from the extremes less / plus `cut` bandwidths of each
+// variable. density[iy * nx + ix]. ValueError for fewer than two points or a singular covariance.
+struct Kde2d {
+    std::vector<double> gx, gy, density;
+};
+Kde2d kde2dGrid(std::span<const double> x, std::span<const double> y, const KdeOptions &options);
+// seaborn's iso-proportion levels: the densities whose upper regions hold 1 - p of the mass, for
+// `count` proportions from `thresh` to 1, over all the grids together.
+std::vector<double> isoProportionLevels(const std::vector<const std::vector<double> *> &densities, double thresh,
+                                        int count);
+
+// seaborn's bivariate kdeplot over groups drawn together: one density per group on its own
+// grid, scaled by its share of the points under the common norm, contour lines (or filled bands
+// from the colour's map) at ten iso-proportion levels from 0.05, common to every group under the
+// common norm. Groups whose points have no spread are left out. Returns the legend proxies, one
+// per hue colour (lines, or patches when filled).
+std::vector<ArtistPtr> bivariateDensities(const std::vector<PairGroup> &groups, const KdeOptions &options, bool subsets,
+                                          bool commonNorm, bool fill, const std::vector<Rgba> &hueColors,
+                                          const Rgba &single, bool logScale);
+
 // Refuses sizes whose pixels pass the cap at the figure's dpi.
 void checkCanvas(double widthInches, double heightInches, double dpi);
 

@@ -102,9 +102,6 @@ StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
     if (!kinds.contains(o.kind))
         throw ValueError(
             QStringLiteral("`kind` must be one of 'scatter', 'kde', 'hist', 'reg', but %1 was passed").arg(o.kind));
-    if (o.kind == QLatin1String("kde"))
-        throw ValueError(
-            QStringLiteral("two-variable kde panels are not drawn; choose kind 'scatter', 'hist' or 'reg'"));
     static const QStringList diags = {"auto", "hist", "kde", "None", ""};
     if (!diags.contains(o.diagKind))
         throw ValueError(QStringLiteral("`diag_kind` must be 'auto', 'hist', 'kde' or None, not %1").arg(o.diagKind));
@@ -265,6 +262,22 @@ StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
                     if (c->label() == ro.label)
                         handles[std::size_t(h)] = c;
             }
+            return;
+        }
+        if (o.kind == QLatin1String("kde")) {
+            // seaborn's axes-level bivariate kdeplot: contour lines, the common norm across levels
+            const auto [xs, ys] = levelsOf(xVars[j], same ? QString() : yVars[i]);
+            std::vector<PairGroup> pg(static_cast<std::size_t>(nh));
+            for (int h = 0; h < nh; ++h) {
+                pg[std::size_t(h)].ax = ax;
+                pg[std::size_t(h)].hue = hue ? h : -1;
+                pg[std::size_t(h)].x = xs[std::size_t(h)];
+                pg[std::size_t(h)].y = same ? xs[std::size_t(h)] : ys[std::size_t(h)];
+            }
+            const std::vector<ArtistPtr> proxies = bivariateDensities(
+                pg, {}, hue, true, false, hue ? colors : std::vector<Rgba>{}, toRgba(QStringLiteral("C0")), false);
+            for (std::size_t h = 0; h < proxies.size() && h < handles.size(); ++h)
+                handles[h] = proxies[h];
             return;
         }
         if (o.kind == QLatin1String("hist")) {

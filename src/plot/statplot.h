@@ -160,8 +160,10 @@ struct DisplotOptions {
     KdeOptions kdeOptions;
 };
 // The figure-level distribution plot: one panel per row/col value, one estimate per hue level.
-// ValueError for unknown kinds or stats, two data variables (not drawn), caps exceeded, columns
-// that are not numeric where numbers are needed; KeyError for unknown columns.
+// With both x and y: a histogram of cells coloured by a map per level, or density contours at
+// iso-proportion levels. ValueError for unknown kinds or stats, a two-variable empirical or
+// cumulative distribution, caps exceeded, columns that are not numeric where numbers are
+// needed; KeyError for unknown columns.
 StatGrid displot(const StatTable &data, const DisplotOptions &options);
 
 // ---- pair grids ----
@@ -169,7 +171,7 @@ struct PairplotOptions {
     QStringList vars, xVars, yVars;  // empty vars: every numeric column (except hue)
     QString hue;
     QString palette;
-    QString kind = "scatter";   // "scatter", "kde", "hist", "reg"
+    QString kind = "scatter";   // "scatter", "kde", "hist", "reg" (off the diagonal)
     QString diagKind = "auto";  // "auto", "hist", "kde", "None"
     double height = 2.5, aspect = 1;
     bool corner = false;

@@ -454,12 +454,12 @@ TEST(DistributionEditor, WhatTheFigureRefusesKeepsTheDialogOpen)
     // untouched: nothing to check
     EXPECT_EQ(pressOk(e, messages), std::optional<Dict>(stored));
     EXPECT_EQ(checked, 0);
-    // a density of two data columns is not drawn: said, and the dialog stays
+    // an empirical distribution of two data columns is not drawn: said, and the dialog stays
     e.combox_ydata->setCurrentText("Current");
-    e.combox_kind->setCurrentText("kde");
+    e.combox_kind->setCurrentText("ecdf");
     EXPECT_EQ(pressOk(e, messages), std::nullopt);
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].contains("two variables")) << messages.shown[0].toStdString();
+    EXPECT_TRUE(messages.shown[0].contains("Bivariate ECDF")) << messages.shown[0].toStdString();
     e.combox_kind->setCurrentText("hist");
     e.combox_ydata->setCurrentText("None");
     e.binnum->setValue(40);
@@ -471,7 +471,9 @@ TEST(DistributionEditor, WhatTheFigureRefusesKeepsTheDialogOpen)
     // the pair and violin checks draw too
     EXPECT_EQ(statDrawCheck("SNS_PAIR", s)(Dict{{"vars", QVariantList{"Time"}}}), QString());
     EXPECT_EQ(statDrawCheck("SNS_PAIR", s)(Dict{{"kind", "hist"}}), QString());
-    EXPECT_FALSE(statDrawCheck("SNS_PAIR", s)(Dict{{"kind", "kde"}}).isEmpty());
+    EXPECT_EQ(statDrawCheck("SNS_PAIR", s)(Dict{{"kind", "kde"}, {"vars", QVariantList{"Time", "Current"}}}),
+              QString());
+    EXPECT_FALSE(statDrawCheck("SNS_PAIR", s)(Dict{{"kind", "box"}}).isEmpty());
     EXPECT_EQ(statDrawCheck("SNS_Violin", s)(Dict{{"x", "Time"}}), QString());
 }
 

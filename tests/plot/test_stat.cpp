@@ -142,15 +142,6 @@ TEST(StatCaps, RefusedFiguresLeaveNothingBehind)
              displot(many, o);
          },
          "holds no numbers"},
-        {"density of two variables",
-         [&] {
-             DisplotOptions o;
-             o.x = "v";
-             o.y = "code";
-             o.kind = "kde";
-             displot(many, o);
-         },
-         "density of two variables"},
         {"empirical distribution of two variables",
          [&] {
              DisplotOptions o;
@@ -160,6 +151,16 @@ TEST(StatCaps, RefusedFiguresLeaveNothingBehind)
              displot(many, o);
          },
          "Bivariate ECDF"},
+        {"cumulative density of two variables",
+         [&] {
+             DisplotOptions o;
+             o.x = "v";
+             o.y = "code";
+             o.kind = "kde";
+             o.kdeOptions.cumulative = true;
+             displot(many, o);
+         },
+         "cumulative density of two variables"},
         {"histogram of numbers against texts",
          [&] {
              DisplotOptions o;
@@ -286,13 +287,6 @@ TEST(StatCaps, ViolinAndPairRefusalsNameTheProblem)
              pairplot(many, o);
          },
          "holds no numbers"},
-        {"two-variable densities",
-         [&] {
-             PairplotOptions o;
-             o.kind = "kde";
-             pairplot(many, o);
-         },
-         "not drawn"},
     };
     for (const Refusal &r : refusals) {
         SCOPED_TRACE(r.what);

@@ -11,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include "base/errors.h"
 #include "oracle.h"
 #include "plot/collections.h"
+#include "plot/contour.h"
 #include "plot/legend.h"
 #include "plot/lines.h"
 #include "plot/mesh.h"
 #include "plot/patches.h"
+#include "plot/statgridutil.h"
 #include "plot/statplot.h"
 
 using namespace tvn::plot;
@@ -99,7 +102,15 @@ import numpy as np, pandas as pd
 import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt
-import matplotlib.collections
+import matplotlib.collections, matplotlib.axes
+# the contour sets drawn, by axes (the axes keep only their collections)
+made = []
+for name in ("contour", "contourf"):
+    def wrap(self, *a, _orig=getattr(matplotlib.axes.Axes, name), **k):
+        cs = _orig(self, *a, **k)
+        made.append(cs)
+        return cs
+    setattr(matplotlib.axes.Axes, name, wrap)
 import seaborn as sns
 warnings.simplefilter("ignore")
 inp = json.loads(sys.stdin.read())
@@ -134,6 +145,9 @@ for case in inp["cases"]:
                         "cells": int(np.ma.count(m.get_array())),
                         "sum": float(np.ma.asarray(m.get_array()).filled(0).sum())}
                        for m in ax.collections if isinstance(m, matplotlib.collections.QuadMesh)],
+            "contours": [{"levels": list(map(float, c.levels)), "filled": bool(c.filled),
+                          "color0": hexa(c.tcolors[0][0]) if len(c.tcolors) else ""}
+                         for c in made if c.axes is ax],
         })
     o = {"size": list(map(float, fig.get_size_inches())), "axes": axes}
     if leg is not None:
@@ -279,6 +293,40 @@ const std::vector<Case> &cases()
              o.binsRule.clear();
              o.color = "#2ca02c";
              return displot(t, o);
+         }},
+        {"two variables in one density",
+         "g = sns.displot(df, x='Time', y='Current', kind='kde'); fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             DisplotOptions o;
+             o.x = "Time";
+             o.y = "Current";
+             o.kind = "kde";
+             return displot(t, o);
+         }},
+        {"two filled densities by hue in rows",
+         "g = sns.displot(df, x='Current', y='Time', hue='cat', row='grp', kind='kde', fill=True, palette='Set1'); "
+         "fig, leg = g.figure, g.legend",
+         [](const StatTable &t) {
+             DisplotOptions o;
+             o.x = "Current";
+             o.y = "Time";
+             o.hue = "cat";
+             o.row = "grp";
+             o.kind = "kde";
+             o.fill = true;
+             o.palette = "Set1";
+             return displot(t, o);
+         }},
+        {"pair of densities by hue",
+         "g = sns.pairplot(df, vars=['Time', 'Current'], hue='cat', kind='kde', palette='tab10'); "
+         "fig, leg = g.figure, g.legend",
+         [](const StatTable &t) {
+             PairplotOptions o;
+             o.vars = {"Time", "Current"};
+             o.hue = "cat";
+             o.kind = "kde";
+             o.palette = "tab10";
+             return pairplot(t, o);
          }},
         {"pair of histograms", "g = sns.pairplot(df, vars=['Time', 'Current'], kind='hist'); fig, leg = g.figure, None",
          [](const StatTable &t) {
@@ -478,6 +526,7 @@ TEST(StatOracle, FiguresMatchSeaborn)
             std::shared_ptr<Patch> patch0;
             std::shared_ptr<Line2D> line0;
             QString coll0;
+            std::vector<std::shared_ptr<ContourSet>> contours;
             for (const ArtistPtr &a : ax.children()) {
                 if (auto pt = std::dynamic_pointer_cast<Patch>(a)) {
                     if (!patch0)
@@ -487,6 +536,10 @@ TEST(StatOracle, FiguresMatchSeaborn)
                     if (!line0)
                         line0 = l;
                     ++lines;
+                } else if (auto cs = std::dynamic_pointer_cast<ContourSet>(a)) {
+                    // one collection per level or band there
+                    collections += int(cs->size());
+                    contours.push_back(cs);
                 } else if (auto cl = std::dynamic_pointer_cast<Collection>(a)) {
                     // a mesh's colours come from its map (compared below)
                     if (collections++ == 0 && !std::dynamic_pointer_cast<QuadMesh>(a) &&
@@ -541,6 +594,20 @@ TEST(StatOracle, FiguresMatchSeaborn)
                     }
                 EXPECT_EQ(cells, m["cells"].toInt());
                 expectNear(sum, m["sum"].toDouble(), 1e-9 * std::max(1.0, std::abs(m["sum"].toDouble())), "sum");
+            }
+            // densities of two variables: their iso-proportion levels and first colour
+            const QJsonArray wc = w["contours"].toArray();
+            ASSERT_EQ(contours.size(), std::size_t(wc.size()));
+            for (std::size_t k = 0; k < contours.size(); ++k) {
+                SCOPED_TRACE("contour set " + std::to_string(k));
+                const QJsonObject c = wc[int(k)].toObject();
+                EXPECT_EQ(contours[k]->filled(), c["filled"].toBool());
+                const QJsonArray lv = c["levels"].toArray();
+                ASSERT_EQ(contours[k]->levels().size(), std::size_t(lv.size()));
+                for (std::size_t j = 0; j < contours[k]->levels().size(); ++j)
+                    expectNear(contours[k]->levels()[j], lv[int(j)].toDouble(), 1e-9 * std::abs(lv[int(j)].toDouble()),
+                               "level " + std::to_string(j));
+                EXPECT_EQ(hexa(contours[k]->tcolors().front()), c["color0"].toString());
             }
             EXPECT_EQ(ax.titleText(), w["title"].toString());
             EXPECT_EQ(ax.xlabel(), w["xlabel"].toString());
@@ -651,6 +718,68 @@ print(json.dumps(out))
 }  // namespace
 
 namespace {
+
+// Densities of two variables as seaborn's KDE evaluates them over scipy: both grids and every
+// value, for the bandwidth rules, an adjustment and a cut.
+TEST(StatOracle, TwoVariableDensityMatchesSeaborn)
+{
+    TVN_REQUIRE_PYTHON_MODULES("seaborn", "scipy");
+    struct K {
+        const char *python;
+        KdeOptions options;
+    };
+    const std::vector<K> ks = {
+        {"{'gridsize': 25}", {"scott", 1, 25, 3, {}, false}},
+        {"{'bw_method': 'silverman', 'bw_adjust': 0.5, 'gridsize': 17, 'cut': 1}",
+         {"silverman", 0.5, 17, 1, {}, false}},
+        {"{'bw_method': 0.3, 'gridsize': 9, 'cut': 0}", {"0.3", 1, 9, 0, {}, false}},
+    };
+    const StatColumn &time = fixture().table.column("Time"), &current = fixture().table.column("Current");
+    QJsonArray calls, x, y;
+    for (const K &k : ks)
+        calls.append(QString::fromLatin1(k.python));
+    for (std::size_t i = 0; i < time.numbers.size(); ++i) {
+        x.append(time.numbers[i]);
+        y.append(current.numbers[i]);
+    }
+    const char *script = R"PY(
+import json, sys
+import numpy as np
+from seaborn._statistics import KDE
+inp = json.loads(sys.stdin.read())
+x, y = np.array(inp["x"]), np.array(inp["y"])
+out = []
+for call in inp["calls"]:
+    dens, (gx, gy) = KDE(**eval(call))(x, y)
+    out.append({"gx": gx.tolist(), "gy": gy.tolist(), "density": dens.ravel().tolist()})
+print(json.dumps(out))
+)PY";
+    const auto r = tvn::testing::runPython(
+        script, {}, QJsonDocument(QJsonObject{{"x", x}, {"y", y}, {"calls", calls}}).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonArray ref = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(ref.size(), int(ks.size()));
+    for (std::size_t i = 0; i < ks.size(); ++i) {
+        SCOPED_TRACE(ks[i].python);
+        const QJsonObject w = ref[int(i)].toObject();
+        const Kde2d k = kde2dGrid(time.numbers, current.numbers, ks[i].options);
+        const QJsonArray gx = w["gx"].toArray(), gy = w["gy"].toArray(), d = w["density"].toArray();
+        ASSERT_EQ(k.gx.size(), std::size_t(gx.size()));
+        ASSERT_EQ(k.gy.size(), std::size_t(gy.size()));
+        ASSERT_EQ(k.density.size(), std::size_t(d.size()));
+        for (std::size_t j = 0; j < k.gx.size(); ++j)
+            EXPECT_NEAR(k.gx[j], gx[int(j)].toDouble(), 1e-12 * std::max(1.0, std::abs(gx[int(j)].toDouble())));
+        for (std::size_t j = 0; j < k.gy.size(); ++j)
+            EXPECT_NEAR(k.gy[j], gy[int(j)].toDouble(), 1e-12 * std::max(1.0, std::abs(gy[int(j)].toDouble())));
+        // seaborn's density is [y][x] from its meshgrid, as ours
+        for (std::size_t j = 0; j < k.density.size(); ++j)
+            EXPECT_NEAR(k.density[j], d[int(j)].toDouble(), 1e-15 + 1e-9 * std::abs(d[int(j)].toDouble()))
+                << "point " << j;
+    }
+    // no density without spread or with points on one line
+    EXPECT_THROW(kde2dGrid(std::vector<double>{1, 2, 3}, std::vector<double>{2, 4, 6}, {}), tvn::ValueError);
+    EXPECT_THROW(kde2dGrid(std::vector<double>{1}, std::vector<double>{2}, {}), tvn::ValueError);
+}
 
 // Palettes as seaborn computes them: husl hues at its default and the categorical plots'
 // lightness, the colour cycle while it has enough colours, named maps repeated past their length.
