@@ -198,7 +198,7 @@ shell::WindowKinds windowKinds()
          true);
     (void)summaryLaunch;
     kinds.visual2D = drawFromPlotData;
-    kinds.signalview = [](const Frame &fit, const Sheetgrid &events) -> shell::SignalViewWindow * {
+    kinds.signalview = [](const FitArray &fit, const Sheetgrid &events) -> shell::SignalViewWindow * {
         return new trace::Cavas2DSignalview(fit, events);
     };
     kinds.toolbox = [](const Dict &info) -> shell::ToolboxWindow * {

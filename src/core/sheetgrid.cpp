@@ -477,7 +477,7 @@ void Sheetgrid::assignColumns(const QStringList &keys, std::vector<Column> colum
     scope.commit(SheetChange::columnsAt(positions));
 }
 
-void Sheetgrid::setFitdata(std::optional<Frame> newfitdata)
+void Sheetgrid::setFitdata(std::optional<FitArray> newfitdata)
 {
     ChangeScope scope(m_changes);
     fitdata = std::move(newfitdata);

@@ -27,6 +27,7 @@
 #include <QVariantList>
 
 #include "base/dict.h"
+#include "core/fitarray.h"
 #include "core/sheetchange.h"
 #include "frame/frame.h"
 
@@ -235,8 +236,8 @@ public:
     ~Sheetgrid() = default;
     Sheetgrid deepcopy() const { return Sheetgrid(*this); }
 
-    // Fit results attached to the sheet (nothing by default).
-    std::optional<Frame> fitdata;
+    // Fit results attached to the sheet (nothing by default): rows made on demand (fitarray.h).
+    std::optional<FitArray> fitdata;
 
     QString sheetname() const { return m_name; }
     void setSheetname(const QString &name);
@@ -258,7 +259,7 @@ public:
     // df[keys] = columns: replaces the columns with these keys, all or nothing (KeyError for a
     // missing key, ValueError for a length other than the row count); the header stays.
     void assignColumns(const QStringList &keys, std::vector<Column> columns);
-    void setFitdata(std::optional<Frame> newfitdata);
+    void setFitdata(std::optional<FitArray> newfitdata);
 
     // Builders (used by the constructor and the sheet operations).
     QVariantList builddf(const SheetData &data);

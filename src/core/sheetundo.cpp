@@ -170,7 +170,7 @@ void SheetRecord::settle()
     if (sameInfo(*m_attrinfo, *s.m_attrinfo))
         m_attrinfo.reset();
     m_keepFitdata =
-        m_fitdata.has_value() != s.fitdata.has_value() || (m_fitdata && !sameStorage(*m_fitdata, *s.fitdata));
+        m_fitdata.has_value() != s.fitdata.has_value() || (m_fitdata && !m_fitdata->sharesStorageWith(*s.fitdata));
     if (!m_keepFitdata)
         m_fitdata.reset();
     if (*m_name == s.m_name)
@@ -342,9 +342,6 @@ qint64 SheetRecord::heldBytes() const
         if (f)
             for (const Column &c : f->columnList())
                 live.push_back(&c);
-    if (s.fitdata)
-        for (const Column &c : s.fitdata->columnList())
-            live.push_back(&c);
     auto unique = [&](const Column &c) -> qint64 {
         for (const Column *l : live)
             if (l->sharesStorageWith(c))
@@ -361,7 +358,9 @@ qint64 SheetRecord::heldBytes() const
     qint64 bytes = 0;
     for (const auto &[pos, col] : m_columns)
         bytes += unique(col);
-    bytes += frameBytes(m_data) + frameBytes(m_header) + frameBytes(m_fitdata);
+    bytes += frameBytes(m_data) + frameBytes(m_header);
+    if (m_fitdata && !(s.fitdata && m_fitdata->sharesStorageWith(*s.fitdata)))
+        bytes += m_fitdata->heldBytes();
     bytes += qint64(m_rows.size() * sizeof(qsizetype) + m_order.size() * sizeof(std::int32_t));
     for (const Column &c : m_removed.columnList())
         bytes += columnBytes(c);
@@ -717,7 +716,7 @@ std::unique_ptr<SheetStep> setInfoStep(std::shared_ptr<Sheetgrid> sheet, const D
         std::move(sheet), [attrinfo](Sheetgrid &s) { s.setAttrinfo(attrinfo); }, text);
 }
 
-std::unique_ptr<SheetStep> setFitdataStep(std::shared_ptr<Sheetgrid> sheet, std::optional<Frame> fitdata,
+std::unique_ptr<SheetStep> setFitdataStep(std::shared_ptr<Sheetgrid> sheet, std::optional<FitArray> fitdata,
                                           const QString &text)
 {
     return sheetStep(

@@ -112,7 +112,8 @@ private:
     RowTrace m_trace;
     RowTrace *m_outerTrace = nullptr;
     // The sheet before the step; cut down by settle() to the parts the step changed.
-    std::optional<Frame> m_data, m_header, m_fitdata;
+    std::optional<Frame> m_data, m_header;
+    std::optional<FitArray> m_fitdata;
     bool m_hasData = false, m_hasHeader = false;
     std::optional<Dict> m_attrinfo;
     std::optional<QString> m_name;
@@ -358,7 +359,7 @@ std::unique_ptr<SheetStep> setHeaderCellStep(std::shared_ptr<Sheetgrid> sheet, q
                                              const QVariant &value, const QString &text);
 // An info member: attrinfo keys (merged as setAttrinfo does) or the fit data.
 std::unique_ptr<SheetStep> setInfoStep(std::shared_ptr<Sheetgrid> sheet, const Dict &attrinfo, const QString &text);
-std::unique_ptr<SheetStep> setFitdataStep(std::shared_ptr<Sheetgrid> sheet, std::optional<Frame> fitdata,
+std::unique_ptr<SheetStep> setFitdataStep(std::shared_ptr<Sheetgrid> sheet, std::optional<FitArray> fitdata,
                                           const QString &text);
 
 // Pushes a step: runs it first, and hands it to the stack only when it took place, so a failing

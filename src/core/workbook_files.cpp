@@ -1,5 +1,6 @@
 // Workbook files and exports: the table file (.tvntb), the workbook groups of the folder store
 // (.tvntbz), their readers, and the Excel, CSV and MAT exports.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -197,8 +198,17 @@ void writeSheet(const h5::Group &root, const QString &prefix, const Sheetgrid &s
         h5::Group df = h5::openKey(root, prefix + QStringLiteral("/df"));
         h5::writeAttribute(df.id(), QStringLiteral("metadata"), h5::fromVariant(sheet.attrinfo().toVariant()));
     }
-    if (sheet.fitdata)
-        h5::putFrame(root, prefix + QStringLiteral("/fitdata"), toStoreFrame(*sheet.fitdata));
+    if (sheet.fitdata) {
+        const FitArray &fit = *sheet.fitdata;
+        // Written from the array's own pieces, a chunk at a time: no whole copy is made.
+        if (fit.allFloat64())
+            h5::putFloatColumns(root, prefix + QStringLiteral("/fitdata"), size_t(fit.rowCount()),
+                                size_t(fit.columnCount()), [&fit](size_t c, size_t row0, size_t n, double *out) {
+                                    fit.read(qsizetype(c), qsizetype(row0), qsizetype(n), out);
+                                });
+        else
+            h5::putFrame(root, prefix + QStringLiteral("/fitdata"), toStoreFrame(fit.toFrame()));
+    }
 }
 
 std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group)
@@ -230,20 +240,48 @@ std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group)
     if (!rows.isRange())
         sheet->data().setIndex(rows);
     if (const h5::Group fitGroup = group.findGroup(QStringLiteral("fitdata")); fitGroup.valid()) {
-        // Fit data comes back as its two-dimensional value array.
-        const Frame fit = fromStoreFrame(h5::readFrameGroup(fitGroup));
-        const Array2D values = fit.toNumpy();
-        std::vector<Column> cols;
-        for (qsizetype c = 0; c < values.cols; ++c) {
-            std::vector<qsizetype> rows;
-            for (qsizetype r = 0; r < values.rows; ++r)
-                rows.push_back(r * values.cols + c);
-            cols.push_back(values.cells.take(rows));
+        // A fit array of numbers is read a block of rows at a time into its compact form (an
+        // extraction's time at its rate, levels, float32 cells); anything else whole, as a frame.
+        std::optional<FitArray::Builder> builder;
+        const Dict &attr = sheet->attrinfo();
+        bool rateOk = false, startOk = false;
+        const double fs = attr.value(QStringLiteral("fs")).toDouble(&rateOk);
+        const double t0 = attr.value(QStringLiteral("InitialTime")).toDouble(&startOk);
+        const bool read = h5::readFloatColumns(
+            fitGroup,
+            [&](size_t rows, size_t cols) {
+                builder.emplace(qsizetype(rows), qsizetype(cols));
+                if (cols > 0 && rateOk && startOk && fs > 0)
+                    builder->expectLinear(0, t0, 1000.0 / fs);
+            },
+            [&](size_t c, size_t row0, size_t n, const double *values, size_t stride) {
+                builder->append(qsizetype(c), qsizetype(row0), values, qsizetype(n), qsizetype(stride));
+            });
+        if (read) {
+            sheet->fitdata = builder->finish();
+            return sheet;
         }
+        // Fit data comes back as its two-dimensional value array: columns 0..k-1 in stored order.
+        const Frame fit = fromStoreFrame(h5::readFrameGroup(fitGroup));
+        std::vector<Column> cols;
         QVariantList labels;
-        for (qsizetype c = 0; c < values.cols; ++c)
-            labels.append(qlonglong(c));
-        sheet->fitdata = Frame(std::move(cols), labels, Index::range(values.rows));
+        if (fit.columnCount() > 0 && std::all_of(fit.columnList().begin(), fit.columnList().end(),
+                                                 [&](const Column &c) { return c.dtype() == fit.column(0).dtype(); })) {
+            for (qsizetype c = 0; c < fit.columnCount(); ++c) {
+                cols.push_back(fit.column(c));
+                labels.append(qlonglong(c));
+            }
+        } else {
+            const Array2D values = fit.toNumpy();
+            for (qsizetype c = 0; c < values.cols; ++c) {
+                std::vector<qsizetype> rows;
+                for (qsizetype r = 0; r < values.rows; ++r)
+                    rows.push_back(r * values.cols + c);
+                cols.push_back(values.cells.take(rows));
+                labels.append(qlonglong(c));
+            }
+        }
+        sheet->fitdata = FitArray::fromFrame(Frame(std::move(cols), labels, Index::range(fit.rowCount())));
     }
     return sheet;
 }

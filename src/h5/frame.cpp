@@ -635,6 +635,116 @@ void putFrame(const Group &root, const QString &key, const FrameData &frame, con
         writeAttribute(gid, kCategoryAttr, PyValue::dict(std::move(cats)));
 }
 
+void putFloatColumns(const Group &root, const QString &key, size_t rows, size_t cols,
+                     const std::function<void(size_t, size_t, size_t, double *)> &fill, const StoreOptions &opts)
+{
+    if (rows == 0 || cols == 0) {
+        FrameData empty;
+        empty.columns = Axis::range(cols);
+        empty.index = Axis::range(rows);
+        empty.data.assign(cols, ColumnData{});
+        for (ColumnData &c : empty.data)
+            c.f64.assign(rows, 0.0);
+        putFrame(root, key, empty, opts);
+        return;
+    }
+    Group g = freshPandasGroup(root, key, QStringLiteral("frame"));
+    writeAttribute(g.id(), QStringLiteral("ndim"), int64_t(2));
+    writeIndexNode(g, QStringLiteral("axis0"), Axis::range(cols), true, opts);
+    {
+        // the row labels 0..rows-1, made a chunk at a time
+        writeAttribute(g.id(), QStringLiteral("axis1_variety"), QStringLiteral("regular"));
+        ArraySpec spec{DType::Int64, 8, {hsize_t(rows)}, nullptr};
+        Handle ds = writeCArrayRows(
+            g, QStringLiteral("axis1"), spec,
+            [](size_t row0, size_t n, void *buf) {
+                auto *out = static_cast<int64_t *>(buf);
+                for (size_t i = 0; i < n; ++i)
+                    out[i] = int64_t(row0 + i);
+            },
+            opts.complevel);
+        writeBool(ds, QStringLiteral("transposed"), true);
+        writeAttribute(ds, QStringLiteral("kind"), QStringLiteral("integer"));
+        writeAttribute(ds, QStringLiteral("name"), PyValue());
+    }
+    writeAttribute(g.id(), QStringLiteral("nblocks"), int64_t(cols));
+    for (size_t c = 0; c < cols; ++c) {
+        const QString valuesName = QStringLiteral("block%1_values").arg(c);
+        ArraySpec spec{DType::Float64, 8, {hsize_t(rows), 1}, nullptr};
+        Handle ds = writeCArrayRows(
+            g, valuesName, spec,
+            [&](size_t row0, size_t n, void *buf) { fill(c, row0, n, static_cast<double *>(buf)); }, opts.complevel);
+        writeBool(ds, QStringLiteral("transposed"), true);
+        writeIndexNode(g, QStringLiteral("block%1_items").arg(c), Axis::of({PyValue(int64_t(c))}), false, opts);
+    }
+}
+
+bool readFloatColumns(const Group &g, const std::function<void(size_t, size_t)> &shape,
+                      const std::function<void(size_t, size_t, size_t, const double *, size_t)> &sink)
+{
+    if (!isFrameGroup(g) || hasAttribute(g.id(), kCategoryAttr))
+        return false;
+    const int64_t nblocks = readAttribute(g.id(), QStringLiteral("nblocks")).toInt();
+    if (nblocks <= 0 || nblocks > 100000)
+        return false;
+    for (const QString &axis : {QStringLiteral("axis0"), QStringLiteral("axis1")})
+        if (const std::optional<PyValue> v = findAttribute(g.id(), axis + QStringLiteral("_variety"));
+            v && v->toStr() != QLatin1String("regular"))
+            return false;
+    const Axis columns = readIndexNode(g, QStringLiteral("axis0"));
+    size_t rows = 0;
+    {
+        Handle axis1 = g.openDataset(QStringLiteral("axis1"));
+        const auto dims = datasetDims(axis1);
+        if (hasAttribute(axis1, QStringLiteral("shape")) || dims.size() != 1)
+            return false;
+        rows = size_t(dims[0]);
+    }
+    std::unordered_map<QString, std::vector<size_t>> positions;
+    for (size_t i = 0; i < columns.size(); ++i)
+        positions[labelKey(columns.at(i))].push_back(i);
+    // every block checked before anything is handed over
+    struct Block {
+        Handle ds;
+        std::vector<size_t> at;
+    };
+    std::vector<Block> blocks;
+    size_t seen = 0;
+    for (int64_t b = 0; b < nblocks; ++b) {
+        const Axis items = readIndexNode(g, QStringLiteral("block%1_items").arg(b));
+        Block block{g.openDataset(QStringLiteral("block%1_values").arg(b)), {}};
+        const std::optional<PyValue> transposed = findAttribute(block.ds, QStringLiteral("transposed"));
+        if (!transposed || !transposed->toBool() || hasAttribute(block.ds, QStringLiteral("value_type")) ||
+            hasAttribute(block.ds, QStringLiteral("shape")) || nodeClass(block.ds) == QLatin1String("VLARRAY") ||
+            elementClass(block.ds) != H5T_FLOAT)
+            return false;
+        const auto dims = datasetDims(block.ds);
+        if (dims.size() != 2 || dims[0] != rows || dims[1] != items.size())
+            return false;
+        for (size_t j = 0; j < items.size(); ++j) {
+            auto it = positions.find(labelKey(items.at(j)));
+            if (it == positions.end() || it->second.empty())
+                return false;
+            block.at.push_back(it->second.front());
+            it->second.erase(it->second.begin());
+        }
+        seen += items.size();
+        blocks.push_back(std::move(block));
+    }
+    if (seen != columns.size())
+        return false;
+    shape(rows, columns.size());
+    for (const Block &block : blocks) {
+        const size_t k = block.at.size();
+        readRows(block.ds, DType::Float64, [&](size_t row0, size_t n, const void *buf) {
+            const auto *src = static_cast<const double *>(buf);
+            for (size_t j = 0; j < k; ++j)
+                sink(block.at[j], row0, n, src + j, k);
+        });
+    }
+    return true;
+}
+
 FrameData readFrameGroup(const Group &g)
 {
     if (!isFrameGroup(g))

@@ -4,6 +4,7 @@
 // dtype, as pandas 1.5 writes and reads them. The frame here is the store's own neutral form; the
 // table layer converts its frames to and from it.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -68,6 +69,18 @@ QStringList splitKey(const QString &key);
 // Writes `frame` under `key` below `root`, replacing any node of that key. Intermediate names
 // become groups.
 void putFrame(const Group &root, const QString &key, const FrameData &frame, const StoreOptions &opts = {});
+// A frame of `cols` float64 columns labelled 0..cols-1 over a range index of `rows` rows, filled
+// a block at a time: `fill(column, row0, count, out)` writes rows [row0, row0 + count) of a column.
+// Nothing of the frame is held whole. Each column is a block of its own (pandas reads the frame
+// the same), so a column of few distinct values compresses to almost nothing.
+void putFloatColumns(const Group &root, const QString &key, size_t rows, size_t cols,
+                     const std::function<void(size_t, size_t, size_t, double *)> &fill, const StoreOptions &opts = {});
+// Reads a frame whose every block holds floating-point numbers a block of rows at a time, without
+// holding the frame: `shape(rows, cols)` first, then `sink(column, row0, count, values, stride)`
+// with values[i * stride] the column's rows in order (columns by their place in axis0; the row
+// labels are not read). False, with nothing called, for a frame of other blocks (read it whole).
+bool readFloatColumns(const Group &group, const std::function<void(size_t, size_t)> &shape,
+                      const std::function<void(size_t, size_t, size_t, const double *, size_t)> &sink);
 // Reads the frame stored under `key`. Throws KeyError when absent, FormatError when the node is
 // not a fixed-format frame we can read.
 FrameData getFrame(const Group &root, const QString &key);

@@ -703,15 +703,16 @@ Handle writeCArray(const Group &g, const QString &name, const ArraySpec &spec, i
 Handle writeCArrayRows(const Group &g, const QString &name, const ArraySpec &spec,
                        const std::function<void(size_t, size_t, void *)> &fill, int level)
 {
-    if (spec.dims.size() != 2)
-        throw ValueError(QStringLiteral("row-wise arrays are two-dimensional"));
+    if (spec.dims.size() != 1 && spec.dims.size() != 2)
+        throw ValueError(QStringLiteral("row-wise arrays are one- or two-dimensional"));
     Handle ds = createCArray(g, name, spec, level);
-    const hsize_t rows = spec.dims[0], k = spec.dims[1];
+    const int rank = int(spec.dims.size());
+    const hsize_t rows = spec.dims[0], k = rank == 2 ? spec.dims[1] : 1;
     if (rows == 0 || k == 0 || writeChunksInParallel(ds, spec, level, fill, g.childPath(name)))
         return ds;
     Handle dcpl(H5Dget_create_plist(ds));
     hsize_t chunk[2] = {1, 1};
-    H5Pget_chunk(dcpl, 2, chunk);
+    H5Pget_chunk(dcpl, rank, chunk);
     const size_t rowBytes = size_t(k) * spec.itemSize;
     const hsize_t block =
         std::max<hsize_t>(chunk[0], chunk[0] * std::max<hsize_t>(1, (1 << 20) / (chunk[0] * rowBytes)));
@@ -724,7 +725,7 @@ Handle writeCArrayRows(const Group &g, const QString &name, const ArraySpec &spe
         const hsize_t start[2] = {r0, 0}, count[2] = {n, k};
         check(H5Sselect_hyperslab(fspace, H5S_SELECT_SET, start, nullptr, count, nullptr),
               QStringLiteral("cannot select rows"));
-        Handle mspace(checkId(H5Screate_simple(2, count, nullptr), QStringLiteral("cannot create a dataspace")));
+        Handle mspace(checkId(H5Screate_simple(rank, count, nullptr), QStringLiteral("cannot create a dataspace")));
         check(H5Dwrite(ds, mt, mspace, fspace, H5P_DEFAULT, buf.data()),
               QStringLiteral("cannot write the array %1").arg(g.childPath(name)));
     }

@@ -64,8 +64,9 @@ std::vector<hsize_t> pyTablesChunkShape(const std::vector<hsize_t> &dims, size_t
 
 // CArray: chunked, compressed with blosc at `level` (blosclz, shuffle).
 Handle writeCArray(const Group &g, const QString &name, const ArraySpec &spec, int level = 9);
-// A 2-D CArray (rows x items) filled block by block: `fill(row0, rows, buffer)` writes `rows`
-// rows of items elements (C order) into the buffer. Avoids a full interleaved copy of the data.
+// A 2-D CArray (rows x items) or a 1-D one (items = 1) filled block by block: `fill(row0, rows,
+// buffer)` writes `rows` rows of items elements (C order) into the buffer. Avoids a full
+// interleaved copy of the data.
 Handle writeCArrayRows(const Group &g, const QString &name, const ArraySpec &spec,
                        const std::function<void(size_t, size_t, void *)> &fill, int level = 9);
 // Array: contiguous, uncompressed.

@@ -146,7 +146,8 @@ void Projecttree::mergeresult(bool mergefitresult)
 {
     const QString root = m_currentRoot.value_or(QString());
     const QString kind = m_currentChild.value_or(QString());
-    std::vector<Frame> tables, fits;
+    std::vector<Frame> tables;
+    std::vector<FitArray> fits;
     std::shared_ptr<Sheetgrid> first;
     for (const QString &name : checkitemnames()) {
         const auto sheet = resultSheet(project.at(root).at(kind).at(name).workbook(), name);
@@ -173,7 +174,7 @@ void Projecttree::mergeresult(bool mergefitresult)
              {QStringLiteral("comments"), QStringLiteral("merged result")},
              {QStringLiteral("fs"), firstInfo.at(QStringLiteral("fs"))}});
     if (mergefitresult)
-        sheet->fitdata = ops::concat(fits, options);
+        sheet->fitdata = FitArray::concat(fits);
     auto workbook = std::make_shared<TvnTbModel>();
     workbook->addsheet(QStringLiteral("result"), sheet);
     addTableItem(workbook, QStringLiteral("Rofmerged_") + QTime::currentTime().toString(QStringLiteral("HHmmss")));

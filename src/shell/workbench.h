@@ -85,7 +85,7 @@ struct WindowArea {
     ClusterSheetAdder addClusterSheet;
     std::function<ChartWindow *(const QString &, const Dict &, const Dict &)> visual2D;
     std::function<ToolboxWindow *(const Dict &info)> toolbox;
-    std::function<SignalViewWindow *(const Frame &, const Sheetgrid &)> signalview;
+    std::function<SignalViewWindow *(const FitArray &, const Sheetgrid &)> signalview;
     std::function<std::optional<QString>(QWidget *, const QStringList &)> referenceSheet;
     PlotEntrance plot;
     // The open toolboxes by the text form of their window id.

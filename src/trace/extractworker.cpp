@@ -29,7 +29,7 @@ void WorkerExtraction::start()
                              [&ctx](int v) { ctx.setProgress(v); });
             const toolbox::ExtractionResult result = engine.runanalysis();
             ctx.checkCancelled();
-            auto book = extractionWorkbook(result, data.view(), source);
+            auto book = extractionWorkbook(result, data, source);
             ctx.checkCancelled();  // a stop during the last step still ends the run cancelled
             return QVariant::fromValue(book);
         },

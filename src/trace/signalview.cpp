@@ -19,6 +19,9 @@ QColor rgba(const char16_t *text)
     return *fastview::colorFromText(text);
 }
 
+// More rows than this are drawn from per-bucket extremes (see curve).
+constexpr qsizetype kPlainPoints = qsizetype(1) << 18;
+
 // An event's window reaches at most this many samples past the array: a start or stop from a
 // loaded file that is absurd must not turn into a huge index.
 qsizetype clampRow(double v, qsizetype rows)
@@ -38,7 +41,7 @@ QFont viewerFont()
     return f;
 }
 
-Cavas2DSignalview::Cavas2DSignalview(const Frame &data, const Sheetgrid &sheet) : QWidget(nullptr)
+Cavas2DSignalview::Cavas2DSignalview(const FitArray &data, const Sheetgrid &sheet) : QWidget(nullptr)
 {
     setupUi(this);
     tag.insert(QStringLiteral("widgettype"), QStringLiteral("SignalFigure"));
@@ -134,11 +137,59 @@ void Cavas2DSignalview::clearPlot()
 
 QCPGraph *Cavas2DSignalview::curve(qsizetype column, qsizetype from, qsizetype to, const QPen &pen, double shift)
 {
-    const auto x = fitdata->column(0).doubles(), y = fitdata->column(column).doubles();
-    QVector<double> xs(to - from), ys(to - from);
-    for (qsizetype i = from; i < to; ++i) {
-        xs[i - from] = x[std::size_t(i)] - shift;
-        ys[i - from] = y[std::size_t(i)];
+    QVector<double> xs, ys;
+    const qsizetype n = to - from;
+    if (n <= kPlainPoints) {
+        xs.resize(n);
+        ys.resize(n);
+        fitdata->read(0, from, n, xs.data());
+        fitdata->read(column, from, n, ys.data());
+        for (double &v : xs)
+            v -= shift;
+    } else {
+        // A long stretch (the overall preview of a whole recording) is drawn from the first,
+        // smallest, largest and last sample of each bucket in their order: the graph would draw
+        // no more than that per pixel column, and it keeps a few MB instead of every row.
+        const qsizetype buckets = kPlainPoints / 4, block = 1 << 16;
+        xs.reserve(4 * buckets);
+        ys.reserve(4 * buckets);
+        std::vector<double> bx(block), by(block);
+        qsizetype loaded = from, loadedEnd = from;
+        auto sample = [&](qsizetype i) {
+            if (i < loaded || i >= loadedEnd) {
+                loaded = i;
+                loadedEnd = std::min(to, i + block);
+                fitdata->read(0, loaded, loadedEnd - loaded, bx.data());
+                fitdata->read(column, loaded, loadedEnd - loaded, by.data());
+            }
+            return std::pair{bx[std::size_t(i - loaded)], by[std::size_t(i - loaded)]};
+        };
+        for (qsizetype b = 0; b < buckets; ++b) {
+            const qsizetype s = from + n * b / buckets, e = from + n * (b + 1) / buckets;
+            qsizetype lo = s, hi = s;
+            double ylo = sample(s).second, yhi = ylo;
+            for (qsizetype i = s + 1; i < e; ++i) {
+                const double y = sample(i).second;
+                if (y < ylo) {
+                    ylo = y;
+                    lo = i;
+                }
+                if (y > yhi) {
+                    yhi = y;
+                    hi = i;
+                }
+            }
+            qsizetype picks[4] = {s, std::min(lo, hi), std::max(lo, hi), e - 1};
+            qsizetype last = -1;
+            for (qsizetype p : picks) {
+                if (p == last)
+                    continue;
+                last = p;
+                const auto [x, y] = sample(p);
+                xs.push_back(x - shift);
+                ys.push_back(y);
+            }
+        }
     }
     QCPGraph *g = pw->addGraph();
     g->setPen(pen);
@@ -224,12 +275,11 @@ void Cavas2DSignalview::mergeviewsignal()
     clearPlot();
     QPen overlay(rgba(u"#2ca02cff"), 0.5);
     overlay.setStyle(Qt::DotLine);
-    const auto x = fitdata->column(0).doubles();
     for (qsizetype r = 0; r < rowcount; ++r) {
         const auto [s, e] = eventWindow(r, true);
         if (e <= s)
             continue;
-        curve(1, s, e, overlay, x[std::size_t(s)]);
+        curve(1, s, e, overlay, fitdata->value(s, 0));
     }
     labels(QStringLiteral("signal index %1").arg(viewindex));
 }

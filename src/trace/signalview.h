@@ -31,7 +31,7 @@ public:
     // `signal`: the event sheet. Throws KeyError when its attrinfo has no model or Range, or a
     // "multistepstvn" sheet has no stageindex column; ValueError for a fit array of fewer than
     // three columns (four for "singleStepAdept2" models).
-    Cavas2DSignalview(const Frame &data, const Sheetgrid &signal);
+    Cavas2DSignalview(const FitArray &data, const Sheetgrid &signal);
 
     QWidget *widget() override { return this; }
     void setinfo(const ItemAddress &address) override;
@@ -57,7 +57,7 @@ public:
     Dict info;
     fastview::TracePlot *pw = nullptr;
     QFont font = viewerFont();
-    std::optional<Frame> fitdata;
+    std::optional<FitArray> fitdata;
     Frame signal;
     QString model;
     QStringList longname;

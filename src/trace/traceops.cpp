@@ -280,42 +280,30 @@ QString rangeComment(const QVariantList &range)
     return QStringLiteral("_Range%1-%2 s").arg(pyStr(range[0]), pyStr(range[1]));
 }
 
-std::shared_ptr<TvnTbModel> extractionWorkbook(const toolbox::ExtractionResult &result, SampleView data,
+std::shared_ptr<TvnTbModel> extractionWorkbook(const toolbox::ExtractionResult &result, const SampleArray &data,
                                                const ExtractionSource &source)
 {
+    if (cancelRequested())
+        throw JobCancelled();
     Dict attr{{"model", source.model},       {"fs", source.fs},
               {"unit", source.unit},         {"InitialTime", source.initialTime},
               {"filename", source.filename}, {"comments", source.comments},
               {"Range", source.range}};
     auto sheet = std::make_shared<Sheetgrid>(SheetData(result.result), HeaderData(result.header), attr);
     if (result.hasFit && result.fitColumns > 0 && result.fit.size() == data.size() * std::size_t(result.fitColumns)) {
-        // Column by column, straight into the columns (no row matrix to copy), and a cancelled
-        // job stops within a piece: these are the longest buffers of the run.
-        const std::size_t n = data.size(), fits = std::size_t(result.fitColumns);
+        // The trace is the recording's own buffer (shared), the time follows from the rate and
+        // the fits are kept as their levels: nothing as long as the recording is copied.
         const double step = source.fs > 0 ? 1000.0 / source.fs : 0;
-        std::vector<Column> columns;
-        columns.reserve(2 + fits);
-        for (std::size_t c = 0; c < 2 + fits; ++c) {
-            if (cancelRequested())
-                throw JobCancelled();
-            ColumnVector<double> v = uninitialisedCells<double>(n);
-            double *out = v.data();
-            parallelFor(n, 1 << 18, [&](std::size_t b, std::size_t e) {
-                if (cancelRequested())
-                    throw JobCancelled();
-                if (c == 0)
-                    for (std::size_t i = b; i < e; ++i)
-                        out[i] = source.initialTime + double(i) * step;
-                else if (c == 1)
-                    for (std::size_t i = b; i < e; ++i)
-                        out[i] = data[i];
-                else
-                    for (std::size_t i = b; i < e; ++i)
-                        out[i] = result.fit[i * fits + (c - 2)];
-            });
-            columns.push_back(Column::fromDoubles(std::move(v)));
-        }
-        sheet->fitdata = Frame(std::move(columns), Index::range(qsizetype(2 + fits)), Index::range(qsizetype(n)));
+        auto keep = std::make_shared<const SampleArray>(data);
+        const SampleView view = keep->view();
+        FitArray::Samples trace;
+        if (view.isDouble())
+            trace.f64 = view.f64().data();
+        else
+            trace.f32 = view.f32().data();
+        trace.owner = keep;
+        sheet->fitdata = FitArray::fromExtraction(qsizetype(data.size()), source.initialTime, step, trace, result.fit,
+                                                  qsizetype(result.fitColumns));
     }
     auto book = std::make_shared<TvnTbModel>();
     book->addsheet(QStringLiteral("result"), sheet);

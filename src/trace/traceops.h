@@ -83,13 +83,14 @@ QString writeRangeMat(const QString &path, std::span<const double> time, std::sp
 
 // The result workbook of an event extraction: sheet "result" holding the event table, its header,
 // the fitted trace as fitdata (time in ms, trace, fit columns) and an attrinfo that keeps the
-// engine's model, fs and unit next to filename, comments and Range.
+// engine's model, fs and unit next to filename, comments and Range. The fitdata shares the
+// samples of `data` and keeps each fit as its levels (see core/fitarray.h).
 struct ExtractionSource {
     QString model, unit, filename, comments;
     double fs = 0, initialTime = 0;
     QVariantList range;
 };
-std::shared_ptr<TvnTbModel> extractionWorkbook(const toolbox::ExtractionResult &result, SampleView data,
+std::shared_ptr<TvnTbModel> extractionWorkbook(const toolbox::ExtractionResult &result, const SampleArray &data,
                                                const ExtractionSource &source);
 
 // "_Range{a}-{b} s" with the two ends in their Python text form (whole-channel runs, [0, -1],

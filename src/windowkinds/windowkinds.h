@@ -207,7 +207,7 @@ struct WindowKinds {
     std::function<ChartWindow *(const QString &figtype, const Dict &info, const Dict &plotdata)> visual2D;
     std::function<ToolboxWindow *(const Dict &info)> toolbox;
     // The events viewer over a fit array and an event sheet; throws when the sheet cannot be shown.
-    std::function<SignalViewWindow *(const Frame &fitdata, const Sheetgrid &events)> signalview;
+    std::function<SignalViewWindow *(const FitArray &fitdata, const Sheetgrid &events)> signalview;
     // The reference-sheet chooser of the fitted-signal view: the chosen sheet, none when
     // cancelled (without one, the plain item list of the dialogs is asked).
     std::function<std::optional<QString>(QWidget *parent, const QStringList &sheets)> referenceSheet;

@@ -111,7 +111,7 @@ TEST(SheetChanges, OneNotificationPerOperationNoneForAFailure)
              f.s1->setAttrinfo(Dict{{"comments", "c"}});
          },
          C::Info},
-        {"fit data", [](Fixture &f) { f.s1->setFitdata(Frame::full(1, 1, 0.0)); }, C::Info},
+        {"fit data", [](Fixture &f) { f.s1->setFitdata(FitArray::fromFrame(Frame::full(1, 1, 0.0))); }, C::Info},
         {"whole frame", [](Fixture &f) { f.s1->setData(Frame::full(2, 3, 1.0)); }, C::Data},
         {"header through the workbook", [](Fixture &f) { f.wb->setViewdatainfos(f.s1->htinfo().copy()); }, C::Header},
         {"a whole sheet assigned", [](Fixture &f) { *f.s1 = Sheetgrid(); }, C::Everything},

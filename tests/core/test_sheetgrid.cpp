@@ -363,17 +363,17 @@ TEST(SheetAccess, MaxMinSkipMissingButRecordsDoNot)
 TEST(SheetAccess, DeepCopyIsolatesEverything)
 {
     Sheetgrid s = abcSheet();
-    s.fitdata = makeFrame({"k"}, {{1.0}});
+    s.fitdata = FitArray::fromFrame(makeFrame({"k"}, {{1.0}}));
     Sheetgrid c = s;  // a deep copy
     EXPECT_TRUE(c.data().column(qsizetype(0)).sharesStorageWith(s.data().column(qsizetype(0))));
     c.data().setAt(0, 0, 42.0);
     c.setNames(QVariantList{"p", "q", "r"});
     c.attrinfo().insert("model", "other");
-    c.fitdata->setAt(0, 0, 5.0);
+    c.fitdata = FitArray::fromFrame(makeFrame({"k"}, {{5.0}}));
     EXPECT_EQ(s.data().at(0, 0).toDouble(), 1.0);
     EXPECT_EQ(s.names(), (QVariantList{"x", "y", "z"}));
     EXPECT_EQ(s.attrinfo().at("model").toString(), "customized");
-    EXPECT_EQ(s.fitdata->at(0, 0).toDouble(), 1.0);
+    EXPECT_EQ(s.fitdata->value(0, 0), 1.0);
     s.resetfitdata();
     EXPECT_FALSE(s.fitdata);
     const QString text = s.toString();

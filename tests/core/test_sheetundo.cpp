@@ -34,7 +34,7 @@ std::shared_ptr<Sheetgrid> mixedSheet()
     auto s = std::make_shared<Sheetgrid>(SheetData(Frame(std::move(cols), QVariantList{"f", "i", "t", "c", "d", "b"})));
     s->setxylabel({"A"}, "X");
     s->setAttrinfo(Dict{{"range", QVariantList{1, 2}}});
-    s->setFitdata(Frame::full(2, 1, 0.5));
+    s->setFitdata(FitArray::fromFrame(Frame::full(2, 1, 0.5)));
     s->setSheetname("S1");
     return s;
 }

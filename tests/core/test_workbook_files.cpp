@@ -35,7 +35,7 @@ std::shared_ptr<TvnTbModel> sampleWorkbook()
                          Column::fromObjects({QString::fromUtf8("中文"), QVariant(), std::nan("")}),
                          Column::fromInt64({1, 2, 3})},
                         {"Current", "Label", "Count"}, attr);
-    s1->fitdata = Frame::fromMatrix(2, 3, std::vector<double>{1, 2, 3, 4, 5, 6});
+    s1->fitdata = FitArray::fromFrame(Frame::fromMatrix(2, 3, std::vector<double>{1, 2, 3, 4, 5, 6}));
     wb->addsheet(QString("Sheet1"), s1);
     wb->addsheet(QString("result"), makeSheet({Column::fromBools({1, 0})}, {"ok"}));
     wb->appendlog(QString::fromUtf8("opened 数据"));
@@ -55,7 +55,7 @@ void expectSameWorkbook(const TvnTbModel &got, const TvnTbModel &want)
         EXPECT_TRUE(a.attrinfo() == b.attrinfo());
         ASSERT_EQ(a.fitdata.has_value(), b.fitdata.has_value());
         if (b.fitdata) {
-            EXPECT_TRUE(a.fitdata->equals(*b.fitdata)) << a.fitdata->toString().toStdString();
+            EXPECT_TRUE(a.fitdata->equals(*b.fitdata)) << a.fitdata->toFrame().toString().toStdString();
         }
     }
 }
@@ -265,7 +265,8 @@ print('\n'.join(bad) if bad else 'OK')
     EXPECT_EQ(s2.data().column(1).at(1).toString(), QString::fromUtf8("名"));
     EXPECT_EQ(s2.attrinfo().value("comments").toString(), QString("c"));
     ASSERT_TRUE(s2.fitdata.has_value());
-    EXPECT_EQ(s2.fitdata->shape(), (std::pair<qsizetype, qsizetype>{1, 2}));
+    EXPECT_EQ(s2.fitdata->rowCount(), 1);
+    EXPECT_EQ(s2.fitdata->columnCount(), 2);
     EXPECT_FALSE(back->value("S1")->fitdata.has_value());
 }
 

@@ -447,7 +447,7 @@ std::shared_ptr<TvnTbModel> resultWorkbook(const QString &model, const QString &
         data << QVariantList{double(i), double(10 * i)};
     auto sheet = std::make_shared<Sheetgrid>(SheetData::fromRows(data));
     sheet->setAttrinfo(Dict{{"model", model}, {"filename", file}, {"Range", range}, {"fs", 1000.0}});
-    sheet->fitdata = Frame::fromRows({{1.0, 2.0}});
+    sheet->fitdata = FitArray::fromFrame(Frame::fromRows({{1.0, 2.0}}));
     wb->addsheet(QString("result"), sheet);
     return wb;
 }

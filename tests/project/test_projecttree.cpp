@@ -289,7 +289,7 @@ TEST(Projecttree, FitDataAndFolders)
     Fixture f;
     auto wb = workbook();
     auto result = std::make_shared<Sheetgrid>();
-    result->fitdata = Frame();
+    result->fitdata = FitArray();
     wb->addsheet(QString("result"), result);
     f.model.addTableItem(wb, QString("fits"));
     f.show("Table");

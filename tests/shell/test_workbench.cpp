@@ -304,7 +304,7 @@ TEST(Tarvena, ContextMenusOfferTheActionsOfTheNodeAndTheRow)
     // a workbook whose "result" sheet carries fit data, and one without
     auto fitted = std::make_shared<TvnTbModel>();
     auto result = std::make_shared<Sheetgrid>(SheetData::fromArray(2, 1, std::vector<double>{1, 2}));
-    result->fitdata = Frame::fromMatrix(2, 3, std::vector<double>{0, 1, 1, 1, 2, 2});
+    result->fitdata = FitArray::fromFrame(Frame::fromMatrix(2, 3, std::vector<double>{0, 1, 1, 1, 2, 2}));
     fitted->addsheet(QStringLiteral("result"), result);
     win.select("Folder1", "Table");
     win.w.projecttree->addTableItem(fitted, QString("fitted"));

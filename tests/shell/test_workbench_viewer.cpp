@@ -130,7 +130,7 @@ struct Window {
             chart->plotdata = data;
             return chart;
         };
-        kinds.signalview = [this](const Frame &, const Sheetgrid &events) -> SignalViewWindow * {
+        kinds.signalview = [this](const FitArray &, const Sheetgrid &events) -> SignalViewWindow * {
             ++views;
             viewedSheet = events.sheetname();
             return new FakeSignalView;
@@ -153,7 +153,7 @@ std::shared_ptr<TvnTbModel> workbook(bool withFit)
     auto book = std::make_shared<TvnTbModel>();
     auto sheet = std::make_shared<Sheetgrid>(SheetData::fromArray(2, 1, std::vector<double>{1, 2}));
     if (withFit)
-        sheet->fitdata = Frame::fromMatrix(2, 3, std::vector<double>{0, 1, 1, 1, 2, 2});
+        sheet->fitdata = FitArray::fromFrame(Frame::fromMatrix(2, 3, std::vector<double>{0, 1, 1, 1, 2, 2}));
     book->addsheet(QStringLiteral("result"), sheet);
     book->addsheet(QStringLiteral("events"), std::make_shared<Sheetgrid>());
     return book;

@@ -12,7 +12,7 @@ using namespace tvn::trace;
 namespace {
 
 // 1000 rows at 1 kHz starting at 0.5 s: time in ms, a trace, its fit and a second fit.
-Frame fitArray(qsizetype columns = 4)
+FitArray fitArray(qsizetype columns = 4)
 {
     std::vector<Column> cols;
     for (qsizetype c = 0; c < columns; ++c) {
@@ -24,7 +24,7 @@ Frame fitArray(qsizetype columns = 4)
     QVariantList labels;
     for (qsizetype c = 0; c < columns; ++c)
         labels << c;
-    return Frame(std::move(cols), labels);
+    return FitArray::fromFrame(Frame(std::move(cols), labels));
 }
 
 // Events as rows of (InitialTime ms, Time ms, Timesum ms, Current pA, stageindex).
@@ -93,6 +93,38 @@ TEST(Cavas2DSignalview, PagingWrapsAndModelsChooseRowsAndKeys)
     press(merged, Qt::Key_Right);
     EXPECT_EQ(merged.viewindex, 0);
     EXPECT_EQ(merged.plotTitle(), "Overall Preview");
+}
+
+// The overall preview of a whole recording keeps a bounded number of points per curve, from its
+// first to its last sample, with every spike: it does not copy the recording into the plot.
+TEST(Cavas2DSignalview, OverallPreviewOfALongArrayKeepsEndsAndSpikes)
+{
+    const qsizetype n = 3000007;
+    auto trace = std::make_shared<std::vector<float>>(size_t(n), 5.f);
+    (*trace)[1234567] = 400.f;
+    (*trace)[2999000] = -300.f;
+    std::vector<double> fit(size_t(n), 5.0);
+    fit[size_t(n / 2)] = 9;
+    FitArray::Samples samples;
+    samples.f32 = trace->data();
+    samples.owner = trace;
+    Cavas2DSignalview v(FitArray::fromExtraction(n, 1, 0.01, samples, fit, 1), events(kRows, attrs("m")));
+    v._initplot();
+    ASSERT_EQ(v.pw->graphCount(), 2);
+    const double want[2][2] = {{-300, 400}, {5, 9}};
+    for (int g = 0; g < 2; ++g) {
+        const auto data = v.pw->graph(g)->data();
+        ASSERT_LE(data->size(), 1 << 18);
+        EXPECT_DOUBLE_EQ(data->constBegin()->key, 1);
+        EXPECT_DOUBLE_EQ((data->constEnd() - 1)->key, 1 + double(n - 1) * 0.01);
+        double lo = 1e9, hi = -1e9;
+        for (auto it = data->constBegin(); it != data->constEnd(); ++it) {
+            lo = std::min(lo, it->value);
+            hi = std::max(hi, it->value);
+        }
+        EXPECT_EQ(lo, want[g][0]) << "graph " << g;
+        EXPECT_EQ(hi, want[g][1]) << "graph " << g;
+    }
 }
 
 TEST(Cavas2DSignalview, EventWindowsFollowTheModelAndStayInsideTheArray)

@@ -504,7 +504,7 @@ TEST(Tracebench, ExtractionResultsKeepModelAndRateAndNameTheirRange)
     EXPECT_EQ(result.data().rowCount(), 3);
     ASSERT_TRUE(result.fitdata);
     EXPECT_EQ(result.fitdata->rowCount(), 25000);
-    EXPECT_DOUBLE_EQ(result.fitdata->column(0).doubles()[0], 250.0) << "time in ms from the range start";
+    EXPECT_DOUBLE_EQ(result.fitdata->value(0, 0), 250.0) << "time in ms from the range start";
     EXPECT_EQ(b->statusbar->currentMessage(), "Signal extraction finished!..Idle...");
     ASSERT_EQ(b.messages.size(), 1);
     EXPECT_EQ(b.messages[0], "Notice: Success");

@@ -292,15 +292,15 @@ TEST(ExtractionWorkbook, FitColumnsAndCancel)
     source.fs = 1000;
     source.initialTime = 2;
 
-    const auto book = extractionWorkbook(result, data.view(), source);
-    const Frame &fit = *book->value("result")->fitdata;
+    const auto book = extractionWorkbook(result, data, source);
+    const FitArray &fit = *book->value("result")->fitdata;
     ASSERT_EQ(fit.rowCount(), qsizetype(n));
     ASSERT_EQ(fit.columnCount(), 4);
     for (std::size_t i : {std::size_t(0), std::size_t(5), n - 1}) {
-        EXPECT_DOUBLE_EQ(fit.column(0).doubles()[i], 2 + double(i));
-        EXPECT_EQ(fit.column(1).doubles()[i], samples[i]);
-        EXPECT_EQ(fit.column(2).doubles()[i], double(2 * i));
-        EXPECT_EQ(fit.column(3).doubles()[i], double(2 * i + 1));
+        EXPECT_DOUBLE_EQ(fit.value(qsizetype(i), 0), 2 + double(i));
+        EXPECT_EQ(fit.value(qsizetype(i), 1), samples[i]);
+        EXPECT_EQ(fit.value(qsizetype(i), 2), double(2 * i));
+        EXPECT_EQ(fit.value(qsizetype(i), 3), double(2 * i + 1));
     }
 
     std::atomic<bool> waiting{false};
@@ -308,7 +308,7 @@ TEST(ExtractionWorkbook, FitColumnsAndCancel)
         waiting = true;
         while (!ctx.cancelRequested())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return QVariant::fromValue(extractionWorkbook(result, data.view(), source));
+        return QVariant::fromValue(extractionWorkbook(result, data, source));
     });
     Job::Status status = Job::Status::Finished;
     bool ended = false;

@@ -1,0 +1,497 @@
+#include "core/fitarray.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <QString>
+
+#include "base/errors.h"
+#include "base/executor.h"
+
+namespace tvn {
+
+// One stretch of rows of a column in the form it is kept in.
+struct FitArray::Piece {
+    enum class Kind { Linear, Samples, Levels, Stored };
+    Kind kind = Kind::Stored;
+    qsizetype rows = 0;
+    double t0 = 0, step = 0;  // Linear: row i is t0 + i * step
+    Samples samples;          // Samples
+    // Levels: run r covers rows [starts[r], starts[r + 1]) (the last one up to `rows`).
+    std::vector<qsizetype> starts;
+    std::vector<double> levels;
+    Column stored;     // Stored
+    qint64 owned = 0;  // bytes of samples this array made itself (read from a file)
+
+    double at(qsizetype i) const
+    {
+        switch (kind) {
+        case Kind::Linear:
+            return t0 + double(i) * step;
+        case Kind::Samples:
+            return samples.f32 ? double(samples.f32[i]) : samples.f64[i];
+        case Kind::Levels: {
+            const auto it = std::upper_bound(starts.begin(), starts.end(), i);
+            return levels[size_t(it - starts.begin() - 1)];
+        }
+        case Kind::Stored:
+            break;
+        }
+        return stored.dtype() == DType::Float64 ? stored.doubles()[size_t(i)] : stored.number(i);
+    }
+
+    void fill(qsizetype from, qsizetype count, double *out) const
+    {
+        switch (kind) {
+        case Kind::Linear:
+            for (qsizetype i = 0; i < count; ++i)
+                out[i] = t0 + double(from + i) * step;
+            return;
+        case Kind::Samples:
+            if (samples.f32)
+                for (qsizetype i = 0; i < count; ++i)
+                    out[i] = double(samples.f32[from + i]);
+            else
+                std::memcpy(out, samples.f64 + from, size_t(count) * sizeof(double));
+            return;
+        case Kind::Levels: {
+            size_t r = size_t(std::upper_bound(starts.begin(), starts.end(), from) - starts.begin() - 1);
+            qsizetype i = 0;
+            while (i < count) {
+                const qsizetype end = r + 1 < starts.size() ? starts[r + 1] : rows;
+                const qsizetype stop = std::min(count, end - from);
+                std::fill(out + i, out + stop, levels[r]);
+                i = stop;
+                ++r;
+            }
+            return;
+        }
+        case Kind::Stored:
+            break;
+        }
+        if (stored.dtype() == DType::Float64) {
+            std::memcpy(out, stored.doubles().data() + from, size_t(count) * sizeof(double));
+        } else {
+            for (qsizetype i = 0; i < count; ++i)
+                out[i] = stored.number(from + i);
+        }
+    }
+
+    qint64 heldBytes() const
+    {
+        if (kind == Kind::Levels)
+            return qint64(starts.size() * sizeof(qsizetype) + levels.size() * sizeof(double));
+        if (kind == Kind::Stored)
+            return qint64(stored.size()) * 8;
+        return owned;
+    }
+};
+
+struct FitArray::ColumnPieces {
+    std::vector<std::shared_ptr<const Piece>> pieces;
+    std::vector<qsizetype> offsets;  // first row of each piece
+    bool float64 = true;
+
+    void add(std::shared_ptr<const Piece> p)
+    {
+        offsets.push_back(offsets.empty() ? 0 : offsets.back() + pieces.back()->rows);
+        float64 = float64 && (p->kind != Piece::Kind::Stored || p->stored.dtype() == DType::Float64);
+        pieces.push_back(std::move(p));
+    }
+    size_t pieceAt(qsizetype row) const
+    {
+        return size_t(std::upper_bound(offsets.begin(), offsets.end(), row) - offsets.begin() - 1);
+    }
+};
+
+namespace {
+
+using Piece = FitArray::Piece;
+
+// A fit column as runs of equal values when it has few of them (a level fit has a handful per
+// event); a stored column otherwise. Runs compare bit patterns, so every value comes back as it was.
+std::shared_ptr<const Piece> levelsOrStored(qsizetype rows, const double *values, qsizetype stride)
+{
+    auto p = std::make_shared<Piece>();
+    p->rows = rows;
+    p->kind = Piece::Kind::Levels;
+    const qsizetype most = std::max<qsizetype>(16, rows / 16);
+    std::uint64_t previous = 0;
+    for (qsizetype i = 0; i < rows; ++i) {
+        std::uint64_t bits;
+        const double v = values[i * stride];
+        std::memcpy(&bits, &v, sizeof bits);
+        if (i == 0 || bits != previous) {
+            if (qsizetype(p->starts.size()) == most) {
+                p->starts.clear();
+                p->levels.clear();
+                p->kind = Piece::Kind::Stored;
+                break;
+            }
+            p->starts.push_back(i);
+            p->levels.push_back(v);
+            previous = bits;
+        }
+    }
+    if (p->kind == Piece::Kind::Stored) {
+        ColumnVector<double> cells = uninitialisedCells<double>(size_t(rows));
+        for (qsizetype i = 0; i < rows; ++i)
+            cells[size_t(i)] = values[i * stride];
+        p->stored = Column::fromDoubles(std::move(cells));
+    } else {
+        p->starts.shrink_to_fit();
+        p->levels.shrink_to_fit();
+    }
+    return p;
+}
+
+}  // namespace
+
+FitArray FitArray::fromFrame(const Frame &frame)
+{
+    FitArray a;
+    a.m_rows = frame.rowCount();
+    for (qsizetype c = 0; c < frame.columnCount(); ++c) {
+        auto p = std::make_shared<Piece>();
+        p->rows = a.m_rows;
+        p->stored = frame.column(c);
+        auto col = std::make_shared<ColumnPieces>();
+        col->add(std::move(p));
+        a.m_columns.push_back(std::move(col));
+    }
+    return a;
+}
+
+FitArray FitArray::fromExtraction(qsizetype rows, double t0, double step, const Samples &trace,
+                                  std::span<const double> fits, qsizetype fitColumns)
+{
+    if (rows < 0 || fitColumns < 0 || fits.size() != size_t(rows) * size_t(fitColumns))
+        throw ValueError(
+            QStringLiteral("%1 fit values do not make %2 rows of %3 fits").arg(fits.size()).arg(rows).arg(fitColumns));
+    if (rows > 0 && bool(trace.f32) == bool(trace.f64))
+        throw ValueError(QStringLiteral("a fit array needs its trace in one element type"));
+    FitArray a;
+    a.m_rows = rows;
+    auto one = [&](std::shared_ptr<const Piece> p) {
+        auto col = std::make_shared<ColumnPieces>();
+        col->add(std::move(p));
+        a.m_columns.push_back(std::move(col));
+    };
+    auto time = std::make_shared<Piece>();
+    time->kind = Piece::Kind::Linear;
+    time->rows = rows;
+    time->t0 = t0;
+    time->step = step;
+    one(std::move(time));
+    auto samples = std::make_shared<Piece>();
+    samples->kind = Piece::Kind::Samples;
+    samples->rows = rows;
+    samples->samples = trace;
+    one(std::move(samples));
+    for (qsizetype c = 0; c < fitColumns; ++c)
+        one(levelsOrStored(rows, fits.data() + c, fitColumns));
+    return a;
+}
+
+FitArray FitArray::concat(std::span<const FitArray> parts)
+{
+    FitArray a;
+    if (parts.empty())
+        return a;
+    const qsizetype k = parts.front().columnCount();
+    for (const FitArray &p : parts)
+        if (p.columnCount() != k)
+            throw ValueError(
+                QStringLiteral("fit arrays of %1 and %2 columns cannot be joined").arg(k).arg(p.columnCount()));
+    for (qsizetype c = 0; c < k; ++c) {
+        auto col = std::make_shared<ColumnPieces>();
+        for (const FitArray &p : parts)
+            for (const auto &piece : p.m_columns[size_t(c)]->pieces)
+                col->add(piece);
+        a.m_columns.push_back(std::move(col));
+    }
+    for (const FitArray &p : parts)
+        a.m_rows += p.m_rows;
+    return a;
+}
+
+double FitArray::value(qsizetype row, qsizetype column) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= columnCount())
+        throw IndexError(QStringLiteral("row %1, column %2 is outside the %3 x %4 fit array")
+                             .arg(row)
+                             .arg(column)
+                             .arg(m_rows)
+                             .arg(columnCount()));
+    const ColumnPieces &col = *m_columns[size_t(column)];
+    const size_t p = col.pieceAt(row);
+    return col.pieces[p]->at(row - col.offsets[p]);
+}
+
+void FitArray::read(qsizetype column, qsizetype from, qsizetype count, double *out) const
+{
+    if (column < 0 || column >= columnCount() || from < 0 || count < 0 || from > m_rows - count)
+        throw IndexError(QStringLiteral("rows %1 to %2 of column %3 are outside the %4 x %5 fit array")
+                             .arg(from)
+                             .arg(from + count)
+                             .arg(column)
+                             .arg(m_rows)
+                             .arg(columnCount()));
+    const ColumnPieces &col = *m_columns[size_t(column)];
+    auto span = [&](qsizetype b, qsizetype n) {
+        size_t p = col.pieceAt(b);
+        for (qsizetype done = 0; done < n; ++p) {
+            const Piece &piece = *col.pieces[p];
+            const qsizetype local = b + done - col.offsets[p];
+            const qsizetype take = std::min(n - done, piece.rows - local);
+            piece.fill(local, take, out + (b - from) + done);
+            done += take;
+        }
+    };
+    if (count < (qsizetype(1) << 20)) {
+        if (count > 0)
+            span(from, count);
+        return;
+    }
+    parallelFor(size_t(count), size_t(1) << 18,
+                [&](size_t b, size_t e) { span(from + qsizetype(b), qsizetype(e - b)); });
+}
+
+std::vector<double> FitArray::read(qsizetype column, qsizetype from, qsizetype count) const
+{
+    std::vector<double> out(size_t(std::max<qsizetype>(count, 0)));
+    read(column, from, count, out.data());
+    return out;
+}
+
+Column FitArray::column(qsizetype column) const
+{
+    if (column < 0 || column >= columnCount())
+        throw IndexError(
+            QStringLiteral("column %1 is outside the fit array of %2 columns").arg(column).arg(columnCount()));
+    const ColumnPieces &col = *m_columns[size_t(column)];
+    if (col.pieces.size() == 1 && col.pieces.front()->kind == Piece::Kind::Stored)
+        return col.pieces.front()->stored;
+    ColumnVector<double> cells = uninitialisedCells<double>(size_t(m_rows));
+    read(column, 0, m_rows, cells.data());
+    return Column::fromDoubles(std::move(cells));
+}
+
+Frame FitArray::toFrame() const
+{
+    std::vector<Column> cols;
+    QVariantList labels;
+    for (qsizetype c = 0; c < columnCount(); ++c) {
+        cols.push_back(column(c));
+        labels.append(qlonglong(c));
+    }
+    return Frame(std::move(cols), labels, Index::range(m_rows));
+}
+
+bool FitArray::allFloat64() const
+{
+    return std::all_of(m_columns.begin(), m_columns.end(), [](const auto &c) { return c->float64; });
+}
+
+bool FitArray::equals(const FitArray &other) const
+{
+    if (m_rows != other.m_rows || columnCount() != other.columnCount())
+        return false;
+    constexpr qsizetype kBlock = 1 << 16;
+    std::vector<double> a(size_t(std::min(kBlock, m_rows))), b(a.size());
+    for (qsizetype c = 0; c < columnCount(); ++c)
+        for (qsizetype r = 0; r < m_rows; r += kBlock) {
+            const qsizetype n = std::min(kBlock, m_rows - r);
+            read(c, r, n, a.data());
+            other.read(c, r, n, b.data());
+            for (qsizetype i = 0; i < n; ++i)
+                if (!(a[size_t(i)] == b[size_t(i)] || (std::isnan(a[size_t(i)]) && std::isnan(b[size_t(i)]))))
+                    return false;
+        }
+    return true;
+}
+
+qint64 FitArray::heldBytes() const
+{
+    qint64 bytes = 0;
+    for (const auto &c : m_columns)
+        for (const auto &p : c->pieces)
+            bytes += p->heldBytes();
+    return bytes;
+}
+
+}  // namespace tvn
+
+namespace tvn {
+
+struct FitArray::Builder::State {
+    enum class Mode { Linear, Levels, Float32, Float64 };
+    Mode mode = Mode::Levels;
+    qsizetype filled = 0;
+    double t0 = 0, step = 0;
+    std::vector<qsizetype> starts;
+    std::vector<double> levels;
+    std::shared_ptr<std::vector<float>> f32;
+    ColumnVector<double> f64;
+
+    static bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+    static bool fitsFloat32(double v) { return same(double(float(v)), v); }
+
+    // The value of a row already taken, in the current form.
+    double held(qsizetype i) const
+    {
+        switch (mode) {
+        case Mode::Linear:
+            return t0 + double(i) * step;
+        case Mode::Levels: {
+            const auto it = std::upper_bound(starts.begin(), starts.end(), i);
+            return levels[size_t(it - starts.begin() - 1)];
+        }
+        case Mode::Float32:
+            return double((*f32)[size_t(i)]);
+        case Mode::Float64:
+            break;
+        }
+        return f64[size_t(i)];
+    }
+
+    // Moves the rows taken so far to the next form that can hold them (and more).
+    void widen(qsizetype rows)
+    {
+        bool narrow = mode != Mode::Float32;
+        if (mode == Mode::Levels)
+            narrow = std::all_of(levels.begin(), levels.end(), fitsFloat32);
+        else if (mode == Mode::Linear)
+            for (qsizetype i = 0; i < filled && narrow; ++i)
+                narrow = fitsFloat32(held(i));
+        if (narrow && mode != Mode::Float32) {
+            auto cells = std::make_shared<std::vector<float>>();
+            cells->reserve(size_t(rows));
+            for (qsizetype i = 0; i < filled; ++i)
+                cells->push_back(float(held(i)));
+            f32 = std::move(cells);
+            mode = Mode::Float32;
+        } else {
+            ColumnVector<double> cells;
+            cells.reserve(size_t(rows));
+            for (qsizetype i = 0; i < filled; ++i)
+                cells.push_back(held(i));
+            f64 = std::move(cells);
+            f32.reset();
+            mode = Mode::Float64;
+        }
+        starts = {};
+        levels = {};
+    }
+
+    void take(double v, qsizetype rows, qsizetype most)
+    {
+        for (;;) {
+            switch (mode) {
+            case Mode::Linear:
+                if (same(v, t0 + double(filled) * step)) {
+                    ++filled;
+                    return;
+                }
+                break;
+            case Mode::Levels:
+                if (filled > 0 && same(v, levels.back())) {
+                    ++filled;
+                    return;
+                }
+                if (qsizetype(starts.size()) < most) {
+                    starts.push_back(filled);
+                    levels.push_back(v);
+                    ++filled;
+                    return;
+                }
+                break;
+            case Mode::Float32:
+                if (fitsFloat32(v)) {
+                    f32->push_back(float(v));
+                    ++filled;
+                    return;
+                }
+                break;
+            case Mode::Float64:
+                f64.push_back(v);
+                ++filled;
+                return;
+            }
+            widen(rows);
+        }
+    }
+};
+
+FitArray::Builder::Builder(qsizetype rows, qsizetype columns) : m_rows(rows), m_states(size_t(columns)) {}
+
+FitArray::Builder::~Builder() = default;
+
+void FitArray::Builder::expectLinear(qsizetype column, double t0, double step)
+{
+    State &s = m_states.at(size_t(column));
+    if (s.filled == 0) {
+        s.mode = State::Mode::Linear;
+        s.t0 = t0;
+        s.step = step;
+    }
+}
+
+void FitArray::Builder::append(qsizetype column, qsizetype row0, const double *values, qsizetype count,
+                               qsizetype stride)
+{
+    if (column < 0 || column >= qsizetype(m_states.size()))
+        throw ValueError(QStringLiteral("column %1 of a fit array of %2 columns").arg(column).arg(m_states.size()));
+    State &s = m_states[size_t(column)];
+    if (row0 != s.filled || count < 0 || count > m_rows - row0)
+        throw ValueError(
+            QStringLiteral("rows %1 to %2 of column %3 come out of order").arg(row0).arg(row0 + count).arg(column));
+    const qsizetype most = std::max<qsizetype>(16, m_rows / 16);
+    for (qsizetype i = 0; i < count; ++i)
+        s.take(values[i * stride], m_rows, most);
+}
+
+FitArray FitArray::Builder::finish()
+{
+    FitArray a;
+    a.m_rows = m_rows;
+    for (size_t c = 0; c < m_states.size(); ++c) {
+        State &s = m_states[c];
+        if (s.filled != m_rows)
+            throw ValueError(
+                QStringLiteral("column %1 of the fit array has %2 of %3 rows").arg(c).arg(s.filled).arg(m_rows));
+        auto p = std::make_shared<Piece>();
+        p->rows = m_rows;
+        switch (s.mode) {
+        case State::Mode::Linear:
+            p->kind = Piece::Kind::Linear;
+            p->t0 = s.t0;
+            p->step = s.step;
+            break;
+        case State::Mode::Levels:
+            p->kind = Piece::Kind::Levels;
+            p->starts = std::move(s.starts);
+            p->levels = std::move(s.levels);
+            break;
+        case State::Mode::Float32:
+            p->kind = Piece::Kind::Samples;
+            p->samples.f32 = s.f32->data();
+            p->samples.owner = s.f32;
+            p->owned = qint64(s.f32->size() * sizeof(float));
+            break;
+        case State::Mode::Float64:
+            p->kind = Piece::Kind::Stored;
+            p->stored = Column::fromDoubles(std::move(s.f64));
+            break;
+        }
+        auto col = std::make_shared<ColumnPieces>();
+        col->add(std::move(p));
+        a.m_columns.push_back(std::move(col));
+    }
+    m_states.clear();
+    return a;
+}
+
+}  // namespace tvn

@@ -1,0 +1,98 @@
+#pragma once
+// FitArray: the fitted trace of an event extraction, one row per sample of the recording with the
+// columns time (ms), trace and one or more fits.
+//
+// Such an array is as long as the recording but carries little of its own: the time follows from
+// the rate, the trace is the recording's samples and a fit is a few levels between breakpoints.
+// So each column is kept in that form (a piece list: linear, shared samples, levels, or a stored
+// column) and rows are made when they are read. Every value read is the value a dense float64
+// copy would hold, to the bit.
+//
+// A FitArray is a value: copies share the pieces, which never change once built.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "frame/column.h"
+#include "frame/frame.h"
+
+namespace tvn {
+
+class FitArray {
+public:
+    // A trace as the recording holds it, kept alive by `owner` (shared, never copied). Exactly one
+    // of f32 and f64 is set.
+    struct Samples {
+        std::shared_ptr<const void> owner;
+        const float *f32 = nullptr;
+        const double *f64 = nullptr;
+    };
+
+    FitArray() = default;  // 0 x 0
+    // The columns of a frame as they are (older files, arrays made by hand).
+    static FitArray fromFrame(const Frame &frame);
+    // The array of an extraction over `rows` samples: time t0 + i * step, the trace, and the fits
+    // given row by row (rows x fitColumns values), kept as levels where they are piecewise
+    // constant. ValueError when the sizes disagree.
+    static FitArray fromExtraction(qsizetype rows, double t0, double step, const Samples &trace,
+                                   std::span<const double> fits, qsizetype fitColumns);
+    // Rows of the parts one after another (as a concatenation ignoring the row labels); the parts
+    // share their pieces with the result. ValueError when the column counts differ.
+    static FitArray concat(std::span<const FitArray> parts);
+
+    qsizetype rowCount() const { return m_rows; }
+    qsizetype columnCount() const { return qsizetype(m_columns.size()); }
+    bool isEmpty() const { return m_rows == 0 || m_columns.empty(); }
+
+    // One cell as a number (NaN for a missing one). IndexError outside the array.
+    double value(qsizetype row, qsizetype column) const;
+    // Rows [from, from + count) of a column into out (on every core for long runs). IndexError
+    // when the range leaves the array.
+    void read(qsizetype column, qsizetype from, qsizetype count, double *out) const;
+    std::vector<double> read(qsizetype column, qsizetype from, qsizetype count) const;
+    // The whole column as a frame column: a stored column is shared, any other one is made.
+    Column column(qsizetype column) const;
+    // The whole array as a frame with columns labelled 0..k-1 (makes every column: small arrays,
+    // tests and callers that need the cells).
+    Frame toFrame() const;
+    // Whether every column is float64 (made columns always are).
+    bool allFloat64() const;
+
+    // Same size and cells, missing equal to missing.
+    bool equals(const FitArray &other) const;
+    // True when both are the same pieces (a copy no one has replaced).
+    bool sharesStorageWith(const FitArray &other) const { return m_columns == other.m_columns; }
+    // Bytes the array keeps of its own (levels, stored cells, widened samples); shared samples of a
+    // recording are not counted.
+    qint64 heldBytes() const;
+
+    // Builds an array from rows handed over in order, a block at a time (a stored array being
+    // read), keeping each column in the smallest form that gives back every value: linear, levels,
+    // float32 cells, or float64 cells.
+    class Builder {
+    public:
+        Builder(qsizetype rows, qsizetype columns);
+        ~Builder();
+        // The column is first tried as t0 + i * step (the time of an extraction at its rate).
+        void expectLinear(qsizetype column, double t0, double step);
+        // Rows [row0, row0 + count) of a column, values[i * stride]. ValueError for rows out of order.
+        void append(qsizetype column, qsizetype row0, const double *values, qsizetype count, qsizetype stride = 1);
+        // ValueError when a column has not received every row.
+        FitArray finish();
+
+    private:
+        struct State;
+        qsizetype m_rows;
+        std::vector<State> m_states;
+    };
+
+    struct Piece;
+    struct ColumnPieces;
+
+private:
+    qsizetype m_rows = 0;
+    std::vector<std::shared_ptr<const ColumnPieces>> m_columns;
+};
+
+}  // namespace tvn

@@ -1,0 +1,256 @@
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "core/fitarray.h"
+#include "core/workbook.h"
+#include "h5/frame.h"
+#include "h5/hdf5.h"
+
+using namespace tvn;
+
+namespace {
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A seeded recording as an extraction hands it over: float32 samples with noise, a level fit
+// (baseline with blockades) and a second fit that follows the noise (no levels to keep).
+struct Seeded {
+    qsizetype rows;
+    std::shared_ptr<std::vector<float>> trace;
+    std::vector<double> fits;  // rows x 2, row by row
+    double t0 = 12.5, step = 1000.0 / 250000;
+
+    explicit Seeded(qsizetype n, unsigned seed = 7) : rows(n), trace(std::make_shared<std::vector<float>>(size_t(n)))
+    {
+        std::mt19937 gen(seed);
+        std::normal_distribution<float> noise(0.f, 3.f);
+        fits.resize(size_t(2 * n));
+        double level = 100;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (i % 5003 == 0)
+                level = (i / 5003) % 2 ? 61.25 + double(i % 7) : 100.0;
+            (*trace)[size_t(i)] = float(level) + noise(gen);
+            fits[size_t(2 * i)] = level;
+            fits[size_t(2 * i + 1)] = double((*trace)[size_t(i)]) * 0.5;
+        }
+    }
+    FitArray array() const
+    {
+        FitArray::Samples s;
+        s.f32 = trace->data();
+        s.owner = trace;
+        return FitArray::fromExtraction(rows, t0, step, s, fits, 2);
+    }
+    // The dense value a column held as float64 cells would have.
+    double dense(qsizetype row, qsizetype col) const
+    {
+        if (col == 0)
+            return t0 + double(row) * step;
+        if (col == 1)
+            return double((*trace)[size_t(row)]);
+        return fits[size_t(2 * row + (col - 2))];
+    }
+};
+
+}  // namespace
+
+// Every way of reading (one cell, a window, a whole column, the frame) gives the dense array's
+// values to the bit; the level fit is kept as levels, the recording's samples are shared.
+TEST(FitArray, ReadsEqualTheDenseArray)
+{
+    const Seeded s(1 << 21);
+    const FitArray a = s.array();
+    ASSERT_EQ(a.rowCount(), s.rows);
+    ASSERT_EQ(a.columnCount(), 4);
+    EXPECT_TRUE(a.allFloat64());
+
+    std::mt19937 gen(3);
+    std::uniform_int_distribution<qsizetype> row(0, s.rows - 1);
+    for (qsizetype col = 0; col < 4; ++col) {
+        for (int k = 0; k < 200; ++k) {
+            const qsizetype r = row(gen);
+            ASSERT_TRUE(sameBits(a.value(r, col), s.dense(r, col))) << "row " << r << " col " << col;
+        }
+        // windows across run boundaries, at both ends, and one long enough to be read on many cores
+        const std::pair<qsizetype, qsizetype> windows[] = {
+            {0, 1}, {5000, 10}, {5003 * 3 - 2, 5003 * 2}, {s.rows - 7, 7}, {1000, (qsizetype(1) << 20) + 17}};
+        for (const auto &[from, n] : windows) {
+            const std::vector<double> got = a.read(col, from, n);
+            for (qsizetype i = 0; i < n; ++i)
+                ASSERT_TRUE(sameBits(got[size_t(i)], s.dense(from + i, col)))
+                    << "col " << col << " row " << from + i << " of window " << from;
+        }
+        const Column whole = a.column(col);
+        ASSERT_EQ(whole.size(), s.rows);
+        for (qsizetype r : {qsizetype(0), qsizetype(77777), s.rows - 1})
+            EXPECT_TRUE(sameBits(whole.doubles()[size_t(r)], s.dense(r, col)));
+    }
+    // the level fit costs its runs, the noisy one its cells; the trace is the caller's buffer
+    EXPECT_LT(a.heldBytes(), qint64(s.rows) * 8 + 100000);
+    EXPECT_GT(a.heldBytes(), qint64(s.rows) * 8);
+    EXPECT_TRUE(a.equals(FitArray::fromFrame(a.toFrame())));
+}
+
+// Joined arrays share their parts and read across the joins; sizes and ranges are checked.
+TEST(FitArray, ConcatAndRefusals)
+{
+    const Seeded s1(30011, 1), s2(20011, 2);
+    const FitArray a = s1.array(), b = s2.array();
+    const std::vector<FitArray> parts{a, b, a};
+    const FitArray j = FitArray::concat(parts);
+    ASSERT_EQ(j.rowCount(), 2 * s1.rows + s2.rows);
+    const std::vector<double> across = j.read(2, s1.rows - 3, s2.rows + 6);
+    for (qsizetype i = 0; i < qsizetype(across.size()); ++i) {
+        const qsizetype r = s1.rows - 3 + i;
+        const double want = r < s1.rows             ? s1.dense(r, 2)
+                            : r < s1.rows + s2.rows ? s2.dense(r - s1.rows, 2)
+                                                    : s1.dense(r - s1.rows - s2.rows, 2);
+        ASSERT_TRUE(sameBits(across[size_t(i)], want)) << r;
+    }
+    EXPECT_EQ(j.value(s1.rows, 0), s2.t0) << "each part keeps its own time";
+    EXPECT_EQ(j.heldBytes(), 2 * a.heldBytes() + b.heldBytes()) << "no part is copied into the join";
+    EXPECT_TRUE(FitArray(a).sharesStorageWith(a));
+    EXPECT_FALSE(j.sharesStorageWith(a));
+
+    EXPECT_THROW(a.value(s1.rows, 0), IndexError);
+    EXPECT_THROW(a.value(0, 4), IndexError);
+    EXPECT_THROW(a.read(1, s1.rows - 2, 3), IndexError);
+    EXPECT_THROW(a.read(-1, 0, 1), IndexError);
+    const std::vector<FitArray> uneven{a, FitArray::fromFrame(Frame::full(2, 3, 1.0))};
+    EXPECT_THROW(FitArray::concat(uneven), ValueError);
+    FitArray::Samples none;
+    EXPECT_THROW(FitArray::fromExtraction(10, 0, 1, none, std::vector<double>(10), 1), ValueError);
+    EXPECT_THROW(FitArray::fromExtraction(10, 0, 1, none, std::vector<double>(9), 1), ValueError);
+}
+
+// Saved from its pieces, the array comes back equal, and the implied and level columns take
+// almost nothing in the file (the trace dominates it).
+TEST(FitArray, TableFileRoundTripIsCompact)
+{
+    const Seeded s(1 << 20);
+    auto sheet = std::make_shared<Sheetgrid>(SheetData(Frame::full(3, 2, 1.0)), HeaderData(),
+                                             Dict{{"model", "m"}, {"fs", 250000.0}});
+    sheet->fitdata = s.array();
+    TvnTbModel book;
+    book.addsheet(QStringLiteral("result"), sheet);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fit.tvntb");
+    book.savetvntable(path);
+
+    const auto back = TvnTbModel::readtvntable(path);
+    const Sheetgrid &got = *back->value("result");
+    ASSERT_TRUE(got.fitdata);
+    ASSERT_EQ(got.fitdata->columnCount(), 4);
+    EXPECT_TRUE(got.fitdata->equals(*sheet->fitdata));
+    // each column is stored on its own: the level fit takes next to nothing, the noisy fit and the
+    // trace cost their entropy
+    h5::File f = h5::File::openRead(path);
+    const h5::Group g = f.root().openGroup("result").openGroup("fitdata");
+    const qint64 raw = qint64(s.rows) * 8;
+    qint64 stored[4];
+    for (int c = 0; c < 4; ++c)
+        stored[c] = qint64(H5Dget_storage_size(g.openDataset(QStringLiteral("block%1_values").arg(c)).id()));
+    EXPECT_LT(stored[2], raw / 50) << "level fit";
+    EXPECT_LT(stored[0], raw / 10) << "time";
+    EXPECT_LT(stored[1], raw * 6 / 10) << "trace";
+    EXPECT_LT(QFileInfo(path).size(), raw * 3 / 2) << "the whole file";
+}
+
+// Rows read from a file in blocks keep each column in the smallest exact form; every value comes
+// back to the bit, whichever form a column ends in and however late it leaves a smaller one.
+TEST(FitArray, BuilderKeepsTheSmallestExactForm)
+{
+    const qsizetype n = 100003;
+    const double t0 = 3.25, step = 1000.0 / 100000;
+    std::mt19937 gen(11);
+    std::normal_distribution<double> noise(0, 2);
+    struct Case {
+        const char *name;
+        bool linear;  // expect t0 + i * step
+        std::function<double(qsizetype)> value;
+        qint64 mostBytes;  // what the column may keep
+    } cases[] = {
+        {"time at the rate", true, [&](qsizetype i) { return t0 + double(i) * step; }, 0},
+        {"levels with NaN", false, [](qsizetype i) { return (i / 9000) % 3 == 1 ? std::nan("") : double(i / 9000); },
+         1000},
+        {"float32 noise", false, [&](qsizetype) { return double(float(noise(gen))); }, qint64(n) * 4},
+        {"float64 noise", false, [&](qsizetype) { return noise(gen); }, qint64(n) * 8},
+        {"time, then a jump", true, [&](qsizetype i) { return i < n / 2 ? t0 + double(i) * step : 1e-300; },
+         qint64(n) * 8},
+        {"levels, then noise", false, [&](qsizetype i) { return i < n * 3 / 4 ? 7.0 : double(float(noise(gen))); },
+         qint64(n) * 4},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> want(static_cast<size_t>(n));
+        for (qsizetype i = 0; i < n; ++i)
+            want[size_t(i)] = c.value(i);
+        FitArray::Builder b(n, 1);
+        if (c.linear)
+            b.expectLinear(0, t0, step);
+        for (qsizetype r = 0; r < n;) {
+            const qsizetype count = std::min<qsizetype>(n - r, 1 + (r * 7919) % 20011);
+            b.append(0, r, want.data() + r, count);
+            r += count;
+        }
+        const FitArray a = b.finish();
+        EXPECT_LE(a.heldBytes(), c.mostBytes) << c.name;
+        const std::vector<double> got = a.read(0, 0, n);
+        for (qsizetype i = 0; i < n; ++i)
+            ASSERT_TRUE(sameBits(got[size_t(i)], want[size_t(i)])) << c.name << " row " << i;
+    }
+    FitArray::Builder b(4, 2);
+    const double v[4] = {1, 2, 3, 4};
+    EXPECT_THROW(b.append(0, 1, v, 1), ValueError) << "rows out of order";
+    EXPECT_THROW(b.append(2, 0, v, 1), ValueError);
+    b.append(0, 0, v, 4);
+    EXPECT_THROW(b.append(0, 4, v, 1), ValueError) << "past the end";
+    EXPECT_THROW(b.finish(), ValueError) << "column 1 has no rows";
+}
+
+// A file written before fit arrays were kept column by column (one block of interleaved rows)
+// opens with the same values, and in the compact form.
+TEST(FitArray, OlderInterleavedFileOpensCompact)
+{
+    const Seeded s(200000);
+    auto sheet = std::make_shared<Sheetgrid>(SheetData(Frame::full(2, 1, 1.0)), HeaderData(),
+                                             Dict{{"model", "m"}, {"fs", 250000.0}, {"InitialTime", s.t0}});
+    TvnTbModel book;
+    book.addsheet(QStringLiteral("result"), sheet);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.tvntb");
+    book.savetvntable(path);
+    {
+        h5::ensureFiltersRegistered();
+        h5::Handle file(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDWR, H5P_DEFAULT));
+        ASSERT_TRUE(file.valid());
+        const h5::Group root(h5::Handle(H5Gopen2(file, "/", H5P_DEFAULT)), QStringLiteral("/"));
+        h5::FrameData old;
+        old.columns = h5::Axis::range(4);
+        old.index = h5::Axis::range(size_t(s.rows));
+        old.data.resize(4);
+        for (qsizetype c = 0; c < 4; ++c)
+            for (qsizetype r = 0; r < s.rows; ++r)
+                old.data[size_t(c)].f64.push_back(s.dense(r, c));
+        h5::putFrame(root, QStringLiteral("result/fitdata"), old);
+        ASSERT_EQ(h5::openKey(root, QStringLiteral("result/fitdata")).children().count(QStringLiteral("block0_values")),
+                  1);
+    }
+    const auto back = TvnTbModel::readtvntable(path);
+    const FitArray &got = *back->value("result")->fitdata;
+    EXPECT_TRUE(got.equals(s.array()));
+    // time at the rate, the first fit as levels, the trace and the second fit as float32
+    EXPECT_LT(got.heldBytes(), qint64(s.rows) * 8 + 10000);
+}
