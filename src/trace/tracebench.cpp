@@ -102,9 +102,11 @@ Tracebench::Tracebench(QWidget *parent) : Tracewindow(parent)
         player->show();
     };
     cutter = [](const CutParameters &p, JobContext &) {
-        const auto events =
-            toolbox::cutsignal(p.path, p.initialTime, p.data.doubles(), p.stepThrehold, p.baseLine, p.fluctuation, p.fs,
-                               p.is_up, toolbox::PrepareParm::fromDict(p.prepareparm), p.savesignal);
+        // the channel's samples read in place, float32 ones too
+        const auto events = p.data.view().visit([&](auto samples) {
+            return toolbox::cutsignal(p.path, p.initialTime, samples, p.stepThrehold, p.baseLine, p.fluctuation, p.fs,
+                                      p.is_up, toolbox::PrepareParm::fromDict(p.prepareparm), p.savesignal);
+        });
         QVariantList list;
         for (const auto &[a, b] : events)
             list << QVariant(QVariantList{qlonglong(a), qlonglong(b)});
