@@ -5,6 +5,10 @@
 //  - removing a key and inserting it again puts it last;
 //  - lookup, insertion and removal are O(1) on average.
 // Removal leaves a hole that is compacted lazily, so iteration stays linear in the live entries.
+// A dictionary of up to kSmall keys is searched in order and builds no hash index: an index costs
+// more than a kilobyte however few its keys, and millions of tiny dictionaries (a camera frame's
+// regions) would cost far more than their data.
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -91,83 +95,93 @@ public:
             insert(item.first, item.second);
     }
 
-    qsizetype size() const { return m_index.size(); }
+    // Dictionaries of up to this many keys are searched in order, without a hash index.
+    static constexpr qsizetype kSmall = 8;
+
+    qsizetype size() const { return m_size; }
     qsizetype count() const { return size(); }
-    bool isEmpty() const { return m_index.isEmpty(); }
+    bool isEmpty() const { return m_size == 0; }
     bool empty() const { return isEmpty(); }
-    bool contains(const Key &key) const { return m_index.contains(key); }
+    bool contains(const Key &key) const { return slotOf(key) >= 0; }
 
     // Room for n entries, so that filling a large dictionary neither rehashes nor moves entries.
     void reserve(qsizetype n)
     {
-        m_index.reserve(n);
+        if (n > kSmall) {
+            buildIndex();
+            m_index.reserve(n);
+        }
         m_slots.reserve(size_t(n));
     }
 
     // d[key] = value: a new key goes last, an existing key keeps its place.
     T &insert(const Key &key, T value)
     {
-        auto it = m_index.constFind(key);
-        if (it != m_index.constEnd()) {
-            T &slot = m_slots[*it]->second;
+        if (const qsizetype at = slotOf(key); at >= 0) {
+            T &slot = m_slots[size_t(at)]->second;
             slot = std::move(value);
             return slot;
         }
-        m_index.insert(key, m_slots.size());
+        if (m_indexed)
+            m_index.insert(key, qsizetype(m_slots.size()));
         m_slots.emplace_back(std::in_place, key, std::move(value));
+        ++m_size;
+        if (!m_indexed && m_size > kSmall)
+            buildIndex();
         return m_slots.back()->second;
     }
 
     // Python's d[key] on the left-hand side: inserts a default value when the key is new.
     T &operator[](const Key &key)
     {
-        auto it = m_index.constFind(key);
-        if (it != m_index.constEnd())
-            return m_slots[*it]->second;
+        if (const qsizetype at = slotOf(key); at >= 0)
+            return m_slots[size_t(at)]->second;
         return insert(key, T());
     }
 
     // Python's d[key] as a read: KeyError when missing.
     const T &at(const Key &key) const
     {
-        auto it = m_index.constFind(key);
-        if (it == m_index.constEnd())
+        const qsizetype at = slotOf(key);
+        if (at < 0)
             throw KeyError(detail::keyText(key));
-        return m_slots[*it]->second;
+        return m_slots[size_t(at)]->second;
     }
     T &at(const Key &key)
     {
-        auto it = m_index.constFind(key);
-        if (it == m_index.constEnd())
+        const qsizetype at = slotOf(key);
+        if (at < 0)
             throw KeyError(detail::keyText(key));
-        return m_slots[*it]->second;
+        return m_slots[size_t(at)]->second;
     }
 
     // d.get(key, default)
     T value(const Key &key, const T &fallback = T()) const
     {
-        auto it = m_index.constFind(key);
-        return it == m_index.constEnd() ? fallback : m_slots[*it]->second;
+        const qsizetype at = slotOf(key);
+        return at < 0 ? fallback : m_slots[size_t(at)]->second;
     }
     const T *find(const Key &key) const
     {
-        auto it = m_index.constFind(key);
-        return it == m_index.constEnd() ? nullptr : &m_slots[*it]->second;
+        const qsizetype at = slotOf(key);
+        return at < 0 ? nullptr : &m_slots[size_t(at)]->second;
     }
     T *find(const Key &key)
     {
-        auto it = m_index.constFind(key);
-        return it == m_index.constEnd() ? nullptr : &m_slots[*it]->second;
+        const qsizetype at = slotOf(key);
+        return at < 0 ? nullptr : &m_slots[size_t(at)]->second;
     }
 
     // del d[key]; returns false when the key was missing.
     bool remove(const Key &key)
     {
-        auto it = m_index.find(key);
-        if (it == m_index.end())
+        const qsizetype at = slotOf(key);
+        if (at < 0)
             return false;
-        m_slots[*it].reset();
-        m_index.erase(it);
+        m_slots[size_t(at)].reset();
+        if (m_indexed)
+            m_index.remove(key);
+        --m_size;
         ++m_holes;
         if (m_holes > 16 && m_holes * 2 > qsizetype(m_slots.size()))
             compact();
@@ -176,10 +190,10 @@ public:
     // d.pop(key): KeyError when missing.
     T take(const Key &key)
     {
-        auto it = m_index.constFind(key);
-        if (it == m_index.constEnd())
+        const qsizetype at = slotOf(key);
+        if (at < 0)
             throw KeyError(detail::keyText(key));
-        T out = std::move(m_slots[*it]->second);
+        T out = std::move(m_slots[size_t(at)]->second);
         remove(key);
         return out;
     }
@@ -187,6 +201,8 @@ public:
     {
         m_slots.clear();
         m_index.clear();
+        m_indexed = false;
+        m_size = 0;
         m_holes = 0;
     }
 
@@ -251,21 +267,48 @@ public:
     }
 
 private:
+    // The slot of `key`, -1 when missing.
+    qsizetype slotOf(const Key &key) const
+    {
+        if (m_indexed) {
+            const auto it = m_index.constFind(key);
+            return it == m_index.constEnd() ? -1 : *it;
+        }
+        for (size_t i = 0; i < m_slots.size(); ++i)
+            if (m_slots[i] && m_slots[i]->first == key)
+                return qsizetype(i);
+        return -1;
+    }
+
+    void buildIndex()
+    {
+        if (m_indexed)
+            return;
+        m_index.reserve(std::max<qsizetype>(m_size, kSmall + 1));
+        for (size_t i = 0; i < m_slots.size(); ++i)
+            if (m_slots[i])
+                m_index.insert(m_slots[i]->first, qsizetype(i));
+        m_indexed = true;
+    }
+
     void compact()
     {
         std::vector<Slot> live;
-        live.reserve(m_index.size());
+        live.reserve(size_t(m_size));
         for (auto &slot : m_slots)
             if (slot)
                 live.push_back(std::move(slot));
         m_slots = std::move(live);
-        for (size_t i = 0; i < m_slots.size(); ++i)
-            m_index[m_slots[i]->first] = qsizetype(i);
+        if (m_indexed)
+            for (size_t i = 0; i < m_slots.size(); ++i)
+                m_index[m_slots[i]->first] = qsizetype(i);
         m_holes = 0;
     }
 
     std::vector<Slot> m_slots;
-    QHash<Key, qsizetype> m_index;
+    QHash<Key, qsizetype> m_index;  // built once the dictionary holds more than kSmall keys
+    bool m_indexed = false;
+    qsizetype m_size = 0;
     qsizetype m_holes = 0;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,45 @@ TEST(OrderedDict, ManyRemovalsKeepOrderAndLookups)
     for (auto it = d.begin(); it != d.end(); ++it)
         ++n;
     EXPECT_EQ(n, expect.size());
+}
+
+// Small dictionaries are searched in order and large ones hashed: random inserts, removals and
+// reinserts around the size where the index is built must behave like a plain ordered list.
+TEST(OrderedDict, SmallAndIndexedFormsAgreeWithAnOrderedList)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        OrderedDict<QString, int> d;
+        std::vector<std::pair<QString, int>> ref;
+        const int keys = 2 + int(rng() % 24);
+        for (int op = 0; op < 300; ++op) {
+            const QString k = QStringLiteral("k%1").arg(rng() % keys);
+            auto at = std::find_if(ref.begin(), ref.end(), [&](const auto &p) { return p.first == k; });
+            if (rng() % 3 == 0) {
+                EXPECT_EQ(d.remove(k), at != ref.end());
+                if (at != ref.end())
+                    ref.erase(at);
+            } else {
+                d.insert(k, op);
+                if (at != ref.end())
+                    at->second = op;
+                else
+                    ref.emplace_back(k, op);
+            }
+            ASSERT_EQ(d.size(), qsizetype(ref.size()));
+        }
+        QList<QString> order;
+        for (const auto &[k, v] : ref) {
+            order << k;
+            ASSERT_TRUE(d.contains(k));
+            EXPECT_EQ(d.at(k), v);
+        }
+        EXPECT_EQ(d.keys(), order);
+        EXPECT_FALSE(d.contains(QStringLiteral("absent")));
+        d.clear();
+        EXPECT_TRUE(d.isEmpty());
+        EXPECT_EQ(d.find(order.value(0)), nullptr);
+    }
 }
 
 TEST(Dict, PythonEqualityAndNesting)

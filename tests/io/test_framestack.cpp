@@ -245,7 +245,7 @@ TEST(Framestack, ManySmallFramesCostLittleMemory)
     ASSERT_EQ(item->nframes(), 20000);
     EXPECT_EQ((*item->at("Frame20000"))["ROI1"].data().at<std::uint16_t>(0), 19999);
     EXPECT_EQ((*item->at("Frame1"))["ROI1"].infoPtr(), (*item->at("Frame2"))["ROI1"].infoPtr());
-    EXPECT_LT(double(used) / 20000, 3000.0) << used << " bytes";
+    EXPECT_LT(double(used) / 20000, 1000.0) << used << " bytes";
 }
 
 TEST(Framestack, RowAndColumnSelection)
