@@ -218,8 +218,10 @@ TEST(StoreFuzz, CorruptStoresNeverCrash)
     for (const StoreTarget &t : targets) {
         SCOPED_TRACE(t.name);
         ASSERT_FALSE(t.valid.isEmpty());
-        if (const QByteArray keep = qgetenv("TVN_FUZZ_KEEP"); !keep.isEmpty())  // seeds for other tools
-            writeFile(dir, QString::fromLocal8Bit(keep) + QStringLiteral("/valid.") + t.name, t.valid);
+        if (const QByteArray keep = qgetenv("TVN_FUZZ_KEEP"); !keep.isEmpty()) {  // seeds for other tools
+            QFile out(QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("valid.") + t.name));
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(t.valid) == t.valid.size());
+        }
         EXPECT_NO_THROW(t.read(writeFile(dir, QStringLiteral("valid.") + t.name, t.valid)));
         const auto until = std::chrono::steady_clock::now() + perTarget;
         int errors = 0, runs = 0;
