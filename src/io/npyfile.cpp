@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include "base/errors.h"
+#include "base/memorylimit.h"
 #include "io/binaryfile.h"
 #include "io/zipfile.h"
 
@@ -272,6 +273,8 @@ NdArray parseNpy(const Buffer &buf, std::int64_t size, const QString &what)
     if (!swap && !fortran && aligned && !half)
         return NdArray(dtype, h.shape, buf, dataStart);
 
+    // The converted copy sits beside the file's bytes (a half-float array doubles in size).
+    requireMemory(std::size_t(count) * std::size_t(dtypeSize(dtype)), QStringLiteral("%1: the array").arg(what));
     NdArray out = NdArray::allocate(dtype, h.shape);
     const std::byte *src = buf.get() + dataStart;
     std::byte *dst = out.mutableBytes();

@@ -17,6 +17,7 @@
 
 #include "base/errors.h"
 #include "base/fileops.h"
+#include "base/memorylimit.h"
 
 namespace tvn::zipfile {
 
@@ -244,6 +245,7 @@ QByteArray Reader::read(std::size_t index, const QString &label) const
 {
     const QString name = label.isEmpty() ? m_entries.at(index).name : label;
     const std::uint64_t expected = expectedSize(index, name, UINT64_MAX);
+    requireMemory(std::size_t(expected), QStringLiteral("the archive member '%1'").arg(name));
     QByteArray out(qsizetype(expected), Qt::Uninitialized);
     inflate(
         index, name, expected, [&](std::uint64_t done) { return std::pair(out.data() + done, expected - done); },
@@ -255,6 +257,7 @@ Buffer Reader::readBuffer(std::size_t index, const QString &label) const
 {
     const QString name = label.isEmpty() ? m_entries.at(index).name : label;
     const std::uint64_t expected = expectedSize(index, name, UINT64_MAX);
+    requireMemory(std::size_t(expected), QStringLiteral("the archive member '%1'").arg(name));
     Buffer out = allocateBuffer(std::int64_t(expected));
     char *bytes = reinterpret_cast<char *>(out.get());
     inflate(
