@@ -1223,7 +1223,15 @@ std::vector<QByteArray> readVLArrayRows(hid_t ds)
         throw FormatError(QStringLiteral("the variable-length array announces more rows than the file holds"));
     checkFiltersAvailable(ds);
     HeapReader heap(ds);
-    const QByteArray raw = storedDescriptors(ds, -1, n, heap.descriptorSize());
+    // A chunk holds the descriptors in their stored form: a small array's come from its one chunk.
+    QByteArray raw;
+    if (const OneChunk one(ds, t); one.ready() && one.bytes() == n * heap.descriptorSize()) {
+        raw.resize(qsizetype(one.bytes()));
+        if (!one.read(ds, raw.data()))
+            raw.clear();
+    }
+    if (raw.isEmpty())
+        raw = storedDescriptors(ds, -1, n, heap.descriptorSize());
     out.reserve(n);
     for (size_t i = 0; i < n; ++i)
         out.push_back(heap.element(raw.constData() + i * heap.descriptorSize(), 1));
