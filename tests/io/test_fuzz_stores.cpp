@@ -2,6 +2,7 @@
 // mutations of small files our writers make must end in a tvn::Error or a normal result, never in
 // a crash or a write past a buffer. The files that once crashed the store library are kept as
 // fixtures.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <random>
@@ -148,13 +149,32 @@ std::vector<StoreTarget> storeTargets(const QTemporaryDir &dir)
     };
 }
 
+// Where the store's own structures start: object headers (whose messages hold the attributes),
+// their continuations, B-tree and heap nodes. Most bytes of a file are data; changes here reach the
+// code that walks links and attributes.
+std::vector<qsizetype> structurePlaces(const QByteArray &b)
+{
+    std::vector<qsizetype> at;
+    for (const char *sig :
+         {"OHDR", "OCHK", "BTHD", "BTLF", "BTIN", "FRHP", "FHDB", "FHIB", "GCOL", "TREE", "HEAP", "SNOD"})
+        for (qsizetype p = b.indexOf(sig); p >= 0; p = b.indexOf(sig, p + 1))
+            at.push_back(p);
+    return at;
+}
+
 // Byte mutations that reach the store's inner structures: bit flips, bytes set to extremes, a
-// 4- or 8-byte word made huge, and now and then a cut.
-void mutateStore(QByteArray &b, std::mt19937 &rng)
+// 4- or 8-byte word made huge, and now and then a cut; half of the places lie just after the start
+// of a structure.
+void mutateStore(QByteArray &b, std::mt19937 &rng, const std::vector<qsizetype> &places)
 {
     if (b.isEmpty())  // an earlier round cut it all: nothing to pick a place in
         return;
-    std::uniform_int_distribution<qsizetype> at(0, b.size() - 1);
+    std::uniform_int_distribution<qsizetype> anywhere(0, b.size() - 1);
+    const auto at = [&](std::mt19937 &g) {
+        if (places.empty() || g() % 2)
+            return anywhere(g);
+        return std::min(b.size() - 1, places[g() % places.size()] + qsizetype(g() % 256));
+    };
     switch (rng() % 6) {
     case 0:
         b.truncate(at(rng));
@@ -223,12 +243,14 @@ TEST(StoreFuzz, CorruptStoresNeverCrash)
             EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(t.valid) == t.valid.size());
         }
         EXPECT_NO_THROW(t.read(writeFile(dir, QStringLiteral("valid.") + t.name, t.valid)));
+        const std::vector<qsizetype> places = structurePlaces(t.valid);
+        EXPECT_FALSE(places.empty());
         const auto until = std::chrono::steady_clock::now() + perTarget;
         int errors = 0, runs = 0;
         for (; runs < 3000 && std::chrono::steady_clock::now() < until; ++runs) {
             QByteArray b = t.valid;
             for (int r = 0, rounds = 1 + int(rng() % 3); r < rounds; ++r)
-                mutateStore(b, rng);
+                mutateStore(b, rng, places);
             const QString path = writeFile(dir, QStringLiteral("f.") + t.name, b);
             try {
                 t.read(path);
