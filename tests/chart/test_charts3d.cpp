@@ -1,6 +1,7 @@
 // The three-dimensional chart kinds: the line and scatter charts from X, Y, Z groups, the surface
 // and wireframe charts from a sheet through the start parameters (and their cancel), the view
-// turned by a mouse drag on the canvas, and each chart saved to a figure file and reopened.
+// turned by a mouse drag on the canvas, and each chart (one with a log z axis) saved to a figure
+// file and reopened.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -209,6 +210,38 @@ TEST(Charts3d, ADragTurnsTheViewAndEveryChartReopensFromItsFile)
         chart->closewithoutconfirm = true;
         back->closewithoutconfirm = true;
     }
+}
+
+// A log z axis is saved with the figure and reopens log, with the same limits and its minor
+// decades.
+TEST(Charts3d, ALogZAxisReopensLog)
+{
+    Answer answer(start("None", "RowIndex"));
+    QTemporaryDir dir;
+    auto chart = makeChart("Surface3D");
+    chart->plot(sheetInput(6, 5));
+    plot::Axes3D *ax = theAxes(*chart);
+    ax->setZscale("log");
+    chart->settings().get_axparm("ax0", false, true, true, true, true);
+    const QString path = dir.filePath(QStringLiteral("log.tvnfig"));
+    {
+        h5::File file = h5::createPyTablesFile(path);
+        h5::writeAttribute(file.root().id(), "version", h5::PyValue(figversion()));
+        writeFigureGroup(chart->settings(), chart->tag, chart->info, h5::createPyGroup(file.root(), "fig"));
+        file.commit();
+    }
+    auto back = makeChart("Surface3D");
+    h5::File file = h5::File::openRead(path);
+    back->loadfig(file, file.root().openGroup("fig"));
+    EXPECT_TRUE(back->loadProblems().isEmpty()) << back->loadProblems().join("\n").toStdString();
+    plot::Axes3D *bax = theAxes(*back);
+    ASSERT_NE(bax, nullptr);
+    EXPECT_EQ(bax->zscale(), "log");
+    EXPECT_EQ(bax->zlim3d(), ax->zlim3d());
+    EXPECT_EQ(bax->zaxis().minorLocator()->className(), "LogLocator");
+    EXPECT_EQ(bax->zaxis().place().tickLocs, ax->zaxis().place().tickLocs);
+    chart->closewithoutconfirm = true;
+    back->closewithoutconfirm = true;
 }
 
 // A turn with the mouse is one undo step however many moves it takes, undo puts the view back
