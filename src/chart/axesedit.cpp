@@ -592,6 +592,9 @@ void AxesEdit::writeAxis(const AxisTab &t, const Dict &s)
         throw ValueError(QStringLiteral("%1lim must hold two values").arg(a));
     t.limmin->setText(numberText(lim[0]));
     t.limmax->setText(numberText(lim[1]));
+    // a long limit (a log axis' 0.8912509381337456) shows from its first digit
+    t.limmin->setCursorPosition(0);
+    t.limmax->setCursorPosition(0);
 
     t.tickpos->setCurrentText(textOf(s, a + "axisPos"));
     t.tickstyle->setCurrentText(textOf(s, "direction_major" + a + "t"));

@@ -100,6 +100,8 @@ TEST(AxesEdit, UntouchedOkOnEveryAxesKindChangesNothing)
         EXPECT_EQ(ed.haszaxis, kind == "3d");
         // a twin sharing x has no x section: its x tab is off
         EXPECT_EQ(ed.hasxaxis, kind != "twin");
+        // long limits (a log axis') show from their first digit
+        EXPECT_EQ(ed.ylimmax->cursorPosition(), 0);
         const Dict applied = ed.readsetting();
         for (const QString &k : applied.keys())
             EXPECT_EQ(pyRepr(applied.value(k)).toStdString(), pyRepr(stored.value(k)).toStdString()) << k.toStdString();

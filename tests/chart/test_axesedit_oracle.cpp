@@ -442,3 +442,66 @@ TEST(AxesEditOracle, AnEditUndoesRedoesAndIsSaved)
     EXPECT_EQ(reopened->xaxis().majorLocator()->className(), "MaxNLocator");
     EXPECT_EQ(reopened->yaxis().majorFormatter()->className(), "EngFormatter");
 }
+
+TEST(AxesEditOracle, EveryAxesKindTakesAnEditThatUndoesRedoesAndReopens)
+{
+    // what the axes draw: limits, tick places and texts of both axes
+    auto drawn = [](FigureDocument &doc, plot::Axes *ax) {
+        doc.figure()->renderImage();
+        QJsonObject r{{"xlim", numbers({ax->xlim().first, ax->xlim().second})},
+                      {"ylim", numbers({ax->ylim().first, ax->ylim().second})}};
+        for (plot::Axis *axis : {&ax->xaxis(), &ax->yaxis()}) {
+            const QString k = axis == &ax->xaxis() ? "x" : "y";
+            r[k + "ticks"] = numbers(axis->majorTickLocs());
+            r[k + "minor"] = numbers(axis->minorTickLocs());
+            QJsonArray labels;
+            for (const auto &t : axis->tickLabels())
+                labels << t->text();
+            r[k + "labels"] = labels;
+            r[k + "label"] = std::as_const(*axis).label().text();
+        }
+        return r;
+    };
+    for (const QString &kind : tvn::chart::testing::axesKinds()) {
+        SCOPED_TRACE(kind.toStdString());
+        auto [doc, name] = tvn::chart::testing::kindDocument(kind);
+        const RecordTarget target = RecordTarget::ofAxes(name);
+        const Dict before = doc->record(target);
+        plot::Axes *ax = doc->settings().axesItem(name).ax;
+        const QJsonObject drawnBefore = drawn(*doc, ax);
+        ASSERT_TRUE(applyEdit(*doc, name, [](AxesEdit &e) {
+            if (e.hasface) {
+                e.axtitleEdit->setText("edited");
+                e.gridshow->setChecked(true);
+            }
+            e.ylabeledit->setText("current (pA)");
+            e.ytickstyle->setCurrentText("in");
+        }));
+        EXPECT_EQ(doc->undoStack().count(), 1);
+        const Dict after = doc->record(target);
+        const QJsonObject drawnAfter = drawn(*doc, ax);
+        EXPECT_EQ(drawnAfter["ylabel"].toString(), "current (pA)");
+        EXPECT_EQ(std::as_const(ax->yaxis()).tickStyle(true).direction, "in");
+
+        doc->undoStack().undo();
+        EXPECT_EQ(strict(doc->record(target)), strict(before));
+        EXPECT_TRUE(same(drawn(*doc, ax), drawnBefore));
+        doc->undoStack().redo();
+        EXPECT_EQ(strict(doc->record(target)), strict(after));
+        EXPECT_TRUE(same(drawn(*doc, ax), drawnAfter));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("axes.tvnfig");
+        doc->exportFile(path, "fig1");
+        FigureDocument back;
+        h5::File file = h5::File::openRead(path);
+        back.load(file.root().openGroup(safeGroupName("fig1")));
+        EXPECT_EQ(strict(back.record(target)), strict(after));
+        // the fixture's categories are drawn straight on the axes, not by a chart element, so
+        // the file holds nothing to draw them from again
+        if (kind == "category")
+            continue;
+        EXPECT_TRUE(same(drawn(back, back.settings().axesItem(name).ax), drawnAfter))
+            << QJsonDocument(drawn(back, back.settings().axesItem(name).ax)).toJson().toStdString();
+    }
+}
