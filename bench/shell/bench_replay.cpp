@@ -152,6 +152,7 @@ int main(int argc, char **argv)
                   {"sigma", 3},
                   {"fs", kRate},
                   {"unit", "pA"},
+                  {"initialTime", 0.0},
                   {"prepareParm", Dict{{"waveletChecked", false},
                                        {"filterChecked", false},
                                        {"filterNum", "5k Hz"},
