@@ -250,6 +250,18 @@ StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
             ax->setYlabel(yVars[i]);
         ax->xaxis().label().setVisible(i == nrows - 1);
         ax->yaxis().label().setVisible(j == 0);
+        // one group per hue level, for the bivariate panels
+        auto panelGroups = [&] {
+            const auto [xs, ys] = levelsOf(xVars[j], same ? QString() : yVars[i]);
+            std::vector<PairGroup> pg(static_cast<std::size_t>(nh));
+            for (int h = 0; h < nh; ++h) {
+                pg[std::size_t(h)].ax = ax;
+                pg[std::size_t(h)].hue = hue ? h : -1;
+                pg[std::size_t(h)].x = xs[std::size_t(h)];
+                pg[std::size_t(h)].y = same ? xs[std::size_t(h)] : ys[std::size_t(h)];
+            }
+            return pg;
+        };
         if (o.kind == QLatin1String("reg")) {
             const auto [xs, ys] = levelsOf(xVars[j], same ? QString() : yVars[i]);
             const auto &yv = same ? xs : ys;
@@ -266,14 +278,7 @@ StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
         }
         if (o.kind == QLatin1String("kde")) {
             // seaborn's axes-level bivariate kdeplot: contour lines, the common norm across levels
-            const auto [xs, ys] = levelsOf(xVars[j], same ? QString() : yVars[i]);
-            std::vector<PairGroup> pg(static_cast<std::size_t>(nh));
-            for (int h = 0; h < nh; ++h) {
-                pg[std::size_t(h)].ax = ax;
-                pg[std::size_t(h)].hue = hue ? h : -1;
-                pg[std::size_t(h)].x = xs[std::size_t(h)];
-                pg[std::size_t(h)].y = same ? xs[std::size_t(h)] : ys[std::size_t(h)];
-            }
+            const std::vector<PairGroup> pg = panelGroups();
             const std::vector<ArtistPtr> proxies = bivariateDensities(
                 pg, {}, hue, true, false, hue ? colors : std::vector<Rgba>{}, toRgba(QStringLiteral("C0")), false);
             for (std::size_t h = 0; h < proxies.size() && h < handles.size(); ++h)
@@ -282,14 +287,7 @@ StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
         }
         if (o.kind == QLatin1String("hist")) {
             // seaborn's axes-level bivariate histplot: "auto" bins, counts, one map per level
-            const auto [xs, ys] = levelsOf(xVars[j], same ? QString() : yVars[i]);
-            std::vector<PairGroup> pg(static_cast<std::size_t>(nh));
-            for (int h = 0; h < nh; ++h) {
-                pg[std::size_t(h)].ax = ax;
-                pg[std::size_t(h)].hue = hue ? h : -1;
-                pg[std::size_t(h)].x = xs[std::size_t(h)];
-                pg[std::size_t(h)].y = same ? xs[std::size_t(h)] : ys[std::size_t(h)];
-            }
+            const std::vector<PairGroup> pg = panelGroups();
             const std::vector<ArtistPtr> proxies =
                 bivariateHistograms(pg, Bins::ofRule(QStringLiteral("auto")), QStringLiteral("count"), hue, true,
                                     hue ? colors : std::vector<Rgba>{}, toRgba(QStringLiteral("C0")), false);
