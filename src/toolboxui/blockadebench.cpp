@@ -35,7 +35,6 @@ namespace tvn::toolbox {
 
 namespace {
 using detail::kContext;
-using detail::tr;
 
 const QStringList &singleFitModes()
 {
@@ -187,14 +186,14 @@ void RaridovuVuzuRed::showNotice(const QString &title, const QString &text)
 
 void RaridovuVuzuRed::alert(const QString &text)
 {
-    showNotice(tr("Alert"), text);
+    showNotice(detail::tr("Alert"), text);
 }
 
 bool RaridovuVuzuRed::requireDocument()
 {
     if (signalmodel)
         return true;
-    statusbar->showMessage(tr("No document: load a model or hand a recording over first."), 5000);
+    statusbar->showMessage(detail::tr("No document: load a model or hand a recording over first."), 5000);
     return false;
 }
 
@@ -586,7 +585,7 @@ void RaridovuVuzuRed::updateplot()
                 addScatter(QColor(QString::fromLatin1(kTableau[k % 10])))->data()->set(byLabel[k], true);
             colouredByLabel = true;
         } else {
-            statusbar->showMessage(tr("The fit holds no cluster labels; the samples are drawn alone."), 5000);
+            statusbar->showMessage(detail::tr("The fit holds no cluster labels; the samples are drawn alone."), 5000);
         }
     }
     if (!colouredByLabel) {
@@ -625,9 +624,9 @@ void RaridovuVuzuRed::updateplot()
         if (!c1.empty())
             addEventCurve(penA, t, c1);
         else
-            statusbar->showMessage(tr("The fit has one column only; the second curve is left out."), 5000);
+            statusbar->showMessage(detail::tr("The fit has one column only; the second curve is left out."), 5000);
     }
-    statusbar->showMessage(tr("Signal%1,extracted!").arg(key));
+    statusbar->showMessage(detail::tr("Signal%1,extracted!").arg(key));
     if (editermode() && !fixedMode(mode))
         buildSigLine();
     pw->replot();
@@ -733,7 +732,7 @@ void RaridovuVuzuRed::alysisDialog()
     if (!requireDocument())
         return;
     if (jobRunning()) {
-        statusbar->showMessage(tr("A job is running; wait for it or stop it first."), 5000);
+        statusbar->showMessage(detail::tr("A job is running; wait for it or stop it first."), 5000);
         return;
     }
     Dict context;
@@ -747,7 +746,7 @@ void RaridovuVuzuRed::alysisDialog()
     const QString model = analysisparm->value(QStringLiteral("model")).toString();
     if (model == QLatin1String("IDMS")) {
         if (signalmodel->size() == 0) {
-            showNotice(tr("Alert"), tr("Before IDMS, need run cutsignal first!"));
+            showNotice(detail::tr("Alert"), detail::tr("Before IDMS, need run cutsignal first!"));
             return;
         }
         ensureOwnFit();
@@ -762,7 +761,7 @@ void RaridovuVuzuRed::alysisDialog()
 bool RaridovuVuzuRed::startBatch(const Dict &parm, void (RunBatch::*operation)(), bool withReport)
 {
     if (jobRunning()) {
-        statusbar->showMessage(tr("A job is running; wait for it or stop it first."), 5000);
+        statusbar->showMessage(detail::tr("A job is running; wait for it or stop it first."), 5000);
         return false;
     }
     statusbar->progressbar->show();
@@ -789,9 +788,9 @@ void RaridovuVuzuRed::extractionCallback(bool flag, const QString &msg)
         // The document got the detector's parameters only now that its run succeeded.
         if (pt1 && pt1->parm().value(QStringLiteral("model")).toString() != QLatin1String("cutsignal") && analysisparm)
             signalmodel->setFitparm(*analysisparm);
-        showNotice(tr("Alert"), tr("Finished"));
+        showNotice(detail::tr("Alert"), detail::tr("Finished"));
     } else {
-        showNotice(tr("Alert"), QCoreApplication::translate(kContext, msg.toUtf8().constData()));
+        showNotice(detail::tr("Alert"), QCoreApplication::translate(kContext, msg.toUtf8().constData()));
     }
 }
 
@@ -863,7 +862,7 @@ void RaridovuVuzuRed::closeEvent(QCloseEvent *event)
     if (jobRunning()) {
         m_closing = true;
         breakbatch();
-        statusbar->showMessage(tr("Stopping the running job before closing..."));
+        statusbar->showMessage(detail::tr("Stopping the running job before closing..."));
         event->ignore();
         return;
     }

@@ -21,7 +21,6 @@ namespace tvn::toolbox {
 
 namespace {
 using detail::kContext;
-using detail::tr;
 
 // The single-step modes take two boundary points at most.
 bool singleStepMode(const QString &mode)
@@ -186,7 +185,7 @@ void RaridovuVuzuRed::updatetimesteps()
     *table = std::move(next);
     boundTimeLines();
     if (!empty.isEmpty())
-        statusbar->showMessage(tr("Stages without samples: %1").arg(empty.join(QStringLiteral(", "))), 5000);
+        statusbar->showMessage(detail::tr("Stages without samples: %1").arg(empty.join(QStringLiteral(", "))), 5000);
     updatecurrentsteps();
 }
 
@@ -271,7 +270,7 @@ void RaridovuVuzuRed::pointdbclicked(std::int64_t index)
     if (!signalmodel)
         return;
     if (singleStepMode(signalmodel->fitmode()) && temppoint.size() >= 2) {
-        showNotice(tr("Alert"), tr("In single step model only 2 boundary point needed!"));
+        showNotice(detail::tr("Alert"), detail::tr("In single step model only 2 boundary point needed!"));
         return;
     }
     const std::vector<double> t = windowTimes();
@@ -296,7 +295,7 @@ void RaridovuVuzuRed::generatesteps()
     if (ev.signal())
         return;
     if (temppoint.size() < 2) {
-        showNotice(tr("Alert"), tr("only one boundary!"));
+        showNotice(detail::tr("Alert"), detail::tr("only one boundary!"));
         return;
     }
     std::vector<std::int64_t> idx;
@@ -308,7 +307,7 @@ void RaridovuVuzuRed::generatesteps()
     std::sort(idx.begin(), idx.end());
     idx.erase(std::unique(idx.begin(), idx.end()), idx.end());
     if (idx.size() < 2) {
-        showNotice(tr("Alert"), tr("only one boundary!"));
+        showNotice(detail::tr("Alert"), detail::tr("only one boundary!"));
         return;
     }
     const std::vector<double> raw = windowRaw();
@@ -439,7 +438,7 @@ void RaridovuVuzuRed::addsignal()
     const double rate = fs();
     const auto s = std::int64_t(start * rate), e = std::int64_t(end * rate);
     if (e <= s) {
-        statusbar->showMessage(tr("The region is narrower than one sample."), 5000);
+        statusbar->showMessage(detail::tr("The region is narrower than one sample."), 5000);
         return;
     }
     const QString key = signalmodel->addsignal(SignalArray::make(s, e, 0));

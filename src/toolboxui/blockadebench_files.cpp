@@ -47,7 +47,6 @@ namespace tvn::toolbox {
 
 namespace {
 using detail::kContext;
-using detail::tr;
 
 const QString kModelFilter = QStringLiteral("Tarvena Vazizude Model (*.tvnmd)");
 
@@ -87,7 +86,7 @@ void RaridovuVuzuRed::savemodel()
     QApplication::restoreOverrideCursor();
     savefilename = path;
     modified = false;
-    showNotice(tr("Notice"), tr("Model save finished!"));
+    showNotice(detail::tr("Notice"), detail::tr("Model save finished!"));
     updatewindowTitle();
 }
 
@@ -95,9 +94,10 @@ bool RaridovuVuzuRed::confirmDiscard()
 {
     if (!signalmodel || !modified)
         return true;
-    const int answer = dialogs->question(
-        this, tr("Unsaved changes"), tr("The events of this window have changes that are not saved. Save them first?"),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    const int answer =
+        dialogs->question(this, detail::tr("Unsaved changes"),
+                          detail::tr("The events of this window have changes that are not saved. Save them first?"),
+                          QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     if (answer == QMessageBox::Discard)
         return true;
     if (answer != QMessageBox::Save)
@@ -125,7 +125,7 @@ void RaridovuVuzuRed::loadmodel()
         QApplication::restoreOverrideCursor();
         if (errorMessage(e).contains(missingVersionText())) {
             qCDebug(lcToolbox) << "old model";
-            showNotice(tr("Notice"), missingVersionText());
+            showNotice(detail::tr("Notice"), missingVersionText());
             return;
         }
         throw;
@@ -142,7 +142,7 @@ void RaridovuVuzuRed::loadmodel()
     savefilename = path;
     workfolder = folderOf(path);
     updatewindowTitle();
-    showNotice(tr("Notice"), tr("Model Load succeed!"));
+    showNotice(detail::tr("Notice"), detail::tr("Model Load succeed!"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,7 +191,7 @@ void RaridovuVuzuRed::exportTableResult()
     } else {
         exportTable(*signalmodel, *parm);
     }
-    statusbar->showMessage(tr("export Table Result Finished!"), 5000);
+    statusbar->showMessage(detail::tr("export Table Result Finished!"), 5000);
 }
 
 void RaridovuVuzuRed::exportRawData()
@@ -205,7 +205,7 @@ void RaridovuVuzuRed::exportRawData()
         return;
     if (readText(*parm, "savetype", QStringLiteral("s")) == QLatin1String("s")) {
         exportRawdata(*signalmodel, *parm);
-        statusbar->showMessage(tr("exportRawData Finished!"), 5000);
+        statusbar->showMessage(detail::tr("exportRawData Finished!"), 5000);
     } else {
         startBatch(*parm, &RunBatch::runexportrawdata, false);
     }
@@ -248,8 +248,8 @@ void RaridovuVuzuRed::exportmarkersignal()
             start = stop;
         }
     }
-    showNotice(tr("Notice"), tr("Export markersignal finished!"));
-    statusbar->showMessage(tr("%1 marked stages written to %2").arg(written).arg(workfolder), 5000);
+    showNotice(detail::tr("Notice"), detail::tr("Export markersignal finished!"));
+    statusbar->showMessage(detail::tr("%1 marked stages written to %2").arg(written).arg(workfolder), 5000);
 }
 
 OneSignalInfo getOneSignalInfo(const Frame &table)
@@ -404,7 +404,7 @@ void RaridovuVuzuRed::buildstaticsFigure()
     try {
         table = shown->builtresult(0);
     } catch (const ValueError &) {
-        statusbar->showMessage(tr("No event has a stage table yet."), 5000);
+        statusbar->showMessage(detail::tr("No event has a stage table yet."), 5000);
         return;
     }
     auto chart = std::make_unique<DediridaDida>();
@@ -414,7 +414,7 @@ void RaridovuVuzuRed::buildstaticsFigure()
         chart->closewithoutconfirm = true;
         chart->close();
         qCWarning(lcToolbox).noquote() << "event summary not drawn:" << e.what();
-        statusbar->showMessage(tr("The event summary could not be drawn: %1").arg(errorMessage(e)), 8000);
+        statusbar->showMessage(detail::tr("The event summary could not be drawn: %1").arg(errorMessage(e)), 8000);
         return;
     }
     const QString key = QStringLiteral("infofig_%1").arg(chart->fig()->number());
@@ -540,7 +540,7 @@ bool RaridovuVuzuRed::addcurvechart(const PsdPlotData &datapool)
         chart->closewithoutconfirm = true;
         chart->close();
         qCWarning(lcToolbox).noquote() << "spectrum chart not drawn:" << e.what();
-        statusbar->showMessage(tr("The spectrum could not be drawn: %1").arg(errorMessage(e)), 8000);
+        statusbar->showMessage(detail::tr("The spectrum could not be drawn: %1").arg(errorMessage(e)), 8000);
         return false;
     }
     // a spectrum's log-scale tick labels are wide: laid out so that they and the axis labels fit
@@ -605,7 +605,7 @@ void RaridovuVuzuRed::showFigure(const QString &title, std::shared_ptr<plot::Fig
 std::optional<Dict> RaridovuVuzuRed::askDialog(const ToolboxDialogHooks::RecordDialog &slot, const Dict &context)
 {
     if (!slot) {
-        statusbar->showMessage(tr("This dialog is not available in this build."), 5000);
+        statusbar->showMessage(detail::tr("This dialog is not available in this build."), 5000);
         return std::nullopt;
     }
     return slot(this, context);
@@ -619,7 +619,7 @@ void RaridovuVuzuRed::spectral(const char *kind, const ToolboxDialogHooks::Recor
     if (!requireDocument())
         return;
     if (signalmodel->size() == 0 && QLatin1String(kind) != QLatin1String("psd")) {
-        statusbar->showMessage(tr("The document holds no events."), 5000);
+        statusbar->showMessage(detail::tr("The document holds no events."), 5000);
         return;
     }
     Dict context;
@@ -638,7 +638,7 @@ void RaridovuVuzuRed::spectral(const char *kind, const ToolboxDialogHooks::Recor
 void RaridovuVuzuRed::currentEventSpectral(const char *kind, const Dict &parm)
 {
     if (!signalmodel->currentindex() || !signalmodel->events().contains(*signalmodel->currentindex())) {
-        statusbar->showMessage(tr("No event is shown."), 5000);
+        statusbar->showMessage(detail::tr("No event is shown."), 5000);
         return;
     }
     const QString key = *signalmodel->currentindex();
@@ -647,7 +647,7 @@ void RaridovuVuzuRed::currentEventSpectral(const char *kind, const Dict &parm)
     if (k == QLatin1String("psd")) {
         if (const std::optional<PsdPlotData> data = psdanalysis(*signalmodel, parm); data && !addcurvechart(*data))
             return;
-        statusbar->showMessage(tr("PSD analysis Finished!"));
+        statusbar->showMessage(detail::tr("PSD analysis Finished!"));
         return;
     }
     if (k == QLatin1String("stft")) {
@@ -692,7 +692,7 @@ void RaridovuVuzuRed::currentEventSpectral(const char *kind, const Dict &parm)
     }
     // Superlets: the transform of the detrended event, drawn over the raw event.
     if (!services.superlets) {
-        statusbar->showMessage(tr("The superlet transform is not installed."), 5000);
+        statusbar->showMessage(detail::tr("The superlet transform is not installed."), 5000);
         return;
     }
     const std::vector<double> seg = detrendsignal(*signalmodel, key);
@@ -749,7 +749,7 @@ void RaridovuVuzuRed::startipythgon()
     const bool fresh = !ipythonqt;
     if (fresh && (!consoleFactory || !(ipythonqt = consoleFactory(*this)) || !ipythonqt->widget)) {
         ipythonqt.reset();
-        statusbar->showMessage(tr("The console is not available in this build."), 5000);
+        statusbar->showMessage(detail::tr("The console is not available in this build."), 5000);
         return;
     }
     placePanel(ipythonqt->widget, verticalLayout_ipython, dockWidget, fresh);
@@ -762,7 +762,7 @@ void RaridovuVuzuRed::startGPT()
     const bool fresh = !gpttool;
     if (fresh && (!assistantFactory || !(gpttool = assistantFactory(*this)) || !gpttool->widget)) {
         gpttool.reset();
-        statusbar->showMessage(tr("The assistant is not available in this build."), 5000);
+        statusbar->showMessage(detail::tr("The assistant is not available in this build."), 5000);
         return;
     }
     if (fresh && gpttool->runButton)
@@ -800,7 +800,7 @@ void RaridovuVuzuRed::runpythonscript()
 {
     const auto [path, wdir] = scriptOf(*this);
     if (!ipythonqt) {
-        showNotice(tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
+        showNotice(detail::tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
         return;
     }
     qCDebug(lcToolbox).noquote() << QStringLiteral("runfile('%1', wdir='%2')").arg(path, wdir);
@@ -811,7 +811,7 @@ void RaridovuVuzuRed::runscriptonThread()
 {
     const auto [path, wdir] = scriptOf(*this);
     if (!ipythonqt) {
-        showNotice(tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
+        showNotice(detail::tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
         return;
     }
     if (!ipythonqt->runfileInBackground) {
@@ -826,7 +826,7 @@ void RaridovuVuzuRed::runscriptonThread()
 bool RaridovuVuzuRed::startScriptJob(const std::function<void(std::function<void()>)> &start)
 {
     if (jobRunning()) {
-        statusbar->showMessage(tr("A job is running; wait for it or stop it first."), 5000);
+        statusbar->showMessage(detail::tr("A job is running; wait for it or stop it first."), 5000);
         return false;
     }
     m_scriptRunning = true;
@@ -848,7 +848,7 @@ void RaridovuVuzuRed::run_code_from_gpt()
     if (code.isEmpty())
         return;
     if (!ipythonqt) {
-        showNotice(tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
+        showNotice(detail::tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
         return;
     }
     // In the background with Stop shown, so code that never ends cannot hold the window.
@@ -864,7 +864,7 @@ void RaridovuVuzuRed::closeipython()
     if (!ipythonqt)
         return;
     if (m_scriptRunning) {
-        statusbar->showMessage(tr("The console is running code; stop it first."), 5000);
+        statusbar->showMessage(detail::tr("The console is running code; stop it first."), 5000);
         return;
     }
     if (ipythonqt->close)

@@ -1,6 +1,7 @@
 #pragma once
 // The controller's texts are translated in the context the catalogue keeps them under, not the
-// C++ class name.
+// C++ class name. Call it as `detail::tr` everywhere: inside the class's members a bare `tr` is
+// the class's own and would look the text up under the namespaced name, leaving it English.
 #include <QCoreApplication>
 #include <QString>
 

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
+#include <QTranslator>
 
 #include <qcustomplot.h>
 
@@ -210,6 +211,22 @@ TEST(ToolboxWindow, FormAndConstruction)
 
 // ---------------------------------------------------------------------------------------------
 // the document
+
+// The window's own messages are found in the catalogue: a member's bare tr would look them up
+// under the namespaced class name and leave them English in Chinese mode.
+TEST(ToolboxWindow, StatusMessagesFollowTheLanguage)
+{
+    Host x;
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    x.w.plotrawdata();
+    const QString zhText = x.w.statusbar->currentMessage();
+    QCoreApplication::removeTranslator(&zh);
+    EXPECT_EQ(zhText, QString::fromUtf8("没有文档：请先加载模型或从记录视图传入信号。"));
+    x.w.plotrawdata();
+    EXPECT_EQ(x.w.statusbar->currentMessage(), "No document: load a model or hand a recording over first.");
+}
 
 TEST(ToolboxWindow, InitdataInstallsEventsStatusAndTitle)
 {
