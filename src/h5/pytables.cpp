@@ -891,7 +891,8 @@ std::vector<QByteArray> readFixedStrings(hid_t ds)
         checkReadable(ds, n * width);
     QByteArray buf(qsizetype(n * width), '\0');
     if (!one.ready() || one.bytes() != n * width || !one.read(ds, buf.data())) {
-        checkReadable(ds, n * width);
+        if (one.ready())
+            checkReadable(ds, n * width);
         check(H5Dread(ds, t, H5S_ALL, H5S_ALL, H5P_DEFAULT, buf.data()), QStringLiteral("cannot read strings"));
     }
     out.reserve(n);

@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include <QImage>
-#include <QPaintEngine>
 #include <QPainter>
 
 #if defined(__SSE2__)
@@ -817,10 +816,7 @@ void PathCollection::drawPaths(Renderer &r, Frame &f)
     r.clipPainterTo(f.clip);
     painter->setRenderHint(QPainter::Antialiasing, m_antialiased);
     // SVG output: runs of points of one look share a group, each outline is defined once
-    SvgMarkerScope *svg =
-        painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::SVG && !r.hasClipPath()
-            ? SvgMarkerScope::current()
-            : nullptr;
+    SvgMarkerScope *svg = r.hasClipPath() ? nullptr : SvgMarkerScope::forPainter(painter);
     SvgMarkerBatch batch;
     batch.clip = f.clip;
     for (std::size_t i = 0; i < f.size(); ++i) {
@@ -863,13 +859,8 @@ void PathCollection::drawPaths(Renderer &r, Frame &f)
             painter->drawPath(dev);
         }
     }
-    if (svg && !batch.points.empty()) {
-        const QPainterPath placeholder = svg->add(std::move(batch));
-        painter->setClipping(false);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(Qt::black);
-        painter->drawPath(placeholder);
-    }
+    if (svg && !batch.points.empty())
+        svg->place(painter, std::move(batch));
     painter->restore();
 }
 

@@ -10,7 +10,6 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QImage>
-#include <QPaintEngine>
 #include <QRawFont>
 #include <QSet>
 
@@ -768,9 +767,8 @@ void Renderer::drawMarkers(const QPainterPath &marker, const double *x, const do
     const bool stroke = gc.linewidth > 0 && gc.color.alpha() > 0;
     const QPen pen = stroke ? makePen(gc) : QPen(Qt::NoPen);
     const bool doFill = fill.isValid() && fill.alpha() > 0;
-    SvgMarkerScope *svg = m_vector ? SvgMarkerScope::current() : nullptr;
-    if (svg && m_p->paintEngine() && m_p->paintEngine()->type() == QPaintEngine::SVG && !m_clipDevice &&
-        gc.dashes.empty()) {
+    SvgMarkerScope *svg = m_vector ? SvgMarkerScope::forPainter(m_p) : nullptr;
+    if (svg && !m_clipDevice && gc.dashes.empty()) {
         // one definition placed at every point
         SvgMarkerBatch b;
         SvgMarkerLook look;
@@ -788,13 +786,8 @@ void Renderer::drawMarkers(const QPainterPath &marker, const double *x, const do
         for (std::size_t i = 0; i < n; ++i)
             if (std::isfinite(x[i]) && std::isfinite(y[i]))
                 b.points.emplace_back(QPointF(x[i], m_h - y[i]), 0);
-        if (!b.points.empty()) {
-            const QPainterPath placeholder = svg->add(std::move(b));
-            m_p->setClipping(false);
-            m_p->setPen(Qt::NoPen);
-            m_p->setBrush(Qt::black);
-            m_p->drawPath(placeholder);
-        }
+        if (!b.points.empty())
+            svg->place(m_p, std::move(b));
         m_p->restore();
         return;
     }

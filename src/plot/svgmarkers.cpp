@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include <QPaintEngine>
 #include <QRegularExpression>
 #include <QString>
 
@@ -89,12 +90,13 @@ SvgMarkerScope::~SvgMarkerScope()
     t_scope = m_saved;
 }
 
-SvgMarkerScope *SvgMarkerScope::current()
+SvgMarkerScope *SvgMarkerScope::forPainter(QPainter *painter)
 {
-    return t_scope;
+    const QPaintEngine *engine = painter ? painter->paintEngine() : nullptr;
+    return engine && engine->type() == QPaintEngine::SVG ? t_scope : nullptr;
 }
 
-QPainterPath SvgMarkerScope::add(SvgMarkerBatch batch)
+void SvgMarkerScope::place(QPainter *painter, SvgMarkerBatch batch)
 {
     const double id = double(m_batches.size());
     m_batches.push_back(std::move(batch));
@@ -103,7 +105,10 @@ QPainterPath SvgMarkerScope::add(SvgMarkerBatch batch)
     p.lineTo(kPlaceholderX + 1, id);
     p.lineTo(kPlaceholderX + 1, id + 1);
     p.closeSubpath();
-    return p;
+    painter->setClipping(false);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(Qt::black);
+    painter->drawPath(p);
 }
 
 QByteArray SvgMarkerScope::substitute(const QByteArray &svg) const

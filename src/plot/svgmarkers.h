@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QPointF>
@@ -44,10 +45,10 @@ public:
     // The generator's text with every placeholder of this scope replaced.
     QByteArray substitute(const QByteArray &svg) const;
 
-    // The scope alive on this thread, or null.
-    static SvgMarkerScope *current();
-    // Keeps the batch and returns the placeholder to paint (filled, without a pen).
-    QPainterPath add(SvgMarkerBatch batch);
+    // The scope alive on this thread when `painter` writes SVG, or null.
+    static SvgMarkerScope *forPainter(QPainter *painter);
+    // Keeps the batch and paints its placeholder (no pen, no clip: the caller restores the state).
+    void place(QPainter *painter, SvgMarkerBatch batch);
 
 private:
     std::vector<SvgMarkerBatch> m_batches;
