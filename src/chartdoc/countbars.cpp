@@ -18,7 +18,11 @@
 #include "plot/hist.h"
 #include "plot/rcparams.h"
 
+#include <QLoggingCategory>
+
 namespace tvn::chart {
+
+Q_LOGGING_CATEGORY(lcCountbars, "tvn.countbars")
 
 namespace {
 
@@ -497,7 +501,7 @@ void Countbars::load(plot::Axes *ax, const h5::Group &group)
             setPlotparm(*parm);
         } catch (const std::exception &e) {
             // the values are intact: keep the bars of the fresh record
-            qWarning().noquote() << "element" << name << ": stored record not applied:" << e.what();
+            qCWarning(lcCountbars).noquote() << "element" << name << ": stored record not applied:" << e.what();
         }
     }
 }

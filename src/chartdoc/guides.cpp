@@ -9,8 +9,11 @@
 #include "plot/colors.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 namespace tvn::chart {
+
+Q_LOGGING_CATEGORY(lcGuides, "tvn.guides")
 
 namespace k = recordkeys;
 
@@ -266,7 +269,7 @@ void Guiderule::load(plot::Axes *ax, const h5::Group &group)
         setPlotparm(look.value_or(Dict()));
     } catch (const std::exception &e) {
         // the line stays, in the look it was drawn with
-        qWarning().noquote() << "reference line" << m_name << ": its stored look is refused:" << e.what();
+        qCWarning(lcGuides).noquote() << "reference line" << m_name << ": its stored look is refused:" << e.what();
     }
 }
 
@@ -452,7 +455,7 @@ void Guideband::load(plot::Axes *ax, const h5::Group &group)
         setPlotparm(look);
     } catch (const std::exception &e) {
         // the span stays, in the look it was drawn with
-        qWarning().noquote() << "reference span" << m_name << ": its stored look is refused:" << e.what();
+        qCWarning(lcGuides).noquote() << "reference span" << m_name << ": its stored look is refused:" << e.what();
     }
 }
 
