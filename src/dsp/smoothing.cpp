@@ -239,6 +239,52 @@ void savgolFilterInPlace(std::span<double> x, long long windowLength, long long 
     std::copy(yTail.begin() + (L - half), yTail.end(), x.end() - half);
 }
 
+SavgolRange::SavgolRange(long long n, long long windowLength, long long polyorder)
+    : m_n(n), m_L(windowLength), m_order(polyorder), m_c(savgolCoeffs(windowLength, polyorder))
+{
+    if (windowLength > n)
+        throw ValueError("If mode is 'interp', window_length must be less than or equal to the size of x.");
+}
+
+std::pair<long long, long long> SavgolRange::reads(long long lo, long long hi) const
+{
+    const long long half = m_L / 2;
+    long long a = lo < half ? 0 : lo - half, b = hi > m_n - half ? m_n : hi + half;
+    if (lo < half)
+        b = std::max(b, m_L);
+    if (hi > m_n - half)
+        a = std::min(a, m_n - m_L);
+    return {a, b};
+}
+
+void SavgolRange::apply(const double *in, long long lo, long long hi, double *out) const
+{
+    const long long L = m_L, n = m_n, half = L / 2, shift = L % 2 == 1 ? L / 2 : L / 2 - 1;
+    const long long from = reads(lo, hi).first;
+    const long long a = std::max(lo, half), b = std::min(hi, n - half);
+    for (long long i = a; i < b; ++i) {
+        const double *v = in + (i - shift - from);
+        double acc = 0.0;
+        for (long long j = 0; j < L; ++j)
+            acc += m_c[size_t(L - 1 - j)] * v[j];
+        out[i - lo] = acc;
+    }
+    // The ends are the polynomial fits over the first and last windows, as the whole form writes
+    // (from is 0 when the first window is read).
+    if (lo < half) {
+        std::vector<double> y(static_cast<size_t>(L));
+        fitEdge(std::span<const double>(in, size_t(L)), 0, L, 0, half, m_order, 0, 1.0, y);
+        for (long long i = lo; i < std::min(hi, half); ++i)
+            out[i - lo] = y[size_t(i)];
+    }
+    if (hi > n - half) {
+        std::vector<double> y(static_cast<size_t>(L));
+        fitEdge(std::span<const double>(in + (n - L - from), size_t(L)), 0, L, L - half, L, m_order, 0, 1.0, y);
+        for (long long i = std::max(lo, n - half); i < hi; ++i)
+            out[i - lo] = y[size_t(i - (n - L))];
+    }
+}
+
 std::vector<double> medianFilter(std::span<const double> x, long long kernelSize)
 {
     if (kernelSize < 1 || kernelSize % 2 != 1)

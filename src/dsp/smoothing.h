@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -28,6 +29,22 @@ std::vector<double> savgolFilter(std::span<const double> x, long long windowLeng
 // may throw to stop.
 void savgolFilterInPlace(std::span<double> x, long long windowLength, long long polyorder,
                          std::size_t block = std::size_t(1) << 18, const std::function<void()> &checkpoint = {});
+
+// savgolFilter in mode "interp" (no derivative) over any range of a trace n long, with the numbers
+// of the whole-trace form: for filtering a long trace in pieces without holding it whole.
+class SavgolRange {
+public:
+    // ValueError when the window is longer than the trace or the polynomial order too high.
+    SavgolRange(long long n, long long windowLength, long long polyorder);
+    // The input samples [first, second) that output samples [lo, hi) read.
+    std::pair<long long, long long> reads(long long lo, long long hi) const;
+    // Output samples [lo, hi) into out; `in` holds the input samples reads(lo, hi).
+    void apply(const double *in, long long lo, long long hi, double *out) const;
+
+private:
+    long long m_n, m_L, m_order;
+    std::vector<double> m_c;
+};
 
 // Median over an odd window centred on each sample; samples beyond the ends count as zeros.
 std::vector<double> medianFilter(std::span<const double> x, long long kernelSize = 3);

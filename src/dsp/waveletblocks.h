@@ -4,6 +4,7 @@
 // work memory bounded by the block size instead of the trace's length.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 
 #include "dsp/wavelet.h"
@@ -26,5 +27,28 @@ void waveletDropFinest(std::span<const double> x, const Wavelet &w, int dropped,
                        const WaveletBlocking &blocking = {});
 void waveletDropFinest(std::span<const float> x, const Wavelet &w, int dropped, std::span<double> out,
                        const WaveletBlocking &blocking = {});
+
+// The same numbers for any range of output samples, so that a caller can filter a long trace in
+// pieces, in any order and on any thread, without an output as long as the trace: construction
+// runs the first pass (the deep levels, a few bytes per thousand samples); each range costs its
+// length plus halos of the filter's reach. The trace must outlive the object.
+class WaveletDropFinestRange {
+public:
+    WaveletDropFinestRange(std::span<const double> x, const Wavelet &w, int dropped,
+                           const WaveletBlocking &blocking = {});
+    WaveletDropFinestRange(std::span<const float> x, const Wavelet &w, int dropped,
+                           const WaveletBlocking &blocking = {});
+    ~WaveletDropFinestRange();
+    WaveletDropFinestRange(const WaveletDropFinestRange &) = delete;
+    WaveletDropFinestRange &operator=(const WaveletDropFinestRange &) = delete;
+
+    std::size_t size() const;
+    // Output samples [lo, hi) into out (hi - lo long); thread-safe. ValueError outside the trace.
+    void range(std::size_t lo, std::size_t hi, std::span<double> out) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
 
 }  // namespace tvn::dsp

@@ -95,11 +95,25 @@ const int &lowpassCutoff(const PrepareParm &parm)
 }
 
 template <class T>
+void piecesBlocked(std::span<const T> data, const PrepareParm &parm, const PrefilterSink &sink, std::size_t block,
+                   const std::function<void()> &checkpoint);
+
+template <class T>
 void predenoiseBlocked(std::span<const T> data, const PrepareParm &parm, std::span<double> out, std::size_t block,
                        const std::function<void()> &checkpoint)
 {
     if (out.size() != data.size())
         throw ValueError(QStringLiteral("the pre-filter output differs in length from the trace"));
+    if (!parm.filterChecked && (parm.waveletChecked || parm.savgolfilterchecked)) {
+        // Both stages in one pass over each piece, straight into its place of the output.
+        piecesBlocked(
+            data, parm,
+            [&out](std::int64_t lo, std::int64_t hi, const double *y) {
+                std::copy(y, y + (hi - lo), out.begin() + lo);
+            },
+            block, checkpoint);
+        return;
+    }
     // Checked before any work, as the whole form fails before its later stages run.
     const dsp::SosMatrix sos = parm.filterChecked ? lowpassSections(lowpassCutoff(parm), parm.fs, 5) : dsp::SosMatrix{};
     if (parm.waveletChecked) {
@@ -121,6 +135,73 @@ void predenoiseBlocked(std::span<const T> data, const PrepareParm &parm, std::sp
     if (parm.savgolfilterchecked)
         dsp::savgolFilterInPlace(out, parm.window_length, parm.polyorder, block, checkpoint);
 }
+
+// The pre-filtered trace piece by piece, each piece on its own: the wavelet stage computes any
+// range of its output, the Savitzky-Golay stage reads that range with halos of its window, so the
+// pieces run side by side with work memory of a few pieces per thread.
+template <class T>
+void piecesBlocked(std::span<const T> data, const PrepareParm &parm, const PrefilterSink &sink, std::size_t block,
+                   const std::function<void()> &checkpoint)
+{
+    using ll = long long;
+    const ll n = ll(data.size());
+    const ll B = ll(std::max<std::size_t>(block, 1)), pieces = (n + B - 1) / B;
+    if (parm.filterChecked) {
+        // The low-pass runs block-parallel over the whole trace with numbers that depend on its
+        // full length, so this chain is filtered whole and handed out in pieces.
+        std::vector<double> y = dsp::filterOutput(data.size());
+        predenoiseBlocked(data, parm, std::span<double>(y), std::size_t(1) << 18, checkpoint);
+        parallelFor(std::size_t(pieces), 1, [&](std::size_t p0, std::size_t p1) {
+            for (std::size_t p = p0; p < p1; ++p)
+                sink(ll(p) * B, std::min(n, ll(p + 1) * B), y.data() + ll(p) * B);
+        });
+        return;
+    }
+    std::optional<dsp::SavgolRange> sg;
+    if (parm.savgolfilterchecked)
+        sg.emplace(n, parm.window_length, parm.polyorder);
+    if (n == 0)
+        return;
+    std::optional<dsp::WaveletDropFinestRange> wav;
+    if (parm.waveletChecked) {
+        dsp::WaveletBlocking b;
+        b.block = std::size_t(B);
+        b.checkpoint = checkpoint;
+        // the kept deep level: a 256th of the trace, so that a piece's halos stay short beside it
+        b.deepCap = std::max<std::size_t>({std::size_t(B) / 4, data.size() >> 8, 1});
+        wav.emplace(data, dsp::wavelet(QStringLiteral("db4")), 2, b);
+    }
+    auto firstStage = [&](ll a, ll b, double *dst) {
+        if (wav) {
+            wav->range(std::size_t(a), std::size_t(b), std::span<double>(dst, std::size_t(b - a)));
+        } else {
+            for (ll i = a; i < b; ++i)
+                dst[i - a] = double(data[std::size_t(i)]);
+        }
+    };
+    parallelFor(std::size_t(pieces), 1, [&](std::size_t p0, std::size_t p1) {
+        std::vector<double> first, out;
+        for (std::size_t p = p0; p < p1; ++p) {
+            if (checkpoint)
+                checkpoint();
+            const ll lo = ll(p) * B, hi = std::min(n, lo + B);
+            // the sink reads one sample beyond either end of its piece
+            const ll a = std::max<ll>(0, lo - 1), b = std::min(n, hi + 1);
+            if (!sg) {
+                first.resize(std::size_t(b - a));
+                firstStage(a, b, first.data());
+                sink(lo, hi, first.data() + (lo - a));
+                continue;
+            }
+            const auto [ra, rb] = sg->reads(a, b);
+            first.resize(std::size_t(rb - ra));
+            firstStage(ra, rb, first.data());
+            out.resize(std::size_t(b - a));
+            sg->apply(first.data(), a, b, out.data());
+            sink(lo, hi, out.data() + (lo - a));
+        }
+    });
+}
 }  // namespace
 
 std::vector<double> butter_lowpass_filter(std::span<const double> data, std::int64_t cutoff, std::int64_t fs, int order)
@@ -138,6 +219,18 @@ void predenoiseInto(std::span<const float> data, const PrepareParm &parm, std::s
                     const std::function<void()> &checkpoint)
 {
     predenoiseBlocked(data, parm, out, block, checkpoint);
+}
+
+void predenoiseStream(std::span<const double> data, const PrepareParm &parm, const PrefilterSink &sink,
+                      std::size_t block, const std::function<void()> &checkpoint)
+{
+    piecesBlocked(data, parm, sink, block, checkpoint);
+}
+
+void predenoiseStream(std::span<const float> data, const PrepareParm &parm, const PrefilterSink &sink,
+                      std::size_t block, const std::function<void()> &checkpoint)
+{
+    piecesBlocked(data, parm, sink, block, checkpoint);
 }
 
 std::vector<double> predenoise(std::span<const double> data, const PrepareParm &parm)
@@ -521,28 +614,30 @@ std::vector<double> block_per(std::span<const double> levels, std::span<const do
 namespace {
 
 template <class T>
-std::vector<std::pair<std::int64_t, std::int64_t>> cutTrace(const QString &path, std::span<const T> data,
-                                                            double stepThrehold, double fluctuation, double fs,
-                                                            bool is_up, const PrepareParm &prepareparm, bool savesignal)
+std::vector<std::pair<std::int64_t, std::int64_t>>
+cutTrace(const QString &path, std::span<const T> data, double stepThrehold, double fluctuation, double fs, bool is_up,
+         const PrepareParm &prepareparm, bool savesignal, std::size_t block)
 {
-    // The detectors' front end: the trace read in place, filtered in blocks on every core only
-    // when a pre-filter is on, the groups found in one blocked pass without an array of extremes.
+    // The detectors' front end: the trace read in place; with a pre-filter on, the filtered trace
+    // streams in pieces from the blocked filters into the group search and is never held whole.
     const std::int64_t n = std::int64_t(data.size());
-    std::vector<double> filtered;
-    if (prepareparm.waveletChecked || prepareparm.filterChecked || prepareparm.savgolfilterchecked) {
-        filtered = dsp::filterOutput(data.size());
-        predenoiseInto(data, prepareparm, filtered);
-    }
     // A Stop in a job ends the cut between its steps and between the events' files.
     const auto stopIfCancelled = [] {
         if (cancelRequested())
             throw JobCancelled();
     };
-    stopIfCancelled();
-    const std::vector<CandidateGroup> groups =
-        filtered.empty() ? findCandidateGroups(data, fluctuation, stepThrehold, is_up)
-                         : findCandidateGroups(std::span<const double>(filtered), fluctuation, stepThrehold, is_up);
-    filtered = {};
+    std::vector<CandidateGroup> groups;
+    if (prepareparm.waveletChecked || prepareparm.filterChecked || prepareparm.savgolfilterchecked) {
+        CandidateGroupScan scan(n, fluctuation, stepThrehold, is_up);
+        predenoiseStream(
+            data, prepareparm, [&scan](std::int64_t lo, std::int64_t hi, const double *y) { scan.add(lo, hi, y); },
+            block, stopIfCancelled);
+        stopIfCancelled();
+        groups = scan.finish();
+    } else {
+        stopIfCancelled();
+        groups = findCandidateGroups(data, fluctuation, stepThrehold, is_up);
+    }
     stopIfCancelled();
 
     std::vector<std::pair<std::int64_t, std::int64_t>> out;
@@ -577,7 +672,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path
                                                              bool is_up, const PrepareParm &prepareparm,
                                                              bool savesignal)
 {
-    return cutTrace(path, data, stepThrehold, fluctuation, fs, is_up, prepareparm, savesignal);
+    return cutTrace(path, data, stepThrehold, fluctuation, fs, is_up, prepareparm, savesignal, std::size_t(1) << 18);
 }
 
 std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path, double, std::span<const float> data,
@@ -585,7 +680,16 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path
                                                              bool is_up, const PrepareParm &prepareparm,
                                                              bool savesignal)
 {
-    return cutTrace(path, data, stepThrehold, fluctuation, fs, is_up, prepareparm, savesignal);
+    return cutTrace(path, data, stepThrehold, fluctuation, fs, is_up, prepareparm, savesignal, std::size_t(1) << 18);
 }
+
+namespace detail {
+std::vector<std::pair<std::int64_t, std::int64_t>> cutsignalInBlocks(std::span<const double> data, double stepThrehold,
+                                                                     double fluctuation, bool is_up,
+                                                                     const PrepareParm &prepareparm, std::size_t block)
+{
+    return cutTrace(QString(), data, stepThrehold, fluctuation, 1.0, is_up, prepareparm, false, block);
+}
+}  // namespace detail
 
 }  // namespace tvn::toolbox

@@ -43,6 +43,16 @@ void predenoiseInto(std::span<const double> data, const PrepareParm &parm, std::
                     std::size_t block = std::size_t(1) << 18, const std::function<void()> &checkpoint = {});
 void predenoiseInto(std::span<const float> data, const PrepareParm &parm, std::span<double> out,
                     std::size_t block = std::size_t(1) << 18, const std::function<void()> &checkpoint = {});
+// The pre-filtered trace handed out in pieces of `block` samples, never held whole (beside the
+// wavelet's deep levels, a few bytes per hundred samples): sink(lo, hi, y) once per piece, where
+// y[i - lo] is filtered sample i for every i in [lo - 1, hi + 1) inside the trace, called side by
+// side on the executor's threads in no set order. The numbers are predenoiseInto's. With the
+// low-pass on, the chain is filtered whole first. `checkpoint` as for predenoiseInto.
+using PrefilterSink = std::function<void(std::int64_t lo, std::int64_t hi, const double *y)>;
+void predenoiseStream(std::span<const double> data, const PrepareParm &parm, const PrefilterSink &sink,
+                      std::size_t block = std::size_t(1) << 16, const std::function<void()> &checkpoint = {});
+void predenoiseStream(std::span<const float> data, const PrepareParm &parm, const PrefilterSink &sink,
+                      std::size_t block = std::size_t(1) << 16, const std::function<void()> &checkpoint = {});
 // db4, symmetric extension, deepest level; the two finest bands zeroed. One sample longer for
 // odd lengths from 15 on.
 std::vector<double> wavelet_denoising(std::span<const double> data);
@@ -111,5 +121,13 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path
                                                              std::span<const float> data, double stepThrehold,
                                                              double baseLine, double fluctuation, double fs, bool is_up,
                                                              const PrepareParm &prepareparm, bool savesignal = true);
+
+namespace detail {
+// cutsignal's events ([start, stop] per event, no files) with the pre-filters' blocks of `block`
+// samples: a test knob, every block size gives the same events.
+std::vector<std::pair<std::int64_t, std::int64_t>> cutsignalInBlocks(std::span<const double> data, double stepThrehold,
+                                                                     double fluctuation, bool is_up,
+                                                                     const PrepareParm &prepareparm, std::size_t block);
+}  // namespace detail
 
 }  // namespace tvn::toolbox

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -275,7 +277,7 @@ std::uint64_t extractionBytes(std::size_t n, const ExtractParams &p)
     std::uint64_t doubles = samples * std::uint64_t(e->fitColumns);
     std::uint64_t work = 0;
     if (detail::anyPrefilter(p.prepareparm))  // per thread a block's levels and halos; the kept deep level
-        work = std::uint64_t(Executor::threadCount()) * 8 * 8 * detail::kFilterBlock + samples / 1024 * 16;
+        work = std::uint64_t(Executor::threadCount()) * 8 * 8 * detail::kFilterBlock + samples / 256 * 32;
     // candidate extremes: a time and a value each, far fewer than the samples on real traces
     const std::uint64_t candidates = samples / 4 * 16;
     return doubles * 8 + work + candidates + (std::uint64_t(64) << 20);
@@ -368,119 +370,188 @@ ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, E
 
 namespace {
 
-template <class T> inline bool isExtreme(const T *x, std::int64_t i)
+// The candidates of a stretch of extremes in order, as runs inside the threshold: stretches join
+// end to end, a run at one's end continuing into the next one's first run when no outside
+// candidate lies between them.
+struct CandidateRuns {
+    std::vector<CandidateGroup> runs;
+    bool any = false, firstInside = false, lastInside = false;
+
+    void add(std::int64_t c, bool inside)
+    {
+        if (inside) {
+            if (any && lastInside)
+                runs.back().last = c;
+            else
+                runs.push_back({c, c});
+        }
+        if (!any)
+            firstInside = inside;
+        any = true;
+        lastInside = inside;
+    }
+    void append(const CandidateRuns &o)
+    {
+        if (!o.any)
+            return;
+        std::size_t k = 0;
+        if (any && lastInside && o.firstInside) {
+            runs.back().last = o.runs[0].last;
+            k = 1;
+        }
+        runs.insert(runs.end(), o.runs.begin() + std::ptrdiff_t(k), o.runs.end());
+        if (!any)
+            firstInside = o.firstInside;
+        any = true;
+        lastInside = o.lastInside;
+    }
+};
+
+struct Extreme {
+    std::int64_t at = -1;
+    double v = 0;
+};
+
+// One block of samples tested for extremes: the candidates among its extremes whose neighbouring
+// extremes both lie in the block, and its first two and last two extremes, whose decisions wait
+// for the neighbouring blocks.
+struct BlockScan {
+    CandidateRuns inner;
+    Extreme head[2], tail[2];  // tail[1]: the last extreme
+    std::int64_t count = 0;
+};
+
+}  // namespace
+
+struct CandidateGroupScan::Impl {
+    std::int64_t n;
+    double fl, th;
+    bool up;
+    std::mutex mutex;                          // guards blocks: pieces come from several threads
+    std::map<std::int64_t, BlockScan> blocks;  // by their first sample
+
+    bool candidate(const Extreme &prev, const Extreme &cur, const Extreme &next) const
+    {
+        return prev.at >= 0 && next.at >= 0 && (std::abs(cur.v - prev.v) >= fl || std::abs(cur.v - next.v) >= fl);
+    }
+    bool inside(double v) const { return up ? v > th : v <= th; }
+
+    // Samples [s, e) of the trace tested; y(i) reads sample i for i in [s - 1, e].
+    template <class Y> void scan(std::int64_t s, std::int64_t e, const Y &y, BlockScan &o) const
+    {
+        Extreme p2, p1;  // the last two extremes found
+        for (std::int64_t i = s; i < e; ++i) {
+            const double a = double(y(i - 1)), b = double(y(i)), c = double(y(i + 1));
+            if (!((a <= b && b >= c) || (a >= b && b <= c)))
+                continue;
+            const Extreme cur{i, b};
+            if (o.count < 2)
+                o.head[o.count] = cur;
+            else if (candidate(p2, p1, cur))
+                o.inner.add(p1.at, inside(p1.v));
+            ++o.count;
+            p2 = p1;
+            p1 = cur;
+        }
+        o.tail[0] = p2;
+        o.tail[1] = p1;
+    }
+
+    std::vector<CandidateGroup> finish() const
+    {
+        CandidateRuns all;
+        Extreme before;  // the last extreme of the blocks done
+        auto decide = [&](const Extreme &prev, const Extreme &cur, const Extreme &next) {
+            CandidateRuns r;
+            if (candidate(prev, cur, next))
+                r.add(cur.at, inside(cur.v));
+            return r;
+        };
+        std::vector<const BlockScan *> order;
+        order.reserve(blocks.size());
+        for (const auto &kv : blocks)
+            order.push_back(&kv.second);
+        // after[b]: the first extreme of the blocks that follow block b
+        std::vector<Extreme> after(order.size());
+        for (std::size_t b = order.size(); b-- > 1;)
+            after[b - 1] = order[b]->count > 0 ? order[b]->head[0] : after[b];
+        for (std::size_t b = 0; b < order.size(); ++b) {
+            const BlockScan &o = *order[b];
+            if (o.count == 0)
+                continue;
+            if (o.count == 1) {
+                all.append(decide(before, o.head[0], after[b]));
+            } else {
+                all.append(decide(before, o.head[0], o.head[1]));
+                all.append(o.inner);
+                all.append(decide(o.tail[0], o.tail[1], after[b]));
+            }
+            before = o.tail[1];
+        }
+        return all.runs;
+    }
+};
+
+CandidateGroupScan::CandidateGroupScan(std::int64_t n, double fluctuation, double stepThrehold, bool is_up)
+    : m(std::make_unique<Impl>())
 {
-    const T a = x[i - 1], b = x[i], c = x[i + 1];
-    return (a <= b && b >= c) || (a >= b && b <= c);
+    m->n = n;
+    m->fl = fluctuation;
+    m->th = stepThrehold;
+    m->up = is_up;
 }
 
-struct BlockOut {
-    std::vector<CandidateGroup> runs;
-    std::int64_t firstCand = -1;
-    bool firstInside = false, lastInside = false;
-};
+CandidateGroupScan::~CandidateGroupScan() = default;
+
+template <class T> void CandidateGroupScan::addPiece(std::int64_t lo, std::int64_t hi, const T *y)
+{
+    // Interior samples only: the trace's first and last are never extremes.
+    const std::int64_t s = std::max<std::int64_t>(lo, 1), e = std::min(hi, m->n - 1);
+    if (s >= e)
+        return;
+    constexpr std::int64_t B = std::int64_t(1) << 16;
+    const std::size_t count = std::size_t((e - s + B - 1) / B);
+    std::vector<std::pair<std::int64_t, BlockScan>> scans(count);
+    parallelFor(count, 1, [&](std::size_t b0, std::size_t b1) {
+        for (std::size_t b = b0; b < b1; ++b) {
+            const std::int64_t bs = s + std::int64_t(b) * B, be = std::min(e, bs + B);
+            scans[b].first = bs;
+            m->scan(
+                bs, be, [y, lo](std::int64_t i) { return y[i - lo]; }, scans[b].second);
+        }
+    });
+    const std::lock_guard<std::mutex> lock(m->mutex);
+    for (auto &sc : scans)
+        m->blocks.insert(std::move(sc));
+}
+
+void CandidateGroupScan::add(std::int64_t lo, std::int64_t hi, const double *y)
+{
+    addPiece(lo, hi, y);
+}
+
+void CandidateGroupScan::add(std::int64_t lo, std::int64_t hi, const float *y)
+{
+    addPiece(lo, hi, y);
+}
+
+std::vector<CandidateGroup> CandidateGroupScan::finish()
+{
+    std::vector<CandidateGroup> out = m->finish();
+    m->blocks.clear();
+    return out;
+}
+
+namespace {
 
 template <class T> std::vector<CandidateGroup> groupsOf(std::span<const T> xs, double fl, double th, bool up)
 {
     const std::int64_t n = std::int64_t(xs.size());
     if (n < 3)
         return {};
-    const T *x = xs.data();
-    // Interior samples 1..n-2 in blocks; each block needs only the extreme before and after it,
-    // which the first phase finds at the block ends.
-    constexpr std::int64_t B = std::int64_t(1) << 18;
-    const std::int64_t lo = 1, hi = n - 1;
-    const std::int64_t blocks = (hi - lo + B - 1) / B;
-    std::vector<std::int64_t> firstExt(blocks, -1), lastExt(blocks, -1);
-    parallelFor(std::size_t(blocks), 4, [&](std::size_t b0, std::size_t b1) {
-        for (std::size_t b = b0; b < b1; ++b) {
-            const std::int64_t s = lo + std::int64_t(b) * B, e = std::min(hi, s + B);
-            for (std::int64_t i = s; i < e; ++i)
-                if (isExtreme(x, i)) {
-                    firstExt[b] = i;
-                    break;
-                }
-            if (firstExt[b] >= 0)
-                for (std::int64_t i = e - 1; i >= s; --i)
-                    if (isExtreme(x, i)) {
-                        lastExt[b] = i;
-                        break;
-                    }
-        }
-    });
-    std::vector<std::int64_t> prevExt(blocks, -1), nextExt(blocks, -1);
-    for (std::int64_t b = 1, last = -1; b < blocks; ++b) {
-        if (lastExt[b - 1] >= 0)
-            last = lastExt[b - 1];
-        prevExt[b] = last;
-    }
-    for (std::int64_t b = blocks - 2, next = -1; b >= 0; --b) {
-        if (firstExt[b + 1] >= 0)
-            next = firstExt[b + 1];
-        nextExt[b] = next;
-    }
-
-    std::vector<BlockOut> outs(blocks);
-    parallelFor(std::size_t(blocks), 1, [&](std::size_t b0, std::size_t b1) {
-        for (std::size_t b = b0; b < b1; ++b) {
-            BlockOut &o = outs[b];
-            if (firstExt[b] < 0)
-                continue;
-            const std::int64_t s = firstExt[b], e = lastExt[b];
-            bool open = false;
-            std::int64_t runFirst = 0, runLast = 0;
-            std::int64_t prev = prevExt[b], cur = s;
-            auto decide = [&](std::int64_t next) {
-                // cur is a candidate when it jumps far enough from either neighbouring extreme
-                if (prev >= 0 && next >= 0) {
-                    const double v = double(x[cur]);
-                    if (std::abs(v - double(x[prev])) >= fl || std::abs(v - double(x[next])) >= fl) {
-                        const bool inside = up ? v > th : v <= th;
-                        if (o.firstCand < 0) {
-                            o.firstCand = cur;
-                            o.firstInside = inside;
-                        }
-                        o.lastInside = inside;
-                        if (inside) {
-                            if (!open) {
-                                open = true;
-                                runFirst = cur;
-                            }
-                            runLast = cur;
-                        } else if (open) {
-                            o.runs.push_back({runFirst, runLast});
-                            open = false;
-                        }
-                    }
-                }
-                prev = cur;
-                cur = next;
-            };
-            for (std::int64_t i = s + 1; i <= e; ++i)
-                if (isExtreme(x, i))
-                    decide(i);
-            decide(nextExt[b]);
-            if (open)
-                o.runs.push_back({runFirst, runLast});
-        }
-    });
-
-    // Ordered merge: a run at the end of one block continues into the next block's first run when
-    // no outside candidate lies between them.
-    std::vector<CandidateGroup> groups;
-    bool prevLastInside = false;
-    for (const BlockOut &o : outs) {
-        if (o.firstCand < 0)
-            continue;
-        std::size_t k = 0;
-        if (prevLastInside && o.firstInside && !groups.empty() && !o.runs.empty()) {
-            groups.back().last = o.runs[0].last;
-            k = 1;
-        }
-        groups.insert(groups.end(), o.runs.begin() + std::ptrdiff_t(k), o.runs.end());
-        prevLastInside = o.lastInside;
-    }
-    return groups;
+    CandidateGroupScan scan(n, fl, th, up);
+    scan.add(0, n, xs.data());
+    return scan.finish();
 }
 
 }  // namespace

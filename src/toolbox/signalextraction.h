@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <variant>
@@ -144,6 +145,27 @@ std::vector<CandidateGroup> findCandidateGroups(std::span<const double> x, doubl
                                                 bool is_up);
 std::vector<CandidateGroup> findCandidateGroups(std::span<const float> x, double fluctuation, double stepThrehold,
                                                 bool is_up);
+
+// findCandidateGroups over a trace n long handed over in pieces that cover it, in any order and
+// from any thread: add(lo, hi, y) with y[i - lo] sample i for every i in [lo - 1, hi + 1) inside
+// the trace. Keeps a few numbers per 65,536 samples besides the groups; long pieces are scanned on
+// every core.
+class CandidateGroupScan {
+public:
+    CandidateGroupScan(std::int64_t n, double fluctuation, double stepThrehold, bool is_up);
+    ~CandidateGroupScan();
+    CandidateGroupScan(const CandidateGroupScan &) = delete;
+    CandidateGroupScan &operator=(const CandidateGroupScan &) = delete;
+    void add(std::int64_t lo, std::int64_t hi, const double *y);
+    void add(std::int64_t lo, std::int64_t hi, const float *y);
+    // The groups of the pieces added, as findCandidateGroups gives them over the whole trace.
+    std::vector<CandidateGroup> finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+    template <class T> void addPiece(std::int64_t lo, std::int64_t hi, const T *y);
+};
 
 // Removes, pass by pass, candidates closer than `fluctuation` to their neighbour: a close pair
 // loses its first member, except the last pair, which loses its last.

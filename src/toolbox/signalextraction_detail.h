@@ -120,7 +120,7 @@ EventEnd blockadeEnd(const ExtremeWalk<TS> &walk, std::int64_t last, double th, 
 }
 
 // Samples per block of the pre-filters; a stop request is honoured between blocks.
-constexpr std::size_t kFilterBlock = std::size_t(1) << 18;
+constexpr std::size_t kFilterBlock = std::size_t(1) << 16;
 
 inline bool anyPrefilter(const PrepareParm &f)
 {

@@ -145,3 +145,65 @@ TEST(SavgolInPlace, RejectsWhatTheWholeFilterRejects)
     EXPECT_THROW(savgolFilterInPlace(x, 5, 5), ValueError);
     EXPECT_EQ(x, std::vector<double>(10, 1.0));
 }
+
+TEST(WaveletBlocks, AnyRangeInAnyOrderGivesTheWholeNumbers)
+{
+    const std::vector<double> x = steppedTrace(60001, 4096, 5);
+    const std::vector<float> xf(x.begin(), x.end());
+    const std::vector<double> wide(xf.begin(), xf.end());
+    WaveletBlocking b;
+    b.block = 4096;
+    b.deepCap = 512;
+    const WaveletDropFinestRange form(x, wavelet("db4"), 2, b), form32(xf, wavelet("db4"), 2, b);
+    const std::vector<double> whole = wholeDropFinest(x, 2), whole32 = wholeDropFinest(wide, 2);
+    // backwards, overlapping, single samples, both ends, the whole trace
+    const std::pair<std::size_t, std::size_t> ranges[] = {{59000, 60001}, {0, 1},         {30000, 30001}, {100, 9000},
+                                                          {8999, 20000},  {60000, 60001}, {0, 60001},     {5, 5}};
+    for (auto [lo, hi] : ranges) {
+        SCOPED_TRACE(::testing::Message() << lo << ".." << hi);
+        std::vector<double> got(hi - lo), got32(hi - lo);
+        form.range(lo, hi, got);
+        form32.range(lo, hi, got32);
+        EXPECT_EQ(firstDifference(got, {whole.begin() + lo, whole.begin() + hi}), -1);
+        EXPECT_EQ(firstDifference(got32, {whole32.begin() + lo, whole32.begin() + hi}), -1);
+    }
+    std::vector<double> out(10);
+    EXPECT_THROW(form.range(60000, 60010, out), ValueError);
+    // a trace too short for blocks keeps its whole output and hands out ranges of it
+    const std::vector<double> shortTrace = steppedTrace(5000, 4096, 5);
+    const WaveletDropFinestRange small(shortTrace, wavelet("db4"), 2, b);
+    std::vector<double> part(1000);
+    small.range(4000, 5000, part);
+    const std::vector<double> shortWhole = wholeDropFinest(shortTrace, 2);
+    EXPECT_EQ(firstDifference(part, {shortWhole.begin() + 4000, shortWhole.end()}), -1);
+}
+
+TEST(SavgolRange, PiecesGiveTheWholeFilter)
+{
+    struct Case {
+        std::size_t n;
+        long long window, order;
+        std::size_t piece;
+    };
+    // odd and even windows, a window as long as the trace, pieces shorter than the window
+    const Case cases[] = {{10000, 21, 3, 1000}, {10001, 101, 5, 7}, {5000, 20, 3, 333},
+                          {5000, 1, 0, 256},    {101, 101, 4, 10},  {300, 21, 3, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "n=" << c.n << " window=" << c.window << " piece=" << c.piece);
+        const std::vector<double> x = steppedTrace(c.n, 977, 13);
+        const std::vector<double> whole = savgolFilter(x, c.window, c.order);
+        const SavgolRange form((long long)c.n, c.window, c.order);
+        std::vector<double> got(c.n, std::nan(""));
+        for (std::size_t lo = 0; lo < c.n; lo += c.piece) {
+            const long long hi = (long long)std::min(c.n, lo + c.piece);
+            const auto [a, b] = form.reads((long long)lo, hi);
+            ASSERT_LE(0, a);
+            ASSERT_LE(b, (long long)c.n);
+            const std::vector<double> in(x.begin() + a, x.begin() + b);  // only what it reads
+            form.apply(in.data(), (long long)lo, hi, got.data() + lo);
+        }
+        EXPECT_EQ(firstDifference(got, whole), -1);
+    }
+    EXPECT_THROW(SavgolRange(10, 11, 3), ValueError);
+    EXPECT_THROW(SavgolRange(10, 5, 5), ValueError);
+}
