@@ -1,5 +1,6 @@
 #include "plot/fonts.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include FT_GLYPH_H
 
 #include "base/errors.h"
+#include "plot/rasterglyphs.h"
 #include "plot/rcparams.h"
 
 namespace tvn::plot {
@@ -232,6 +234,7 @@ struct FreeType {
     std::map<FT_Face, std::pair<FT_F26Dot6, FT_UInt>> sizes;  // what each face is set to
     std::map<std::tuple<QString, double, double, int, QString>, std::optional<GlyphLine>> lines;
     std::map<std::tuple<QString, double, double, int, uint>, std::optional<GlyphMetrics>> glyphs;
+    std::map<std::tuple<QString, double, double, int, QString>, std::optional<GlyphImage>> images;
     FreeType()
     {
         if (FT_Init_FreeType(&lib) != 0)
@@ -307,7 +310,57 @@ FT_Pos kerning26(FT_Face f, FT_UInt left, FT_UInt right)
     return FT_Pos(int(d.x) / kHintingFactor);
 }
 
-std::optional<GlyphLine> layOut(FreeType &ft, FT_Face face, const QString &text, double points, double dpi)
+constexpr std::size_t kKeptImageBytes = 1 << 14;
+
+// Owns the glyphs a line keeps for drawing.
+struct GlyphList {
+    std::vector<FT_Glyph> glyphs;
+    GlyphList() = default;
+    GlyphList(const GlyphList &) = delete;
+    GlyphList &operator=(const GlyphList &) = delete;
+    ~GlyphList()
+    {
+        for (FT_Glyph g : glyphs)
+            FT_Done_Glyph(g);
+    }
+};
+
+// The coverage image of glyphs placed by layOut, as the library's bitmap drawing fills it: the
+// image two pixels larger than the whole pixels of the box, each bitmap at a truncated offset.
+GlyphImage drawGlyphs(GlyphList &kept, const FT_BBox &box)
+{
+    GlyphImage img;
+    img.width = int((box.xMax - box.xMin) / 64 + 2);
+    img.height = int((box.yMax - box.yMin) / 64 + 2);
+    img.xMin = double(box.xMin) / 64.0;
+    img.descent = -double(box.yMin) / 64.0;
+    img.coverage.assign(std::size_t(img.width) * std::size_t(img.height), 0);
+    for (FT_Glyph &g : kept.glyphs) {
+        if (FT_Glyph_To_Bitmap(&g, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0)
+            continue;
+        const auto *bg = reinterpret_cast<FT_BitmapGlyph>(g);
+        const FT_Bitmap &bm = bg->bitmap;
+        if (bm.pixel_mode != FT_PIXEL_MODE_GRAY)
+            continue;
+        // truncated towards zero, as the library converts the offsets
+        const int x = int(double(bg->left) - double(box.xMin) * (1.0 / 64.0));
+        const int y = int(double(box.yMax) * (1.0 / 64.0) - double(bg->top) + 1);
+        const int x1 = std::clamp(x, 0, img.width), x2 = std::clamp(x + int(bm.width), 0, img.width);
+        const int y1 = std::clamp(y, 0, img.height), y2 = std::clamp(y + int(bm.rows), 0, img.height);
+        const int xStart = std::max(0, -x), yOffset = y1 - std::max(0, -y);
+        for (int i = y1; i < y2; ++i) {
+            quint8 *dst = img.coverage.data() + std::size_t(i) * std::size_t(img.width) + std::size_t(x1);
+            const unsigned char *src = bm.buffer + std::ptrdiff_t(i - yOffset) * bm.pitch + xStart;
+            for (int j = x1; j < x2; ++j)
+                *dst++ |= *src++;
+        }
+    }
+    return img;
+}
+
+// kept: when given, receives the glyphs moved to their pen positions (for drawing).
+std::optional<GlyphLine> layOut(FreeType &ft, FT_Face face, const QString &text, double points, double dpi,
+                                GlyphList *kept = nullptr, FT_BBox *inkBox = nullptr)
 {
     if (!ft.setSize(face, points, dpi))
         return std::nullopt;
@@ -330,7 +383,10 @@ std::optional<GlyphLine> layOut(FreeType &ft, FT_Face face, const QString &text,
         FT_BBox bb;
         // a blank's empty outline counts as a box at the origin, as it does for the library
         FT_Glyph_Get_CBox(g, FT_GLYPH_BBOX_SUBPIXELS, &bb);
-        FT_Done_Glyph(g);
+        if (kept)
+            kept->glyphs.push_back(g);
+        else
+            FT_Done_Glyph(g);
         box.xMin = std::min(box.xMin, bb.xMin);
         box.yMin = std::min(box.yMin, bb.yMin);
         box.xMax = std::max(box.xMax, bb.xMax);
@@ -343,6 +399,8 @@ std::optional<GlyphLine> layOut(FreeType &ft, FT_Face face, const QString &text,
     }
     if (box.xMin > box.xMax)
         box = FT_BBox{0, 0, 0, 0};
+    if (inkBox)
+        *inkBox = box;
     line.advance = double(pen) / 64.0;
     line.left = double(box.xMin) / 64.0;
     line.right = double(box.xMax) / 64.0;
@@ -392,6 +450,33 @@ std::optional<GlyphLine> layoutGlyphLine(const QString &text, const QFont &font,
             line->bottom *= k;
         }
         it = ft.lines.emplace(key, std::move(line)).first;
+    }
+    return it->second;
+}
+
+std::optional<GlyphImage> rasterGlyphLine(const QString &text, const QFont &font, double dpi)
+{
+    if (t_measure != TextMeasure::Raster)
+        return std::nullopt;
+    const QString path = fontFile(font);
+    if (path.isEmpty() || !(dpi > 0))
+        return std::nullopt;
+    FreeType &ft = freeType();
+    const auto key = std::tuple{path, font.pointSizeF(), dpi, int(t_measure), text};
+    auto it = ft.images.find(key);
+    if (it == ft.images.end()) {
+        FreeType::bound(ft.images);
+        std::optional<GlyphImage> img;
+        if (FT_Face face = ft.face(path)) {
+            GlyphList kept;
+            FT_BBox box;
+            if (layOut(ft, face, text, font.pointSizeF(), dpi, &kept, &box))
+                img = drawGlyphs(kept, box);
+        }
+        // tick labels repeat and are small; a long title is drawn again instead of kept
+        if (img && img->coverage.size() > kKeptImageBytes)
+            return img;
+        it = ft.images.emplace(key, std::move(img)).first;
     }
     return it->second;
 }

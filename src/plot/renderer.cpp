@@ -17,6 +17,7 @@
 #include "plot/fillraster.h"
 #include "plot/hatch.h"
 #include "plot/mathtext.h"
+#include "plot/rasterglyphs.h"
 #include "plot/svgmarkers.h"
 
 namespace tvn::plot {
@@ -833,6 +834,49 @@ void Renderer::drawMarkers(const QPainterPath &marker, const double *x, const do
     m_p->restore();
 }
 
+namespace {
+
+// Draws a plain line of text from its coverage image, placed as the library's raster backend
+// places it: `at` is the line's pen start in the renderer's frame (y down), `base` the painter's
+// own transform (a translation). False when there is no image (the caller draws glyph runs).
+bool drawGlyphImage(QPainter *p, const TextRun &r, const QPointF &at, double rotation, const QColor &color,
+                    const QTransform &base)
+{
+    const std::optional<GlyphImage> g = rasterGlyphLine(r.text, r.font, p->device()->logicalDpiY());
+    if (!g)
+        return false;
+    // the library rounds (half to even, as Python rounds) the descent-shifted corner of the image
+    // a turn by other than quarter turns samples the image between its pixels
+    const bool quarter = std::abs(std::remainder(rotation, 90.0)) < 1e-9;
+    const double a = rotation * M_PI / 180.0;
+    const double c = quarter ? std::round(std::cos(a)) : std::cos(a),
+                 s = quarter ? std::round(std::sin(a)) : std::sin(a);
+    const double x = std::nearbyint(at.x() + g->xMin + g->descent * s);
+    const double y = std::nearbyint(at.y() + g->descent * c);
+    const double h = g->height;
+    QImage ink(g->width, g->height, QImage::Format_ARGB32_Premultiplied);
+    const QRgb rgb = color.rgb();
+    const int alpha = color.alpha();
+    for (int row = 0; row < g->height; ++row) {
+        auto *line = reinterpret_cast<QRgb *>(ink.scanLine(row));
+        const quint8 *cover = g->coverage.data() + std::size_t(row) * std::size_t(g->width);
+        for (int col = 0; col < g->width; ++col)
+            // the library's coverage scaling of a solid colour
+            line[col] = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), (alpha * (cover[col] + 1)) >> 8));
+    }
+    // the image's bottom row sits on row y, turned about its bottom-left corner
+    const QTransform place(c, -s, s, c, x - h * s, y + 1 - h * c);
+    p->save();
+    p->setWorldTransform(place * base);
+    p->setRenderHint(QPainter::SmoothPixmapTransform, !quarter);
+    p->setRenderHint(QPainter::Antialiasing, !quarter);
+    p->drawImage(QPointF(0, 0), ink);
+    p->restore();
+    return true;
+}
+
+}  // namespace
+
 Bbox Renderer::drawText(double x, double y, const QString &text, const FontProperties &fp, const QColor &color,
                         double rotation, const QString &ha, const QString &va, bool draw)
 {
@@ -845,6 +889,10 @@ Bbox Renderer::drawText(double x, double y, const QString &text, const FontPrope
     alignBox(lay, rotation, ha, va, bx, by, box, x, y);
     if (!draw || !m_p)
         return box;
+    const QTransform base = m_p->transform();
+    QTransform textFrame;
+    textFrame.translate(x, m_h - y);
+    textFrame.rotate(-rotation);
     m_p->save();
     m_p->setClipping(false);
     m_p->setRenderHint(QPainter::Antialiasing, true);
@@ -852,11 +900,22 @@ Bbox Renderer::drawText(double x, double y, const QString &text, const FontPrope
     m_p->translate(x, m_h - y);
     m_p->rotate(-rotation);
     m_p->setPen(color);
-    // Multi-line text is aligned line by line like the box. Raster output draws each glyph at the
-    // pen position the layout gave it, so the ink ends where the box says; vector output keeps
-    // text as text.
+    // Multi-line text is aligned line by line like the box. Raster output draws plain lines as
+    // the library's raster backend does (one coverage image per line at whole pixels), and other
+    // runs glyph by glyph at the pen positions the layout gave them, so the ink ends where the box
+    // says; vector output keeps text as text.
+    // Text without maths has one run per line, laid out glyph by glyph where the font is known.
+    const QStringList lines = text.split('\n');
+    const bool plain = !m_vector && base.type() <= QTransform::TxTranslate &&
+                       std::none_of(lay.runs.begin(), lay.runs.end(), [](const TextRun &r) { return r.pen.empty(); }) &&
+                       std::none_of(lines.begin(), lines.end(), [](const QString &line) {
+                           const std::vector<Piece> pieces = mathtext::splitMath(line);
+                           return std::any_of(pieces.begin(), pieces.end(), [](const Piece &p) { return p.math; });
+                       });
     for (const TextRun &r : lay.runs) {
         const QPointF origin(bx + r.x, -(by + r.y));
+        if (plain && drawGlyphImage(m_p, r, textFrame.map(origin), rotation, color, base))
+            continue;
         if (!m_vector && !r.pen.empty()) {
             // heights snapped to the pixel grid as the measure's hinter snaps them
             QFont hinted = r.font;

@@ -10,6 +10,7 @@
 #include "oracle.h"
 #include "plot/figure.h"
 #include "plot/fonts.h"
+#include "plot/rasterglyphs.h"
 #include "plot/rcparams.h"
 #include "plot/renderer.h"
 
@@ -197,7 +198,7 @@ print(json.dumps(out))
 }  // namespace
 
 // Drawn text ends where the reference draws it: the ink of left, centred and right-aligned plain
-// and maths labels starts and ends in the same pixel columns and rows.
+// labels starts and ends in the same pixel columns and rows, that of maths labels within a pixel.
 TEST(TextOracle, DrawnInkSitsWhereTheReferenceDrawsIt)
 {
     TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
@@ -229,10 +230,12 @@ TEST(TextOracle, DrawnInkSitsWhereTheReferenceDrawsIt)
         for (int i = 0; i < n; ++i) {
             SCOPED_TRACE(QStringLiteral("%1 at %2 dpi").arg(cases[i].text).arg(dpi).toStdString());
             const QJsonArray o = ours[i].toArray(), w = want[i].toArray();
-            EXPECT_NEAR(o[0].toInt(), w[0].toInt(), 1) << "left";
-            EXPECT_NEAR(o[1].toInt(), w[1].toInt(), 1) << "right";
-            EXPECT_NEAR(o[2].toInt(), w[2].toInt(), 1) << "top";
-            EXPECT_NEAR(o[3].toInt(), w[3].toInt(), 1) << "bottom";
+            // plain lines are placed pixel for pixel; maths glyphs within a pixel
+            const int tol = cases[i].text.contains('$') ? 1 : 0;
+            EXPECT_NEAR(o[0].toInt(), w[0].toInt(), tol) << "left";
+            EXPECT_NEAR(o[1].toInt(), w[1].toInt(), tol) << "right";
+            EXPECT_NEAR(o[2].toInt(), w[2].toInt(), tol) << "top";
+            EXPECT_NEAR(o[3].toInt(), w[3].toInt(), tol) << "bottom";
         }
     }
 }
@@ -281,5 +284,140 @@ print(json.dumps(out))
         EXPECT_NEAR(p.y0, w[1].toDouble(), 0.01 / (4.8 * dpi));
         EXPECT_NEAR(p.width(), w[2].toDouble(), 0.01 / (6.4 * dpi));
         EXPECT_NEAR(p.height(), w[3].toDouble(), 0.01 / (4.8 * dpi));
+    }
+}
+
+namespace {
+
+// The reference's coverage image of a line, as its raster backend fills it before placing it:
+// width, height, the bitmap offset and descent in 1/64 px, then the bytes as hex.
+const char *kCoverageScript = R"PY(
+import json, sys
+import numpy as np
+import matplotlib
+matplotlib.use("Agg")
+from matplotlib.backends.backend_agg import get_hinting_flag
+from matplotlib.font_manager import FontProperties, findfont, get_font
+out = []
+for s, size, dpi, weight in json.load(sys.stdin):
+    font = get_font(findfont(FontProperties(size=size, weight=weight)))
+    font.clear()
+    font.set_size(size, dpi)
+    font.set_text(s, 0, flags=get_hinting_flag())
+    font.draw_glyphs_to_bitmap(antialiased=True)
+    img = np.asarray(font.get_image())
+    out.append([int(img.shape[1]), int(img.shape[0]), int(font.get_bitmap_offset()[0]),
+                int(font.get_descent()), img.astype(np.uint8).tobytes().hex()])
+print(json.dumps(out))
+)PY";
+
+}  // namespace
+
+// A plain line's glyphs land in the same pixels of the same coverage image as the reference's:
+// kerned pairs, digits and a minus, blanks at either end, a letter reaching left of its pen
+// ("j"), bold, at screen and print resolution.
+TEST(TextOracle, CoverageImageOfAPlainLineIsTheReferences)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    rc().resetToDefaults();
+    struct Case {
+        QString text;
+        double size, dpi;
+        QString weight;
+    };
+    std::vector<Case> cases;
+    for (const QString &t :
+         {QStringLiteral("0.5"), QStringLiteral("\u22120.25"), QStringLiteral("1000"), QStringLiteral("Wa To AV Tr"),
+          QStringLiteral("current (pA)"), QStringLiteral(" jx "), QStringLiteral("Time (s)")})
+        for (const double dpi : {72.0, 100.0, 300.0})
+            cases.push_back({t, 10, dpi, QStringLiteral("normal")});
+    cases.push_back({QStringLiteral("Events 12,611"), 14.4, 100, QStringLiteral("bold")});
+    cases.push_back({QStringLiteral("0.75"), 8, 150, QStringLiteral("normal")});
+    QJsonArray in;
+    for (const Case &c : cases)
+        in.push_back(QJsonArray{c.text, c.size, c.dpi, c.weight});
+    const auto r = tvn::testing::runPython(kCoverageScript, {}, QJsonDocument(in).toJson());
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonArray want = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(want.size(), qsizetype(cases.size()));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(
+            QStringLiteral("'%1' %2 pt %3 at %4 dpi").arg(c.text).arg(c.size).arg(c.weight).arg(c.dpi).toStdString());
+        FontProperties fp;
+        fp.setSize(c.size);
+        fp.setWeight(c.weight);
+        const std::optional<GlyphImage> g = rasterGlyphLine(c.text, fp.toQFont(), c.dpi);
+        ASSERT_TRUE(g.has_value());
+        const QJsonArray w = want[qsizetype(i)].toArray();
+        EXPECT_EQ(g->width, w[0].toInt());
+        EXPECT_EQ(g->height, w[1].toInt());
+        EXPECT_EQ(g->xMin * 64, w[2].toDouble());
+        EXPECT_EQ(g->descent * 64, w[3].toDouble());
+        const QByteArray bytes(reinterpret_cast<const char *>(g->coverage.data()), qsizetype(g->coverage.size()));
+        EXPECT_EQ(bytes.toHex().toStdString(), w[4].toString().toStdString());
+    }
+    // vector output keeps text as text: no coverage image
+    const TextMeasureScope pdf(TextMeasure::Pdf);
+    EXPECT_FALSE(rasterGlyphLine(QStringLiteral("0.5"), FontProperties().toQFont(), 72).has_value());
+}
+
+// A figure's texts in the same pixels as the reference's PNG of the same figure: tick labels on
+// both axes, an x label, a y label turned a quarter, a title, at screen and print resolution. The
+// margins (everything outside the axes) are compared pixel by pixel, in grey levels.
+TEST(TextOracle, FigureMarginsMatchTheReferencesPng)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    rc().resetToDefaults();
+    const char *code = R"PY(
+import io, sys
+import numpy as np
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+dpi = float(sys.argv[1])
+fig, ax = plt.subplots(figsize=(4, 3), dpi=dpi)
+ax.plot([0, 1], [-0.25, 0.5])
+ax.set_xlabel("time (s)")
+ax.set_ylabel("current (pA)")
+ax.set_title("Events 12,611")
+fig.canvas.draw()
+img = np.asarray(fig.canvas.buffer_rgba())[:, :, :3].astype(int).sum(axis=2) // 3
+sys.stdout.write(img.astype(np.uint8).tobytes().hex())
+)PY";
+    for (const double dpi : {100.0, 300.0}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        const auto r = tvn::testing::runPython(code, {QString::number(dpi)});
+        ASSERT_TRUE(r.ok()) << r.err.toStdString();
+        const QByteArray ref = QByteArray::fromHex(r.out.toLatin1());
+        Figure fig(QSizeF(4, 3), dpi);
+        Axes *ax = fig.addSubplot(1, 1, 1);
+        ax->plot({0, 1}, {-0.25, 0.5});
+        ax->setXlabel(QStringLiteral("time (s)"));
+        ax->setYlabel(QStringLiteral("current (pA)"));
+        ax->setTitle(QStringLiteral("Events 12,611"));
+        const QImage img = fig.renderImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(ref.size(), qsizetype(img.width()) * img.height());
+        // the axes and its tick marks (lines, placed by their own rules), two pixels wider
+        const Bbox p = ax->position();
+        const int m = int(std::ceil(3.5 * dpi / 72)) + 2;
+        const int x0 = int(p.x0 * img.width()) - m, x1 = int(std::ceil(p.x1 * img.width())) + m;
+        const int y0 = int((1 - p.y1) * img.height()) - m, y1 = int(std::ceil((1 - p.y0) * img.height())) + m;
+        int inked = 0, differing = 0, worst = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                if (x >= x0 && x <= x1 && y >= y0 && y <= y1)
+                    continue;
+                const QRgb q = img.pixel(x, y);
+                const int ours = (qRed(q) + qGreen(q) + qBlue(q)) / 3;
+                const int want = quint8(ref[qsizetype(y) * img.width() + x]);
+                inked += want < 128;
+                const int d = std::abs(ours - want);
+                differing += d > 4;
+                worst = std::max(worst, d);
+            }
+        EXPECT_GT(inked, 100);  // the margins hold the texts
+        // the colour blending may differ by a few grey levels, the places not at all
+        EXPECT_EQ(differing, 0) << "worst difference " << worst;
     }
 }
