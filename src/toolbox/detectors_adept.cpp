@@ -249,11 +249,17 @@ DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smoo
         const double realtime = double(endpoint - startpoint) / fs;
 
         clip.add(startpoint, vartualendpoint, e.temp_base);
-        clip.read(data, startpoint, vartualendpoint, buf);
-        scratch.resize(buf.size());
-        for (std::size_t i = 0; i < buf.size(); ++i)
-            scratch[i] = up ? buf[i] - e.temp_base : e.temp_base - buf[i];
-        e.deltaI = dsp::pairwiseSum(scratch) / fs / realtime;
+        // Without a local baseline (the start lies inside an earlier event, often far back) the
+        // mean depth is not a number, and the samples back to the start are not read for it.
+        if (std::isnan(e.temp_base)) {
+            e.deltaI = e.temp_base;
+        } else {
+            clip.read(data, startpoint, vartualendpoint, buf);
+            scratch.resize(buf.size());
+            for (std::size_t i = 0; i < buf.size(); ++i)
+                scratch[i] = up ? buf[i] - e.temp_base : e.temp_base - buf[i];
+            e.deltaI = dsp::pairwiseSum(scratch) / fs / realtime;
+        }
 
         e.segStart = baseusedvalue;
         clip.read(data, baseusedvalue, std::min(N, vartualendpoint + 100), e.segment);

@@ -65,16 +65,22 @@ DetectorRows multiStep(std::span<const TD> data, std::span<const TS> smooth, std
         const double initial = double(startpoint) / fs * 1000 + p.initialTime;
         const double timediff = k == 0 ? 0.0 : initial - prevInitial - timderecord;
         const double dwell = double(vend - startpoint) / fs;
-        const std::int64_t lo = startpoint, hi = std::max(vend, endpoint + 1);
+        // Without a local baseline (the start lies inside an earlier event, often far back) the
+        // charge is not a number and clipping changes nothing: only the level's samples are read.
+        const bool noBase = std::isnan(temp_base);
+        const std::int64_t lo = noBase ? s : startpoint, hi = std::max(vend, endpoint + 1);
         clip.read(data, lo, hi, buf);
-        for (std::int64_t i = startpoint; i < vend; ++i) {
-            double &v = buf[std::size_t(i - lo)];
-            v = v > temp_base ? temp_base : v;
+        double charge = temp_base;
+        if (!noBase) {
+            for (std::int64_t i = startpoint; i < vend; ++i) {
+                double &v = buf[std::size_t(i - lo)];
+                v = v > temp_base ? temp_base : v;
+            }
+            scratch.resize(std::size_t(vend - startpoint));
+            for (std::int64_t i = startpoint; i < vend; ++i)
+                scratch[std::size_t(i - startpoint)] = temp_base - buf[std::size_t(i - lo)];
+            charge = dsp::pairwiseSum(scratch) / fs;
         }
-        scratch.resize(std::size_t(vend - startpoint));
-        for (std::int64_t i = startpoint; i < vend; ++i)
-            scratch[std::size_t(i - startpoint)] = temp_base - buf[std::size_t(i - lo)];
-        const double charge = dsp::pairwiseSum(scratch) / fs;
         auto row = [&](double current, double timeMs, double chg, double sd, double count, double index) {
             const double di = temp_base - current;
             const double r[17] = {

@@ -61,8 +61,11 @@ DetectorRows singleStep(std::span<const TD> data, std::span<const TS> smooth, st
         }
         const std::int64_t vend = stop;
 
-        // Measures on the working copy [startpoint, max(vend, endpoint + 1)).
-        const std::int64_t lo = startpoint, hi = std::max(vend, endpoint + 1);
+        // Measures on the working copy [startpoint, max(vend, endpoint + 1)). Without a local
+        // baseline (the start lies inside an earlier event, often far back) the charge is not a
+        // number and clipping changes nothing, so only the level's own samples are read.
+        const bool noBase = std::isnan(temp_base);
+        const std::int64_t lo = noBase ? s : startpoint, hi = std::max(vend, endpoint + 1);
         clip.read(data, lo, hi, buf);
         const std::span<const double> level(buf.data() + (s - lo), std::size_t(endpoint - s + 1));
         const std::span<double> event(buf.data(), std::size_t(vend - lo));
@@ -71,6 +74,8 @@ DetectorRows singleStep(std::span<const TD> data, std::span<const TS> smooth, st
                 v = up ? (v < temp_base ? temp_base : v) : (v > temp_base ? temp_base : v);
         };
         auto chargeOf = [&] {
+            if (noBase)
+                return temp_base;
             scratch.resize(event.size());
             for (std::size_t i = 0; i < event.size(); ++i)
                 scratch[i] = up ? event[i] - temp_base : temp_base - event[i];

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <span>
 #include <type_traits>
 #include <variant>
@@ -170,10 +171,29 @@ struct FillLog {
         if (!std::isnan(v) && a < b)
             fills.push_back({a, b, v});
     }
+    // The last write of a sample wins, so fills are painted last first, each only where no later
+    // one lies: an event whose start reaches back over many earlier ones then costs its own
+    // samples once, not once per fill over them.
     void apply(std::vector<double> &fit) const
     {
-        for (const Fill &f : fills)
-            std::fill(fit.begin() + f.a, fit.begin() + f.b, f.v);
+        std::map<std::int64_t, std::int64_t> painted;  // disjoint [begin, end), touching ones merged
+        for (auto f = fills.rbegin(); f != fills.rend(); ++f) {
+            std::int64_t a = f->a, b = f->b, at = f->a;
+            auto it = painted.upper_bound(a);
+            if (it != painted.begin() && std::prev(it)->second >= a)
+                --it;
+            while (it != painted.end() && it->first <= f->b) {
+                if (at < it->first)
+                    std::fill(fit.begin() + at, fit.begin() + it->first, f->v);
+                at = std::max(at, it->second);
+                a = std::min(a, it->first);
+                b = std::max(b, it->second);
+                it = painted.erase(it);
+            }
+            if (at < f->b)
+                std::fill(fit.begin() + at, fit.begin() + f->b, f->v);
+            painted.emplace(a, b);
+        }
     }
 };
 

@@ -1109,6 +1109,57 @@ TEST(FittedDetectors, SharedFitWritesWaitForTheReadLimit)
     EXPECT_EQ(buffer, ref);
 }
 
+// Level writes applied at the end leave what writing them at once, in order, would: later writes
+// win wherever they overlap, nested in, reaching back over, touching or inside earlier ones, and
+// writes of no samples or of a missing level change nothing.
+TEST(FillLog, AppliedLikeWritesInOrder)
+{
+    const std::int64_t n = 400;
+    std::mt19937_64 rng(11);
+    for (int round = 0; round < 40; ++round) {
+        toolbox::detail::FillLog log;
+        std::vector<double> fit(std::size_t(n), -1.0), ref = fit;
+        const auto write = [&](std::int64_t a, std::int64_t b, double v) {
+            log.add(a, b, v);
+            if (!std::isnan(v))
+                for (std::int64_t i = a; i < b; ++i)
+                    ref[std::size_t(i)] = v;
+        };
+        std::int64_t at = 0;
+        for (int k = 0; k < 60; ++k) {
+            const double v = double(round * 100 + k);
+            switch (rng() % 6) {
+            case 0:  // the next event's own samples
+                at = std::min<std::int64_t>(n - 10, at + std::int64_t(rng() % 12));
+                write(at, at + 1 + std::int64_t(rng() % 9), v);
+                break;
+            case 1:  // reaching back over earlier events
+                write(std::int64_t(rng() % std::uint64_t(at + 1)), at + 1, v);
+                break;
+            case 2:  // touching the last one on either side
+                write(at + 1, at + 4, v);
+                write(std::max<std::int64_t>(0, at - 3), at + 1, v + 0.5);
+                break;
+            case 3:  // inside an earlier one
+                write(at / 2, at / 2 + 1, v);
+                break;
+            case 4:  // nothing: empty, reversed, missing level
+                write(at, at, v);
+                write(at + 5, at, v);
+                write(0, n, std::nan(""));
+                break;
+            default: {  // anywhere
+                const std::int64_t a = std::int64_t(rng() % std::uint64_t(n)),
+                                   b = std::int64_t(rng() % std::uint64_t(n));
+                write(std::min(a, b), std::max(a, b), v);
+            }
+            }
+        }
+        log.apply(fit);
+        ASSERT_EQ(fit, ref) << "round " << round;
+    }
+}
+
 // The start search asked for groups in order takes the previous group's answer below its first
 // extreme: the same starts as walking back from each group alone, on levels that stay away from
 // the baseline for long stretches (the walk's worst case) and on levels that return to it often.
