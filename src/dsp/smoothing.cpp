@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <type_traits>
 
 #include <Eigen/Dense>
 
@@ -216,7 +217,7 @@ void savgolFilterInPlace(std::span<double> x, long long windowLength, long long 
         std::copy(x.begin() + (s - left), x.begin() + s, h);
         std::copy(x.begin() + e, x.begin() + (e + right), h + left);
     }
-    tvn::parallelFor(size_t(blocks), 1, [&](size_t b0, size_t b1) {
+    tvn::parallelFor(size_t(blocks), tvn::twoPiecesPerThread(size_t(blocks)), [&](size_t b0, size_t b1) {
         std::vector<double> w;
         for (size_t b = b0; b < b1; ++b) {
             if (checkpoint)
@@ -262,12 +263,26 @@ void SavgolRange::apply(const double *in, long long lo, long long hi, double *ou
     const long long L = m_L, n = m_n, half = L / 2, shift = L % 2 == 1 ? L / 2 : L / 2 - 1;
     const long long from = reads(lo, hi).first;
     const long long a = std::max(lo, half), b = std::min(hi, n - half);
-    for (long long i = a; i < b; ++i) {
-        const double *v = in + (i - shift - from);
-        double acc = 0.0;
-        for (long long j = 0; j < L; ++j)
-            acc += m_c[size_t(L - 1 - j)] * v[j];
-        out[i - lo] = acc;
+    // Runs of outputs side by side, each sum in the whole form's order.
+    constexpr long long R = 64;
+    for (long long i0 = a; i0 < b; i0 += R) {
+        const long long m = std::min(R, b - i0);
+        double acc[R] = {};
+        const double *v0 = in + (i0 - shift - from);
+        // full runs with a fixed length, so that the passes over k run as vectors
+        auto taps = [&](auto len) {
+            for (long long j = 0; j < L; ++j) {
+                const double cj = m_c[size_t(L - 1 - j)];
+                const double *v = v0 + j;
+                for (long long k = 0; k < (long long)len; ++k)
+                    acc[k] += cj * v[k];
+            }
+        };
+        if (m == R)
+            taps(std::integral_constant<long long, R>());
+        else
+            taps(m);
+        std::copy(acc, acc + m, out + (i0 - lo));
     }
     // The ends are the polynomial fits over the first and last windows, as the whole form writes
     // (from is 0 when the first window is read).

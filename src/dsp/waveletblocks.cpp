@@ -1,6 +1,7 @@
 #include "dsp/waveletblocks.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "base/errors.h"
@@ -36,6 +37,10 @@ Range readsAbove(Range r, ll F)
     return {r.lo / 2, (r.hi - 1) / 2 + F / 2};
 }
 
+// Outputs computed side by side in runs of this many: each output's sum keeps its own order, the
+// runs only let the sums of neighbouring outputs proceed together.
+constexpr ll kRun = 64;
+
 // Coefficients `want` of one decomposition band from `src`, which holds samples `have` of a level n
 // long: the sum of f[j] * x[2o+1-j] in the order of the whole transform.
 void decompose(const std::vector<double> &src, Range have, ll n, std::span<const double> f, Range want,
@@ -50,43 +55,100 @@ void decompose(const std::vector<double> &src, Range have, ll n, std::span<const
             m = 2 * n - 1 - m;
         return src[std::size_t(m - have.lo)];
     };
-    for (ll o = want.lo; o < want.hi; ++o) {
+    auto edge = [&](ll o) {
         const ll i = 2 * o + 1;
         double s = 0;
-        if (i - (F - 1) >= 0 && i < n) {
-            const double *x = src.data() + (i - have.lo);
-            for (ll j = 0; j < F; ++j)
-                s += f[std::size_t(j)] * x[-j];
-        } else {
-            for (ll j = 0; j < F; ++j)
-                s += f[std::size_t(j)] * value(i - j);
-        }
+        for (ll j = 0; j < F; ++j)
+            s += f[std::size_t(j)] * value(i - j);
         dst[std::size_t(o - want.lo)] = s;
+    };
+    // the coefficients whose taps all lie inside the level: 2o+1-(F-1) >= 0 and 2o+1 < n
+    const ll ia = std::clamp<ll>((F - 1) / 2, want.lo, want.hi), ib = std::clamp<ll>(n / 2, ia, want.hi);
+    for (ll o = want.lo; o < ia; ++o)
+        edge(o);
+    // In a run, tap j of coefficient o0 + k reads x0[2k - j]: the even samples for even taps and the
+    // odd ones for odd taps, split once per run so that each tap is one contiguous pass.
+    double ev[kRun + 64], od[kRun + 64];
+    for (ll o0 = ia; o0 < ib; o0 += kRun) {
+        const ll m = std::min(kRun, ib - o0);
+        const double *x0 = src.data() + (2 * o0 + 1 - have.lo);
+        if (F > 64 || m < kRun) {
+            for (ll o = o0; o < o0 + m; ++o) {
+                const double *x = x0 + 2 * (o - o0);
+                double acc = 0;
+                for (ll j = 0; j < F; ++j)
+                    acc += f[std::size_t(j)] * x[-j];
+                dst[std::size_t(o - want.lo)] = acc;
+            }
+            continue;
+        }
+        const ll h = F / 2;  // ev[q] = x0[2q - F + 2], od[q] = x0[2q - F + 1]
+        for (ll q = 0; q < kRun + h - 1 + (F & 1); ++q) {
+            ev[q] = x0[2 * q - F + 2];
+            od[q] = x0[2 * q - F + 1];
+        }
+        double acc[kRun] = {};
+        for (ll j = 0; j < F; ++j) {
+            const double fj = f[std::size_t(j)];
+            const double *x = j % 2 == 0 ? ev + (h - 1 - j / 2) : od + (h - (j + 1) / 2);
+            for (ll k = 0; k < kRun; ++k)
+                acc[k] += fj * x[k];
+        }
+        std::copy(acc, acc + kRun, dst.begin() + (o0 - want.lo));
     }
+    for (ll o = ib; o < want.hi; ++o)
+        edge(o);
 }
 
 // Samples `want` of the level below from approximation a and detail d over `have` (d empty: the
-// zeroed band), as idwt adds the two upsampled convolutions into a zeroed output.
+// zeroed band), as idwt adds the two upsampled convolutions into a zeroed output: sample t sums
+// filter taps 2j + (t & 1) against coefficients t/2 + H-1-j; the zeroed band adds +0.
 void reconstruct(const double *a, const double *d, Range have, const Wavelet &w, Range want, double *dst)
 {
     const ll H = w.recLen() / 2;
     const double *lo = w.recLo.data(), *hi = w.recHi.data();
-    for (ll t = want.lo; t < want.hi; ++t) {
-        const ll par = t & 1, i = t / 2 + H - 1 - have.lo;
-        double sa = 0, sd = 0;
-        for (ll j = 0; j < H; ++j)
-            sa += lo[2 * j + par] * a[i - j];
-        if (d) {
-            for (ll j = 0; j < H; ++j)
-                sd += hi[2 * j + par] * d[i - j];
+    if (want.size() <= 0)
+        return;
+    const ll u0 = want.lo / 2, u1 = (want.hi - 1) / 2 + 1;
+    for (ll ub = u0; ub < u1; ub += kRun) {
+        const ll m = std::min(kRun, u1 - ub);
+        double ae[kRun] = {}, ao[kRun] = {}, de[kRun] = {}, dodd[kRun] = {};
+        const ll base = ub + H - 1 - have.lo;
+        // taps: the full runs with a fixed length, so that the passes over k run as vectors
+        auto taps = [&](const double *c, const double *x0, double *se, double *so, auto len) {
+            for (ll j = 0; j < H; ++j) {
+                const double ce = c[2 * j], co = c[2 * j + 1];
+                const double *x = x0 + (base - j);
+                for (ll k = 0; k < ll(len); ++k) {
+                    se[k] += ce * x[k];
+                    so[k] += co * x[k];
+                }
+            }
+        };
+        if (m == kRun) {
+            taps(lo, a, ae, ao, std::integral_constant<ll, kRun>());
+            if (d)
+                taps(hi, d, de, dodd, std::integral_constant<ll, kRun>());
         } else {
-            for (ll j = 0; j < H; ++j)
-                sd += hi[2 * j + par] * 0.0;
+            taps(lo, a, ae, ao, m);
+            if (d)
+                taps(hi, d, de, dodd, m);
         }
-        double v = 0.0;
-        v += sa;
-        v += sd;
-        dst[t - want.lo] = v;
+        for (ll k = 0; k < m; ++k) {
+            const ll t = 2 * (ub + k);
+            if (t >= want.lo && t < want.hi) {
+                double v = 0.0;
+                v += ae[k];
+                v += de[k];
+                dst[t - want.lo] = v;
+            }
+            if (t + 1 >= want.lo && t + 1 < want.hi) {
+                double v = 0.0;
+                v += ao[k];
+                v += dodd[k];
+                dst[t + 1 - want.lo] = v;
+            }
+        }
     }
 }
 
@@ -115,9 +177,9 @@ struct WaveletDropFinestRange::Impl {
     std::vector<double> whole;  // the whole output, for traces the blocked form does not take
 
     struct Work {
-        std::vector<Range> A;
-        std::vector<std::vector<double>> cA;
-        std::vector<double> band, recA, recB;
+        std::vector<Range> A, R;
+        std::vector<std::vector<double>> cA, D;
+        std::vector<double> recA, recB;
     };
 
     // Decomposition of every level up to `top` over the ranges wk.A, bottom-up from the trace.
@@ -165,21 +227,22 @@ struct WaveletDropFinestRange::Impl {
         {
             const ll chunk = std::max<ll>(1, B >> K);
             const ll chunks = (len[std::size_t(K)] + chunk - 1) / chunk;
-            tvn::parallelFor(std::size_t(chunks), 1, [&](std::size_t c0, std::size_t c1) {
-                Work wk;
-                wk.A.resize(std::size_t(K + 1));
-                wk.cA.resize(std::size_t(K + 1));
-                for (std::size_t c = c0; c < c1; ++c) {
-                    if (bk.checkpoint)
-                        bk.checkpoint();
-                    const ll p = ll(c) * chunk, q = std::min(len[std::size_t(K)], p + chunk);
-                    wk.A[std::size_t(K)] = {p, q};
-                    for (ll j = K; j >= 1; --j)
-                        wk.A[std::size_t(j - 1)] = readsBelow(wk.A[std::size_t(j)], len[std::size_t(j - 1)], F);
-                    decomposeUp(wk, K);
-                    std::copy(wk.cA[std::size_t(K)].begin(), wk.cA[std::size_t(K)].end(), approxK.begin() + p);
-                }
-            });
+            tvn::parallelFor(
+                std::size_t(chunks), tvn::twoPiecesPerThread(std::size_t(chunks)), [&](std::size_t c0, std::size_t c1) {
+                    Work wk;
+                    wk.A.resize(std::size_t(K + 1));
+                    wk.cA.resize(std::size_t(K + 1));
+                    for (std::size_t c = c0; c < c1; ++c) {
+                        if (bk.checkpoint)
+                            bk.checkpoint();
+                        const ll p = ll(c) * chunk, q = std::min(len[std::size_t(K)], p + chunk);
+                        wk.A[std::size_t(K)] = {p, q};
+                        for (ll j = K; j >= 1; --j)
+                            wk.A[std::size_t(j - 1)] = readsBelow(wk.A[std::size_t(j)], len[std::size_t(j - 1)], F);
+                        decomposeUp(wk, K);
+                        std::copy(wk.cA[std::size_t(K)].begin(), wk.cA[std::size_t(K)].end(), approxK.begin() + p);
+                    }
+                });
         }
         // The deep levels whole, rebuilt down to the approximation level K's detail band meets.
         auto deep = wavedec(approxK, *w, WaveletMode::Symmetric, L - K);
@@ -190,18 +253,19 @@ struct WaveletDropFinestRange::Impl {
             throw ValueError(QStringLiteral("coefficient shape mismatch"));
     }
 
-    // Output samples r rebuilt from level K down.
-    void range(Range r0, double *out) const
+    // Output samples r rebuilt from level K down, with the work arrays of wk.
+    void range(Range r0, double *out, Work &wk) const
     {
         if (K < 0) {
             std::copy(whole.begin() + r0.lo, whole.begin() + r0.hi, out);
             return;
         }
-        Work wk;
         wk.A.resize(std::size_t(K));
         wk.cA.resize(std::size_t(K));
-        std::vector<Range> R(std::size_t(K + 1));
-        std::vector<std::vector<double>> D(std::size_t(K + 1));
+        wk.R.resize(std::size_t(K + 1));
+        wk.D.resize(std::size_t(K + 1));
+        std::vector<Range> &R = wk.R;
+        std::vector<std::vector<double>> &D = wk.D;
         R[0] = r0;
         for (ll j = 1; j <= K; ++j)
             R[std::size_t(j)] = readsAbove(R[std::size_t(j - 1)], F);
@@ -218,7 +282,8 @@ struct WaveletDropFinestRange::Impl {
             decompose(wk.cA[std::size_t(j - 1)], wk.A[std::size_t(j - 1)], len[std::size_t(j - 1)], w->decHi,
                       R[std::size_t(j)], D[std::size_t(j)]);
         // rebuild: level K's approximation from the deep levels, then down to the trace
-        std::vector<double> recA(deepA.begin() + R[std::size_t(K)].lo, deepA.begin() + R[std::size_t(K)].hi), recB;
+        std::vector<double> &recA = wk.recA, &recB = wk.recB;
+        recA.assign(deepA.begin() + R[std::size_t(K)].lo, deepA.begin() + R[std::size_t(K)].hi);
         for (ll j = K; j >= 1; --j) {
             const Range have = R[std::size_t(j)], want = R[std::size_t(j - 1)];
             double *dst;
@@ -262,12 +327,23 @@ std::size_t WaveletDropFinestRange::size() const
     return std::size_t(m->N);
 }
 
+struct WaveletDropFinestRange::Scratch::Work : WaveletDropFinestRange::Impl::Work {};
+
+WaveletDropFinestRange::Scratch::Scratch() : m(std::make_unique<Work>()) {}
+WaveletDropFinestRange::Scratch::~Scratch() = default;
+
 void WaveletDropFinestRange::range(std::size_t lo, std::size_t hi, std::span<double> out) const
+{
+    Scratch scratch;
+    range(lo, hi, out, scratch);
+}
+
+void WaveletDropFinestRange::range(std::size_t lo, std::size_t hi, std::span<double> out, Scratch &scratch) const
 {
     if (lo > hi || hi > std::size_t(m->N) || out.size() != hi - lo)
         throw ValueError(QStringLiteral("the wavelet range lies outside the trace"));
     if (lo < hi)
-        m->range({ll(lo), ll(hi)}, out.data());
+        m->range({ll(lo), ll(hi)}, out.data(), *scratch.m);
 }
 
 namespace {
@@ -281,12 +357,13 @@ void dropFinest(std::span<const T> x, const Wavelet &w, int dropped, std::span<d
         return;
     const WaveletDropFinestRange form(x, w, dropped, bk);
     const std::size_t N = x.size(), B = std::max<std::size_t>(bk.block, 1), blocks = (N + B - 1) / B;
-    tvn::parallelFor(blocks, 1, [&](std::size_t b0, std::size_t b1) {
+    tvn::parallelFor(blocks, tvn::twoPiecesPerThread(blocks), [&](std::size_t b0, std::size_t b1) {
+        WaveletDropFinestRange::Scratch scratch;
         for (std::size_t b = b0; b < b1; ++b) {
             if (bk.checkpoint)
                 bk.checkpoint();
             const std::size_t lo = b * B, hi = std::min(N, lo + B);
-            form.range(lo, hi, out.subspan(lo, hi - lo));
+            form.range(lo, hi, out.subspan(lo, hi - lo), scratch);
         }
     });
 }

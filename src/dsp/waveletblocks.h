@@ -42,9 +42,22 @@ public:
     WaveletDropFinestRange(const WaveletDropFinestRange &) = delete;
     WaveletDropFinestRange &operator=(const WaveletDropFinestRange &) = delete;
 
+    // Work arrays that one thread reuses from range to range.
+    class Scratch {
+    public:
+        Scratch();
+        ~Scratch();
+
+    private:
+        friend class WaveletDropFinestRange;
+        struct Work;
+        std::unique_ptr<Work> m;
+    };
+
     std::size_t size() const;
     // Output samples [lo, hi) into out (hi - lo long); thread-safe. ValueError outside the trace.
     void range(std::size_t lo, std::size_t hi, std::span<double> out) const;
+    void range(std::size_t lo, std::size_t hi, std::span<double> out, Scratch &scratch) const;
 
 private:
     struct Impl;

@@ -171,16 +171,18 @@ void piecesBlocked(std::span<const T> data, const PrepareParm &parm, const Prefi
         b.deepCap = std::max<std::size_t>({std::size_t(B) / 4, data.size() >> 8, 1});
         wav.emplace(data, dsp::wavelet(QStringLiteral("db4")), 2, b);
     }
-    auto firstStage = [&](ll a, ll b, double *dst) {
+    auto firstStage = [&](ll a, ll b, double *dst, dsp::WaveletDropFinestRange::Scratch &scratch) {
         if (wav) {
-            wav->range(std::size_t(a), std::size_t(b), std::span<double>(dst, std::size_t(b - a)));
+            wav->range(std::size_t(a), std::size_t(b), std::span<double>(dst, std::size_t(b - a)), scratch);
         } else {
             for (ll i = a; i < b; ++i)
                 dst[i - a] = double(data[std::size_t(i)]);
         }
     };
-    parallelFor(std::size_t(pieces), 1, [&](std::size_t p0, std::size_t p1) {
+    // A few pieces per task, so that each thread's work arrays serve many pieces.
+    parallelFor(std::size_t(pieces), twoPiecesPerThread(std::size_t(pieces)), [&](std::size_t p0, std::size_t p1) {
         std::vector<double> first, out;
+        dsp::WaveletDropFinestRange::Scratch scratch;
         for (std::size_t p = p0; p < p1; ++p) {
             if (checkpoint)
                 checkpoint();
@@ -189,13 +191,13 @@ void piecesBlocked(std::span<const T> data, const PrepareParm &parm, const Prefi
             const ll a = std::max<ll>(0, lo - 1), b = std::min(n, hi + 1);
             if (!sg) {
                 first.resize(std::size_t(b - a));
-                firstStage(a, b, first.data());
+                firstStage(a, b, first.data(), scratch);
                 sink(lo, hi, first.data() + (lo - a));
                 continue;
             }
             const auto [ra, rb] = sg->reads(a, b);
             first.resize(std::size_t(rb - ra));
-            firstStage(ra, rb, first.data());
+            firstStage(ra, rb, first.data(), scratch);
             out.resize(std::size_t(b - a));
             sg->apply(first.data(), a, b, out.data());
             sink(lo, hi, out.data() + (lo - a));
