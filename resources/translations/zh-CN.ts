@@ -4414,6 +4414,10 @@ Do you want to replace it?</source>
 <context>
     <name>RaridovuVuzuRed</name>
     <message>
+        <source>%1, unextracted</source>
+        <translation>%1，未提取</translation>
+    </message>
+    <message>
         <source>Unsaved changes</source>
         <translation>未保存的更改</translation>
     </message>

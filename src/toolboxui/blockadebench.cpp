@@ -608,7 +608,7 @@ void RaridovuVuzuRed::updateplot()
 
     const SignalArray ev = signalmodel->event(key);
     if (!ev.signal()) {
-        statusbar->showMessage(QStringLiteral("%1, unextracted").arg(key));
+        statusbar->showMessage(QCoreApplication::translate(kContext, "%1, unextracted").arg(key));
         pw->replot();
         return;
     }

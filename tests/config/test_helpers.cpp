@@ -226,6 +226,15 @@ TEST(Translation, InstallAndRemoveSwitchTexts)
     EXPECT_EQ(translator.language(), "zh_CN");
     EXPECT_EQ(QCoreApplication::translate("Shellframe", "Help"), QString::fromUtf8("帮助"));
     EXPECT_EQ(QCoreApplication::translate("Tracebench", "Save music file"), "Save music file");
+    // Qt's stock dialogs follow (the file chooser's labels), and where both catalogues hold a
+    // text ours wins (a message box button Qt words otherwise)
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf8("查找范围："));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Discard"), QString::fromUtf8("放弃"));
     translationpack::remove(translator);
     EXPECT_EQ(QCoreApplication::translate("Shellframe", "Help"), "Help");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+    // a second switch installs both again
+    ASSERT_TRUE(translationpack::install(translator));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+    translationpack::remove(translator);
 }

@@ -226,6 +226,13 @@ TEST(ToolboxWindow, StatusMessagesFollowTheLanguage)
     EXPECT_EQ(zhText, QString::fromUtf8("没有文档：请先加载模型或从记录视图传入信号。"));
     x.w.plotrawdata();
     EXPECT_EQ(x.w.statusbar->currentMessage(), "No document: load a model or hand a recording over first.");
+    // an event not extracted yet, shown in each language
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    QCoreApplication::installTranslator(&zh);
+    x.w.updateplot();
+    const QString zhEvent = x.w.statusbar->currentMessage();
+    QCoreApplication::removeTranslator(&zh);
+    EXPECT_EQ(zhEvent, QString::fromUtf8("signal0，未提取"));
 }
 
 TEST(ToolboxWindow, InitdataInstallsEventsStatusAndTitle)
