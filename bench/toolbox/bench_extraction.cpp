@@ -414,7 +414,7 @@ int runStepAlone(const QString &step)
         tvn::toolbox::SignalExtraction engine(r, std::span<const float>(rec.x));
         const tvn::toolbox::ExtractionResult result = engine.runanalysis();
         events = double(result.result.rowCount());
-        output = double(result.fit.size() * sizeof(double));
+        output = double(result.fit.heldBytes());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const std::uint64_t peak = peakResident();
@@ -455,7 +455,7 @@ StepOutcome stepInChild(const char *step)
 }
 
 // Bytes per sample beside the float32 samples: at the peak, and beyond the returned fitted trace
-// (8 bytes per sample and column, the detector's result) as well.
+// (its levels and curves, and the pre-filtered trace it keeps when a pre-filter ran) as well.
 void BM_Alone(benchmark::State &state, const char *step)
 {
     StepOutcome o;

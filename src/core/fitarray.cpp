@@ -14,7 +14,7 @@ namespace tvn {
 
 // One stretch of rows of a column in the form it is kept in.
 struct FitArray::Piece {
-    enum class Kind { Linear, Samples, Levels, Stored };
+    enum class Kind { Linear, Samples, Levels, Stored, Overlay };
     Kind kind = Kind::Stored;
     qsizetype rows = 0;
     double t0 = 0, step = 0;  // Linear: row i is t0 + i * step
@@ -22,7 +22,9 @@ struct FitArray::Piece {
     // Levels: run r covers rows [starts[r], starts[r + 1]) (the last one up to `rows`).
     std::vector<qsizetype> starts;
     std::vector<double> levels;
-    Column stored;     // Stored
+    Column stored;  // Stored
+    // Overlay: the layer's runs over its background (samples when set, else the constant)
+    std::shared_ptr<const FitLayer> layer;
     qint64 owned = 0;  // bytes of samples this array made itself (read from a file)
 
     double at(qsizetype i) const
@@ -35,6 +37,16 @@ struct FitArray::Piece {
         case Kind::Levels: {
             const auto it = std::upper_bound(starts.begin(), starts.end(), i);
             return levels[size_t(it - starts.begin() - 1)];
+        }
+        case Kind::Overlay: {
+            const auto &runs = layer->runs;
+            const auto it = std::upper_bound(runs.begin(), runs.end(), i,
+                                             [](qsizetype row, const FitLayer::Run &r) { return row < r.first; });
+            if (it != runs.begin() && i < std::prev(it)->end) {
+                const FitLayer::Run &r = *std::prev(it);
+                return r.values >= 0 ? layer->curves[size_t(r.values + i - r.first)] : r.level;
+            }
+            return background(i);
         }
         case Kind::Stored:
             break;
@@ -68,6 +80,9 @@ struct FitArray::Piece {
             }
             return;
         }
+        case Kind::Overlay:
+            fillOverlay(from, count, out);
+            return;
         case Kind::Stored:
             break;
         }
@@ -79,8 +94,41 @@ struct FitArray::Piece {
         }
     }
 
+    double background(qsizetype i) const
+    {
+        if (samples.f32)
+            return double(samples.f32[i]);
+        return samples.f64 ? samples.f64[i] : layer->constant;
+    }
+
+    void fillOverlay(qsizetype from, qsizetype count, double *out) const
+    {
+        if (samples.f32)
+            for (qsizetype i = 0; i < count; ++i)
+                out[i] = double(samples.f32[from + i]);
+        else if (samples.f64)
+            std::memcpy(out, samples.f64 + from, size_t(count) * sizeof(double));
+        else
+            std::fill(out, out + count, layer->constant);
+        const auto &runs = layer->runs;
+        const qsizetype to = from + count;
+        // the first run that ends after `from`
+        auto it = std::upper_bound(runs.begin(), runs.end(), from,
+                                   [](qsizetype row, const FitLayer::Run &r) { return row < r.end; });
+        for (; it != runs.end() && it->first < to; ++it) {
+            const qsizetype a = std::max(from, it->first), b = std::min(to, it->end);
+            if (it->values >= 0)
+                std::memcpy(out + (a - from), layer->curves.data() + (it->values + a - it->first),
+                            size_t(b - a) * sizeof(double));
+            else
+                std::fill(out + (a - from), out + (b - from), it->level);
+        }
+    }
+
     qint64 heldBytes() const
     {
+        if (kind == Kind::Overlay)
+            return layer->ownBytes();  // a held background is counted once per array
         if (kind == Kind::Levels)
             return qint64(starts.size() * sizeof(qsizetype) + levels.size() * sizeof(double));
         if (kind == Kind::Stored)
@@ -192,6 +240,48 @@ FitArray FitArray::fromExtraction(qsizetype rows, double t0, double step, const 
     one(std::move(samples));
     for (qsizetype c = 0; c < fitColumns; ++c)
         one(levelsOrStored(rows, fits.data() + c, fitColumns));
+    return a;
+}
+
+FitArray FitArray::fromLayers(qsizetype rows, double t0, double step, const Samples &trace,
+                              std::span<const FitLayer> fits)
+{
+    if (rows < 0)
+        throw ValueError(QStringLiteral("a fit array of %1 rows").arg(rows));
+    if (rows > 0 && bool(trace.f32) == bool(trace.f64))
+        throw ValueError(QStringLiteral("a fit array needs its trace in one element type"));
+    for (const FitLayer &f : fits) {
+        if (f.background == FitLayer::Background::Held && (!f.held || f.held->size() != size_t(rows)))
+            throw ValueError(QStringLiteral("a fit's own background does not have the %1 rows of its trace").arg(rows));
+        for (size_t r = 0; r < f.runs.size(); ++r) {
+            const FitLayer::Run &run = f.runs[r];
+            const bool ordered = run.first >= (r ? f.runs[r - 1].end : 0) && run.first < run.end && run.end <= rows;
+            const bool valued = run.values < 0 || (run.values <= qsizetype(f.curves.size()) &&
+                                                   run.end - run.first <= qsizetype(f.curves.size()) - run.values);
+            if (!ordered || !valued)
+                throw ValueError(QStringLiteral("run %1 of a fit (rows %2 to %3) does not fit its %4 rows")
+                                     .arg(r)
+                                     .arg(run.first)
+                                     .arg(run.end)
+                                     .arg(rows));
+        }
+    }
+    FitArray a = fromExtraction(rows, t0, step, trace, {}, 0);
+    for (const FitLayer &f : fits) {
+        auto p = std::make_shared<Piece>();
+        p->kind = Piece::Kind::Overlay;
+        p->rows = rows;
+        p->layer = std::make_shared<const FitLayer>(f);
+        if (f.background == FitLayer::Background::Trace) {
+            p->samples = trace;
+        } else if (f.background == FitLayer::Background::Held) {
+            p->samples.f64 = f.held->data();
+            p->samples.owner = f.held;
+        }
+        auto col = std::make_shared<ColumnPieces>();
+        col->add(std::move(p));
+        a.m_columns.push_back(std::move(col));
+    }
     return a;
 }
 
@@ -316,10 +406,112 @@ bool FitArray::equals(const FitArray &other) const
 qint64 FitArray::heldBytes() const
 {
     qint64 bytes = 0;
+    std::vector<const void *> held;  // backgrounds of fits, which columns may share
     for (const auto &c : m_columns)
-        for (const auto &p : c->pieces)
+        for (const auto &p : c->pieces) {
             bytes += p->heldBytes();
+            if (p->kind == Piece::Kind::Overlay && p->layer->held &&
+                std::find(held.begin(), held.end(), p->layer->held.get()) == held.end()) {
+                held.push_back(p->layer->held.get());
+                bytes += qint64(p->layer->held->size() * sizeof(double));
+            }
+        }
     return bytes;
+}
+
+FitLayerWriter::FitLayerWriter(qsizetype rows, FitLayer::Background background, double constant,
+                               std::shared_ptr<const std::vector<double>> held)
+    : m_rows(std::max<qsizetype>(rows, 0))
+{
+    m_layer.background = background;
+    m_layer.constant = constant;
+    m_layer.held = std::move(held);
+}
+
+void FitLayerWriter::fill(qsizetype a, qsizetype b, double v)
+{
+    insert({std::max<qsizetype>(a, 0), std::min(b, m_rows), v, -1});
+}
+
+void FitLayerWriter::put(qsizetype at, std::span<const double> values)
+{
+    const qsizetype a = std::max<qsizetype>(at, 0), b = std::min(at + qsizetype(values.size()), m_rows);
+    if (a >= b)
+        return;
+    const qsizetype offset = qsizetype(m_layer.curves.size());
+    m_layer.curves.insert(m_layer.curves.end(), values.begin() + (a - at), values.begin() + (b - at));
+    insert({a, b, 0, offset});
+}
+
+void FitLayerWriter::reset(double constant)
+{
+    m_runs.clear();
+    m_layer.curves.clear();
+    m_layer.background = FitLayer::Background::Constant;
+    m_layer.constant = constant;
+    m_layer.held.reset();
+}
+
+void FitLayerWriter::insert(FitLayer::Run run)
+{
+    if (run.first >= run.end)
+        return;
+    // cut a run starting before the new one where they overlap (its tail beyond the new one stays)
+    auto it = m_runs.lower_bound(run.first);
+    if (it != m_runs.begin()) {
+        FitLayer::Run &before = std::prev(it)->second;
+        if (before.end > run.first) {
+            if (before.end > run.end) {
+                FitLayer::Run tail = before;
+                tail.first = run.end;
+                if (tail.values >= 0)
+                    tail.values += run.end - before.first;
+                m_runs.emplace_hint(it, tail.first, tail);
+            }
+            before.end = run.first;
+        }
+    }
+    // runs starting inside the new one go, the last may keep its tail
+    it = m_runs.lower_bound(run.first);
+    while (it != m_runs.end() && it->first < run.end) {
+        FitLayer::Run r = it->second;
+        it = m_runs.erase(it);
+        if (r.end > run.end) {
+            if (r.values >= 0)
+                r.values += run.end - r.first;
+            r.first = run.end;
+            it = m_runs.emplace_hint(it, r.first, r);
+            break;
+        }
+    }
+    m_runs.emplace_hint(it, run.first, run);
+}
+
+FitLayer FitLayerWriter::finish()
+{
+    FitLayer out;
+    out.background = m_layer.background;
+    out.constant = m_layer.constant;
+    out.held = std::move(m_layer.held);
+    out.runs.reserve(m_runs.size());
+    // curve values that later writes covered are left behind
+    qsizetype curveRows = 0;
+    for (const auto &[first, r] : m_runs)
+        if (r.values >= 0)
+            curveRows += r.end - r.first;
+    out.curves.reserve(size_t(curveRows));
+    for (const auto &[first, r] : m_runs) {
+        FitLayer::Run run = r;
+        if (r.values >= 0) {
+            run.values = qsizetype(out.curves.size());
+            out.curves.insert(out.curves.end(), m_layer.curves.begin() + r.values,
+                              m_layer.curves.begin() + (r.values + r.end - r.first));
+        }
+        out.runs.push_back(run);
+    }
+    m_runs.clear();
+    m_layer = FitLayer();
+    return out;
 }
 
 }  // namespace tvn

@@ -10,6 +10,7 @@
 //
 // A FitArray is a value: copies share the pieces, which never change once built.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <vector>
@@ -18,6 +19,51 @@
 #include "frame/frame.h"
 
 namespace tvn {
+
+// One fit column as a detector writes it: a background (a constant, the detector's input trace,
+// or an array of its own such as the pre-filtered trace) with runs written over it, each a level
+// or a stretch of values (a fitted curve). Its cells are those a dense copy written the same way
+// would hold, to the bit, with nothing as long as the trace unless the background is held.
+struct FitLayer {
+    enum class Background { Constant, Trace, Held };
+    struct Run {
+        qsizetype first = 0, end = 0;  // rows [first, end)
+        double level = 0;
+        qsizetype values = -1;  // >= 0: row i reads curves[values + i - first] instead of the level
+    };
+    Background background = Background::Constant;
+    double constant = 0;
+    std::shared_ptr<const std::vector<double>> held;  // Held: one value per row
+    std::vector<Run> runs;                            // in row order, disjoint, none empty
+    std::vector<double> curves;
+
+    // Bytes of its own beyond a held background (runs and curve values).
+    qint64 ownBytes() const { return qint64(runs.size() * sizeof(Run) + curves.size() * sizeof(double)); }
+};
+
+// Writes a FitLayer of `rows` rows in the detector's order: a later write wins where writes
+// overlap, as on a dense copy. Writes are clipped to the rows; a write of no rows is ignored.
+class FitLayerWriter {
+public:
+    FitLayerWriter(qsizetype rows, FitLayer::Background background, double constant = 0,
+                   std::shared_ptr<const std::vector<double>> held = {});
+    qsizetype rows() const { return m_rows; }
+    // Rows [a, b) take v.
+    void fill(qsizetype a, qsizetype b, double v);
+    // Rows [at, at + values.size()) take the values.
+    void put(qsizetype at, std::span<const double> values);
+    // Every row takes the constant again and earlier writes are forgotten (a detector that
+    // overwrites the whole trace; a held background is let go).
+    void reset(double constant);
+    // The layer; the writer is empty afterwards.
+    FitLayer finish();
+
+private:
+    void insert(FitLayer::Run run);
+    qsizetype m_rows;
+    FitLayer m_layer;                           // background and curve values written so far
+    std::map<qsizetype, FitLayer::Run> m_runs;  // by first row
+};
 
 class FitArray {
 public:
@@ -37,6 +83,11 @@ public:
     // constant. ValueError when the sizes disagree.
     static FitArray fromExtraction(qsizetype rows, double t0, double step, const Samples &trace,
                                    std::span<const double> fits, qsizetype fitColumns);
+    // The array of an extraction whose fits come as layers: a Trace background reads `trace`
+    // (shared), a held one is shared with the layer. ValueError when a held background or a run
+    // does not fit the rows.
+    static FitArray fromLayers(qsizetype rows, double t0, double step, const Samples &trace,
+                               std::span<const FitLayer> fits);
     // Rows of the parts one after another (as a concatenation ignoring the row labels); the parts
     // share their pieces with the result. ValueError when the column counts differ.
     static FitArray concat(std::span<const FitArray> parts);

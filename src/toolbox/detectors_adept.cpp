@@ -24,7 +24,7 @@ Q_LOGGING_CATEGORY(lcAdept, "tvn.eventfinder.fit")
 // The two traces of a fitted detector, interleaved per sample: the fitted curve and the second
 // trace (the two-level trace or the fit's copy of the samples).
 struct TwoTraces {
-    SharedFit &fit;
+    TwoColumnFit &fit;
     std::int64_t n;
     void fillFirst(std::int64_t a, std::int64_t b, double v)  // [a, b] inclusive, never a missing level
     {
@@ -40,21 +40,16 @@ struct TwoTraces {
     }
 };
 
-// For each group, the lowest sample that the start searches of it and of every later group read:
-// below it, the filtered trace is read no more once those groups are measured.
-// `starts` receives every group's event start, in order.
+// Every group's event start, in order.
 template <class TS>
-std::vector<std::int64_t> laterReach(const ExtremeWalk<TS> &walk, const std::vector<CandidateGroup> &groups, double bl,
-                                     double tol, bool up, std::vector<std::int64_t> &starts)
+std::vector<std::int64_t> eventStarts(const ExtremeWalk<TS> &walk, const std::vector<CandidateGroup> &groups, double bl,
+                                      double tol, bool up)
 {
     StartSearch<TS> search(walk, bl, tol, up);
-    starts.resize(groups.size());
+    std::vector<std::int64_t> starts(groups.size());
     for (std::size_t k = 0; k < groups.size(); ++k)
         starts[k] = search(groups[k].first);
-    std::vector<std::int64_t> reach(groups.size() + 1, std::int64_t(walk.x.size()));
-    for (std::size_t k = groups.size(); k-- > 0;)
-        reach[k] = std::min(reach[k + 1], startSearchReach(walk, starts[k]));
-    return reach;
+    return starts;
 }
 
 // One event measured and waiting for its fit. Events are measured in order (each depends on the
@@ -101,20 +96,18 @@ struct PendingFit {
 // Commits the fits in event order and keeps the gap to the previous fitted event.
 class FitCommitter {
 public:
-    FitCommitter(DetectorRows &out, SharedFit &fit, std::int64_t n, const ExtractionControl &control, double fs)
-        : m_out(out), m_fit(fit), m_traces{fit, n}, m_control(control), m_dt(1.0 / fs)
+    FitCommitter(DetectorRows &out, TwoColumnFit &fit, std::int64_t n, const ExtractionControl &control, double fs)
+        : m_out(out), m_traces{fit, n}, m_control(control), m_dt(1.0 / fs)
     {
     }
-    // `reach`: the lowest filtered sample the events not yet added will read.
-    void add(PendingFit &&event, std::int64_t reach)
+    void add(PendingFit &&event)
     {
         m_pending.push_back(std::move(event));
         if (m_pending.size() >= kWindow)
-            flush(reach);
+            flush();
     }
-    void flush(std::int64_t reach)
+    void flush()
     {
-        m_fit.release(reach);
         tvn::parallelFor(m_pending.size(), 1, [&](std::size_t a, std::size_t b) {
             for (std::size_t i = a; i < b; ++i)
                 m_pending[i].run(m_dt);
@@ -192,7 +185,6 @@ private:
     }
 
     DetectorRows &m_out;
-    SharedFit &m_fit;
     TwoTraces m_traces;
     const ExtractionControl &m_control;
     double m_dt;
@@ -202,7 +194,7 @@ private:
 };
 
 template <class TD, class TS>
-DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smooth, SharedFit &fit,
+DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smooth, TwoColumnFit &fit,
                               const ExtractParams &p, ExtractionControl &control)
 {
     const bool up = p.is_up;
@@ -214,8 +206,7 @@ DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smoo
     out.fitColumns = 2;
     FitCommitter fits(out, fit, N, control, fs);
     const ExtremeWalk<TS> walk{smooth};
-    std::vector<std::int64_t> starts;
-    const std::vector<std::int64_t> reach = laterReach(walk, groups, bl, tol, up, starts);
+    const std::vector<std::int64_t> starts = eventStarts(walk, groups, bl, tol, up);
     ClipLog clip;
     clip.up = up;
     std::vector<double> buf, scratch;
@@ -269,14 +260,14 @@ DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smoo
         // the spread of the event's own samples, before any clipping
         buf.assign(data.begin() + g.first, data.begin() + endpoint + 1);
         e.signalRMS = pstdOf(buf, scratch);
-        fits.add(std::move(e), reach[k + 1]);
+        fits.add(std::move(e));
     }
-    fits.flush(N);
+    fits.flush();
     return out;
 }
 
 template <class TD, class TS>
-DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smooth, SharedFit &fit,
+DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smooth, TwoColumnFit &fit,
                              const ExtractParams &p, ExtractionControl &control)
 {
     const double th = p.stepThrehold, bl = p.baseLine, tol = p.fluctuation / 3, fs = double(p.fs);
@@ -288,8 +279,7 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
     out.fitColumns = 2;
     FitCommitter fits(out, fit, N, control, fs);
     const ExtremeWalk<TS> walk{smooth};
-    std::vector<std::int64_t> starts;
-    const std::vector<std::int64_t> reach = laterReach(walk, groups, bl, tol, false, starts);
+    const std::vector<std::int64_t> starts = eventStarts(walk, groups, bl, tol, false);
     ClipLog clip;
     std::vector<double> buf, scratch, S;
     std::vector<std::int64_t> E;  // the extreme of every value of S, so level ends stay aligned
@@ -392,7 +382,7 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
             for (std::size_t i = 0; i + 1 < amps.size(); ++i)
                 e.steps[i] = amps[i + 1] - amps[i];
             if (!e.fitted) {
-                fits.add(std::move(e), reach[k + 1]);
+                fits.add(std::move(e));
                 continue;
             }
             // the event's charge from a clipped copy: a multi-level event leaves the working trace
@@ -414,9 +404,9 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
             e.estart = off;
             e.eend = vartualendpoint - endpoint;
         }
-        fits.add(std::move(e), reach[k + 1]);
+        fits.add(std::move(e));
     }
-    fits.flush(N);
+    fits.flush();
     return out;
 }
 
@@ -424,14 +414,14 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
 
 DetectorRows singleStepAdept2(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return onSmoothedShared(trace, p.prepareparm, control, true, 0.0, [&](auto data, auto smooth, SharedFit &fit) {
+    return onSmoothedShared(trace, p.prepareparm, control, true, 0.0, [&](auto data, auto smooth, TwoColumnFit &fit) {
         return singleStepFitted(data, smooth, fit, p, control);
     });
 }
 
 DetectorRows multistepsadept(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return onSmoothedShared(trace, p.prepareparm, control, true, 0.0, [&](auto data, auto smooth, SharedFit &fit) {
+    return onSmoothedShared(trace, p.prepareparm, control, true, 0.0, [&](auto data, auto smooth, TwoColumnFit &fit) {
         return multiStepFitted(data, smooth, fit, p, control);
     });
 }

@@ -258,13 +258,17 @@ template <class T>
 DetectorRows extremeJump(std::span<const T> data, const ExtractParams &p, ExtractionControl &control, std::size_t piece)
 {
     DetectorRows out;
-    out.fit = dsp::filterOutput(data.size());
-    parallelFor(data.size(), std::size_t(1) << 20, [&](std::size_t a, std::size_t b) {
-        std::copy(data.begin() + std::ptrdiff_t(a), data.begin() + std::ptrdiff_t(b),
-                  out.fit.begin() + std::ptrdiff_t(a));
-    });
-    if (p.is_up)
+    // the fitted trace: the levels of the events over the trace itself
+    FitLayerWriter fit(qsizetype(data.size()), FitLayer::Background::Trace);
+    auto finish = [&] {
+        std::vector<FitLayer> layers;
+        layers.push_back(fit.finish());
+        out.fit = FittedTrace(data.size(), std::move(layers), TraceView(data));
+    };
+    if (p.is_up) {
+        finish();
         return out;
+    }
     const ExtremeWalk<T> walk{data};
     const double fs = double(p.fs);
 
@@ -334,20 +338,13 @@ DetectorRows extremeJump(std::span<const T> data, const ExtractParams &p, Extrac
     }
     jumps = {};
 
-    // The level writes of successive events never overlap: an event starts at or after the end
-    // of the one before, its baseline window too.
-    parallelFor(events.size(), std::max<std::size_t>(64, twoPiecesPerThread(events.size())),
-                [&](std::size_t a, std::size_t b) {
-                    auto fill = [&](std::int64_t lo, std::int64_t hi, double v) {
-                        if (!std::isnan(v) && lo < hi)
-                            std::fill(out.fit.begin() + lo, out.fit.begin() + hi, v);
-                    };
-                    for (std::size_t k = a; k < b; ++k) {
-                        const JumpEvent &e = events[k];
-                        fill(e.window, e.start + 1, e.baseline);
-                        fill(e.start + 1, e.end, e.level);
-                    }
-                });
+    for (const JumpEvent &e : events) {
+        if (!std::isnan(e.baseline))
+            fit.fill(e.window, e.start + 1, e.baseline);
+        if (!std::isnan(e.level))
+            fit.fill(e.start + 1, e.end, e.level);
+    }
+    finish();
 
     double prevInitial = 0, prevTime = 0;
     out.rows.reserve(events.size() * 17);

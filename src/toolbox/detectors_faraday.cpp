@@ -72,8 +72,8 @@ std::int64_t returnScan(std::span<const T> data, std::int64_t start, std::int64_
 }
 
 template <class TD, class TS>
-DetectorRows faraday(std::span<const TD> data, std::span<const TS> smooth, std::vector<double> &fit,
-                     const ExtractParams &p, ExtractionControl &control)
+DetectorRows faraday(std::span<const TD> data, std::span<const TS> smooth, FitLayerWriter &fit, const ExtractParams &p,
+                     ExtractionControl &control)
 {
     const bool up = p.is_up;
     const std::int64_t N = std::int64_t(data.size());
@@ -84,8 +84,6 @@ DetectorRows faraday(std::span<const TD> data, std::span<const TS> smooth, std::
     std::vector<double> re_value;
     candidatesOf(smooth, p.fluctuation, re_time, re_value);
     mergeCloseExtremes(re_time, re_value, p.fluctuation);
-    // smooth is read no more: the fitted trace that holds it takes the levels directly
-    out.fit = std::move(fit);
     std::vector<std::size_t> t1;
     for (std::size_t k = 0; k < re_value.size(); ++k)
         if (up ? re_value[k] > th : re_value[k] < th)
@@ -101,7 +99,7 @@ DetectorRows faraday(std::span<const TD> data, std::span<const TS> smooth, std::
         a = std::clamp<std::int64_t>(a, 0, N);
         b = std::clamp<std::int64_t>(b, a, N);
         if (!std::isnan(v))
-            std::fill(out.fit.begin() + a, out.fit.begin() + b, v);
+            fit.fill(a, b, v);
     };
     std::int64_t temp4 = 0, temp5 = 0;
     double prevInitial = 0, prevTime = 0;
@@ -174,7 +172,7 @@ DetectorRows faraday(std::span<const TD> data, std::span<const TS> smooth, std::
 
 DetectorRows faradayStep(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return onSmoothedFit(trace, p.prepareparm, control, [&](auto data, auto smooth, std::vector<double> &fit) {
+    return onSmoothedFit(trace, p.prepareparm, control, [&](auto data, auto smooth, FitLayerWriter &fit) {
         return faraday(data, smooth, fit, p, control);
     });
 }

@@ -54,7 +54,7 @@ namespace tvn::toolbox::detail {
 namespace {
 
 template <class TD, class TS>
-DetectorRows idmsLevels(std::span<const TD> data, std::span<const TS> smooth, std::vector<double> &fit,
+DetectorRows idmsLevels(std::span<const TD> data, std::span<const TS> smooth, FitLayerWriter &fit,
                         const ExtractParams &p)
 {
     const double fl = p.fluctuation, fs = double(p.fs);
@@ -84,17 +84,16 @@ DetectorRows idmsLevels(std::span<const TD> data, std::span<const TS> smooth, st
 
     DetectorRows out;
     out.width = 8;
-    // smooth is read no more: the buffer that may hold it becomes the level trace
-    out.fit = std::move(fit);
-    std::fill(out.fit.begin(), out.fit.end(), 0.0);
+    // the level trace covers the whole trace: the smoothed one is its background no more
+    fit.reset(0.0);
     std::int64_t j = 0;
     for (std::size_t i = 0; i < L; ++i) {
-        std::fill(out.fit.begin() + j, out.fit.begin() + bound[i] + 1, level[i]);
+        fit.fill(j, bound[i] + 1, level[i]);
         j = bound[i] + 1;
     }
     std::vector<double> tail(data.begin() + std::min(bound[L - 1] + 1, N), data.end());
     const double T = meanOf(tail);
-    std::fill(out.fit.begin() + bound[L - 2] + 1, out.fit.end(), T);
+    fit.fill(bound[L - 2] + 1, N, T);
     level[L - 1] = T;
 
     std::vector<double> scat(L);
@@ -122,9 +121,8 @@ DetectorRows idmsLevels(std::span<const TD> data, std::span<const TS> smooth, st
 DetectorRows individualMultistep(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
     control.checkStop();
-    return onSmoothedFit(trace, p.prepareparm, control, [&](auto data, auto smooth, std::vector<double> &fit) {
-        return idmsLevels(data, smooth, fit, p);
-    });
+    return onSmoothedFit(trace, p.prepareparm, control,
+                         [&](auto data, auto smooth, FitLayerWriter &fit) { return idmsLevels(data, smooth, fit, p); });
 }
 
 }  // namespace tvn::toolbox::detail

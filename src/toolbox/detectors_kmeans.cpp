@@ -26,8 +26,8 @@ struct ClusteredEvent {
 constexpr std::size_t kClusterWindow = 256;
 
 template <class TD, class TS>
-DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, SharedFit &fit, const ExtractParams &p,
-                         ExtractionControl &control)
+DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, TwoColumnFit &fit,
+                         const ExtractParams &p, ExtractionControl &control)
 {
     const double th = p.stepThrehold, bl = p.baseLine, tol = p.fluctuation / 3, fs = double(p.fs);
     const std::size_t nc = std::size_t(p.clusterNum);
@@ -62,10 +62,6 @@ DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, S
             bounds.push_back({startpoint, baseusedvalue, endpoint, temp_base, temp_base_std});
         }
     }
-
-    // The filtered trace is read no more: the fitted trace lays itself out over it.
-    fit.finish();
-    std::span<double> fitted = fit.buffer();
 
     // The clusterings are independent and take nearly all the time: they run on the executor a
     // window of events at a time; rows and the fitted trace are then written in event order.
@@ -122,26 +118,31 @@ DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, S
             const CandidateGroup &g = groups[k];
             const Bounds &e = bounds[k];
             if (!std::isnan(e.base))
-                for (std::int64_t i = e.baseusedvalue; i <= e.startpoint; ++i)
-                    fitted[2 * std::size_t(i)] = e.base;
+                fit.fill(e.baseusedvalue, e.startpoint + 1, 0, e.base);
             const ClusteredEvent &r = window[k - w0];
             if (!r.clusters)
                 continue;  // no level split for this event: no row
             const std::vector<int> &labels = r.clusters->labels;
             const std::size_t n = std::size_t(e.endpoint - g.first + 1);
-            for (std::size_t i = 0; i < n; ++i)
-                fitted[2 * (std::size_t(g.first) + i) + 1] = labels[i];
+            // each sample's cluster, and its cluster's level where the cluster holds samples
+            const auto sameRuns = [&](auto &&write) {
+                for (std::size_t i = 0; i < n;) {
+                    std::size_t j = i + 1;
+                    while (j < n && labels[j] == labels[i])
+                        ++j;
+                    write(g.first + std::int64_t(i), g.first + std::int64_t(j), labels[i]);
+                    i = j;
+                }
+            };
+            sameRuns([&](std::int64_t a, std::int64_t b, int label) { fit.fill(a, b, 1, double(label)); });
             const std::size_t at = out.rows.size();
             out.rows.insert(out.rows.end(), {e.base, e.baseStd});
             out.rows.insert(out.rows.end(), r.values.begin(), r.values.end());
-            for (std::size_t c = 0; c < nc; ++c) {
-                if (r.values[6 * c + 4] == 0)
-                    continue;  // an empty cluster
-                const double current = r.values[6 * c];
-                for (std::size_t i = 0; i < n; ++i)
-                    if (labels[i] == int(c))
-                        fitted[2 * (std::size_t(g.first) + i)] = current;
-            }
+            sameRuns([&](std::int64_t a, std::int64_t b, int label) {
+                // an empty cluster, or a label of none, writes no level
+                if (label >= 0 && std::size_t(label) < nc && r.values[6 * std::size_t(label) + 4] != 0)
+                    fit.fill(a, b, 0, r.values[6 * std::size_t(label)]);
+            });
             const double initial = double(e.startpoint) / fs * 1000 + p.initialTime;
             out.rows.insert(out.rows.end(), {r.timesum, initial, first ? 0.0 : initial - prevInitial - prevTimesum});
             if (out.rows.size() - at != out.width)
@@ -160,7 +161,7 @@ DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, S
 
 DetectorRows multistepsKmeans(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return onSmoothedShared(trace, p.prepareparm, control, false, -1.0, [&](auto data, auto smooth, SharedFit &fit) {
+    return onSmoothedShared(trace, p.prepareparm, control, false, -1.0, [&](auto data, auto smooth, TwoColumnFit &fit) {
         return kmeansSteps(data, smooth, fit, p, control);
     });
 }

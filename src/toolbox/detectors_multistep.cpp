@@ -11,7 +11,7 @@ namespace tvn::toolbox::detail {
 namespace {
 
 template <class TD, class TS>
-DetectorRows multiStep(std::span<const TD> data, std::span<const TS> smooth, std::vector<double> &fit,
+DetectorRows multiStep(std::span<const TD> data, std::span<const TS> smooth, FitLayerWriter &fit,
                        const ExtractParams &p, ExtractionControl &control)
 {
     const double th = p.stepThrehold, bl = p.baseLine, tol = p.fluctuation / 3, fs = double(p.fs);
@@ -156,7 +156,6 @@ DetectorRows multiStep(std::span<const TD> data, std::span<const TS> smooth, std
         timderecord = dwell * 1000;
     }
     fills.apply(fit);
-    out.fit = std::move(fit);
     return out;
 }
 
@@ -164,7 +163,7 @@ DetectorRows multiStep(std::span<const TD> data, std::span<const TS> smooth, std
 
 DetectorRows multistepstvn(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return onSmoothedFit(trace, p.prepareparm, control, [&](auto data, auto smooth, std::vector<double> &fit) {
+    return onSmoothedFit(trace, p.prepareparm, control, [&](auto data, auto smooth, FitLayerWriter &fit) {
         return multiStep(data, smooth, fit, p, control);
     });
 }

@@ -13,7 +13,7 @@ namespace {
 enum class Variant { Original, Reduced };
 
 template <class TD, class TS>
-DetectorRows singleStep(std::span<const TD> data, std::span<const TS> smooth, std::vector<double> &fit,
+DetectorRows singleStep(std::span<const TD> data, std::span<const TS> smooth, FitLayerWriter &fit,
                         const ExtractParams &p, ExtractionControl &control, Variant variant)
 {
     const bool up = p.is_up;
@@ -123,13 +123,12 @@ DetectorRows singleStep(std::span<const TD> data, std::span<const TS> smooth, st
         out.rows.insert(out.rows.end(), std::begin(row), std::end(row));
     }
     fills.apply(fit);
-    out.fit = std::move(fit);
     return out;
 }
 
 DetectorRows run(const TraceView &trace, const ExtractParams &p, ExtractionControl &control, Variant variant)
 {
-    return onSmoothedFit(trace, p.prepareparm, control, [&](auto data, auto smooth, std::vector<double> &fit) {
+    return onSmoothedFit(trace, p.prepareparm, control, [&](auto data, auto smooth, FitLayerWriter &fit) {
         return singleStep(data, smooth, fit, p, control, variant);
     });
 }

@@ -198,7 +198,7 @@ IdmsOutput idms(std::span<const double> window, const Dict &prepareParm, double 
     IdmsOutput out;
     out.ok = true;
     out.table = std::make_shared<Frame>(std::move(columns), labels);
-    out.fit = rows.fit;
+    out.fit = rows.fit.toVector();  // one event's window
     return out;
 }
 
@@ -240,11 +240,9 @@ EngineOutput standardExtract(Dict &parm, const NdArray &raw, const std::function
     if (r.hasFit) {
         // A detector with several fit columns gives its first: the fitted level per sample.
         const std::size_t cols = std::size_t(std::max(1, r.fitColumns));
-        const std::int64_t rows = std::int64_t(r.fit.size() / cols);
-        out.fit = NdArray::allocate(DType::Float64, {rows});
-        auto dst = out.fit.mutableSpan<double>();
-        for (std::int64_t i = 0; i < rows; ++i)
-            dst[std::size_t(i)] = r.fit[std::size_t(i) * cols];
+        const std::size_t rows = r.fit.size() / cols;
+        out.fit = NdArray::allocate(DType::Float64, {std::int64_t(rows)});
+        r.fit.read(0, cols, 0, rows, out.fit.mutableSpan<double>().data());
     }
     return out;
 }

@@ -274,10 +274,13 @@ std::uint64_t extractionBytes(std::size_t n, const ExtractParams &p)
     if (!e)
         return 0;
     const std::uint64_t samples = n;
-    std::uint64_t doubles = samples * std::uint64_t(e->fitColumns);
+    // the fit columns are levels over the trace; only a pre-filtered trace is held whole
+    std::uint64_t doubles = 0;
     std::uint64_t work = 0;
-    if (detail::anyPrefilter(p.prepareparm))  // per thread a block's levels and halos; the kept deep level
+    if (detail::anyPrefilter(p.prepareparm)) {  // per thread a block's levels and halos; the kept deep level
+        doubles = samples;
         work = std::uint64_t(Executor::threadCount()) * 8 * 8 * detail::kFilterBlock + samples / 256 * 32;
+    }
     // candidate extremes: a time and a value each, far fewer than the samples on real traces
     const std::uint64_t candidates = samples / 4 * 16;
     return doubles * 8 + work + candidates + (std::uint64_t(64) << 20);

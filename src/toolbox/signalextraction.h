@@ -21,11 +21,10 @@
 #include "base/executor.h"
 #include "frame/frame.h"
 #include "toolbox/eventfinder.h"
+#include "toolbox/fittedtrace.h"
 
 namespace tvn::toolbox {
 
-// The trace a detector reads; never copied whole by the engine.
-using TraceView = std::variant<std::span<const double>, std::span<const float>>;
 std::size_t traceSize(const TraceView &trace);
 
 // The detection settings, typed once at construction.
@@ -86,11 +85,11 @@ private:
 };
 
 // A detector's output: rows of `width` values (row-major) and the fitted trace, `fitColumns`
-// values per sample.
+// values per sample (layers that may read the detector's trace).
 struct DetectorRows {
     std::size_t width = 17;
     std::vector<double> rows;
-    std::vector<double> fit;
+    FittedTrace fit;
     int fitColumns = 1;
     std::size_t rowCount() const { return width ? rows.size() / width : 0; }
 };
@@ -112,14 +111,14 @@ struct ExtractionResult {
     Frame result;  // float64, rows with a missing value dropped, row labels kept
     Frame header;  // 4 text rows: names, labels ("None"), units, types; columns "A", "B", ...
     bool hasFit = false;
-    std::vector<double> fit;
+    FittedTrace fit;  // may read the extraction's trace, which must outlive it
     int fitColumns = 1;
     std::size_t droppedRows = 0;
 };
 
 // Bytes a run over n samples holds at its peak besides the trace itself, an estimate from above:
-// the fitted trace (which also holds the pre-filtered trace while the detector reads it), the
-// blocked filters' work arrays, the candidate extremes.
+// the pre-filtered trace (which the fitted trace keeps as its background), the blocked filters'
+// work arrays, the candidate extremes (which bound the fitted levels).
 std::uint64_t extractionBytes(std::size_t n, const ExtractParams &p);
 // Refuses, before any work, a run that would not fit into `available` bytes (by default what the
 // system can still hand out; no check where it cannot tell), with a message giving both sizes.
@@ -195,13 +194,14 @@ public:
     void requestStop() { m_stop.store(true); }
 
     // The IDMS level search and stage table over `data` on their own: the stage table (eight
-    // named float64 columns, no row dropped), its fitted trace and the 4 x 8 header texts.
+    // named float64 columns, no row dropped), its fitted trace (which may read `data`) and the
+    // 4 x 8 header texts.
     // `prepareparm` holds the seven pre-filter settings, "fs" included. Every failure is logged and
     // gives ok == false with nothing else; `signallabel` and `initialTime` change nothing.
     struct IdmsOutcome {
         bool ok = false;
         Frame result;
-        std::vector<double> fitdata;
+        FittedTrace fitdata;
         Frame htinfo;
     };
     IdmsOutcome runIDMS(const TraceView &data, double fluctuation, std::int64_t fs, const Dict &prepareparm,

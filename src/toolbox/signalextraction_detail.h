@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
+#include <memory>
 #include <span>
 #include <type_traits>
 #include <variant>
@@ -128,37 +128,45 @@ inline bool anyPrefilter(const PrepareParm &f)
     return f.waveletChecked || f.filterChecked || f.savgolfilterchecked;
 }
 
-// dst[i] = double(src[i]) on every core.
-template <class T> void copyParallel(std::span<const T> src, double *dst)
+// The smoothed trace a detector reads and its fitted trace starts from: the trace itself, or with
+// a pre-filter on, the filtered trace, made once and kept as the fit's background.
+struct Smoothed {
+    std::shared_ptr<const std::vector<double>> held;  // null: the trace itself
+    FitLayerWriter writer(std::size_t n) const
+    {
+        return held ? FitLayerWriter(qsizetype(n), FitLayer::Background::Held, 0, held)
+                    : FitLayerWriter(qsizetype(n), FitLayer::Background::Trace);
+    }
+};
+template <class T> Smoothed smoothedOf(std::span<const T> data, const PrepareParm &f, const ExtractionControl &control)
 {
-    parallelFor(src.size(), std::size_t(1) << 20, [&](std::size_t a, std::size_t b) {
-        for (std::size_t i = a; i < b; ++i)
-            dst[i] = double(src[i]);
-    });
+    if (!anyPrefilter(f))
+        return {};
+    auto out = std::make_shared<std::vector<double>>(dsp::filterOutput(data.size()));
+    predenoiseInto(data, f, *out, kFilterBlock, [&control] { control.checkStop(); });
+    return {std::move(out)};
 }
 
 // For detectors whose fitted trace starts as the smoothed trace: body(data, smooth, fit), where
-// fit holds the smoothed trace (as doubles) and, with a pre-filter on, smooth reads fit itself, so
-// the filtered trace costs no memory beyond the output. Such a detector writes into fit only
-// through a FillLog applied once it no longer reads smooth.
+// fit writes levels over the smoothed trace (in order: a later write wins, as on a copy).
 template <class F>
 DetectorRows onSmoothedFit(const TraceView &trace, const PrepareParm &f, const ExtractionControl &control, F &&body)
 {
     return std::visit(
         [&](auto data) -> DetectorRows {
-            std::vector<double> fit = dsp::filterOutput(data.size());
-            if (!anyPrefilter(f)) {
-                copyParallel(data, fit.data());
-                return body(data, data, fit);
-            }
-            predenoiseInto(data, f, fit, kFilterBlock, [&control] { control.checkStop(); });
-            return body(data, std::span<const double>(fit.data(), fit.size()), fit);
+            const Smoothed smooth = smoothedOf(data, f, control);
+            FitLayerWriter fit = smooth.writer(data.size());
+            DetectorRows out =
+                smooth.held ? body(data, std::span<const double>(*smooth.held), fit) : body(data, data, fit);
+            std::vector<FitLayer> layers;
+            layers.push_back(fit.finish());
+            out.fit = FittedTrace(data.size(), std::move(layers), trace);
+            return out;
         },
         trace);
 }
 
-// Level writes into a fitted trace that still holds the smoothed trace the detector reads: kept
-// in order and applied at the end, which leaves what writing them at once would.
+// Level writes kept in order and applied at the end, which leaves what writing them at once would.
 struct FillLog {
     struct Fill {
         std::int64_t a, b;  // [a, b)
@@ -171,29 +179,20 @@ struct FillLog {
         if (!std::isnan(v) && a < b)
             fills.push_back({a, b, v});
     }
-    // The last write of a sample wins, so fills are painted last first, each only where no later
-    // one lies: an event whose start reaches back over many earlier ones then costs its own
-    // samples once, not once per fill over them.
-    void apply(std::vector<double> &fit) const
+    // The last write of a sample wins; a fill over many earlier ones removes their runs, so each
+    // run costs its writing once however far later fills reach back.
+    void apply(FitLayerWriter &fit) const
     {
-        std::map<std::int64_t, std::int64_t> painted;  // disjoint [begin, end), touching ones merged
-        for (auto f = fills.rbegin(); f != fills.rend(); ++f) {
-            std::int64_t a = f->a, b = f->b, at = f->a;
-            auto it = painted.upper_bound(a);
-            if (it != painted.begin() && std::prev(it)->second >= a)
-                --it;
-            while (it != painted.end() && it->first <= f->b) {
-                if (at < it->first)
-                    std::fill(fit.begin() + at, fit.begin() + it->first, f->v);
-                at = std::max(at, it->second);
-                a = std::min(a, it->first);
-                b = std::max(b, it->second);
-                it = painted.erase(it);
-            }
-            if (at < f->b)
-                std::fill(fit.begin() + at, fit.begin() + f->b, f->v);
-            painted.emplace(a, b);
-        }
+        for (const Fill &f : fills)
+            fit.fill(f.a, f.b, f.v);
+    }
+    // Onto cells of their own: the same writes, painted where they landed.
+    void apply(std::vector<double> &cells) const
+    {
+        FitLayerWriter fit(qsizetype(cells.size()), FitLayer::Background::Constant);
+        apply(fit);
+        for (const FitLayer::Run &r : fit.finish().runs)
+            std::fill(cells.begin() + r.first, cells.begin() + r.end, r.level);
     }
 };
 
@@ -269,7 +268,27 @@ private:
     std::vector<Held> m_held;
 };
 
-// body(data, smooth, fit) for the two-column detectors; fit lays itself out once finished.
+// The two fit columns of the fitted detectors as they write them, [a, b) or from `at` on, in
+// order (a later write wins): the first over the smoothed trace, the second over the smoothed
+// trace or a constant.
+class TwoColumnFit {
+public:
+    TwoColumnFit(FitLayerWriter first, FitLayerWriter second) : m_columns{std::move(first), std::move(second)} {}
+    void fill(std::int64_t a, std::int64_t b, int col, double v) { m_columns[col].fill(a, b, v); }
+    void put(std::int64_t at, int col, std::span<const double> values) { m_columns[col].put(at, values); }
+    FittedTrace finish(std::size_t n, const TraceView &trace)
+    {
+        std::vector<FitLayer> layers;
+        for (FitLayerWriter &c : m_columns)
+            layers.push_back(c.finish());
+        return FittedTrace(n, std::move(layers), trace);
+    }
+
+private:
+    FitLayerWriter m_columns[2];
+};
+
+// body(data, smooth, fit) for the two-column detectors.
 template <class F>
 DetectorRows onSmoothedShared(const TraceView &trace, const PrepareParm &f, const ExtractionControl &control,
                               bool secondIsSmooth, double second, F &&body)
@@ -277,35 +296,16 @@ DetectorRows onSmoothedShared(const TraceView &trace, const PrepareParm &f, cons
     return std::visit(
         [&](auto data) -> DetectorRows {
             const std::size_t n = data.size();
-            std::vector<double> buffer = dsp::filterOutput(2 * n);
-            if (!anyPrefilter(f)) {
-                parallelFor(n, std::size_t(1) << 19, [&](std::size_t a, std::size_t b) {
-                    for (std::size_t i = a; i < b; ++i) {
-                        buffer[2 * i] = double(data[i]);
-                        buffer[2 * i + 1] = secondIsSmooth ? double(data[i]) : second;
-                    }
-                });
-                SharedFit fit(buffer, n, false, secondIsSmooth, second);
-                DetectorRows out = body(data, data, fit);
-                out.fit = std::move(buffer);
-                return out;
-            }
-            predenoiseInto(data, f, std::span<double>(buffer.data() + n, n), kFilterBlock,
-                           [&control] { control.checkStop(); });
-            SharedFit fit(buffer, n, true, secondIsSmooth, second);
-            DetectorRows out = body(data, fit.smoothHalf(), fit);
-            fit.finish();
-            out.fit = std::move(buffer);
+            const Smoothed smooth = smoothedOf(data, f, control);
+            TwoColumnFit fit(smooth.writer(n),
+                             secondIsSmooth ? smooth.writer(n)
+                                            : FitLayerWriter(qsizetype(n), FitLayer::Background::Constant, second));
+            DetectorRows out =
+                smooth.held ? body(data, std::span<const double>(*smooth.held), fit) : body(data, data, fit);
+            out.fit = fit.finish(n, trace);
             return out;
         },
         trace);
-}
-
-// The lowest sample a group's event start search reads, from the start it found: one before it,
-// or the trace's first sample when the search ran out of extremes.
-template <class TS> std::int64_t startSearchReach(const ExtremeWalk<TS> &walk, std::int64_t startpoint)
-{
-    return walk.prev(startpoint) < 0 ? 0 : startpoint - 1;
 }
 
 // Clipping writes into the engine's working copy of the trace; the log of clipped spans gives the

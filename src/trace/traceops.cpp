@@ -292,7 +292,7 @@ std::shared_ptr<TvnTbModel> extractionWorkbook(const toolbox::ExtractionResult &
     auto sheet = std::make_shared<Sheetgrid>(SheetData(result.result), HeaderData(result.header), attr);
     if (result.hasFit && result.fitColumns > 0 && result.fit.size() == data.size() * std::size_t(result.fitColumns)) {
         // The trace is the recording's own buffer (shared), the time follows from the rate and
-        // the fits are kept as their levels: nothing as long as the recording is copied.
+        // the fits keep their levels over it: nothing as long as the recording is copied.
         const double step = source.fs > 0 ? 1000.0 / source.fs : 0;
         auto keep = std::make_shared<const SampleArray>(data);
         const SampleView view = keep->view();
@@ -302,8 +302,7 @@ std::shared_ptr<TvnTbModel> extractionWorkbook(const toolbox::ExtractionResult &
         else
             trace.f32 = view.f32().data();
         trace.owner = keep;
-        sheet->fitdata = FitArray::fromExtraction(qsizetype(data.size()), source.initialTime, step, trace, result.fit,
-                                                  qsizetype(result.fitColumns));
+        sheet->fitdata = result.fit.fitArray(std::size_t(result.fitColumns), source.initialTime, step, trace);
     }
     auto book = std::make_shared<TvnTbModel>();
     book->addsheet(QStringLiteral("result"), sheet);

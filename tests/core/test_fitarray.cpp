@@ -254,3 +254,124 @@ TEST(FitArray, OlderInterleavedFileOpensCompact)
     // time at the rate, the first fit as levels, the trace and the second fit as float32
     EXPECT_LT(got.heldBytes(), qint64(s.rows) * 8 + 10000);
 }
+
+// Writes in a detector's order, overlapping and out of order, over each kind of background: the
+// layer reads what the same writes leave on a dense copy, through value() and read() of any range,
+// and joined with another array.
+TEST(FitArray, LayersReadAsTheDenseWrites)
+{
+    const qsizetype n = 3000;
+    auto samples = std::make_shared<std::vector<float>>(static_cast<size_t>(n));
+    auto held = std::make_shared<std::vector<double>>(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        (*samples)[size_t(i)] = float(100 + 0.37 * double(i % 53));
+        (*held)[size_t(i)] = 1.0 / double(i + 3);
+    }
+    FitArray::Samples trace;
+    trace.f32 = samples->data();
+    trace.owner = samples;
+    std::mt19937_64 rng(7);
+    std::uniform_int_distribution<qsizetype> at(-50, n + 50), len(0, 400);
+    std::uniform_real_distribution<double> value(-5, 5);
+    for (const auto background :
+         {FitLayer::Background::Constant, FitLayer::Background::Trace, FitLayer::Background::Held}) {
+        for (int writes : {0, 1, 5, 200}) {
+            SCOPED_TRACE(testing::Message() << int(background) << " background, " << writes << " writes");
+            std::vector<double> dense(static_cast<size_t>(n));
+            for (qsizetype i = 0; i < n; ++i)
+                dense[size_t(i)] = background == FitLayer::Background::Constant ? -1.5
+                                   : background == FitLayer::Background::Trace  ? double((*samples)[size_t(i)])
+                                                                                : (*held)[size_t(i)];
+            FitLayerWriter w(n, background, -1.5, background == FitLayer::Background::Held ? held : nullptr);
+            for (int k = 0; k < writes; ++k) {
+                const qsizetype a = at(rng), count = len(rng);
+                if (k % 3 == 2) {
+                    std::vector<double> values(static_cast<size_t>(count));
+                    for (double &v : values)
+                        v = value(rng);
+                    w.put(a, values);
+                    for (qsizetype i = std::max<qsizetype>(a, 0); i < std::min(a + count, n); ++i)
+                        dense[size_t(i)] = values[size_t(i - a)];
+                } else {
+                    const double v = value(rng);
+                    w.fill(a, a + count, v);
+                    for (qsizetype i = std::max<qsizetype>(a, 0); i < std::min(a + count, n); ++i)
+                        dense[size_t(i)] = v;
+                }
+            }
+            const FitLayer layer = w.finish();
+            EXPECT_LE(layer.curves.size(), size_t(n)) << "covered curve values are dropped";
+            const FitArray a = FitArray::fromLayers(n, 0, 1, trace, std::span<const FitLayer>(&layer, 1));
+            ASSERT_EQ(a.columnCount(), 3);
+            for (qsizetype i = 0; i < n; ++i)
+                ASSERT_EQ(a.value(i, 2), dense[size_t(i)]) << i;
+            for (int k = 0; k < 50; ++k) {
+                const qsizetype from = std::clamp<qsizetype>(at(rng), 0, n), count = std::min(len(rng), n - from);
+                const std::vector<double> got = a.read(2, from, count);
+                ASSERT_TRUE(std::equal(got.begin(), got.end(), dense.begin() + from)) << from << "+" << count;
+            }
+            // the trace is shared; a held background is counted once
+            const qint64 own =
+                layer.ownBytes() + (background == FitLayer::Background::Held ? qint64(n) * qint64(sizeof(double)) : 0);
+            EXPECT_EQ(a.heldBytes(), own);
+            const FitArray parts[] = {a, a};
+            const FitArray joined = FitArray::concat(parts);
+            EXPECT_EQ(joined.value(n + 17, 2), dense[17]);
+            EXPECT_EQ(joined.value(n + 17, 1), double((*samples)[17]));
+        }
+    }
+    // reset forgets the writes and the held background
+    FitLayerWriter w(n, FitLayer::Background::Held, 0, held);
+    w.fill(0, 10, 3);
+    w.reset(0.25);
+    w.fill(5, 7, 9);
+    const FitLayer layer = w.finish();
+    EXPECT_FALSE(layer.held);
+    ASSERT_EQ(layer.runs.size(), 1u);
+    const FitArray a = FitArray::fromLayers(n, 0, 1, trace, std::span<const FitLayer>(&layer, 1));
+    EXPECT_EQ(a.value(0, 2), 0.25);
+    EXPECT_EQ(a.value(6, 2), 9);
+}
+
+TEST(FitArray, LayersThatDoNotFitTheirRowsAreRefused)
+{
+    auto samples = std::make_shared<std::vector<double>>(100, 1.0);
+    FitArray::Samples trace;
+    trace.f64 = samples->data();
+    trace.owner = samples;
+    struct Case {
+        const char *what;
+        std::function<void(FitLayer &)> spoil;
+    };
+    const Case cases[] = {
+        {"held background of another length",
+         [](FitLayer &f) {
+             f.background = FitLayer::Background::Held;
+             f.held = std::make_shared<std::vector<double>>(99);
+         }},
+        {"held background missing", [](FitLayer &f) { f.background = FitLayer::Background::Held; }},
+        {"run beyond the rows",
+         [](FitLayer &f) {
+             f.runs = {{90, 101, 1, -1}};
+         }},
+        {"empty run",
+         [](FitLayer &f) {
+             f.runs = {{5, 5, 1, -1}};
+         }},
+        {"runs out of order",
+         [](FitLayer &f) {
+             f.runs = {{10, 20, 1, -1}, {15, 30, 2, -1}};
+         }},
+        {"curve values missing",
+         [](FitLayer &f) {
+             f.curves.assign(5, 0.0);
+             f.runs = {{10, 20, 0, 0}};
+         }},
+    };
+    for (const Case &c : cases) {
+        FitLayer layer;
+        c.spoil(layer);
+        EXPECT_THROW(FitArray::fromLayers(100, 0, 1, trace, std::span<const FitLayer>(&layer, 1)), ValueError)
+            << c.what;
+    }
+}

@@ -156,17 +156,19 @@ TEST(ExtractionRecord, RunsThatDoNotFitInMemoryAreRefused)
     const ExtractParams filtered = withLowpass(record("singleStepOriginal"));
     const ExtractParams filteredTwoState = withLowpass(record("singleStepAdept2"));
     const std::size_t n = 1'000'000'000;
-    // the fitted trace alone: 8 bytes per sample and fitted value
-    EXPECT_GE(extractionBytes(n, single), 8 * std::uint64_t(n));
-    EXPECT_GE(extractionBytes(n, twoState), extractionBytes(n, single) + 8 * std::uint64_t(n));
-    // the filtered trace lives in the fitted trace: a pre-filter adds only its bounded work arrays
+    // the fit columns are levels over the trace: no copy of it per column
+    EXPECT_LT(extractionBytes(n, single), 8 * std::uint64_t(n));
+    EXPECT_EQ(extractionBytes(n, twoState), extractionBytes(n, single));
+    // a pre-filter adds the filtered trace, kept once as both columns' background, and its
+    // bounded work arrays
     for (const auto &[plainRun, filteredRun] : {std::pair{single, filtered}, std::pair{twoState, filteredTwoState}}) {
-        EXPECT_GT(extractionBytes(n, filteredRun), extractionBytes(n, plainRun));
-        EXPECT_LT(extractionBytes(n, filteredRun), extractionBytes(n, plainRun) + (std::uint64_t(1) << 30));
+        EXPECT_GE(extractionBytes(n, filteredRun), extractionBytes(n, plainRun) + 8 * std::uint64_t(n));
+        EXPECT_LT(extractionBytes(n, filteredRun),
+                  extractionBytes(n, plainRun) + 8 * std::uint64_t(n) + (std::uint64_t(1) << 30));
     }
     EXPECT_NO_THROW(checkExtractionMemory(n, single, extractionBytes(n, single)));
     try {
-        checkExtractionMemory(n, twoState, std::uint64_t(4) << 30);
+        checkExtractionMemory(n, filteredTwoState, std::uint64_t(4) << 30);
         ADD_FAILURE() << "a run needing more than 4 GiB was accepted";
     } catch (const ValueError &e) {
         EXPECT_TRUE(e.message().contains("MiB are available")) << e.message().toStdString();
