@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
+#include <unordered_map>
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include "base/pyrepr.h"
 #include "core/matfile.h"
 #include "core/workbook.h"
+#include "h5/direct.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -211,10 +214,13 @@ void writeSheet(const h5::Group &root, const QString &prefix, const Sheetgrid &s
     }
 }
 
-std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group)
+// A sheet's data, header table and attributes, from the library's nodes or from directly read
+// ones; a directly read sheet leaves every doubt to the library.
+template <class G> std::shared_ptr<Sheetgrid> readSheetFrames(const G &group)
 {
+    constexpr bool direct = std::is_same_v<G, h5::direct::Group>;
     const QString where = group.path();
-    h5::Group dfGroup = group.findGroup(QStringLiteral("df"));
+    const G dfGroup = group.findGroup(QStringLiteral("df"));
     if (!dfGroup.valid())
         throw FormatError(QStringLiteral("%1 is not a stored sheet (no df)").arg(where));
     Frame df = fromStoreFrame(h5::readFrameGroup(dfGroup));
@@ -227,10 +233,14 @@ std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group)
     // The header table is only a description of the columns: a missing or unreadable one costs
     // the sheet its names, labels and units, not the workbook.
     HeaderData info;
-    if (const h5::Group infoGroup = group.findGroup(QStringLiteral("dfinfo")); infoGroup.valid()) {
-        try {
+    if (const G infoGroup = group.findGroup(QStringLiteral("dfinfo")); infoGroup.valid()) {
+        if constexpr (direct) {
             info = HeaderData(fromStoreFrame(h5::readFrameGroup(infoGroup)));
-        } catch (const Error &) {
+        } else {
+            try {
+                info = HeaderData(fromStoreFrame(h5::readFrameGroup(infoGroup)));
+            } catch (const Error &) {
+            }
         }
     }
     // A sheet starts with row positions; the labels the file holds (floats, times, texts) are
@@ -239,6 +249,20 @@ std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group)
     auto sheet = std::make_shared<Sheetgrid>(SheetData(std::move(df)), info, meta.value<Dict>());
     if (!rows.isRange())
         sheet->data().setIndex(rows);
+    return sheet;
+}
+
+std::shared_ptr<Sheetgrid> readSheet(const h5::direct::Group &group)
+{
+    // Fit data is large and read a block at a time: the library's costs per node do not matter.
+    if (group.hasChild(QStringLiteral("fitdata")))
+        throw h5::direct::Unsupported();
+    return readSheetFrames(group);
+}
+
+std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group)
+{
+    auto sheet = readSheetFrames(group);
     if (const h5::Group fitGroup = group.findGroup(QStringLiteral("fitdata")); fitGroup.valid()) {
         // A fit array of numbers is read a block of rows at a time into its compact form (an
         // extraction's time at its rate, levels, float32 cells); anything else whole, as a frame.
@@ -320,12 +344,32 @@ std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g)
     } catch (const std::exception &e) {
         qCInfo(lcSheetgrid).noquote() << errorMessage(e);
     }
-    for (const QString &name : orderedNames(g, QStringLiteral("sheetlist"))) {
-        const h5::Group sheet = g.findGroup(name);
-        if (!sheet.valid())
-            throw FormatError(QStringLiteral("%1: the sheet %2 is listed but not stored").arg(g.path(), pyRepr(name)));
+    // Sheets are read directly where the file is laid out as our writer lays it out, and through
+    // the library otherwise: the library's opens cost far more than a small sheet's data.
+    const QStringList names = orderedNames(g, QStringLiteral("sheetlist"));
+    const std::optional<h5::direct::File> direct = h5::direct::File::of(g);
+    std::unordered_map<QString, uint64_t> addresses;
+    if (direct)
+        for (auto &[child, address] : h5::direct::File::childAddresses(g))
+            addresses.emplace(std::move(child), address);
+    for (const QString &name : names) {
+        std::shared_ptr<Sheetgrid> read;
+        if (const auto it = addresses.find(name); it != addresses.end()) {
+            try {
+                read = readSheet(direct->group(it->second, g.childPath(name)));
+            } catch (const std::exception &) {
+                // Left to the library, whose verdict on the sheet stands.
+            }
+        }
+        if (!read) {
+            const h5::Group sheet = g.findGroup(name);
+            if (!sheet.valid())
+                throw FormatError(
+                    QStringLiteral("%1: the sheet %2 is listed but not stored").arg(g.path(), pyRepr(name)));
+            read = readSheet(sheet);
+        }
         // A stored name is kept wherever the formats allow it.
-        wb->addStoredSheet(name, readSheet(sheet));
+        wb->addStoredSheet(name, std::move(read));
     }
     return wb;
 }

@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include "base/errors.h"
+#include "h5/direct.h"
 #include "h5/pickle.h"
 #include "h5/pytables.h"
 
@@ -95,9 +96,10 @@ void writeIndexNode(const Group &g, const QString &name, const Axis &idx, bool o
     writeAttribute(ds, QStringLiteral("name"), PyValue());
 }
 
-Axis readIndexNode(const Group &g, const QString &name)
+// The readers run over the library's nodes (h5::Group) and over directly read ones (direct::Group).
+template <class G> Axis readIndexNode(const G &g, const QString &name)
 {
-    Handle ds = g.openDataset(name);
+    auto ds = g.openDataset(name);
     Axis idx;
     const std::optional<PyValue> kindAttr = findAttribute(ds, QStringLiteral("kind"));
     const QString kind = kindAttr ? kindAttr->toStr() : QString();
@@ -183,10 +185,11 @@ ColumnData emptyColumn(DType t)
 }
 
 // Reads one block into `items` columns of `rows` rows.
-std::vector<ColumnData> readBlock(const Group &g, const QString &name, const Axis &itemLabels, size_t rows)
+template <class G>
+std::vector<ColumnData> readBlock(const G &g, const QString &name, const Axis &itemLabels, size_t rows)
 {
     const size_t items = itemLabels.size();
-    Handle ds = g.openDataset(name);
+    auto ds = g.openDataset(name);
     const std::optional<PyValue> transposedAttr = findAttribute(ds, QStringLiteral("transposed"));
     const bool transposed = transposedAttr && transposedAttr->toBool();
     const std::optional<PyValue> valueTypeAttr = findAttribute(ds, QStringLiteral("value_type"));
@@ -562,16 +565,6 @@ Group openKey(const Group &root, const QString &key)
     return cur;
 }
 
-bool isFrameGroup(const Group &group)
-{
-    try {
-        const std::optional<PyValue> t = findAttribute(group.id(), QStringLiteral("pandas_type"));
-        return t && t->isStr() && t->toStr() == QLatin1String("frame");
-    } catch (const Error &) {
-        return false;
-    }
-}
-
 namespace {
 
 // The node `key` under `root` made anew (its parents as needed), with the attributes pandas
@@ -745,9 +738,21 @@ bool readFloatColumns(const Group &g, const std::function<void(size_t, size_t)> 
     return true;
 }
 
-FrameData readFrameGroup(const Group &g)
+namespace {
+
+template <class G> bool isFrameGroupOf(const G &group)
 {
-    if (!isFrameGroup(g))
+    try {
+        const std::optional<PyValue> t = findAttribute(group.id(), QStringLiteral("pandas_type"));
+        return t && t->isStr() && t->toStr() == QLatin1String("frame");
+    } catch (const Error &) {
+        return false;
+    }
+}
+
+template <class G> FrameData readFrameGroupOf(const G &g)
+{
+    if (!isFrameGroupOf(g))
         throw FormatError(QStringLiteral("%1 is not a stored data frame").arg(g.path()));
     const int64_t nblocks = readAttribute(g.id(), QStringLiteral("nblocks")).toInt();
     if (nblocks < 0 || nblocks > 100000)
@@ -816,6 +821,28 @@ FrameData readFrameGroup(const Group &g)
         }
     }
     return f;
+}
+
+}  // namespace
+
+bool isFrameGroup(const Group &group)
+{
+    return isFrameGroupOf(group);
+}
+
+bool isFrameGroup(const direct::Group &group)
+{
+    return isFrameGroupOf(group);
+}
+
+FrameData readFrameGroup(const Group &g)
+{
+    return readFrameGroupOf(g);
+}
+
+FrameData readFrameGroup(const direct::Group &g)
+{
+    return readFrameGroupOf(g);
 }
 
 FrameData getFrame(const Group &root, const QString &key)

@@ -16,6 +16,10 @@
 
 namespace tvn::h5 {
 
+namespace direct {
+class Group;
+}
+
 // NaT in datetime64[ns] columns.
 constexpr int64_t kNaT = INT64_MIN;
 
@@ -86,8 +90,11 @@ bool readFloatColumns(const Group &group, const std::function<void(size_t, size_
 FrameData getFrame(const Group &root, const QString &key);
 // Reads the frame stored in `group` itself.
 FrameData readFrameGroup(const Group &group);
+// The same, from a group read directly (direct.h): Unsupported for what only the library reads.
+FrameData readFrameGroup(const direct::Group &group);
 // True when `group` holds a pandas fixed-format frame.
 bool isFrameGroup(const Group &group);
+bool isFrameGroup(const direct::Group &group);
 
 // A one-dimensional pandas Series in the same fixed format (group "pandas_type" series, nodes
 // "index" and "values"). Float64, Int64 and Object values; other dtypes are refused.

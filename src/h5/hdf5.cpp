@@ -37,6 +37,20 @@ herr_t collectLink(hid_t, const char *name, const H5L_info_t *, void *data)
     return 0;
 }
 
+// The attributes of a node stay in its object header (one read) instead of moving to a heap and
+// two indexes of their own once there are more than eight: a frame node carries a dozen.
+void keepAttributesCompact(hid_t ocpl)
+{
+    check(H5Pset_attr_phase_change(ocpl, 65535, 6), QStringLiteral("cannot set attribute storage"));
+}
+
+// Likewise the links of a frame group (two per block of each dtype); a group of many sheets still
+// gets its indexes, so that finding a child by name does not scan them all.
+void keepFewLinksCompact(hid_t gcpl)
+{
+    check(H5Pset_link_phase_change(gcpl, 64, 48), QStringLiteral("cannot set link storage"));
+}
+
 }  // namespace
 
 void Handle::reset()
@@ -70,6 +84,8 @@ Handle groupCreateProps()
           QStringLiteral("cannot set link order"));
     check(H5Pset_attr_creation_order(p, H5P_CRT_ORDER_TRACKED | H5P_CRT_ORDER_INDEXED),
           QStringLiteral("cannot set attribute order"));
+    keepAttributesCompact(p);
+    keepFewLinksCompact(p);
     return p;
 }
 
@@ -78,6 +94,7 @@ Handle datasetCreateProps()
     Handle p(checkId(H5Pcreate(H5P_DATASET_CREATE), QStringLiteral("cannot create dataset properties")));
     check(H5Pset_attr_creation_order(p, H5P_CRT_ORDER_TRACKED | H5P_CRT_ORDER_INDEXED),
           QStringLiteral("cannot set attribute order"));
+    keepAttributesCompact(p);
     return p;
 }
 

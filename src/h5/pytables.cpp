@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "base/executor.h"
 #include "h5/bloscchunks.h"
+#include "h5/globalheap.h"
 #include "h5/pickle.h"
 
 namespace tvn::h5 {
@@ -367,6 +368,23 @@ PyValue readAttribute(hid_t loc, const QString &name, Admit admit)
     return std::move(*v);
 }
 
+PyValue textAttributeValue(const QByteArray &bytes, bool ascii, Admit admit)
+{
+    if (ascii && looksPickled(bytes)) {
+        try {
+            return unpickle(bytes, admit);
+        } catch (const PickleRefused &) {
+            throw;
+        } catch (const FormatError &) {
+            // Not a pickle after all: PyTables also keeps such values as they are. A reader
+            // that admits frames expects a record and wants the reason instead.
+            if (admit == Admit::Frames)
+                throw;
+        }
+    }
+    return QString::fromUtf8(bytes);
+}
+
 std::optional<PyValue> findAttribute(hid_t loc, const QString &name, Admit admit)
 {
     const QByteArray n = name.toUtf8();
@@ -409,19 +427,7 @@ std::optional<PyValue> findAttribute(hid_t loc, const QString &name, Admit admit
             if (end >= 0)
                 bytes.truncate(end);
         }
-        if (H5Tget_cset(type) == H5T_CSET_ASCII && looksPickled(bytes)) {
-            try {
-                return unpickle(bytes, admit);
-            } catch (const PickleRefused &) {
-                throw;
-            } catch (const FormatError &) {
-                // Not a pickle after all: PyTables also keeps such values as they are. A reader
-                // that admits frames expects a record and wants the reason instead.
-                if (admit == Admit::Frames)
-                    throw;
-            }
-        }
-        return QString::fromUtf8(bytes);
+        return textAttributeValue(bytes, H5Tget_cset(type) == H5T_CSET_ASCII, admit);
     }
     if (scls != H5S_SCALAR && npoints != 1) {
         // Numeric array attributes come back as numpy arrays.
@@ -1059,123 +1065,25 @@ void registerDescriptorConversion()
         throw FormatError(QStringLiteral("cannot prepare the reading of variable-length data"));
 }
 
-quint64 readLE(const char *p, size_t bytes)
+// The global heap collections of the file of `loc`.
+GlobalHeaps heapsOf(hid_t loc)
 {
-    quint64 v = 0;
-    for (size_t i = 0; i < bytes; ++i)
-        v |= quint64(static_cast<unsigned char>(p[i])) << (8 * i);
-    return v;
+    Handle file(checkId(H5Iget_file_id(loc), QStringLiteral("cannot find the file of a variable-length array")));
+    unsigned intent = 0;
+    if (H5Fget_intent(file, &intent) >= 0 && (intent & H5F_ACC_RDWR))
+        H5Fflush(file, H5F_SCOPE_LOCAL);  // what the library still holds reaches the file first
+    Handle fcpl(checkId(H5Fget_create_plist(file), QStringLiteral("cannot read the file's layout")));
+    size_t addrSize = 0, lengthSize = 0;
+    check(H5Pget_sizes(fcpl, &addrSize, &lengthSize), QStringLiteral("cannot read the file's layout"));
+    hsize_t userblock = 0;
+    H5Pget_userblock(fcpl, &userblock);
+    const ssize_t len = H5Fget_name(file, nullptr, 0);
+    if (len <= 0)
+        throw FormatError(QStringLiteral("cannot find the file of a variable-length array"));
+    QByteArray name(qsizetype(len) + 1, '\0');
+    H5Fget_name(file, name.data(), size_t(len) + 1);
+    return GlobalHeaps(QFile::decodeName(name.constData()), addrSize, lengthSize, userblock);
 }
-
-// The global heap collections of one file, read and checked once each.
-class HeapReader {
-public:
-    explicit HeapReader(hid_t loc)
-    {
-        Handle file(checkId(H5Iget_file_id(loc), QStringLiteral("cannot find the file of a variable-length array")));
-        unsigned intent = 0;
-        if (H5Fget_intent(file, &intent) >= 0 && (intent & H5F_ACC_RDWR))
-            H5Fflush(file, H5F_SCOPE_LOCAL);  // what the library still holds reaches the file first
-        Handle fcpl(checkId(H5Fget_create_plist(file), QStringLiteral("cannot read the file's layout")));
-        check(H5Pget_sizes(fcpl, &m_addrSize, &m_lengthSize), QStringLiteral("cannot read the file's layout"));
-        hsize_t userblock = 0;
-        H5Pget_userblock(fcpl, &userblock);
-        m_base = userblock;
-        if (m_addrSize < 2 || m_addrSize > 8 || m_lengthSize < 2 || m_lengthSize > 8)
-            throw FormatError(QStringLiteral("the file's address sizes are damaged"));
-        const ssize_t len = H5Fget_name(file, nullptr, 0);
-        if (len <= 0)
-            throw FormatError(QStringLiteral("cannot find the file of a variable-length array"));
-        QByteArray name(qsizetype(len) + 1, '\0');
-        H5Fget_name(file, name.data(), size_t(len) + 1);
-        m_file.setFileName(QFile::decodeName(name.constData()));
-        if (!m_file.open(QIODevice::ReadOnly))
-            throw IOError(QStringLiteral("cannot read '%1'").arg(m_file.fileName()));
-    }
-
-    size_t descriptorSize() const { return 4 + m_addrSize + 4; }
-
-    // The bytes of the element whose stored descriptor starts at `d`.
-    QByteArray element(const char *d, size_t itemSize)
-    {
-        const quint64 count = readLE(d, 4);
-        const quint64 addr = readLE(d + 4, m_addrSize);
-        const quint64 index = readLE(d + 4 + m_addrSize, 4);
-        if (count == 0)
-            return {};
-        if (addr == 0 || index == 0)
-            throw damaged();
-        const Collection &c = collection(addr);
-        const auto it = c.objects.find(quint32(index));
-        if (it == c.objects.end() || it->second.second != count * itemSize)
-            throw damaged();
-        return c.bytes.mid(qsizetype(it->second.first), qsizetype(it->second.second));
-    }
-
-private:
-    struct Collection {
-        QByteArray bytes;
-        std::map<quint32, std::pair<quint64, quint64>> objects;  // index -> (offset, size)
-    };
-
-    static FormatError damaged()
-    {
-        return FormatError(QStringLiteral("the variable-length data of the file is damaged"));
-    }
-
-    const Collection &collection(quint64 addr)
-    {
-        if (const auto it = m_collections.find(addr); it != m_collections.end())
-            return it->second;
-        const quint64 fileSize = quint64(m_file.size());
-        const quint64 header = 8 + m_lengthSize;
-        const quint64 at = m_base + addr;
-        if (at < addr || at > fileSize || fileSize - at < header || !m_file.seek(qint64(at)))
-            throw damaged();
-        const QByteArray head = m_file.read(qint64(header));
-        if (quint64(head.size()) != header || !head.startsWith("GCOL") || head[4] != 1)
-            throw damaged();
-        const quint64 size = readLE(head.constData() + 8, m_lengthSize);
-        if (size < header || size > fileSize - at)
-            throw damaged();
-        Collection c;
-        c.bytes = head + m_file.read(qint64(size - header));
-        if (quint64(c.bytes.size()) != size)
-            throw damaged();
-        // The object table exactly as the library walks it, refusing what it would only assume.
-        const quint64 objHeader = 8 + m_lengthSize;
-        quint64 p = header;
-        while (p < size) {
-            if (size - p < objHeader)
-                break;  // a tail too short for an object is free space
-            const char *o = c.bytes.constData() + p;
-            const quint32 index = quint32(readLE(o, 2));
-            const quint64 objSize = readLE(o + 8, m_lengthSize);
-            quint64 need = 0;
-            if (index == 0) {
-                need = objSize;  // free space, its header included
-                if (need < objHeader)
-                    throw damaged();
-            } else {
-                const quint64 aligned = (objSize + 7) & ~quint64(7);
-                if (objSize > size || aligned > size - objHeader)
-                    throw damaged();
-                need = objHeader + aligned;
-                if (!c.objects.emplace(index, std::pair{p + objHeader, objSize}).second)
-                    throw damaged();
-            }
-            if (need > size - p)
-                throw damaged();
-            p += need;
-        }
-        return m_collections.emplace(addr, std::move(c)).first->second;
-    }
-
-    QFile m_file;
-    size_t m_addrSize = 8, m_lengthSize = 8;
-    quint64 m_base = 0;
-    std::map<quint64, Collection> m_collections;
-};
 
 // The stored descriptors of every element of `ds` or of attribute `attr` (one of them valid).
 QByteArray storedDescriptors(hid_t ds, hid_t attr, size_t n, size_t descriptorSize)
@@ -1194,7 +1102,7 @@ QByteArray storedDescriptors(hid_t ds, hid_t attr, size_t n, size_t descriptorSi
 
 QByteArray readVariableStringAttribute(hid_t attr)
 {
-    HeapReader heap(attr);
+    GlobalHeaps heap = heapsOf(attr);
     const QByteArray raw = storedDescriptors(-1, attr, 1, heap.descriptorSize());
     QByteArray text = heap.element(raw.constData(), 1);
     const qsizetype end = text.indexOf('\0');
@@ -1223,7 +1131,7 @@ std::vector<QByteArray> readVLArrayRows(hid_t ds)
     if (n > fileSize)
         throw FormatError(QStringLiteral("the variable-length array announces more rows than the file holds"));
     checkFiltersAvailable(ds);
-    HeapReader heap(ds);
+    GlobalHeaps heap = heapsOf(ds);
     // A chunk holds the descriptors in their stored form: a small array's come from its one chunk.
     QByteArray raw;
     if (const OneChunk one(ds, t); one.ready() && one.bytes() == n * heap.descriptorSize()) {

@@ -31,6 +31,9 @@ PyValue readAttribute(hid_t loc, const QString &name, Admit admit = Admit::Data)
 // The attribute read as readAttribute does, or nothing when the object has none of that name: one
 // lookup in place of a test and a read.
 std::optional<PyValue> findAttribute(hid_t loc, const QString &name, Admit admit = Admit::Data);
+// The value of a text attribute's bytes (up to its first NUL): a pickle when `ascii` and it looks
+// pickled, else the text.
+PyValue textAttributeValue(const QByteArray &bytes, bool ascii, Admit admit);
 // Writes (or replaces) an attribute as PyTables would store the Python value.
 void writeAttribute(hid_t loc, const QString &name, const PyValue &value);
 // An ASCII string attribute (PyTables' own CLASS/VERSION/TITLE on leaves).
