@@ -2,6 +2,7 @@
 // [filter version 2, blosc format version, type size, chunk size in bytes, level, shuffle,
 // compressor code]. Files compressed here are read by PyTables' own filter and the reverse.
 #include <blosc.h>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -116,6 +117,24 @@ bool bloscDecompressChunk(const void *src, std::size_t srcBytes, void *dst, std:
         announced != dstBytes)
         return false;
     const int status = blosc_decompress_ctx(src, dst, dstBytes, 1);
+    return status >= 0 && size_t(status) == dstBytes;
+}
+
+bool bloscDecompressPrefix(const void *src, std::size_t srcBytes, std::size_t chunkBytes, void *dst,
+                           std::size_t dstBytes)
+{
+    size_t announced = 0;
+    if (srcBytes < BLOSC_MIN_HEADER_LENGTH || blosc_cbuffer_validate(src, srcBytes, &announced) < 0 ||
+        announced != chunkBytes || dstBytes > chunkBytes)
+        return false;
+    size_t typeSize = 0;
+    int flags = 0;
+    blosc_cbuffer_metainfo(src, &typeSize, &flags);
+    if (typeSize == 0 || dstBytes % typeSize != 0 || dstBytes / typeSize > size_t(INT_MAX))
+        return false;
+    if (dstBytes == 0)
+        return true;
+    const int status = blosc_getitem(src, 0, int(dstBytes / typeSize), dst);
     return status >= 0 && size_t(status) == dstBytes;
 }
 

@@ -14,5 +14,10 @@ std::size_t bloscOverhead();
 // Decompresses one stored chunk of `srcBytes` bytes into `dst`, which holds `dstBytes`: true only
 // when the header is sound, announces exactly `dstBytes` and the whole chunk came out.
 bool bloscDecompressChunk(const void *src, std::size_t srcBytes, void *dst, std::size_t dstBytes);
+// The first `dstBytes` bytes of a chunk announcing `chunkBytes`, from only the blocks that hold
+// them (a small array's chunk is mostly padding): true only when the header is sound and they
+// all came out.
+bool bloscDecompressPrefix(const void *src, std::size_t srcBytes, std::size_t chunkBytes, void *dst,
+                           std::size_t dstBytes);
 
 }  // namespace tvn::h5

@@ -750,11 +750,10 @@ std::vector<char> arrayBytes(const Dataset &ds)
         unsupported();
     const char *p = src.bytes(at, stored);
     if (packed) {
-        std::vector<char> chunk(static_cast<size_t>(chunkBytes));
-        if (!bloscDecompressChunk(p, size_t(stored), chunk.data(), chunk.size()))
+        out.resize(size_t(bytes));
+        if (!bloscDecompressPrefix(p, size_t(stored), size_t(chunkBytes), out.data(), out.size()))
             unsupported();
-        chunk.resize(size_t(bytes));
-        return chunk;
+        return out;
     }
     out.assign(p, p + bytes);
     return out;
