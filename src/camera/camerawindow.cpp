@@ -16,6 +16,14 @@ std::shared_ptr<FramestackData> cloneFramestack(const FramestackData &item)
     auto copy = std::make_shared<FramestackData>();
     copy->setFileinfo(item.fileinfo());
     copy->setWavelength(item.wavelength());
+    if (const std::shared_ptr<const FrameBlock> &block = item.block()) {
+        // The pixels are shared as before; the region table's records are the copy's own.
+        FrameBlock b = *block;
+        for (FrameRegion &r : b.regions)
+            r.info = std::make_shared<Dict>(*r.info);
+        copy->setBlock(std::move(b));
+        return copy;
+    }
     for (const auto &[name, frame] : item) {
         auto regions = std::make_shared<RoiMap>();
         for (const auto &[roiname, roi] : *frame->roiMap()) {

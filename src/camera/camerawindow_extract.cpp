@@ -57,10 +57,10 @@ std::shared_ptr<TvnTbModel> Camerawindow::extract(const Dict &choices)
     std::vector<std::shared_ptr<TvnROI>> regions;
     QStringList names;
     for (const QString &f : frames) {
-        const std::shared_ptr<FramestackFrame> *frame = model->model->find(f);
+        const std::shared_ptr<FramestackFrame> frame = model->model->find(f);
         if (!frame)
             continue;
-        const std::shared_ptr<TvnROI> *r = (*frame)->roiMap()->find(regionName);
+        const std::shared_ptr<TvnROI> *r = frame->roiMap()->find(regionName);
         if (!r || (*r)->data().ndim() != 2 || (*r)->data().shape()[0] != rows || (*r)->data().shape()[1] != cols)
             continue;
         regions.push_back(*r);

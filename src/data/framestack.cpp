@@ -287,9 +287,120 @@ void FramestackFrame::tosweepgroup(h5::File &, const h5::Group &sweepgroup) cons
 
 // ---- FramestackData -------------------------------------------------------------------------
 
+QString FramestackData::const_iterator::key() const
+{
+    return m_stack->m_block ? QStringLiteral("Frame%1").arg(m_index + 1) : m_it.key();
+}
+
+FramestackData::FramePtr FramestackData::const_iterator::value() const
+{
+    return m_stack->m_block ? m_stack->blockFrame(m_index) : m_it.value();
+}
+
+FramestackData::const_iterator FramestackData::begin() const
+{
+    return m_block ? const_iterator(this, 0, {}) : const_iterator(this, 0, m_frames.begin());
+}
+
+FramestackData::const_iterator FramestackData::end() const
+{
+    return m_block ? const_iterator(this, m_block->count, {}) : const_iterator(this, 0, m_frames.end());
+}
+
+std::int64_t FramestackData::blockIndex(const QString &name) const
+{
+    // Exactly the names the block gives: "Frame" and a number from 1 without leading zeros.
+    static const QString prefix = QStringLiteral("Frame");
+    if (!m_block || !name.startsWith(prefix) || name.size() == prefix.size() || name.size() > prefix.size() + 18 ||
+        name[prefix.size()] == QLatin1Char('0'))
+        return -1;
+    std::int64_t n = 0;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    return n >= 1 && n <= m_block->count ? n - 1 : -1;
+}
+
+FramestackData::FramePtr FramestackData::blockFrame(std::int64_t i) const
+{
+    auto regions = std::make_shared<RoiMap>();
+    for (const FrameRegion &r : m_block->regions) {
+        auto roi = std::make_shared<TvnROI>(
+            NdArray(m_block->dtype, r.shape, m_block->pixels, i * m_block->frameBytes + r.offset), r.info);
+        roi->setWavelength(m_wavelength);
+        regions->insert(r.name, std::move(roi));
+    }
+    return std::make_shared<FramestackFrame>(std::move(regions), QStringLiteral("Frame%1").arg(i + 1));
+}
+
+FramestackData::FramePtr FramestackData::find(const QString &name) const
+{
+    if (m_block) {
+        const std::int64_t i = blockIndex(name);
+        return i < 0 ? nullptr : blockFrame(i);
+    }
+    const FramePtr *f = m_frames.find(name);
+    return f ? *f : nullptr;
+}
+
+FramestackData::FramePtr FramestackData::at(const QString &name) const
+{
+    FramePtr f = find(name);
+    if (!f)
+        throw KeyError(pyRepr(name));
+    return f;
+}
+
+void FramestackData::separateFrames()
+{
+    // Rare (stacks edited by hand): the cost of frames of their own is paid only then.
+    OrderedDict<QString, FramePtr> frames;
+    frames.reserve(qsizetype(m_block->count));
+    for (std::int64_t i = 0; i < m_block->count; ++i)
+        frames.insert(QStringLiteral("Frame%1").arg(i + 1), blockFrame(i));
+    m_frames = std::move(frames);
+    m_block.reset();
+}
+
+void FramestackData::insert(const QString &name, FramePtr frame)
+{
+    if (m_block)
+        separateFrames();
+    m_frames.insert(name, std::move(frame));
+}
+
+bool FramestackData::remove(const QString &name)
+{
+    if (m_block) {
+        if (blockIndex(name) < 0)
+            return false;
+        separateFrames();
+    }
+    return m_frames.remove(name);
+}
+
+void FramestackData::setBlock(FrameBlock block)
+{
+    if (block.count < 0 || block.frameBytes < 0)
+        throw ValueError(QStringLiteral("a frame block needs a frame count and size of at least 0"));
+    for (const FrameRegion &r : block.regions) {
+        std::int64_t bytes = dtypeSize(block.dtype);
+        for (const std::int64_t d : r.shape)
+            bytes *= d;
+        if (!r.info || r.offset < 0 || r.offset + bytes > block.frameBytes)
+            throw ValueError(QStringLiteral("the region %1 does not lie inside its frame").arg(r.name));
+    }
+    m_frames = {};
+    m_block = std::make_shared<const FrameBlock>(std::move(block));
+}
+
 QStringList FramestackData::frames() const
 {
     QStringList out;
+    out.reserve(size());
     for (auto it = begin(); it != end(); ++it)
         out << it.key();
     return out;
@@ -299,7 +410,13 @@ QStringList FramestackData::rois() const
 {
     if (isEmpty())
         throw IndexError(QStringLiteral("list index out of range"));
-    return begin().value()->rois();
+    if (m_block) {
+        QStringList out;
+        for (const FrameRegion &r : m_block->regions)
+            out << r.name;
+        return out;
+    }
+    return m_frames.begin().value()->rois();
 }
 
 void FramestackData::setFileinfo(const Dict &info)
@@ -324,8 +441,10 @@ QVariant FramestackData::sensorsize() const
 
 long long FramestackData::memusageBytes() const
 {
+    if (m_block)
+        return m_block->count * m_block->frameBytes + TvnROI::kArrayOverhead * qsizetype(m_block->regions.size());
     long long total = 0;
-    for (auto it = begin(); it != end(); ++it)
+    for (auto it = m_frames.begin(); it != m_frames.end(); ++it)
         total += it.value()->memusage();
     return total;
 }
@@ -350,15 +469,19 @@ h5::File &FramestackData::todf(h5::File &hfobj, const h5::Group &itemgroup, cons
         checkNodeName(f, "frame");
         if (f == QLatin1String("wavelength"))
             throw ValueError(QStringLiteral("A frame cannot be named \"wavelength\": the item's axis has that name."));
-        for (const QString &r : at(f)->rois())
-            checkNodeName(r, "region");
+        if (!m_block)
+            for (const QString &r : at(f)->rois())
+                checkNodeName(r, "region");
     }
+    if (m_block)  // one region table for every frame
+        for (const FrameRegion &r : m_block->regions)
+            checkNodeName(r.name, "region");
     const NdArray axis = m_wavelength ? *m_wavelength : NdArray::allocate(DType::Float64, {0});
     writePixels(itemgroup, QStringLiteral("wavelength"), axis);
-    for (const QString &f : names) {
-        const h5::Group g = h5::createPyGroup(itemgroup, f);
+    for (auto it = begin(); it != end(); ++it) {
+        const h5::Group g = h5::createPyGroup(itemgroup, it.key());
         h5::writeAttribute(g.id(), QStringLiteral("FILTERS"), h5::PyValue(filters.packed));
-        at(f)->tosweepgroup(hfobj, g);
+        it.value()->tosweepgroup(hfobj, g);
     }
     // Written last: it lists only frames whose groups exist.
     h5::writeAttribute(itemgroup.id(), QStringLiteral("framelist"), h5::fromStringList(names));

@@ -105,12 +105,92 @@ private:
     QString m_name;
 };
 
-// The camera data item: frames by name, the source file's record and one wavelength axis.
-class FramestackData : public TVNDict<std::shared_ptr<FramestackFrame>> {
+// Where one region lies in every frame of a block: its name, record, shape and byte offset in
+// a frame's stretch of the block's pixels.
+struct FrameRegion {
+    QString name;
+    std::shared_ptr<Dict> info;
+    std::vector<std::int64_t> shape;
+    std::int64_t offset = 0;
+};
+
+// Frames "Frame1", "Frame2", ... of one region table in one pixel buffer, as a camera file holds
+// them: frame i's stretch starts at i * frameBytes. Such a frame costs its pixels only; its objects
+// are made when it is asked for.
+struct FrameBlock {
+    DType dtype = DType::UInt16;
+    Buffer pixels;
+    std::int64_t count = 0;
+    std::int64_t frameBytes = 0;
+    std::vector<FrameRegion> regions;
+};
+
+// The camera data item: frames by name, the source file's record and one wavelength axis. The
+// frames are either one block (a camera file's) or frames inserted one by one; inserting into a
+// block turns its frames into separate ones first.
+class FramestackData : public TVNDictBase {
 public:
+    using FramePtr = std::shared_ptr<FramestackFrame>;
+
+    // Frames in order as (name, frame) pairs made on the way.
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::pair<QString, FramePtr>;
+        using difference_type = std::ptrdiff_t;
+        using reference = value_type;
+        using pointer = void;
+
+        const_iterator() = default;
+        value_type operator*() const { return {key(), value()}; }
+        const_iterator &operator++()
+        {
+            if (m_stack && m_stack->m_block)
+                ++m_index;
+            else
+                ++m_it;
+            return *this;
+        }
+        bool operator==(const const_iterator &o) const { return m_index == o.m_index && m_it == o.m_it; }
+        bool operator!=(const const_iterator &o) const { return !(*this == o); }
+        QString key() const;
+        FramePtr value() const;
+
+    private:
+        friend class FramestackData;
+        const_iterator(const FramestackData *stack, std::int64_t index,
+                       OrderedDict<QString, FramePtr>::const_iterator it)
+            : m_stack(stack), m_index(index), m_it(it)
+        {
+        }
+        const FramestackData *m_stack = nullptr;
+        std::int64_t m_index = 0;
+        OrderedDict<QString, FramePtr>::const_iterator m_it;
+    };
+
     FramestackData() = default;
 
     const QString tvntype = QStringLiteral("speData");
+
+    qsizetype size() const { return m_block ? qsizetype(m_block->count) : m_frames.size(); }
+    bool isEmpty() const { return size() == 0; }
+    bool contains(const QString &name) const { return find(name) != nullptr; }
+    // The named frame; KeyError when absent. A block's frame is made anew on each call and views
+    // the block's pixels, so hold the returned pointer while using what it holds.
+    FramePtr at(const QString &name) const;
+    // The named frame, or null.
+    FramePtr find(const QString &name) const;
+    // A new name goes last, an existing one keeps its place.
+    void insert(const QString &name, FramePtr frame);
+    // Whether the frame was there to remove.
+    bool remove(const QString &name);
+    const_iterator begin() const;
+    const_iterator end() const;
+
+    // Replaces every frame by the block's.
+    void setBlock(FrameBlock block);
+    // The block the frames are, or null when they were inserted one by one.
+    const std::shared_ptr<const FrameBlock> &block() const { return m_block; }
 
     // The first frame's region names; IndexError without frames.
     QStringList rois() const;
@@ -125,6 +205,7 @@ public:
     QVariant filename() const;    // KeyError without "filename"
     QVariant sensorsize() const;  // KeyError without "senserPixel"
     QString memusage() const;
+    // A block counts its pixel buffer and one array overhead per region of its table.
     long long memusageBytes() const;
     int nframes() const { return int(size()); }
 
@@ -135,8 +216,17 @@ public:
     h5::File &todf(h5::File &hfobj, const h5::Group &itemgroup, const GroupFilters &filters = {}) const;
 
 private:
+    // Frame i of the block, its regions viewing the block's pixels.
+    FramePtr blockFrame(std::int64_t i) const;
+    // A block's frames become frames of their own, for a change to the list.
+    void separateFrames();
+    // The block frame index of `name` ("Frame1" is 0), or -1.
+    std::int64_t blockIndex(const QString &name) const;
+
     Dict m_fileinfo;
     std::shared_ptr<const NdArray> m_wavelength;
+    std::shared_ptr<const FrameBlock> m_block;
+    OrderedDict<QString, FramePtr> m_frames;
 };
 
 }  // namespace tvn

@@ -406,6 +406,14 @@ Dict spectrumpickform(const QString &filename)
     return rec;
 }
 
+NdArray SpeData::regionPixels(std::int64_t frame, std::size_t region) const
+{
+    const SpeRegion &r = regions.at(region);
+    if (frame < 0 || frame >= frameCount)
+        throw IndexError(QStringLiteral("frame %1 is out of range: the file holds %2").arg(frame).arg(frameCount));
+    return NdArray(dtype, {r.rows, r.columns}, pixels, frame * frameBytes + r.offset);
+}
+
 SpeData SpeFile::read() const
 {
     FileBytes fb(m_filename);
@@ -509,30 +517,26 @@ SpeData SpeFile::read() const
                               .arg(frames)
                               .arg(frameStride)
                               .arg(avail));
-    // All frames' pixels in one buffer, each region a view of its part: a frame costs its pixels
-    // and its few records, whatever its size.
+    // All frames' pixels in one buffer, packed region after region: a frame costs its pixels.
     qint64 frameBytes = 0;
-    for (const RegionLayout &l : layout)
+    for (const RegionLayout &l : layout) {
+        out.regions.push_back(
+            SpeRegion{QStringLiteral("ROI%1").arg(out.regions.size() + 1), l.height, l.width, frameBytes, l.info});
         frameBytes += l.width * l.height * pt.size();
-    constexpr qint64 kRecordBytes = 160;  // a frame's name and region list, beside its pixels
-    requireMemory(std::size_t(frames) * std::size_t(frameBytes + kRecordBytes * qint64(layout.size() + 1)),
-                  QStringLiteral("%1: %2 frames").arg(m_filename).arg(frames));
-    const Buffer pixels = allocateBuffer(frames * frameBytes);
-    out.frames.reserve(std::size_t(frames));
-    qint64 at = 0;
-    for (qint64 i = 0; i < frames; ++i) {
-        SpeFrame frame{QStringLiteral("Frame%1").arg(i + 1), {}};
-        frame.regions.reserve(layout.size());
-        for (std::size_t k = 0; k < layout.size(); ++k) {
-            const RegionLayout &l = layout[k];
-            NdArray px(pt.dtype, {l.height, l.width}, pixels, at);
-            std::memcpy(px.mutableBytes(), b.constData() + kFrameStart + i * frameStride + l.offset,
-                        std::size_t(px.nbytes()));
-            at += px.nbytes();
-            frame.regions.push_back(SpeRegion{QStringLiteral("ROI%1").arg(k + 1), std::move(px), l.info});
-        }
-        out.frames.push_back(std::move(frame));
     }
+    requireMemory(std::size_t(frames) * std::size_t(frameBytes),
+                  QStringLiteral("%1: %2 frames").arg(m_filename).arg(frames));
+    out.dtype = pt.dtype;
+    out.frameCount = frames;
+    out.frameBytes = frameBytes;
+    out.pixels = allocateBuffer(frames * frameBytes);
+    std::byte *to = out.pixels.get();
+    for (qint64 i = 0; i < frames; ++i)
+        for (std::size_t k = 0; k < layout.size(); ++k) {
+            const qint64 bytes = layout[k].width * layout[k].height * pt.size();
+            std::memcpy(to, b.constData() + kFrameStart + i * frameStride + layout[k].offset, std::size_t(bytes));
+            to += bytes;
+        }
     return out;
 }
 

@@ -27,24 +27,31 @@ Dict spectrumpickform(const QString &filename);
 // The 13 footer values of an SPE 3.0 file (Version ... WavedataRound), from its XML footer.
 Dict openXMLline(const QString &filename);
 
+// Where one region lies in each frame: frame i's pixels of region k start at byte
+// i * frameBytes + offset of SpeData::pixels.
 struct SpeRegion {
     QString name;
-    NdArray pixels;  // rows x columns, in the file's pixel type; every frame's pixels share one buffer
-    std::shared_ptr<const Dict> info;  // x, width, xBinning, y, height, yBinning: one per region of the file
+    std::int64_t rows = 0, columns = 0;
+    std::int64_t offset = 0;
+    std::shared_ptr<const Dict> info;  // x, width, xBinning, y, height, yBinning
 };
 
-struct SpeFrame {
-    QString name;
-    std::vector<SpeRegion> regions;
-};
-
+// Every frame's pixels in one buffer, frame after frame, all of one region table: a frame costs
+// its pixels whatever their number.
 struct SpeData {
     Dict fileinfo;                   // filename, senserPixel, version, ...
     std::vector<double> wavelength;  // one value per sensor column
-    std::vector<SpeFrame> frames;
+    DType dtype = DType::UInt16;
+    Buffer pixels;
+    std::int64_t frameCount = 0;
+    std::int64_t frameBytes = 0;
+    std::vector<SpeRegion> regions;
+
+    // Region k of frame i (both from 0), rows x columns, viewing the pixels.
+    NdArray regionPixels(std::int64_t frame, std::size_t region) const;
 };
 
-// Reads a whole SPE file (frames "Frame1", ..., regions "ROI1", ...).
+// Reads a whole SPE file (regions "ROI1", ...).
 class SpeFile {
 public:
     explicit SpeFile(QString filename = {}) : m_filename(std::move(filename)) {}

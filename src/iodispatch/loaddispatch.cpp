@@ -60,20 +60,18 @@ std::shared_ptr<FramestackData> framestackFromSpe(const SpeData &spe)
     std::copy(spe.wavelength.begin(), spe.wavelength.end(), axis.mutableSpan<double>().begin());
     auto shared = std::make_shared<const NdArray>(std::move(axis));
     item->setWavelength(shared);
-    // The regions of every frame share their file's records: one per region, not per frame.
-    std::map<const Dict *, std::shared_ptr<Dict>> records;
-    for (const SpeFrame &f : spe.frames) {
-        auto regions = std::make_shared<RoiMap>();
-        for (const SpeRegion &r : f.regions) {
-            std::shared_ptr<Dict> &record = records[r.info.get()];
-            if (!record)
-                record = r.info ? std::make_shared<Dict>(*r.info) : std::make_shared<Dict>();
-            auto roi = std::make_shared<TvnROI>(r.pixels, record);
-            roi->setWavelength(shared);
-            regions->insert(r.name, roi);
-        }
-        item->insert(f.name, std::make_shared<FramestackFrame>(regions, f.name));
-    }
+    // Every frame shares the file's region table and one pixel buffer: a frame costs its pixels.
+    FrameBlock block;
+    block.dtype = spe.dtype;
+    block.pixels = spe.pixels;
+    block.count = spe.frameCount;
+    block.frameBytes = spe.frameBytes;
+    for (const SpeRegion &r : spe.regions)
+        block.regions.push_back(FrameRegion{r.name,
+                                            r.info ? std::make_shared<Dict>(*r.info) : std::make_shared<Dict>(),
+                                            {r.rows, r.columns},
+                                            r.offset});
+    item->setBlock(std::move(block));
     return item;
 }
 

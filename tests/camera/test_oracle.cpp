@@ -47,7 +47,8 @@ print(json.dumps(out))
     for (qsizetype b = 0; b < 4; ++b) {
         const PixelBlock block = coveredBlock(boxes[b].rect, 30, 40);
         for (int f = 0; f < 3; ++f) {
-            const NdArray &px = item->at(QStringLiteral("Frame%1").arg(f + 1))->roiMap()->at("ROI1")->data();
+            const std::shared_ptr<FramestackFrame> frame = item->at(QStringLiteral("Frame%1").arg(f + 1));
+            const NdArray &px = frame->roiMap()->at("ROI1")->data();
             const auto mean = reduceRows(px, block, Reduce::Mean);
             const auto sum = reduceRows(px, block, Reduce::Sum);
             const QJsonArray wm = want[b].toArray()[0].toArray()[f].toArray();

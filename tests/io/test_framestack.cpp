@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include <malloc.h>
 
@@ -213,7 +214,8 @@ TEST(Framestack, SpeFilesLoadAsCameraData)
     EXPECT_EQ(item->frames(), (QStringList{"Frame1", "Frame2"}));
     EXPECT_EQ(item->rois(), (QStringList{"ROI1", "ROI2"}));
     EXPECT_EQ(item->sensorsize().toInt(), 1340);
-    const TvnROI &roi = (*item->at("Frame2"))["ROI1"];
+    const std::shared_ptr<FramestackFrame> frame = item->at("Frame2");
+    const TvnROI &roi = (*frame)["ROI1"];
     EXPECT_EQ(roi.data().at<std::uint16_t>(5), 105);
     EXPECT_EQ(roi.wavelengthAxis(), item->wavelength());
     EXPECT_EQ(roi.xroi(), std::make_tuple(100LL, 3LL, 1LL));
@@ -226,15 +228,15 @@ static std::size_t heapInUse()
     return m.uordblks + m.hblkhd;
 }
 
-// A file of many tiny frames costs about its pixels: the frames share one pixel buffer and their
-// regions share one record, so the per-frame cost does not depend on the region's record.
-TEST(Framestack, ManySmallFramesCostLittleMemory)
+// A file of many tiny frames costs its pixels: the frames are one buffer and one region table,
+// whatever their number.
+TEST(Framestack, ManySmallFramesCostTheirPixels)
 {
     QTemporaryDir dir;
     SpeSpec s;
     s.width = 1;
     s.height = 1;
-    s.frames = 20000;
+    s.frames = 1000000;
     s.pixels = u16Pixels(s.frames);
     const QString path = writeFile(dir, "tiny.spe", speBytes(s));
     const std::size_t before = heapInUse();
@@ -242,10 +244,67 @@ TEST(Framestack, ManySmallFramesCostLittleMemory)
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     const std::size_t used = heapInUse() - before;
     const auto item = std::get<std::shared_ptr<FramestackData>>(r.item);
-    ASSERT_EQ(item->nframes(), 20000);
-    EXPECT_EQ((*item->at("Frame20000"))["ROI1"].data().at<std::uint16_t>(0), 19999);
-    EXPECT_EQ((*item->at("Frame1"))["ROI1"].infoPtr(), (*item->at("Frame2"))["ROI1"].infoPtr());
-    EXPECT_LT(double(used) / 20000, 1000.0) << used << " bytes";
+    ASSERT_EQ(item->nframes(), 1000000);
+    const std::size_t pixels = 2 * 1000000;
+    EXPECT_LT(used, pixels + 1000000) << "beyond the pixels: " << double(used - pixels) / 1e6 << " bytes per frame";
+    EXPECT_EQ(item->memusageBytes(), pixels + TvnROI::kArrayOverhead);
+    EXPECT_EQ(item->at("Frame1000000")->roiMap()->at("ROI1")->data().at<std::uint16_t>(0), std::uint16_t(999999));
+    EXPECT_EQ(item->at("Frame1")->roiMap()->at("ROI1")->infoPtr(), item->at("Frame2")->roiMap()->at("ROI1")->infoPtr());
+}
+
+// A block's frames answer like inserted ones: names, order, lookups, and inserting turns them into
+// frames of their own without changing their pixels.
+TEST(Framestack, BlockFramesActLikeInsertedFrames)
+{
+    FramestackData item;
+    FrameBlock b;
+    b.dtype = DType::UInt16;
+    b.count = 3;
+    b.frameBytes = 10;  // a 2x2 region and a 1-pixel one
+    b.pixels = allocateBuffer(30);
+    for (int i = 0; i < 15; ++i) {
+        const auto v = std::uint16_t(i);
+        std::memcpy(b.pixels.get() + 2 * i, &v, 2);
+    }
+    b.regions = {{"A", std::make_shared<Dict>(roiInfo(0, 2, 1)), {2, 2}, 0},
+                 {"B", std::make_shared<Dict>(roiInfo(5, 1, 1)), {1, 1}, 8}};
+    auto axis = std::make_shared<const NdArray>(NdArray::allocate(DType::Float64, {8}));
+    item.setWavelength(axis);
+    item.setBlock(b);
+
+    EXPECT_EQ(item.frames(), (QStringList{"Frame1", "Frame2", "Frame3"}));
+    EXPECT_EQ(item.rois(), (QStringList{"A", "B"}));
+    for (const char *absent :
+         {"Frame0", "Frame4", "Frame01", "Frame", "frame1", "Frame1 ", "Frame-1", "Frame99999999999999999999", "X"}) {
+        EXPECT_FALSE(item.contains(absent)) << absent;
+        EXPECT_THROW(item.at(absent), KeyError) << absent;
+    }
+    const auto f2 = item.at("Frame2");
+    EXPECT_EQ(f2->framename(), "Frame2");
+    EXPECT_EQ((*f2)["A"].data().at<std::uint16_t>(3), 8);
+    EXPECT_EQ((*f2)["B"].data().at<std::uint16_t>(0), 9);
+    EXPECT_EQ((*f2)["A"].wavelengthAxis(), axis);
+    QStringList seen;
+    for (const auto &[name, frame] : item)
+        seen << name + ":" + QString::number((*frame)["B"].data().at<std::uint16_t>(0));
+    EXPECT_EQ(seen, (QStringList{"Frame1:4", "Frame2:9", "Frame3:14"}));
+
+    FramestackData smaller = item;
+    EXPECT_FALSE(smaller.remove("Frame4"));
+    EXPECT_NE(smaller.block(), nullptr) << "nothing to remove keeps the block";
+    EXPECT_TRUE(smaller.remove("Frame2"));
+    EXPECT_EQ(smaller.frames(), (QStringList{"Frame1", "Frame3"}));
+    EXPECT_EQ((*smaller.at("Frame3"))["B"].data().at<std::uint16_t>(0), 14);
+
+    item.insert("Extra", item.at("Frame1"));
+    EXPECT_EQ(item.block(), nullptr);
+    EXPECT_EQ(item.frames(), (QStringList{"Frame1", "Frame2", "Frame3", "Extra"}));
+    EXPECT_EQ((*item.at("Frame3"))["A"].data().at<std::uint16_t>(0), 10);
+
+    FrameBlock outside = b;
+    outside.regions[1].offset = 9;  // its pixel would reach past the frame
+    EXPECT_THROW(item.setBlock(outside), ValueError);
+    EXPECT_EQ(item.nframes(), 4) << "a refused block changes nothing";
 }
 
 TEST(Framestack, RowAndColumnSelection)

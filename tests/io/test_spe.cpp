@@ -126,14 +126,16 @@ TEST(Spe, ReadsFramesAndRegions)
     SpeSpec s;
     s.pixels = u16Pixels(12);
     const SpeData d2 = SpeFile(writeFile(dir, "two.spe", speBytes(s))).read();
-    ASSERT_EQ(d2.frames.size(), 2u);
-    EXPECT_EQ(d2.frames[1].name, "Frame2");
-    const NdArray &p = d2.frames[1].regions[0].pixels;
+    ASSERT_EQ(d2.frameCount, 2);
+    ASSERT_EQ(d2.regions.size(), 1u);
+    EXPECT_EQ(d2.regions[0].name, "ROI1");
+    const NdArray p = d2.regionPixels(1, 0);
     EXPECT_EQ(p.shape(), (std::vector<std::int64_t>{2, 3}));
     EXPECT_EQ(p.dtype(), DType::UInt16);
     EXPECT_EQ(p.at<std::uint16_t>(5), 11);
     EXPECT_EQ(d2.wavelength, (std::vector<double>{500.0, 500.5, 501.0}));
     EXPECT_EQ(d2.fileinfo.value("senserPixel").toLongLong(), 3);
+    EXPECT_THROW(d2.regionPixels(2, 0), IndexError);
 
     // 3.0: frame stride 24 bytes holding a 3x2 region (12 bytes) and a 2x1 region (stride 8).
     SpeSpec t;
@@ -144,15 +146,17 @@ TEST(Spe, ReadsFramesAndRegions)
     t.pixels = px;
     t.footer = speFooter();
     const SpeData d3 = SpeFile(writeFile(dir, "three.spe", speBytes(t))).read();
-    ASSERT_EQ(d3.frames.size(), 2u);
-    ASSERT_EQ(d3.frames[1].regions.size(), 2u);
-    EXPECT_EQ(d3.frames[1].regions[0].pixels.at<std::uint16_t>(4), 104);
-    EXPECT_EQ(d3.frames[1].regions[1].name, "ROI2");
-    EXPECT_EQ(d3.frames[1].regions[1].pixels.shape(), (std::vector<std::int64_t>{1, 2}));
-    EXPECT_EQ(d3.frames[1].regions[1].pixels.at<std::uint16_t>(1), 151);
-    EXPECT_EQ(recordText(*d3.frames[0].regions[0].info),
+    ASSERT_EQ(d3.frameCount, 2);
+    ASSERT_EQ(d3.regions.size(), 2u);
+    // The padding between regions and frames is left out of memory.
+    EXPECT_EQ(d3.frameBytes, 16);
+    EXPECT_EQ(d3.regionPixels(1, 0).at<std::uint16_t>(4), 104);
+    EXPECT_EQ(d3.regions[1].name, "ROI2");
+    EXPECT_EQ(d3.regionPixels(1, 1).shape(), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(d3.regionPixels(1, 1).at<std::uint16_t>(1), 151);
+    EXPECT_EQ(recordText(*d3.regions[0].info),
               "{'x': 100, 'width': 3, 'xBinning': 1, 'y': 10, 'height': 2, 'yBinning': 1}");
-    EXPECT_EQ(d3.frames[0].regions[1].info->value("xBinning").toLongLong(), 2);
+    EXPECT_EQ(d3.regions[1].info->value("xBinning").toLongLong(), 2);
     EXPECT_EQ(d3.fileinfo.value("senserPixel").toLongLong(), 1340);
     EXPECT_EQ(d3.wavelength.size(), 3u);
 
