@@ -1016,6 +1016,10 @@ Do you want to replace it?</source>
         <source>speed</source>
         <translation>速度</translation>
     </message>
+    <message>
+        <source>idle</source>
+        <translation>空闲</translation>
+    </message>
 </context>
 <context>
     <name>Tarvena</name>

@@ -289,7 +289,7 @@ void Tracebench::runJob(Runner kind, Preview key, bool apply)
     auto finish = [this, kind, key, apply, subtract](bool ok, const QVariant &result, const QString &reason) mutable {
         endWriting();
         if (!ok) {
-            statusbar->showMessage(QStringLiteral("idle"));
+            showIdle();
             if (!reason.isEmpty())
                 alert(reason);
             return;
@@ -301,7 +301,7 @@ void Tracebench::runJob(Runner kind, Preview key, bool apply)
         }
         (kind == Runner::Filter ? tempfilteobj : kind == Runner::Denoise ? tempdenoiseobj : tempbaseline) = key;
         showPreview(key);
-        statusbar->showMessage(QStringLiteral("idle"));
+        showIdle();
     };
     if (kind == Runner::Baseline) {
         Dict parm = key.parm;

@@ -335,6 +335,19 @@ void Tracewindow::retranslate()
         btn_pause->setText(QCoreApplication::translate("Tracewindow", "Stop"));
         s_label->setText(QCoreApplication::translate("Tracewindow", "speed"));
     }
+    if (statusbar && !m_idleShown.isEmpty() && statusbar->currentMessage() == m_idleShown)
+        showIdle();
+}
+
+QString Tracewindow::idleText()
+{
+    return QCoreApplication::translate("Tracewindow", "idle");
+}
+
+void Tracewindow::showIdle()
+{
+    m_idleShown = idleText();
+    statusbar->showMessage(m_idleShown);
 }
 
 void Tracewindow::changeEvent(QEvent *event)
@@ -458,7 +471,7 @@ void Tracewindow::updateplot(bool autoscale)
                 line->setVisible(false);
         if (channel)
             pw->setValueLabel(channel->chname(), pyStr(channel->unit()));
-        statusbar->showMessage(QStringLiteral("idle"));
+        showIdle();
         pw->replot(QCustomPlot::rpQueuedReplot);
         return;
     }
@@ -473,7 +486,7 @@ void Tracewindow::updateplot(bool autoscale)
     guessbaselineandsignal();
     if (autoscale)
         this->autoscale();
-    statusbar->showMessage(QStringLiteral("idle"));
+    showIdle();
     if (cv1) {
         try {
             emit cv1->positionChanged(cv1);

@@ -163,6 +163,10 @@ signals:
     void sigIVcurve(const tvn::Dict &figure);
 
 protected:
+    // The status text of a window at rest, in the current language; showIdle shows it, and a
+    // language switch turns it over while it is shown.
+    static QString idleText();
+    void showIdle();
     // Connects every action of the table to its slot on the final class. Call it once at the end
     // of the final class's constructor: a slot the class lacks is a KeyError naming it.
     void bindActions();
@@ -174,6 +178,7 @@ private:
     void createtoolbaraction();
     void setIcon(QAction *item, const QString &ico);
     void retranslate();
+    QString m_idleShown;  // the idle text as last shown, to turn over on a switch
     TvnChannel *viewChannel() const;
     double lastTime() const;
     void removeCursors();

@@ -519,3 +519,25 @@ TEST(Tracewindow, TextsFollowTheLanguage)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(seen(), english);
 }
+
+// The status of a window at rest follows a switch while it is shown, and a message shown after it
+// is left alone.
+TEST(Tracewindow, IdleStatusFollowsTheLanguage)
+{
+    Window w;
+    w->setmodel(twoSweeps());
+    ASSERT_EQ(w->statusbar->currentMessage(), "idle");
+    QTranslator translator;
+    ASSERT_TRUE(translationpack::install(translator));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(w->statusbar->currentMessage(), QString::fromUtf8("空闲"));
+    translationpack::remove(translator);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(w->statusbar->currentMessage(), "idle");
+    w->statusbar->showMessage(QStringLiteral("cutting"));
+    ASSERT_TRUE(translationpack::install(translator));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(w->statusbar->currentMessage(), "cutting");
+    translationpack::remove(translator);
+    QCoreApplication::sendPostedEvents();
+}
