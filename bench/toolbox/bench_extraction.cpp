@@ -11,7 +11,8 @@
 // per fit; the same recording without drift gives the F1 the drift must not lower.
 // Each detector and the cutting alone, in a child process of its own, over the drifting recording
 // (10^8 samples, or $TVN_BENCH_SAMPLES): time, M samples/s, events, evaluations per fit and peak
-// memory in bytes per sample beyond the float32 samples (from /proc/self/status VmHWM).
+// memory in bytes per sample beyond the float32 samples (from /proc/self/status VmHWM); with the
+// dialog's pre-filters ("+filter") also the peer's time for that chain over as many samples.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -474,6 +475,9 @@ void BM_Alone(benchmark::State &state, const char *step)
     state.counters["Msamples_per_s"] = o.seconds > 0 ? n / o.seconds / 1e6 : 0.0;
     state.counters["peak_B_per_sample"] = o.peakBytes / n;
     state.counters["extra_B_per_sample"] = std::max(0.0, o.peakBytes - o.outputBytes) / n;
+    // the peer's time for the same pre-filter chain over as many samples, where it ran at this size
+    if (QByteArray(step).endsWith("+filter") && memorySamples() == samples())
+        g_peer.report(state, "prefilter");
 }
 
 }  // namespace
@@ -544,8 +548,14 @@ TVN_ALONE("IDMS", IDMS);
 TVN_ALONE("multistepKmeans", multistepKmeans);
 TVN_ALONE("cutsignal", cutsignal);
 TVN_ALONE("singleStepOriginal+filter", singleStepOriginal_filter);
-TVN_ALONE("faradayStep+filter", faradayStep_filter);
+TVN_ALONE("singleStepReduced+filter", singleStepReduced_filter);
 TVN_ALONE("singleStepAdept2+filter", singleStepAdept2_filter);
+TVN_ALONE("multistepstvn+filter", multistepstvn_filter);
+TVN_ALONE("multistepsadept+filter", multistepsadept_filter);
+TVN_ALONE("faradayStep+filter", faradayStep_filter);
+TVN_ALONE("extremejump+filter", extremejump_filter);
+TVN_ALONE("IDMS+filter", IDMS_filter);
+TVN_ALONE("multistepKmeans+filter", multistepKmeans_filter);
 TVN_ALONE("cutsignal+filter", cutsignal_filter);
 
 TVN_BENCH_MAIN()
