@@ -672,6 +672,95 @@ std::vector<double> sosfilt(const SosMatrix &sos, std::span<const double> x)
     return y;
 }
 
+// The pass of filterPass in pieces: block j of kParallelBlock samples from the trace's start is
+// filtered from a zero state (block 0 from the initial state), the carried states chain from block
+// to block in order and each block gains the zero-input response of its carried state, as the
+// whole-trace pass computes them; a trace the whole pass takes serially runs serially here too.
+struct SosfiltStream::Impl {
+    SosMatrix sos;
+    size_t length = 0, done = 0, dim = 0;
+    bool parallel = false;
+    StateMatrix p;
+    std::vector<double> z;        // serial: the state; parallel: the state carried into the next block
+    std::vector<double> ends, s;  // per block of a piece
+
+    void kernel(const double *in, double *out, size_t m, double *state) const
+    {
+        sosDispatch<false>(sos, in, out, m, state);
+    }
+};
+
+SosfiltStream::SosfiltStream(const SosMatrix &sos, std::size_t length) : m(std::make_unique<Impl>())
+{
+    validateSos(sos);
+    m->sos = sos;
+    m->length = length;
+    m->dim = 2 * sos.size();
+    m->z.assign(m->dim, 0.0);
+    if (!(length < kParallelMin || tvn::Executor::threadCount() < 2 || m->dim == 0)) {
+        auto k = [this](const double *in, double *out, size_t n, double *state, bool) { m->kernel(in, out, n, state); };
+        const StateMatrix a = transitionMatrix(k, m->dim);
+        m->p = matrixPower(a, kParallelBlock);
+        m->parallel = m->p.allFinite() && m->p.cwiseAbs().maxCoeff() <= 1.0;
+    }
+}
+
+SosfiltStream::~SosfiltStream() = default;
+
+std::size_t SosfiltStream::pieceAlign()
+{
+    return kParallelBlock;
+}
+
+void SosfiltStream::filter(std::span<double> xy)
+{
+    Impl &im = *m;
+    const size_t len = xy.size();
+    if (len == 0)
+        return;
+    if (im.done + len > im.length || (im.done + len < im.length && len % kParallelBlock != 0))
+        throw ValueError("sosfilt stream: a piece must be a whole number of blocks, except the last");
+    double *x = xy.data();
+    if (!im.parallel) {
+        inBlocks(len, false, [&](size_t begin, size_t n) { im.kernel(x + begin, x + begin, n, im.z.data()); });
+        im.done += len;
+        return;
+    }
+    const size_t dim = im.dim, first = im.done / kParallelBlock, nb = (len + kParallelBlock - 1) / kParallelBlock;
+    im.ends.assign(nb * dim, 0.0);
+    if (first == 0)
+        std::copy(im.z.begin(), im.z.end(), im.ends.begin());
+    tvn::parallelFor(nb, 1, [&](size_t j0, size_t j1) {
+        for (size_t j = j0; j < j1; ++j) {
+            const size_t lo = j * kParallelBlock, n = std::min(kParallelBlock, len - lo);
+            im.kernel(x + lo, x + lo, n, im.ends.data() + j * dim);
+        }
+    });
+    // s[j]: the state carried into block j of the piece (none into the trace's first block)
+    im.s.assign(nb * dim, 0.0);
+    for (size_t j = 0; j < nb; ++j) {
+        const size_t g = first + j;
+        if (g == 0) {
+            std::copy(im.ends.begin(), im.ends.begin() + std::ptrdiff_t(dim), im.z.begin());
+            continue;
+        }
+        std::copy(im.z.begin(), im.z.end(), im.s.begin() + std::ptrdiff_t(j * dim));
+        Eigen::Map<const Eigen::VectorXd> c(im.s.data() + j * dim, Eigen::Index(dim));
+        Eigen::Map<const Eigen::VectorXd> e(im.ends.data() + j * dim, Eigen::Index(dim));
+        Eigen::Map<Eigen::VectorXd>(im.z.data(), Eigen::Index(dim)) = e + im.p * c;
+    }
+    auto k = [&im](const double *in, double *out, size_t n, double *state, bool) { im.kernel(in, out, n, state); };
+    tvn::parallelFor(nb, 1, [&](size_t j0, size_t j1) {
+        for (size_t j = j0; j < j1; ++j) {
+            if (first + j == 0)
+                continue;
+            const size_t lo = j * kParallelBlock, n = std::min(kParallelBlock, len - lo);
+            addZeroInputResponse(k, x, lo, n, im.s.data() + j * dim, dim, false);
+        }
+    });
+    im.done += len;
+}
+
 std::vector<double> sosfiltZi(const SosMatrix &sos)
 {
     validateSos(sos);

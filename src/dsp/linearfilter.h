@@ -2,6 +2,7 @@
 // Linear filtering kernels: direct-form II transposed (lfilter), cascaded second-order sections
 // (sosfilt), their steady-state initial conditions and zero-phase forward-backward filtering with
 // odd/even/constant end extension or Gustafsson's initial conditions.
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -36,6 +37,24 @@ std::vector<double> lfilterZi(std::span<const double> b, std::span<const double>
 void sosfilt(const SosMatrix &sos, std::span<const double> x, std::span<double> y, std::span<double> zi = {});
 std::vector<double> sosfilt(const SosMatrix &sos, std::span<const double> x);
 std::vector<double> sosfiltZi(const SosMatrix &sos);
+
+// sosfilt (zero initial state) over a trace `length` samples long handed over in order in pieces,
+// in place, with the numbers of one sosfilt call over the whole trace, so a long trace can be
+// low-passed without holding it whole. Every piece but the last is a multiple of pieceAlign() long.
+class SosfiltStream {
+public:
+    SosfiltStream(const SosMatrix &sos, std::size_t length);
+    ~SosfiltStream();
+    SosfiltStream(const SosfiltStream &) = delete;
+    SosfiltStream &operator=(const SosfiltStream &) = delete;
+    static std::size_t pieceAlign();
+    // The next piece, filtered in place; ValueError for a piece out of line.
+    void filter(std::span<double> xy);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
 
 struct FiltfiltOptions {
     PadType padtype = PadType::Odd;

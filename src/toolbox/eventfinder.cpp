@@ -136,6 +136,74 @@ void predenoiseBlocked(std::span<const T> data, const PrepareParm &parm, std::sp
         dsp::savgolFilterInPlace(out, parm.window_length, parm.polyorder, block, checkpoint);
 }
 
+// The chains with the low-pass, whose causal state runs from the trace's start: in order, a stretch
+// of a few blocks per thread at a time. The first stage and then the low-pass fill a window of the
+// low-passed trace; the output that window fully covers (with the Savitzky-Golay halos) is handed
+// out in pieces, and the window keeps only what the next output reads.
+template <class First>
+void lowpassPieces(long long n, long long B, const PrepareParm &parm, const dsp::SavgolRange *sg, First &firstStage,
+                   const PrefilterSink &sink, const std::function<void()> &checkpoint)
+{
+    using ll = long long;
+    dsp::SosfiltStream lowpass(lowpassSections(lowpassCutoff(parm), parm.fs, 5), std::size_t(n));
+    const ll align = ll(dsp::SosfiltStream::pieceAlign());
+    const ll C = align * ll(std::max(1u, Executor::threadCount()));
+    const ll half = sg ? parm.window_length / 2 : 0, L = sg ? parm.window_length : 0;
+    std::vector<double> window, stretch, out;  // window: the low-passed trace over [winLo, winLo + size)
+    ll winLo = 0, emitted = 0;
+    for (ll p = 0; p < n; p += C) {
+        if (checkpoint)
+            checkpoint();
+        const ll q = std::min(n, p + C);
+        stretch.resize(std::size_t(q - p));
+        const ll blocks = (q - p + B - 1) / B;
+        parallelFor(std::size_t(blocks), twoPiecesPerThread(std::size_t(blocks)), [&](std::size_t b0, std::size_t b1) {
+            dsp::WaveletDropFinestRange::Scratch scratch;
+            for (std::size_t k = b0; k < b1; ++k) {
+                const ll s = p + ll(k) * B, e = std::min(q, s + B);
+                firstStage(s, e, stretch.data() + (s - p), scratch);
+            }
+        });
+        lowpass.filter(stretch);
+        window.insert(window.end(), stretch.begin(), stretch.end());
+        // the output whose reads (one sample beyond the piece, the window's halo) lie below q
+        const ll hi = q == n ? n : std::max(emitted, q - 2 - half);
+        if (hi <= emitted)
+            continue;
+        const ll a = std::max<ll>(0, emitted - 1), b = std::min(n, hi + 1);
+        // at(s): the filtered trace from sample s on
+        std::function<const double *(ll)> at;
+        if (sg) {
+            out.resize(std::size_t(b - a));
+            const ll pieces = (b - a + B - 1) / B;
+            parallelFor(std::size_t(pieces), twoPiecesPerThread(std::size_t(pieces)),
+                        [&](std::size_t k0, std::size_t k1) {
+                            for (std::size_t k = k0; k < k1; ++k) {
+                                const ll s = a + ll(k) * B, e = std::min(b, s + B);
+                                const ll from = sg->reads(s, e).first;
+                                sg->apply(window.data() + (from - winLo), s, e, out.data() + (s - a));
+                            }
+                        });
+            at = [&](ll s) { return out.data() + (s - a); };
+        } else {
+            at = [&](ll s) { return window.data() + (s - winLo); };
+        }
+        const ll pieces = (hi - emitted + B - 1) / B;
+        parallelFor(std::size_t(pieces), 1, [&](std::size_t k0, std::size_t k1) {
+            for (std::size_t k = k0; k < k1; ++k) {
+                const ll s = emitted + ll(k) * B, e = std::min(hi, s + B);
+                sink(s, e, at(s));
+            }
+        });
+        emitted = hi;
+        // what the next output reads: from one sample before it, with the window's halo, or the
+        // last window of the trace
+        const ll keep = std::clamp<ll>(std::min(emitted - 2 - half, n - L), winLo, winLo + ll(window.size()));
+        window.erase(window.begin(), window.begin() + (keep - winLo));
+        winLo = keep;
+    }
+}
+
 // The pre-filtered trace piece by piece, each piece on its own: the wavelet stage computes any
 // range of its output, the Savitzky-Golay stage reads that range with halos of its window, so the
 // pieces run side by side with work memory of a few pieces per thread.
@@ -146,17 +214,6 @@ void piecesBlocked(std::span<const T> data, const PrepareParm &parm, const Prefi
     using ll = long long;
     const ll n = ll(data.size());
     const ll B = ll(std::max<std::size_t>(block, 1)), pieces = (n + B - 1) / B;
-    if (parm.filterChecked) {
-        // The low-pass runs block-parallel over the whole trace with numbers that depend on its
-        // full length, so this chain is filtered whole and handed out in pieces.
-        std::vector<double> y = dsp::filterOutput(data.size());
-        predenoiseBlocked(data, parm, std::span<double>(y), std::size_t(1) << 18, checkpoint);
-        parallelFor(std::size_t(pieces), 1, [&](std::size_t p0, std::size_t p1) {
-            for (std::size_t p = p0; p < p1; ++p)
-                sink(ll(p) * B, std::min(n, ll(p + 1) * B), y.data() + ll(p) * B);
-        });
-        return;
-    }
     std::optional<dsp::SavgolRange> sg;
     if (parm.savgolfilterchecked)
         sg.emplace(n, parm.window_length, parm.polyorder);
@@ -179,6 +236,10 @@ void piecesBlocked(std::span<const T> data, const PrepareParm &parm, const Prefi
                 dst[i - a] = double(data[std::size_t(i)]);
         }
     };
+    if (parm.filterChecked) {
+        lowpassPieces(n, B, parm, sg ? &*sg : nullptr, firstStage, sink, checkpoint);
+        return;
+    }
     // A few pieces per task, so that each thread's work arrays serve many pieces.
     parallelFor(std::size_t(pieces), twoPiecesPerThread(std::size_t(pieces)), [&](std::size_t p0, std::size_t p1) {
         std::vector<double> first, out;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "dsp/iirdesign.h"
+#include "dsp/linearfilter.h"
 #include "dsp/smoothing.h"
 #include "dsp/wavelet.h"
 #include "dsp/waveletblocks.h"
@@ -206,4 +208,29 @@ TEST(SavgolRange, PiecesGiveTheWholeFilter)
     }
     EXPECT_THROW(SavgolRange(10, 11, 3), ValueError);
     EXPECT_THROW(SavgolRange(10, 5, 5), ValueError);
+}
+
+TEST(SosfiltStream, PiecesInOrderGiveTheWholeTracePass)
+{
+    const SosMatrix sos = butterSos(5, std::vector<double>{0.04}, BandType::Lowpass);
+    const std::size_t A = SosfiltStream::pieceAlign();
+    struct Case {
+        std::size_t n, blocksPerPiece;
+    };
+    // the whole pass's parallel form (long traces) and its serial one (short), pieces of one and
+    // several blocks, a last piece shorter than a block
+    const Case cases[] = {{4 * A + 777, 1}, {4 * A + 777, 3}, {5 * A, 2}, {A / 2 + 5, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "n=" << c.n << " blocks per piece=" << c.blocksPerPiece);
+        const std::vector<double> x = steppedTrace(c.n, 5000, 17);
+        const std::vector<double> whole = sosfilt(sos, x);
+        std::vector<double> got = x;
+        SosfiltStream stream(sos, c.n);
+        for (std::size_t lo = 0; lo < c.n; lo += c.blocksPerPiece * A)
+            stream.filter(std::span<double>(got).subspan(lo, std::min(c.n - lo, c.blocksPerPiece * A)));
+        EXPECT_EQ(firstDifference(got, whole), -1);
+    }
+    SosfiltStream stream(sos, 3 * A);
+    std::vector<double> piece(A + 1, 1.0);
+    EXPECT_THROW(stream.filter(piece), ValueError);  // not a whole number of blocks
 }

@@ -79,10 +79,17 @@ TEST(PrefilterStream, PiecesHoldTheWholeNumbersWithTheirHalos)
         std::size_t n, block;
     };
     const Case cases[] = {
-        {chain(true, false, false), 100003, 4096},  {chain(false, false, true), 100003, 4096},
-        {chain(true, false, true), 100003, 1000},   {chain(true, false, true, 101), 30011, 256},
-        {chain(true, false, true, 20), 30011, 999}, {chain(true, true, true), 30011, 2048},
-        {chain(true, false, true), 3000, 8192},     {chain(false, false, true, 101), 2000, 1},
+        {chain(true, false, false), 100003, 4096},
+        {chain(false, false, true), 100003, 4096},
+        {chain(true, false, true), 100003, 1000},
+        {chain(true, false, true, 101), 30011, 256},
+        {chain(true, false, true, 20), 30011, 999},
+        {chain(true, true, true), 30011, 2048},
+        {chain(true, false, true), 3000, 8192},
+        {chain(false, false, true, 101), 2000, 1},
+        // the low-pass in stretches of its own blocks, long enough for its parallel pass
+        {chain(true, true, true), (std::size_t(1) << 20) + 12345, 65536},
+        {chain(false, true, false), (std::size_t(1) << 20) + 12345, 4096},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.p.waveletChecked << c.p.filterChecked << c.p.savgolfilterchecked
