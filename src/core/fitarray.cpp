@@ -128,7 +128,7 @@ struct FitArray::Piece {
     qint64 heldBytes() const
     {
         if (kind == Kind::Overlay)
-            return layer->ownBytes();  // a held background is counted once per array
+            return layer->ownBytes() + owned;  // a held background is counted once per array
         if (kind == Kind::Levels)
             return qint64(starts.size() * sizeof(qsizetype) + levels.size() * sizeof(double));
         if (kind == Kind::Stored)
@@ -519,7 +519,9 @@ FitLayer FitLayerWriter::finish()
 namespace tvn {
 
 struct FitArray::Builder::State {
-    enum class Mode { Linear, Levels, Float32, Float64 };
+    // Overlay: equal to the reference column (the trace of an extraction) except inside runs, as
+    // a fit is between its events.
+    enum class Mode { Linear, Levels, Overlay, Float32, Float64 };
     Mode mode = Mode::Levels;
     qsizetype filled = 0;
     double t0 = 0, step = 0;
@@ -527,6 +529,8 @@ struct FitArray::Builder::State {
     std::vector<double> levels;
     std::shared_ptr<std::vector<float>> f32;
     ColumnVector<double> f64;
+    const State *reference = nullptr;
+    std::vector<FitLayer::Run> runs;  // Overlay
 
     static bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     static bool fitsFloat32(double v) { return same(double(float(v)), v); }
@@ -541,6 +545,13 @@ struct FitArray::Builder::State {
             const auto it = std::upper_bound(starts.begin(), starts.end(), i);
             return levels[size_t(it - starts.begin() - 1)];
         }
+        case Mode::Overlay: {
+            const auto it = std::upper_bound(runs.begin(), runs.end(), i,
+                                             [](qsizetype row, const FitLayer::Run &r) { return row < r.first; });
+            if (it != runs.begin() && i < std::prev(it)->end)
+                return std::prev(it)->level;
+            return reference->held(i);
+        }
         case Mode::Float32:
             return double((*f32)[size_t(i)]);
         case Mode::Float64:
@@ -549,13 +560,40 @@ struct FitArray::Builder::State {
         return f64[size_t(i)];
     }
 
-    // Moves the rows taken so far to the next form that can hold them (and more).
-    void widen(qsizetype rows)
+    // Rows taken so far as runs over the reference, when it has them and they are few.
+    bool toOverlay(qsizetype most)
     {
+        if (!reference || reference->filled < filled || reference->mode == Mode::Overlay)
+            return false;
+        std::vector<FitLayer::Run> found;
+        for (qsizetype i = 0; i < filled; ++i) {
+            const double v = held(i);
+            if (same(v, reference->held(i)))
+                continue;
+            if (!found.empty() && found.back().end == i && same(found.back().level, v)) {
+                ++found.back().end;
+                continue;
+            }
+            if (qsizetype(found.size()) == most)
+                return false;
+            found.push_back({i, i + 1, v, -1});
+        }
+        runs = std::move(found);
+        mode = Mode::Overlay;
+        starts = {};
+        levels = {};
+        return true;
+    }
+
+    // Moves the rows taken so far to the next form that can hold them (and more).
+    void widen(qsizetype rows, qsizetype most)
+    {
+        if (mode == Mode::Levels && toOverlay(most))
+            return;
         bool narrow = mode != Mode::Float32;
         if (mode == Mode::Levels)
             narrow = std::all_of(levels.begin(), levels.end(), fitsFloat32);
-        else if (mode == Mode::Linear)
+        else if (mode == Mode::Linear || mode == Mode::Overlay)
             for (qsizetype i = 0; i < filled && narrow; ++i)
                 narrow = fitsFloat32(held(i));
         if (narrow && mode != Mode::Float32) {
@@ -576,6 +614,7 @@ struct FitArray::Builder::State {
         }
         starts = {};
         levels = {};
+        runs = {};
     }
 
     void take(double v, qsizetype rows, qsizetype most)
@@ -600,6 +639,24 @@ struct FitArray::Builder::State {
                     return;
                 }
                 break;
+            case Mode::Overlay:
+                if (reference->filled > filled) {
+                    if (same(v, reference->held(filled))) {
+                        ++filled;
+                        return;
+                    }
+                    if (!runs.empty() && runs.back().end == filled && same(runs.back().level, v)) {
+                        ++runs.back().end;
+                        ++filled;
+                        return;
+                    }
+                    if (qsizetype(runs.size()) < most) {
+                        runs.push_back({filled, filled + 1, v, -1});
+                        ++filled;
+                        return;
+                    }
+                }
+                break;
             case Mode::Float32:
                 if (fitsFloat32(v)) {
                     f32->push_back(float(v));
@@ -612,12 +669,17 @@ struct FitArray::Builder::State {
                 ++filled;
                 return;
             }
-            widen(rows);
+            widen(rows, most);
         }
     }
 };
 
-FitArray::Builder::Builder(qsizetype rows, qsizetype columns) : m_rows(rows), m_states(size_t(columns)) {}
+FitArray::Builder::Builder(qsizetype rows, qsizetype columns) : m_rows(rows), m_states(size_t(columns))
+{
+    // an extraction's fits (columns 2 on) are its trace (column 1) but inside the events
+    for (size_t c = 2; c < m_states.size(); ++c)
+        m_states[c].reference = &m_states[1];
+}
 
 FitArray::Builder::~Builder() = default;
 
@@ -644,6 +706,35 @@ void FitArray::Builder::append(qsizetype column, qsizetype row0, const double *v
     for (qsizetype i = 0; i < count; ++i)
         s.take(values[i * stride], m_rows, most);
 }
+
+namespace {
+
+// Runs over the samples of `trace` (the finished reference column), shared when it holds them.
+std::shared_ptr<Piece> overlayOn(const Piece &trace, std::vector<FitLayer::Run> runs)
+{
+    auto layer = std::make_shared<FitLayer>();
+    layer->runs = std::move(runs);
+    auto p = std::make_shared<Piece>();
+    p->kind = Piece::Kind::Overlay;
+    p->rows = trace.rows;
+    if (trace.kind == Piece::Kind::Samples) {
+        p->samples = trace.samples;
+    } else if (trace.kind == Piece::Kind::Stored && trace.stored.dtype() == DType::Float64) {
+        auto keep = std::make_shared<Column>(trace.stored);
+        p->samples.f64 = keep->doubles().data();
+        p->samples.owner = keep;
+    } else {
+        auto cells = std::make_shared<std::vector<double>>(size_t(trace.rows));
+        trace.fill(0, trace.rows, cells->data());
+        p->samples.f64 = cells->data();
+        p->samples.owner = cells;
+        p->owned = qint64(cells->size() * sizeof(double));
+    }
+    p->layer = std::move(layer);
+    return p;
+}
+
+}  // namespace
 
 FitArray FitArray::Builder::finish()
 {
@@ -676,6 +767,9 @@ FitArray FitArray::Builder::finish()
         case State::Mode::Float64:
             p->kind = Piece::Kind::Stored;
             p->stored = Column::fromDoubles(std::move(s.f64));
+            break;
+        case State::Mode::Overlay:
+            p = overlayOn(*a.m_columns[1]->pieces.front(), std::move(s.runs));
             break;
         }
         auto col = std::make_shared<ColumnPieces>();

@@ -375,3 +375,59 @@ TEST(FitArray, LayersThatDoNotFitTheirRowsAreRefused)
             << c.what;
     }
 }
+
+// An extraction's array read back a block at a time: a fit equal to the trace column between its
+// events keeps only its events' levels over the trace's cells, also when a level is the trace's
+// own value; when the fit's rows come before the trace's, or differ from it almost everywhere, it
+// keeps cells as before. Every value comes back to the bit.
+TEST(FitArray, BuilderKeepsAFitAsLevelsOverTheTrace)
+{
+    const qsizetype n = 50000;
+    std::mt19937 gen(3);
+    std::normal_distribution<double> noise(100, 2);
+    std::vector<double> trace(static_cast<size_t>(n)), fit(static_cast<size_t>(n)), other(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        trace[size_t(i)] = double(float(noise(gen)));
+        const bool inside = i % 5000 >= 2000 && i % 5000 < 2300;
+        const bool base = i % 5000 >= 1900 && i % 5000 < 2000;
+        fit[size_t(i)] = inside ? 50.0 / 3 : base ? 100.0 / 3 : trace[size_t(i)];
+        other[size_t(i)] = trace[size_t(i)] + 1e-9;
+    }
+    fit[7] = trace[7];  // a written level equal to the sample under it
+    struct Case {
+        const char *name;
+        const std::vector<double> &third;
+        bool traceFirst;
+        qint64 mostBytes;  // the third column's own
+    } cases[] = {
+        {"levels over the trace", fit, true, 2000},
+        {"fit rows before the trace's", fit, false, qint64(n) * 8},
+        {"near the trace everywhere", other, true, qint64(n) * 8},
+    };
+    for (const Case &c : cases) {
+        FitArray::Builder b(n, 3);
+        b.expectLinear(0, 0, 0.004);
+        for (qsizetype r = 0; r < n;) {
+            const qsizetype count = std::min<qsizetype>(n - r, 4096);
+            std::vector<double> time(static_cast<size_t>(count));
+            for (qsizetype i = 0; i < count; ++i)
+                time[size_t(i)] = double(r + i) * 0.004;
+            b.append(0, r, time.data(), count);
+            if (c.traceFirst)
+                b.append(1, r, trace.data() + r, count);
+            b.append(2, r, c.third.data() + r, count);
+            if (!c.traceFirst)
+                b.append(1, r, trace.data() + r, count);
+            r += count;
+        }
+        const FitArray a = b.finish();
+        const qint64 traceBytes = qint64(n) * 4;
+        EXPECT_LE(a.heldBytes(), traceBytes + c.mostBytes) << c.name;
+        const std::vector<double> got = a.read(2, 0, n), gotTrace = a.read(1, 0, n);
+        for (qsizetype i = 0; i < n; ++i) {
+            ASSERT_TRUE(sameBits(got[size_t(i)], c.third[size_t(i)])) << c.name << " row " << i;
+            ASSERT_TRUE(sameBits(gotTrace[size_t(i)], trace[size_t(i)])) << c.name << " row " << i;
+            ASSERT_TRUE(sameBits(a.value(i, 2), c.third[size_t(i)])) << c.name << " row " << i;
+        }
+    }
+}
