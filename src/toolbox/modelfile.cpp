@@ -8,6 +8,7 @@
 
 #include "base/executor.h"
 #include "base/version.h"
+#include "h5/attrcheck.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -352,6 +353,8 @@ void loadmodelv1(SignalModel &model, const h5::File &file)
     if (!root.isGroup(QStringLiteral("signal")))
         throw KeyError(QStringLiteral("the model file has no group /signal"));
     const h5::Group g = root.openGroup(QStringLiteral("signal"));
+    // The events are attributes: their stored messages are checked before the library walks them.
+    h5::checkAttributeMessages(g.id());
     std::vector<std::pair<std::int64_t, QString>> names;
     for (const QString &name : h5::attributeNames(g.id())) {
         if (name == QLatin1String("CLASS") || name == QLatin1String("TITLE") || name == QLatin1String("VERSION") ||
@@ -523,6 +526,7 @@ std::unique_ptr<SignalModel> loadModelFile(const QString &path)
     if (!root.isGroup(kRaw))
         throw KeyError(QStringLiteral("the model file has no group /rawdata"));
     const h5::Group raw = root.openGroup(kRaw);
+    h5::checkAttributeMessages(raw.id());
     if (!h5::hasAttribute(raw.id(), QStringLiteral("version")))
         throw ValueError(missingVersionText());
     const QString version = textAttr(raw.id(), QStringLiteral("version"));

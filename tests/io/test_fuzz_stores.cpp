@@ -99,11 +99,11 @@ QByteArray figureFile(const QTemporaryDir &dir)
     return readAll(path);
 }
 
-QByteArray modelFile(const QTemporaryDir &dir, bool layoutOne)
+QByteArray modelFile(const QTemporaryDir &dir, bool layoutOne, int events = 2)
 {
-    auto m = smallModel(2);
+    auto m = smallModel(events);
     m->event("signal0").setSignal(stageTable(0, {5, 2, 3}, 3, 3));
-    const QString path = dir.filePath(layoutOne ? "m1.tvnmd" : "m2.tvnmd");
+    const QString path = dir.filePath(QStringLiteral("m%1-%2.tvnmd").arg(layoutOne ? 1 : 2).arg(events));
     layoutOne ? toolbox::savemodel(*m, path) : toolbox::savemodelv2(*m, path);
     return readAll(path);
 }
@@ -146,6 +146,8 @@ std::vector<StoreTarget> storeTargets(const QTemporaryDir &dir)
         {"tvnfig", figureFile(dir), readFigure},
         {"tvnmd1", modelFile(dir, true), [](const QString &p) { toolbox::loadModelFile(p); }},
         {"tvnmd2", modelFile(dir, false), [](const QString &p) { toolbox::loadModelFile(p); }},
+        // More events than an object header keeps in place: the attributes move to a heap.
+        {"tvnmd1many", modelFile(dir, true, 12), [](const QString &p) { toolbox::loadModelFile(p); }},
     };
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstring>
+#include <random>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -1029,4 +1032,152 @@ TEST(Tarvena, RenamedWorkbookOpensAgainAfterItsWindowCloses)
     win.w.alldatatableEntrance();
     EXPECT_EQ(win.w.mdiMain->subWindowList().size(), 1);
     EXPECT_TRUE(workbook->viewed());
+}
+
+namespace {
+
+// Byte mutations: bit flips, bytes set to extremes, a 4-byte word made huge, now and then a cut.
+void mutateBytes(QByteArray &b, std::mt19937 &rng)
+{
+    if (b.isEmpty())
+        return;
+    const auto at = [&] { return qsizetype(rng() % std::uint32_t(b.size())); };
+    switch (rng() % 5) {
+    case 0:
+        b.truncate(at());
+        break;
+    case 1:
+    case 2:
+        for (int i = 0, n = 1 + int(rng() % 4); i < n; ++i)
+            b[at()] ^= char(1u << (rng() % 8));
+        break;
+    case 3:
+        b[at()] = char(std::array<unsigned char, 4>{0, 0x7f, 0x80, 0xff}[rng() % 4]);
+        break;
+    default: {
+        const qsizetype p = at();
+        const std::uint32_t v = std::array<std::uint32_t, 3>{0xFFFFFFFFu, 0x7FFFFFFFu, 0x10000u}[rng() % 3];
+        for (int k = 0; k < 4 && p + k < b.size(); ++k)
+            b[p + k] = char(v >> (8 * k));
+        break;
+    }
+    }
+}
+
+QByteArray zipOf(const QTemporaryDir &dir, const std::vector<std::pair<QString, QByteArray>> &members)
+{
+    const QString path = dir.filePath("packed.zip");
+    zipfile::Writer w(path);
+    for (const auto &[name, bytes] : members)
+        w.addBytes(name, bytes);
+    w.commit();
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// Damaged project files, read by the real project reader: changes to the whole archive, to the
+// folder archive inside it and to each item file inside that end in a message or a project, never
+// in a crash. Each layer gets TVN_FUZZ_SECONDS (default 3) at most.
+TEST(Tarvena, DamagedProjectFilesNeverCrash)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.w.createNewTable();
+    auto rec = std::make_shared<TvnSamData>();
+    rec->fileinfo().insert("filename", "trace.abf");
+    ChannelMap channels;
+    channels.insert("Im", std::make_shared<TvnChannel>(SampleArray({1.0, 2.0, -3.5}), Dict{{"fs", 1000.0}}));
+    rec->insert("sweep0", std::make_shared<TracestoreSweep>(channels, "sweep0"));
+    win.w.projecttree->addDataItem(rec, QString("rec"));
+    auto cam = std::make_shared<FramestackData>();
+    FrameBlock block;
+    block.count = 2;
+    block.frameBytes = 8;
+    block.pixels = allocateBuffer(16);
+    std::memset(block.pixels.get(), 7, 16);
+    block.regions = {{"ROI1", std::make_shared<Dict>(Dict{{"x", 0}, {"width", 2}, {"xBinning", 1}}), {2, 2}, 0}};
+    cam->setBlock(block);
+    win.w.projecttree->addDataItem(cam, QString("cam"));
+    const QString path = dir.filePath("seed.tvn");
+    win.dialogs->saveAnswer = path;
+    win.w.saveproject();
+    ASSERT_FALSE(win.w.project.unsaved);
+
+    const auto bytesOf = [](const QString &p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray project = bytesOf(path);
+    QByteArray comment;
+    QString folderName;
+    QByteArray folder;
+    std::vector<std::pair<QString, QByteArray>> parts;
+    {
+        const zipfile::Reader outer(path);
+        comment = outer.comment();
+        ASSERT_EQ(outer.entries().size(), 1u);
+        folderName = outer.names().front();
+        folder = outer.read(0);
+        const QString folderPath = dir.filePath("folder.zip");
+        QFile f(folderPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(folder) == folder.size());
+        f.close();
+        const zipfile::Reader inner(folderPath);
+        for (std::size_t i = 0; i < inner.entries().size(); ++i)
+            parts.emplace_back(inner.names()[qsizetype(i)], inner.read(i));
+    }
+    ASSERT_GE(parts.size(), 2u);
+    const auto wrapProject = [&](const QByteArray &folderBytes) {
+        const QString p = dir.filePath("wrapped.zip");
+        zipfile::Writer w(p);
+        w.setComment(comment);
+        w.addBytes(folderName, folderBytes);
+        w.commit();
+        return bytesOf(p);
+    };
+
+    const QByteArray seed = qgetenv("TVN_FUZZ_SEED");
+    std::mt19937 rng(seed.isEmpty() ? 777u : seed.toUInt());
+    const QByteArray budget = qgetenv("TVN_FUZZ_SECONDS");
+    const auto perLayer = std::chrono::milliseconds(int((budget.isEmpty() ? 3.0 : budget.toDouble()) * 1000));
+    Window reader;
+    const QString damaged = dir.filePath("damaged.tvn");
+    // Layer 0 is the project file itself, 1 its folder archive, 2.. one item file each.
+    for (std::size_t layer = 0; layer < 2 + parts.size(); ++layer) {
+        SCOPED_TRACE(layer < 2 ? std::to_string(layer) : parts[layer - 2].first.toStdString());
+        const auto until = std::chrono::steady_clock::now() + perLayer;
+        int refused = 0, runs = 0;
+        for (; runs < 400 && std::chrono::steady_clock::now() < until; ++runs) {
+            QByteArray file;
+            if (layer == 0) {
+                file = project;
+                mutateBytes(file, rng);
+            } else if (layer == 1) {
+                QByteArray f = folder;
+                mutateBytes(f, rng);
+                file = wrapProject(f);
+            } else {
+                std::vector<std::pair<QString, QByteArray>> changed = parts;
+                for (int r = 0, rounds = 1 + int(rng() % 3); r < rounds; ++r)
+                    mutateBytes(changed[layer - 2].second, rng);
+                file = wrapProject(zipOf(dir, changed));
+            }
+            QFile out(damaged);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+            out.close();
+            reader.w.loadproject(QVariant(damaged));
+            if (reader.w.statusbar->currentMessage() != QLatin1String("Project Load success!"))
+                ++refused;
+        }
+        EXPECT_GT(refused, 0) << runs << " runs";
+    }
+    // After all that the reader still opens the sound file whole.
+    reader.w.loadproject(QVariant(path));
+    EXPECT_EQ(reader.w.statusbar->currentMessage(), "Project Load success!");
+    const auto back = reader.w.projecttree->getitem({"Folder1", "Data", "cam"}).camera();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->nframes(), 2);
+    EXPECT_EQ((*back->at("Frame2"))["ROI1"].data().at<std::uint16_t>(3), 0x0707);
 }

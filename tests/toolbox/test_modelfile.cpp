@@ -558,3 +558,59 @@ TEST(ModelFile, HostileLayoutOneRecordsAreRefused)
         }
     }
 }
+
+// The event attributes of a file written by Python are checked before the store library decodes
+// them: a size that reaches past its message is refused with a message, and sound files (both
+// layouts, ours and Python's) read as before.
+TEST(ModelFile, DamagedAttributeMessagesAreRefused)
+{
+    const QString sample = QStringLiteral(TVN_TEST_DATA_DIR "/layout1_model.tvnmd");
+    const QByteArray good = readFile(sample);
+    // The attribute message of "signal12": version 1, a reserved byte, then the name, type and
+    // shape sizes, each in two bytes, then the name padded to 8 bytes.
+    const qsizetype name = good.indexOf(QByteArray("signal12\0", 9));
+    ASSERT_GT(name, 8);
+    const qsizetype msg = name - 8;
+    ASSERT_EQ(good[msg], 1);
+    ASSERT_EQ(good[msg + 2], 9);
+    const auto u16 = [&](qsizetype at) { return int(quint8(good[at])) | int(quint8(good[at + 1])) << 8; };
+    const int typeSize = u16(msg + 4);
+    const qsizetype type = name + 16, shape = type + ((typeSize + 7) & ~7);
+    const struct {
+        const char *what;
+        qsizetype at;
+        QByteArray bytes;
+    } cases[] = {
+        {"name past its message", msg + 2, QByteArray("\xff\xff", 2)},
+        {"name without its end", msg + 2, QByteArray("\x08\x00", 2)},
+        {"type past its message", msg + 4, QByteArray("\xf0\xff", 2)},
+        {"unknown type class", type, QByteArray("\x1f", 1)},
+        {"shape rank past the shape", shape + 1, QByteArray("\x05", 1)},
+        {"text longer than the data", type + 4, QByteArray("\x00\x00\x01\x00", 4)},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray b = good;
+        b.replace(c.at, c.bytes.size(), c.bytes);
+        const QString path = dir.filePath("damaged.tvnmd");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(b) == b.size());
+        f.close();
+        try {
+            auto m = loadModelFile(path);
+            ADD_FAILURE() << "loaded " << m->size() << " events";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.message().contains("an attribute of the file is damaged")) << e.message().toStdString();
+        }
+    }
+
+    EXPECT_EQ(loadModelFile(sample)->size(), 3);
+    for (const bool layoutOne : {true, false}) {
+        auto m = smallModel(12);  // more events than a header keeps in place
+        m->event("signal0").setSignal(stageTable(0, {5, 2, 3}, 3, 3));
+        const QString path = dir.filePath(layoutOne ? "ours1.tvnmd" : "ours2.tvnmd");
+        layoutOne ? savemodel(*m, path) : savemodelv2(*m, path);
+        EXPECT_EQ(loadModelFile(path)->size(), 12) << layoutOne;
+    }
+}

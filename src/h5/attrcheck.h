@@ -1,0 +1,15 @@
+#pragma once
+// Checks of the stored attribute messages of an object, read from the file by our own code before
+// the store library decodes them: the library trusts their name, type, shape and data sizes, and
+// a damaged one can make it read or free past what it allocated.
+#include <hdf5.h>
+
+namespace tvn::h5 {
+
+// Walks the object header of `loc` (and its continuation blocks) and checks every attribute kept
+// in it: the name ends inside the message, the type and shape parse within their stated sizes and
+// the data they imply fits in what is left. FormatError naming the damage otherwise. Attributes
+// kept in the dense storage of an object with many of them are left to the library.
+void checkAttributeMessages(hid_t loc);
+
+}  // namespace tvn::h5
