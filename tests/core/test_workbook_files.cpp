@@ -81,6 +81,43 @@ TEST(WorkbookFiles, TableFileRoundTripAndLayout)
     EXPECT_FALSE(h5::hasAttribute(h5::openKey(root, "Sheet1/dfinfo").id(), "metadata"));
 }
 
+// Sheets the direct reader takes (small frames of every column kind and row labels) between
+// those it leaves to the library (fit data, long columns in several chunks), in a root group of
+// many links: every sheet comes back as written, in order.
+TEST(WorkbookFiles, SheetsReadDirectlyAndThroughTheLibraryComeBackAsWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("mixed.tvntb");
+    auto wb = std::make_shared<TvnTbModel>();
+    Dict attr;
+    attr.insert("fs", 250.0);
+    attr.insert("InitialTime", 0.0);
+    std::vector<double> longColumn(20000);
+    for (size_t i = 0; i < longColumn.size(); ++i)
+        longColumn[i] = double(i) * 0.25;
+    for (int i = 0; i < 12; ++i) {
+        wb->addsheet(QString::fromUtf8("数据 %1").arg(i),
+                     makeSheet({Column::fromDoubles({1.5, std::nan(""), -0.0}), Column::fromInt64({1, -2, 3}),
+                                Column::fromBools({1, 0, 1}),
+                                Column::fromDateTimes(std::vector<int64_t>{1704164645123456789LL, INT64_MIN, 0}),
+                                Column::fromCategories({0, -1, 1}, Column::fromValues({"low", "high"})),
+                                Column::fromObjects({QString::fromUtf8("名"), QVariant(), qlonglong(4)})},
+                               {"A", "B", "C", "D", "E", "F"}, attr));
+        auto labelled = makeSheet({Column::fromDoubles({1, 2})}, {"x"});
+        labelled->data().setIndex(i % 2 ? Index::fromStrings({"a", "b"}) : Index::fromValues({0.5, -1.0}));
+        wb->addsheet(QStringLiteral("labelled %1").arg(i), labelled);
+        if (i % 4 == 0) {
+            auto fit = makeSheet({Column::fromDoubles({1})}, {"I"}, attr);
+            fit->fitdata = FitArray::fromFrame(Frame::fromMatrix(2, 2, std::vector<double>{0, 1, 4, 2}));
+            wb->addsheet(QStringLiteral("fit %1").arg(i), fit);
+            wb->addsheet(QStringLiteral("long %1").arg(i), makeSheet({Column::fromDoubles(longColumn)}, {"t"}));
+            wb->addsheet(QStringLiteral("empty %1").arg(i), makeSheet({}, {}));
+        }
+    }
+    wb->savetvntable(path);
+    expectSameWorkbook(*TvnTbModel::readtvntable(path), *wb);
+}
+
 TEST(WorkbookFiles, FailedSaveKeepsThePreviousFile)
 {
     QTemporaryDir dir;
