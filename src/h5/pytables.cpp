@@ -667,6 +667,10 @@ bool writeChunksInParallel(hid_t ds, const ArraySpec &spec, int level, const Row
 Handle createCArray(const Group &g, const QString &name, const ArraySpec &spec, int level)
 {
     std::vector<hsize_t> chunk = pyTablesChunkShape(spec.dims, spec.itemSize);
+    // An array shorter than PyTables' chunk gets a chunk of its own length: the padding of a 64 KiB
+    // chunk would be cleared, compressed and decompressed for each of a workbook's many small arrays.
+    if (!chunk.empty() && !spec.dims.empty() && spec.dims[0] < chunk[0])
+        chunk[0] = std::max<hsize_t>(spec.dims[0], 1);
     std::vector<hsize_t> maxdims(spec.dims.size());
     for (size_t i = 0; i < spec.dims.size(); ++i)
         maxdims[i] = std::max(spec.dims[i], chunk[i]);

@@ -500,6 +500,14 @@ TEST(FrameStore, SmallArraysReadFromTheirOneChunk)
         EXPECT_EQ(readBool(root.openDataset("b")), b);
         EXPECT_EQ(readFixedStrings(root.openDataset("s")), (std::vector<QByteArray>{"ab", "cdefg"}));
         EXPECT_EQ(readFloat64(root.openDataset("unwritten")), std::vector<double>(4, 0.0));
+        // Arrays shorter than PyTables' chunk are chunked to their length: no padding to store.
+        const std::vector<std::pair<QString, std::vector<hsize_t>>> chunks = {{"f", {3}}, {"i", {3, 2}}, {"s", {2}}};
+        for (const auto &[name, want] : chunks) {
+            Handle dcpl(H5Dget_create_plist(root.openDataset(name)));
+            std::vector<hsize_t> chunk(want.size());
+            ASSERT_EQ(H5Pget_chunk(dcpl, int(chunk.size()), chunk.data()), int(want.size()));
+            EXPECT_EQ(chunk, want) << name.toStdString();
+        }
     }
     // The stored chunk of "f" starts with blosc's header; its uncompressed size (bytes 4-7) is
     // made to lie.
