@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <numeric>
 #include <tuple>
 
 #include <QLoggingCategory>
@@ -102,15 +103,23 @@ public:
     }
     void add(PendingFit &&event)
     {
+        m_samples += event.segment.size();
         m_pending.push_back(std::move(event));
-        if (m_pending.size() >= kWindow)
+        if (m_pending.size() >= kWindow || m_samples >= kWindowSamples)
             flush();
     }
     void flush()
     {
+        // Longest windows first: the window's last fit to end holds up the commit, so the long
+        // ones start while the short ones can still fill the threads in beside them.
+        m_order.resize(m_pending.size());
+        std::iota(m_order.begin(), m_order.end(), std::size_t(0));
+        std::stable_sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) {
+            return m_pending[a].segment.size() > m_pending[b].segment.size();
+        });
         tvn::parallelFor(m_pending.size(), 1, [&](std::size_t a, std::size_t b) {
             for (std::size_t i = a; i < b; ++i)
-                m_pending[i].run(m_dt);
+                m_pending[m_order[i]].run(m_dt);
         });
         for (const PendingFit &e : m_pending)
             if (e.cancelled)
@@ -119,10 +128,12 @@ public:
         for (PendingFit &e : m_pending)
             commit(e);
         m_pending.clear();
+        m_samples = 0;
     }
 
 private:
-    static constexpr std::size_t kWindow = 256;
+    // Events, and samples of their windows, fitted side by side before their results land.
+    static constexpr std::size_t kWindow = 1024, kWindowSamples = std::size_t(1) << 20;
 
     void commit(const PendingFit &e)
     {
@@ -189,6 +200,8 @@ private:
     const ExtractionControl &m_control;
     double m_dt;
     std::vector<PendingFit> m_pending;
+    std::vector<std::size_t> m_order;
+    std::size_t m_samples = 0;
     double m_prevInitial = 0, m_prevTime = 0;
     bool m_first = true;
 };

@@ -399,6 +399,19 @@ LmOutcome smallLm(Eval &&eval, size_t m, size_t nr, double *x0, double ftol, dou
     constexpr double factor = 100;
     LmWork &w = lmWork();
     w.resize(n);
+    // The Jacobian of a long window that needed it would otherwise stay with its thread for good:
+    // a few of them, one per pool thread, cost more than the fits' own data.
+    struct ReleaseLong {
+        LmWork &w;
+        ~ReleaseLong()
+        {
+            constexpr size_t kKeep = size_t(1) << 16;
+            if (w.jac.capacity() > kKeep)
+                std::vector<double>().swap(w.jac);
+            if (w.f.capacity() > kKeep)
+                std::vector<double>().swap(w.f);
+        }
+    } releaseLong{w};
     double *x = w.x.data(), *xt = w.xt.data(), *diag = w.diag.data(), *p = w.p.data();
     std::copy(x0, x0 + n, x);
     double fnorm = std::sqrt(eval.gram(x, w.G.data(), w.g.data()));
@@ -1244,7 +1257,10 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
         double gram(const double *v, double *G, double *g) const { return twoStateGram(data, sign, dt, v, G, g); }
         void jacobian(const double *v, double *J, double *f) const { twoStateJacobian(data, sign, dt, v, J, f); }
     } eval{data, sign, dt};
-    const LmOutcome lm = smallLm<6>(eval, n, 6, x.data(), 1e-7, 1e-7, 50000);
+    // A missing level or depth makes every residual not a number: the solver would report the
+    // start values after one evaluation, which is known without the pass over the samples.
+    const bool startsMissing = n >= 6 && (std::isnan(i0) || std::isnan(deltaI));
+    const LmOutcome lm = startsMissing ? LmOutcome{10, 1} : smallLm<6>(eval, n, 6, x.data(), 1e-7, 1e-7, 50000);
     countFit(lm.nfev);
     const bool converged = lm.converged();
     if (!converged)
@@ -1252,6 +1268,13 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
     const auto [mu1, mu2, a, b, tau1, tau2] = x;
     TwoStateResult out =
         twoStateRecord(data, dt, b, a, mu1, mu2, tau1, tau2, inittime, signalRMS, temp_base_std, progressindex);
+    // Such a fit has no curve and no levels: traces of missing values would cover samples that
+    // earlier events' fits wrote.
+    if (startsMissing) {
+        out.s2.clear();
+        out.s3.clear();
+        return out;
+    }
     out.s2.resize(n);
     for (size_t k = 0; k < n; ++k) {
         const double t = double(k) * dt;

@@ -63,6 +63,7 @@ private:
 
 struct TwoStateResult {
     std::vector<double> rs;  // the 16 values of a result row (stageCount 1, stageindex -1, marker 0)
+    // Both empty when the open-channel level or the depth is missing (no fit can start).
     std::vector<double> s2;  // the fitted model (sign-corrected)
     std::vector<double> s3;  // the samples set to the open-channel and blocked levels
     bool converged = false;

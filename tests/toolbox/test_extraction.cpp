@@ -989,21 +989,30 @@ TEST(KmeansSteps, ManyEventsKeepTheirOrderAcrossWindows)
 // every later event start where the first did: its local baseline lies over no samples and its
 // segment reaches back over the events before it. Such an event gets no fit: none could start,
 // its row would be dropped, and its fitted curve of missing values would cover the trace back to
-// the first event.
-TEST(FittedDetectors, MultiStateEventsWithoutLocalBaselineWriteNoMissingCurve)
+// the first event (multi-state) or the tail of the event before it (two-state).
+TEST(FittedDetectors, EventsWithoutLocalBaselineWriteNoMissingCurve)
 {
-    std::vector<std::pair<std::size_t, double>> changes;
-    for (std::size_t e = 0; e < 6; ++e) {
-        changes.emplace_back(1000 + 1500 * e, 40.0);
-        changes.emplace_back(1000 + 1500 * e + 200, 10.0);  // a second level: the multi-state fit
-        changes.emplace_back(1000 + 1500 * e + 400, 94.0);
+    struct Case {
+        const char *model;
+        bool twoLevels;  // a second level: the multi-state fit
+        qsizetype rows;  // the first event's rows
+    };
+    for (const Case &c : {Case{"multistepsadept", true, 3}, Case{"singleStepAdept2", false, 1}}) {
+        SCOPED_TRACE(c.model);
+        std::vector<std::pair<std::size_t, double>> changes;
+        for (std::size_t e = 0; e < 6; ++e) {
+            changes.emplace_back(1000 + 1500 * e, 40.0);
+            if (c.twoLevels)
+                changes.emplace_back(1000 + 1500 * e + 200, 10.0);
+            changes.emplace_back(1000 + 1500 * e + 400, 94.0);
+        }
+        const auto x = edges(10000, 94, changes);
+        const ExtractionResult r = run(record(c.model), x);
+        ASSERT_EQ(r.result.rowCount(), c.rows);
+        EXPECT_EQ(cell(r, 0, "stageCount"), c.twoLevels ? 2 : 1);
+        EXPECT_EQ(cell(r, 0, "signalLabel"), c.twoLevels ? 1 : 0);
+        EXPECT_EQ(std::count_if(r.fit.begin(), r.fit.end(), [](double v) { return std::isnan(v); }), 0);
     }
-    const auto x = edges(10000, 94, changes);
-    const ExtractionResult r = run(record("multistepsadept"), x);
-    ASSERT_EQ(r.result.rowCount(), 3);  // the first event: its summary row and its two levels
-    EXPECT_EQ(cell(r, 0, "stageCount"), 2);
-    EXPECT_EQ(cell(r, 0, "signalLabel"), 1);
-    EXPECT_EQ(std::count_if(r.fit.begin(), r.fit.end(), [](double v) { return std::isnan(v); }), 0);
 }
 
 TEST(FittedDetectors, ManyEventsCommitInOrder)
