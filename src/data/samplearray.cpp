@@ -156,6 +156,19 @@ SampleArray SampleArray::zeros(std::size_t n, DType type)
     return SampleArray(std::vector<double>(n, 0.0), type);
 }
 
+SampleArray SampleArray::ofType(std::vector<double> values, DType type)
+{
+    if (type != DType::Float32)
+        return SampleArray(std::move(values), type);
+    std::vector<float> single(values.size());
+    parallelFor(values.size(), std::size_t(1) << 20, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            single[i] = float(values[i]);
+    });
+    values = {};
+    return fromFloat32(std::move(single));
+}
+
 SampleView SampleArray::view() const
 {
     if (!m_buffer)
@@ -174,6 +187,17 @@ std::span<double> SampleArray::f64()
 {
     const std::span<const double> s = view().f64();
     return {const_cast<double *>(s.data()), s.size()};
+}
+
+std::span<const float> SampleArray::f32() const
+{
+    return view().f32();
+}
+
+std::span<float> SampleArray::f32()
+{
+    const std::span<const float> s = view().f32();
+    return {const_cast<float *>(s.data()), s.size()};
 }
 
 SampleArray SampleArray::slice(std::optional<long long> start, std::optional<long long> stop) const

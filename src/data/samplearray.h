@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include <QMetaType>
 #include <QString>
 
 #include "base/dtype.h"
@@ -106,6 +107,9 @@ public:
     // element type is converted to float64. ValueError for arrays of more than one dimension.
     static SampleArray fromArray(const NdArray &array);
     static SampleArray zeros(std::size_t n, DType type = DType::Float64);
+    // Float64 results held in `type` (float32 or float64): float32 rounds each value once, on all
+    // cores, and the float64 vector is freed; float64 takes the vector over.
+    static SampleArray ofType(std::vector<double> values, DType type);
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -129,6 +133,9 @@ public:
     // non-const array are seen by every array sharing the buffer.
     std::span<const double> f64() const;
     std::span<double> f64();
+    // Float32 samples in place, the same way; TypeError when they are held as float64.
+    std::span<const float> f32() const;
+    std::span<float> f32();
     double operator[](std::size_t i) const { return view()[i]; }
 
     // A view of [start, stop) of this array (no copy), by slice rules.
@@ -171,3 +178,6 @@ double sampleSquaredDeviation(SampleView values, double centre);
 SampleArray concatenate(const std::vector<SampleArray> &parts);
 
 }  // namespace tvn
+
+// Processing jobs hand their results over as arrays in the channel's element type.
+Q_DECLARE_METATYPE(tvn::SampleArray)

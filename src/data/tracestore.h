@@ -116,10 +116,15 @@ public:
     // One of the denoising functions by parm["method"] ("savgol_filter", "wavelets", "lowess",
     // "medfilt", "nlm") with parm["parm"] as its parameters (channel_runners.cpp).
     std::vector<double> rundenoise(const Dict &parm, const std::optional<SampleRange> &index = std::nullopt) const;
-    // runfilter and rundenoise as jobs on the executor, over a snapshot of the channel (samples
-    // shared, record copied) taken now: the job ends Finished with the trace as a QList<double>, or
-    // Failed with the runner's message. The kernels run in one piece, so a cancel takes effect
-    // before they start or drops their result.
+    // runfilter and rundenoise with the result held in the channel's element type: float32
+    // channels get each float64 value rounded once. The filter writes its pieces straight into
+    // the new array, so its peak is the channel plus the result.
+    SampleArray filtered(const Dict &parm, const std::optional<SampleRange> &index = std::nullopt) const;
+    SampleArray denoised(const Dict &parm, const std::optional<SampleRange> &index = std::nullopt) const;
+    // filtered and denoised as jobs on the executor, over a snapshot of the channel (samples
+    // shared, record copied) taken now: the job ends Finished with the trace as a SampleArray, or
+    // Failed with the runner's message. A cancel takes effect before the kernels start, between
+    // the filter's pieces, or drops the result.
     Job *startfilter(const Dict &parm, const std::optional<SampleRange> &index = std::nullopt,
                      QObject *parent = nullptr) const;
     Job *startdenoise(const Dict &parm, const std::optional<SampleRange> &index = std::nullopt,

@@ -4,6 +4,7 @@
 #include "baseline_worker/tvnbaseline.h"
 #include "data/tracestore.h"
 #include "dsp/filter.h"
+#include "dsp/linearfilter.h"
 
 namespace tvn {
 
@@ -25,23 +26,49 @@ std::unique_ptr<Tvnbaseline> TvnChannel::runflatteningform(Dict &parm, const std
     return std::make_unique<Tvnbaseline>(in.time, std::move(y), parm);
 }
 
+SampleArray TvnChannel::filtered(const Dict &parm, const std::optional<SampleRange> &index) const
+{
+    const ProcessingInput in = processingInput(parm, index, false);
+    const SampleView samples = in.data.view();
+    const DType type = m_data.type();
+    const auto run = [&](auto out) {
+        if (samples.isDouble())
+            TvnFilter(samples.f64(), parm.toVariant(), QVariant(fs())).runInto(out);
+        else
+            TvnFilter(samples.f32(), parm.toVariant(), QVariant(fs())).runInto(out);
+    };
+    if (type == DType::Float32) {
+        std::vector<float> out(samples.size());
+        run(std::span<float>(out));
+        return SampleArray::fromFloat32(std::move(out));
+    }
+    std::vector<double> out = dsp::filterOutput(samples.size());
+    run(std::span<double>(out));
+    return SampleArray(std::move(out), type);
+}
+
+SampleArray TvnChannel::denoised(const Dict &parm, const std::optional<SampleRange> &index) const
+{
+    return SampleArray::ofType(rundenoise(parm, index), m_data.type());
+}
+
 namespace {
 
 // A runner of a snapshot of the channel as a job: the samples stay shared (nothing may write into
 // them in place while the job runs; replacing them is fine), the record is copied.
 Job *startRunner(const QString &name, const TvnChannel &channel, const Dict &parm,
                  const std::optional<SampleRange> &index, QObject *parent,
-                 std::vector<double> (TvnChannel::*runner)(const Dict &, const std::optional<SampleRange> &) const)
+                 SampleArray (TvnChannel::*runner)(const Dict &, const std::optional<SampleRange> &) const)
 {
     TvnChannel snapshot(channel.data(), Dict(channel.info()));
     return startJob(
         name,
         [snapshot = std::move(snapshot), parm, index, runner](JobContext &job) {
             job.checkCancelled();
-            const std::vector<double> out = (snapshot.*runner)(parm, index);
+            SampleArray out = (snapshot.*runner)(parm, index);
             job.checkCancelled();
             job.setProgress(100);
-            return QVariant::fromValue(QList<double>(out.begin(), out.end()));
+            return QVariant::fromValue(std::move(out));
         },
         parent);
 }
@@ -50,12 +77,12 @@ Job *startRunner(const QString &name, const TvnChannel &channel, const Dict &par
 
 Job *TvnChannel::startfilter(const Dict &parm, const std::optional<SampleRange> &index, QObject *parent) const
 {
-    return startRunner(QStringLiteral("filter"), *this, parm, index, parent, &TvnChannel::runfilter);
+    return startRunner(QStringLiteral("filter"), *this, parm, index, parent, &TvnChannel::filtered);
 }
 
 Job *TvnChannel::startdenoise(const Dict &parm, const std::optional<SampleRange> &index, QObject *parent) const
 {
-    return startRunner(QStringLiteral("denoise"), *this, parm, index, parent, &TvnChannel::rundenoise);
+    return startRunner(QStringLiteral("denoise"), *this, parm, index, parent, &TvnChannel::denoised);
 }
 
 }  // namespace tvn

@@ -1,9 +1,11 @@
 #include "dsp/filter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <iterator>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "base/dictread.h"
@@ -257,18 +259,40 @@ std::vector<double> TvnFilter::run() const
 {
     if (!m_data && !m_single)
         throw TypeError("TvnFilter has no data to filter");
+    std::vector<double> result = dsp::filterOutput(m_data ? m_data->size() : m_single->size());
+    filterPieces(std::span<double>(result));
+    return result;
+}
+
+void TvnFilter::runInto(std::span<double> out) const
+{
+    filterPieces(out);
+}
+
+void TvnFilter::runInto(std::span<float> out) const
+{
+    filterPieces(out);
+}
+
+template <class Out> void TvnFilter::filterPieces(std::span<Out> out) const
+{
+    if (!m_data && !m_single)
+        throw TypeError("TvnFilter has no data to filter");
     const std::optional<Dict> p = recordArg(m_parm, "parm");
     if (!p)
         throw TypeError("TvnFilter has no filter settings ('NoneType' object is not subscriptable)");
-    // One result buffer; the pieces are independent, so they are filtered on all cores, each
-    // straight into its place. The calling thread answers for a job's cancel and stops the rest.
     const std::size_t total = m_data ? m_data->size() : m_single->size();
+    if (out.size() != total)
+        throw ValueError(QStringLiteral("cannot filter %1 samples into %2").arg(total).arg(out.size()));
+    // The pieces are independent, so they are filtered on all cores, each straight into its place
+    // (through a piece-sized float64 buffer when either end is float32). The calling thread
+    // answers for a job's cancel and stops the rest.
+    constexpr bool direct = std::is_same_v<Out, double>;
     const std::vector<std::pair<size_t, size_t>> bounds = pieceBounds(total, 100000);
-    std::vector<double> result = dsp::filterOutput(total);
     const auto caller = std::this_thread::get_id();
     std::atomic<bool> unmatched{false}, stop{false};
     parallelFor(bounds.size(), 1, [&](size_t i0, size_t i1) {
-        std::vector<double> widened;
+        std::vector<double> widened, piece;
         for (size_t i = i0; i < i1; ++i) {
             if (i != 0 && std::this_thread::get_id() == caller && cancelRequested())
                 stop = true;
@@ -283,9 +307,20 @@ std::vector<double> TvnFilter::run() const
             } else {
                 in = m_data->subspan(at, n);
             }
-            std::span<double> out(result.data() + at, in.size());
-            if (!filterobjInto(*p, in, m_fs, out))
+            std::span<double> to;
+            if constexpr (direct) {
+                to = out.subspan(at, n);
+            } else {
+                piece.resize(n);
+                to = piece;
+            }
+            if (!filterobjInto(*p, in, m_fs, to)) {
                 unmatched = true;
+                return;
+            }
+            if constexpr (!direct)
+                std::transform(piece.begin(), piece.end(), out.begin() + std::ptrdiff_t(at),
+                               [](double v) { return Out(v); });
         }
     });
     if (unmatched) {
@@ -295,7 +330,6 @@ std::vector<double> TvnFilter::run() const
     }
     if (stop)
         throw JobCancelled();
-    return result;
 }
 
 }  // namespace tvn

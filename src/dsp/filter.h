@@ -46,7 +46,9 @@ std::optional<std::vector<double>> filterobj(const QVariant &parms, std::span<co
 std::vector<std::span<const double>> splitgroup(std::span<const double> data, long long segment = 1000000);
 
 // Filters a trace piece by piece (pieces of 100000 samples, each with its own end extension)
-// and joins the pieces. The trace is viewed, not copied: it must outlive the object.
+// and joins the pieces. The trace is viewed, not copied: it must outlive the object. Every piece
+// is filtered in float64; `runInto` a float32 output rounds each value once, so a single-precision
+// trace is filtered without a float64 copy of its whole length.
 class TvnFilter : public QObject {
     Q_OBJECT
 public:
@@ -62,8 +64,13 @@ public:
     const QVariant &fs() const { return m_fs; }
 
     std::vector<double> run() const;
+    // The same result written into out (out.size() == the trace's length).
+    void runInto(std::span<double> out) const;
+    void runInto(std::span<float> out) const;
 
 private:
+    template <class Out> void filterPieces(std::span<Out> out) const;
+
     std::optional<std::span<const double>> m_data;
     std::optional<std::span<const float>> m_single;
     QVariant m_parm;

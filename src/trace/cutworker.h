@@ -62,5 +62,3 @@ private:
 };
 
 }  // namespace tvn::trace
-
-Q_DECLARE_METATYPE(tvn::SampleArray)

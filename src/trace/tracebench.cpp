@@ -39,10 +39,13 @@ const char *const kWritingActions[] = {"actionreset",  "actionDetrend", "actionr
 // At most this many points go into a preview curve: the extremes of each bucket keep its shape.
 constexpr std::size_t kPreviewPoints = 400000;
 
-std::vector<double> toVector(const QVariant &v)
+// A job's trace: the runners' arrays as they are, a baseline worker's list as float64.
+SampleArray resultArray(const QVariant &v)
 {
+    if (v.metaType() == QMetaType::fromType<SampleArray>())
+        return v.value<SampleArray>();
     const QList<double> list = v.value<QList<double>>();
-    return std::vector<double>(list.begin(), list.end());
+    return SampleArray(std::vector<double>(list.begin(), list.end()));
 }
 
 SampleRange asRange(const std::optional<SampleSpan> &span)
@@ -231,24 +234,25 @@ void Tracebench::showPreview(const Preview &p)
     const TvnChannel &channel = model->model->sweep(p.sweep)[p.channel];
     const double fs = double(channel.fs());
     const std::size_t first = p.span ? p.span->first : 0;
-    const std::vector<double> &y = p.result;
     QVector<double> xs, ys;
-    if (y.size() <= kPreviewPoints) {
-        xs.reserve(qsizetype(y.size()));
-        ys.reserve(qsizetype(y.size()));
-        for (std::size_t i = 0; i < y.size(); ++i) {
-            xs << double(first + i) / fs;
-            ys << y[i];
+    p.result.view().visit([&](auto y) {
+        if (y.size() <= kPreviewPoints) {
+            xs.reserve(qsizetype(y.size()));
+            ys.reserve(qsizetype(y.size()));
+            for (std::size_t i = 0; i < y.size(); ++i) {
+                xs << double(first + i) / fs;
+                ys << double(y[i]);
+            }
+            return;
         }
-    } else {
         const std::size_t buckets = kPreviewPoints / 2, per = (y.size() + buckets - 1) / buckets;
         for (std::size_t b = 0; b < y.size(); b += per) {
             const auto [lo, hi] =
                 std::minmax_element(y.begin() + long(b), y.begin() + long(std::min(y.size(), b + per)));
             xs << double(first + b) / fs << double(first + b) / fs;
-            ys << *lo << *hi;
+            ys << double(*lo) << double(*hi);
         }
-    }
+    });
     tempplotDataitem->setData(xs, ys, true);
     pw->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -294,13 +298,16 @@ void Tracebench::runJob(Runner kind, Preview key, bool apply)
                 alert(reason);
             return;
         }
-        key.result = toVector(result);
+        key.result = resultArray(result);
         if (apply) {
-            applyResult(kind, key, subtract);
+            applyResult(kind, std::move(key), subtract);
             return;
         }
-        (kind == Runner::Filter ? tempfilteobj : kind == Runner::Denoise ? tempdenoiseobj : tempbaseline) = key;
-        showPreview(key);
+        std::optional<Preview> &cache = kind == Runner::Filter    ? tempfilteobj
+                                        : kind == Runner::Denoise ? tempdenoiseobj
+                                                                  : tempbaseline;
+        cache = std::move(key);
+        showPreview(*cache);
         showIdle();
     };
     if (kind == Runner::Baseline) {
@@ -329,22 +336,26 @@ void Tracebench::runJob(Runner kind, Preview key, bool apply)
     setWriting(job, dialog);
 }
 
-void Tracebench::applyResult(Runner kind, const Preview &done, bool subtract)
+void Tracebench::applyResult(Runner kind, Preview done, bool subtract)
 {
     if (!model->model->contains(done.sweep) || !model->model->sweep(done.sweep).channelMap().contains(done.channel))
         return alert(tr("The channel the result was computed for is gone."));
     TvnChannel &channel = model->model->sweep(done.sweep)[done.channel];
-    std::vector<double> values = done.result;
     if (kind == Runner::Baseline && subtract) {
         const SampleView from =
             done.span ? channel.data().view().subspan(done.span->first, done.span->size()) : channel.data().view();
-        if (from.size() != values.size())
+        if (from.size() != done.result.size())
             return alert(tr("The baseline does not fit the range any more; nothing was changed."));
-        for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = from[i] - values[i];
+        // The baseline is this step's own float64 buffer (no cache holds it any more): the
+        // corrected trace is made in it and rounded once when written.
+        const std::span<double> values = done.result.f64();
+        parallelFor(values.size(), std::size_t(1) << 20, [&](std::size_t b, std::size_t e) {
+            for (std::size_t i = b; i < e; ++i)
+                values[i] = from[i] - values[i];
+        });
     }
     try {
-        writeSamples(channel, done.span, values);
+        writeSamples(channel, done.span, done.result);
     } catch (const ValueError &e) {
         return alert(e.message());
     }
@@ -366,9 +377,9 @@ void Tracebench::startPreviewed(Runner kind, int flag, const QVariant &parmValue
             m_writer->cancel();
             endWriting();
         }
+        // A closed dialog leaves no preview behind: neither the curve nor the computed trace.
         removePreview();
-        if (kind == Runner::Baseline)
-            cache.reset();
+        cache.reset();
         return;
     }
     // A request while a job runs is refused; the dialog's buttons are off meanwhile.
@@ -392,9 +403,9 @@ void Tracebench::startPreviewed(Runner kind, int flag, const QVariant &parmValue
         return runJob(kind, key, false);
     removePreview();
     if (cache && cache->matches(key)) {
-        Preview done = *cache;
+        Preview done = std::move(*cache);
         cache.reset();
-        applyResult(kind, done, m_applyremove);
+        applyResult(kind, std::move(done), m_applyremove);
         return;
     }
     cache.reset();

@@ -52,7 +52,9 @@ public:
         QString sweep, channel;
         std::optional<SampleSpan> span;  // none: the whole channel
         Dict parm;
-        std::vector<double> result;
+        // Filter and denoise results in the channel's element type; a baseline in float64, so
+        // that subtracting it rounds once.
+        SampleArray result;
         bool matches(const Preview &other) const
         {
             return sweep == other.sweep && channel == other.channel && span == other.span && parm == other.parm;
@@ -126,7 +128,7 @@ private:
     enum class Runner { Filter, Denoise, Baseline };
     void startPreviewed(Runner kind, int flag, const QVariant &parm);
     void runJob(Runner kind, Preview key, bool apply);
-    void applyResult(Runner kind, const Preview &done, bool subtract);
+    void applyResult(Runner kind, Preview done, bool subtract);
     void removePreview();
     // Shows a processing dialog whose applysignal runs `apply` inside the error boundary, with a
     // fresh red preview curve of `penWidth`.

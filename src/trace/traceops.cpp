@@ -14,6 +14,7 @@
 #include "base/fileops.h"
 #include "base/pyrepr.h"
 #include "dsp/fftwplan.h"
+#include "dsp/linearfilter.h"
 #include "dsp/spectral.h"
 #include "frame/frame.h"
 #include "plot/hist.h"
@@ -31,33 +32,68 @@ SampleSpan orderedSpan(const SampleMask &mask, std::size_t n)
     return {std::min(first, end), std::max(first, end)};
 }
 
-void writeSamples(TvnChannel &channel, const std::optional<SampleSpan> &range, std::span<const double> values)
+namespace {
+
+// values (a single value fills) written into `to` in its element type, rounded once for float32.
+template <class To> void fillFrom(std::span<To> to, SampleView values)
+{
+    values.visit([&](auto from) {
+        if (from.size() == 1 && to.size() != 1) {
+            std::fill(to.begin(), to.end(), To(from[0]));
+            return;
+        }
+        parallelFor(to.size(), std::size_t(1) << 20, [&](std::size_t b, std::size_t e) {
+            for (std::size_t i = b; i < e; ++i)
+                to[i] = To(from[i]);
+        });
+    });
+}
+
+// `whole`, when given, holds the same values as `values` and is taken without a copy if it is
+// already in the channel's element type.
+void writeView(TvnChannel &channel, const std::optional<SampleSpan> &range, SampleView values, const SampleArray *whole)
 {
     const std::size_t target = range ? range->size() : channel.size();
     if (values.size() != target && values.size() != 1)
         throw ValueError(
             QStringLiteral("the result has %1 samples where %2 are needed").arg(values.size()).arg(target));
     if (!range) {
-        std::vector<double> out(target);
-        if (values.size() == 1)
-            std::fill(out.begin(), out.end(), values[0]);
-        else
-            std::copy(values.begin(), values.end(), out.begin());
-        channel.setData(SampleArray(std::move(out), channel.data().type()));
+        // The channel keeps its element type: a float32 channel does not double in memory.
+        const DType type = channel.data().type();
+        if (whole && whole->size() == target && whole->storageType() == type && whole->type() == type) {
+            channel.setData(*whole);
+        } else if (type == DType::Float32) {
+            std::vector<float> out(target);
+            fillFrom(std::span<float>(out), values);
+            channel.setData(SampleArray::fromFloat32(std::move(out)));
+        } else {
+            std::vector<double> out = dsp::filterOutput(target);
+            fillFrom(std::span<double>(out), values);
+            channel.setData(SampleArray(std::move(out), type));
+        }
         return;
     }
     if (range->end > channel.size())
         throw ValueError(QStringLiteral("the range ends past the channel's last sample"));
-    // In place: the window keeps no job reading these samples while it writes. A result in float64
-    // turns single-precision samples into float64 ones first, as a whole-channel write does.
-    if (channel.data().storageType() != DType::Float64)
-        channel.setData(channel.data().widened());
+    // In place, in the samples' own element type: the window keeps no job reading these samples
+    // while it writes.
     SampleArray samples = channel.data();
-    const std::span<double> to = samples.f64().subspan(range->first, range->size());
-    if (values.size() == 1)
-        std::fill(to.begin(), to.end(), values[0]);
+    if (samples.storageType() == DType::Float32)
+        fillFrom(samples.f32().subspan(range->first, range->size()), values);
     else
-        std::copy(values.begin(), values.end(), to.begin());
+        fillFrom(samples.f64().subspan(range->first, range->size()), values);
+}
+
+}  // namespace
+
+void writeSamples(TvnChannel &channel, const std::optional<SampleSpan> &range, std::span<const double> values)
+{
+    writeView(channel, range, SampleView(values), nullptr);
+}
+
+void writeSamples(TvnChannel &channel, const std::optional<SampleSpan> &range, const SampleArray &values)
+{
+    writeView(channel, range, values.view(), &values);
 }
 
 std::vector<std::size_t> cutTimeRanges(TracestoreSweep &sweep, const std::vector<std::pair<double, double>> &ranges)

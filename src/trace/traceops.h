@@ -32,10 +32,12 @@ struct SampleSpan {
 // negative positions by slice rules, clipped to n.
 SampleSpan orderedSpan(const SampleMask &mask, std::size_t n);
 
-// Writes `values` into the channel: into `range` in place, or (no range) as the channel's new
-// samples. A single value fills the whole target; any other length that differs from the target
-// is a ValueError and nothing is written.
+// Writes `values` into the channel in its element type (float32 samples round each value once):
+// into `range` in place, or (no range) as the channel's new samples; an array already in that
+// type becomes the channel's samples without a copy. A single value fills the whole target; any
+// other length that differs from the target is a ValueError and nothing is written.
 void writeSamples(TvnChannel &channel, const std::optional<SampleSpan> &range, std::span<const double> values);
+void writeSamples(TvnChannel &channel, const std::optional<SampleSpan> &range, const SampleArray &values);
 
 // Removes the stretches [t0, t1] (seconds, either order) from every channel of the sweep, each
 // channel's positions from its own rate. Only marked samples go; overlapping stretches cut their

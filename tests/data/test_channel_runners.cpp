@@ -4,6 +4,9 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <memory>
 
 #include "base/errors.h"
@@ -89,7 +92,16 @@ TEST(ChannelRunners, JobsEndWithTheRunnersResultOrMessage)
         QVariant result;
         QString reason;
     };
+    // A finished job hands over its trace as an array in the channel's element type.
     auto trace = [](const std::vector<double> &v) { return QVariant::fromValue(QList<double>(v.begin(), v.end())); };
+    auto listOf = [](const QVariant &v) {
+        if (v.metaType() != QMetaType::fromType<SampleArray>())
+            return v;
+        const SampleArray a = v.value<SampleArray>();
+        EXPECT_EQ(a.storageType(), DType::Float64);
+        const auto s = a.doubles();
+        return QVariant::fromValue(QList<double>(s.begin(), s.end()));
+    };
     QObject owner;
     const std::vector<Case> cases = {
         {"denoise",
@@ -123,7 +135,7 @@ TEST(ChannelRunners, JobsEndWithTheRunnersResultOrMessage)
         QSignalSpy &spy = *spies[k];
         ASSERT_TRUE(spy.count() == 1 || spy.wait(10000)) << c.what;
         EXPECT_EQ(spy.first().at(0).value<Job::Status>(), c.status) << c.what;
-        EXPECT_EQ(spy.first().at(1), c.result) << c.what;
+        EXPECT_EQ(listOf(spy.first().at(1)), c.result) << c.what;
         EXPECT_EQ(spy.first().at(2).toString(), c.reason) << c.what;
     }
 }
@@ -248,4 +260,59 @@ TEST(IvCurve, FitHandsTheAnalysisToThePresenter)
     ASSERT_TRUE(r2.workbook);
     EXPECT_EQ(r2.workbook->at("IV")->rowcount(), 5);
     TvnSamData::setIvPresenter({});
+}
+
+TEST(ChannelRunners, FilteredAndDenoisedTracesKeepTheChannelsElementType)
+{
+    // Seeded noise over several of the filter's pieces; the float32 channel holds the same values
+    // rounded, the float64 one as they are.
+    const std::vector<double> noisy = tvn::testing::testSignal(230011, 21);
+    const Dict info{{"channelname", "Current"}, {"unit", "pA"}, {"offset", 0.0}, {"fs", 250000.0}};
+    const TvnChannel single(SampleArray::fromFloat32(std::vector<float>(noisy.begin(), noisy.end())), info);
+    const TvnChannel wide(SampleArray(noisy), info);
+    const Dict filter{{"filtertype", "bessel"}, {"btype", "lowpass"}, {"low", 50000}, {"high", 60000}, {"order", 4},
+                      {"padmethod", "pad"},     {"index", false}};
+    Dict inRange = filter;
+    inRange.insert("index", true);
+    const Dict med = request("medfilt", Dict{{"kernel_size", qlonglong(5)}}, false);
+    struct Case {
+        const char *what;
+        const TvnChannel &channel;
+        SampleArray got;
+        std::vector<double> float64;
+    };
+    const Case cases[] = {
+        {"float32, filter", single, single.filtered(filter), single.runfilter(filter)},
+        {"float64, filter", wide, wide.filtered(filter), wide.runfilter(filter)},
+        {"float32, range", single, single.filtered(inRange, SampleRange{1000, 150000}),
+         single.runfilter(inRange, SampleRange{1000, 150000})},
+        {"float32, denoise", single, single.denoised(med), single.rundenoise(med)},
+        {"float64, denoise", wide, wide.denoised(med), wide.rundenoise(med)},
+    };
+    for (const Case &c : cases) {
+        const DType type = c.channel.data().type();
+        EXPECT_EQ(c.got.type(), type) << c.what;
+        EXPECT_EQ(c.got.storageType(), type) << c.what << ": held in the channel's own type";
+        ASSERT_EQ(c.got.size(), c.float64.size()) << c.what;
+        std::size_t differing = 0;
+        if (type == DType::Float32) {
+            const auto got = c.got.f32();
+            for (std::size_t i = 0; i < got.size(); ++i)
+                differing += std::bit_cast<std::uint32_t>(got[i]) != std::bit_cast<std::uint32_t>(float(c.float64[i]));
+        } else {
+            const auto got = c.got.f64();
+            for (std::size_t i = 0; i < got.size(); ++i)
+                differing += std::bit_cast<std::uint64_t>(got[i]) != std::bit_cast<std::uint64_t>(c.float64[i]);
+        }
+        EXPECT_EQ(differing, 0u) << c.what << ": the float64 result rounded once";
+    }
+
+    // The job hands over the same float32 array.
+    QObject owner;
+    Job *job = single.startfilter(filter, std::nullopt, &owner);
+    QSignalSpy spy(job, &Job::ended);
+    ASSERT_TRUE(spy.wait(20000));
+    const SampleArray done = spy.first().at(1).value<SampleArray>();
+    EXPECT_EQ(done.storageType(), DType::Float32);
+    EXPECT_TRUE(std::ranges::equal(done.f32(), cases[0].got.f32()));
 }

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include <QCoreApplication>
@@ -457,6 +460,34 @@ TEST(TraceFilter, RunJoinsIndependentlyFilteredPieces)
     const auto oneCall = butter_lowpass_filter(big, 1000, 100000, 4, "pad");
     EXPECT_GT(std::abs(oneCall[100000] - y[100000]), 1e-6);
     EXPECT_EQ(f.run(), y);
+}
+
+TEST(TraceFilter, RunIntoSinglePrecisionRoundsTheFloat64ResultOnce)
+{
+    // Several pieces, the last one longer, from float64 and from float32 input.
+    const std::vector<double> x = testSignal(350007, 11);
+    std::vector<float> xf(x.begin(), x.end());
+    const QVariantHash p = settings("bessel", "lowpass");
+    struct Case {
+        const char *what;
+        TvnFilter filter;
+    };
+    Case cases[] = {{"float64 input", TvnFilter(std::span<const double>(x), p, 100000)},
+                    {"float32 input", TvnFilter(std::span<const float>(xf), p, 100000)}};
+    for (const Case &c : cases) {
+        const std::vector<double> wide = c.filter.run();
+        std::vector<float> narrow(wide.size(), std::nanf(""));
+        c.filter.runInto(std::span<float>(narrow));
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < wide.size(); ++i)
+            differing += std::bit_cast<std::uint32_t>(narrow[i]) != std::bit_cast<std::uint32_t>(float(wide[i]));
+        EXPECT_EQ(differing, 0u) << c.what;
+        std::vector<double> again(wide.size());
+        c.filter.runInto(std::span<double>(again));
+        EXPECT_EQ(again, wide) << c.what;
+        std::vector<float> wrongLength(wide.size() - 1);
+        EXPECT_THROW(c.filter.runInto(std::span<float>(wrongLength)), ValueError) << c.what;
+    }
 }
 
 TEST(TraceFilter, RowSelectionAndFailures)

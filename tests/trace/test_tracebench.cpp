@@ -172,7 +172,8 @@ TEST(Tracebench, BaselinePreviewThenApplyFitsOnceAndKeepOrSubtract)
     b->startfitbaseline(-1, baselineRecord(false, true).toVariant());
     ASSERT_TRUE(b.waitIdle());
     ASSERT_TRUE(b->tempbaseline);
-    const std::vector<double> baseline = b->tempbaseline->result;
+    const auto held = b->tempbaseline->result.f64();
+    const std::vector<double> baseline(held.begin(), held.end());
     ASSERT_EQ(baseline.size(), 2000u);
     // Only the subtract-or-keep choice differs: no second fit, the channel becomes the baseline.
     b->startfitbaseline(1, baselineRecord(false, false).toVariant());
@@ -575,4 +576,79 @@ TEST(Tracebench, DetrendWithAPointAddedSubtractsTwoPieces)
     const auto s = samplesOf(b.viewed());
     for (std::size_t i : {0, 10, 50, 75, 100})
         EXPECT_NEAR(s[i], 0, 1e-9) << i;
+}
+
+TEST(Tracebench, AppliesKeepASinglePrecisionChannelSingleAndClosingDropsThePreview)
+{
+    Bench b(twoSweeps());
+    {
+        const auto v = samplesOf(b.viewed());
+        b.viewed().setData(SampleArray::fromFloat32(std::vector<float>(v.begin(), v.end())));
+    }
+    const Dict whole = filterRecord(false);
+    const TvnChannel untouched(b.viewed().data().copy(), Dict(b.viewed().info()));
+
+    // A preview holds the trace in the channel's type; Cancel lets go of it and of the curve.
+    b->filter();
+    b->applyfilter(-1, whole.toVariant());
+    ASSERT_TRUE(b.waitIdle());
+    ASSERT_TRUE(b->tempfilteobj);
+    EXPECT_EQ(b->tempfilteobj->result.storageType(), DType::Float32);
+    b->applyfilter(0, QVariant());
+    EXPECT_FALSE(b->tempfilteobj) << "the cancelled preview's trace is released";
+    EXPECT_FALSE(b->tempplotDataitem);
+
+    struct Case {
+        const char *what;
+        std::function<void()> apply;
+        std::vector<double> expected;  // as float64 values of float32 samples
+        bool samePlace;                // written into the channel's own buffer
+    };
+    auto rounded = [](std::vector<double> v) {
+        for (double &x : v)
+            x = double(float(x));
+        return v;
+    };
+    const std::vector<double> filteredWhole = rounded(untouched.runfilter(whole));
+    Dict ranged = filterRecord(true);
+    std::vector<double> filteredRange = samplesOf(untouched);
+    {
+        const std::vector<double> part = untouched.runfilter(ranged, SampleRange{500, 1000});
+        std::copy(part.begin(), part.end(), filteredRange.begin() + 500);
+        filteredRange = rounded(filteredRange);
+    }
+    const Case cases[] = {
+        {"whole trace, previewed first",
+         [&] {
+             b->filter();
+             b->applyfilter(-1, whole.toVariant());
+             ASSERT_TRUE(b.waitIdle());
+             b->applyfilter(1, whole.toVariant());
+         },
+         filteredWhole, false},
+        {"range",
+         [&] {
+             b.cursors(0.5, 1.0);
+             b->filter();
+             b->applyfilter(1, ranged.toVariant());
+             ASSERT_TRUE(b.waitIdle());
+         },
+         filteredRange, true},
+    };
+    for (const Case &c : cases) {
+        b.viewed().setData(untouched.data().copy());
+        const void *before = b.viewed().data().bufferStart();
+        c.apply();
+        EXPECT_EQ(b.viewed().data().storageType(), DType::Float32) << c.what;
+        EXPECT_EQ(b.viewed().data().bufferStart() == before, c.samePlace) << c.what;
+        EXPECT_EQ(samplesOf(b.viewed()), c.expected) << c.what;
+        EXPECT_FALSE(b->tempfilteobj) << c.what;
+    }
+
+    // A subtracted baseline also lands in float32.
+    b->fitbaseline();
+    b->startfitbaseline(1, baselineRecord(false, true).toVariant());
+    ASSERT_TRUE(b.waitIdle());
+    EXPECT_EQ(b.viewed().data().storageType(), DType::Float32);
+    EXPECT_TRUE(b.messages.isEmpty()) << b.messages.join("\n").toStdString();
 }
