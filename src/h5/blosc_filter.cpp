@@ -95,14 +95,20 @@ size_t bloscFilter(unsigned flags, size_t cdCount, const unsigned cd[], size_t n
 
 }  // namespace
 
-std::size_t bloscCompressChunk(const void *src, std::size_t bytes, std::size_t typeSize, int level, void *dst)
+std::size_t bloscCompressChunk(const void *src, std::size_t bytes, std::size_t typeSize, int level, int shuffle,
+                               const char *codec, void *dst)
 {
     // the filter's type size rule (bloscSetLocal)
     if (typeSize == 0 || typeSize > BLOSC_MAX_TYPESIZE)
         typeSize = 1;
     const int status =
-        blosc_compress_ctx(level, 1, typeSize, bytes, src, dst, bytes + BLOSC_MAX_OVERHEAD, "blosclz", 0, 1);
+        blosc_compress_ctx(level, shuffle, typeSize, bytes, src, dst, bytes + BLOSC_MAX_OVERHEAD, codec, 0, 1);
     return status > 0 ? std::size_t(status) : 0;
+}
+
+int bloscCodecNumber(const char *codec)
+{
+    return blosc_compname_to_compcode(codec);
 }
 
 std::size_t bloscOverhead()

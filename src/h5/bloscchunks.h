@@ -7,9 +7,12 @@
 namespace tvn::h5 {
 
 // Compresses `bytes` bytes of `src` as the filter would for elements of `typeSize` bytes at
-// `level` (blosclz, byte shuffle) into `dst`, which holds at least bytes + bloscOverhead(). The
-// compressed size, or 0 when blosc refused.
-std::size_t bloscCompressChunk(const void *src, std::size_t bytes, std::size_t typeSize, int level, void *dst);
+// `level` with `shuffle` (1 byte, 2 bit) by `codec` into `dst`, which holds at least bytes +
+// bloscOverhead(). The compressed size, or 0 when blosc refused.
+std::size_t bloscCompressChunk(const void *src, std::size_t bytes, std::size_t typeSize, int level, int shuffle,
+                               const char *codec, void *dst);
+// The filter's number for a codec name; -1 for one this blosc does not have.
+int bloscCodecNumber(const char *codec);
 std::size_t bloscOverhead();
 // Decompresses one stored chunk of `srcBytes` bytes into `dst`, which holds `dstBytes`: true only
 // when the header is sound, announces exactly `dstBytes` and the whole chunk came out.

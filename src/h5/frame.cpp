@@ -641,6 +641,11 @@ void putFloatColumns(const Group &root, const QString &key, size_t rows, size_t 
         putFrame(root, key, empty, opts);
         return;
     }
+    // Long columns of a few distinct values, of evenly spaced times or of widened float32 samples:
+    // bit shuffle puts their constant bits side by side and zstd packs those runs to almost
+    // nothing (a time axis to a few per cent, against about a fifth with blosclz). Pandas reads
+    // any blosc codec. Level 5 keeps saving about as fast as blosclz at 9.
+    const Compression packed(std::min(opts.complevel, 5), 2, "zstd");
     Group g = freshPandasGroup(root, key, QStringLiteral("frame"));
     writeAttribute(g.id(), QStringLiteral("ndim"), int64_t(2));
     writeIndexNode(g, QStringLiteral("axis0"), Axis::range(cols), true, opts);
@@ -655,7 +660,7 @@ void putFloatColumns(const Group &root, const QString &key, size_t rows, size_t 
                 for (size_t i = 0; i < n; ++i)
                     out[i] = int64_t(row0 + i);
             },
-            opts.complevel);
+            packed);
         writeBool(ds, QStringLiteral("transposed"), true);
         writeAttribute(ds, QStringLiteral("kind"), QStringLiteral("integer"));
         writeAttribute(ds, QStringLiteral("name"), PyValue());
@@ -666,7 +671,7 @@ void putFloatColumns(const Group &root, const QString &key, size_t rows, size_t 
         ArraySpec spec{DType::Float64, 8, {hsize_t(rows), 1}, nullptr};
         Handle ds = writeCArrayRows(
             g, valuesName, spec,
-            [&](size_t row0, size_t n, void *buf) { fill(c, row0, n, static_cast<double *>(buf)); }, opts.complevel);
+            [&](size_t row0, size_t n, void *buf) { fill(c, row0, n, static_cast<double *>(buf)); }, packed);
         writeBool(ds, QStringLiteral("transposed"), true);
         writeIndexNode(g, QStringLiteral("block%1_items").arg(c), Axis::of({PyValue(int64_t(c))}), false, opts);
     }

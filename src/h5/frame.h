@@ -76,7 +76,8 @@ void putFrame(const Group &root, const QString &key, const FrameData &frame, con
 // A frame of `cols` float64 columns labelled 0..cols-1 over a range index of `rows` rows, filled
 // a block at a time: `fill(column, row0, count, out)` writes rows [row0, row0 + count) of a column.
 // Nothing of the frame is held whole. Each column is a block of its own (pandas reads the frame
-// the same), so a column of few distinct values compresses to almost nothing.
+// the same), compressed by blosc's zstd with bit shuffle, so a column of few distinct values or of
+// evenly spaced times compresses to almost nothing.
 void putFloatColumns(const Group &root, const QString &key, size_t rows, size_t cols,
                      const std::function<void(size_t, size_t, size_t, double *)> &fill, const StoreOptions &opts = {});
 // Reads a frame whose every block holds floating-point numbers a block of rows at a time, without

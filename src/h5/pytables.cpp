@@ -616,7 +616,8 @@ using RowFill = std::function<void(size_t, size_t, void *)>;
 // whole rows are filled and compressed on the executor a batch at a time, then stored in order
 // with H5Dwrite_chunk, exactly as the filter would have stored them. False (nothing written) for
 // layouts it does not cover: the caller writes through HDF5 then.
-bool writeChunksInParallel(hid_t ds, const ArraySpec &spec, int level, const RowFill &fill, const QString &where)
+bool writeChunksInParallel(hid_t ds, const ArraySpec &spec, const Compression &how, const RowFill &fill,
+                           const QString &where)
 {
     if constexpr (std::endian::native != std::endian::little)
         return false;  // the file types are little-endian: the chunks hold file bytes
@@ -649,7 +650,8 @@ bool writeChunksInParallel(hid_t ds, const ArraySpec &spec, int level, const Row
                 fill(row0, n, in);
                 // the edge chunk's rows past the end hold zeros, as HDF5 pads them
                 std::memset(in + n * rowBytes, 0, chunkBytes - n * rowBytes);
-                sizes[c] = bloscCompressChunk(in, chunkBytes, spec.itemSize, level, packed.get() + c * outBytes);
+                sizes[c] = bloscCompressChunk(in, chunkBytes, spec.itemSize, how.level, how.shuffle, how.codec,
+                                              packed.get() + c * outBytes);
             }
         });
         for (size_t c = 0; c < count; ++c) {
@@ -664,8 +666,14 @@ bool writeChunksInParallel(hid_t ds, const ArraySpec &spec, int level, const Row
     return true;
 }
 
-Handle createCArray(const Group &g, const QString &name, const ArraySpec &spec, int level)
+Handle createCArray(const Group &g, const QString &name, const ArraySpec &spec, const Compression &how)
 {
+    const int codec = bloscCodecNumber(how.codec);
+    if (codec < 0 || how.level < 0 || how.level > 9 || how.shuffle < 0 || how.shuffle > 2)
+        throw ValueError(QStringLiteral("blosc cannot compress with %1 at level %2, shuffle %3")
+                             .arg(QLatin1String(how.codec))
+                             .arg(how.level)
+                             .arg(how.shuffle));
     std::vector<hsize_t> chunk = pyTablesChunkShape(spec.dims, spec.itemSize);
     // An array shorter than PyTables' chunk gets a chunk of its own length: the padding of a 64 KiB
     // chunk would be cleared, compressed and decompressed for each of a workbook's many small arrays.
@@ -678,7 +686,7 @@ Handle createCArray(const Group &g, const QString &name, const ArraySpec &spec, 
                          QStringLiteral("cannot create a dataspace")));
     Handle dcpl = datasetCreateProps();
     check(H5Pset_chunk(dcpl, int(chunk.size()), chunk.data()), QStringLiteral("cannot set the chunk shape"));
-    const unsigned cd[7] = {0, 0, 0, 0, unsigned(level), 1, 0};
+    const unsigned cd[7] = {0, 0, 0, 0, unsigned(how.level), unsigned(how.shuffle), unsigned(codec)};
     check(H5Pset_filter(dcpl, 32001, H5Z_FLAG_OPTIONAL, 7, cd), QStringLiteral("cannot set the blosc filter"));
     Handle ft = elemFileType(spec);
     const QByteArray n = name.toUtf8();
@@ -690,9 +698,9 @@ Handle createCArray(const Group &g, const QString &name, const ArraySpec &spec, 
 
 }  // namespace
 
-Handle writeCArray(const Group &g, const QString &name, const ArraySpec &spec, int level)
+Handle writeCArray(const Group &g, const QString &name, const ArraySpec &spec, const Compression &how)
 {
-    Handle ds = createCArray(g, name, spec, level);
+    Handle ds = createCArray(g, name, spec, how);
     if (!spec.data)
         return ds;
     size_t rowBytes = spec.itemSize;
@@ -702,7 +710,7 @@ Handle writeCArray(const Group &g, const QString &name, const ArraySpec &spec, i
     const RowFill copyRows = [&](size_t row0, size_t rows, void *buf) {
         std::memcpy(buf, data + row0 * rowBytes, rows * rowBytes);
     };
-    if (!writeChunksInParallel(ds, spec, level, copyRows, g.childPath(name))) {
+    if (!writeChunksInParallel(ds, spec, how, copyRows, g.childPath(name))) {
         Handle mt = elemMemType(spec);
         check(H5Dwrite(ds, mt, H5S_ALL, H5S_ALL, H5P_DEFAULT, spec.data),
               QStringLiteral("cannot write the array %1").arg(g.childPath(name)));
@@ -711,14 +719,14 @@ Handle writeCArray(const Group &g, const QString &name, const ArraySpec &spec, i
 }
 
 Handle writeCArrayRows(const Group &g, const QString &name, const ArraySpec &spec,
-                       const std::function<void(size_t, size_t, void *)> &fill, int level)
+                       const std::function<void(size_t, size_t, void *)> &fill, const Compression &how)
 {
     if (spec.dims.size() != 1 && spec.dims.size() != 2)
         throw ValueError(QStringLiteral("row-wise arrays are one- or two-dimensional"));
-    Handle ds = createCArray(g, name, spec, level);
+    Handle ds = createCArray(g, name, spec, how);
     const int rank = int(spec.dims.size());
     const hsize_t rows = spec.dims[0], k = rank == 2 ? spec.dims[1] : 1;
-    if (rows == 0 || k == 0 || writeChunksInParallel(ds, spec, level, fill, g.childPath(name)))
+    if (rows == 0 || k == 0 || writeChunksInParallel(ds, spec, how, fill, g.childPath(name)))
         return ds;
     Handle dcpl(H5Dget_create_plist(ds));
     hsize_t chunk[2] = {1, 1};

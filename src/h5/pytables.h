@@ -65,13 +65,24 @@ struct ArraySpec {
 // The chunk shape PyTables picks for an array of these dims and item size.
 std::vector<hsize_t> pyTablesChunkShape(const std::vector<hsize_t> &dims, size_t itemSize);
 
-// CArray: chunked, compressed with blosc at `level` (blosclz, shuffle).
-Handle writeCArray(const Group &g, const QString &name, const ArraySpec &spec, int level = 9);
+// How a chunked array is compressed: blosc at `level`, with byte (1) or bit (2) shuffle, by the
+// codec `codec` ("blosclz", "lz4", "zstd", ...). PyTables reads every such form; a bare level
+// means blosclz with byte shuffle.
+struct Compression {
+    Compression(int level = 9) : level(level) {}
+    Compression(int level, int shuffle, const char *codec) : level(level), shuffle(shuffle), codec(codec) {}
+    int level = 9;
+    int shuffle = 1;
+    const char *codec = "blosclz";
+};
+
+// CArray: chunked, compressed with blosc as `how` says.
+Handle writeCArray(const Group &g, const QString &name, const ArraySpec &spec, const Compression &how = {});
 // A 2-D CArray (rows x items) or a 1-D one (items = 1) filled block by block: `fill(row0, rows,
 // buffer)` writes `rows` rows of items elements (C order) into the buffer. Avoids a full
 // interleaved copy of the data.
 Handle writeCArrayRows(const Group &g, const QString &name, const ArraySpec &spec,
-                       const std::function<void(size_t, size_t, void *)> &fill, int level = 9);
+                       const std::function<void(size_t, size_t, void *)> &fill, const Compression &how = {});
 // Array: contiguous, uncompressed.
 Handle writeArray(const Group &g, const QString &name, const ArraySpec &spec);
 // VLArray with one row per entry of `rows` (each a pickle), PSEUDOATOM "object".

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -536,4 +540,71 @@ TEST(FrameStore, SmallArraysReadFromTheirOneChunk)
         msg = e.message();
     }
     EXPECT_TRUE(msg.contains("damaged")) << msg.toStdString();
+}
+
+// A long trace's columns (evenly spaced times, widened float32 samples, a level fit) stored column
+// by column: each costs about its entropy, we read every bit back, and pandas reads the frame.
+TEST(FrameStore, FloatColumnsPackImpliedAndConstantColumnsAndPandasReadsThem)
+{
+    constexpr std::size_t n = 1'000'003;
+    std::vector<double> time(n), trace(n), level(n);
+    std::mt19937_64 gen(67);
+    std::normal_distribution<float> noise(0.f, 1.5f);
+    for (std::size_t i = 0; i < n; ++i) {
+        time[i] = double(i) / 250000.0;
+        trace[i] = double(100.f + noise(gen));
+        level[i] = (i / 33000) % 2 ? 60.0 : 100.0;
+    }
+    const std::vector<double> *columns[] = {&time, &trace, &level};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("columns.h5");
+    {
+        File f = createPyTablesFile(path);
+        putFloatColumns(f.root(), "S/fitdata", n, 3, [&](size_t c, size_t row0, size_t count, double *out) {
+            std::copy_n(columns[c]->begin() + std::ptrdiff_t(row0), count, out);
+        });
+        f.commit();
+    }
+    {
+        File f = File::openRead(path);
+        const Group g = openKey(f.root(), "S/fitdata");
+        // bounds: a few per cent for the times, about the noise's 2.5 bytes of 8, next to nothing
+        struct Bound {
+            const char *what;
+            double atMost;
+        };
+        const Bound bounds[] = {{"time", 0.06}, {"trace", 0.35}, {"level", 0.002}};
+        for (int c = 0; c < 3; ++c) {
+            const double stored =
+                double(H5Dget_storage_size(g.openDataset(QStringLiteral("block%1_values").arg(c)).id()));
+            EXPECT_LT(stored / double(8 * n), bounds[c].atMost) << bounds[c].what;
+        }
+        const FrameData back = readFrameGroup(g);
+        ASSERT_EQ(back.rows(), n);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_TRUE(std::memcmp(back.data[size_t(c)].f64.data(), columns[c]->data(), n * sizeof(double)) == 0)
+                << bounds[c].what;
+    }
+
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "tables");
+    const auto r = tvn::testing::runPython(
+        QStringLiteral(R"PY(
+import hashlib, sys, warnings, numpy as np, pandas as pd
+warnings.simplefilter('ignore')
+df = pd.read_hdf(sys.argv[1], 'S/fitdata')
+i = np.arange(len(df))
+checks = {'rows': len(df) == 1000003,
+          'index': np.array_equal(df.index.to_numpy(), i),
+          'time': np.array_equal(df[0].to_numpy(), i / 250000.0),
+          'level': np.array_equal(df[2].to_numpy(), np.where((i // 33000) % 2 == 1, 60.0, 100.0)),
+          'trace': hashlib.sha256(np.ascontiguousarray(df[1].to_numpy()).tobytes()).hexdigest() == sys.argv[2]}
+bad = [k for k, ok in checks.items() if not ok]
+print('differs: ' + ', '.join(bad) if bad else 'OK')
+)PY"),
+        {path, QString::fromLatin1(QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char *>(trace.data()),
+                                                                           qsizetype(n * sizeof(double))),
+                                                            QCryptographicHash::Sha256)
+                                       .toHex())});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed().toStdString(), "OK");
 }
