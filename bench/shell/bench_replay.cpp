@@ -61,6 +61,7 @@ struct Step {
     double seconds, peak, after;
 };
 std::vector<Step> g_steps;
+double g_peakGoal = 0;  // bytes: 2.5x the recording
 
 void step(const char *name, const std::function<void()> &work)
 {
@@ -69,8 +70,9 @@ void step(const char *name, const std::function<void()> &work)
     work();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     g_steps.push_back({name, s, statusBytes("VmHWM:"), statusBytes("VmRSS:")});
-    std::printf("%-22s %8.2f s   peak %8.0f MB   after %8.0f MB\n", name, s, megabytes(g_steps.back().peak),
-                megabytes(g_steps.back().after));
+    const Step &done = g_steps.back();
+    std::printf("%-12s %8.2f s   peak %8.0f MB (goal <= %.0f: %-7s)   after %8.0f MB\n", name, s, megabytes(done.peak),
+                megabytes(g_peakGoal), done.peak <= g_peakGoal ? "met" : "NOT met", megabytes(done.after));
     std::fflush(stdout);
 }
 
@@ -114,6 +116,7 @@ int main(int argc, char **argv)
     const QString raw = dir.filePath(QStringLiteral("run.dat")), project = dir.filePath(QStringLiteral("run.tvn"));
     writeRecording(raw, samples);
     const double recordingBytes = double(QFileInfo(raw).size());
+    g_peakGoal = 2.5 * recordingBytes;
     std::printf("recording: %lld current samples, %.0f MB on disk\n", (long long)samples, megabytes(recordingBytes));
 
     auto *window = new Tarvena;
@@ -132,8 +135,8 @@ int main(int argc, char **argv)
     step("filter", [&] {
         Dict parm{{"filtertype", "bessel"}, {"btype", "lowpass"}, {"low", 50000}, {"high", 60000}, {"order", 4},
                   {"padmethod", "pad"},     {"index", false}};
-        std::vector<double> out = current->runfilter(parm);
-        current->setData(SampleArray(std::move(out), current->data().type()));
+        // As the recording window applies it: the trace in the channel's own element type.
+        trace::writeSamples(*current, std::nullopt, current->filtered(parm));
     });
     toolbox::ExtractionResult result;
     step("extract", [&] {
