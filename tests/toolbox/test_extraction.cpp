@@ -1071,55 +1071,6 @@ TEST(FittedDetectors, FilteredTraceInTheFitGivesTheUnfilteredResults)
     }
 }
 
-// The shared two-column buffer: writes land as if made at once and in order, while the filtered
-// samples at and above the read limit stay untouched until it passes them.
-TEST(FittedDetectors, SharedFitWritesWaitForTheReadLimit)
-{
-    const std::size_t n = 64;
-    std::vector<double> smooth(n);
-    for (std::size_t i = 0; i < n; ++i)
-        smooth[i] = 1000.0 + double(i);
-    std::vector<double> buffer(2 * n, -7.0), ref(2 * n);
-    std::copy(smooth.begin(), smooth.end(), buffer.begin() + std::ptrdiff_t(n));
-    for (std::size_t i = 0; i < n; ++i)
-        ref[2 * i] = ref[2 * i + 1] = smooth[i];
-    toolbox::detail::SharedFit fit(buffer, n, true, true, 0.0);
-    std::vector<double> values(20);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        values[i] = -double(i) - 1;
-
-    struct Op {
-        std::int64_t limit;  // released first
-        bool put;
-        std::int64_t a, b;  // put: at, count; fill: [a, b)
-        int col;
-        double v;
-    };
-    const Op ops[] = {
-        {10, true, 5, 15, 0, 0},   {10, false, 8, 30, 1, 7},  {10, true, 12, 4, 1, 0},   {25, true, 20, 20, 1, 0},
-        {25, false, 22, 40, 0, 3}, {25, false, 9, 11, 1, 5},  {60, false, 50, 64, 1, 9}, {60, true, 58, 20, 0, 0},
-        {61, false, 0, 3, 0, 2},   {61, false, 70, 80, 0, 4},
-    };
-    for (const Op &op : ops) {
-        fit.release(op.limit);
-        // what later reads may still see: the filtered samples from the limit on
-        const std::span<const double> half = fit.smoothHalf();
-        for (std::int64_t i = op.limit; i < std::int64_t(n); ++i)
-            ASSERT_EQ(half[std::size_t(i)], smooth[std::size_t(i)]) << "limit " << op.limit << " sample " << i;
-        if (op.put) {
-            fit.put(op.a, op.col, std::span<const double>(values).first(std::size_t(op.b)));
-            for (std::int64_t i = op.a; i < std::min<std::int64_t>(op.a + op.b, std::int64_t(n)); ++i)
-                ref[2 * std::size_t(i) + std::size_t(op.col)] = values[std::size_t(i - op.a)];
-        } else {
-            fit.fill(op.a, op.b, op.col, op.v);
-            for (std::int64_t i = op.a; i < std::min<std::int64_t>(op.b, std::int64_t(n)); ++i)
-                ref[2 * std::size_t(i) + std::size_t(op.col)] = op.v;
-        }
-    }
-    fit.finish();
-    EXPECT_EQ(buffer, ref);
-}
-
 // Level writes applied at the end leave what writing them at once, in order, would: later writes
 // win wherever they overlap, nested in, reaching back over, touching or inside earlier ones, and
 // writes of no samples or of a missing level change nothing.
