@@ -8,10 +8,24 @@
 
 namespace tvn {
 
+namespace {
+
+// The filter only reads its input, so a whole trace is filtered where it lies (the array held here
+// keeps it alive if the channel is given new samples meanwhile) instead of being copied first.
+SampleArray filterInput(const TvnChannel &channel, const SampleArray &all, const Dict &parm,
+                        const std::optional<SampleRange> &index)
+{
+    if (parm.at(QStringLiteral("index")).toBool())
+        return channel.processingInput(parm, index, false).data;
+    return all;
+}
+
+}  // namespace
+
 std::vector<double> TvnChannel::runfilter(const Dict &parm, const std::optional<SampleRange> &index) const
 {
-    const ProcessingInput in = processingInput(parm, index, false);
-    const SampleView samples = in.data.view();
+    const SampleArray input = filterInput(*this, m_data, parm, index);
+    const SampleView samples = input.view();
     if (samples.isDouble())
         return TvnFilter(samples.f64(), parm.toVariant(), QVariant(fs())).run();
     return TvnFilter(samples.f32(), parm.toVariant(), QVariant(fs())).run();
@@ -28,8 +42,8 @@ std::unique_ptr<Tvnbaseline> TvnChannel::runflatteningform(Dict &parm, const std
 
 SampleArray TvnChannel::filtered(const Dict &parm, const std::optional<SampleRange> &index) const
 {
-    const ProcessingInput in = processingInput(parm, index, false);
-    const SampleView samples = in.data.view();
+    const SampleArray input = filterInput(*this, m_data, parm, index);
+    const SampleView samples = input.view();
     const DType type = m_data.type();
     const auto run = [&](auto out) {
         if (samples.isDouble())
