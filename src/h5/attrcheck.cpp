@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "base/errors.h"
+#include "h5/globalheap.h"
 #include "h5/hdf5.h"
 
 namespace tvn::h5 {
@@ -238,23 +239,13 @@ class HeaderWalk {
 public:
     explicit HeaderWalk(hid_t loc)
     {
-        Handle file(checkId(H5Iget_file_id(loc), QStringLiteral("cannot find the file of an object")));
-        unsigned intent = 0;
-        if (H5Fget_intent(file, &intent) >= 0 && (intent & H5F_ACC_RDWR))
-            H5Fflush(file, H5F_SCOPE_LOCAL);  // what the library still holds reaches the file first
-        Handle fcpl(checkId(H5Fget_create_plist(file), QStringLiteral("cannot read the file's layout")));
-        check(H5Pget_sizes(fcpl, &m_addrSize, &m_lengthSize), QStringLiteral("cannot read the file's layout"));
-        hsize_t userblock = 0;
-        H5Pget_userblock(fcpl, &userblock);
-        m_base = userblock;
+        const StoredFile f = storedFileOf(loc, QStringLiteral("an object"));
+        m_addrSize = f.addrSize;
+        m_lengthSize = f.lengthSize;
+        m_base = f.base;
         if (m_addrSize < 2 || m_addrSize > 8 || m_lengthSize < 2 || m_lengthSize > 8)
             throw FormatError(QStringLiteral("the file's address sizes are damaged"));
-        const ssize_t len = H5Fget_name(file, nullptr, 0);
-        if (len <= 0)
-            throw FormatError(QStringLiteral("cannot find the file of an object"));
-        QByteArray name(qsizetype(len) + 1, '\0');
-        H5Fget_name(file, name.data(), size_t(len) + 1);
-        m_file.setFileName(QFile::decodeName(name.constData()));
+        m_file.setFileName(f.name);
         if (!m_file.open(QIODevice::ReadOnly))
             throw IOError(QStringLiteral("cannot read '%1'").arg(m_file.fileName()));
         H5O_info_t info;

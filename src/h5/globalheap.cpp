@@ -1,6 +1,7 @@
 #include "h5/globalheap.h"
 
 #include "base/errors.h"
+#include "h5/hdf5.h"
 
 namespace tvn::h5 {
 
@@ -101,6 +102,27 @@ const GlobalHeaps::Collection &GlobalHeaps::collection(quint64 addr)
     }
     m_held += size;
     return m_collections.emplace(addr, std::move(c)).first->second;
+}
+
+StoredFile storedFileOf(hid_t loc, const QString &what)
+{
+    Handle file(checkId(H5Iget_file_id(loc), QStringLiteral("cannot find the file of %1").arg(what)));
+    unsigned intent = 0;
+    if (H5Fget_intent(file, &intent) >= 0 && (intent & H5F_ACC_RDWR))
+        H5Fflush(file, H5F_SCOPE_LOCAL);
+    Handle fcpl(checkId(H5Fget_create_plist(file), QStringLiteral("cannot read the file's layout")));
+    StoredFile out;
+    check(H5Pget_sizes(fcpl, &out.addrSize, &out.lengthSize), QStringLiteral("cannot read the file's layout"));
+    hsize_t userblock = 0;
+    H5Pget_userblock(fcpl, &userblock);
+    out.base = userblock;
+    const ssize_t len = H5Fget_name(file, nullptr, 0);
+    if (len <= 0)
+        throw FormatError(QStringLiteral("cannot find the file of %1").arg(what));
+    QByteArray name(qsizetype(len) + 1, '\0');
+    H5Fget_name(file, name.data(), size_t(len) + 1);
+    out.name = QFile::decodeName(name.constData());
+    return out;
 }
 
 }  // namespace tvn::h5

@@ -11,7 +11,20 @@
 #include <QFile>
 #include <QString>
 
+#include <hdf5.h>
+
 namespace tvn::h5 {
+
+// The file holding `loc` as its bytes lie on disk, for the readers that check them: its name, the
+// sizes of its addresses and lengths and where its structures start (after a user block). A file
+// open for writing is flushed first, so what the library still holds is in it. FormatError
+// naming `what` when the library cannot say.
+struct StoredFile {
+    QString name;
+    size_t addrSize = 8, lengthSize = 8;
+    quint64 base = 0;
+};
+StoredFile storedFileOf(hid_t loc, const QString &what);
 
 class GlobalHeaps {
 public:

@@ -1080,21 +1080,8 @@ void registerDescriptorConversion()
 // The global heap collections of the file of `loc`.
 GlobalHeaps heapsOf(hid_t loc)
 {
-    Handle file(checkId(H5Iget_file_id(loc), QStringLiteral("cannot find the file of a variable-length array")));
-    unsigned intent = 0;
-    if (H5Fget_intent(file, &intent) >= 0 && (intent & H5F_ACC_RDWR))
-        H5Fflush(file, H5F_SCOPE_LOCAL);  // what the library still holds reaches the file first
-    Handle fcpl(checkId(H5Fget_create_plist(file), QStringLiteral("cannot read the file's layout")));
-    size_t addrSize = 0, lengthSize = 0;
-    check(H5Pget_sizes(fcpl, &addrSize, &lengthSize), QStringLiteral("cannot read the file's layout"));
-    hsize_t userblock = 0;
-    H5Pget_userblock(fcpl, &userblock);
-    const ssize_t len = H5Fget_name(file, nullptr, 0);
-    if (len <= 0)
-        throw FormatError(QStringLiteral("cannot find the file of a variable-length array"));
-    QByteArray name(qsizetype(len) + 1, '\0');
-    H5Fget_name(file, name.data(), size_t(len) + 1);
-    return GlobalHeaps(QFile::decodeName(name.constData()), addrSize, lengthSize, userblock);
+    const StoredFile f = storedFileOf(loc, QStringLiteral("a variable-length array"));
+    return GlobalHeaps(f.name, f.addrSize, f.lengthSize, f.base);
 }
 
 // The stored descriptors of every element of `ds` or of attribute `attr` (one of them valid).

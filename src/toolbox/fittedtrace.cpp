@@ -177,7 +177,10 @@ FitArray FittedTrace::fitArray(std::size_t columns, double t0, double step, cons
     return FitArray::fromLayers(qsizetype(m_rows), t0, step, trace, layers);
 }
 
-bool operator==(const FittedTrace &a, const FittedTrace &b)
+namespace {
+
+// Cell by cell, as two interleaved vectors compare (NaN unequal to NaN).
+template <class B> bool sameCells(const FittedTrace &a, const B &b)
 {
     if (a.size() != b.size())
         return false;
@@ -187,14 +190,16 @@ bool operator==(const FittedTrace &a, const FittedTrace &b)
     return true;
 }
 
+}  // namespace
+
+bool operator==(const FittedTrace &a, const FittedTrace &b)
+{
+    return sameCells(a, b);
+}
+
 bool operator==(const FittedTrace &a, const std::vector<double> &b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!(a[i] == b[i]))
-            return false;
-    return true;
+    return sameCells(a, b);
 }
 
 std::size_t FittedTrace::heldBytes() const
