@@ -1,6 +1,8 @@
 #include "h5/attrcheck.h"
 
+#include <cstring>
 #include <set>
+#include <vector>
 
 #include <QFile>
 
@@ -17,16 +19,22 @@ FormatError damaged(const char *what)
     return FormatError(QStringLiteral("an attribute of the file is damaged (%1)").arg(QLatin1String(what)));
 }
 
+FormatError indexDamaged(const char *what)
+{
+    return FormatError(QStringLiteral("a group index of the file is damaged (%1)").arg(QLatin1String(what)));
+}
+
 // Bytes [at, end) of a block, read little-endian, every read checked against the end.
 struct Cursor {
     const unsigned char *p;
     std::size_t at, end;
+    FormatError (*fail)(const char *) = damaged;
 
     std::size_t left() const { return end - at; }
     void need(std::size_t n, const char *what) const
     {
         if (n > left())
-            throw damaged(what);
+            throw fail(what);
     }
     quint64 uint(std::size_t bytes, const char *what)
     {
@@ -40,15 +48,15 @@ struct Cursor {
     void skip(quint64 n, const char *what)
     {
         if (n > left())
-            throw damaged(what);
+            throw fail(what);
         at += std::size_t(n);
     }
     // A part of `n` bytes as a cursor of its own; this one moves past it.
     Cursor part(quint64 n, const char *what)
     {
         if (n > left())
-            throw damaged(what);
-        Cursor c{p, at, at + std::size_t(n)};
+            throw fail(what);
+        Cursor c{p, at, at + std::size_t(n), fail};
         at += std::size_t(n);
         return c;
     }
@@ -207,7 +215,8 @@ quint64 checkDataspace(Cursor &c, std::size_t lengthSize)
     return null ? 0 : count;
 }
 
-void checkAttribute(Cursor c, std::size_t lengthSize)
+// Returns the attribute's name.
+QByteArray checkAttribute(Cursor c, std::size_t lengthSize)
 {
     const unsigned version = unsigned(c.uint(1, "attribute"));
     if (version < 1 || version > 3)
@@ -221,18 +230,23 @@ void checkAttribute(Cursor c, std::size_t lengthSize)
     if (nameSize == 0)
         throw damaged("attribute without a name");
     Cursor name = c.part(pad ? padded8(nameSize) : nameSize, "attribute name");
-    if (name.p[name.at + nameSize - 1] != 0)
+    // The library takes the name up to its first zero: one inside would make it another (or a
+    // repeated) name than the message's sizes say.
+    const char *text = reinterpret_cast<const char *>(name.p + name.at);
+    if (text[nameSize - 1] != 0 || std::memchr(text, 0, std::size_t(nameSize - 1)))
         throw damaged("attribute name");
+    QByteArray named(text, qsizetype(nameSize - 1));
     Cursor type = c.part(pad ? padded8(typeSize) : typeSize, "attribute type");
     Cursor shape = c.part(pad ? padded8(shapeSize) : shapeSize, "attribute shape");
     if (flags & 3)  // type or shape kept elsewhere, as a shared message: the library checks those
-        return;
+        return named;
     Cursor typeBytes{type.p, type.at, type.at + std::size_t(typeSize)};
     const quint64 elem = checkDatatype(typeBytes, 0);
     Cursor shapeBytes{shape.p, shape.at, shape.at + std::size_t(shapeSize)};
     const quint64 count = checkDataspace(shapeBytes, lengthSize);
     if (count > 0 && elem > c.left() / count)
         throw damaged("attribute data beyond its message");
+    return named;
 }
 
 class HeaderWalk {
@@ -245,6 +259,11 @@ public:
         m_base = f.base;
         if (m_addrSize < 2 || m_addrSize > 8 || m_lengthSize < 2 || m_lengthSize > 8)
             throw FormatError(QStringLiteral("the file's address sizes are damaged"));
+        Handle file(checkId(H5Iget_file_id(loc), QStringLiteral("cannot find the file of an object")));
+        Handle fcpl(checkId(H5Fget_create_plist(file), QStringLiteral("cannot read the file's layout")));
+        check(H5Pget_sym_k(fcpl, &m_internalK, &m_leafK), QStringLiteral("cannot read the file's layout"));
+        if (m_internalK == 0 || m_leafK == 0)
+            throw indexDamaged("node sizes");
         m_file.setFileName(f.name);
         if (!m_file.open(QIODevice::ReadOnly))
             throw IOError(QStringLiteral("cannot read '%1'").arg(m_file.fileName()));
@@ -282,6 +301,14 @@ public:
             const QByteArray block = read(m_header, 16 + chunk);
             messagesV1(block, 16, 16 + chunk);
         }
+        runHeaders();
+        for (const auto &[tree, heap] : m_tables)
+            checkSymbolTable(tree, heap);
+    }
+
+private:
+    void runHeaders()
+    {
         while (!m_pending.empty()) {
             const auto [addr, len] = *m_pending.begin();
             m_pending.erase(m_pending.begin());
@@ -298,7 +325,133 @@ public:
         }
     }
 
-private:
+    // An old-style group's links: a B-tree of symbol nodes whose names lie in a local heap. The
+    // library follows every address and offset there as stored.
+    void checkSymbolTable(quint64 tree, quint64 heap)
+    {
+        const quint64 heapSize = checkLocalHeap(heap);
+        std::set<quint64> seen;
+        checkTreeNode(tree, -1, heapSize, seen);
+    }
+
+    bool inFile(quint64 addr, quint64 len) const { return m_base + addr <= size() && len <= size() - (m_base + addr); }
+
+    QByteArray readIndex(quint64 addr, quint64 len, const char *what)
+    {
+        if (len > (quint64(64) << 20) || !inFile(addr, len))
+            throw indexDamaged(what);
+        m_file.seek(qint64(m_base + addr));
+        QByteArray b = m_file.read(qint64(len));
+        if (quint64(b.size()) != len)
+            throw indexDamaged(what);
+        return b;
+    }
+
+    // The heap's header, its data segment and its free list; the size of its data.
+    quint64 checkLocalHeap(quint64 addr)
+    {
+        const QByteArray head = readIndex(addr, 8 + 2 * m_lengthSize + m_addrSize, "local heap");
+        Cursor c{bytes(head), 0, std::size_t(head.size()), indexDamaged};
+        if (!head.startsWith("HEAP"))
+            throw indexDamaged("local heap");
+        c.skip(4, "local heap");
+        if (c.uint(1, "local heap") != 0)
+            throw indexDamaged("local heap version");
+        c.skip(3, "local heap");
+        const quint64 dataSize = c.uint(m_lengthSize, "local heap");
+        quint64 freeAt = c.uint(m_lengthSize, "local heap");
+        const quint64 dataAddr = c.uint(m_addrSize, "local heap");
+        const QByteArray data = readIndex(dataAddr, dataSize, "local heap data");
+        const quint64 undefined = m_lengthSize == 8 ? ~quint64(0) : (quint64(1) << (8 * m_lengthSize)) - 1;
+        // The list ends at the undefined offset, or at 1 as the library writes it.
+        std::set<quint64> blocks;
+        while (freeAt != undefined && freeAt != 1) {
+            if (!blocks.insert(freeAt).second || freeAt > dataSize || 2 * m_lengthSize > dataSize - freeAt)
+                throw indexDamaged("local heap free list");
+            Cursor f{bytes(data), std::size_t(freeAt), std::size_t(dataSize), indexDamaged};
+            const quint64 next = f.uint(m_lengthSize, "local heap free list");
+            if (f.uint(m_lengthSize, "local heap free list") > dataSize - freeAt)
+                throw indexDamaged("local heap free list");
+            freeAt = next;
+        }
+        return dataSize;
+    }
+
+    // A group B-tree node (level `level`, or any at the root: -1) and what it points to.
+    void checkTreeNode(quint64 addr, int level, quint64 heapSize, std::set<quint64> &seen)
+    {
+        if (!seen.insert(addr).second || seen.size() > 65536)
+            throw indexDamaged("group tree loops");
+        const quint64 entries = 2 * quint64(m_internalK);
+        const QByteArray node = readIndex(
+            addr, 8 + 2 * m_addrSize + (entries + 1) * m_lengthSize + entries * m_addrSize, "group tree node");
+        Cursor c{bytes(node), 0, std::size_t(node.size()), indexDamaged};
+        if (!node.startsWith("TREE"))
+            throw indexDamaged("group tree node");
+        c.skip(4, "group tree node");
+        if (c.uint(1, "group tree node") != 0)
+            throw indexDamaged("group tree node type");
+        const int nodeLevel = int(c.uint(1, "group tree node"));
+        const quint64 used = c.uint(2, "group tree node");
+        if ((level >= 0 && nodeLevel != level) || used > entries)
+            throw indexDamaged("group tree node");
+        for (int side = 0; side < 2; ++side) {
+            const quint64 sibling = c.uint(m_addrSize, "group tree node");
+            if (!undefinedAddress(sibling) && !inFile(sibling, 1))
+                throw indexDamaged("group tree sibling");
+        }
+        for (quint64 i = 0; i < used; ++i) {
+            if (c.uint(m_lengthSize, "group tree key") >= std::max<quint64>(heapSize, 1))
+                throw indexDamaged("group tree key");
+            const quint64 child = c.uint(m_addrSize, "group tree child");
+            if (nodeLevel > 0)
+                checkTreeNode(child, nodeLevel - 1, heapSize, seen);
+            else
+                checkSymbolNode(child, heapSize);
+        }
+        if (c.uint(m_lengthSize, "group tree key") >= std::max<quint64>(heapSize, 1))
+            throw indexDamaged("group tree key");
+    }
+
+    bool undefinedAddress(quint64 addr) const
+    {
+        return addr == (m_addrSize == 8 ? ~quint64(0) : (quint64(1) << (8 * m_addrSize)) - 1);
+    }
+
+    void checkSymbolNode(quint64 addr, quint64 heapSize)
+    {
+        const quint64 entrySize = m_lengthSize + m_addrSize + 24;
+        const QByteArray node = readIndex(addr, 8 + 2 * quint64(m_leafK) * entrySize, "symbol node");
+        Cursor c{bytes(node), 0, std::size_t(node.size()), indexDamaged};
+        if (!node.startsWith("SNOD"))
+            throw indexDamaged("symbol node");
+        c.skip(4, "symbol node");
+        if (c.uint(1, "symbol node") != 1)
+            throw indexDamaged("symbol node version");
+        c.skip(1, "symbol node");
+        const quint64 symbols = c.uint(2, "symbol node");
+        if (symbols > 2 * quint64(m_leafK))
+            throw indexDamaged("symbol node");
+        for (quint64 i = 0; i < symbols; ++i) {
+            if (c.uint(m_lengthSize, "symbol name") >= heapSize)
+                throw indexDamaged("symbol name");
+            if (!inFile(c.uint(m_addrSize, "symbol"), 1))
+                throw indexDamaged("symbol object address");
+            const quint64 cache = c.uint(4, "symbol");
+            c.skip(4, "symbol");
+            if (cache > 2)
+                throw indexDamaged("symbol cache type");
+            if (cache == 1) {
+                const quint64 tree = c.uint(m_addrSize, "symbol"), heap = c.uint(m_addrSize, "symbol");
+                if (!inFile(tree, 1) || !inFile(heap, 1))
+                    throw indexDamaged("symbol cache");
+                c.skip(16 - 2 * m_addrSize, "symbol");
+            } else {
+                c.skip(16, "symbol");
+            }
+        }
+    }
+
     static const unsigned char *bytes(const QByteArray &b) { return reinterpret_cast<const unsigned char *>(b.data()); }
     quint64 size() const { return quint64(m_file.size()); }
 
@@ -318,7 +471,12 @@ private:
     void message(quint64 type, Cursor body)
     {
         if (type == 0x0C) {
-            checkAttribute(body, m_lengthSize);
+            if (!m_names.insert(checkAttribute(body, m_lengthSize)).second)
+                throw damaged("attribute names repeat");
+        } else if (type == 0x11) {
+            const quint64 tree = body.uint(m_addrSize, "symbol table");
+            const quint64 heap = body.uint(m_addrSize, "symbol table");
+            m_tables.push_back({tree, heap});
         } else if (type == 0x10) {
             const quint64 addr = body.uint(m_addrSize, "continuation");
             const quint64 len = body.uint(m_lengthSize, "continuation");
@@ -364,6 +522,9 @@ private:
     bool m_v2 = false, m_creationOrder = false;
     std::set<std::pair<quint64, quint64>> m_pending;
     std::set<quint64> m_seen;
+    unsigned m_internalK = 16, m_leafK = 4;
+    std::set<QByteArray> m_names;
+    std::vector<std::pair<quint64, quint64>> m_tables;  // symbol tables: B-tree, local heap
 };
 
 }  // namespace

@@ -8,8 +8,10 @@ namespace tvn::h5 {
 
 // Walks the object header of `loc` (and its continuation blocks) and checks every attribute kept
 // in it: the name ends inside the message, the type and shape parse within their stated sizes and
-// the data they imply fits in what is left. FormatError naming the damage otherwise. Attributes
-// kept in the dense storage of an object with many of them are left to the library.
+// the data they imply fits in what is left. An old-style group's link index (its B-tree, symbol
+// nodes and local heap) is checked too: every node where it says, of its kind, with its addresses
+// and name offsets inside the file and the heap. FormatError naming the damage otherwise.
+// Attributes kept in the dense storage of an object with many of them are left to the library.
 void checkAttributeMessages(hid_t loc);
 
 }  // namespace tvn::h5

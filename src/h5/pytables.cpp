@@ -279,12 +279,22 @@ public:
     bool read(hid_t ds, void *out) const
     {
         const hsize_t origin[2] = {0, 0};
-        hsize_t stored = 0;
-        if (H5Dget_chunk_storage_size(ds, origin, &stored) < 0 || stored == 0) {
+        hsize_t offset[2] = {0, 0}, stored = 0;
+        haddr_t addr = HADDR_UNDEF;
+        unsigned stamp = 0;
+        Handle space(H5Dget_space(ds));
+        if (!space.valid() || H5Dget_chunk_info(ds, space, 0, offset, &stamp, &addr, &stored) < 0 || stored == 0 ||
+            addr == HADDR_UNDEF || offset[0] != 0 || offset[1] != 0) {
             H5Eclear2(H5E_DEFAULT);
             return false;
         }
         if (stored > m_chunkBytes + bloscOverhead())
+            throw damaged();
+        // The library reads the block where its index says, trusting it: one that would reach past
+        // the end of the file makes it write past the buffer it was given.
+        Handle file(H5Iget_file_id(ds));
+        hsize_t fileSize = 0;
+        if (!file.valid() || H5Fget_filesize(file, &fileSize) < 0 || addr > fileSize || stored > fileSize - addr)
             throw damaged();
         static thread_local std::vector<char> packed, plain;
         packed.resize(size_t(stored));

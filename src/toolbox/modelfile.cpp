@@ -523,6 +523,7 @@ std::unique_ptr<SignalModel> loadModelFile(const QString &path)
 {
     const h5::File file = h5::File::openRead(path);
     const h5::Group root = file.root();
+    h5::checkAttributeMessages(root.id());
     if (!root.isGroup(kRaw))
         throw KeyError(QStringLiteral("the model file has no group /rawdata"));
     const h5::Group raw = root.openGroup(kRaw);

@@ -205,7 +205,8 @@ void mutateStore(QByteArray &b, std::mt19937 &rng, const std::vector<qsizetype> 
 }  // namespace
 
 // Files that crashed or hung the store library: the rows of a text column were read through heap
-// records (object table, sizes, free space) the library trusted.
+// records (object table, sizes, free space) the library trusted, and a group's B-tree pointed a
+// child outside the file.
 TEST(StoreFuzz, FilesThatCrashedAreRefused)
 {
     const struct {
@@ -215,6 +216,8 @@ TEST(StoreFuzz, FilesThatCrashedAreRefused)
         {"damaged-vlen-heap.tvntb", [](const QString &p) { TvnTbModel::readtvntable(p); }},
         {"damaged-vlen-size.tvntbz", readFolderStore},
         {"damaged-vlen-loop.tvntbz", readFolderStore},
+        {"damaged-group-tree.tvnmd", [](const QString &p) { toolbox::loadModelFile(p); }},
+        {"damaged-direct-sheet.tvntb", [](const QString &p) { TvnTbModel::readtvntable(p); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
