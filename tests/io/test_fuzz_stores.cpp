@@ -217,6 +217,7 @@ TEST(StoreFuzz, FilesThatCrashedAreRefused)
         {"damaged-vlen-size.tvntbz", readFolderStore},
         {"damaged-vlen-loop.tvntbz", readFolderStore},
         {"damaged-group-tree.tvnmd", [](const QString &p) { toolbox::loadModelFile(p); }},
+        {"damaged-attribute-name.tvnmd", [](const QString &p) { toolbox::loadModelFile(p); }},
         {"damaged-direct-sheet.tvntb", [](const QString &p) { TvnTbModel::readtvntable(p); }},
     };
     for (const auto &c : cases) {
