@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "base/executor.h"
 #include "dsp/spectral.h"
+#include "dsp/tapsums.h"
 
 namespace tvn::dsp {
 
@@ -263,26 +264,16 @@ void SavgolRange::apply(const double *in, long long lo, long long hi, double *ou
     const long long L = m_L, n = m_n, half = L / 2, shift = L % 2 == 1 ? L / 2 : L / 2 - 1;
     const long long from = reads(lo, hi).first;
     const long long a = std::max(lo, half), b = std::min(hi, n - half);
-    // Runs of outputs side by side, each sum in the whole form's order.
-    constexpr long long R = 64;
-    for (long long i0 = a; i0 < b; i0 += R) {
-        const long long m = std::min(R, b - i0);
-        double acc[R] = {};
-        const double *v0 = in + (i0 - shift - from);
-        // full runs with a fixed length, so that the passes over k run as vectors
-        auto taps = [&](auto len) {
-            for (long long j = 0; j < L; ++j) {
-                const double cj = m_c[size_t(L - 1 - j)];
-                const double *v = v0 + j;
-                for (long long k = 0; k < (long long)len; ++k)
-                    acc[k] += cj * v[k];
-            }
-        };
-        if (m == R)
-            taps(std::integral_constant<long long, R>());
-        else
-            taps(m);
-        std::copy(acc, acc + m, out + (i0 - lo));
+    // The outputs side by side, each sum in the whole form's order.
+    if (a < b) {
+        std::vector<double> coef(static_cast<size_t>(L));
+        std::vector<const double *> tap(static_cast<size_t>(L));
+        const double *v0 = in + (a - shift - from);
+        for (long long j = 0; j < L; ++j) {
+            coef[size_t(j)] = m_c[size_t(L - 1 - j)];
+            tap[size_t(j)] = v0 + j;
+        }
+        tapSums(size_t(L), coef.data(), tap.data(), size_t(b - a), out + (a - lo));
     }
     // The ends are the polynomial fits over the first and last windows, as the whole form writes
     // (from is 0 when the first window is read).

@@ -1,11 +1,11 @@
 #include "dsp/waveletblocks.h"
 
 #include <algorithm>
-#include <type_traits>
 #include <vector>
 
 #include "base/errors.h"
 #include "base/executor.h"
+#include "dsp/tapsums.h"
 
 namespace tvn::dsp {
 
@@ -39,7 +39,7 @@ Range readsAbove(Range r, ll F)
 
 // Outputs computed side by side in runs of this many: each output's sum keeps its own order, the
 // runs only let the sums of neighbouring outputs proceed together.
-constexpr ll kRun = 64;
+constexpr ll kRun = 256;
 
 // Coefficients `want` of one decomposition band from `src`, which holds samples `have` of a level n
 // long: the sum of f[j] * x[2o+1-j] in the order of the whole transform.
@@ -69,10 +69,11 @@ void decompose(const std::vector<double> &src, Range have, ll n, std::span<const
     // In a run, tap j of coefficient o0 + k reads x0[2k - j]: the even samples for even taps and the
     // odd ones for odd taps, split once per run so that each tap is one contiguous pass.
     double ev[kRun + 64], od[kRun + 64];
+    const double *tap[64];
     for (ll o0 = ia; o0 < ib; o0 += kRun) {
         const ll m = std::min(kRun, ib - o0);
         const double *x0 = src.data() + (2 * o0 + 1 - have.lo);
-        if (F > 64 || m < kRun) {
+        if (F > 64) {
             for (ll o = o0; o < o0 + m; ++o) {
                 const double *x = x0 + 2 * (o - o0);
                 double acc = 0;
@@ -83,18 +84,13 @@ void decompose(const std::vector<double> &src, Range have, ll n, std::span<const
             continue;
         }
         const ll h = F / 2;  // ev[q] = x0[2q - F + 2], od[q] = x0[2q - F + 1]
-        for (ll q = 0; q < kRun + h - 1 + (F & 1); ++q) {
+        for (ll q = 0; q < m + h - 1 + (F & 1); ++q) {
             ev[q] = x0[2 * q - F + 2];
             od[q] = x0[2 * q - F + 1];
         }
-        double acc[kRun] = {};
-        for (ll j = 0; j < F; ++j) {
-            const double fj = f[std::size_t(j)];
-            const double *x = j % 2 == 0 ? ev + (h - 1 - j / 2) : od + (h - (j + 1) / 2);
-            for (ll k = 0; k < kRun; ++k)
-                acc[k] += fj * x[k];
-        }
-        std::copy(acc, acc + kRun, dst.begin() + (o0 - want.lo));
+        for (ll j = 0; j < F; ++j)
+            tap[j] = j % 2 == 0 ? ev + (h - 1 - j / 2) : od + (h - (j + 1) / 2);
+        tapSums(std::size_t(F), f.data(), tap, std::size_t(m), dst.data() + (o0 - want.lo));
     }
     for (ll o = ib; o < want.hi; ++o)
         edge(o);
@@ -106,33 +102,32 @@ void decompose(const std::vector<double> &src, Range have, ll n, std::span<const
 void reconstruct(const double *a, const double *d, Range have, const Wavelet &w, Range want, double *dst)
 {
     const ll H = w.recLen() / 2;
-    const double *lo = w.recLo.data(), *hi = w.recHi.data();
     if (want.size() <= 0)
         return;
+    // the filters' even and odd taps, each a sum over the coefficients
+    std::vector<double> coef(std::size_t(4 * H));
+    double *loE = coef.data(), *loO = loE + H, *hiE = loO + H, *hiO = hiE + H;
+    for (ll j = 0; j < H; ++j) {
+        loE[j] = w.recLo[std::size_t(2 * j)];
+        loO[j] = w.recLo[std::size_t(2 * j + 1)];
+        hiE[j] = w.recHi[std::size_t(2 * j)];
+        hiO[j] = w.recHi[std::size_t(2 * j + 1)];
+    }
+    std::vector<const double *> tap(static_cast<std::size_t>(H));
     const ll u0 = want.lo / 2, u1 = (want.hi - 1) / 2 + 1;
     for (ll ub = u0; ub < u1; ub += kRun) {
         const ll m = std::min(kRun, u1 - ub);
-        double ae[kRun] = {}, ao[kRun] = {}, de[kRun] = {}, dodd[kRun] = {};
+        double ae[kRun], ao[kRun], de[kRun] = {}, dodd[kRun] = {};
         const ll base = ub + H - 1 - have.lo;
-        // taps: the full runs with a fixed length, so that the passes over k run as vectors
-        auto taps = [&](const double *c, const double *x0, double *se, double *so, auto len) {
-            for (ll j = 0; j < H; ++j) {
-                const double ce = c[2 * j], co = c[2 * j + 1];
-                const double *x = x0 + (base - j);
-                for (ll k = 0; k < ll(len); ++k) {
-                    se[k] += ce * x[k];
-                    so[k] += co * x[k];
-                }
-            }
-        };
-        if (m == kRun) {
-            taps(lo, a, ae, ao, std::integral_constant<ll, kRun>());
-            if (d)
-                taps(hi, d, de, dodd, std::integral_constant<ll, kRun>());
-        } else {
-            taps(lo, a, ae, ao, m);
-            if (d)
-                taps(hi, d, de, dodd, m);
+        for (ll j = 0; j < H; ++j)
+            tap[std::size_t(j)] = a + (base - j);
+        tapSums(std::size_t(H), loE, tap.data(), std::size_t(m), ae);
+        tapSums(std::size_t(H), loO, tap.data(), std::size_t(m), ao);
+        if (d) {
+            for (ll j = 0; j < H; ++j)
+                tap[std::size_t(j)] = d + (base - j);
+            tapSums(std::size_t(H), hiE, tap.data(), std::size_t(m), de);
+            tapSums(std::size_t(H), hiO, tap.data(), std::size_t(m), dodd);
         }
         for (ll k = 0; k < m; ++k) {
             const ll t = 2 * (ub + k);

@@ -120,8 +120,8 @@ void predenoiseBlocked(std::span<const T> data, const PrepareParm &parm, std::sp
         dsp::WaveletBlocking b;
         b.block = block;
         b.checkpoint = checkpoint;
-        // the kept deep level: a thousandth of the trace, so that halos stay short beside a block
-        b.deepCap = std::max<std::size_t>({block / 4, data.size() >> 10, 1});
+        // the kept deep level: level 8, as for the pieces below
+        b.deepCap = std::max<std::size_t>({block / 4, (data.size() >> 8) + 16, 1});
         dsp::waveletDropFinest(data, dsp::wavelet(QStringLiteral("db4")), 2, out, b);
     } else {
         std::copy(data.begin(), data.end(), out.begin());
@@ -224,8 +224,9 @@ void piecesBlocked(std::span<const T> data, const PrepareParm &parm, const Prefi
         dsp::WaveletBlocking b;
         b.block = std::size_t(B);
         b.checkpoint = checkpoint;
-        // the kept deep level: a 256th of the trace, so that a piece's halos stay short beside it
-        b.deepCap = std::max<std::size_t>({std::size_t(B) / 4, data.size() >> 8, 1});
+        // the kept deep level: level 8, a 256th of the trace (and the few samples its extension
+        // adds), so that a piece's halos stay short beside it
+        b.deepCap = std::max<std::size_t>({std::size_t(B) / 4, (data.size() >> 8) + 16, 1});
         wav.emplace(data, dsp::wavelet(QStringLiteral("db4")), 2, b);
     }
     auto firstStage = [&](ll a, ll b, double *dst, dsp::WaveletDropFinestRange::Scratch &scratch) {
@@ -240,8 +241,10 @@ void piecesBlocked(std::span<const T> data, const PrepareParm &parm, const Prefi
         lowpassPieces(n, B, parm, sg ? &*sg : nullptr, firstStage, sink, checkpoint);
         return;
     }
-    // A few pieces per task, so that each thread's work arrays serve many pieces.
-    parallelFor(std::size_t(pieces), twoPiecesPerThread(std::size_t(pieces)), [&](std::size_t p0, std::size_t p1) {
+    // A few pieces per task, so that each task's work arrays serve many pieces, and no more than
+    // 16, so that a thread descheduled on a busy machine holds back the end of a long trace little.
+    const std::size_t grain = std::min<std::size_t>(16, twoPiecesPerThread(std::size_t(pieces)));
+    parallelFor(std::size_t(pieces), grain, [&](std::size_t p0, std::size_t p1) {
         std::vector<double> first, out;
         dsp::WaveletDropFinestRange::Scratch scratch;
         for (std::size_t p = p0; p < p1; ++p) {
@@ -676,6 +679,10 @@ std::vector<double> block_per(std::span<const double> levels, std::span<const do
 
 namespace {
 
+// Samples per piece of the filtered cut: a thread's work arrays for one piece (the trace's levels,
+// the filtered piece and its halos, about 48 bytes per sample) stay within its core's cache.
+constexpr std::size_t kCutBlock = std::size_t(1) << 15;
+
 template <class T>
 std::vector<std::pair<std::int64_t, std::int64_t>>
 cutTrace(const QString &path, std::span<const T> data, double stepThrehold, double fluctuation, double fs, bool is_up,
@@ -735,7 +742,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path
                                                              bool is_up, const PrepareParm &prepareparm,
                                                              bool savesignal)
 {
-    return cutTrace(path, data, stepThrehold, fluctuation, fs, is_up, prepareparm, savesignal, std::size_t(1) << 18);
+    return cutTrace(path, data, stepThrehold, fluctuation, fs, is_up, prepareparm, savesignal, kCutBlock);
 }
 
 std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path, double, std::span<const float> data,
@@ -743,7 +750,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path
                                                              bool is_up, const PrepareParm &prepareparm,
                                                              bool savesignal)
 {
-    return cutTrace(path, data, stepThrehold, fluctuation, fs, is_up, prepareparm, savesignal, std::size_t(1) << 18);
+    return cutTrace(path, data, stepThrehold, fluctuation, fs, is_up, prepareparm, savesignal, kCutBlock);
 }
 
 namespace detail {

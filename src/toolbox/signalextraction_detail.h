@@ -120,8 +120,9 @@ EventEnd blockadeEnd(const ExtremeWalk<TS> &walk, std::int64_t last, double th, 
     return e;
 }
 
-// Samples per block of the pre-filters; a stop request is honoured between blocks.
-constexpr std::size_t kFilterBlock = std::size_t(1) << 16;
+// Samples per block of the pre-filters; a stop request is honoured between blocks. A thread's work
+// arrays for one block (about 48 bytes per sample) stay within its core's cache.
+constexpr std::size_t kFilterBlock = std::size_t(1) << 15;
 
 inline bool anyPrefilter(const PrepareParm &f)
 {
