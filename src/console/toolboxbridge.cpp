@@ -26,7 +26,7 @@ std::optional<toolbox::ToolboxConsole> toolboxConsole(toolbox::RaridovuVuzuRed &
     auto samples = [](const NdArray &a) { return a.isNull() ? SampleArray() : SampleArray::fromArray(a); };
     ToolboxAccessors a;
     a.readrawdata = [doc, samples] { return std::pair{samples(doc().rawtime()), samples(doc().rawdata())}; };
-    a.readfitdata = [doc, samples] { return std::pair{samples(doc().rawtime()), samples(doc().fitdata())}; };
+    a.readfitdata = [doc, samples] { return std::pair{samples(doc().rawtime()), samples(doc().fitdata().toArray())}; };
     a.readsignal = [doc, samples](const QString &name) {
         const auto s = doc().readsignal(name);
         SignalData d{samples(s.rawtime), samples(s.rawdata), std::nullopt, std::nullopt};

@@ -126,9 +126,13 @@ Block traceBlock(const SignalModel &model, const std::vector<int> &datasource, W
     Block b;
     for (int s : datasource) {
         std::vector<double> v(size_t(rows.size()));
-        for (std::int64_t i = 0; i < rows.size(); ++i) {
-            const std::int64_t k = rows.w0 + i;
-            v[size_t(i)] = s == 0 ? model.timeAt(k) : s == 1 ? model.rawdata().value(k) : model.fitdata().value(k);
+        if (s != 0 && s != 1) {
+            model.fitdata().read(rows.w0, rows.size(), v.data());
+        } else {
+            for (std::int64_t i = 0; i < rows.size(); ++i) {
+                const std::int64_t k = rows.w0 + i;
+                v[size_t(i)] = s == 0 ? model.timeAt(k) : model.rawdata().value(k);
+            }
         }
         b.columns.push_back(std::move(v));
     }

@@ -64,7 +64,7 @@ void writeRawGroup(const SignalModel &model, const h5::Group &root, const QStrin
                              .arg(model.fitdata().size()));
     h5::Group g = makeGroup(root, kRaw);
     writeTrace(g, kRaw, model.rawdata());
-    writeTrace(g, kFit, model.fitdata());
+    writeTrace(g, kFit, model.fitdata().toArray());
     const Dict &info = *model.attrinfo;
     h5::writeAttribute(g.id(), QStringLiteral("version"), h5::PyValue(version));
     h5::writeAttribute(g.id(), QStringLiteral("fs"), h5::PyValue(model.fs()));

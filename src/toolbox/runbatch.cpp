@@ -238,11 +238,9 @@ EngineOutput standardExtract(Dict &parm, const NdArray &raw, const std::function
     EngineOutput out;
     out.table = std::move(r.result);
     if (r.hasFit) {
-        // A detector with several fit columns gives its first: the fitted level per sample.
-        const std::size_t cols = std::size_t(std::max(1, r.fitColumns));
-        const std::size_t rows = r.fit.size() / cols;
-        out.fit = NdArray::allocate(DType::Float64, {std::int64_t(rows)});
-        r.fit.read(0, cols, 0, rows, out.fit.mutableSpan<double>().data());
+        // A detector with several fit columns gives its first: the fitted level per sample, kept
+        // as the detector's levels over the trace.
+        out.fit = SignalFit::ofFitted(r.fit, std::size_t(std::max(1, r.fitColumns)), raw);
     }
     return out;
 }
@@ -250,9 +248,14 @@ EngineOutput standardExtract(Dict &parm, const NdArray &raw, const std::function
 std::vector<std::pair<std::int64_t, std::int64_t>> standardCut(const NdArray &raw, const Dict &parm, std::int64_t fs)
 {
     const PrepareParm prepare = PrepareParm::fromDict(subRecord(parm, "prepareParm"));
+    const double th = readNumber(parm, "stepThrehold"), base = readNumber(parm, "baseLine"),
+                 fl = readNumber(parm, "fluctuation");
+    const bool up = readBool(parm, "is_up");
+    // float32 samples are cut where they lie, as the engine reads them
+    if (raw.dtype() == DType::Float32 && raw.isContiguous())
+        return cutsignal(QString(), 0, raw.span<float>(), th, base, fl, double(fs), up, prepare, false);
     const DoubleTrace d = doublesOf(raw);
-    return cutsignal(QString(), 0, d.view, readNumber(parm, "stepThrehold"), readNumber(parm, "baseLine"),
-                     readNumber(parm, "fluctuation"), double(fs), readBool(parm, "is_up"), prepare, false);
+    return cutsignal(QString(), 0, d.view, th, base, fl, double(fs), up, prepare, false);
 }
 
 // The pre-processing settings with the document's rate, as the engine and the cutter give them.
@@ -420,7 +423,7 @@ void idmsJob(batch::RunContext &rc)
         (void)PrepareParm::fromDict(prepareWithRate(rc.parm, fs));
     else
         (void)subRecord(rc.parm, "prepareParm");
-    NdArray fit = copyArray(doc.rawdata());  // windows not written back keep the raw samples
+    SignalFit fit = SignalFit::ofTrace(doc.rawdata());  // windows not written back keep the raw samples
     const QStringList keys = doc.datalist();
     const std::int64_t n = keys.size();
     DocumentPatch &patch = rc.patch;
@@ -448,7 +451,7 @@ void idmsJob(batch::RunContext &rc)
                 return;
             const SignalArray ev = doc.event(keys[i]);
             const Window win = eventWindow(ev.startindex(), ev.stopindex(), doc.baseindex, length);
-            writeSamples(fit, win.w0, w.idms.fit);
+            fit.write(win.w0, w.idms.fit);
             patch.tables.emplace_back(keys[i], w.idms.table);
         });
     rc.progress(100);

@@ -43,7 +43,7 @@ namespace tvn::toolbox {
 // What the extraction engine hands back: its result table (row labels kept) and the fitted trace.
 struct EngineOutput {
     Frame table;
-    NdArray fit;
+    SignalFit fit;  // one value per sample, as the detector wrote it
 };
 
 // The per-event multistep analysis of one window.
@@ -85,7 +85,7 @@ struct DocumentPatch {
     std::shared_ptr<Frame> resulttable;
     bool setHtinfo = false;
     std::shared_ptr<Frame> htinfo;
-    std::optional<NdArray> fitdata;
+    std::optional<SignalFit> fitdata;
     std::optional<QString> fitmode;
     std::vector<std::pair<QString, std::shared_ptr<Frame>>> tables;  // per-event tables, in order
 

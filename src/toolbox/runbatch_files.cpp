@@ -219,7 +219,7 @@ void exportJob(RunContext &rc)
     const QStringList &keys = walked;
     const std::int64_t n = keys.size();
     const NdArray &raw = doc.rawdata();
-    const NdArray &fit = doc.fitdata();
+    const SignalFit &fit = doc.fitdata();
 
     walkInOrder(
         rc, n,
@@ -249,8 +249,10 @@ void exportJob(RunContext &rc)
                     if (s == 0)
                         for (std::int64_t k = 0; k < win.size(); ++k)
                             v[std::size_t(k)] = doc.timeAt(win.w0 + k);
+                    else if (s == 1)
+                        gather(raw, win, v);
                     else
-                        gather(s == 1 ? raw : fit, win, v);
+                        fit.read(win.w0, win.size(), v.data());
                     rows.columns.push_back(std::move(v));
                 }
                 if (suffix == QLatin1String(".npy"))

@@ -505,7 +505,15 @@ void SignalModel::resetyallsignal()
 
 void SignalModel::resetfitdata()
 {
-    m_fit = copyArray(requireRaw());
+    m_fit = SignalFit::ofTrace(requireRaw());
+}
+
+void SignalModel::setFitdata(const NdArray &samples)
+{
+    const bool trace = !samples.isNull() && !m_raw.isNull() && samples.buffer() == m_raw.buffer() &&
+                       samples.bytes() == m_raw.bytes() && samples.shape() == m_raw.shape() &&
+                       samples.dtype() == m_raw.dtype() && samples.strideBytes() == m_raw.strideBytes();
+    m_fit = trace ? SignalFit::ofTrace(samples) : SignalFit::ofCells(samples);
 }
 
 QStringList SignalModel::colnames() const
@@ -534,7 +542,7 @@ void SignalModel::updatefitdata(std::int64_t from, std::int64_t to, std::span<co
         throw ValueError(QStringLiteral("could not broadcast input array from shape (%1,) into shape (%2,)")
                              .arg(newfits.size())
                              .arg(w.size()));
-    writeSamples(m_fit, w.w0, newfits);
+    m_fit.write(w.w0, newfits);
 }
 
 const NdArray &SignalModel::requireRaw() const
@@ -558,7 +566,10 @@ NdArray SignalModel::getrawdata(std::int64_t s, std::int64_t e) const
 
 NdArray SignalModel::getfitdata(std::int64_t s, std::int64_t e) const
 {
-    return windowOf(m_fit, s, e, "fit trace");
+    if (m_fit.isNull())
+        throw ValueError(QStringLiteral("the fit trace is not set"));
+    const Window w = eventWindow(s, e, baseindex, m_fit.size());
+    return m_fit.window(w.w0, w.w1);
 }
 
 NdArray SignalModel::getrawtime(std::int64_t s, std::int64_t e) const
@@ -601,7 +612,7 @@ void SignalModel::setCurrentfitdata(std::span<const double> values)
         throw ValueError(QStringLiteral("could not broadcast input array from shape (%1,) into shape (%2,)")
                              .arg(values.size())
                              .arg(w.size()));
-    writeSamples(m_fit, w.w0, values);
+    m_fit.write(w.w0, values);
 }
 
 std::array<std::int64_t, 2> SignalModel::sliceindex() const

@@ -23,6 +23,7 @@
 #include "base/ndarray.h"
 #include "base/ordereddict.h"
 #include "frame/frame.h"
+#include "toolbox/signalfit.h"
 
 namespace tvn::toolbox {
 
@@ -126,8 +127,12 @@ public:
     // Seconds of each sample, numpy's linspace(0, (N-1)/rate, N); built on first read.
     NdArray rawtime() const;
     double timeAt(std::int64_t i) const;
-    const NdArray &fitdata() const { return m_fit; }
-    void setFitdata(NdArray samples) { m_fit = std::move(samples); }
+    // The fit trace, kept as it was made (levels over the trace, the trace itself, cells): read
+    // through it, never as one dense copy.
+    const SignalFit &fitdata() const { return m_fit; }
+    void setFitdata(SignalFit fit) { m_fit = std::move(fit); }
+    // The fit given as cells; the trace itself (the same samples) is kept as the reset fit.
+    void setFitdata(const NdArray &samples);
 
     const std::optional<QString> &currentindex() const { return m_current; }
     void setCurrentindex(std::optional<QString> key) { m_current = std::move(key); }
@@ -170,9 +175,10 @@ public:
     void resetfitdata();
     QStringList colnames() const;
     void updatefitdata(std::int64_t from, std::int64_t to, std::span<const double> newfits);
-    // (time axis, raw trace) and (time axis, fit trace): the stored arrays, for scripts.
+    // (time axis, raw trace) and (time axis, fit trace) for scripts: the stored raw array, the fit
+    // made dense.
     std::pair<NdArray, NdArray> readrawdata() const { return {rawtime(), m_raw}; }
-    std::pair<NdArray, NdArray> readfitdata() const { return {rawtime(), m_fit}; }
+    std::pair<NdArray, NdArray> readfitdata() const { return {rawtime(), m_fit.toArray()}; }
     QStringList datalist() const { return m_events.keys(); }
     QStringList spectrumpickformlist() const { return datalist(); }
     SignalArray currentsignal() const;
@@ -222,7 +228,7 @@ private:
     mutable NdArray m_time;  // built on first read
     mutable std::mutex m_timeLock;
     std::optional<QString> m_current;
-    NdArray m_fit;
+    SignalFit m_fit;
     QString m_fitmode = QStringLiteral("manual");
     std::optional<Dict> m_fitparm;
     std::shared_ptr<const QStringList> m_filtered;

@@ -402,10 +402,9 @@ RaridovuVuzuRed::TraceStats RaridovuVuzuRed::traceStats() const
 
 void RaridovuVuzuRed::ensureOwnFit()
 {
-    const NdArray &fit = signalmodel->fitdata();
-    const NdArray &raw = signalmodel->rawdata();
-    if (fit.isNull() || fit.buffer() == raw.buffer())
-        signalmodel->setFitdata(copyArray(raw));
+    // Writes to the fit never reach the trace it may share; a missing fit starts as the trace.
+    if (signalmodel->fitdata().isNull())
+        signalmodel->resetfitdata();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -486,21 +485,25 @@ void RaridovuVuzuRed::plotrawdatawithfitdata()
         return;
     drawWholeTrace();
     workmodel = QStringLiteral("rawdatamode");
-    const NdArray &fit = signalmodel->fitdata();
+    const SignalFit &fit = signalmodel->fitdata();
     const QString &mode = signalmodel->fitmode();
-    if (fit.isNull() || fit.shape().empty() || fit.shape()[0] != signalmodel->rawdata().size()) {
+    if (fit.isNull() || fit.shape().empty() || fit.rows() != signalmodel->rawdata().size()) {
         pw->replot();
         return;
     }
     auto addFit = [&](int column, const QPen &pen) {
         auto *curve = pw->addTrace();
         curve->setPen(pen);
-        if (fit.ndim() == 1 && fit.dtype() == DType::Float64 && fit.isContiguous()) {
-            curve->setSamples(fastview::SampleSource(fit.span<double>(), fit.buffer()), fs());
-        } else if (fit.ndim() == 1 && fit.dtype() == DType::Float32 && fit.isContiguous()) {
-            curve->setSamples(fastview::SampleSource(fit.span<float>(), fit.buffer()), fs());
+        const NdArray &cells = fit.cells();  // given cells are drawn where they lie
+        if (cells.ndim() == 1 && cells.dtype() == DType::Float64 && cells.isContiguous()) {
+            curve->setSamples(fastview::SampleSource(cells.span<double>(), cells.buffer()), fs());
+        } else if (cells.ndim() == 1 && cells.dtype() == DType::Float32 && cells.isContiguous()) {
+            curve->setSamples(fastview::SampleSource(cells.span<float>(), cells.buffer()), fs());
+        } else if (fit.ndim() == 1) {
+            auto values = std::make_shared<std::vector<double>>(fit.read(0, fit.size()));
+            curve->setSamples(fastview::SampleSource(std::span<const double>(*values), values), fs());
         } else {
-            auto values = std::make_shared<std::vector<double>>(columnOf(fit, column));
+            auto values = std::make_shared<std::vector<double>>(columnOf(fit.toArray(), column));
             curve->setSamples(fastview::SampleSource(std::span<const double>(*values), values), fs());
         }
     };

@@ -1,13 +1,20 @@
 // The fitted trace every detector reports, on one seeded trace with and without a pre-filter:
 // its cells (hashed bit for bit) are those the detectors wrote when they kept a dense copy, and
-// the fit array made from it reads the same cells while holding next to nothing of its own.
+// the fit array made from it reads the same cells while holding next to nothing of its own; the
+// toolbox window's fit kept in that form reads the same cells and takes writes as a copy would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
+#include "base/errors.h"
 #include "core/fitarray.h"
+#include "toolbox/runbatch.h"
 #include "toolbox/signalextraction.h"
+#include "toolbox/signalfit.h"
+#include "toolbox/signalmodel.h"
 
 using namespace tvn;
 using namespace tvn::toolbox;
@@ -151,5 +158,130 @@ TEST(FitForm, EveryDetectorsFitIsTheDenseOneCellForCell)
             EXPECT_GE(array.heldBytes(), background);
             EXPECT_LT(array.heldBytes(), background + own);
         }
+    }
+}
+
+// The toolbox window's fit is the detectors' first fit column kept as its layer over the trace the
+// run read: every cell equals the dense float64 column it used to copy, for a float64 and a float32
+// trace, and it holds about what the layer holds.
+TEST(FitForm, TheToolboxFitIsTheFirstColumnCellForCell)
+{
+    const char *models[] = {"singleStepOriginal", "singleStepAdept2", "multistepsadept", "IDMS",
+                            "faradayStep",        "multistepKmeans",  "extremejump"};
+    const std::vector<double> x = seededTrace();
+    const std::int64_t n = std::int64_t(x.size());
+    NdArray f64 = NdArray::allocate(DType::Float64, {n});
+    std::copy(x.begin(), x.end(), f64.mutableSpan<double>().begin());
+    NdArray f32 = NdArray::allocate(DType::Float32, {n});
+    std::transform(x.begin(), x.end(), f32.mutableSpan<float>().begin(), [](double v) { return float(v); });
+    const BatchServices engine = BatchServices::standard();
+    const std::atomic<bool> stop{false};
+    for (const char *model : models)
+        for (bool prefilter : {false, true})
+            for (const NdArray &raw : {f64, f32}) {
+                SCOPED_TRACE(std::string(model) + (prefilter ? " pre-filtered " : " ") +
+                             (raw.dtype() == DType::Float32 ? "float32" : "float64"));
+                Dict r = settings(QString::fromLatin1(model), prefilter);
+                r["fs"] = 100000;
+                ExtractionResult dense;
+                if (raw.dtype() == DType::Float32)
+                    dense = SignalExtraction(r, raw.span<float>()).runanalysis();
+                else
+                    dense = SignalExtraction(r, raw.span<double>()).runanalysis();
+                const std::size_t k = std::size_t(dense.fitColumns);
+                const EngineOutput out = engine.extract(
+                    r, raw, [](int) {}, stop);
+                const SignalFit &fit = out.fit;
+                ASSERT_EQ(fit.size(), n);
+                EXPECT_EQ(fit.dtype(), DType::Float64);
+                const std::vector<double> cells = fit.read(0, n);
+                std::size_t differ = 0;
+                for (std::int64_t i = 0; i < n; ++i) {
+                    const double want = dense.fit[std::size_t(i) * k];
+                    differ += std::memcmp(&cells[std::size_t(i)], &want, sizeof want) != 0;
+                }
+                EXPECT_EQ(differ, 0u);
+                // windows and single cells read the same numbers
+                for (std::int64_t a : {std::int64_t(0), std::int64_t(1499), std::int64_t(31337), n - 700}) {
+                    const NdArray w = fit.window(a, a + 700);
+                    for (std::int64_t i = 0; i < 700; i += 7)
+                        ASSERT_EQ(w.value(i), cells[std::size_t(a + i)]) << a + i;
+                    EXPECT_EQ(fit.value(a + 350), cells[std::size_t(a + 350)]);
+                }
+                // nothing like a dense copy unless a pre-filtered trace is held (or curves kept);
+                // IDMS covers every sample with levels, extremejump writes over the trace itself
+                const bool curves = QByteArray(model).toLower().contains("adept");
+                const bool held = prefilter && QByteArray(model) != "IDMS" && QByteArray(model) != "extremejump";
+                const std::size_t background = held ? std::size_t(8 * n) : 0;
+                EXPECT_GE(fit.heldBytes(raw), background);
+                EXPECT_LT(fit.heldBytes(raw), background + std::size_t(curves ? 8 * n : n / 4));
+            }
+}
+
+// Writes over any form of the fit (the trace itself in its element type, a detector's levels, given
+// cells) read back as the same writes into a dense copy in that element type: later writes win,
+// overlapping writes cut earlier ones, and values are rounded as the copy's element type rounds.
+TEST(FitForm, WritesOverTheFitReadAsWritesIntoADenseCopy)
+{
+    const std::int64_t n = 5000;
+    std::uint64_t state = 12345;
+    auto next = [&state](std::uint64_t m) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 33) % m;
+    };
+    NdArray f32 = NdArray::allocate(DType::Float32, {n});
+    NdArray i16 = NdArray::allocate(DType::Int16, {n});
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i) {
+        x[std::size_t(i)] = 100.0 + double(next(1000)) / 7.0;
+        f32.mutableSpan<float>()[std::size_t(i)] = float(x[std::size_t(i)]);
+        i16.mutableSpan<std::int16_t>()[std::size_t(i)] = std::int16_t(i % 300);
+    }
+    FitLayerWriter levels(n, FitLayer::Background::Trace);
+    levels.fill(100, 900, 42.5);
+    levels.put(2000, std::vector<double>{1.25, 2.5, 3.75});
+    std::vector<FitLayer> layers;
+    layers.push_back(levels.finish());
+    const FittedTrace detector(std::size_t(n), std::move(layers), std::span<const double>(x));
+    NdArray f64 = NdArray::allocate(DType::Float64, {n});
+    std::copy(x.begin(), x.end(), f64.mutableSpan<double>().begin());
+
+    struct Case {
+        const char *name;
+        SignalFit fit;
+        NdArray dense;  // what the old dense copy held
+    };
+    std::vector<Case> cases;
+    cases.push_back({"float32 trace", SignalFit::ofTrace(f32), copyArray(f32)});
+    cases.push_back({"int16 trace", SignalFit::ofTrace(i16), copyArray(i16)});
+    cases.push_back({"detector levels", SignalFit::ofFitted(detector, 1, f64), NdArray()});
+    cases.push_back({"cells", SignalFit::ofCells(copyArray(f32)), copyArray(f32)});
+    cases[2].dense = NdArray::allocate(DType::Float64, {n});
+    detector.read(0, 1, 0, std::size_t(n), cases[2].dense.mutableSpan<double>().data());
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SignalFit before = c.fit;
+        const std::vector<double> unwritten = before.read(0, n);
+        for (int w = 0; w < 300; ++w) {
+            const std::int64_t len = std::int64_t(1 + next(w % 10 == 0 ? 900 : 40));
+            const std::int64_t at = std::int64_t(next(std::uint64_t(n - len + 1)));
+            std::vector<double> v(static_cast<std::size_t>(len));
+            for (double &e : v)
+                e = double(next(100000)) / 3.0 - 5000.0;
+            c.fit.write(at, v);
+            writeSamples(c.dense, at, v);
+        }
+        EXPECT_THROW(c.fit.write(n - 1, std::vector<double>{1, 2}), IndexError);
+        const std::vector<double> got = c.fit.read(0, n);
+        for (std::int64_t i = 0; i < n; ++i)
+            ASSERT_EQ(got[std::size_t(i)], c.dense.value(i)) << i;
+        const NdArray whole = c.fit.toArray();
+        EXPECT_EQ(whole.dtype(), c.dense.dtype());
+        for (std::int64_t i = 0; i < n; i += 13)
+            ASSERT_EQ(whole.value(i), c.dense.value(i)) << i;
+        // the copy taken before the writes kept its values
+        EXPECT_FALSE(before.sharesStorageWith(c.fit));
+        EXPECT_EQ(before.read(0, n), unwritten);
+        EXPECT_THROW(c.fit.read(n - 5, 6), IndexError);
     }
 }

@@ -199,7 +199,7 @@ BatchServices fakeEngine(Frame table, QList<int> progress = {10, 60})
             report(v);
         EngineOutput out;
         out.table = table;
-        out.fit = copyArray(raw);
+        out.fit = SignalFit::ofCells(copyArray(raw));
         return out;
     };
     return s;
@@ -427,14 +427,14 @@ TEST(RunBatchExtraction, FailureLeavesTheDocumentAsItWas)
 {
     // the real engine refuses a record without "sigma" before any work
     auto doc = fourEvents();
-    const NdArray fitBefore = doc->fitdata();
+    const SignalFit fitBefore = doc->fitdata();
     Dict rec = engineRecord("singleStepOriginal");
     rec.remove("sigma");
     RunBatch job(doc.get(), rec);
     const Signals r = run(job, &RunBatch::runnanoporeanalysis);
     EXPECT_EQ(r.seq, (QStringList{"no:'sigma'", "end"}));
     EXPECT_EQ(doc->datalist(), (QStringList{"signal0", "signal1", "signal2", "signal3"}));
-    EXPECT_EQ(doc->fitdata().bytes(), fitBefore.bytes());
+    EXPECT_TRUE(doc->fitdata().sharesStorageWith(fitBefore));
     EXPECT_EQ(doc->fitmode(), "manual");
     EXPECT_FALSE(doc->resulttable);
 }
@@ -517,14 +517,14 @@ TEST(RunBatchIdms, StoresTablesAndFitWindowsInDocumentOrder)
         EXPECT_TRUE(doc->event("signal0").signal());
         EXPECT_FALSE(doc->event("signal1").signal());
         EXPECT_TRUE(doc->event("signal3").signal());
-        const auto fit = doc->fitdata().span<double>();
+        const std::vector<double> fit = doc->fitdata().read(0, doc->fitdata().size());
         const auto raw = doc->rawdata().span<double>();
         EXPECT_EQ(fit[0], 1e6);           // event 0's window clamped to the first sample
         EXPECT_EQ(fit[3000], raw[3000]);  // event 1 failed: raw samples over its window
         EXPECT_EQ(fit[5300], 1e6 + 3);    // shared by events 2 and 3: the later one wins
         EXPECT_EQ(fit[5000], 1e6 + 2);
         EXPECT_EQ(fit[9999], raw[9999]);
-        EXPECT_NE(doc->fitdata().bytes(), doc->rawdata().bytes());
+        EXPECT_NE(raw[0], fit[0]) << "the trace itself is not written";
         EXPECT_EQ(doc->fitmode(), "IDMS");
         EXPECT_FALSE(doc->resulttable);
         ASSERT_EQ(doc->htinfo->columnCount(), 10);
@@ -964,7 +964,7 @@ TEST(RunBatchStop, StopDuringTheEngineLeavesTheDocumentAsItWas)
     for (bool cut : {false, true}) {
         SCOPED_TRACE(cut ? "cut" : "extraction");
         auto doc = fourEvents();
-        const auto fitBefore = doc->fitdata().buffer();
+        const SignalFit fitBefore = doc->fitdata();
         RunBatch *self = nullptr;
         BatchServices s = fakeEngine(resultRows({0, 1}, {1, 5}, {1, 1}));
         const auto engine = s.extract;
@@ -989,6 +989,6 @@ TEST(RunBatchStop, StopDuringTheEngineLeavesTheDocumentAsItWas)
         EXPECT_TRUE(r.seq[r.seq.size() - 2].startsWith("no:")) << r.seq.join(" | ").toStdString();
         EXPECT_EQ(r.seq.back(), "end");
         EXPECT_EQ(doc->datalist(), (QStringList{"signal0", "signal1", "signal2", "signal3"}));
-        EXPECT_EQ(doc->fitdata().buffer(), fitBefore);
+        EXPECT_TRUE(doc->fitdata().sharesStorageWith(fitBefore));
     }
 }

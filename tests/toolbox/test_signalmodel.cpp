@@ -189,10 +189,11 @@ TEST(SignalModel, EventWindowsAreClampedViews)
     EXPECT_EQ(m->currentrawdata().value(0), 50.0) << "window starts at sample 100";
     EXPECT_DOUBLE_EQ(m->currentrawtime().value(0), 0.1);
 
-    // Writing through the view changes the fit trace; the setter copies in place.
+    // A window is a copy of the fit's values: only the setters change the fit.
     NdArray view = m->currentfitdata();
+    EXPECT_EQ(view.value(3), m->fitdata().value(103));
     view.mutableSpan<double>()[3] = -1;
-    EXPECT_EQ(m->fitdata().value(103), -1);
+    EXPECT_NE(m->fitdata().value(103), -1);
     std::vector<double> levels(500, 7.0);
     m->setCurrentfitdata(levels);
     EXPECT_EQ(m->fitdata().value(99), 49.5);
@@ -218,9 +219,13 @@ TEST(SignalModel, FloatTracesStayFloat)
     EXPECT_EQ(m->currentrawdata().buffer(), m->rawdata().buffer());
     m->resetfitdata();
     EXPECT_EQ(m->fitdata().dtype(), DType::Float32);
-    EXPECT_NE(m->fitdata().buffer(), m->rawdata().buffer());
-    m->setCurrentfitdata(std::vector<double>(m->currentfitdata().size(), 2.25));
-    EXPECT_EQ(m->fitdata().at<float>(200), 2.25f);
+    EXPECT_EQ(m->fitdata().heldBytes(m->rawdata()), 0u) << "the reset fit is the trace itself";
+    const double raw200 = m->rawdata().value(200);
+    // writes are kept as the float32 copy held them and never reach the trace
+    m->setCurrentfitdata(std::vector<double>(m->currentfitdata().size(), 0.1));
+    EXPECT_EQ(m->fitdata().value(200), double(0.1f));
+    EXPECT_EQ(m->currentfitdata().dtype(), DType::Float32);
+    EXPECT_EQ(m->rawdata().value(200), raw200);
 }
 
 TEST(SignalModel, Resets)
@@ -245,7 +250,7 @@ TEST(SignalModel, Resets)
 
     m->resetyallsignal();
     EXPECT_EQ(m->resultsize(), 0);
-    EXPECT_NE(m->fitdata().buffer(), m->rawdata().buffer());
+    EXPECT_EQ(m->fitdata().heldBytes(m->rawdata()), 0u);
     for (std::int64_t i = 0; i < 900; i += 97)
         EXPECT_EQ(m->fitdata().value(i), m->rawdata().value(i));
 

@@ -255,8 +255,8 @@ TEST(ToolboxWindow, InitdataInstallsEventsStatusAndTitle)
     EXPECT_DOUBLE_EQ(x.w.currentsigInittime(), 100.0);
     EXPECT_EQ(x.w.statusbar->currentMessage(), "signal0, unextracted");
     EXPECT_EQ(x.w.tbmodel->rowCount(), 0);
-    // The fit shares the samples until the first write.
-    EXPECT_EQ(x.doc().fitdata().buffer(), x.doc().rawdata().buffer());
+    // The fit is the samples themselves: it holds nothing of its own.
+    EXPECT_EQ(x.doc().fitdata().heldBytes(x.doc().rawdata()), 0u);
 
     x.w.initdata(record(stepTrace(20000), {}));
     EXPECT_EQ(x.w.lineEdit_datasize->text(), "2.00 s");
@@ -346,7 +346,7 @@ TEST(ToolboxWindow, ExtractionRunLifecycle)
         report(40);
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return EngineOutput{table, copyArray(raw)};
+        return EngineOutput{table, SignalFit::ofCells(copyArray(raw))};
     };
     x.w.alysisDialog();
     ASSERT_TRUE(x.w.jobRunning());
