@@ -62,7 +62,7 @@ void BM_DragSteps(benchmark::State &state)
     camera::Camerawindow w;
     w.resize(1500, 950);
     w.setmodel(stack());
-    w.framelistview->setCurrentRow(int(kFrames / 2));
+    w.framelistview->setCurrentIndex(w.framemodel->index(int(kFrames / 2), 0));
     camera::RoiItem *roi = w.roi();
     for (auto _ : state) {
         for (int k = 0; k < kSteps; ++k) {
@@ -86,7 +86,7 @@ void BM_FrameSwitch(benchmark::State &state)
     int row = 0;
     for (auto _ : state) {
         for (int k = 0; k < 10; ++k)
-            w.framelistview->setCurrentRow(row++ % int(kFrames));
+            w.framelistview->setCurrentIndex(w.framemodel->index(row++ % int(kFrames), 0));
     }
     kNumpy.report(state, "switch");
 }

@@ -2057,6 +2057,10 @@ Do you want to replace it?</source>
         <source>The spectrum was handed to the project&apos;s tables.</source>
         <translation>光谱已送至项目的表格。</translation>
     </message>
+    <message>
+        <source>idle</source>
+        <translation>空闲</translation>
+    </message>
 </context>
 <context>
     <name>Imageview</name>
@@ -2075,6 +2079,89 @@ Do you want to replace it?</source>
     <message>
         <source>The region covers no pixels.</source>
         <translation>该区域不包含像素。</translation>
+    </message>
+    <message>
+        <source>Wavelength/nm</source>
+        <translation>波长/nm</translation>
+    </message>
+    <message>
+        <source>Rect ROI</source>
+        <translation>矩形区域</translation>
+    </message>
+    <message>
+        <source>Line ROI</source>
+        <translation>线形区域</translation>
+    </message>
+    <message>
+        <source>rfROI</source>
+        <translation>参考区域</translation>
+    </message>
+    <message>
+        <source>rfOffset</source>
+        <translation>参考偏移</translation>
+    </message>
+</context>
+<context>
+    <name>DialogSpectrumpickform</name>
+    <message>
+        <source>Cross Section</source>
+        <translation>截面</translation>
+    </message>
+    <message>
+        <source>Full image</source>
+        <translation>整幅图像</translation>
+    </message>
+    <message>
+        <source>Custom ROI</source>
+        <translation>自定义区域</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>帧</translation>
+    </message>
+    <message>
+        <source>Current Frame</source>
+        <translation>当前帧</translation>
+    </message>
+    <message>
+        <source>All Frame</source>
+        <translation>所有帧</translation>
+    </message>
+    <message>
+        <source>X unit</source>
+        <translation>X 单位</translation>
+    </message>
+    <message>
+        <source>wavelength / nm</source>
+        <translation>波长 / nm</translation>
+    </message>
+    <message>
+        <source>Raman shift / cm^{-1}</source>
+        <translation>拉曼位移 / cm^{-1}</translation>
+    </message>
+    <message>
+        <source>Wavenumber / cm^{-1}</source>
+        <translation>波数 / cm^{-1}</translation>
+    </message>
+    <message>
+        <source>laser wavelength </source>
+        <translation>激光波长 </translation>
+    </message>
+    <message>
+        <source>method</source>
+        <translation>方法</translation>
+    </message>
+    <message>
+        <source>mean</source>
+        <translation>平均</translation>
+    </message>
+    <message>
+        <source>sum</source>
+        <translation>求和</translation>
+    </message>
+    <message>
+        <source>remove background</source>
+        <translation>去除背景</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "camera/camerawindow.h"
 
+#include <array>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -65,10 +67,17 @@ Camerawindow::Camerawindow(QWidget *parent) : QMainWindow(parent)
         if (!text.isEmpty())
             showStatus(text);
     });
+    framemodel = new FrameListModel(this);
+    framelistview->setModel(framemodel);
+    // Rows of one height: the view never measures 10^6 names to lay them out.
     framelistview->setUniformItemSizes(true);
-    connect(framelistview, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
-        tvn::guarded(QStringLiteral("camera frame"), [&] { updateframe(item); });
-    });
+    framelistview->setSelectionMode(QAbstractItemView::SingleSelection);
+    framelistview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(framelistview->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (!m_filling)
+                    tvn::guarded(QStringLiteral("camera frame"), [&] { updateframe(current); });
+            });
 }
 
 void Camerawindow::setinfo(const ItemAddress &address)
@@ -91,26 +100,41 @@ void Camerawindow::setIcon(QAction *item, const QString &ico)
     item->setIcon(icon);
 }
 
+namespace {
+
+// The tool bar's actions: object name, text with its translation context, slot and icon.
+struct ActionText {
+    const char *objectName;
+    const char *context;
+    const char *text;
+    void (Camerawindow::*slot)();
+    const char *icon;
+};
+
+const std::array<ActionText, 2> &actionTexts()
+{
+    static const std::array<ActionText, 2> rows{{
+        {"actionreset", "Camerawindow", QT_TRANSLATE_NOOP("Camerawindow", "Extract Spectrum"),
+         &Camerawindow::getroidata, nullptr},
+        // The recording window's text, shared with its autoscale action.
+        {"actionautoscale", "Tracewindow", QT_TRANSLATE_NOOP("Tracewindow", "autoscale"), &Camerawindow::autoscale,
+         "scale"},
+    }};
+    return rows;
+}
+
+}  // namespace
+
 void Camerawindow::createtoolbaraction()
 {
-    struct Row {
-        const char *objectName;
-        QString text;
-        void (Camerawindow::*slot)();
-        const char *icon;
-    };
-    const Row rows[] = {
-        {"actionreset", QCoreApplication::translate("Camerawindow", "Extract Spectrum"), &Camerawindow::getroidata,
-         nullptr},
-        {"actionautoscale", QCoreApplication::translate("Tracewindow", "autoscale"), &Camerawindow::autoscale, "scale"},
-    };
     actioncontainer.clear();
-    for (const Row &row : rows) {
+    for (const ActionText &row : actionTexts()) {
+        const QString text = QCoreApplication::translate(row.context, row.text);
         auto *action = new QAction(this);
         action->setObjectName(QString::fromLatin1(row.objectName));
-        action->setToolTip(row.text);
+        action->setToolTip(text);
         action->setCheckable(false);
-        action->setText(row.text);
+        action->setText(text);
         tvn::bindAction(action, this, QString::fromLatin1(row.objectName),
                         [this, slot = row.slot](bool) { (this->*slot)(); });
         toolBar->addAction(action);
@@ -133,6 +157,7 @@ QToolBar *Camerawindow::addnewtoolbar(const QString &obname, Qt::ToolBarArea are
 
 void Camerawindow::showStatus(const QString &text)
 {
+    m_idleShown = text == idleText() ? text : QString();
     statusbar->showMessage(text);
 }
 
@@ -155,22 +180,20 @@ void Camerawindow::setmodel(const std::shared_ptr<FramestackData> &datas)
 
 void Camerawindow::buildtree()
 {
-    // Filled once per call, with its signal quiet, so neither a reset nor 10^4 frames redraw.
-    const QStringList frames = model->frames();
-    framelistview->blockSignals(true);
-    framelistview->clear();
-    framelistview->addItems(frames);
-    framelistview->setCurrentRow(0);
-    framelistview->blockSignals(false);
-    if (!frames.isEmpty())
-        model->currentviewframe = frames.front();
+    // Listed anew on each call, its first choice quiet, so neither a reset nor 10^6 frames redraw.
+    framemodel->setStack(model ? model->model : nullptr);
+    m_filling = true;
+    framelistview->setCurrentIndex(framemodel->index(0, 0));
+    m_filling = false;
+    if (framemodel->rowCount() > 0)
+        model->currentviewframe = framemodel->frameName(0);
 }
 
-void Camerawindow::updateframe(QListWidgetItem *item)
+void Camerawindow::updateframe(const QModelIndex &index)
 {
-    if (!item || !model)
+    if (!index.isValid() || !model)
         return;
-    model->currentviewframe = item->text();
+    model->currentviewframe = framemodel->frameName(index.row());
     updateplot();
 }
 
@@ -196,7 +219,34 @@ void Camerawindow::updateplot()
         return;
     }
     imv->setimage(region);
-    showStatus(imv->notice().isEmpty() ? QStringLiteral("idle") : imv->notice());
+    showStatus(imv->notice().isEmpty() ? idleText() : imv->notice());
+}
+
+QString Camerawindow::idleText()
+{
+    return QCoreApplication::translate("Camerawindow", "idle");
+}
+
+void Camerawindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QMainWindow::changeEvent(event);
+}
+
+void Camerawindow::retranslate()
+{
+    // The form's texts, but the owner's title stays; an idle status bar says so in the new language.
+    const QString title = windowTitle();
+    retranslateUi(this);
+    setWindowTitle(title);
+    for (const ActionText &row : actionTexts()) {
+        QAction *action = actioncontainer.at(QString::fromLatin1(row.objectName));
+        action->setText(QCoreApplication::translate(row.context, row.text));
+        action->setToolTip(action->text());
+    }
+    if (!m_idleShown.isEmpty() && statusbar->currentMessage() == m_idleShown)
+        showStatus(idleText());
 }
 
 void Camerawindow::autoscale()

@@ -12,6 +12,7 @@
 
 #include "camera/cameraforms.h"
 #include "camera/camerastate.h"
+#include "camera/framelistmodel.h"
 #include "camera/imageview.h"
 #include "camera/roicheckview.h"
 #include "widgets/databars.h"
@@ -39,6 +40,8 @@ public:
     ItemAddress info;
     DataStatusbar *statusbar;
     ROICheckview *roicheckview;
+    // The frame list's rows: names made as the view asks, never one object per frame.
+    FrameListModel *framemodel;
     std::map<QString, QAction *> actioncontainer;
     Imageview *imv;
     std::shared_ptr<FramestackData> backupdata;
@@ -56,7 +59,8 @@ public:
     void setIcon(QAction *item, const QString &ico);
 
     void buildtree();
-    void updateframe(QListWidgetItem *item);
+    // The frame of list row `index` goes on view.
+    void updateframe(const QModelIndex &index);
     void updateroi(const QString &roi);
     void updateplot();
     void autoscale();
@@ -73,13 +77,22 @@ public:
     // The dialog the extraction asks; tests put a scripted one here.
     std::function<std::optional<Dict>(QWidget *)> askExtraction;
 
+    // The status bar's text when nothing else is to be said.
+    static QString idleText();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void createtoolbaraction();
+    void retranslate();
     void showStatus(const QString &text);
     bool m_closed = false;
+    // Set while buildtree makes row 0 current: that first choice is not a user's.
+    bool m_filling = false;
+    // The idle text last shown, so a change of language can say it again.
+    QString m_idleShown;
 };
 
 }  // namespace tvn::camera

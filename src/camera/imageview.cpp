@@ -55,7 +55,6 @@ Imageview::Imageview(QWidget *parent) : QWidget(parent)
     linplotaxis = QSharedPointer<SpectrumAxis>::create();
     linplotaxis->setAxis(curvechart->xAxis);
     curvechart->xAxis->setTicker(linplotaxis);
-    curvechart->setTimeLabel(QStringLiteral("Wavelength/nm"), QString());
     curvechart->setAntialiasedElements(QCP::aeAll);  // the camera plots only, never process-wide
     fixMargins(curvechart, 6, 40);
     linkX(imageplot->xAxis, curvechart->xAxis);
@@ -80,10 +79,10 @@ Imageview::Imageview(QWidget *parent) : QWidget(parent)
     toolwidget->setFixedWidth(100);
     horizontalLayout_plot->addWidget(toolwidget);
     vbox_toolwidget = new QVBoxLayout(toolwidget);
-    rbt_rectroi = new QRadioButton(QStringLiteral("Rect ROI"), toolwidget);
+    rbt_rectroi = new QRadioButton(toolwidget);
     rbt_rectroi->setObjectName(QStringLiteral("rectROI"));
     rbt_rectroi->setFixedHeight(25);
-    rbt_lineroi = new QRadioButton(QStringLiteral("Line ROI"), toolwidget);
+    rbt_lineroi = new QRadioButton(toolwidget);
     rbt_lineroi->setObjectName(QStringLiteral("lineROI"));
     rbt_lineroi->setFixedHeight(25);
     vbox_toolwidget->addWidget(rbt_rectroi);
@@ -92,11 +91,11 @@ Imageview::Imageview(QWidget *parent) : QWidget(parent)
     for (QRadioButton *b : {rbt_rectroi, rbt_lineroi})
         connect(b, &QRadioButton::toggled, this,
                 [this, b] { tvn::guarded(QStringLiteral("region shape"), [&] { changeroitype(b->objectName()); }); });
-    cbt_rfroi = new QCheckBox(QStringLiteral("rfROI"), toolwidget);
+    cbt_rfroi = new QCheckBox(toolwidget);
     cbt_rfroi->setObjectName(QStringLiteral("rfROI"));
     cbt_rfroi->setFixedHeight(25);
     vbox_toolwidget->addWidget(cbt_rfroi);
-    rfoffsetlabel = new QLabel(QStringLiteral("rfOffset"), toolwidget);
+    rfoffsetlabel = new QLabel(toolwidget);
     rfoffsetlabel->setFixedHeight(25);
     vbox_toolwidget->addWidget(rfoffsetlabel);
     rfoffset = new QSpinBox(toolwidget);
@@ -112,6 +111,25 @@ Imageview::Imageview(QWidget *parent) : QWidget(parent)
             [this] { tvn::guarded(QStringLiteral("reference region"), [&] { addrfROI(); }); });
     connect(rfoffset, &QSpinBox::valueChanged, this,
             [this] { tvn::guarded(QStringLiteral("spectrum"), [&] { updatePlot(); }); });
+    retranslate();
+}
+
+void Imageview::retranslate()
+{
+    curvechart->setTimeLabel(QCoreApplication::translate("Imageview", "Wavelength/nm"), QString());
+    rbt_rectroi->setText(QCoreApplication::translate("Imageview", "Rect ROI"));
+    rbt_lineroi->setText(QCoreApplication::translate("Imageview", "Line ROI"));
+    cbt_rfroi->setText(QCoreApplication::translate("Imageview", "rfROI"));
+    rfoffsetlabel->setText(QCoreApplication::translate("Imageview", "rfOffset"));
+}
+
+void Imageview::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        curvechart->replot(QCustomPlot::rpQueuedReplot);
+    }
+    QWidget::changeEvent(event);
 }
 
 void Imageview::linkX(QCPAxis *from, QCPAxis *to)

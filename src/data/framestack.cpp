@@ -289,7 +289,7 @@ void FramestackFrame::tosweepgroup(h5::File &, const h5::Group &sweepgroup) cons
 
 QString FramestackData::const_iterator::key() const
 {
-    return m_stack->m_block ? QStringLiteral("Frame%1").arg(m_index + 1) : m_it.key();
+    return m_stack->m_block ? blockFrameName(m_index) : m_it.key();
 }
 
 FramestackData::FramePtr FramestackData::const_iterator::value() const
@@ -333,7 +333,7 @@ FramestackData::FramePtr FramestackData::blockFrame(std::int64_t i) const
         roi->setWavelength(m_wavelength);
         regions->insert(r.name, std::move(roi));
     }
-    return std::make_shared<FramestackFrame>(std::move(regions), QStringLiteral("Frame%1").arg(i + 1));
+    return std::make_shared<FramestackFrame>(std::move(regions), blockFrameName(i));
 }
 
 FramestackData::FramePtr FramestackData::find(const QString &name) const
@@ -360,7 +360,7 @@ void FramestackData::separateFrames()
     OrderedDict<QString, FramePtr> frames;
     frames.reserve(qsizetype(m_block->count));
     for (std::int64_t i = 0; i < m_block->count; ++i)
-        frames.insert(QStringLiteral("Frame%1").arg(i + 1), blockFrame(i));
+        frames.insert(blockFrameName(i), blockFrame(i));
     m_frames = std::move(frames);
     m_block.reset();
 }

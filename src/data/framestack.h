@@ -191,6 +191,8 @@ public:
     void setBlock(FrameBlock block);
     // The block the frames are, or null when they were inserted one by one.
     const std::shared_ptr<const FrameBlock> &block() const { return m_block; }
+    // The name of a block's frame `index` (from 0): "Frame1", "Frame2", ...
+    static QString blockFrameName(std::int64_t index) { return QStringLiteral("Frame%1").arg(index + 1); }
 
     // The first frame's region names; IndexError without frames.
     QStringList rois() const;

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
+#include <functional>
 
 #include <QApplication>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTranslator>
 
 #include "app/wiring.h"
 #include "camera/camerawindow.h"
+#include "camera/crosscutdialog.h"
 #include "camerafixture.h"
+#include "config/translationpack.h"
 #include "core/workbook.h"
 
 using namespace tvn;
@@ -45,6 +49,16 @@ std::shared_ptr<FramestackData> threeFrames()
     for (const auto &[name, frame] : *item)
         renamed->insert(names[k++], frame);
     return renamed;
+}
+
+int frameRows(const Camerawindow &w)
+{
+    return w.framelistview->model()->rowCount();
+}
+
+void chooseRow(Camerawindow &w, int row)
+{
+    w.framelistview->setCurrentIndex(w.framelistview->model()->index(row, 0));
 }
 
 double shownFirstValue(Camerawindow &w)
@@ -95,14 +109,14 @@ TEST(Camerawindow, FramesRegionsResetAndClose)
     w->setinfo({"Folder1", "Data", "cam"});
     w->setWindowTitle("cam");
     w->setmodel(item);
-    ASSERT_EQ(w->framelistview->count(), 3);
-    EXPECT_EQ(w->framelistview->currentRow(), 0);
+    ASSERT_EQ(frameRows(*w), 3);
+    EXPECT_EQ(w->framelistview->currentIndex().row(), 0);
     EXPECT_EQ(w->model->currentviewframe, "A");
     EXPECT_EQ(w->model->currentviewroi, "ROI1");
     EXPECT_EQ(w->model->model, item);  // the item itself, not a copy
     EXPECT_EQ(w->statusbar->currentMessage(), "idle");
     EXPECT_DOUBLE_EQ(shownFirstValue(*w), 4.5);
-    w->framelistview->setCurrentRow(2);
+    chooseRow(*w, 2);
     EXPECT_EQ(w->model->currentviewframe, "C");
     EXPECT_DOUBLE_EQ(shownFirstValue(*w), 2004.5);
     w->roicheckview->checklist[1].second->click();
@@ -115,14 +129,14 @@ TEST(Camerawindow, FramesRegionsResetAndClose)
     EXPECT_EQ(w->backupdata->nframes(), 3);
     w->reset();
     w->reset();
-    EXPECT_EQ(w->framelistview->count(), 3);  // filled anew, not appended
+    EXPECT_EQ(frameRows(*w), 3);  // filled anew, not appended
     EXPECT_NE(w->model->model, item);
     EXPECT_EQ(w->model->frames(), QStringList({"A", "B", "C"}));
     EXPECT_EQ(w->model->currentviewframe, "A");
 
     // A frame without the chosen region keeps the view and says why.
     w->model->model->at("B")->roiMap()->remove("ROI2");
-    w->framelistview->setCurrentRow(1);
+    chooseRow(*w, 1);
     EXPECT_TRUE(w->statusbar->currentMessage().contains("has no region ROI2"));
 
     int closes = 0;
@@ -142,7 +156,7 @@ TEST(Camerawindow, EmptyDataGiveAnEmptyView)
 {
     Camerawindow w;
     w.setmodel(std::make_shared<FramestackData>());
-    EXPECT_EQ(w.framelistview->count(), 0);
+    EXPECT_EQ(frameRows(w), 0);
     EXPECT_FALSE(w.imv->data());
     EXPECT_FALSE(w.statusbar->currentMessage().isEmpty());
 }
@@ -198,6 +212,47 @@ TEST(Camerawindow, ExtractSpectrumHandsATableOn)
     EXPECT_NEAR(h.column(0).doubles()[0], 1e7 / 785 - 1e7 / 500, 1e-9);
 }
 
+// Switching the interface to Chinese and back retranslates the open window at once; the owner's
+// title and the form's two captions stay; a sum chosen in the Chinese dialog still sums.
+TEST(Camerawindow, SwitchesLanguageWhileOpen)
+{
+    Camerawindow w;
+    w.setWindowTitle("cam");
+    w.setmodel(threeFrames());
+    translationpack::qInitResources();
+    QTranslator zh;
+    ASSERT_TRUE(translationpack::install(zh));
+    QCoreApplication::processEvents();
+    const struct {
+        QString english, chinese;
+        std::function<QString()> shown;
+    } texts[] = {
+        {"idle", "空闲", [&] { return w.statusbar->currentMessage(); }},
+        {"Extract Spectrum", "提取光谱", [&] { return w.actioncontainer.at("actionreset")->text(); }},
+        {"autoscale", "自动缩放", [&] { return w.actioncontainer.at("actionautoscale")->toolTip(); }},
+        {"Rect ROI", "矩形区域", [&] { return w.imv->rbt_rectroi->text(); }},
+        {"rfOffset", "参考偏移", [&] { return w.imv->rfoffsetlabel->text(); }},
+        {"Wavelength/nm", "波长/nm", [&] { return w.imv->curvechart->xAxis->label(); }},
+        {"cam", "cam", [&] { return w.windowTitle(); }},
+        {"Frame", "Frame", [&] { return w.label->text(); }},
+    };
+    for (const auto &t : texts)
+        EXPECT_EQ(t.shown(), t.chinese) << t.english.toStdString();
+
+    CrossSectionTool dialog;
+    dialog.radioButton->setChecked(true);    // full image
+    dialog.radioButton_4->setChecked(true);  // current frame
+    dialog.comboBox_2->setCurrentIndex(1);
+    const Dict choices = dialog.value();
+    EXPECT_EQ(choices.value("method").toString(), "求和");
+    EXPECT_DOUBLE_EQ(w.extract(choices)->at("Spectrum")->data().column(1).doubles()[0], 190);
+
+    translationpack::remove(zh);
+    QCoreApplication::processEvents();
+    for (const auto &t : texts)
+        EXPECT_EQ(t.shown(), t.english) << t.english.toStdString();
+}
+
 // Opened from the project tree through the application's wiring, the window closes itself when
 // its item leaves the project.
 TEST(Camerawindow, OpensFromTheProjectAndClosesWithItsItem)
@@ -213,7 +268,7 @@ TEST(Camerawindow, OpensFromTheProjectAndClosesWithItsItem)
     ASSERT_EQ(win.mdiMain->subWindowList().size(), 1);
     auto *view = qobject_cast<Camerawindow *>(win.mdiMain->subWindowList()[0]->widget());
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->framelistview->count(), 3);
+    EXPECT_EQ(frameRows(*view), 3);
     EXPECT_EQ(view->info.itemname, "cam");
     QPointer<Camerawindow> alive(view);
     win.projecttree->deletDataItems("Folder1", "Data", "cam");

@@ -1,16 +1,18 @@
-// A synthetic camera stack (frames x rows x columns uint16 in one buffer, frames as views, as the
-// SPE reader gives them) shown in the camera data window. With --drag the region is dragged in
-// steps over the image, each step timed, the reference region is switched on and a spectrum is
-// extracted; the window stays open for a look.
+// A synthetic camera stack (frames x rows x columns uint16 in one block, as the SPE reader gives
+// them) shown in the camera data window; --zh shows it in Chinese. With --drag the region is
+// dragged in steps over the image, each step timed, the reference region is switched on and a
+// spectrum is extracted; the window stays open for a look.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 
 #include <QApplication>
 #include <QTimer>
+#include <QTranslator>
 
 #include "base/executor.h"
 #include "camera/camerawindow.h"
+#include "config/translationpack.h"
 #include "core/workbook.h"
 
 using namespace tvn;
@@ -46,18 +48,18 @@ std::shared_ptr<FramestackData> syntheticStack(long long frames, long long rows,
     NdArray axis = NdArray::allocate(DType::Float64, {cols});
     for (long long c = 0; c < cols; ++c)
         axis.mutableSpan<double>()[std::size_t(c)] = 532.0 + 0.0465 * double(c) - 2e-6 * double(c) * double(c);
-    auto shared = std::make_shared<const NdArray>(axis);
-    item->setWavelength(shared);
-    for (long long f = 0; f < frames; ++f) {
-        auto map = std::make_shared<RoiMap>();
-        auto roi =
-            std::make_shared<TvnROI>(NdArray(DType::UInt16, {rows, cols}, buffer, f * frameBytes),
-                                     Dict{{"x", qlonglong(0)}, {"width", qlonglong(cols)}, {"xBinning", qlonglong(1)}});
-        roi->setWavelength(shared);
-        map->insert(QStringLiteral("ROI1"), roi);
-        const QString name = QStringLiteral("Frame%1").arg(f + 1);
-        item->insert(name, std::make_shared<FramestackFrame>(map, name));
-    }
+    item->setWavelength(std::make_shared<const NdArray>(axis));
+    FrameBlock block;
+    block.dtype = DType::UInt16;
+    block.pixels = std::move(buffer);
+    block.count = frames;
+    block.frameBytes = frameBytes;
+    block.regions = {
+        {QStringLiteral("ROI1"),
+         std::make_shared<Dict>(Dict{{"x", qlonglong(0)}, {"width", qlonglong(cols)}, {"xBinning", qlonglong(1)}}),
+         {rows, cols},
+         0}};
+    item->setBlock(std::move(block));
     return item;
 }
 
@@ -67,6 +69,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
+    QTranslator zh;
+    if (args.contains(QStringLiteral("--zh")) && !translationpack::install(zh))
+        std::fprintf(stderr, "the Chinese catalogue could not be loaded\n");
     const bool drag = args.contains("--drag");
     const bool line = args.contains("--line");
     QList<long long> size{500, 1024, 1024};
@@ -101,7 +106,7 @@ int main(int argc, char **argv)
     }
     if (drag) {
         QTimer::singleShot(300, w, [w, rows = size[1], cols = size[2]] {
-            w->framelistview->setCurrentRow(250 < w->framelistview->count() ? 250 : 0);
+            w->framelistview->setCurrentIndex(w->framemodel->index(250 < w->framemodel->rowCount() ? 250 : 0, 0));
             w->imv->cbt_rfroi->setChecked(true);
             w->imv->rfoffset->setValue(20);
             camera::RoiItem *roi = w->roi();
