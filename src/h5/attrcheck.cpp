@@ -1,14 +1,15 @@
 #include "h5/attrcheck.h"
 
 #include <cstring>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include <QFile>
 
 #include "base/errors.h"
+#include "h5/direct.h"
 #include "h5/globalheap.h"
-#include "h5/hdf5.h"
 
 namespace tvn::h5 {
 
@@ -90,8 +91,9 @@ std::size_t bytesFor(quint64 v)
     return n;
 }
 
-// Parses one datatype description; returns its element size.
-quint64 checkDatatype(Cursor &c, int depth)
+// Parses one datatype description; returns its element size. For a variable-length type, `vlenItem`
+// (when given) gets the size of one item of its sequences.
+quint64 checkDatatype(Cursor &c, int depth, quint64 *vlenItem = nullptr)
 {
     if (depth > 16)
         throw damaged("types nested too deep");
@@ -155,9 +157,12 @@ quint64 checkDatatype(Cursor &c, int depth)
         c.skip(members * base, "enumeration values");
         break;
     }
-    case 9:  // variable-length
-        checkDatatype(c, depth + 1);
+    case 9: {  // variable-length
+        const quint64 item = checkDatatype(c, depth + 1);
+        if (vlenItem)
+            *vlenItem = item;
         break;
+    }
     default: {  // array
         const quint64 rank = c.uint(1, "array rank");
         if (rank == 0 || rank > 32)
@@ -215,9 +220,20 @@ quint64 checkDataspace(Cursor &c, std::size_t lengthSize)
     return null ? 0 : count;
 }
 
-// Returns the attribute's name.
-QByteArray checkAttribute(Cursor c, std::size_t lengthSize)
+// What an attribute message holds that is checked beyond the message itself.
+struct AttributeCheck {
+    QByteArray name;
+    quint64 sharedType = 0, sharedShape = 0;  // version and place of a shared type or shape (0: none)
+    Cursor sharedTypeAt{nullptr, 0, 0}, sharedShapeAt{nullptr, 0, 0};
+    quint64 vlenItem = 0;  // a variable-length type: the size of its items
+    quint64 count = 0;     // elements of its data
+    quint64 elem = 0;      // bytes of one element
+    const unsigned char *data = nullptr;
+};
+
+AttributeCheck checkAttribute(Cursor c, std::size_t lengthSize)
 {
+    AttributeCheck out;
     const unsigned version = unsigned(c.uint(1, "attribute"));
     if (version < 1 || version > 3)
         throw damaged("unknown attribute version");
@@ -235,95 +251,608 @@ QByteArray checkAttribute(Cursor c, std::size_t lengthSize)
     const char *text = reinterpret_cast<const char *>(name.p + name.at);
     if (text[nameSize - 1] != 0 || std::memchr(text, 0, std::size_t(nameSize - 1)))
         throw damaged("attribute name");
-    QByteArray named(text, qsizetype(nameSize - 1));
+    out.name = QByteArray(text, qsizetype(nameSize - 1));
     Cursor type = c.part(pad ? padded8(typeSize) : typeSize, "attribute type");
     Cursor shape = c.part(pad ? padded8(shapeSize) : shapeSize, "attribute shape");
-    if (flags & 3)  // type or shape kept elsewhere, as a shared message: the library checks those
-        return named;
     Cursor typeBytes{type.p, type.at, type.at + std::size_t(typeSize)};
-    const quint64 elem = checkDatatype(typeBytes, 0);
     Cursor shapeBytes{shape.p, shape.at, shape.at + std::size_t(shapeSize)};
+    if (flags & 3) {  // type or shape kept elsewhere, as a shared message: that header is checked
+        if (flags & 1) {
+            out.sharedType = 1;
+            out.sharedTypeAt = typeBytes;
+        }
+        if (flags & 2) {
+            out.sharedShape = 1;
+            out.sharedShapeAt = shapeBytes;
+        }
+        return out;
+    }
+    const quint64 elem = checkDatatype(typeBytes, 0, &out.vlenItem);
     const quint64 count = checkDataspace(shapeBytes, lengthSize);
     if (count > 0 && elem > c.left() / count)
         throw damaged("attribute data beyond its message");
-    return named;
+    out.count = count;
+    out.elem = elem;
+    out.data = c.p + c.at;
+    return out;
 }
 
-class HeaderWalk {
+FormatError headerDamaged(const char *what)
+{
+    return FormatError(QStringLiteral("an object header of the file is damaged (%1)").arg(QLatin1String(what)));
+}
+
+FormatError fileDamaged(const char *what)
+{
+    return FormatError(QStringLiteral("the file's layout is damaged (%1)").arg(QLatin1String(what)));
+}
+
+// Objects and index nodes one file may ask us to look at; a damaged file can make loops or
+// endless trees of them, a real one of ours or the toolbox's has a few dozen.
+constexpr std::size_t kObjectLimit = 65536;
+constexpr std::size_t kNodeLimit = std::size_t(1) << 20;
+// Header blocks and index nodes are small; a length of gigabytes is damage.
+constexpr quint64 kBlockLimit = quint64(64) << 20;
+
+// Everything the library reads of a file before and while our readers open its groups, datasets
+// and attributes, read by our own code first: the superblock, every object header reachable from
+// the root (all chunks, every message), old-style group indexes, chunk indexes and the heaps
+// behind variable-length attributes.
+class FileWalk {
 public:
-    explicit HeaderWalk(hid_t loc)
+    explicit FileWalk(const QString &path)
     {
-        const StoredFile f = storedFileOf(loc, QStringLiteral("an object"));
-        m_addrSize = f.addrSize;
-        m_lengthSize = f.lengthSize;
-        m_base = f.base;
-        if (m_addrSize < 2 || m_addrSize > 8 || m_lengthSize < 2 || m_lengthSize > 8)
-            throw FormatError(QStringLiteral("the file's address sizes are damaged"));
-        Handle file(checkId(H5Iget_file_id(loc), QStringLiteral("cannot find the file of an object")));
-        Handle fcpl(checkId(H5Fget_create_plist(file), QStringLiteral("cannot read the file's layout")));
-        check(H5Pget_sym_k(fcpl, &m_internalK, &m_leafK), QStringLiteral("cannot read the file's layout"));
-        if (m_internalK == 0 || m_leafK == 0)
-            throw indexDamaged("node sizes");
-        m_file.setFileName(f.name);
+        m_file.setFileName(path);
         if (!m_file.open(QIODevice::ReadOnly))
-            throw IOError(QStringLiteral("cannot read '%1'").arg(m_file.fileName()));
-        H5O_info_t info;
-        check(H5Oget_info2(loc, &info, H5O_INFO_BASIC), QStringLiteral("cannot read an object's header"));
-        m_header = info.addr;
+            throw IOError(QStringLiteral("cannot read '%1'").arg(path));
+        m_size = quint64(m_file.size());
     }
 
     void run()
     {
-        // The first block says its own size: read a prefix, then the block.
-        QByteArray head = read(m_header, std::min<quint64>(64, size() - std::min(size(), m_base + m_header)));
+        if (!superblock())  // not a file of this kind: the library's open says so
+            return;
+        if (m_extension != kNone) {
+            // The extension holds settings (node sizes among them) read before any group.
+            m_inExtension = true;
+            checkHeader(m_extension);
+            m_inExtension = false;
+        }
+        m_queue.push_back(m_root);
+        while (!m_queue.empty()) {
+            const quint64 addr = m_queue.back();
+            m_queue.pop_back();
+            if (!m_objects.insert(addr).second)
+                continue;
+            if (m_objects.size() > kObjectLimit)
+                throw headerDamaged("too many objects");
+            checkHeader(addr);
+        }
+    }
+
+private:
+    static constexpr quint64 kNone = ~quint64(0);
+
+    static const unsigned char *bytes(const QByteArray &b) { return reinterpret_cast<const unsigned char *>(b.data()); }
+
+    bool undefinedAddress(quint64 addr) const
+    {
+        return addr == (m_addrSize == 8 ? ~quint64(0) : (quint64(1) << (8 * m_addrSize)) - 1);
+    }
+    bool inFile(quint64 addr, quint64 len) const { return addr <= m_size - m_base && len <= m_size - m_base - addr; }
+
+    QByteArray read(quint64 addr, quint64 len, FormatError (*fail)(const char *), const char *what)
+    {
+        if (len > kBlockLimit || undefinedAddress(addr) || !inFile(addr, len) || !m_file.seek(qint64(m_base + addr)))
+            throw fail(what);
+        QByteArray b = m_file.read(qint64(len));
+        if (quint64(b.size()) != len)
+            throw fail(what);
+        return b;
+    }
+
+    // ---- the superblock ----
+
+    bool superblock()
+    {
+        // After a user block of 512 bytes or a power of two times that.
+        static const char kSignature[] = "\x89HDF\r\n\x1a\n";
+        quint64 at = 0;
+        while (true) {
+            if (at >= m_size || m_size - at < 8)
+                return false;
+            m_file.seek(qint64(at));
+            if (m_file.read(8) == QByteArray(kSignature, 8))
+                break;
+            at = at == 0 ? 512 : 2 * at;
+        }
+        m_base = at;
+        const QByteArray head = read(8, 16, fileDamaged, "superblock");
+        const unsigned version = unsigned(quint8(head[0]));
+        if (version <= 1) {
+            m_addrSize = quint8(head[5]);
+            m_lengthSize = quint8(head[6]);
+            checkSizes();
+            const quint64 fixed = 8 + 16 + (version == 1 ? 4 : 0);
+            const QByteArray b = read(0, fixed + 4 * m_addrSize + 2 * m_lengthSize + 24, fileDamaged, "superblock");
+            Cursor c{bytes(b), 8 + 8, std::size_t(b.size()), fileDamaged};
+            m_leafK = unsigned(c.uint(2, "superblock"));
+            m_internalK = unsigned(c.uint(2, "superblock"));
+            c.skip(4, "superblock");
+            if (version == 1) {
+                m_chunkK = unsigned(c.uint(2, "superblock"));
+                c.skip(2, "superblock");
+            }
+            c.uint(m_addrSize, "superblock");  // base: where the signature was found, as the library takes it
+            c.uint(m_addrSize, "superblock");  // free space (unused by readers)
+            c.uint(m_addrSize, "superblock");  // end of file: the library compares it with the file
+            const quint64 driver = c.uint(m_addrSize, "superblock");
+            if (!undefinedAddress(driver)) {
+                const QByteArray d = read(driver, 16, fileDamaged, "driver information");
+                Cursor dc{bytes(d), 4, 8, fileDamaged};
+                if (d[0] != 0 || !inFile(driver + 16, dc.uint(4, "driver information")))
+                    throw fileDamaged("driver information");
+            }
+            // The root's symbol table entry: its header and, cached, its group index.
+            c.uint(m_lengthSize, "root entry");
+            m_root = c.uint(m_addrSize, "root entry");
+            const quint64 cache = c.uint(4, "root entry");
+            c.skip(4, "root entry");
+            if (cache == 1) {
+                const quint64 tree = c.uint(m_addrSize, "root entry"), heap = c.uint(m_addrSize, "root entry");
+                m_rootCache = {tree, heap};
+            } else if (cache > 2) {
+                throw fileDamaged("root entry");
+            }
+        } else if (version <= 3) {
+            m_addrSize = quint8(head[1]);
+            m_lengthSize = quint8(head[2]);
+            checkSizes();
+            const QByteArray b = read(0, 12 + 4 * m_addrSize + 4, fileDamaged, "superblock");
+            Cursor c{bytes(b), 12, std::size_t(b.size()), fileDamaged};
+            c.uint(m_addrSize, "superblock");
+            m_extension = c.uint(m_addrSize, "superblock");
+            if (undefinedAddress(m_extension))
+                m_extension = kNone;
+            c.uint(m_addrSize, "superblock");
+            m_root = c.uint(m_addrSize, "superblock");
+            if (direct::checksumLookup3(b.data(), std::size_t(b.size()) - 4) != readLE(b.data() + b.size() - 4, 4))
+                throw fileDamaged("superblock checksum");
+        } else {
+            throw fileDamaged("superblock version");
+        }
+        if (m_leafK == 0 || m_internalK == 0 || m_chunkK == 0)
+            throw indexDamaged("node sizes");
+        return true;
+    }
+
+    void checkSizes() const
+    {
+        const auto ok = [](std::size_t n) { return n == 2 || n == 4 || n == 8; };
+        if (!ok(m_addrSize) || !ok(m_lengthSize))
+            throw FormatError(QStringLiteral("the file's address sizes are damaged"));
+    }
+
+    // ---- object headers ----
+
+    // What one object header holds beyond its messages' own checks.
+    struct Header {
+        bool v2 = false, creationOrder = false;
+        std::set<std::pair<quint64, quint64>> pending;  // continuation blocks
+        std::set<quint64> seen;
+        std::set<QByteArray> names;                            // attribute names
+        std::vector<std::pair<quint64, quint64>> tables;       // symbol tables: B-tree, local heap
+        std::vector<std::pair<quint64, unsigned>> chunkTrees;  // chunk index and its key rank
+    };
+
+    void checkHeader(quint64 addr)
+    {
+        Header h;
+        const QByteArray head = read(addr, std::min<quint64>(64, m_size - m_base - std::min(m_size - m_base, addr)),
+                                     headerDamaged, "header outside the file");
         if (head.startsWith("OHDR")) {
-            Cursor c{bytes(head), 4, std::size_t(head.size())};
+            Cursor c{bytes(head), 4, std::size_t(head.size()), headerDamaged};
             if (c.uint(1, "header version") != 2)
-                throw damaged("header version");
+                throw headerDamaged("header version");
             const unsigned flags = unsigned(c.uint(1, "header"));
-            m_creationOrder = flags & 0x04;
+            h.v2 = true;
+            h.creationOrder = flags & 0x04;
             if (flags & 0x20)
                 c.skip(16, "header");
             if (flags & 0x10)
                 c.skip(4, "header");
             const quint64 chunk = c.uint(std::size_t(1) << (flags & 3), "header size");
             const quint64 start = c.at;
-            const QByteArray block = read(m_header, start + chunk);
-            messagesV2(block, start, start + chunk);
+            if (chunk > kBlockLimit)
+                throw headerDamaged("header size");
+            const QByteArray block = read(addr, start + chunk + 4, headerDamaged, "header outside the file");
+            messages(h, block, start, start + chunk);
         } else {
-            Cursor c{bytes(head), 0, std::size_t(head.size())};
+            Cursor c{bytes(head), 0, std::size_t(head.size()), headerDamaged};
             if (c.uint(1, "header version") != 1)
-                throw damaged("header version");
+                throw headerDamaged("header version");
             c.skip(1, "header");
             c.uint(2, "header");
             c.uint(4, "header");
             const quint64 chunk = c.uint(4, "header size");
-            const QByteArray block = read(m_header, 16 + chunk);
-            messagesV1(block, 16, 16 + chunk);
+            if (chunk > kBlockLimit)
+                throw headerDamaged("header size");
+            const QByteArray block = read(addr, 16 + chunk, headerDamaged, "header outside the file");
+            messages(h, block, 16, 16 + chunk);
         }
-        runHeaders();
-        for (const auto &[tree, heap] : m_tables)
-            checkSymbolTable(tree, heap);
-    }
-
-private:
-    void runHeaders()
-    {
-        while (!m_pending.empty()) {
-            const auto [addr, len] = *m_pending.begin();
-            m_pending.erase(m_pending.begin());
-            if (!m_seen.insert(addr).second || m_seen.size() > 4096)
-                throw damaged("header blocks loop");
-            const QByteArray block = read(addr, len);
-            if (m_v2) {
+        h.seen.insert(addr);
+        while (!h.pending.empty()) {
+            const auto [at, len] = *h.pending.begin();
+            h.pending.erase(h.pending.begin());
+            if (!h.seen.insert(at).second || h.seen.size() > 4096)
+                throw headerDamaged("header blocks loop");
+            const QByteArray block = read(at, len, headerDamaged, "header continuation outside the file");
+            if (h.v2) {
                 if (!block.startsWith("OCHK") || len < 8)
-                    throw damaged("header continuation");
-                messagesV2(block, 4, len - 4);
+                    throw headerDamaged("header continuation");
+                messages(h, block, 4, std::size_t(len) - 4);
             } else {
-                messagesV1(block, 0, len);
+                messages(h, block, 0, std::size_t(len));
             }
         }
+        for (const auto &[tree, heap] : h.tables)
+            checkSymbolTable(tree, heap);
+        if (addr == m_root && m_rootCache && *m_rootCache != std::pair<quint64, quint64>{})
+            // The library falls back on the root's cached index when its message looks wrong.
+            if (h.tables.empty() || h.tables.front() != *m_rootCache)
+                checkSymbolTable(m_rootCache->first, m_rootCache->second);
+        for (const auto &[tree, rank] : h.chunkTrees) {
+            std::set<quint64> seen;
+            checkChunkNode(tree, -1, rank, seen);
+        }
     }
+
+    void messages(Header &h, const QByteArray &block, std::size_t at, std::size_t end)
+    {
+        Cursor c{bytes(block), at, end, headerDamaged};
+        const std::size_t headerBytes = h.v2 ? (h.creationOrder ? 6 : 4) : 8;
+        while (c.left() >= headerBytes) {
+            quint64 type = 0, len = 0;
+            unsigned flags = 0;
+            if (h.v2) {
+                type = c.uint(1, "message");
+                len = c.uint(2, "message");
+                flags = unsigned(c.uint(1, "message"));
+                if (h.creationOrder)
+                    c.uint(2, "message");
+            } else {
+                type = c.uint(2, "message");
+                len = c.uint(2, "message");
+                flags = unsigned(c.uint(1, "message"));
+                c.skip(3, "message");
+                if (len % 8 != 0)
+                    throw headerDamaged("message size");
+            }
+            Cursor body = c.part(len, "message size");
+            if (flags & 0x02)  // a shared message: the header it points to holds it
+                shared(body);
+            else
+                message(h, type, body);
+        }
+        if (!h.v2 && c.left() != 0)
+            throw headerDamaged("message size");
+    }
+
+    // A shared message: the object header of a committed datatype (checked as an object), or a
+    // message kept in the file's table of shared messages, which neither our writer nor the
+    // toolbox uses.
+    void shared(Cursor body)
+    {
+        const quint64 version = body.uint(1, "shared message");
+        const quint64 type = body.uint(1, "shared message");
+        if (version == 1)
+            body.skip(6, "shared message");
+        else if (version != 2 && version != 3)
+            throw headerDamaged("shared message version");
+        if (version == 3 && type != 2)
+            throw FormatError(QStringLiteral("the file keeps messages in a shared table, which is not read here"));
+        queueObject(body.uint(m_addrSize, "shared message"), headerDamaged, "shared message");
+    }
+
+    void queueObject(quint64 addr, FormatError (*fail)(const char *), const char *what)
+    {
+        if (undefinedAddress(addr) || !inFile(addr, 16))
+            throw fail(what);
+        m_queue.push_back(addr);
+    }
+
+    void needAddress(quint64 addr, quint64 len, FormatError (*fail)(const char *), const char *what) const
+    {
+        if (!undefinedAddress(addr) && !inFile(addr, len))
+            throw fail(what);
+    }
+
+    void message(Header &h, quint64 type, Cursor body)
+    {
+        switch (type) {
+        case 0x01:
+            checkDataspace(body, m_lengthSize);
+            break;
+        case 0x02: {  // link info
+            if (body.uint(1, "link info") != 0)
+                throw headerDamaged("link info version");
+            const unsigned f = unsigned(body.uint(1, "link info"));
+            if (f & 1)
+                body.skip(8, "link info");
+            needAddress(body.uint(m_addrSize, "link info"), 16, headerDamaged, "link heap");
+            needAddress(body.uint(m_addrSize, "link info"), 16, headerDamaged, "link index");
+            if (f & 2)
+                needAddress(body.uint(m_addrSize, "link info"), 16, headerDamaged, "link index");
+            break;
+        }
+        case 0x03:
+            checkDatatype(body, 0);
+            break;
+        case 0x04: {  // fill value, old form
+            const quint64 size = body.uint(4, "fill value");
+            body.skip(size, "fill value size");
+            break;
+        }
+        case 0x05:
+            fillValue(body);
+            break;
+        case 0x06:
+            link(body);
+            break;
+        case 0x07: {  // external data files
+            if (body.uint(1, "external files") != 1)
+                throw headerDamaged("external files version");
+            body.skip(3, "external files");
+            const quint64 allocated = body.uint(2, "external files"), used = body.uint(2, "external files");
+            if (used > allocated)
+                throw headerDamaged("external files");
+            needAddress(body.uint(m_addrSize, "external files"), 16, headerDamaged, "external files");
+            if (used > body.left() / (2 * m_lengthSize + m_addrSize))
+                throw headerDamaged("external files");
+            break;
+        }
+        case 0x08:
+            layout(h, body);
+            break;
+        case 0x0B:
+            pipeline(body);
+            break;
+        case 0x0C: {
+            body.fail = damaged;
+            const AttributeCheck a = checkAttribute(body, m_lengthSize);
+            if (!h.names.insert(a.name).second)
+                throw damaged("attribute names repeat");
+            if (a.sharedType)
+                shared(a.sharedTypeAt);
+            if (a.sharedShape)
+                shared(a.sharedShapeAt);
+            if (a.vlenItem != 0 && a.count > 0)
+                vlenData(a);
+            break;
+        }
+        case 0x0D: {  // comment: a text ending inside the message
+            if (body.left() == 0 || !std::memchr(body.p + body.at, 0, body.left()))
+                throw headerDamaged("comment");
+            break;
+        }
+        case 0x0E:  // modification time, old form: 14 digits and 2 spare bytes
+            body.skip(16, "modification time");
+            break;
+        case 0x10: {
+            const quint64 addr = body.uint(m_addrSize, "continuation");
+            const quint64 len = body.uint(m_lengthSize, "continuation");
+            if (len == 0 || len > kBlockLimit || !inFile(addr, len))
+                throw headerDamaged("continuation outside the file");
+            h.pending.insert({addr, len});
+            break;
+        }
+        case 0x11: {
+            const quint64 tree = body.uint(m_addrSize, "symbol table");
+            const quint64 heap = body.uint(m_addrSize, "symbol table");
+            h.tables.push_back({tree, heap});
+            break;
+        }
+        case 0x12:
+            if (body.uint(1, "modification time") != 1)
+                throw headerDamaged("modification time version");
+            body.skip(7, "modification time");
+            break;
+        case 0x13: {  // node sizes of the file's indexes
+            if (body.uint(1, "node sizes") != 0)
+                throw headerDamaged("node sizes version");
+            const unsigned chunkK = unsigned(body.uint(2, "node sizes")),
+                           internalK = unsigned(body.uint(2, "node sizes")),
+                           leafK = unsigned(body.uint(2, "node sizes"));
+            if (chunkK == 0 || internalK == 0 || leafK == 0)
+                throw indexDamaged("node sizes");
+            if (m_inExtension) {
+                m_chunkK = chunkK;
+                m_internalK = internalK;
+                m_leafK = leafK;
+            }
+            break;
+        }
+        case 0x15: {  // attribute info
+            body.fail = damaged;
+            if (body.uint(1, "attribute info") != 0)
+                throw damaged("attribute info version");
+            const unsigned f = unsigned(body.uint(1, "attribute info"));
+            if (f & 1)
+                body.skip(2, "attribute info");
+            needAddress(body.uint(m_addrSize, "attribute info"), 16, damaged, "attribute heap");
+            needAddress(body.uint(m_addrSize, "attribute info"), 16, damaged, "attribute index");
+            if (f & 2)
+                needAddress(body.uint(m_addrSize, "attribute info"), 16, damaged, "attribute index");
+            break;
+        }
+        case 0x16:  // reference count
+            if (body.uint(1, "reference count") != 0)
+                throw headerDamaged("reference count version");
+            body.uint(4, "reference count");
+            break;
+        case 0x0A: {  // group sizes
+            if (body.uint(1, "group information") != 0)
+                throw headerDamaged("group information version");
+            const unsigned f = unsigned(body.uint(1, "group information"));
+            body.skip(((f & 1) ? 4 : 0) + ((f & 2) ? 4 : 0), "group information");
+            break;
+        }
+        default:  // nothing, or a message the library only carries
+            break;
+        }
+    }
+
+    void fillValue(Cursor body)
+    {
+        const quint64 version = body.uint(1, "fill value");
+        if (version < 1 || version > 3)
+            throw headerDamaged("fill value version");
+        bool defined = true;
+        if (version < 3) {
+            body.skip(2, "fill value");
+            defined = body.uint(1, "fill value") != 0 || version == 1;
+        } else {
+            const unsigned f = unsigned(body.uint(1, "fill value"));
+            if (f & 0xc0)
+                throw headerDamaged("fill value");
+            defined = f & 0x20;
+        }
+        if (defined) {
+            const quint64 size = body.uint(4, "fill value");
+            if (size != 0xFFFFFFFFu)  // -1: undefined
+                body.skip(size, "fill value size");
+        }
+    }
+
+    void link(Cursor body)
+    {
+        if (body.uint(1, "link") != 1)
+            throw headerDamaged("link version");
+        const unsigned f = unsigned(body.uint(1, "link"));
+        if (f & ~0x1fu)
+            throw headerDamaged("link");
+        const quint64 kind = (f & 0x08) ? body.uint(1, "link") : 0;
+        if (f & 0x04)
+            body.skip(8, "link");
+        if ((f & 0x10) && body.uint(1, "link") > 1)
+            throw headerDamaged("link name encoding");
+        const quint64 length = body.uint(std::size_t(1) << (f & 3), "link");
+        if (length == 0)
+            throw headerDamaged("link without a name");
+        body.skip(length, "link name");
+        if (kind == 0) {
+            queueObject(body.uint(m_addrSize, "link"), headerDamaged, "link to outside the file");
+        } else if (kind == 1 || kind == 64) {
+            body.skip(body.uint(2, "link"), "link value");
+        } else {
+            throw headerDamaged("link kind");
+        }
+    }
+
+    void layout(Header &h, Cursor body)
+    {
+        const quint64 version = body.uint(1, "layout");
+        if (version == 1 || version == 2) {
+            const quint64 rank = body.uint(1, "layout"), cls = body.uint(1, "layout");
+            body.skip(5, "layout");
+            if (rank == 0 || rank > 33 || cls > 2)
+                throw headerDamaged("layout");
+            const quint64 addr = cls != 0 ? body.uint(m_addrSize, "layout") : kNone;
+            for (quint64 d = 0; d < rank; ++d)
+                if (body.uint(4, "layout") == 0 && cls == 2)
+                    throw headerDamaged("chunk size");
+            if (cls == 2) {
+                body.uint(4, "layout");
+                if (!undefinedAddress(addr))
+                    h.chunkTrees.push_back({addr, unsigned(rank)});
+            } else if (cls == 0) {
+                body.skip(body.uint(4, "layout"), "compact data");
+            }
+            return;
+        }
+        if (version == 3) {
+            switch (body.uint(1, "layout")) {
+            case 0:
+                body.skip(body.uint(2, "layout"), "compact data");
+                break;
+            case 1: {
+                const quint64 addr = body.uint(m_addrSize, "layout"), size = body.uint(m_lengthSize, "layout");
+                if (!undefinedAddress(addr) && !inFile(addr, size))
+                    throw headerDamaged("data outside the file");
+                break;
+            }
+            case 2: {
+                const quint64 rank = body.uint(1, "layout");
+                if (rank < 2 || rank > 33)
+                    throw headerDamaged("chunk rank");
+                const quint64 addr = body.uint(m_addrSize, "layout");
+                for (quint64 d = 0; d < rank; ++d)
+                    if (body.uint(4, "layout") == 0)
+                        throw headerDamaged("chunk size");
+                if (!undefinedAddress(addr))
+                    h.chunkTrees.push_back({addr, unsigned(rank)});
+                break;
+            }
+            default:
+                throw headerDamaged("layout class");
+            }
+            return;
+        }
+        if (version == 4) {
+            // The newer chunk indexes are not walked here: their place must lie in the file.
+            const quint64 cls = body.uint(1, "layout");
+            if (cls == 0) {
+                body.skip(body.uint(2, "layout"), "compact data");
+            } else if (cls == 1) {
+                const quint64 addr = body.uint(m_addrSize, "layout"), size = body.uint(m_lengthSize, "layout");
+                if (!undefinedAddress(addr) && !inFile(addr, size))
+                    throw headerDamaged("data outside the file");
+            } else if (cls != 2 && cls != 3) {
+                throw headerDamaged("layout class");
+            }
+            return;
+        }
+        throw headerDamaged("layout version");
+    }
+
+    void pipeline(Cursor body)
+    {
+        const quint64 version = body.uint(1, "filters");
+        const quint64 count = body.uint(1, "filters");
+        if ((version != 1 && version != 2) || count > 32)
+            throw headerDamaged("filters");
+        if (version == 1)
+            body.skip(6, "filters");
+        for (quint64 i = 0; i < count; ++i) {
+            const quint64 id = body.uint(2, "filter");
+            const quint64 nameLength = (version == 1 || id >= 256) ? body.uint(2, "filter") : 0;
+            body.uint(2, "filter");
+            const quint64 values = body.uint(2, "filter");
+            if (nameLength > 0) {
+                Cursor name = body.part(version == 1 ? padded8(nameLength) : nameLength, "filter name");
+                if (!std::memchr(name.p + name.at, 0, std::size_t(nameLength)))
+                    throw headerDamaged("filter name");
+            }
+            body.skip(4 * values, "filter values");
+            if (version == 1 && values % 2 == 1)
+                body.skip(4, "filter values");
+        }
+    }
+
+    // The elements of a variable-length attribute: each descriptor names an object of a global
+    // heap collection, which the library reads as stored.
+    void vlenData(const AttributeCheck &a)
+    {
+        if (!m_heaps)
+            m_heaps.emplace(m_file.fileName(), m_addrSize, m_lengthSize, m_base);
+        const std::size_t d = m_heaps->descriptorSize();
+        if (a.elem != d)
+            throw damaged("variable-length descriptor size");
+        for (quint64 i = 0; i < a.count; ++i)
+            m_heaps->element(reinterpret_cast<const char *>(a.data) + i * d, std::size_t(a.vlenItem));
+    }
+
+    // ---- indexes ----
 
     // An old-style group's links: a B-tree of symbol nodes whose names lie in a local heap. The
     // library follows every address and offset there as stored.
@@ -334,23 +863,10 @@ private:
         checkTreeNode(tree, -1, heapSize, seen);
     }
 
-    bool inFile(quint64 addr, quint64 len) const { return m_base + addr <= size() && len <= size() - (m_base + addr); }
-
-    QByteArray readIndex(quint64 addr, quint64 len, const char *what)
-    {
-        if (len > (quint64(64) << 20) || !inFile(addr, len))
-            throw indexDamaged(what);
-        m_file.seek(qint64(m_base + addr));
-        QByteArray b = m_file.read(qint64(len));
-        if (quint64(b.size()) != len)
-            throw indexDamaged(what);
-        return b;
-    }
-
     // The heap's header, its data segment and its free list; the size of its data.
     quint64 checkLocalHeap(quint64 addr)
     {
-        const QByteArray head = readIndex(addr, 8 + 2 * m_lengthSize + m_addrSize, "local heap");
+        const QByteArray head = read(addr, 8 + 2 * m_lengthSize + m_addrSize, indexDamaged, "local heap");
         Cursor c{bytes(head), 0, std::size_t(head.size()), indexDamaged};
         if (!head.startsWith("HEAP"))
             throw indexDamaged("local heap");
@@ -361,7 +877,7 @@ private:
         const quint64 dataSize = c.uint(m_lengthSize, "local heap");
         quint64 freeAt = c.uint(m_lengthSize, "local heap");
         const quint64 dataAddr = c.uint(m_addrSize, "local heap");
-        const QByteArray data = readIndex(dataAddr, dataSize, "local heap data");
+        const QByteArray data = read(dataAddr, dataSize, indexDamaged, "local heap data");
         const quint64 undefined = m_lengthSize == 8 ? ~quint64(0) : (quint64(1) << (8 * m_lengthSize)) - 1;
         // The list ends at the undefined offset, or at 1 as the library writes it.
         std::set<quint64> blocks;
@@ -377,14 +893,21 @@ private:
         return dataSize;
     }
 
+    void countNode(std::set<quint64> &seen, quint64 addr, const char *what)
+    {
+        if (!seen.insert(addr).second)
+            throw indexDamaged(what);
+        if (++m_nodes > kNodeLimit)
+            throw indexDamaged("too many index nodes");
+    }
+
     // A group B-tree node (level `level`, or any at the root: -1) and what it points to.
     void checkTreeNode(quint64 addr, int level, quint64 heapSize, std::set<quint64> &seen)
     {
-        if (!seen.insert(addr).second || seen.size() > 65536)
-            throw indexDamaged("group tree loops");
+        countNode(seen, addr, "group tree loops");
         const quint64 entries = 2 * quint64(m_internalK);
-        const QByteArray node = readIndex(
-            addr, 8 + 2 * m_addrSize + (entries + 1) * m_lengthSize + entries * m_addrSize, "group tree node");
+        const QByteArray node = read(addr, 8 + 2 * m_addrSize + (entries + 1) * m_lengthSize + entries * m_addrSize,
+                                     indexDamaged, "group tree node");
         Cursor c{bytes(node), 0, std::size_t(node.size()), indexDamaged};
         if (!node.startsWith("TREE"))
             throw indexDamaged("group tree node");
@@ -413,15 +936,10 @@ private:
             throw indexDamaged("group tree key");
     }
 
-    bool undefinedAddress(quint64 addr) const
-    {
-        return addr == (m_addrSize == 8 ? ~quint64(0) : (quint64(1) << (8 * m_addrSize)) - 1);
-    }
-
     void checkSymbolNode(quint64 addr, quint64 heapSize)
     {
         const quint64 entrySize = m_lengthSize + m_addrSize + 24;
-        const QByteArray node = readIndex(addr, 8 + 2 * quint64(m_leafK) * entrySize, "symbol node");
+        const QByteArray node = read(addr, 8 + 2 * quint64(m_leafK) * entrySize, indexDamaged, "symbol node");
         Cursor c{bytes(node), 0, std::size_t(node.size()), indexDamaged};
         if (!node.startsWith("SNOD"))
             throw indexDamaged("symbol node");
@@ -435,8 +953,7 @@ private:
         for (quint64 i = 0; i < symbols; ++i) {
             if (c.uint(m_lengthSize, "symbol name") >= heapSize)
                 throw indexDamaged("symbol name");
-            if (!inFile(c.uint(m_addrSize, "symbol"), 1))
-                throw indexDamaged("symbol object address");
+            queueObject(c.uint(m_addrSize, "symbol"), indexDamaged, "symbol object address");
             const quint64 cache = c.uint(4, "symbol");
             c.skip(4, "symbol");
             if (cache > 2)
@@ -452,86 +969,58 @@ private:
         }
     }
 
-    static const unsigned char *bytes(const QByteArray &b) { return reinterpret_cast<const unsigned char *>(b.data()); }
-    quint64 size() const { return quint64(m_file.size()); }
-
-    QByteArray read(quint64 addr, quint64 len)
+    // A chunk index node (a B-tree keyed by chunk offsets of `rank` numbers) and its chunks.
+    void checkChunkNode(quint64 addr, int level, unsigned rank, std::set<quint64> &seen)
     {
-        // Header blocks are small; a length past the file or of gigabytes is damage.
-        if (len > (quint64(64) << 20) || m_base + addr > size() || len > size() - (m_base + addr))
-            throw damaged("header outside the file");
-        if (!m_file.seek(qint64(m_base + addr)))
-            throw damaged("header outside the file");
-        QByteArray b = m_file.read(qint64(len));
-        if (quint64(b.size()) != len)
-            throw damaged("header outside the file");
-        return b;
-    }
-
-    void message(quint64 type, Cursor body)
-    {
-        if (type == 0x0C) {
-            if (!m_names.insert(checkAttribute(body, m_lengthSize)).second)
-                throw damaged("attribute names repeat");
-        } else if (type == 0x11) {
-            const quint64 tree = body.uint(m_addrSize, "symbol table");
-            const quint64 heap = body.uint(m_addrSize, "symbol table");
-            m_tables.push_back({tree, heap});
-        } else if (type == 0x10) {
-            const quint64 addr = body.uint(m_addrSize, "continuation");
-            const quint64 len = body.uint(m_lengthSize, "continuation");
-            m_pending.insert({addr, len});
+        countNode(seen, addr, "chunk index loops");
+        const quint64 entries = 2 * quint64(m_chunkK);
+        const quint64 keySize = 8 + 8 * quint64(rank);
+        const QByteArray node = read(addr, 8 + 2 * m_addrSize + (entries + 1) * keySize + entries * m_addrSize,
+                                     indexDamaged, "chunk index node");
+        Cursor c{bytes(node), 0, std::size_t(node.size()), indexDamaged};
+        if (!node.startsWith("TREE"))
+            throw indexDamaged("chunk index node");
+        c.skip(4, "chunk index node");
+        if (c.uint(1, "chunk index node") != 1)
+            throw indexDamaged("chunk index node type");
+        const int nodeLevel = int(c.uint(1, "chunk index node"));
+        const quint64 used = c.uint(2, "chunk index node");
+        if ((level >= 0 && nodeLevel != level) || used > entries)
+            throw indexDamaged("chunk index node");
+        for (int side = 0; side < 2; ++side) {
+            const quint64 sibling = c.uint(m_addrSize, "chunk index node");
+            if (!undefinedAddress(sibling) && !inFile(sibling, 1))
+                throw indexDamaged("chunk index sibling");
         }
-    }
-
-    void messagesV1(const QByteArray &block, std::size_t at, std::size_t end)
-    {
-        Cursor c{bytes(block), at, end};
-        while (c.left() >= 8) {
-            const quint64 type = c.uint(2, "message");
-            const quint64 len = c.uint(2, "message");
-            const unsigned flags = unsigned(c.uint(1, "message"));
-            c.skip(3, "message");
-            Cursor body = c.part(len, "message size");
-            if (!(flags & 0x02))  // a shared message holds a reference, not the attribute
-                message(type, body);
-        }
-    }
-
-    void messagesV2(const QByteArray &block, std::size_t at, std::size_t end)
-    {
-        m_v2 = true;
-        Cursor c{bytes(block), at, end};
-        const std::size_t headerBytes = m_creationOrder ? 6 : 4;
-        while (c.left() >= headerBytes) {
-            const quint64 type = c.uint(1, "message");
-            const quint64 len = c.uint(2, "message");
-            const unsigned flags = unsigned(c.uint(1, "message"));
-            if (m_creationOrder)
-                c.uint(2, "message");
-            Cursor body = c.part(len, "message size");
-            if (!(flags & 0x02))
-                message(type, body);
+        for (quint64 i = 0; i < used; ++i) {
+            const quint64 size = c.uint(4, "chunk key");
+            c.skip(keySize - 4, "chunk key");
+            const quint64 child = c.uint(m_addrSize, "chunk index child");
+            if (nodeLevel > 0)
+                checkChunkNode(child, nodeLevel - 1, rank, seen);
+            else if (size == 0 || !inFile(child, size))
+                throw indexDamaged("chunk outside the file");
         }
     }
 
     QFile m_file;
-    size_t m_addrSize = 8, m_lengthSize = 8;
-    quint64 m_base = 0;
-    haddr_t m_header = 0;
-    bool m_v2 = false, m_creationOrder = false;
-    std::set<std::pair<quint64, quint64>> m_pending;
-    std::set<quint64> m_seen;
-    unsigned m_internalK = 16, m_leafK = 4;
-    std::set<QByteArray> m_names;
-    std::vector<std::pair<quint64, quint64>> m_tables;  // symbol tables: B-tree, local heap
+    quint64 m_size = 0, m_base = 0;
+    std::size_t m_addrSize = 8, m_lengthSize = 8;
+    unsigned m_leafK = 4, m_internalK = 16, m_chunkK = 32;
+    quint64 m_root = 0, m_extension = kNone;
+    std::optional<std::pair<quint64, quint64>> m_rootCache;
+    bool m_inExtension = false;
+    std::vector<quint64> m_queue;
+    std::set<quint64> m_objects;
+    std::size_t m_nodes = 0;
+    std::optional<GlobalHeaps> m_heaps;
 };
 
 }  // namespace
 
-void checkAttributeMessages(hid_t loc)
+void checkStoredFile(const QString &path)
 {
-    HeaderWalk(loc).run();
+    FileWalk(path).run();
 }
 
 }  // namespace tvn::h5

@@ -6,6 +6,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include <QFileInfo>
+
 #include "base/executor.h"
 #include "base/version.h"
 #include "h5/attrcheck.h"
@@ -353,8 +355,6 @@ void loadmodelv1(SignalModel &model, const h5::File &file)
     if (!root.isGroup(QStringLiteral("signal")))
         throw KeyError(QStringLiteral("the model file has no group /signal"));
     const h5::Group g = root.openGroup(QStringLiteral("signal"));
-    // The events are attributes: their stored messages are checked before the library walks them.
-    h5::checkAttributeMessages(g.id());
     std::vector<std::pair<std::int64_t, QString>> names;
     for (const QString &name : h5::attributeNames(g.id())) {
         if (name == QLatin1String("CLASS") || name == QLatin1String("TITLE") || name == QLatin1String("VERSION") ||
@@ -521,13 +521,15 @@ void loadmodelv2(SignalModel &model, const h5::File &file)
 
 std::unique_ptr<SignalModel> loadModelFile(const QString &path)
 {
+    // Toolbox files come from elsewhere: what the library would trust is checked before it opens
+    // anything.
+    if (QFileInfo(path).isFile())
+        h5::checkStoredFile(path);
     const h5::File file = h5::File::openRead(path);
     const h5::Group root = file.root();
-    h5::checkAttributeMessages(root.id());
     if (!root.isGroup(kRaw))
         throw KeyError(QStringLiteral("the model file has no group /rawdata"));
     const h5::Group raw = root.openGroup(kRaw);
-    h5::checkAttributeMessages(raw.id());
     if (!h5::hasAttribute(raw.id(), QStringLiteral("version")))
         throw ValueError(missingVersionText());
     const QString version = textAttr(raw.id(), QStringLiteral("version"));

@@ -148,6 +148,9 @@ std::vector<StoreTarget> storeTargets(const QTemporaryDir &dir)
         {"tvnmd2", modelFile(dir, false), [](const QString &p) { toolbox::loadModelFile(p); }},
         // More events than an object header keeps in place: the attributes move to a heap.
         {"tvnmd1many", modelFile(dir, true, 12), [](const QString &p) { toolbox::loadModelFile(p); }},
+        // Written by the Python toolbox: old-style object headers and group indexes.
+        {"tvnmd1py", readAll(QStringLiteral(TVN_TEST_DATA_DIR "/python-layout1.tvnmd")),
+         [](const QString &p) { toolbox::loadModelFile(p); }},
     };
 }
 
@@ -205,20 +208,26 @@ void mutateStore(QByteArray &b, std::mt19937 &rng, const std::vector<qsizetype> 
 }  // namespace
 
 // Files that crashed or hung the store library: the rows of a text column were read through heap
-// records (object table, sizes, free space) the library trusted, and a group's B-tree pointed a
-// child outside the file.
+// records (object table, sizes, free space) the library trusted, a group's B-tree pointed a child
+// outside the file, and an old-style object header continued at an undefined address. Those named
+// with a message must be refused with it.
 TEST(StoreFuzz, FilesThatCrashedAreRefused)
 {
+    const auto model = [](const QString &p) { toolbox::loadModelFile(p); };
     const struct {
         const char *file;
         std::function<void(const QString &)> read;
+        const char *says = nullptr;
     } cases[] = {
         {"damaged-vlen-heap.tvntb", [](const QString &p) { TvnTbModel::readtvntable(p); }},
         {"damaged-vlen-size.tvntbz", readFolderStore},
         {"damaged-vlen-loop.tvntbz", readFolderStore},
-        {"damaged-group-tree.tvnmd", [](const QString &p) { toolbox::loadModelFile(p); }},
-        {"damaged-attribute-name.tvnmd", [](const QString &p) { toolbox::loadModelFile(p); }},
+        {"damaged-group-tree.tvnmd", model, "of the file is damaged"},
+        {"damaged-attribute-name.tvnmd", model, "an attribute of the file is damaged"},
         {"damaged-direct-sheet.tvntb", [](const QString &p) { TvnTbModel::readtvntable(p); }},
+        // The root's header, which the library reads on opening the file, and a child's.
+        {"damaged-root-continuation.tvnmd", model, "an object header of the file is damaged"},
+        {"damaged-child-continuation.tvnmd", model, "an object header of the file is damaged"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -226,8 +235,12 @@ TEST(StoreFuzz, FilesThatCrashedAreRefused)
         ASSERT_TRUE(QFile::exists(path));
         try {
             c.read(path);
+            EXPECT_EQ(c.says, nullptr) << "read without complaint";
         } catch (const Error &e) {
             EXPECT_FALSE(e.message().isEmpty());
+            if (c.says) {
+                EXPECT_TRUE(e.message().contains(QLatin1String(c.says))) << e.message().toStdString();
+            }
         }
     }
 }
@@ -237,12 +250,18 @@ TEST(StoreFuzz, CorruptStoresNeverCrash)
     QTemporaryDir dir;
     const std::vector<StoreTarget> targets = storeTargets(dir);
     const QByteArray seed = qgetenv("TVN_FUZZ_SEED");
-    std::mt19937 rng(seed.isEmpty() ? 4242u : seed.toUInt());
-    // Each format gets a few seconds at most, so the run stays short on a slow machine.
+    // Each format gets a few seconds at most, so the run stays short on a slow machine; by default
+    // the formats share 28 s.
     const QByteArray budget = qgetenv("TVN_FUZZ_SECONDS");
-    const auto perTarget = std::chrono::milliseconds(int((budget.isEmpty() ? 4.0 : budget.toDouble()) * 1000));
-    for (const StoreTarget &t : targets) {
+    const double seconds = budget.isEmpty() ? 28.0 / double(targets.size()) : budget.toDouble();
+    const auto perTarget = std::chrono::milliseconds(int(seconds * 1000));
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        const StoreTarget &t = targets[k];
         SCOPED_TRACE(t.name);
+        // A stream of its own per format: what one format meets does not hang on how many runs
+        // the formats before it had time for.
+        std::seed_seq seq{seed.isEmpty() ? 4242u : seed.toUInt(), unsigned(k)};
+        std::mt19937 rng(seq);
         ASSERT_FALSE(t.valid.isEmpty());
         if (const QByteArray keep = qgetenv("TVN_FUZZ_KEEP"); !keep.isEmpty()) {  // seeds for other tools
             QFile out(QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("valid.") + t.name));
