@@ -20,6 +20,7 @@
 
 #include "project/fileprogress.h"
 #include "project/scratchdir.h"
+#include "project/storedframes.h"
 #include "project/ziparchive.h"
 
 Q_LOGGING_CATEGORY(lcProjecttree, "tarvena.project.projecttree")
@@ -265,31 +266,7 @@ void Projecttree::loadsampdataitem(const h5::Group &root, const QString &key)
 
 void Projecttree::loadspedataitem(const h5::Group &root, const QString &key)
 {
-    const h5::Group group = root.openGroup(key);
-    auto cam = std::make_shared<FramestackData>();
-    cam->setFileinfo(dictOf(h5::readAttribute(group.id(), QStringLiteral("fileinfo"))));
-    auto axis = std::make_shared<const NdArray>(h5::readNumericArray(group, QStringLiteral("wavelength")));
-    cam->setWavelength(axis);
-    QStringList frames;
-    if (h5::hasAttribute(group.id(), QStringLiteral("framelist")))
-        frames = textList(h5::readAttribute(group.id(), QStringLiteral("framelist")));
-    else
-        for (const QString &child : group.children())
-            if (group.isGroup(child))
-                frames << child;
-    for (const QString &framename : frames) {
-        const h5::Group framegroup = group.openGroup(framename);
-        auto rois = std::make_shared<RoiMap>();
-        for (const QString &roiname : framegroup.children()) {
-            auto roi = std::make_shared<TvnROI>(h5::readNumericArray(framegroup, roiname),
-                                                dictOf(h5::readAttribute(framegroup.id(), roiname)));
-            // One axis shared by every region of the item.
-            roi->setWavelength(axis);
-            rois->insert(roiname, roi);
-        }
-        cam->insert(framename, std::make_shared<FramestackFrame>(rois, framename));
-    }
-    addDataItem(cam, key);
+    addDataItem(readStoredFramestack(root.openGroup(key)), key);
 }
 
 void Projecttree::keepItem(const h5::Group &root, const QString &name, const QString &tvntype, const QString &kind)
