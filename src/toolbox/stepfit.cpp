@@ -636,13 +636,137 @@ template <class Pred> size_t firstRow(size_t m, double guess, Pred pred)
     return k;
 }
 
-// Rows [begin, end) in which a step (finite mu, tau > 0) is in transit: before begin it has not
-// started, from end on it is complete. Rows are classified with stepAt's own expressions.
+// Rows [begin, end) in which a step (finite mu, tau != 0) is in transit: before begin it has not
+// started, from end on it is complete. A negative time constant never completes: its exponential
+// grows to the last row. Rows are classified with stepAt's own expressions.
 Transit transitRows(size_t m, double dt, double mu, double tau)
 {
     const size_t begin = firstRow(m, mu / dt, [&](size_t k) { return double(k) * dt - mu >= 0; });
+    if (tau < 0)
+        return {begin, m};
     const size_t end = firstRow(m, (mu + 38 * tau) / dt, [&](size_t k) { return (double(k) * dt - mu) / tau > 38; });
     return {begin, std::max(begin, end)};
+}
+
+// Sums of the two-state residuals and their derivatives over rows: the upper triangle of J'J,
+// J'f and the sum of squares.
+struct TwoStateSums {
+    double A[6][6] = {};
+    double f[6] = {};
+    double ss = 0;
+};
+
+// Rows [begin, end) of one stretch in which step 1 is wholly before (0), in transit (1) or past
+// (2), and step 2 likewise; at least one of them in transit. Only the columns that are not zero
+// throughout are summed: mu and tau of a step in transit, a, and b (the column of ones). In transit
+// a step's exponential changes by the same factor from row to row, so it is taken by that factor
+// and afresh every kExpAnchor rows: a few roundings off the exponential itself, where slow edges
+// would otherwise cost one per row and step.
+template <int S1, int S2>
+void twoStateStretch(const double *data, double sign, double dt, const double *v, size_t begin, size_t end,
+                     TwoStateSums &acc)
+{
+    static_assert(S1 == 1 || S2 == 1);
+    constexpr size_t kExpAnchor = 32;
+    // the columns summed, in order: mu1, mu2, a, b, tau1, tau2 as far as they vary
+    constexpr int kCols = 2 + 2 * (S1 == 1) + 2 * (S2 == 1);
+    constexpr std::array<int, kCols> cols = [] {
+        std::array<int, kCols> c{};
+        int n = 0;
+        if (S1 == 1)
+            c[size_t(n++)] = 0;
+        if (S2 == 1)
+            c[size_t(n++)] = 1;
+        c[size_t(n++)] = 2;
+        c[size_t(n++)] = 3;
+        if (S1 == 1)
+            c[size_t(n++)] = 4;
+        if (S2 == 1)
+            c[size_t(n++)] = 5;
+        return c;
+    }();
+    const double mu1 = v[0], mu2 = v[1], a = v[2], b = v[3], tau1 = v[4], tau2 = v[5];
+    const double inv1 = 1 / tau1, inv2 = 1 / tau2;
+    const double r1 = S1 == 1 ? std::exp(-dt / tau1) : 0.0, r2 = S2 == 1 ? std::exp(-dt / tau2) : 0.0;
+    constexpr double past1 = S1 == 2 ? 1.0 : 0.0, past2 = S2 == 2 ? 1.0 : 0.0;
+    double A[kCols][kCols] = {}, f[kCols] = {}, ss = 0;
+    double e1 = 0, e2 = 0;
+    for (size_t k = begin; k < end; ++k) {
+        const double t = double(k) * dt;
+        const bool anchor = (k - begin) % kExpAnchor == 0;
+        double rise1 = past1, rise2 = past2;
+        double j[6] = {0, 0, 0, 1, 0, 0};
+        if constexpr (S1 == 1) {
+            const double d = t - mu1;
+            e1 = anchor ? std::exp(-(d / tau1)) : e1 * r1;
+            const double h = d == 0 ? 0.5 : 1.0, q = a * h * e1 * inv1;
+            rise1 = h * (1 - e1);
+            j[0] = q;
+            j[4] = q * d * inv1;
+        }
+        if constexpr (S2 == 1) {
+            const double d = t - mu2;
+            e2 = anchor ? std::exp(-(d / tau2)) : e2 * r2;
+            const double h = d == 0 ? 0.5 : 1.0, q = -a * h * e2 * inv2;
+            rise2 = h * (1 - e2);
+            j[1] = q;
+            j[5] = q * d * inv2;
+        }
+        const double c = rise2 - rise1, r = a * c + b - sign * data[k];
+        j[2] = c;
+        ss += r * r;
+        for (int i = 0; i < kCols; ++i) {
+            const double ji = j[cols[size_t(i)]];
+            f[i] += ji * r;
+            for (int l = i; l < kCols; ++l)
+                A[i][l] += ji * j[cols[size_t(l)]];
+        }
+    }
+    acc.ss += ss;
+    for (int i = 0; i < kCols; ++i) {
+        acc.f[cols[size_t(i)]] += f[i];
+        for (int l = i; l < kCols; ++l)
+            acc.A[cols[size_t(i)]][cols[size_t(l)]] += A[i][l];
+    }
+}
+
+// Rows [begin, end) where both steps are flat: the residual is level - y, the derivatives of a
+// and b the constants c and 1, the others zero. Four running sums side by side keep the adder
+// busy.
+void twoStateFlat(const double *data, double sign, double level, double c, size_t begin, size_t end, TwoStateSums &acc)
+{
+    double sr[4] = {0, 0, 0, 0}, srr[4] = {0, 0, 0, 0};
+    size_t k = begin;
+    for (; k + 4 <= end; k += 4)
+        for (size_t u = 0; u < 4; ++u) {
+            const double r = level - sign * data[k + u];
+            sr[u] += r;
+            srr[u] += r * r;
+        }
+    for (; k < end; ++k) {
+        const double r = level - sign * data[k];
+        sr[0] += r;
+        srr[0] += r * r;
+    }
+    const double sumR = (sr[0] + sr[1]) + (sr[2] + sr[3]), sumRR = (srr[0] + srr[1]) + (srr[2] + srr[3]);
+    const double len = double(end - begin);
+    acc.ss += sumRR;
+    acc.A[2][2] += c * c * len;
+    acc.A[2][3] += c * len;
+    acc.A[3][3] += len;
+    acc.f[2] += c * sumR;
+    acc.f[3] += sumR;
+}
+
+// A step whose exponential stays finite over the window: a positive time constant, or a negative
+// one under which it grows to no more than e^700 by the last row.
+bool boundedStep(size_t m, double dt, double mu, double tau)
+{
+    if (tau > 0)
+        return true;
+    if (!(tau < 0))
+        return false;
+    return (double(m) * dt - mu) / -tau < 700;
 }
 
 // The two-state residuals (mu1, mu2, a, b, tau1, tau2) at v: their sum of squares, J'J and J'f.
@@ -650,7 +774,10 @@ double twoStateGram(std::span<const double> data, double sign, double dt, const 
 {
     const double mu1 = v[0], mu2 = v[1], a = v[2], b = v[3], tau1 = v[4], tau2 = v[5];
     const size_t m = data.size();
-    double A[6][6] = {}, f[6] = {}, ss = 0;
+    TwoStateSums acc;
+    // One row at a time with the exact exponentials, for values no stretch can take (not finite,
+    // a zero time constant, whose derivatives are 0/0 and kept as they are, an exponential that
+    // overflows).
     const auto rows = [&](size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
             const double t = double(k) * dt;
@@ -663,90 +790,57 @@ double twoStateGram(std::span<const double> data, double sign, double dt, const 
                                  1,
                                  std::isfinite(e1) ? a * h1 * e1 * (t - mu1) / (tau1 * tau1) : 0.0,
                                  std::isfinite(e2) ? -a * h2 * e2 * (t - mu2) / (tau2 * tau2) : 0.0};
-            ss += r * r;
+            acc.ss += r * r;
             for (int i = 0; i < 6; ++i) {
-                f[i] += j[i] * r;
+                acc.f[i] += j[i] * r;
                 for (int l = i; l < 6; ++l)
-                    A[i][l] += j[i] * j[l];
+                    acc.A[i][l] += j[i] * j[l];
             }
         }
     };
-    // Rows [begin, end) of one stretch in which each step is wholly before (0), in transit (1) or
-    // past (2). In transit its exponential decays by the same factor from row to row, so it is
-    // taken by that factor and taken afresh every kExpAnchor rows: a few roundings off the
-    // exponential itself, on windows where slow edges would otherwise cost one per row and step.
-    const auto transitStretch = [&](size_t begin, size_t end, int st1, int st2) {
-        constexpr size_t kExpAnchor = 32;
-        const double r1 = std::exp(-dt / tau1), r2 = std::exp(-dt / tau2);
-        double e1 = 0, e2 = 0;
-        for (size_t k = begin; k < end; ++k) {
-            const double t = double(k) * dt;
-            const bool anchor = (k - begin) % kExpAnchor == 0;
-            Step s1{double(st1 == 2), double(st1 == 2), 0}, s2{double(st2 == 2), double(st2 == 2), 0};
-            if (st1 == 1) {
-                const double d = t - mu1;
-                e1 = anchor ? std::exp(-(d / tau1)) : e1 * r1;
-                s1 = {d == 0 ? 0.5 : 1.0, (d == 0 ? 0.5 : 1.0) * (1 - e1), e1};
-            }
-            if (st2 == 1) {
-                const double d = t - mu2;
-                e2 = anchor ? std::exp(-(d / tau2)) : e2 * r2;
-                s2 = {d == 0 ? 0.5 : 1.0, (d == 0 ? 0.5 : 1.0) * (1 - e2), e2};
-            }
-            const double c = s2.rise - s1.rise, r = a * c + b - sign * data[k];
-            const double j[6] = {a * s1.h * e1 / tau1 * double(st1 == 1),
-                                 -a * s2.h * e2 / tau2 * double(st2 == 1),
-                                 c,
-                                 1,
-                                 a * s1.h * e1 * (t - mu1) / (tau1 * tau1) * double(st1 == 1),
-                                 -a * s2.h * e2 * (t - mu2) / (tau2 * tau2) * double(st2 == 1)};
-            ss += r * r;
-            for (int i = 0; i < 6; ++i) {
-                f[i] += j[i] * r;
-                for (int l = i; l < 6; ++l)
-                    A[i][l] += j[i] * j[l];
-            }
-        }
-    };
-    // Outside the transits only the a and b columns are non-zero and constant, for finite values
-    // and positive time constants (a zero one makes the derivatives 0/0, kept as they are).
-    if (allFinite(v, 6) && tau1 > 0 && tau2 > 0) {
+    // Outside the transits only the a and b columns are non-zero and constant.
+    if (allFinite(v, 6) && boundedStep(m, dt, mu1, tau1) && boundedStep(m, dt, mu2, tau2)) {
+        const double *y = data.data();
         const Transit tr[2] = {transitRows(m, dt, mu1, tau1), transitRows(m, dt, mu2, tau2)};
         std::array<size_t, 6> bounds{0, m, tr[0].begin, tr[0].end, tr[1].begin, tr[1].end};
         std::sort(bounds.begin(), bounds.end());
         const size_t nb = size_t(std::unique(bounds.begin(), bounds.end()) - bounds.begin());
         for (size_t s = 0; s + 1 < nb; ++s) {
             const size_t p = bounds[s], q = bounds[s + 1];
-            const bool in1 = p >= tr[0].begin && p < tr[0].end, in2 = p >= tr[1].begin && p < tr[1].end;
-            if (in1 || in2) {
-                transitStretch(p, q, in1 ? 1 : p >= tr[0].end ? 2 : 0, in2 ? 1 : p >= tr[1].end ? 2 : 0);
-                continue;
+            const int st1 = p >= tr[0].end ? 2 : p >= tr[0].begin ? 1 : 0;
+            const int st2 = p >= tr[1].end ? 2 : p >= tr[1].begin ? 1 : 0;
+            switch (st1 * 3 + st2) {
+            case 1:
+                twoStateStretch<0, 1>(y, sign, dt, v, p, q, acc);
+                break;
+            case 3:
+                twoStateStretch<1, 0>(y, sign, dt, v, p, q, acc);
+                break;
+            case 4:
+                twoStateStretch<1, 1>(y, sign, dt, v, p, q, acc);
+                break;
+            case 5:
+                twoStateStretch<1, 2>(y, sign, dt, v, p, q, acc);
+                break;
+            case 7:
+                twoStateStretch<2, 1>(y, sign, dt, v, p, q, acc);
+                break;
+            default: {
+                const double c = double(st2 == 2) - double(st1 == 2);
+                twoStateFlat(y, sign, a * c + b, c, p, q, acc);
             }
-            const double c = (p >= tr[1].end ? 1.0 : 0.0) - (p >= tr[0].end ? 1.0 : 0.0), level = a * c + b;
-            double sr = 0, srr = 0;
-            for (size_t k = p; k < q; ++k) {
-                const double r = level - sign * data[k];
-                sr += r;
-                srr += r * r;
             }
-            const double len = double(q - p);
-            ss += srr;
-            A[2][2] += c * c * len;
-            A[2][3] += c * len;
-            A[3][3] += len;
-            f[2] += c * sr;
-            f[3] += sr;
         }
     } else {
         rows(0, m);
     }
     for (int i = 0; i < 6; ++i) {
-        g[i] = f[i];
+        g[i] = acc.f[i];
         for (int l = i; l < 6; ++l)
-            G[i * 6 + l] = A[i][l];
+            G[i * 6 + l] = acc.A[i][l];
     }
     mirrorUpper(G, 6);
-    return ss;
+    return acc.ss;
 }
 
 // The multi-state residuals (b, then a, mu, tau of each step) at v, as twoStateGram. Each row

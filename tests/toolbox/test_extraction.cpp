@@ -5,6 +5,9 @@
 
 #include <random>
 
+#include <QFile>
+#include <QTextStream>
+
 #include "base/errors.h"
 #include "dsp/smoothing.h"
 #include "dsp/spectral.h"
@@ -1149,5 +1152,124 @@ TEST(StartSearch, InOrderEqualsWalkingBackAlone)
         tvn::toolbox::detail::StartSearch<double> search(walk, c.bl, 8.0 / 3, c.up);
         for (const CandidateGroup &g : groups)
             ASSERT_EQ(search(g.first), tvn::toolbox::detail::eventStart(walk, g.first, c.bl, 8.0 / 3, c.up)) << g.first;
+    }
+}
+
+namespace {
+
+// A drifting recording as the fitted detectors meet it, small enough for a test: 3 x 10^5 float32
+// samples at 500 kHz, the open-pore level wandering between 90 and 98 under white and slow noise,
+// events of 8 to 40 samples at two depths, some with slow edges; seeded, so every run sees the
+// same samples.
+std::vector<float> driftingRecording()
+{
+    constexpr std::size_t n = 300000;
+    std::uint64_t s = 0x9e3779b97f4a7c15ULL;
+    const auto uniform = [&s] {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (double(s >> 11) + 0.5) / double(1ULL << 53);
+    };
+    std::vector<float> x(n);
+    double slow = 0, slower = 0, level = 0, target = 0, tau = 2;
+    std::size_t next = 2000, end = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == next) {
+            end = i + 8 + std::size_t(uniform() * 33);
+            target = uniform() < 0.5 ? -25.0 : -40.0;
+            tau = uniform() < 0.25 ? 6.0 : 1.0;
+            next = end + 300 + std::size_t(-std::log(uniform()) * 4000);
+        } else if (i == end) {
+            target = 0;
+        }
+        level += (target - level) * (1 - std::exp(-1 / tau));
+        slow = 0.99 * slow + 0.14 * (uniform() - 0.5);
+        slower = 0.9995 * slower + 0.03 * (uniform() - 0.5);
+        const double drift = 94 + 4 * std::sin(double(i) * 6.283185307179586 / 120000.0);
+        x[i] = float(drift + level + 1.2 * (uniform() - 0.5) + 8 * slow + 30 * slower);
+    }
+    return x;
+}
+
+Dict driftingRecord(const char *model)
+{
+    Dict r = defaultExtractionRecord(QString::fromLatin1(model));
+    Dict prepare = r.value("prepareParm").value<Dict>();
+    prepare["waveletChecked"] = false;
+    prepare["savgolfilterchecked"] = false;
+    r["prepareParm"] = QVariant::fromValue(prepare);
+    r["initialTime"] = 0;
+    r["stepThrehold"] = 80.0;
+    r["baseLine"] = 100.0;
+    r["fluctuation"] = 8.0;
+    r["fluctuation2"] = 10.0;
+    r["fs"] = qlonglong(500000);
+    r["end_th"] = 6.0;
+    r["base_num"] = 100;
+    r["end_num"] = 5;
+    r["timethrehold"] = 0.01;
+    return r;
+}
+
+}  // namespace
+
+// The fitted detectors' rows and traces on a drifting recording equal those the fits gave when
+// every row was evaluated on its own with exact exponentials (recorded in
+// tests/toolbox/data/drifting_fits.txt). The fits now sum in another order (stretches by kind,
+// exponentials by recurrence); a fit that converges quadratically ends within far less than 1e-9
+// of its values either way. A step slower than its whole window is a ramp whose time constant and
+// depth only the samples' ratio fixes: the solver ends such a fit once its step is below its
+// tolerance of 1e-7 of the values, so they agree to about that, and so do the traces summed over
+// the recording, which hold that fit's levels.
+TEST(FittedDetectors, DriftingRecordingGivesTheRecordedFits)
+{
+    const std::vector<float> x = driftingRecording();
+    QFile file(QStringLiteral(TVN_TEST_DATA_DIR "/drifting_fits.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QTextStream in(&file);
+    const auto close = [](double got, double want, double tol) {
+        return got == want || (std::isnan(got) && std::isnan(want)) || std::abs(got - want) <= tol * std::abs(want);
+    };
+    for (const char *model : {"singleStepAdept2", "multistepsadept"}) {
+        SCOPED_TRACE(model);
+        Dict params = driftingRecord(model);
+        SignalExtraction engine(params, std::span<const float>(x));
+        const ExtractionResult r = engine.runanalysis();
+        QString name;
+        qsizetype rows = 0, columns = 0;
+        double wantMissing = 0, wantSums[2] = {0, 0};
+        in >> name >> rows >> columns >> wantMissing >> wantSums[0] >> wantSums[1];
+        ASSERT_EQ(name, QLatin1String(model));
+        ASSERT_EQ(r.result.rowCount(), rows);
+        ASSERT_EQ(r.result.columnCount(), columns);
+        ASSERT_GT(rows, 20);
+        QStringList names;
+        for (qsizetype c = 0; c < r.header.columnCount(); ++c)
+            names << r.header.at(0, c).toString();
+        const qsizetype tau1 = names.indexOf(QLatin1String("tau1")), tau2 = names.indexOf(QLatin1String("tau2"));
+        ASSERT_GE(std::min(tau1, tau2), 0);
+        for (qsizetype row = 0; row < rows; ++row) {
+            std::vector<double> want(std::size_t(columns), 0.0);
+            for (double &v : want)
+                in >> v;
+            // time constants in ms; the windows here are at most a few ms long
+            const bool ramp = std::abs(want[std::size_t(tau1)]) > 100 || std::abs(want[std::size_t(tau2)]) > 100;
+            for (qsizetype c = 0; c < columns; ++c) {
+                const double got = r.result.at(row, c).toDouble();
+                ASSERT_TRUE(close(got, want[std::size_t(c)], ramp ? 1e-6 : 1e-9))
+                    << "row " << row << " " << names.value(c).toStdString() << ": " << got << " against "
+                    << want[std::size_t(c)];
+            }
+        }
+        double sums[2] = {0, 0}, missing = 0;
+        for (std::size_t i = 0; i < r.fit.size(); ++i) {
+            const double v = r.fit[i];
+            if (std::isnan(v))
+                missing += 1;
+            else
+                sums[i % 2] += v;
+        }
+        EXPECT_EQ(missing, wantMissing);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_TRUE(close(sums[c], wantSums[c], 1e-6)) << c << ": " << sums[c] << " against " << wantSums[c];
     }
 }
