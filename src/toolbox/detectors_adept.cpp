@@ -4,8 +4,11 @@
 // evaluations, or no longer improving) keeps its event with "marker" set, so it can be reviewed.
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <exception>
-#include <numeric>
+#include <memory>
+#include <mutex>
 #include <tuple>
 
 #include <QLoggingCategory>
@@ -60,6 +63,7 @@ struct PendingFit {
     std::vector<std::tuple<std::int64_t, std::int64_t, double>> fills;  // level writes, before the fit's
     std::int64_t segStart = 0;
     std::vector<double> segment;
+    std::size_t segmentSize = 0;  // the segment's length, kept once run() released it
     bool multi = false;
     bool fitted = true;  // false: no fit can start (no local baseline); the level writes alone land
     double label = 0, temp_base = 0, temp_base_std = 0, inittime = 0;
@@ -77,6 +81,7 @@ struct PendingFit {
 
     void run(double dt)
     {
+        segmentSize = segment.size();
         if (!fitted)
             return;
         try {
@@ -94,46 +99,128 @@ struct PendingFit {
     }
 };
 
-// Commits the fits in event order and keeps the gap to the previous fitted event.
+// The fits measured and not yet committed, shared with the pool tasks that run them. Fits start
+// oldest first, on pool threads and on the measuring thread whenever it has to wait; it waits only
+// for fits already running, so the run never depends on a pool thread coming free.
+struct FitQueue {
+    struct Slot {
+        PendingFit fit;
+        bool done = false;  // guarded by lock
+    };
+    std::mutex lock;
+    std::condition_variable ended;
+    std::deque<Slot *> todo;  // not started, oldest first
+    std::size_t helpers = 0, running = 0;
+    double dt = 0;
+
+    // Runs fits not yet started until none is left; false when there was none.
+    bool runWaiting(bool helper)
+    {
+        bool ran = false;
+        for (;;) {
+            Slot *slot = nullptr;
+            {
+                std::lock_guard guard(lock);
+                if (todo.empty()) {
+                    if (helper)
+                        --helpers;
+                    return ran;
+                }
+                slot = todo.front();
+                todo.pop_front();
+                ++running;
+            }
+            slot->fit.run(dt);
+            {
+                std::lock_guard guard(lock);
+                slot->done = true;
+                --running;
+            }
+            ended.notify_all();
+            ran = true;
+            if (!helper)
+                return true;
+        }
+    }
+};
+
+// Commits the fits in event order and keeps the gap to the previous fitted event. Fits run side
+// by side while later events are measured; at most kWindow events and kWindowSamples samples of
+// them wait for their fit or their commit at a time.
 class FitCommitter {
 public:
     FitCommitter(DetectorRows &out, TwoColumnFit &fit, std::int64_t n, const ExtractionControl &control, double fs)
-        : m_out(out), m_traces{fit, n}, m_control(control), m_dt(1.0 / fs)
+        : m_out(out), m_traces{fit, n}, m_control(control), m_queue(std::make_shared<FitQueue>())
     {
+        m_queue->dt = 1.0 / fs;
+    }
+    FitCommitter(const FitCommitter &) = delete;
+    FitCommitter &operator=(const FitCommitter &) = delete;
+    // After a stop: fits not started are dropped, those running are waited for (they read and
+    // write the slots this object owns).
+    ~FitCommitter()
+    {
+        std::unique_lock guard(m_queue->lock);
+        m_queue->todo.clear();
+        m_queue->ended.wait(guard, [&] { return m_queue->running == 0; });
     }
     void add(PendingFit &&event)
     {
         m_samples += event.segment.size();
-        m_pending.push_back(std::move(event));
-        if (m_pending.size() >= kWindow || m_samples >= kWindowSamples)
-            flush();
+        m_pending.push_back(std::make_unique<FitQueue::Slot>(FitQueue::Slot{std::move(event)}));
+        {
+            std::lock_guard guard(m_queue->lock);
+            m_queue->todo.push_back(m_pending.back().get());
+            if (m_queue->helpers < std::size_t(Executor::threadCount())) {
+                ++m_queue->helpers;
+                Executor::post([queue = m_queue] { queue->runWaiting(true); });
+            }
+        }
+        commitDone();
+        while (!m_pending.empty() && (m_pending.size() >= kWindow || m_samples >= kWindowSamples)) {
+            awaitOldest();
+            commitDone();
+        }
     }
     void flush()
     {
-        // Longest windows first: the window's last fit to end holds up the commit, so the long
-        // ones start while the short ones can still fill the threads in beside them.
-        m_order.resize(m_pending.size());
-        std::iota(m_order.begin(), m_order.end(), std::size_t(0));
-        std::stable_sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) {
-            return m_pending[a].segment.size() > m_pending[b].segment.size();
-        });
-        tvn::parallelFor(m_pending.size(), 1, [&](std::size_t a, std::size_t b) {
-            for (std::size_t i = a; i < b; ++i)
-                m_pending[m_order[i]].run(m_dt);
-        });
-        for (const PendingFit &e : m_pending)
-            if (e.cancelled)
-                throw ExtractionStopped();
-        m_control.checkStop();
-        for (PendingFit &e : m_pending)
-            commit(e);
-        m_pending.clear();
-        m_samples = 0;
+        while (!m_pending.empty()) {
+            awaitOldest();
+            m_control.checkStop();
+            commitDone();
+        }
     }
 
 private:
-    // Events, and samples of their windows, fitted side by side before their results land.
+    // At most this many events, and samples of their segments, measured and not yet committed.
     static constexpr std::size_t kWindow = 1024, kWindowSamples = std::size_t(1) << 20;
+
+    bool oldestDone() const
+    {
+        std::lock_guard guard(m_queue->lock);
+        return m_pending.front()->done;
+    }
+    // Runs waiting fits here until the oldest has ended.
+    void awaitOldest()
+    {
+        while (!oldestDone())
+            if (!m_queue->runWaiting(false)) {
+                std::unique_lock guard(m_queue->lock);
+                m_queue->ended.wait(guard, [&] { return m_pending.front()->done; });
+            }
+    }
+    // Commits the fits that have ended, from the oldest up to the first still open.
+    void commitDone()
+    {
+        while (!m_pending.empty() && oldestDone()) {
+            const PendingFit &e = m_pending.front()->fit;
+            if (e.cancelled)
+                throw ExtractionStopped();
+            commit(e);
+            m_samples -= e.segmentSize;
+            m_pending.pop_front();
+        }
+    }
 
     void commit(const PendingFit &e)
     {
@@ -198,9 +285,8 @@ private:
     DetectorRows &m_out;
     TwoTraces m_traces;
     const ExtractionControl &m_control;
-    double m_dt;
-    std::vector<PendingFit> m_pending;
-    std::vector<std::size_t> m_order;
+    std::shared_ptr<FitQueue> m_queue;
+    std::deque<std::unique_ptr<FitQueue::Slot>> m_pending;  // oldest first
     std::size_t m_samples = 0;
     double m_prevInitial = 0, m_prevTime = 0;
     bool m_first = true;
