@@ -500,8 +500,18 @@ void RaridovuVuzuRed::plotrawdatawithfitdata()
         } else if (cells.ndim() == 1 && cells.dtype() == DType::Float32 && cells.isContiguous()) {
             curve->setSamples(fastview::SampleSource(cells.span<float>(), cells.buffer()), fs());
         } else if (fit.ndim() == 1) {
-            auto values = std::make_shared<std::vector<double>>(fit.read(0, fit.size()));
-            curve->setSamples(fastview::SampleSource(std::span<const double>(*values), values), fs());
+            // The curve draws from the whole column; made once, it becomes the document's fit
+            // (the same values), so a drawn fit is one dense copy, not a copy beside its layers.
+            const NdArray made = fit.toArray();
+            signalmodel->setFitdata(SignalFit::ofCells(made));
+            if (made.dtype() == DType::Float32)
+                curve->setSamples(fastview::SampleSource(made.span<float>(), made.buffer()), fs());
+            else if (made.dtype() == DType::Float64)
+                curve->setSamples(fastview::SampleSource(made.span<double>(), made.buffer()), fs());
+            else {
+                auto values = std::make_shared<std::vector<double>>(toDoubles(made));
+                curve->setSamples(fastview::SampleSource(std::span<const double>(*values), values), fs());
+            }
         } else {
             auto values = std::make_shared<std::vector<double>>(columnOf(fit.toArray(), column));
             curve->setSamples(fastview::SampleSource(std::span<const double>(*values), values), fs());

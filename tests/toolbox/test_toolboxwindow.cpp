@@ -25,6 +25,7 @@
 #include "chartdoc/pointcloud.h"
 #include "core/sheetgrid.h"
 #include "core/workbook.h"
+#include "fastview/tracecurve.h"
 #include "fixtures.h"
 #include "plot/axes.h"
 #include "plot/figure.h"
@@ -463,6 +464,26 @@ TEST(ToolboxWindow, LevelLinesFollowTheTraceMean)
     EXPECT_TRUE(x.w.initlevel());
     x.w.plotrawdatawithfitdata();
     EXPECT_FALSE(x.w.initlevel());
+}
+
+// A fit kept as written stretches over the trace draws over the whole trace from one dense copy,
+// which becomes the document's fit with the same values.
+TEST(ToolboxWindow, DrawnFitIsOneDenseCopyOfTheSameValues)
+{
+    Host x;
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    x.doc().setFitmode("singleStepOriginal");
+    x.doc().updatefitdata(600, 700, std::vector<double>(100, 60.5));
+    const std::vector<double> before = x.doc().fitdata().read(0, 2000);
+    x.w.plotrawdatawithfitdata();
+    auto *curve = qobject_cast<fastview::TraceCurve *>(x.w.pw->plottable(x.w.pw->plottableCount() - 1));
+    ASSERT_TRUE(curve);
+    ASSERT_EQ(curve->samples().size(), 2000u);
+    EXPECT_EQ(curve->samples().at(650), 60.5);
+    EXPECT_EQ(curve->samples().at(599), before[599]);
+    EXPECT_EQ(x.doc().fitdata().read(0, 2000), before);
+    EXPECT_TRUE(x.doc().fitdata().isCells());
+    EXPECT_EQ(x.doc().fitdata().heldBytes(x.doc().rawdata()), 2000u * 8);
 }
 
 // ---------------------------------------------------------------------------------------------
