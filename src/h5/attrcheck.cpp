@@ -1,6 +1,8 @@
 #include "h5/attrcheck.h"
 
+#include <bit>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -443,6 +445,8 @@ private:
         std::set<QByteArray> names;                            // attribute names
         std::vector<std::pair<quint64, quint64>> tables;       // symbol tables: B-tree, local heap
         std::vector<std::pair<quint64, unsigned>> chunkTrees;  // chunk index and its key rank
+        // Attributes in dense storage: their heap and name and creation-order indexes.
+        quint64 attributeHeap = kNone, attributeNames = kNone, attributeOrder = kNone;
     };
 
     void checkHeader(quint64 addr)
@@ -505,7 +509,266 @@ private:
             std::set<quint64> seen;
             checkChunkNode(tree, -1, rank, seen);
         }
+        if (!undefinedAddress(h.attributeHeap)) {
+            DenseAttributes dense(*this, h.attributeHeap);
+            if (undefinedAddress(h.attributeNames))
+                throw damaged("attribute index");
+            dense.index(h.attributeNames, 8, h.names);
+            if (!undefinedAddress(h.attributeOrder)) {
+                std::set<QByteArray> names;
+                dense.index(h.attributeOrder, 9, names);
+            }
+        }
     }
+
+    // Attributes kept in dense storage: attribute messages as objects of a fractal heap, found
+    // through B-trees (by name and by creation order) whose records hold the heap ids. The heap's
+    // header, indirect blocks and the B-tree nodes carry checksums, checked here as the library
+    // would; the direct blocks holding the messages mostly do not, so each message is checked as
+    // one in a header.
+    class DenseAttributes {
+    public:
+        DenseAttributes(FileWalk &w, quint64 addr) : m_w(w), m_addr(addr)
+        {
+            const std::size_t L = w.m_lengthSize, O = w.m_addrSize;
+            const QByteArray b = w.read(addr, 26 + 12 * L + 3 * O, damaged, "attribute heap");
+            if (!b.startsWith("FRHP") || b[4] != 0)
+                throw damaged("attribute heap");
+            checksum(b, "attribute heap");
+            Cursor c{bytes(b), 5, std::size_t(b.size()) - 4, damaged};
+            m_idLength = c.uint(2, "attribute heap");
+            if (c.uint(2, "attribute heap") != 0)
+                throw damaged("filtered attribute heap");
+            m_checksummed = c.uint(1, "attribute heap") & 2;
+            const quint64 maxManaged = c.uint(4, "attribute heap");
+            c.skip(10 * L + 2 * O, "attribute heap");
+            m_width = c.uint(2, "attribute heap");
+            m_start = c.uint(L, "attribute heap");
+            const quint64 maxDirect = c.uint(L, "attribute heap");
+            const quint64 heapBits = c.uint(2, "attribute heap");
+            c.uint(2, "attribute heap");
+            m_root = c.uint(O, "attribute heap");
+            m_rootRows = c.uint(2, "attribute heap");
+            const auto pow2 = [](quint64 v) { return v != 0 && (v & (v - 1)) == 0; };
+            if (!pow2(m_width) || !pow2(m_start) || !pow2(maxDirect) || maxDirect < m_start ||
+                maxDirect > kBlockLimit || heapBits < 8 || heapBits > 64 || maxManaged == 0 || m_idLength < 2)
+                throw damaged("attribute heap layout");
+            m_offBytes = std::size_t((heapBits + 7) / 8);
+            const unsigned directBits = unsigned(std::countr_zero(maxDirect));
+            unsigned managedBits = 0;
+            while (managedBits < 63 && (quint64(1) << (managedBits + 1)) <= maxManaged)
+                ++managedBits;
+            m_lenBytes = std::min<std::size_t>((directBits + 7) / 8, managedBits / 8 + 1);
+            m_directRows = directBits - unsigned(std::countr_zero(m_start)) + 2;
+            const unsigned firstRowBits = unsigned(std::countr_zero(m_start)) + unsigned(std::countr_zero(m_width));
+            if (heapBits < firstRowBits || m_rootRows > heapBits - firstRowBits + 1)
+                throw damaged("attribute heap rows");
+            m_blockHead = 5 + O + m_offBytes + (m_checksummed ? 4 : 0);
+        }
+
+        // Walks a B-tree of attribute records of `type` (8: by name, 9: by creation order).
+        void index(quint64 addr, unsigned type, std::set<QByteArray> &names)
+        {
+            const std::size_t L = m_w.m_lengthSize, O = m_w.m_addrSize;
+            const QByteArray b = m_w.read(addr, 22 + O + L, damaged, "attribute index");
+            if (!b.startsWith("BTHD") || b[4] != 0 || quint8(b[5]) != type)
+                throw damaged("attribute index");
+            checksum(b, "attribute index");
+            Cursor c{bytes(b), 6, std::size_t(b.size()) - 4, damaged};
+            m_nodeSize = c.uint(4, "attribute index");
+            m_recordSize = c.uint(2, "attribute index");
+            const quint64 depth = c.uint(2, "attribute index");
+            c.skip(2, "attribute index");
+            const quint64 root = c.uint(O, "attribute index");
+            const quint64 rootRecords = c.uint(2, "attribute index");
+            if (m_recordSize != (type == 8 ? 17u : 13u) || m_nodeSize < 64 || m_nodeSize > kBlockLimit || depth > 16)
+                throw damaged("attribute index");
+            // The sizes of the fields counting records below each level, as the library derives
+            // them from the node size.
+            m_maxRecords.assign(depth + 1, 0);
+            m_cumulative.assign(depth + 1, 0);
+            m_cumulativeSize.assign(depth + 1, 0);
+            m_maxRecords[0] = (m_nodeSize - 10) / m_recordSize;
+            m_cumulative[0] = m_maxRecords[0];
+            m_countSize = encodedSize(m_maxRecords[0]);
+            for (quint64 u = 1; u <= depth; ++u) {
+                const quint64 pointer = O + m_countSize + (u > 1 ? m_cumulativeSize[u - 1] : 0);
+                if (m_nodeSize < 10 + pointer)
+                    throw damaged("attribute index");
+                m_maxRecords[u] = (m_nodeSize - 10 - pointer) / (m_recordSize + pointer);
+                if (m_maxRecords[u] == 0)
+                    throw damaged("attribute index");
+                const quint64 cum = (m_maxRecords[u] + 1) * m_cumulative[u - 1] + m_maxRecords[u];
+                m_cumulative[u] = cum;
+                m_cumulativeSize[u] = encodedSize(cum);
+            }
+            if (!m_w.undefinedAddress(root))
+                node(root, unsigned(depth), rootRecords, type, names);
+            else if (rootRecords != 0)
+                throw damaged("attribute index");
+        }
+
+    private:
+        static std::size_t encodedSize(quint64 v)
+        {
+            unsigned bits = 0;
+            while (bits < 63 && (quint64(1) << (bits + 1)) <= v)
+                ++bits;
+            return bits / 8 + 1;
+        }
+
+        static void checksum(const QByteArray &b, const char *what)
+        {
+            const std::size_t n = std::size_t(b.size()) - 4;
+            if (direct::checksumLookup3(b.data(), n) != readLE(b.data() + n, 4))
+                throw damaged(what);
+        }
+
+        void node(quint64 addr, unsigned depth, quint64 records, unsigned type, std::set<QByteArray> &names)
+        {
+            m_w.countNode(m_nodes, addr, "attribute index loops");
+            if (records > m_maxRecords[depth])
+                throw damaged("attribute index node");
+            const std::size_t O = m_w.m_addrSize;
+            const quint64 pointer = depth > 0 ? O + m_countSize + (depth > 1 ? m_cumulativeSize[depth - 1] : 0) : 0;
+            const quint64 used = 6 + records * m_recordSize + (depth > 0 ? (records + 1) * pointer : 0);
+            QByteArray b = m_w.read(addr, used + 4, damaged, "attribute index node");
+            if (!b.startsWith(depth > 0 ? "BTIN" : "BTLF") || b[4] != 0 || quint8(b[5]) != type)
+                throw damaged("attribute index node");
+            checksum(b, "attribute index node");
+            Cursor c{bytes(b), 6, std::size_t(used), damaged};
+            for (quint64 i = 0; i < records; ++i) {
+                Cursor record = c.part(m_recordSize, "attribute record");
+                object(reinterpret_cast<const char *>(record.p + record.at), names);
+            }
+            for (quint64 i = 0; depth > 0 && i <= records; ++i) {
+                const quint64 child = c.uint(O, "attribute index node");
+                const quint64 childRecords = c.uint(m_countSize, "attribute index node");
+                if (depth > 1)
+                    c.uint(std::size_t(m_cumulativeSize[depth - 1]), "attribute index node");
+                node(child, depth - 1, childRecords, type, names);
+            }
+        }
+
+        // The attribute message a heap id names.
+        void object(const char *id, std::set<QByteArray> &names)
+        {
+            const unsigned head = quint8(id[0]);
+            if ((head >> 6) != 0)
+                throw damaged("attribute heap id");
+            const unsigned kind = (head >> 4) & 3;
+            if (kind == 1)  // a huge object with its own index: left to the library
+                return;
+            if (kind != 0 || 1 + m_offBytes + m_lenBytes > 8 || 1 + m_offBytes + m_lenBytes > m_idLength)
+                throw damaged("attribute heap id");
+            const quint64 offset = readLE(id + 1, m_offBytes), length = readLE(id + 1 + m_offBytes, m_lenBytes);
+            const QByteArray &block = locate(offset, length);
+            const AttributeCheck a = checkAttribute(
+                Cursor{bytes(block), std::size_t(m_at), std::size_t(m_at + length), damaged}, m_w.m_lengthSize);
+            if (!names.insert(a.name).second)
+                throw damaged("attribute names repeat");
+            if (a.sharedType)
+                m_w.shared(a.sharedTypeAt);
+            if (a.sharedShape)
+                m_w.shared(a.sharedShapeAt);
+            if (a.vlenItem != 0 && a.count > 0)
+                m_w.vlenData(a);
+        }
+
+        quint64 rowBlock(unsigned row) const { return row <= 1 ? m_start : m_start << (row - 1); }
+
+        // The direct block holding bytes [offset, offset + length) of the heap; `m_at` is where
+        // they start in it.
+        const QByteArray &locate(quint64 offset, quint64 length)
+        {
+            if (length == 0)
+                throw damaged("attribute heap id");
+            if (m_rootRows == 0)
+                return directBlock(m_root, m_start, 0, offset, length);
+            quint64 blockAddr = m_root, blockOffset = 0;
+            unsigned rows = unsigned(m_rootRows);
+            for (int level = 0; level < 64; ++level) {
+                const QByteArray &ib = indirectBlock(blockAddr, rows, blockOffset);
+                if (offset < blockOffset)
+                    throw damaged("attribute heap id");
+                quint64 rel = offset - blockOffset, rowStart = 0;
+                bool inChild = false;
+                for (unsigned r = 0; r < rows && !inChild; ++r) {
+                    const quint64 size = rowBlock(r), span = size * m_width;
+                    if (rel >= span) {
+                        rel -= span;
+                        rowStart += span;
+                        continue;
+                    }
+                    const quint64 col = rel / size;
+                    const quint64 entry = quint64(r) * m_width + col;
+                    const std::size_t at = 5 + m_w.m_addrSize + m_offBytes + std::size_t(entry) * m_w.m_addrSize;
+                    const quint64 child = readLE(ib.data() + at, m_w.m_addrSize);
+                    if (m_w.undefinedAddress(child))
+                        throw damaged("attribute heap id");
+                    const quint64 childOffset = blockOffset + rowStart + col * size;
+                    if (r < m_directRows)
+                        return directBlock(child, size, childOffset, offset, length);
+                    blockAddr = child;
+                    blockOffset = childOffset;
+                    rows = unsigned(std::countr_zero(size)) -
+                           unsigned(std::countr_zero(m_start) + std::countr_zero(quint64(m_width))) + 1;
+                    inChild = true;
+                }
+                if (!inChild)
+                    throw damaged("attribute heap id");
+            }
+            throw damaged("attribute heap");
+        }
+
+        const QByteArray &indirectBlock(quint64 addr, unsigned rows, quint64 blockOffset)
+        {
+            const std::size_t O = m_w.m_addrSize;
+            const quint64 entries = quint64(rows) * m_width;
+            const QByteArray &b = cached(addr, 5 + O + m_offBytes + entries * O + 4, "FHIB", blockOffset, true);
+            return b;
+        }
+
+        const QByteArray &directBlock(quint64 addr, quint64 size, quint64 blockOffset, quint64 offset, quint64 length)
+        {
+            const QByteArray &b = cached(addr, size, "FHDB", blockOffset, false);
+            const quint64 at = offset - blockOffset;
+            if (at < m_blockHead || at > size || length > size - at)
+                throw damaged("attribute outside its heap block");
+            m_at = at;
+            return b;
+        }
+
+        const QByteArray &cached(quint64 addr, quint64 size, const char *sig, quint64 blockOffset, bool sum)
+        {
+            if (const auto it = m_blocks.find(addr); it != m_blocks.end()) {
+                if (quint64(it->second.size()) != size)
+                    throw damaged("attribute heap block");
+                return it->second;
+            }
+            if (++m_w.m_nodes > kNodeLimit)
+                throw indexDamaged("too many index nodes");
+            QByteArray b = m_w.read(addr, size, damaged, "attribute heap block");
+            if (!b.startsWith(sig) || b[4] != 0 || readLE(b.data() + 5, m_w.m_addrSize) != m_addr ||
+                readLE(b.data() + 5 + m_w.m_addrSize, m_offBytes) != blockOffset)
+                throw damaged("attribute heap block");
+            if (sum)
+                checksum(b, "attribute heap block");
+            return m_blocks.emplace(addr, std::move(b)).first->second;
+        }
+
+        FileWalk &m_w;
+        quint64 m_addr;
+        quint64 m_idLength = 8, m_width = 4, m_start = 512, m_root = kNone, m_rootRows = 0;
+        bool m_checksummed = false;
+        std::size_t m_offBytes = 4, m_lenBytes = 2, m_blockHead = 0;
+        unsigned m_directRows = 0;
+        quint64 m_nodeSize = 512, m_recordSize = 17, m_countSize = 1;
+        std::vector<quint64> m_maxRecords, m_cumulative, m_cumulativeSize;
+        std::set<quint64> m_nodes;
+        std::map<quint64, QByteArray> m_blocks;
+        quint64 m_at = 0;
+    };
 
     void messages(Header &h, const QByteArray &block, std::size_t at, std::size_t end)
     {
@@ -679,10 +942,10 @@ private:
             const unsigned f = unsigned(body.uint(1, "attribute info"));
             if (f & 1)
                 body.skip(2, "attribute info");
-            needAddress(body.uint(m_addrSize, "attribute info"), 16, damaged, "attribute heap");
-            needAddress(body.uint(m_addrSize, "attribute info"), 16, damaged, "attribute index");
+            h.attributeHeap = body.uint(m_addrSize, "attribute info");
+            h.attributeNames = body.uint(m_addrSize, "attribute info");
             if (f & 2)
-                needAddress(body.uint(m_addrSize, "attribute info"), 16, damaged, "attribute index");
+                h.attributeOrder = body.uint(m_addrSize, "attribute info");
             break;
         }
         case 0x16:  // reference count

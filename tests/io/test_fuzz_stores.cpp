@@ -146,10 +146,13 @@ std::vector<StoreTarget> storeTargets(const QTemporaryDir &dir)
         {"tvnfig", figureFile(dir), readFigure},
         {"tvnmd1", modelFile(dir, true), [](const QString &p) { toolbox::loadModelFile(p); }},
         {"tvnmd2", modelFile(dir, false), [](const QString &p) { toolbox::loadModelFile(p); }},
-        // More events than an object header keeps in place: the attributes move to a heap.
+        // Twelve events: older builds moved that many attributes to a heap; ours keep them in place.
         {"tvnmd1many", modelFile(dir, true, 12), [](const QString &p) { toolbox::loadModelFile(p); }},
         // Written by the Python toolbox: old-style object headers and group indexes.
         {"tvnmd1py", readAll(QStringLiteral(TVN_TEST_DATA_DIR "/python-layout1.tvnmd")),
+         [](const QString &p) { toolbox::loadModelFile(p); }},
+        // As older builds wrote it: twelve events in dense attribute storage (a heap and indexes).
+        {"tvnmd1dense", readAll(QStringLiteral(TVN_TEST_DATA_DIR "/dense-layout1.tvnmd")),
          [](const QString &p) { toolbox::loadModelFile(p); }},
     };
 }

@@ -1,0 +1,182 @@
+// The check of a stored file before the store library opens it: files the library writes in its
+// several layouts pass, and damage the library would trust is refused with a message.
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "h5/attrcheck.h"
+#include "h5/hdf5.h"
+
+using namespace tvn;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &b)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(b) == b.size());
+}
+
+QString attributeName(int i)
+{
+    return QStringLiteral("event%1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+// A group "g" with `count` text attributes, kept as the library does by default: in the header
+// up to eight, then in dense storage (a heap, and B-trees by name and creation order). The last one
+// is of variable length, so its text lies in a global heap.
+void writeAttributes(const QString &path, int count, bool oldFormat)
+{
+    using h5::check;
+    using h5::checkId;
+    using h5::Handle;
+    const QByteArray name = QFile::encodeName(path);
+    Handle fapl(checkId(H5Pcreate(H5P_FILE_ACCESS), "fapl"));
+    if (!oldFormat)
+        check(H5Pset_libver_bounds(fapl, H5F_LIBVER_V18, H5F_LIBVER_V110), "bounds");
+    Handle file(checkId(H5Fcreate(name.constData(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl), "create"));
+    Handle gcpl(checkId(H5Pcreate(H5P_GROUP_CREATE), "gcpl"));
+    if (!oldFormat)
+        check(H5Pset_attr_creation_order(gcpl, H5P_CRT_ORDER_TRACKED | H5P_CRT_ORDER_INDEXED), "order");
+    Handle g(checkId(H5Gcreate2(file, "g", H5P_DEFAULT, gcpl, H5P_DEFAULT), "group"));
+    Handle space(checkId(H5Screate(H5S_SCALAR), "space"));
+    for (int i = 0; i < count; ++i) {
+        const QByteArray value = QStringLiteral("the value of attribute %1, padded out").arg(i).toUtf8();
+        const bool vlen = i == count - 1;
+        Handle type(checkId(H5Tcopy(H5T_C_S1), "type"));
+        check(H5Tset_size(type, vlen ? H5T_VARIABLE : size_t(value.size())), "size");
+        const QByteArray an = attributeName(i).toUtf8();
+        Handle a(checkId(H5Acreate2(g, an.constData(), type, space, H5P_DEFAULT, H5P_DEFAULT), "attribute"));
+        const char *text = value.constData();
+        check(vlen ? H5Awrite(a, type, &text) : H5Awrite(a, type, text), "write");
+    }
+}
+
+// Every attribute of "g" read through the library, as a reader would after the check.
+int readAllAttributes(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    h5::Handle file(h5::checkId(H5Fopen(name.constData(), H5F_ACC_RDONLY, H5P_DEFAULT), "open"));
+    h5::Handle g(h5::checkId(H5Gopen2(file, "g", H5P_DEFAULT), "group"));
+    H5O_info_t info;
+    h5::check(H5Oget_info2(g, &info, H5O_INFO_NUM_ATTRS), "info");
+    return int(info.num_attrs);
+}
+
+}  // namespace
+
+TEST(StoredFileCheck, FilesTheLibraryWritesPass)
+{
+    QTemporaryDir dir;
+    // Few attributes stay in the header; in the old format many make a header of several blocks;
+    // in the 1.8 format they fill a heap whose root block is indirect with rows of its own indirect
+    // blocks, found through B-trees two levels deep.
+    for (const bool oldFormat : {true, false}) {
+        for (const int count : {3, 12, oldFormat ? 500 : 20000}) {
+            SCOPED_TRACE(testing::Message() << count << (oldFormat ? " old format" : " 1.8 format"));
+            const QString path = dir.filePath(QStringLiteral("a%1-%2.h5").arg(count).arg(oldFormat));
+            writeAttributes(path, count, oldFormat);
+            if (count == 20000) {  // the structures this case is for
+                const QByteArray b = readFile(path);
+                EXPECT_GT(b.count("FHIB"), 1);
+                EXPECT_GT(b.count("BTIN"), 2);
+            }
+            EXPECT_NO_THROW(h5::checkStoredFile(path));
+            EXPECT_EQ(readAllAttributes(path), count);
+        }
+    }
+}
+
+TEST(StoredFileCheck, DamagedDenseAttributesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("dense.h5");
+    writeAttributes(path, 3000, false);
+    const QByteArray good = readFile(path);
+    // An attribute message in the heap: version 3, flags, then the name, type and shape sizes in two
+    // bytes each and the name's encoding, then the name with its end.
+    const QByteArray name = attributeName(1234).toUtf8() + '\0';
+    const qsizetype at = good.indexOf(name);
+    ASSERT_GT(at, 9);
+    const qsizetype msg = at - 9;
+    ASSERT_EQ(good[msg], 3);
+    const struct {
+        const char *what;
+        qsizetype at;
+        QByteArray bytes;
+        const char *says;
+    } cases[] = {
+        {"name past its object", msg + 2, QByteArray("\xff\x7f", 2), "an attribute of the file is damaged"},
+        {"name without its end", at + name.size() - 1, QByteArray("x", 1), "an attribute of the file is damaged"},
+        {"text longer than its object", msg + 4, QByteArray("\xff\x00", 2), "an attribute of the file is damaged"},
+        {"heap header", good.indexOf("FRHP") + 12, QByteArray("\x01", 1), "attribute heap"},
+        {"name index", good.indexOf("BTHD") + 8, QByteArray("\x7f", 1), "attribute index"},
+        {"name index leaf", good.indexOf("BTLF") + 7, QByteArray("\x5a", 1), "attribute index node"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(c.at, 0);
+        QByteArray b = good;
+        b.replace(c.at, c.bytes.size(), c.bytes);
+        ASSERT_NE(b, good);
+        const QString damaged = dir.filePath("damaged.h5");
+        writeFile(damaged, b);
+        try {
+            h5::checkStoredFile(damaged);
+            ADD_FAILURE() << "passed";
+        } catch (const FormatError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.says))) << e.message().toStdString();
+        }
+    }
+}
+
+TEST(StoredFileCheck, DamagedHeadersAndIndexesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("old.h5");
+    writeAttributes(path, 3, true);
+    const QByteArray good = readFile(path);
+    const auto withBytes = [&](qsizetype at, const QByteArray &bytes) {
+        QByteArray b = good;
+        b.replace(at, bytes.size(), bytes);
+        return b;
+    };
+    const QByteArray undefined(8, '\xff');
+    const qsizetype tree = good.indexOf("TREE"), heap = good.indexOf("HEAP");
+    ASSERT_GT(tree, 0);
+    ASSERT_GT(heap, 0);
+    const struct {
+        const char *what;
+        QByteArray file;
+        const char *says;
+    } cases[] = {
+        // The root's entry in the superblock names its header at 8 + 16 + 4 * 8 + 8.
+        {"root header past the end", withBytes(64, QByteArray("\x00\x00\x00\x10\x00\x00\x00\x00", 8)),
+         "an object header of the file is damaged"},
+        {"root header of another version", withBytes(96, QByteArray("\x07", 1)), "header version"},
+        {"group tree of another kind", withBytes(tree + 4, QByteArray("\x01", 1)), "a group index"},
+        {"heap data outside the file", withBytes(heap + 24, undefined), "a group index"},
+        {"superblock sizes", withBytes(13, QByteArray("\x03", 1)), "address sizes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString damaged = dir.filePath("damaged.h5");
+        writeFile(damaged, c.file);
+        try {
+            h5::checkStoredFile(damaged);
+            ADD_FAILURE() << "passed";
+        } catch (const FormatError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.says))) << e.message().toStdString();
+        }
+    }
+}
