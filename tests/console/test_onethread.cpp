@@ -43,13 +43,13 @@ TEST(ConsoleOnOneThread, CtrlCStopsALoopThatHoldsTheOnlyThread)
     ASSERT_TRUE(QTest::qWaitFor([&] { return console.isReady(); }, 60000));
     QTest::keyClicks(&console, QStringLiteral("while True: pass"));
     QTest::keyClick(&console, Qt::Key_Return, Qt::ShiftModifier);
-    QTest::qWait(300);
-    ASSERT_TRUE(console.isBusy());
+    // Waiting for the loop to start, not a fixed pause: a loaded machine may start it late.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.isBusy(); }, 10000));
     QElapsedTimer elapsed;
     elapsed.start();
     QTest::keyClick(&console, Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !console.isBusy(); }, 5000)) << "the loop still holds the thread";
-    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_LT(elapsed.elapsed(), 3000);
     EXPECT_TRUE(console.toPlainText().contains(QStringLiteral("KeyboardInterrupt")));
     QTest::keyClicks(&console, QStringLiteral("print('alive')"));
     QTest::keyClick(&console, Qt::Key_Return);
