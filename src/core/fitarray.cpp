@@ -403,6 +403,19 @@ bool FitArray::equals(const FitArray &other) const
     return true;
 }
 
+const void *FitArray::sharedSamples(qsizetype column) const
+{
+    if (column < 0 || column >= columnCount())
+        return nullptr;
+    const ColumnPieces &col = *m_columns[size_t(column)];
+    if (col.pieces.size() != 1)
+        return nullptr;
+    const Piece &p = *col.pieces.front();
+    if (p.kind != Piece::Kind::Samples || p.owned != 0)
+        return nullptr;
+    return p.samples.f32 ? static_cast<const void *>(p.samples.f32) : static_cast<const void *>(p.samples.f64);
+}
+
 qint64 FitArray::heldBytes() const
 {
     qint64 bytes = 0;
@@ -521,7 +534,9 @@ namespace tvn {
 struct FitArray::Builder::State {
     // Overlay: equal to the reference column (the trace of an extraction) except inside runs, as
     // a fit is between its events.
-    enum class Mode { Linear, Levels, Overlay, Float32, Float64 };
+    // Trace: the samples of one of `traces` (all that still match are kept; their values agree on
+    // every row taken).
+    enum class Mode { Linear, Trace, Levels, Overlay, Float32, Float64 };
     Mode mode = Mode::Levels;
     qsizetype filled = 0;
     double t0 = 0, step = 0;
@@ -531,6 +546,9 @@ struct FitArray::Builder::State {
     ColumnVector<double> f64;
     const State *reference = nullptr;
     std::vector<FitLayer::Run> runs;  // Overlay
+    std::vector<Samples> traces;      // Trace
+
+    static double sample(const Samples &t, qsizetype i) { return t.f32 ? double(t.f32[i]) : t.f64[i]; }
 
     static bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     static bool fitsFloat32(double v) { return same(double(float(v)), v); }
@@ -541,6 +559,8 @@ struct FitArray::Builder::State {
         switch (mode) {
         case Mode::Linear:
             return t0 + double(i) * step;
+        case Mode::Trace:
+            return sample(traces.front(), i);
         case Mode::Levels: {
             const auto it = std::upper_bound(starts.begin(), starts.end(), i);
             return levels[size_t(it - starts.begin() - 1)];
@@ -585,6 +605,53 @@ struct FitArray::Builder::State {
         return true;
     }
 
+    // Takes the leading values that are the time at the rate, or the samples of the one shared
+    // trace (the trace column, or a fit between its events), in a tight loop; the count taken.
+    qsizetype skipShared(const double *values, qsizetype count, qsizetype stride)
+    {
+        const State *on = mode == Mode::Trace ? this : mode == Mode::Overlay ? reference : nullptr;
+        qsizetype i = 0;
+        if (mode == Mode::Linear) {
+            i = equalPrefix(values, count, stride, [&](qsizetype k) { return t0 + double(filled + k) * step; });
+        } else if (on && on->mode == Mode::Trace && on->traces.size() == 1) {
+            const qsizetype n = on == this ? count : std::min(count, on->filled - filled);
+            const Samples &t = on->traces.front();
+            if (t.f32) {
+                const float *from = t.f32 + filled;
+                i = equalPrefix(values, n, stride, [from](qsizetype k) { return double(from[k]); });
+            } else {
+                const double *from = t.f64 + filled;
+                i = equalPrefix(values, n, stride, [from](qsizetype k) { return from[k]; });
+            }
+        }
+        filled += i;
+        return i;
+    }
+
+    // How many leading values[k * stride] have the bits of expected(k), k < count: a block at a
+    // time with no branch inside, so that the compiler vectorises the comparison.
+    template <class F>
+    static qsizetype equalPrefix(const double *values, qsizetype count, qsizetype stride, const F &expected)
+    {
+        constexpr qsizetype kBlock = 64;
+        qsizetype i = 0;
+        for (; i + kBlock <= count; i += kBlock) {
+            std::uint64_t differ = 0;
+            for (qsizetype k = i; k < i + kBlock; ++k) {
+                std::uint64_t a, b;
+                const double v = values[k * stride], e = expected(k);
+                std::memcpy(&a, &v, sizeof a);
+                std::memcpy(&b, &e, sizeof b);
+                differ |= a ^ b;
+            }
+            if (differ)
+                break;
+        }
+        while (i < count && same(values[i * stride], expected(i)))
+            ++i;
+        return i;
+    }
+
     // Moves the rows taken so far to the next form that can hold them (and more).
     void widen(qsizetype rows, qsizetype most)
     {
@@ -593,7 +660,9 @@ struct FitArray::Builder::State {
         bool narrow = mode != Mode::Float32;
         if (mode == Mode::Levels)
             narrow = std::all_of(levels.begin(), levels.end(), fitsFloat32);
-        else if (mode == Mode::Linear || mode == Mode::Overlay)
+        else if (mode == Mode::Trace && traces.front().f32)
+            narrow = true;
+        else if (mode == Mode::Linear || mode == Mode::Overlay || mode == Mode::Trace)
             for (qsizetype i = 0; i < filled && narrow; ++i)
                 narrow = fitsFloat32(held(i));
         if (narrow && mode != Mode::Float32) {
@@ -615,6 +684,7 @@ struct FitArray::Builder::State {
         starts = {};
         levels = {};
         runs = {};
+        traces = {};
     }
 
     void take(double v, qsizetype rows, qsizetype most)
@@ -627,6 +697,15 @@ struct FitArray::Builder::State {
                     return;
                 }
                 break;
+            case Mode::Trace: {
+                const auto differs = [&](const Samples &t) { return !same(v, sample(t, filled)); };
+                if (!std::all_of(traces.begin(), traces.end(), differs)) {
+                    std::erase_if(traces, differs);
+                    ++filled;
+                    return;
+                }
+                break;
+            }
             case Mode::Levels:
                 if (filled > 0 && same(v, levels.back())) {
                     ++filled;
@@ -693,6 +772,23 @@ void FitArray::Builder::expectLinear(qsizetype column, double t0, double step)
     }
 }
 
+void FitArray::Builder::expectTrace(qsizetype column, std::span<const KnownTrace> traces)
+{
+    State &s = m_states.at(size_t(column));
+    if (s.filled != 0)
+        return;
+    for (const KnownTrace &t : traces)
+        if (t.rows == m_rows && (t.samples.f32 || t.samples.f64))
+            s.traces.push_back(t.samples);
+    if (s.traces.empty())
+        return;
+    s.mode = State::Mode::Trace;
+    // the fits over this trace are taken as runs over it from their first row on
+    for (State &fit : m_states)
+        if (fit.reference == &s && fit.filled == 0 && fit.mode == State::Mode::Levels)
+            fit.mode = State::Mode::Overlay;
+}
+
 void FitArray::Builder::append(qsizetype column, qsizetype row0, const double *values, qsizetype count,
                                qsizetype stride)
 {
@@ -703,8 +799,11 @@ void FitArray::Builder::append(qsizetype column, qsizetype row0, const double *v
         throw ValueError(
             QStringLiteral("rows %1 to %2 of column %3 come out of order").arg(row0).arg(row0 + count).arg(column));
     const qsizetype most = std::max<qsizetype>(16, m_rows / 16);
-    for (qsizetype i = 0; i < count; ++i)
-        s.take(values[i * stride], m_rows, most);
+    for (qsizetype i = 0; i < count;) {
+        i += s.skipShared(values + i * stride, count - i, stride);
+        if (i < count)
+            s.take(values[i++ * stride], m_rows, most);
+    }
 }
 
 namespace {
@@ -752,6 +851,10 @@ FitArray FitArray::Builder::finish()
             p->kind = Piece::Kind::Linear;
             p->t0 = s.t0;
             p->step = s.step;
+            break;
+        case State::Mode::Trace:
+            p->kind = Piece::Kind::Samples;
+            p->samples = s.traces.front();
             break;
         case State::Mode::Levels:
             p->kind = Piece::Kind::Levels;

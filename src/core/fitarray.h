@@ -74,6 +74,11 @@ public:
         const float *f32 = nullptr;
         const double *f64 = nullptr;
     };
+    // A trace an array read back may share, `rows` samples long (a channel of an open recording).
+    struct KnownTrace {
+        Samples samples;
+        qsizetype rows = 0;
+    };
 
     FitArray() = default;  // 0 x 0
     // The columns of a frame as they are (older files, arrays made by hand).
@@ -114,19 +119,25 @@ public:
     bool equals(const FitArray &other) const;
     // True when both are the same pieces (a copy no one has replaced).
     bool sharesStorageWith(const FitArray &other) const { return m_columns == other.m_columns; }
+    // The first sample of the trace the column reads in place without a copy of its own (one
+    // shared, such as the recording's), or nullptr.
+    const void *sharedSamples(qsizetype column) const;
     // Bytes the array keeps of its own (levels, stored cells, widened samples); shared samples of a
     // recording are not counted.
     qint64 heldBytes() const;
 
     // Builds an array from rows handed over in order, a block at a time (a stored array being
-    // read), keeping each column in the smallest form that gives back every value: linear, levels,
-    // float32 cells, or float64 cells.
+    // read), keeping each column in the smallest form that gives back every value: linear, a
+    // known trace shared, levels, runs over the trace column, float32 cells, or float64 cells.
     class Builder {
     public:
         Builder(qsizetype rows, qsizetype columns);
         ~Builder();
         // The column is first tried as t0 + i * step (the time of an extraction at its rate).
         void expectLinear(qsizetype column, double t0, double step);
+        // The column is first tried as one of these traces (those of its length): when every value
+        // is that trace's sample, the array reads the trace's samples in place and holds none.
+        void expectTrace(qsizetype column, std::span<const KnownTrace> traces);
         // Rows [row0, row0 + count) of a column, values[i * stride]. ValueError for rows out of order.
         void append(qsizetype column, qsizetype row0, const double *values, qsizetype count, qsizetype stride = 1);
         // ValueError when a column has not received every row.

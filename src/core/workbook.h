@@ -154,7 +154,10 @@ public:
     // keeps its stored name wherever the formats allow. Bad content (no df, no
     // metadata or one that is not a dictionary) raises FormatError, a missing file IOError.
     static std::shared_ptr<TvnTbModel> readtvntable(const QString &fileobj);
-    static std::shared_ptr<TvnTbModel> readfolderstore(const h5::Group &root, const QString &tablename);
+    // A fit array's trace column that equals one of `traces` (the project's recordings) shares its
+    // samples instead of holding a copy.
+    static std::shared_ptr<TvnTbModel> readfolderstore(const h5::Group &root, const QString &tablename,
+                                                       std::span<const FitArray::KnownTrace> traces = {});
     // The workbook names of a folder store: tablelist, else the root's child groups.
     static QStringList folderstoretables(const h5::Group &root);
 

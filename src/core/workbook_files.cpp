@@ -203,12 +203,19 @@ void writeSheet(const h5::Group &root, const QString &prefix, const Sheetgrid &s
     }
     if (sheet.fitdata) {
         const FitArray &fit = *sheet.fitdata;
-        // Written from the array's own pieces, a chunk at a time: no whole copy is made.
+        // Written from the array's own pieces, a chunk at a time: no whole copy is made. The
+        // trace and its fits, equal between events, share a block and cost about one column.
+        const size_t cols = size_t(fit.columnCount());
+        std::vector<size_t> blocks;
+        if (cols > 2)
+            blocks = {1, cols - 1};
         if (fit.allFloat64())
-            h5::putFloatColumns(root, prefix + QStringLiteral("/fitdata"), size_t(fit.rowCount()),
-                                size_t(fit.columnCount()), [&fit](size_t c, size_t row0, size_t n, double *out) {
-                                    fit.read(qsizetype(c), qsizetype(row0), qsizetype(n), out);
-                                });
+            h5::putFloatColumns(
+                root, prefix + QStringLiteral("/fitdata"), size_t(fit.rowCount()), cols,
+                [&fit](size_t c, size_t row0, size_t n, double *out) {
+                    fit.read(qsizetype(c), qsizetype(row0), qsizetype(n), out);
+                },
+                {}, blocks);
         else
             h5::putFrame(root, prefix + QStringLiteral("/fitdata"), toStoreFrame(fit.toFrame()));
     }
@@ -260,7 +267,30 @@ std::shared_ptr<Sheetgrid> readSheet(const h5::direct::Group &group)
     return readSheetFrames(group);
 }
 
-std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group)
+// The stretches of `traces` an extraction starting near sample `start` (its initial time at its
+// rate, rounded either way) and `rows` long may have been made from.
+std::vector<FitArray::KnownTrace> tracesFrom(std::span<const FitArray::KnownTrace> traces, double start, size_t rows)
+{
+    std::vector<FitArray::KnownTrace> out;
+    if (!std::isfinite(start) || std::abs(start) > 1e15)
+        return out;
+    const auto first = qsizetype(std::llround(start));
+    for (const FitArray::KnownTrace &t : traces)
+        for (qsizetype at = std::max<qsizetype>(first - 1, 0); at <= first + 1; ++at) {
+            if (at > t.rows || qsizetype(rows) > t.rows - at)
+                continue;
+            FitArray::KnownTrace part = t;
+            part.rows = qsizetype(rows);
+            if (part.samples.f32)
+                part.samples.f32 += at;
+            else if (part.samples.f64)
+                part.samples.f64 += at;
+            out.push_back(std::move(part));
+        }
+    return out;
+}
+
+std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group, std::span<const FitArray::KnownTrace> traces)
 {
     auto sheet = readSheetFrames(group);
     if (const h5::Group fitGroup = group.findGroup(QStringLiteral("fitdata")); fitGroup.valid()) {
@@ -277,6 +307,10 @@ std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group)
                 builder.emplace(qsizetype(rows), qsizetype(cols));
                 if (cols > 0 && rateOk && startOk && fs > 0)
                     builder->expectLinear(0, t0, 1000.0 / fs);
+                // an extraction's trace is the recording's from its initial time on: read back,
+                // it is shared again
+                if (cols > 1 && !traces.empty())
+                    builder->expectTrace(1, tracesFrom(traces, startOk && rateOk ? t0 * fs / 1000 : 0, rows));
             },
             [&](size_t c, size_t row0, size_t n, const double *values, size_t stride) {
                 builder->append(qsizetype(c), qsizetype(row0), values, qsizetype(n), qsizetype(stride));
@@ -331,7 +365,7 @@ QStringList orderedNames(const h5::Group &g, const QString &attr)
     return names;
 }
 
-std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g)
+std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g, std::span<const FitArray::KnownTrace> traces)
 {
     auto wb = std::make_shared<TvnTbModel>();
     // A log that is missing or unreadable costs only the log: one line, and the sheets are read.
@@ -366,7 +400,7 @@ std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g)
             if (!sheet.valid())
                 throw FormatError(
                     QStringLiteral("%1: the sheet %2 is listed but not stored").arg(g.path(), pyRepr(name)));
-            read = readSheet(sheet);
+            read = readSheet(sheet, traces);
         }
         // A stored name is kept wherever the formats allow it.
         wb->addStoredSheet(name, std::move(read));
@@ -533,14 +567,15 @@ void TvnTbModel::to_mat(const QString &filename) const
 std::shared_ptr<TvnTbModel> TvnTbModel::readtvntable(const QString &fileobj)
 {
     h5::File f = h5::File::openRead(fileobj);
-    return readWorkbookGroup(f.root());
+    return readWorkbookGroup(f.root(), {});
 }
 
-std::shared_ptr<TvnTbModel> TvnTbModel::readfolderstore(const h5::Group &root, const QString &tablename)
+std::shared_ptr<TvnTbModel> TvnTbModel::readfolderstore(const h5::Group &root, const QString &tablename,
+                                                        std::span<const FitArray::KnownTrace> traces)
 {
     if (!root.isGroup(tablename))
         throw FormatError(QStringLiteral("the folder store has no workbook %1").arg(pyRepr(tablename)));
-    return readWorkbookGroup(root.openGroup(tablename));
+    return readWorkbookGroup(root.openGroup(tablename), traces);
 }
 
 QStringList TvnTbModel::folderstoretables(const h5::Group &root)

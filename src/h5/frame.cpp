@@ -629,8 +629,20 @@ void putFrame(const Group &root, const QString &key, const FrameData &frame, con
 }
 
 void putFloatColumns(const Group &root, const QString &key, size_t rows, size_t cols,
-                     const std::function<void(size_t, size_t, size_t, double *)> &fill, const StoreOptions &opts)
+                     const std::function<void(size_t, size_t, size_t, double *)> &fill, const StoreOptions &opts,
+                     std::span<const size_t> blocks)
 {
+    std::vector<size_t> widths(blocks.begin(), blocks.end());
+    if (widths.empty())
+        widths.assign(cols, 1);
+    size_t total = 0;
+    for (size_t w : widths) {
+        if (w == 0)
+            throw ValueError(QStringLiteral("a block of a stored frame holds no column"));
+        total += w;
+    }
+    if (total != cols)
+        throw ValueError(QStringLiteral("blocks of %1 columns for a frame of %2").arg(total).arg(cols));
     if (rows == 0 || cols == 0) {
         FrameData empty;
         empty.columns = Axis::range(cols);
@@ -665,15 +677,36 @@ void putFloatColumns(const Group &root, const QString &key, size_t rows, size_t 
         writeAttribute(ds, QStringLiteral("kind"), QStringLiteral("integer"));
         writeAttribute(ds, QStringLiteral("name"), PyValue());
     }
-    writeAttribute(g.id(), QStringLiteral("nblocks"), int64_t(cols));
-    for (size_t c = 0; c < cols; ++c) {
-        const QString valuesName = QStringLiteral("block%1_values").arg(c);
-        ArraySpec spec{DType::Float64, 8, {hsize_t(rows), 1}, nullptr};
+    writeAttribute(g.id(), QStringLiteral("nblocks"), int64_t(widths.size()));
+    size_t first = 0;
+    for (size_t b = 0; b < widths.size(); ++b) {
+        const size_t k = widths[b];
+        const QString valuesName = QStringLiteral("block%1_values").arg(b);
+        ArraySpec spec{DType::Float64, 8, {hsize_t(rows), hsize_t(k)}, nullptr};
         Handle ds = writeCArrayRows(
             g, valuesName, spec,
-            [&](size_t row0, size_t n, void *buf) { fill(c, row0, n, static_cast<double *>(buf)); }, packed);
+            [&](size_t row0, size_t n, void *buf) {
+                auto *out = static_cast<double *>(buf);
+                if (k == 1) {
+                    fill(first, row0, n, out);
+                    return;
+                }
+                // a row's cells side by side, as the block stores them (chunks fill on many threads)
+                thread_local std::vector<double> one;
+                one.resize(n);
+                for (size_t j = 0; j < k; ++j) {
+                    fill(first + j, row0, n, one.data());
+                    for (size_t i = 0; i < n; ++i)
+                        out[i * k + j] = one[i];
+                }
+            },
+            packed);
         writeBool(ds, QStringLiteral("transposed"), true);
-        writeIndexNode(g, QStringLiteral("block%1_items").arg(c), Axis::of({PyValue(int64_t(c))}), false, opts);
+        std::vector<PyValue> items;
+        for (size_t j = 0; j < k; ++j)
+            items.emplace_back(int64_t(first + j));
+        writeIndexNode(g, QStringLiteral("block%1_items").arg(b), Axis::of(items), false, opts);
+        first += k;
     }
 }
 

@@ -5,6 +5,7 @@
 // table layer converts its frames to and from it.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include <QString>
@@ -77,9 +78,13 @@ void putFrame(const Group &root, const QString &key, const FrameData &frame, con
 // a block at a time: `fill(column, row0, count, out)` writes rows [row0, row0 + count) of a column.
 // Nothing of the frame is held whole. Each column is a block of its own (pandas reads the frame
 // the same), compressed by blosc's zstd with bit shuffle, so a column of few distinct values or of
-// evenly spaced times compresses to almost nothing.
+// evenly spaced times compresses to almost nothing. `blocks`, when given, are the numbers of
+// columns of each block in order (their sum is `cols`): columns that are mostly equal (a trace and
+// its fits between events) kept in one block cost about as much as one of them, since bit shuffle
+// then sets their equal bits side by side.
 void putFloatColumns(const Group &root, const QString &key, size_t rows, size_t cols,
-                     const std::function<void(size_t, size_t, size_t, double *)> &fill, const StoreOptions &opts = {});
+                     const std::function<void(size_t, size_t, size_t, double *)> &fill, const StoreOptions &opts = {},
+                     std::span<const size_t> blocks = {});
 // Reads a frame whose every block holds floating-point numbers a block of rows at a time, without
 // holding the frame: `shape(rows, cols)` first, then `sink(column, row0, count, values, stride)`
 // with values[i * stride] the column's rows in order (columns by their place in axis0; the row

@@ -1,5 +1,6 @@
 #include "h5/pytables.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -931,6 +932,104 @@ std::vector<QByteArray> readFixedStrings(hid_t ds)
     return out;
 }
 
+namespace {
+
+// The rows of a long blosc-compressed array, read chunk by chunk in order with raw chunk reads and
+// decompressed on the executor a batch at a time (the library's filter runs on one core). Every
+// chunk's block is checked to lie inside the file before anything is handed on. False, with
+// nothing handed on, for what it does not cover (other filters or types, chunks not stored): the
+// library reads those.
+bool readChunksInParallel(hid_t ds, hid_t memType, hsize_t rows, hsize_t k, size_t itemSize,
+                          const std::function<void(size_t, size_t, const void *)> &sink)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    Handle dcpl(H5Dget_create_plist(ds));
+    hsize_t chunk[2] = {0, 0};
+    unsigned flags = 0;
+    size_t nvalues = 0;
+    if (!dcpl.valid() || H5Pget_layout(dcpl) != H5D_CHUNKED || H5Pget_chunk(dcpl, 2, chunk) != 2 || chunk[1] != k ||
+        chunk[0] == 0 || H5Pget_nfilters(dcpl) != 1 ||
+        H5Pget_filter2(dcpl, 0, &flags, &nvalues, nullptr, 0, nullptr, nullptr) != 32001) {
+        H5Eclear2(H5E_DEFAULT);
+        return false;
+    }
+    Handle type(H5Dget_type(ds));
+    if (!type.valid() || H5Tequal(type, memType) <= 0 || H5Tget_size(type) != itemSize) {
+        H5Eclear2(H5E_DEFAULT);
+        return false;
+    }
+    const size_t chunkRows = size_t(chunk[0]), rowBytes = size_t(k) * itemSize, chunkBytes = chunkRows * rowBytes;
+    const size_t chunks = size_t((rows + chunk[0] - 1) / chunk[0]);
+    if (chunks < 2 || chunkBytes > (size_t(16) << 20))
+        return false;
+    Handle space(H5Dget_space(ds));
+    hsize_t stored = 0;
+    if (!space.valid() || H5Dget_num_chunks(ds, space, &stored) < 0 || stored != chunks) {
+        H5Eclear2(H5E_DEFAULT);
+        return false;
+    }
+    Handle file(H5Iget_file_id(ds));
+    hsize_t fileSize = 0;
+    if (!file.valid() || H5Fget_filesize(file, &fileSize) < 0)
+        return false;
+    struct Block {
+        haddr_t addr = HADDR_UNDEF;
+        hsize_t bytes = 0;
+        unsigned mask = 0;
+    };
+    std::vector<Block> blocks(chunks);
+    for (size_t c = 0; c < chunks; ++c) {
+        const hsize_t origin[2] = {hsize_t(c) * chunk[0], 0};
+        Block &b = blocks[c];
+        if (H5Dget_chunk_info_by_coord(ds, origin, &b.mask, &b.addr, &b.bytes) < 0) {
+            H5Eclear2(H5E_DEFAULT);
+            return false;
+        }
+        // a chunk not stored reads as the fill value: the library's path gives it
+        if (b.addr == HADDR_UNDEF || b.bytes == 0)
+            return false;
+        if (b.bytes > chunkBytes + bloscOverhead() || b.addr > fileSize || b.bytes > fileSize - b.addr ||
+            (b.mask & 1u ? b.bytes != chunkBytes : b.bytes < 16))
+            throw FormatError(QStringLiteral("a compressed block of the file is damaged"));
+    }
+    const size_t batch = std::min(
+        chunks, std::max<size_t>(2 * Executor::threadCount(), (size_t(32) << 20) / std::max<size_t>(chunkBytes, 1)));
+    const size_t packedBytes = chunkBytes + bloscOverhead();
+    const std::unique_ptr<char[]> packed(new char[batch * packedBytes]), plain(new char[batch * chunkBytes]);
+    std::vector<char> failed(batch);
+    for (size_t first = 0; first < chunks; first += batch) {
+        const size_t count = std::min(batch, chunks - first);
+        for (size_t c = 0; c < count; ++c) {
+            const hsize_t origin[2] = {hsize_t(first + c) * chunk[0], 0};
+            uint32_t mask = 0;
+            check(H5Dread_chunk(ds, H5P_DEFAULT, origin, &mask, packed.get() + c * packedBytes),
+                  QStringLiteral("cannot read an array"));
+        }
+        parallelFor(count, 1, [&](size_t b, size_t e) {
+            for (size_t c = b; c < e; ++c) {
+                const Block &block = blocks[first + c];
+                char *out = plain.get() + c * chunkBytes;
+                const char *in = packed.get() + c * packedBytes;
+                failed[c] = 0;
+                if (block.mask & 1u)
+                    std::memcpy(out, in, chunkBytes);
+                else
+                    failed[c] = !bloscDecompressChunk(in, size_t(block.bytes), out, chunkBytes);
+            }
+        });
+        if (std::any_of(failed.begin(), failed.begin() + std::ptrdiff_t(count), [](char f) { return f != 0; }))
+            throw FormatError(QStringLiteral("a compressed block of the file is damaged"));
+        for (size_t c = 0; c < count; ++c) {
+            const size_t row0 = (first + c) * chunkRows;
+            sink(row0, std::min(chunkRows, size_t(rows) - row0), plain.get() + c * chunkBytes);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void readRows(hid_t ds, DType elem, const std::function<void(size_t, size_t, const void *)> &sink)
 {
     const auto dims = datasetDims(ds);
@@ -962,6 +1061,8 @@ void readRows(hid_t ds, DType elem, const std::function<void(size_t, size_t, con
         }
     }
     checkReadable(ds, size_t(rows * k) * spec.itemSize);
+    if (elem != DType::Bool && readChunksInParallel(ds, mt, rows, k, spec.itemSize, sink))
+        return;
     hsize_t chunk[2] = {rows, k};
     Handle dcpl(H5Dget_create_plist(ds));
     if (H5Pget_layout(dcpl) == H5D_CHUNKED)

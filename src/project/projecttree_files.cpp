@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -294,6 +295,43 @@ void Projecttree::keepItem(const h5::Group &root, const QString &name, const QSt
     emit projectchanged(true);
 }
 
+namespace {
+
+// Every channel of the project's recordings, for a workbook read back to share its trace with.
+std::vector<FitArray::KnownTrace> recordingTraces(const OrderedDict<QString, ProjectFolder> &project)
+{
+    std::vector<FitArray::KnownTrace> traces;
+    for (const QString &folder : project.keys()) {
+        const ProjectFolder &kinds = project.at(folder);
+        if (!kinds.contains(QStringLiteral("Data")))
+            continue;
+        const ProjectKind &data = kinds.at(QStringLiteral("Data"));
+        for (const QString &name : data.keys()) {
+            const auto rec = data.at(name).recording();
+            if (!rec)
+                continue;
+            for (const QString &sweepname : rec->sweeps()) {
+                const TracestoreSweep &sweep = rec->sweep(sweepname);
+                for (const QString &channel : sweep.channels()) {
+                    auto samples = std::make_shared<const SampleArray>(sweep.channelPtr(channel)->data());
+                    const SampleView view = samples->view();
+                    FitArray::KnownTrace t;
+                    t.rows = qsizetype(samples->size());
+                    if (view.isDouble())
+                        t.samples.f64 = view.f64().data();
+                    else
+                        t.samples.f32 = view.f32().data();
+                    t.samples.owner = std::move(samples);
+                    traces.push_back(std::move(t));
+                }
+            }
+        }
+    }
+    return traces;
+}
+
+}  // namespace
+
 QStringList Projecttree::loaddatafolder(const QString &fileobj)
 {
     QStringList skipped;
@@ -364,9 +402,10 @@ QStringList Projecttree::loadtablefolder(const QString &fileobj)
     QStringList skipped;
     h5::File store = h5::File::openRead(fileobj);
     const h5::Group root = store.root();
+    const std::vector<FitArray::KnownTrace> traces = recordingTraces(project);
     for (const QString &name : TvnTbModel::folderstoretables(root)) {
         try {
-            addTableItem(TvnTbModel::readfolderstore(root, name), name);
+            addTableItem(TvnTbModel::readfolderstore(root, name, traces), name);
         } catch (const std::exception &e) {
             skipped << QStringLiteral("cannot read workbook '%1': %2").arg(name, errorMessage(e));
             printLine(skipped.last());

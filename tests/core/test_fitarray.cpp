@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include <QFile>
@@ -155,17 +156,16 @@ TEST(FitArray, TableFileRoundTripIsCompact)
     ASSERT_TRUE(got.fitdata);
     ASSERT_EQ(got.fitdata->columnCount(), 4);
     EXPECT_TRUE(got.fitdata->equals(*sheet->fitdata));
-    // each column is stored on its own: the level fit takes next to nothing, the noisy fit and the
-    // trace cost their entropy
+    // the time is stored on its own, the trace and its fits side by side in one block: the level
+    // fit takes next to nothing beside the trace, which with the noisy fit costs its entropy
     h5::File f = h5::File::openRead(path);
     const h5::Group g = f.root().openGroup("result").openGroup("fitdata");
     const qint64 raw = qint64(s.rows) * 8;
-    qint64 stored[4];
-    for (int c = 0; c < 4; ++c)
-        stored[c] = qint64(H5Dget_storage_size(g.openDataset(QStringLiteral("block%1_values").arg(c)).id()));
-    EXPECT_LT(stored[2], raw / 50) << "level fit";
-    EXPECT_LT(stored[0], raw / 10) << "time";
-    EXPECT_LT(stored[1], raw * 6 / 10) << "trace";
+    EXPECT_FALSE(g.hasChild("block2_values"));
+    const qint64 time = qint64(H5Dget_storage_size(g.openDataset(QStringLiteral("block0_values")).id()));
+    const qint64 traceAndFits = qint64(H5Dget_storage_size(g.openDataset(QStringLiteral("block1_values")).id()));
+    EXPECT_LT(time, raw / 10) << "time";
+    EXPECT_LT(traceAndFits, raw * 12 / 10) << "trace and fits";
     EXPECT_LT(QFileInfo(path).size(), raw * 3 / 2) << "the whole file";
 }
 
@@ -428,6 +428,69 @@ TEST(FitArray, BuilderKeepsAFitAsLevelsOverTheTrace)
             ASSERT_TRUE(sameBits(got[size_t(i)], c.third[size_t(i)])) << c.name << " row " << i;
             ASSERT_TRUE(sameBits(gotTrace[size_t(i)], trace[size_t(i)])) << c.name << " row " << i;
             ASSERT_TRUE(sameBits(a.value(i, 2), c.third[size_t(i)])) << c.name << " row " << i;
+        }
+    }
+}
+
+// A trace column read back that equals a known trace (a channel of the open recording) reads that
+// trace's samples in place, and the fit over it shares them too; a column that differs anywhere,
+// or a trace of another length, keeps a column of its own. Every value comes back to the bit.
+TEST(FitArray, BuilderSharesAKnownTraceOnlyWhenEveryValueIsIts)
+{
+    const qsizetype n = 60013;
+    const Seeded s(n);
+    auto wide = std::make_shared<std::vector<double>>(s.trace->begin(), s.trace->end());
+    auto shortTrace = std::make_shared<std::vector<float>>(s.trace->begin(), s.trace->end() - 1);
+    auto lateDiffer = std::make_shared<std::vector<float>>(*s.trace);
+    (*lateDiffer)[size_t(n - 2)] += 1.f;
+    const auto known = [](const auto &v) {
+        FitArray::KnownTrace t;
+        t.rows = qsizetype(v->size());
+        if constexpr (std::is_same_v<typename std::decay_t<decltype(*v)>::value_type, float>)
+            t.samples.f32 = v->data();
+        else
+            t.samples.f64 = v->data();
+        t.samples.owner = v;
+        return t;
+    };
+    const FitArray::KnownTrace same = known(s.trace), wider = known(wide), shorter = known(shortTrace),
+                               differs = known(lateDiffer);
+    struct Case {
+        const char *name;
+        std::vector<FitArray::KnownTrace> traces;
+        const void *shared;  // the samples the trace column reads in place, or none
+    } cases[] = {
+        {"the float32 recording", {same}, s.trace->data()},
+        {"a float64 recording", {wider}, wide->data()},
+        {"one that differs late, then the right one", {differs, shorter, same}, s.trace->data()},
+        {"only one that differs late", {differs}, nullptr},
+        {"only one of another length", {shorter}, nullptr},
+        {"none", {}, nullptr},
+    };
+    const FitArray saved = s.array();
+    for (const Case &c : cases) {
+        FitArray::Builder b(n, 4);
+        b.expectLinear(0, s.t0, s.step);
+        b.expectTrace(1, c.traces);
+        for (qsizetype r = 0; r < n;) {
+            const qsizetype count = std::min<qsizetype>(n - r, 1 + (r * 7919) % 9001);
+            for (qsizetype col = 0; col < 4; ++col) {
+                const std::vector<double> rows = saved.read(col, r, count);
+                b.append(col, r, rows.data(), count);
+            }
+            r += count;
+        }
+        const FitArray a = b.finish();
+        EXPECT_EQ(a.sharedSamples(1), c.shared) << c.name;
+        // the levels and the noisy fit's float32 cells are its own; the trace's cells only unshared
+        if (c.shared)
+            EXPECT_LE(a.heldBytes(), qint64(n) * 4 + 10000) << c.name << ": no copy of the trace";
+        else
+            EXPECT_GE(a.heldBytes(), qint64(n) * 8) << c.name;
+        for (qsizetype col = 0; col < 4; ++col) {
+            const std::vector<double> got = a.read(col, 0, n);
+            for (qsizetype i = 0; i < n; ++i)
+                ASSERT_TRUE(sameBits(got[size_t(i)], s.dense(i, col))) << c.name << " column " << col << " row " << i;
         }
     }
 }

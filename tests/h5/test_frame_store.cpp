@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "base/errors.h"
 #include "frames_fixture.h"
 #include "h5/pickle.h"
 #include "h5/pytables.h"
@@ -542,6 +543,70 @@ TEST(FrameStore, SmallArraysReadFromTheirOneChunk)
     EXPECT_TRUE(msg.contains("damaged")) << msg.toStdString();
 }
 
+// A trace and a fit that equals it between events, kept side by side in one block, cost about as
+// much as the trace alone (each apart costs the trace's entropy); both read back to the bit, pandas
+// reads the frame, and blocks that do not add up to the columns are refused.
+TEST(FrameStore, FloatColumnsOfATraceAndItsFitInOneBlockCostAboutTheTrace)
+{
+    constexpr std::size_t n = 1'000'003;
+    std::vector<double> trace(n), fit(n);
+    std::mt19937_64 gen(68);
+    std::normal_distribution<float> noise(0.f, 1.5f);
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool blocked = i % 33000 >= 20000 && i % 33000 < 20300;
+        trace[i] = double((blocked ? 60.f : 100.f) + noise(gen));
+        fit[i] = blocked ? 60.0 : trace[i];
+    }
+    const std::vector<double> *columns[] = {&trace, &fit};
+    const auto fill = [&](size_t c, size_t row0, size_t count, double *out) {
+        std::copy_n(columns[c]->begin() + std::ptrdiff_t(row0), count, out);
+    };
+    QTemporaryDir dir;
+    const QString apart = dir.filePath("apart.h5"), together = dir.filePath("together.h5");
+    for (const QString &path : {apart, together}) {
+        File f = createPyTablesFile(path);
+        const std::vector<size_t> blocks = path == apart ? std::vector<size_t>{1, 1} : std::vector<size_t>{2};
+        putFloatColumns(f.root(), "S/fitdata", n, 2, fill, {}, blocks);
+        EXPECT_THROW(putFloatColumns(f.root(), "S/bad", n, 2, fill, {}, std::vector<size_t>{1, 2}), tvn::ValueError);
+        EXPECT_THROW(putFloatColumns(f.root(), "S/bad", n, 2, fill, {}, std::vector<size_t>{2, 0}), tvn::ValueError);
+        f.commit();
+    }
+    const auto storedBytes = [&](const QString &path) {
+        File f = File::openRead(path);
+        const Group g = openKey(f.root(), "S/fitdata");
+        double bytes = 0;
+        for (const QString &block : {QStringLiteral("block0_values"), QStringLiteral("block1_values")})
+            if (g.hasChild(block))
+                bytes += double(H5Dget_storage_size(g.openDataset(block).id()));
+        const FrameData back = readFrameGroup(g);
+        EXPECT_EQ(back.rows(), n);
+        for (int c = 0; c < 2 && back.rows() == n; ++c)
+            EXPECT_TRUE(std::memcmp(back.data[size_t(c)].f64.data(), columns[c]->data(), n * sizeof(double)) == 0)
+                << path.toStdString() << " column " << c;
+        return bytes;
+    };
+    const double a = storedBytes(apart), t = storedBytes(together);
+    EXPECT_LT(t, 0.6 * a) << "together " << t << " B, apart " << a << " B";
+    EXPECT_LT(t, 0.35 * double(8 * n)) << "about the trace's entropy";
+
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "tables");
+    const QByteArray bytes(reinterpret_cast<const char *>(trace.data()), qsizetype(n * sizeof(double)));
+    const QByteArray fitBytes(reinterpret_cast<const char *>(fit.data()), qsizetype(n * sizeof(double)));
+    const auto r = tvn::testing::runPython(
+        QStringLiteral(R"PY(
+import hashlib, sys, warnings, numpy as np, pandas as pd
+warnings.simplefilter('ignore')
+df = pd.read_hdf(sys.argv[1], 'S/fitdata')
+h = lambda c: hashlib.sha256(np.ascontiguousarray(df[c].to_numpy()).tobytes()).hexdigest()
+ok = len(df) == 1000003 and list(df.columns) == [0, 1] and h(0) == sys.argv[2] and h(1) == sys.argv[3]
+print('OK' if ok else 'differs')
+)PY"),
+        {together, QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
+         QString::fromLatin1(QCryptographicHash::hash(fitBytes, QCryptographicHash::Sha256).toHex())});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed().toStdString(), "OK");
+}
+
 // A long trace's columns (evenly spaced times, widened float32 samples, a level fit) stored column
 // by column: each costs about its entropy, we read every bit back, and pandas reads the frame.
 TEST(FrameStore, FloatColumnsPackImpliedAndConstantColumnsAndPandasReadsThem)
@@ -607,4 +672,66 @@ print('differs: ' + ', '.join(bad) if bad else 'OK')
                                        .toHex())});
     ASSERT_TRUE(r.ok()) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed().toStdString(), "OK");
+}
+
+// A long compressed array of many chunks is read chunk by chunk on many cores: the rows come in
+// order, equal to what was written, and a damaged chunk anywhere is refused as damaged.
+TEST(FrameStore, RowsOfManyChunksComeInOrderAndADamagedChunkIsRefused)
+{
+    constexpr size_t rows = 400'001;
+    std::vector<double> values(rows * 2);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = double(i % 977) * 0.25 + double(i / 977);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rows.h5");
+    {
+        File file = createPyTablesFile(path);
+        writeCArrayRows(
+            file.root(), "v", {DType::Float64, 8, {rows, 2}, nullptr},
+            [&](size_t row0, size_t n, void *buf) {
+                std::memcpy(buf, values.data() + row0 * 2, n * 2 * sizeof(double));
+            },
+            Compression(5, 2, "zstd"));
+        file.commit();
+    }
+    const auto readAll = [&] {
+        const File file = File::openRead(path);
+        std::vector<double> got;
+        size_t next = 0;
+        readRows(file.root().openDataset("v"), DType::Float64, [&](size_t row0, size_t n, const void *buf) {
+            EXPECT_EQ(row0, next);
+            next = row0 + n;
+            const auto *p = static_cast<const double *>(buf);
+            got.insert(got.end(), p, p + n * 2);
+        });
+        return got;
+    };
+    haddr_t at = 0;
+    hsize_t chunks = 0;
+    {
+        const File file = File::openRead(path);
+        const Handle ds = file.root().openDataset("v");
+        Handle space(H5Dget_space(ds));
+        ASSERT_GE(H5Dget_num_chunks(ds, space, &chunks), 0);
+        ASSERT_GT(chunks, 4u);
+        hsize_t offset[2] = {0, 0}, size = 0;
+        unsigned mask = 0;
+        ASSERT_GE(H5Dget_chunk_info(ds, space, chunks - 2, offset, &mask, &at, &size), 0);
+    }
+    EXPECT_EQ(readAll(), values);
+    // blosc's header of a late chunk announces another uncompressed size
+    QFile raw(path);
+    ASSERT_TRUE(raw.open(QIODevice::ReadWrite));
+    QByteArray bytes = raw.readAll();
+    bytes[qsizetype(at) + 5] = char(bytes[qsizetype(at) + 5] ^ 0x10);
+    raw.seek(0);
+    raw.write(bytes);
+    raw.close();
+    QString msg;
+    try {
+        readAll();
+    } catch (const tvn::Error &e) {
+        msg = e.message();
+    }
+    EXPECT_TRUE(msg.contains("damaged")) << msg.toStdString();
 }

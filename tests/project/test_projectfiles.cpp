@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <optional>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -652,4 +654,72 @@ TEST(DumpTool, NamesDamagedPartsByMember)
     }
     EXPECT_TRUE(partError.contains("Folder1.tvnfd/Data.tvndat")) << partError.toStdString();
     EXPECT_TRUE(folderError.contains("Folder2.tvnfd")) << folderError.toStdString();
+}
+
+// A reopened extraction's fit array reads the reopened recording's samples in place when its trace
+// column is that channel's; a workbook whose trace differs from every channel keeps its own.
+TEST(ProjectFile, ReopenedFitArraySharesTheRecordingsSamples)
+{
+    constexpr qsizetype n = 70001;
+    std::vector<float> samples(static_cast<size_t>(n));
+    std::vector<double> fit(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool blocked = i % 7000 >= 3000 && i % 7000 < 3400;
+        samples[size_t(i)] = float(blocked ? 60.0 : 100.0) + float(std::sin(double(i) * 0.37));
+        fit[size_t(i)] = blocked ? 60.0 : double(samples[size_t(i)]);
+    }
+    auto rec = std::make_shared<TvnSamData>();
+    rec->fileinfo().insert("fs", 250000.0);
+    ChannelMap channels;
+    channels.insert("Im", std::make_shared<TvnChannel>(SampleArray::fromFloat32(samples),
+                                                       Dict{{"channelname", "Im"}, {"fs", 250000.0}}));
+    rec->insert("sweep0", std::make_shared<TracestoreSweep>(channels, "sweep0"));
+    const auto workbook = [&](const SampleArray &trace) {
+        auto keep = std::make_shared<const SampleArray>(trace);
+        FitArray::Samples s;
+        s.f32 = keep->f32().data();
+        s.owner = keep;
+        auto sheet = std::make_shared<Sheetgrid>(SheetData(Frame::full(2, 1, 1.0)), HeaderData(),
+                                                 Dict{{"model", "m"}, {"fs", 250000.0}, {"InitialTime", 0.0}});
+        sheet->fitdata = FitArray::fromExtraction(n, 0, 0.004, s, fit, 1);
+        auto book = std::make_shared<TvnTbModel>();
+        book->addsheet("result", sheet);
+        return book;
+    };
+    std::vector<float> changed = samples;
+    changed[size_t(n - 5)] += 0.5f;  // a trace that is no longer the recording's
+    const auto same = workbook(rec->sweep("sweep0").channelMap().at("Im")->data());
+    const auto other = workbook(SampleArray::fromFloat32(changed));
+
+    QTemporaryDir dir;
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    model.addDataItem(rec, QString("run"));
+    model.addTableItem(same, QString("same"));
+    model.addTableItem(other, QString("other"));
+    const QString path = dir.filePath("p.tvn");
+    ASSERT_TRUE(model.saveproject(path).first);
+
+    zipfile::Reader archive(path);
+    archive.extract("Folder1.tvnfd", dir.filePath("f.zip"), zipfile::kMemberLimit);
+    zipfile::Reader folder(dir.filePath("f.zip"));
+    folder.extract("Data.tvndat", dir.filePath("Data.tvndat"), zipfile::kMemberLimit);
+    folder.extract("Table.tvntbz", dir.filePath("Table.tvntbz"), zipfile::kMemberLimit);
+    Projecttree back("3.1.0");
+    back.projectInit();
+    back.initviewfolder();
+    ASSERT_TRUE(back.loaddatafolder(dir.filePath("Data.tvndat")).isEmpty());
+    ASSERT_TRUE(back.loadtablefolder(dir.filePath("Table.tvntbz")).isEmpty());
+    const auto reopened = back.getitem({"Folder1", "Data", "run"}).recording();
+    ASSERT_TRUE(reopened);
+    const SampleArray channel = reopened->sweep("sweep0").channelMap().at("Im")->data();
+    const FitArray &shared = *back.getitem({"Folder1", "Table", "same"}).workbook()->at("result")->fitdata;
+    const FitArray &own = *back.getitem({"Folder1", "Table", "other"}).workbook()->at("result")->fitdata;
+    EXPECT_TRUE(shared.equals(*same->at("result")->fitdata));
+    EXPECT_TRUE(own.equals(*other->at("result")->fitdata));
+    EXPECT_EQ(shared.sharedSamples(1), static_cast<const void *>(channel.f32().data()));
+    EXPECT_LT(shared.heldBytes(), qint64(n)) << "neither the trace nor the fit over it is copied";
+    EXPECT_EQ(own.sharedSamples(1), nullptr);
+    EXPECT_GE(own.heldBytes(), qint64(n) * 4) << "the differing trace is its own";
 }

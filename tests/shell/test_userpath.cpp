@@ -215,8 +215,25 @@ TEST(UserPath, LongRecordingFromImportToReopenedProject)
     const FitArray &reopened = *back->at("result")->fitdata;
     EXPECT_EQ(back->at("result")->data().rowCount(), events);
     EXPECT_TRUE(reopened.equals(fit));
-    // the time is implied again; the filtered trace (float64 in the window) and the fit are cells
-    EXPECT_LE(reopened.heldBytes(), kSamples * 16 + kSamples / 100);
+    // the time is implied again, the trace is the reopened recording's own samples from the
+    // cursor on, and the fit is runs over it
+    const auto channelOf = [](const Tarvena &w) {
+        const auto rec = w.projecttree->getitem({"Folder1", "Data", "run"}).recording();
+        const TracestoreSweep &sweep = rec->sweep(rec->sweeps().front());
+        return sweep.channelPtr(sweep.channels().front())->data();
+    };
+    const SampleArray reopenedSamples = channelOf(again);
+    const SampleView view = reopenedSamples.view();
+    const void *first =
+        view.isDouble() ? static_cast<const void *>(view.f64().data()) : static_cast<const void *>(view.f32().data());
+    const auto *shared = static_cast<const char *>(reopened.sharedSamples(1));
+    ASSERT_NE(shared, nullptr);
+    const std::ptrdiff_t offset = shared - static_cast<const char *>(first);
+    const std::ptrdiff_t item = view.isDouble() ? 8 : 4;
+    EXPECT_TRUE(offset >= 0 && offset % item == 0 &&
+                offset <= std::ptrdiff_t(view.size() - std::size_t(fit.rowCount())) * item)
+        << offset;
+    EXPECT_LE(reopened.heldBytes(), kSamples / 100);
     for (QMdiSubWindow *sub : again.mdiMain->subWindowList())
         if (auto *c = dynamic_cast<chart::Plotchart *>(sub->widget()))
             c->closewithoutconfirm = true;
