@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "assistant/gptassistant.h"
 #include "base/errors.h"
 #include "chart/plotcharts.h"
+#include "chartdoc/figuredocument.h"
 #include "chartdoc/freelayout.h"
 #include "chartdoc/gridshading.h"
 #include "config/prefstore.h"
@@ -440,4 +442,47 @@ TEST(Wiring, AChartThatCannotBeDrawnLeavesNothingBehindAndSaysWhy)
     chart::setLayoutPrompter({});
     EXPECT_EQ(figureItems(win).size(), 1);
     EXPECT_EQ(win.dialogs->texts.size(), 2);
+}
+
+// A chart the user deletes, from the project or by closing its window, lets go of its window, its
+// document and the figure that holds the drawn data.
+TEST(Wiring, ADeletedChartLetsGoOfItsFigureAndData)
+{
+    for (const bool fromProject : {true, false}) {
+        Window win;
+        const app::Wiring wiring(win.w);
+        sheet::Ledgerdesk *desk = openRoledSheet(win);
+        ASSERT_TRUE(desk);
+        for (int c = 0; c < 2; ++c)
+            desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Columns);
+        win.w.actionContainer["actionCurvechart"]->trigger();
+        ASSERT_EQ(figureItems(win).size(), 1) << win.dialogs->texts.join("\n").toStdString();
+        const QString name = figureItems(win).first();
+        QPointer<QWidget> frame;
+        std::weak_ptr<chart::FigureDocument> document;
+        std::weak_ptr<plot::Figure> figure;
+        {
+            const auto record = win.w.projecttree->getitem({"Folder1", "Figure", name}).figure();
+            ASSERT_TRUE(record && record->formID);
+            frame = record->formID.data();
+            auto *chart = dynamic_cast<chart::Plotchart *>(qobject_cast<QMdiSubWindow *>(frame.data())->widget());
+            ASSERT_TRUE(chart);
+            chart->closewithoutconfirm = true;
+            document = chart->documentPtr();
+            figure = chart->document().figurePtr();
+        }
+        ASSERT_FALSE(document.expired());
+        if (fromProject)
+            win.w.projecttree->dropitemwithname("Folder1", "Figure", name);
+        else
+            frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        const char *how = fromProject ? "deleted from the project" : "closed";
+        EXPECT_TRUE(figureItems(win).isEmpty()) << how;
+        EXPECT_TRUE(frame.isNull()) << how << ": the window is gone";
+        EXPECT_TRUE(document.expired()) << how;
+        EXPECT_TRUE(figure.expired()) << how;
+    }
 }
