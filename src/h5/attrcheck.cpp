@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "h5/direct.h"
 #include "h5/globalheap.h"
+#include "h5/storedmessages.h"
 
 namespace tvn::h5 {
 
@@ -27,257 +28,89 @@ FormatError indexDamaged(const char *what)
     return FormatError(QStringLiteral("a group index of the file is damaged (%1)").arg(QLatin1String(what)));
 }
 
-// Bytes [at, end) of a block, read little-endian, every read checked against the end.
-struct Cursor {
-    const unsigned char *p;
-    std::size_t at, end;
-    FormatError (*fail)(const char *) = damaged;
+// The same as failures of a cursor: they throw.
+[[noreturn]] void attributeFail(const char *what)
+{
+    throw damaged(what);
+}
 
-    std::size_t left() const { return end - at; }
-    void need(std::size_t n, const char *what) const
-    {
-        if (n > left())
-            throw fail(what);
-    }
-    quint64 uint(std::size_t bytes, const char *what)
-    {
-        need(bytes, what);
-        quint64 v = 0;
-        for (std::size_t i = 0; i < bytes; ++i)
-            v |= quint64(p[at + i]) << (8 * i);
-        at += bytes;
-        return v;
-    }
-    void skip(quint64 n, const char *what)
-    {
-        if (n > left())
-            throw fail(what);
-        at += std::size_t(n);
-    }
-    // A part of `n` bytes as a cursor of its own; this one moves past it.
-    Cursor part(quint64 n, const char *what)
-    {
-        if (n > left())
-            throw fail(what);
-        Cursor c{p, at, at + std::size_t(n), fail};
-        at += std::size_t(n);
-        return c;
-    }
-};
+[[noreturn]] void indexFail(const char *what)
+{
+    throw indexDamaged(what);
+}
 
 std::size_t padded8(std::size_t n)
 {
     return (n + 7) & ~std::size_t(7);
 }
 
-// A NUL-terminated name that ends inside the cursor; moves past it (and its padding to 8).
-void skipName(Cursor &c, bool pad, const char *what)
+// A shape's element count (none for a null shape), refused beyond 2^48.
+quint64 spaceCount(const StoredSpace &s, const ByteCursor &c)
 {
-    const std::size_t start = c.at;
-    while (true) {
-        if (c.left() == 0)
-            throw damaged(what);
-        if (c.p[c.at++] == 0)
-            break;
-    }
-    if (pad)
-        c.skip(padded8(c.at - start) - (c.at - start), what);
-}
-
-// Bytes needed for numbers up to `v`.
-std::size_t bytesFor(quint64 v)
-{
-    std::size_t n = 1;
-    while (n < 8 && (v >> (8 * n)) != 0)
-        ++n;
-    return n;
-}
-
-// Parses one datatype description; returns its element size. For a variable-length type, `vlenItem`
-// (when given) gets the size of one item of its sequences.
-quint64 checkDatatype(Cursor &c, int depth, quint64 *vlenItem = nullptr)
-{
-    if (depth > 16)
-        throw damaged("types nested too deep");
-    const unsigned classVersion = unsigned(c.uint(1, "type"));
-    const unsigned version = classVersion >> 4, cls = classVersion & 0x0f;
-    const quint64 bits = c.uint(3, "type");
-    const quint64 size = c.uint(4, "type size");
-    if (version < 1 || version > 4 || cls > 10)
-        throw damaged("unknown type");
-    if (size == 0)
-        throw damaged("type of size 0");
-    switch (cls) {
-    case 0:    // fixed-point
-    case 4: {  // bitfield
-        const quint64 offset = c.uint(2, "type"), precision = c.uint(2, "type");
-        if (precision == 0 || offset + precision > 8 * size)
-            throw damaged("integer precision");
-        break;
-    }
-    case 1: {  // floating point
-        const quint64 offset = c.uint(2, "type"), precision = c.uint(2, "type");
-        const quint64 expAt = c.uint(1, "type"), expBits = c.uint(1, "type");
-        const quint64 mantAt = c.uint(1, "type"), mantBits = c.uint(1, "type");
-        c.uint(4, "type");
-        if (precision == 0 || offset + precision > 8 * size || expAt + expBits > precision ||
-            mantAt + mantBits > precision || expBits == 0 || mantBits == 0)
-            throw damaged("float layout");
-        break;
-    }
-    case 2:  // time
-        c.uint(2, "type");
-        break;
-    case 3:  // string
-    case 7:  // reference
-        break;
-    case 5:  // opaque: a tag padded to 8 bytes
-        c.skip(bits & 0xff, "opaque tag");
-        break;
-    case 6: {  // compound
-        const quint64 members = bits & 0xffff;
-        if (members == 0)
-            throw damaged("compound without members");
-        for (quint64 m = 0; m < members; ++m) {
-            skipName(c, version < 3, "member name");
-            const quint64 offset = version < 3 ? c.uint(4, "member") : c.uint(bytesFor(size), "member");
-            if (version == 1)
-                c.skip(1 + 3 + 4 + 4 + 16, "member");
-            const quint64 memberSize = checkDatatype(c, depth + 1);
-            if (offset > size || memberSize > size - offset)
-                throw damaged("member outside its compound");
-        }
-        break;
-    }
-    case 8: {  // enumeration
-        const quint64 members = bits & 0xffff;
-        const quint64 base = checkDatatype(c, depth + 1);
-        for (quint64 m = 0; m < members; ++m)
-            skipName(c, version < 3, "enumeration name");
-        if (members > 0 && base > c.left() / members)
-            throw damaged("enumeration values");
-        c.skip(members * base, "enumeration values");
-        break;
-    }
-    case 9: {  // variable-length
-        const quint64 item = checkDatatype(c, depth + 1);
-        if (vlenItem)
-            *vlenItem = item;
-        break;
-    }
-    default: {  // array
-        const quint64 rank = c.uint(1, "array rank");
-        if (rank == 0 || rank > 32)
-            throw damaged("array rank");
-        if (version < 3)
-            c.skip(3, "array");
-        quint64 count = 1;
-        for (quint64 d = 0; d < rank; ++d) {
-            const quint64 n = c.uint(4, "array size");
-            if (n != 0 && count > (quint64(1) << 40) / n)
-                throw damaged("array size");
-            count *= n;
-        }
-        if (version < 3)
-            c.skip(4 * rank, "array");
-        const quint64 base = checkDatatype(c, depth + 1);
-        if (count == 0 || size % count != 0 || size / count != base)
-            throw damaged("array size");
-        break;
-    }
-    }
-    return size;
-}
-
-// Parses a dataspace; returns its element count.
-quint64 checkDataspace(Cursor &c, std::size_t lengthSize)
-{
-    const unsigned version = unsigned(c.uint(1, "shape"));
-    const quint64 rank = c.uint(1, "shape");
-    const unsigned flags = unsigned(c.uint(1, "shape"));
-    if (version != 1 && version != 2)
-        throw damaged("unknown shape version");
-    if (rank > 32)
-        throw damaged("shape rank");
-    bool null = false;
-    if (version == 1) {
-        c.skip(5, "shape");
-    } else {
-        const quint64 type = c.uint(1, "shape");
-        if (type > 2)
-            throw damaged("shape kind");
-        null = type == 2;
-    }
+    if (s.kind == 2)
+        return 0;
     quint64 count = 1;
-    for (quint64 d = 0; d < rank; ++d) {
-        const quint64 n = c.uint(lengthSize, "shape size");
+    for (const quint64 n : s.dims) {
         if (n != 0 && count > (quint64(1) << 48) / n)
-            throw damaged("shape size");
+            c.fail("shape size");
         count *= n;
     }
-    if (flags & 1)
-        c.skip(rank * lengthSize, "shape");
-    if (version == 1 && (flags & 2))
-        c.skip(rank * lengthSize, "shape");
-    return null ? 0 : count;
+    return count;
 }
 
 // What an attribute message holds that is checked beyond the message itself.
 struct AttributeCheck {
     QByteArray name;
-    quint64 sharedType = 0, sharedShape = 0;  // version and place of a shared type or shape (0: none)
-    Cursor sharedTypeAt{nullptr, 0, 0}, sharedShapeAt{nullptr, 0, 0};
-    quint64 vlenItem = 0;  // a variable-length type: the size of its items
-    quint64 count = 0;     // elements of its data
-    quint64 elem = 0;      // bytes of one element
-    const unsigned char *data = nullptr;
+    std::optional<ByteCursor> sharedType, sharedShape;  // a type or shape shared: its reference
+    quint64 vlenItem = 0;                               // a variable-length type: the size of its items
+    quint64 count = 0;                                  // elements of its data
+    quint64 elem = 0;                                   // bytes of one element
+    const char *data = nullptr;
 };
 
-AttributeCheck checkAttribute(Cursor c, std::size_t lengthSize)
+AttributeCheck checkAttribute(ByteCursor c, std::size_t lengthSize)
 {
     AttributeCheck out;
-    const unsigned version = unsigned(c.uint(1, "attribute"));
+    const unsigned version = unsigned(c.u(1, "attribute"));
     if (version < 1 || version > 3)
-        throw damaged("unknown attribute version");
-    const unsigned flags = unsigned(c.uint(1, "attribute"));
-    const quint64 nameSize = c.uint(2, "attribute"), typeSize = c.uint(2, "attribute"),
-                  shapeSize = c.uint(2, "attribute");
+        c.fail("unknown attribute version");
+    const unsigned flags = unsigned(c.u(1, "attribute"));
+    const quint64 nameSize = c.u(2, "attribute"), typeSize = c.u(2, "attribute"), shapeSize = c.u(2, "attribute");
     if (version == 3)
-        c.uint(1, "attribute");
+        c.u(1, "attribute");
     const bool pad = version == 1;
     if (nameSize == 0)
-        throw damaged("attribute without a name");
-    Cursor name = c.part(pad ? padded8(nameSize) : nameSize, "attribute name");
+        c.fail("attribute without a name");
+    const char *text = c.take(pad ? padded8(nameSize) : nameSize, "attribute name");
     // The library takes the name up to its first zero: one inside would make it another (or a
     // repeated) name than the message's sizes say.
-    const char *text = reinterpret_cast<const char *>(name.p + name.at);
     if (text[nameSize - 1] != 0 || std::memchr(text, 0, std::size_t(nameSize - 1)))
-        throw damaged("attribute name");
+        c.fail("attribute name");
     out.name = QByteArray(text, qsizetype(nameSize - 1));
-    Cursor type = c.part(pad ? padded8(typeSize) : typeSize, "attribute type");
-    Cursor shape = c.part(pad ? padded8(shapeSize) : shapeSize, "attribute shape");
-    Cursor typeBytes{type.p, type.at, type.at + std::size_t(typeSize)};
-    Cursor shapeBytes{shape.p, shape.at, shape.at + std::size_t(shapeSize)};
+    ByteCursor typeBytes = c.sub(pad ? padded8(typeSize) : typeSize, "attribute type").sub(typeSize);
+    ByteCursor shapeBytes = c.sub(pad ? padded8(shapeSize) : shapeSize, "attribute shape").sub(shapeSize);
     if (flags & 3) {  // type or shape kept elsewhere, as a shared message: that header is checked
-        if (flags & 1) {
-            out.sharedType = 1;
-            out.sharedTypeAt = typeBytes;
-        }
-        if (flags & 2) {
-            out.sharedShape = 1;
-            out.sharedShapeAt = shapeBytes;
-        }
+        if (flags & 1)
+            out.sharedType = typeBytes;
+        if (flags & 2)
+            out.sharedShape = shapeBytes;
         return out;
     }
-    const quint64 elem = checkDatatype(typeBytes, 0, &out.vlenItem);
-    const quint64 count = checkDataspace(shapeBytes, lengthSize);
+    const StoredType type = decodeDatatype(typeBytes);
+    const quint64 elem = type.size;
+    if (type.cls == 9)
+        out.vlenItem = type.base->size;
+    const quint64 count = spaceCount(decodeDataspace(shapeBytes, lengthSize), shapeBytes);
     if (count > 0 && elem > c.left() / count)
-        throw damaged("attribute data beyond its message");
+        c.fail("attribute data beyond its message");
     out.count = count;
     out.elem = elem;
-    out.data = c.p + c.at;
+    out.data = c.here();
     return out;
 }
+
+[[noreturn]] void headerFail(const char *what);
+[[noreturn]] void fileFail(const char *what);
 
 FormatError headerDamaged(const char *what)
 {
@@ -287,6 +120,16 @@ FormatError headerDamaged(const char *what)
 FormatError fileDamaged(const char *what)
 {
     return FormatError(QStringLiteral("the file's layout is damaged (%1)").arg(QLatin1String(what)));
+}
+
+void headerFail(const char *what)
+{
+    throw headerDamaged(what);
+}
+
+void fileFail(const char *what)
+{
+    throw fileDamaged(what);
 }
 
 // Objects and index nodes one file may ask us to look at; a damaged file can make loops or
@@ -335,8 +178,6 @@ public:
 private:
     static constexpr quint64 kNone = ~quint64(0);
 
-    static const unsigned char *bytes(const QByteArray &b) { return reinterpret_cast<const unsigned char *>(b.data()); }
-
     bool undefinedAddress(quint64 addr) const
     {
         return addr == (m_addrSize == 8 ? ~quint64(0) : (quint64(1) << (8 * m_addrSize)) - 1);
@@ -377,31 +218,32 @@ private:
             checkSizes();
             const quint64 fixed = 8 + 16 + (version == 1 ? 4 : 0);
             const QByteArray b = read(0, fixed + 4 * m_addrSize + 2 * m_lengthSize + 24, fileDamaged, "superblock");
-            Cursor c{bytes(b), 8 + 8, std::size_t(b.size()), fileDamaged};
-            m_leafK = unsigned(c.uint(2, "superblock"));
-            m_internalK = unsigned(c.uint(2, "superblock"));
+            ByteCursor c(b.constData(), std::size_t(b.size()), fileFail);
+            c.skip(16, "superblock");
+            m_leafK = unsigned(c.u(2, "superblock"));
+            m_internalK = unsigned(c.u(2, "superblock"));
             c.skip(4, "superblock");
             if (version == 1) {
-                m_chunkK = unsigned(c.uint(2, "superblock"));
+                m_chunkK = unsigned(c.u(2, "superblock"));
                 c.skip(2, "superblock");
             }
-            c.uint(m_addrSize, "superblock");  // base: where the signature was found, as the library takes it
-            c.uint(m_addrSize, "superblock");  // free space (unused by readers)
-            c.uint(m_addrSize, "superblock");  // end of file: the library compares it with the file
-            const quint64 driver = c.uint(m_addrSize, "superblock");
+            c.u(m_addrSize, "superblock");  // base: where the signature was found, as the library takes it
+            c.u(m_addrSize, "superblock");  // free space (unused by readers)
+            c.u(m_addrSize, "superblock");  // end of file: the library compares it with the file
+            const quint64 driver = c.u(m_addrSize, "superblock");
             if (!undefinedAddress(driver)) {
                 const QByteArray d = read(driver, 16, fileDamaged, "driver information");
-                Cursor dc{bytes(d), 4, 8, fileDamaged};
-                if (d[0] != 0 || !inFile(driver + 16, dc.uint(4, "driver information")))
+                ByteCursor dc(d.constData() + 4, 8 - 4, fileFail);
+                if (d[0] != 0 || !inFile(driver + 16, dc.u(4, "driver information")))
                     throw fileDamaged("driver information");
             }
             // The root's symbol table entry: its header and, cached, its group index.
-            c.uint(m_lengthSize, "root entry");
-            m_root = c.uint(m_addrSize, "root entry");
-            const quint64 cache = c.uint(4, "root entry");
+            c.u(m_lengthSize, "root entry");
+            m_root = c.u(m_addrSize, "root entry");
+            const quint64 cache = c.u(4, "root entry");
             c.skip(4, "root entry");
             if (cache == 1) {
-                const quint64 tree = c.uint(m_addrSize, "root entry"), heap = c.uint(m_addrSize, "root entry");
+                const quint64 tree = c.u(m_addrSize, "root entry"), heap = c.u(m_addrSize, "root entry");
                 m_rootCache = {tree, heap};
             } else if (cache > 2) {
                 throw fileDamaged("root entry");
@@ -411,13 +253,14 @@ private:
             m_lengthSize = quint8(head[2]);
             checkSizes();
             const QByteArray b = read(0, 12 + 4 * m_addrSize + 4, fileDamaged, "superblock");
-            Cursor c{bytes(b), 12, std::size_t(b.size()), fileDamaged};
-            c.uint(m_addrSize, "superblock");
-            m_extension = c.uint(m_addrSize, "superblock");
+            ByteCursor c(b.constData(), std::size_t(b.size()), fileFail);
+            c.skip(12, "superblock");
+            c.u(m_addrSize, "superblock");
+            m_extension = c.u(m_addrSize, "superblock");
             if (undefinedAddress(m_extension))
                 m_extension = kNone;
-            c.uint(m_addrSize, "superblock");
-            m_root = c.uint(m_addrSize, "superblock");
+            c.u(m_addrSize, "superblock");
+            m_root = c.u(m_addrSize, "superblock");
             if (direct::checksumLookup3(b.data(), std::size_t(b.size()) - 4) != readLE(b.data() + b.size() - 4, 4))
                 throw fileDamaged("superblock checksum");
         } else {
@@ -455,30 +298,30 @@ private:
         const QByteArray head = read(addr, std::min<quint64>(64, m_size - m_base - std::min(m_size - m_base, addr)),
                                      headerDamaged, "header outside the file");
         if (head.startsWith("OHDR")) {
-            Cursor c{bytes(head), 4, std::size_t(head.size()), headerDamaged};
-            if (c.uint(1, "header version") != 2)
+            ByteCursor c(head.constData() + 4, std::size_t(head.size()) - 4, headerFail);
+            if (c.u(1, "header version") != 2)
                 throw headerDamaged("header version");
-            const unsigned flags = unsigned(c.uint(1, "header"));
+            const unsigned flags = unsigned(c.u(1, "header"));
             h.v2 = true;
             h.creationOrder = flags & 0x04;
             if (flags & 0x20)
                 c.skip(16, "header");
             if (flags & 0x10)
                 c.skip(4, "header");
-            const quint64 chunk = c.uint(std::size_t(1) << (flags & 3), "header size");
-            const quint64 start = c.at;
+            const quint64 chunk = c.u(std::size_t(1) << (flags & 3), "header size");
+            const quint64 start = 4 + c.offset();
             if (chunk > kBlockLimit)
                 throw headerDamaged("header size");
             const QByteArray block = read(addr, start + chunk + 4, headerDamaged, "header outside the file");
             messages(h, block, start, start + chunk);
         } else {
-            Cursor c{bytes(head), 0, std::size_t(head.size()), headerDamaged};
-            if (c.uint(1, "header version") != 1)
+            ByteCursor c(head.constData(), std::size_t(head.size()), headerFail);
+            if (c.u(1, "header version") != 1)
                 throw headerDamaged("header version");
             c.skip(1, "header");
-            c.uint(2, "header");
-            c.uint(4, "header");
-            const quint64 chunk = c.uint(4, "header size");
+            c.u(2, "header");
+            c.u(4, "header");
+            const quint64 chunk = c.u(4, "header size");
             if (chunk > kBlockLimit)
                 throw headerDamaged("header size");
             const QByteArray block = read(addr, 16 + chunk, headerDamaged, "header outside the file");
@@ -535,20 +378,20 @@ private:
             if (!b.startsWith("FRHP") || b[4] != 0)
                 throw damaged("attribute heap");
             checksum(b, "attribute heap");
-            Cursor c{bytes(b), 5, std::size_t(b.size()) - 4, damaged};
-            m_idLength = c.uint(2, "attribute heap");
-            if (c.uint(2, "attribute heap") != 0)
+            ByteCursor c(b.constData() + 5, std::size_t(b.size()) - 4 - 5, attributeFail);
+            m_idLength = c.u(2, "attribute heap");
+            if (c.u(2, "attribute heap") != 0)
                 throw damaged("filtered attribute heap");
-            m_checksummed = c.uint(1, "attribute heap") & 2;
-            const quint64 maxManaged = c.uint(4, "attribute heap");
+            m_checksummed = c.u(1, "attribute heap") & 2;
+            const quint64 maxManaged = c.u(4, "attribute heap");
             c.skip(10 * L + 2 * O, "attribute heap");
-            m_width = c.uint(2, "attribute heap");
-            m_start = c.uint(L, "attribute heap");
-            const quint64 maxDirect = c.uint(L, "attribute heap");
-            const quint64 heapBits = c.uint(2, "attribute heap");
-            c.uint(2, "attribute heap");
-            m_root = c.uint(O, "attribute heap");
-            m_rootRows = c.uint(2, "attribute heap");
+            m_width = c.u(2, "attribute heap");
+            m_start = c.u(L, "attribute heap");
+            const quint64 maxDirect = c.u(L, "attribute heap");
+            const quint64 heapBits = c.u(2, "attribute heap");
+            c.u(2, "attribute heap");
+            m_root = c.u(O, "attribute heap");
+            m_rootRows = c.u(2, "attribute heap");
             const auto pow2 = [](quint64 v) { return v != 0 && (v & (v - 1)) == 0; };
             if (!pow2(m_width) || !pow2(m_start) || !pow2(maxDirect) || maxDirect < m_start ||
                 maxDirect > kBlockLimit || heapBits < 8 || heapBits > 64 || maxManaged == 0 || m_idLength < 2)
@@ -574,13 +417,13 @@ private:
             if (!b.startsWith("BTHD") || b[4] != 0 || quint8(b[5]) != type)
                 throw damaged("attribute index");
             checksum(b, "attribute index");
-            Cursor c{bytes(b), 6, std::size_t(b.size()) - 4, damaged};
-            m_nodeSize = c.uint(4, "attribute index");
-            m_recordSize = c.uint(2, "attribute index");
-            const quint64 depth = c.uint(2, "attribute index");
+            ByteCursor c(b.constData() + 6, std::size_t(b.size()) - 4 - 6, attributeFail);
+            m_nodeSize = c.u(4, "attribute index");
+            m_recordSize = c.u(2, "attribute index");
+            const quint64 depth = c.u(2, "attribute index");
             c.skip(2, "attribute index");
-            const quint64 root = c.uint(O, "attribute index");
-            const quint64 rootRecords = c.uint(2, "attribute index");
+            const quint64 root = c.u(O, "attribute index");
+            const quint64 rootRecords = c.u(2, "attribute index");
             if (m_recordSize != (type == 8 ? 17u : 13u) || m_nodeSize < 64 || m_nodeSize > kBlockLimit || depth > 16)
                 throw damaged("attribute index");
             // The sizes of the fields counting records below each level, as the library derives
@@ -636,16 +479,16 @@ private:
             if (!b.startsWith(depth > 0 ? "BTIN" : "BTLF") || b[4] != 0 || quint8(b[5]) != type)
                 throw damaged("attribute index node");
             checksum(b, "attribute index node");
-            Cursor c{bytes(b), 6, std::size_t(used), damaged};
+            ByteCursor c(b.constData() + 6, std::size_t(used) - 6, attributeFail);
             for (quint64 i = 0; i < records; ++i) {
-                Cursor record = c.part(m_recordSize, "attribute record");
-                object(reinterpret_cast<const char *>(record.p + record.at), names);
+                ByteCursor record = c.sub(m_recordSize, "attribute record");
+                object(record.here(), names);
             }
             for (quint64 i = 0; depth > 0 && i <= records; ++i) {
-                const quint64 child = c.uint(O, "attribute index node");
-                const quint64 childRecords = c.uint(m_countSize, "attribute index node");
+                const quint64 child = c.u(O, "attribute index node");
+                const quint64 childRecords = c.u(m_countSize, "attribute index node");
                 if (depth > 1)
-                    c.uint(std::size_t(m_cumulativeSize[depth - 1]), "attribute index node");
+                    c.u(std::size_t(m_cumulativeSize[depth - 1]), "attribute index node");
                 node(child, depth - 1, childRecords, type, names);
             }
         }
@@ -664,13 +507,13 @@ private:
             const quint64 offset = readLE(id + 1, m_offBytes), length = readLE(id + 1 + m_offBytes, m_lenBytes);
             const QByteArray &block = locate(offset, length);
             const AttributeCheck a = checkAttribute(
-                Cursor{bytes(block), std::size_t(m_at), std::size_t(m_at + length), damaged}, m_w.m_lengthSize);
+                ByteCursor(block.constData() + m_at, std::size_t(length), attributeFail), m_w.m_lengthSize);
             if (!names.insert(a.name).second)
                 throw damaged("attribute names repeat");
             if (a.sharedType)
-                m_w.shared(a.sharedTypeAt);
+                m_w.shared(*a.sharedType);
             if (a.sharedShape)
-                m_w.shared(a.sharedShapeAt);
+                m_w.shared(*a.sharedShape);
             if (a.vlenItem != 0 && a.count > 0)
                 m_w.vlenData(a);
         }
@@ -772,26 +615,26 @@ private:
 
     void messages(Header &h, const QByteArray &block, std::size_t at, std::size_t end)
     {
-        Cursor c{bytes(block), at, end, headerDamaged};
+        ByteCursor c(block.constData() + at, end - at, headerFail);
         const std::size_t headerBytes = h.v2 ? (h.creationOrder ? 6 : 4) : 8;
         while (c.left() >= headerBytes) {
             quint64 type = 0, len = 0;
             unsigned flags = 0;
             if (h.v2) {
-                type = c.uint(1, "message");
-                len = c.uint(2, "message");
-                flags = unsigned(c.uint(1, "message"));
+                type = c.u(1, "message");
+                len = c.u(2, "message");
+                flags = unsigned(c.u(1, "message"));
                 if (h.creationOrder)
-                    c.uint(2, "message");
+                    c.u(2, "message");
             } else {
-                type = c.uint(2, "message");
-                len = c.uint(2, "message");
-                flags = unsigned(c.uint(1, "message"));
+                type = c.u(2, "message");
+                len = c.u(2, "message");
+                flags = unsigned(c.u(1, "message"));
                 c.skip(3, "message");
                 if (len % 8 != 0)
                     throw headerDamaged("message size");
             }
-            Cursor body = c.part(len, "message size");
+            ByteCursor body = c.sub(len, "message size");
             if (flags & 0x02)  // a shared message: the header it points to holds it
                 shared(body);
             else
@@ -804,17 +647,17 @@ private:
     // A shared message: the object header of a committed datatype (checked as an object), or a
     // message kept in the file's table of shared messages, which neither our writer nor the
     // toolbox uses.
-    void shared(Cursor body)
+    void shared(ByteCursor body)
     {
-        const quint64 version = body.uint(1, "shared message");
-        const quint64 type = body.uint(1, "shared message");
+        const quint64 version = body.u(1, "shared message");
+        const quint64 type = body.u(1, "shared message");
         if (version == 1)
             body.skip(6, "shared message");
         else if (version != 2 && version != 3)
             throw headerDamaged("shared message version");
         if (version == 3 && type != 2)
             throw FormatError(QStringLiteral("the file keeps messages in a shared table, which is not read here"));
-        queueObject(body.uint(m_addrSize, "shared message"), headerDamaged, "shared message");
+        queueObject(body.u(m_addrSize, "shared message"), headerDamaged, "shared message");
     }
 
     void queueObject(quint64 addr, FormatError (*fail)(const char *), const char *what)
@@ -830,29 +673,29 @@ private:
             throw fail(what);
     }
 
-    void message(Header &h, quint64 type, Cursor body)
+    void message(Header &h, quint64 type, ByteCursor body)
     {
         switch (type) {
         case 0x01:
-            checkDataspace(body, m_lengthSize);
+            spaceCount(decodeDataspace(body, m_lengthSize), body);
             break;
         case 0x02: {  // link info
-            if (body.uint(1, "link info") != 0)
+            if (body.u(1, "link info") != 0)
                 throw headerDamaged("link info version");
-            const unsigned f = unsigned(body.uint(1, "link info"));
+            const unsigned f = unsigned(body.u(1, "link info"));
             if (f & 1)
                 body.skip(8, "link info");
-            needAddress(body.uint(m_addrSize, "link info"), 16, headerDamaged, "link heap");
-            needAddress(body.uint(m_addrSize, "link info"), 16, headerDamaged, "link index");
+            needAddress(body.u(m_addrSize, "link info"), 16, headerDamaged, "link heap");
+            needAddress(body.u(m_addrSize, "link info"), 16, headerDamaged, "link index");
             if (f & 2)
-                needAddress(body.uint(m_addrSize, "link info"), 16, headerDamaged, "link index");
+                needAddress(body.u(m_addrSize, "link info"), 16, headerDamaged, "link index");
             break;
         }
         case 0x03:
-            checkDatatype(body, 0);
+            decodeDatatype(body);
             break;
         case 0x04: {  // fill value, old form
-            const quint64 size = body.uint(4, "fill value");
+            const quint64 size = body.u(4, "fill value");
             body.skip(size, "fill value size");
             break;
         }
@@ -863,13 +706,13 @@ private:
             link(body);
             break;
         case 0x07: {  // external data files
-            if (body.uint(1, "external files") != 1)
+            if (body.u(1, "external files") != 1)
                 throw headerDamaged("external files version");
             body.skip(3, "external files");
-            const quint64 allocated = body.uint(2, "external files"), used = body.uint(2, "external files");
+            const quint64 allocated = body.u(2, "external files"), used = body.u(2, "external files");
             if (used > allocated)
                 throw headerDamaged("external files");
-            needAddress(body.uint(m_addrSize, "external files"), 16, headerDamaged, "external files");
+            needAddress(body.u(m_addrSize, "external files"), 16, headerDamaged, "external files");
             if (used > body.left() / (2 * m_lengthSize + m_addrSize))
                 throw headerDamaged("external files");
             break;
@@ -881,20 +724,20 @@ private:
             pipeline(body);
             break;
         case 0x0C: {
-            body.fail = damaged;
+            body.setFailure(attributeFail);
             const AttributeCheck a = checkAttribute(body, m_lengthSize);
             if (!h.names.insert(a.name).second)
                 throw damaged("attribute names repeat");
             if (a.sharedType)
-                shared(a.sharedTypeAt);
+                shared(*a.sharedType);
             if (a.sharedShape)
-                shared(a.sharedShapeAt);
+                shared(*a.sharedShape);
             if (a.vlenItem != 0 && a.count > 0)
                 vlenData(a);
             break;
         }
         case 0x0D: {  // comment: a text ending inside the message
-            if (body.left() == 0 || !std::memchr(body.p + body.at, 0, body.left()))
+            if (body.left() == 0 || !std::memchr(body.here(), 0, body.left()))
                 throw headerDamaged("comment");
             break;
         }
@@ -902,30 +745,29 @@ private:
             body.skip(16, "modification time");
             break;
         case 0x10: {
-            const quint64 addr = body.uint(m_addrSize, "continuation");
-            const quint64 len = body.uint(m_lengthSize, "continuation");
+            const quint64 addr = body.u(m_addrSize, "continuation");
+            const quint64 len = body.u(m_lengthSize, "continuation");
             if (len == 0 || len > kBlockLimit || !inFile(addr, len))
                 throw headerDamaged("continuation outside the file");
             h.pending.insert({addr, len});
             break;
         }
         case 0x11: {
-            const quint64 tree = body.uint(m_addrSize, "symbol table");
-            const quint64 heap = body.uint(m_addrSize, "symbol table");
+            const quint64 tree = body.u(m_addrSize, "symbol table");
+            const quint64 heap = body.u(m_addrSize, "symbol table");
             h.tables.push_back({tree, heap});
             break;
         }
         case 0x12:
-            if (body.uint(1, "modification time") != 1)
+            if (body.u(1, "modification time") != 1)
                 throw headerDamaged("modification time version");
             body.skip(7, "modification time");
             break;
         case 0x13: {  // node sizes of the file's indexes
-            if (body.uint(1, "node sizes") != 0)
+            if (body.u(1, "node sizes") != 0)
                 throw headerDamaged("node sizes version");
-            const unsigned chunkK = unsigned(body.uint(2, "node sizes")),
-                           internalK = unsigned(body.uint(2, "node sizes")),
-                           leafK = unsigned(body.uint(2, "node sizes"));
+            const unsigned chunkK = unsigned(body.u(2, "node sizes")), internalK = unsigned(body.u(2, "node sizes")),
+                           leafK = unsigned(body.u(2, "node sizes"));
             if (chunkK == 0 || internalK == 0 || leafK == 0)
                 throw indexDamaged("node sizes");
             if (m_inExtension) {
@@ -936,27 +778,27 @@ private:
             break;
         }
         case 0x15: {  // attribute info
-            body.fail = damaged;
-            if (body.uint(1, "attribute info") != 0)
+            body.setFailure(attributeFail);
+            if (body.u(1, "attribute info") != 0)
                 throw damaged("attribute info version");
-            const unsigned f = unsigned(body.uint(1, "attribute info"));
+            const unsigned f = unsigned(body.u(1, "attribute info"));
             if (f & 1)
                 body.skip(2, "attribute info");
-            h.attributeHeap = body.uint(m_addrSize, "attribute info");
-            h.attributeNames = body.uint(m_addrSize, "attribute info");
+            h.attributeHeap = body.u(m_addrSize, "attribute info");
+            h.attributeNames = body.u(m_addrSize, "attribute info");
             if (f & 2)
-                h.attributeOrder = body.uint(m_addrSize, "attribute info");
+                h.attributeOrder = body.u(m_addrSize, "attribute info");
             break;
         }
         case 0x16:  // reference count
-            if (body.uint(1, "reference count") != 0)
+            if (body.u(1, "reference count") != 0)
                 throw headerDamaged("reference count version");
-            body.uint(4, "reference count");
+            body.u(4, "reference count");
             break;
         case 0x0A: {  // group sizes
-            if (body.uint(1, "group information") != 0)
+            if (body.u(1, "group information") != 0)
                 throw headerDamaged("group information version");
-            const unsigned f = unsigned(body.uint(1, "group information"));
+            const unsigned f = unsigned(body.u(1, "group information"));
             body.skip(((f & 1) ? 4 : 0) + ((f & 2) ? 4 : 0), "group information");
             break;
         }
@@ -965,92 +807,92 @@ private:
         }
     }
 
-    void fillValue(Cursor body)
+    void fillValue(ByteCursor body)
     {
-        const quint64 version = body.uint(1, "fill value");
+        const quint64 version = body.u(1, "fill value");
         if (version < 1 || version > 3)
             throw headerDamaged("fill value version");
         bool defined = true;
         if (version < 3) {
             body.skip(2, "fill value");
-            defined = body.uint(1, "fill value") != 0 || version == 1;
+            defined = body.u(1, "fill value") != 0 || version == 1;
         } else {
-            const unsigned f = unsigned(body.uint(1, "fill value"));
+            const unsigned f = unsigned(body.u(1, "fill value"));
             if (f & 0xc0)
                 throw headerDamaged("fill value");
             defined = f & 0x20;
         }
         if (defined) {
-            const quint64 size = body.uint(4, "fill value");
+            const quint64 size = body.u(4, "fill value");
             if (size != 0xFFFFFFFFu)  // -1: undefined
                 body.skip(size, "fill value size");
         }
     }
 
-    void link(Cursor body)
+    void link(ByteCursor body)
     {
-        if (body.uint(1, "link") != 1)
+        if (body.u(1, "link") != 1)
             throw headerDamaged("link version");
-        const unsigned f = unsigned(body.uint(1, "link"));
+        const unsigned f = unsigned(body.u(1, "link"));
         if (f & ~0x1fu)
             throw headerDamaged("link");
-        const quint64 kind = (f & 0x08) ? body.uint(1, "link") : 0;
+        const quint64 kind = (f & 0x08) ? body.u(1, "link") : 0;
         if (f & 0x04)
             body.skip(8, "link");
-        if ((f & 0x10) && body.uint(1, "link") > 1)
+        if ((f & 0x10) && body.u(1, "link") > 1)
             throw headerDamaged("link name encoding");
-        const quint64 length = body.uint(std::size_t(1) << (f & 3), "link");
+        const quint64 length = body.u(std::size_t(1) << (f & 3), "link");
         if (length == 0)
             throw headerDamaged("link without a name");
         body.skip(length, "link name");
         if (kind == 0) {
-            queueObject(body.uint(m_addrSize, "link"), headerDamaged, "link to outside the file");
+            queueObject(body.u(m_addrSize, "link"), headerDamaged, "link to outside the file");
         } else if (kind == 1 || kind == 64) {
-            body.skip(body.uint(2, "link"), "link value");
+            body.skip(body.u(2, "link"), "link value");
         } else {
             throw headerDamaged("link kind");
         }
     }
 
-    void layout(Header &h, Cursor body)
+    void layout(Header &h, ByteCursor body)
     {
-        const quint64 version = body.uint(1, "layout");
+        const quint64 version = body.u(1, "layout");
         if (version == 1 || version == 2) {
-            const quint64 rank = body.uint(1, "layout"), cls = body.uint(1, "layout");
+            const quint64 rank = body.u(1, "layout"), cls = body.u(1, "layout");
             body.skip(5, "layout");
             if (rank == 0 || rank > 33 || cls > 2)
                 throw headerDamaged("layout");
-            const quint64 addr = cls != 0 ? body.uint(m_addrSize, "layout") : kNone;
+            const quint64 addr = cls != 0 ? body.u(m_addrSize, "layout") : kNone;
             for (quint64 d = 0; d < rank; ++d)
-                if (body.uint(4, "layout") == 0 && cls == 2)
+                if (body.u(4, "layout") == 0 && cls == 2)
                     throw headerDamaged("chunk size");
             if (cls == 2) {
-                body.uint(4, "layout");
+                body.u(4, "layout");
                 if (!undefinedAddress(addr))
                     h.chunkTrees.push_back({addr, unsigned(rank)});
             } else if (cls == 0) {
-                body.skip(body.uint(4, "layout"), "compact data");
+                body.skip(body.u(4, "layout"), "compact data");
             }
             return;
         }
         if (version == 3) {
-            switch (body.uint(1, "layout")) {
+            switch (body.u(1, "layout")) {
             case 0:
-                body.skip(body.uint(2, "layout"), "compact data");
+                body.skip(body.u(2, "layout"), "compact data");
                 break;
             case 1: {
-                const quint64 addr = body.uint(m_addrSize, "layout"), size = body.uint(m_lengthSize, "layout");
+                const quint64 addr = body.u(m_addrSize, "layout"), size = body.u(m_lengthSize, "layout");
                 if (!undefinedAddress(addr) && !inFile(addr, size))
                     throw headerDamaged("data outside the file");
                 break;
             }
             case 2: {
-                const quint64 rank = body.uint(1, "layout");
+                const quint64 rank = body.u(1, "layout");
                 if (rank < 2 || rank > 33)
                     throw headerDamaged("chunk rank");
-                const quint64 addr = body.uint(m_addrSize, "layout");
+                const quint64 addr = body.u(m_addrSize, "layout");
                 for (quint64 d = 0; d < rank; ++d)
-                    if (body.uint(4, "layout") == 0)
+                    if (body.u(4, "layout") == 0)
                         throw headerDamaged("chunk size");
                 if (!undefinedAddress(addr))
                     h.chunkTrees.push_back({addr, unsigned(rank)});
@@ -1063,11 +905,11 @@ private:
         }
         if (version == 4) {
             // The newer chunk indexes are not walked here: their place must lie in the file.
-            const quint64 cls = body.uint(1, "layout");
+            const quint64 cls = body.u(1, "layout");
             if (cls == 0) {
-                body.skip(body.uint(2, "layout"), "compact data");
+                body.skip(body.u(2, "layout"), "compact data");
             } else if (cls == 1) {
-                const quint64 addr = body.uint(m_addrSize, "layout"), size = body.uint(m_lengthSize, "layout");
+                const quint64 addr = body.u(m_addrSize, "layout"), size = body.u(m_lengthSize, "layout");
                 if (!undefinedAddress(addr) && !inFile(addr, size))
                     throw headerDamaged("data outside the file");
             } else if (cls != 2 && cls != 3) {
@@ -1078,22 +920,22 @@ private:
         throw headerDamaged("layout version");
     }
 
-    void pipeline(Cursor body)
+    void pipeline(ByteCursor body)
     {
-        const quint64 version = body.uint(1, "filters");
-        const quint64 count = body.uint(1, "filters");
+        const quint64 version = body.u(1, "filters");
+        const quint64 count = body.u(1, "filters");
         if ((version != 1 && version != 2) || count > 32)
             throw headerDamaged("filters");
         if (version == 1)
             body.skip(6, "filters");
         for (quint64 i = 0; i < count; ++i) {
-            const quint64 id = body.uint(2, "filter");
-            const quint64 nameLength = (version == 1 || id >= 256) ? body.uint(2, "filter") : 0;
-            body.uint(2, "filter");
-            const quint64 values = body.uint(2, "filter");
+            const quint64 id = body.u(2, "filter");
+            const quint64 nameLength = (version == 1 || id >= 256) ? body.u(2, "filter") : 0;
+            body.u(2, "filter");
+            const quint64 values = body.u(2, "filter");
             if (nameLength > 0) {
-                Cursor name = body.part(version == 1 ? padded8(nameLength) : nameLength, "filter name");
-                if (!std::memchr(name.p + name.at, 0, std::size_t(nameLength)))
+                ByteCursor name = body.sub(version == 1 ? padded8(nameLength) : nameLength, "filter name");
+                if (!std::memchr(name.here(), 0, std::size_t(nameLength)))
                     throw headerDamaged("filter name");
             }
             body.skip(4 * values, "filter values");
@@ -1112,7 +954,7 @@ private:
         if (a.elem != d)
             throw damaged("variable-length descriptor size");
         for (quint64 i = 0; i < a.count; ++i)
-            m_heaps->element(reinterpret_cast<const char *>(a.data) + i * d, std::size_t(a.vlenItem));
+            m_heaps->element(a.data + i * d, std::size_t(a.vlenItem));
     }
 
     // ---- indexes ----
@@ -1130,16 +972,16 @@ private:
     quint64 checkLocalHeap(quint64 addr)
     {
         const QByteArray head = read(addr, 8 + 2 * m_lengthSize + m_addrSize, indexDamaged, "local heap");
-        Cursor c{bytes(head), 0, std::size_t(head.size()), indexDamaged};
+        ByteCursor c(head.constData(), std::size_t(head.size()), indexFail);
         if (!head.startsWith("HEAP"))
             throw indexDamaged("local heap");
         c.skip(4, "local heap");
-        if (c.uint(1, "local heap") != 0)
+        if (c.u(1, "local heap") != 0)
             throw indexDamaged("local heap version");
         c.skip(3, "local heap");
-        const quint64 dataSize = c.uint(m_lengthSize, "local heap");
-        quint64 freeAt = c.uint(m_lengthSize, "local heap");
-        const quint64 dataAddr = c.uint(m_addrSize, "local heap");
+        const quint64 dataSize = c.u(m_lengthSize, "local heap");
+        quint64 freeAt = c.u(m_lengthSize, "local heap");
+        const quint64 dataAddr = c.u(m_addrSize, "local heap");
         const QByteArray data = read(dataAddr, dataSize, indexDamaged, "local heap data");
         const quint64 undefined = m_lengthSize == 8 ? ~quint64(0) : (quint64(1) << (8 * m_lengthSize)) - 1;
         // The list ends at the undefined offset, or at 1 as the library writes it.
@@ -1147,9 +989,10 @@ private:
         while (freeAt != undefined && freeAt != 1) {
             if (!blocks.insert(freeAt).second || freeAt > dataSize || 2 * m_lengthSize > dataSize - freeAt)
                 throw indexDamaged("local heap free list");
-            Cursor f{bytes(data), std::size_t(freeAt), std::size_t(dataSize), indexDamaged};
-            const quint64 next = f.uint(m_lengthSize, "local heap free list");
-            if (f.uint(m_lengthSize, "local heap free list") > dataSize - freeAt)
+            ByteCursor f(data.constData() + std::size_t(freeAt), std::size_t(dataSize) - std::size_t(freeAt),
+                         indexFail);
+            const quint64 next = f.u(m_lengthSize, "local heap free list");
+            if (f.u(m_lengthSize, "local heap free list") > dataSize - freeAt)
                 throw indexDamaged("local heap free list");
             freeAt = next;
         }
@@ -1171,31 +1014,31 @@ private:
         const quint64 entries = 2 * quint64(m_internalK);
         const QByteArray node = read(addr, 8 + 2 * m_addrSize + (entries + 1) * m_lengthSize + entries * m_addrSize,
                                      indexDamaged, "group tree node");
-        Cursor c{bytes(node), 0, std::size_t(node.size()), indexDamaged};
+        ByteCursor c(node.constData(), std::size_t(node.size()), indexFail);
         if (!node.startsWith("TREE"))
             throw indexDamaged("group tree node");
         c.skip(4, "group tree node");
-        if (c.uint(1, "group tree node") != 0)
+        if (c.u(1, "group tree node") != 0)
             throw indexDamaged("group tree node type");
-        const int nodeLevel = int(c.uint(1, "group tree node"));
-        const quint64 used = c.uint(2, "group tree node");
+        const int nodeLevel = int(c.u(1, "group tree node"));
+        const quint64 used = c.u(2, "group tree node");
         if ((level >= 0 && nodeLevel != level) || used > entries)
             throw indexDamaged("group tree node");
         for (int side = 0; side < 2; ++side) {
-            const quint64 sibling = c.uint(m_addrSize, "group tree node");
+            const quint64 sibling = c.u(m_addrSize, "group tree node");
             if (!undefinedAddress(sibling) && !inFile(sibling, 1))
                 throw indexDamaged("group tree sibling");
         }
         for (quint64 i = 0; i < used; ++i) {
-            if (c.uint(m_lengthSize, "group tree key") >= std::max<quint64>(heapSize, 1))
+            if (c.u(m_lengthSize, "group tree key") >= std::max<quint64>(heapSize, 1))
                 throw indexDamaged("group tree key");
-            const quint64 child = c.uint(m_addrSize, "group tree child");
+            const quint64 child = c.u(m_addrSize, "group tree child");
             if (nodeLevel > 0)
                 checkTreeNode(child, nodeLevel - 1, heapSize, seen);
             else
                 checkSymbolNode(child, heapSize);
         }
-        if (c.uint(m_lengthSize, "group tree key") >= std::max<quint64>(heapSize, 1))
+        if (c.u(m_lengthSize, "group tree key") >= std::max<quint64>(heapSize, 1))
             throw indexDamaged("group tree key");
     }
 
@@ -1203,26 +1046,26 @@ private:
     {
         const quint64 entrySize = m_lengthSize + m_addrSize + 24;
         const QByteArray node = read(addr, 8 + 2 * quint64(m_leafK) * entrySize, indexDamaged, "symbol node");
-        Cursor c{bytes(node), 0, std::size_t(node.size()), indexDamaged};
+        ByteCursor c(node.constData(), std::size_t(node.size()), indexFail);
         if (!node.startsWith("SNOD"))
             throw indexDamaged("symbol node");
         c.skip(4, "symbol node");
-        if (c.uint(1, "symbol node") != 1)
+        if (c.u(1, "symbol node") != 1)
             throw indexDamaged("symbol node version");
         c.skip(1, "symbol node");
-        const quint64 symbols = c.uint(2, "symbol node");
+        const quint64 symbols = c.u(2, "symbol node");
         if (symbols > 2 * quint64(m_leafK))
             throw indexDamaged("symbol node");
         for (quint64 i = 0; i < symbols; ++i) {
-            if (c.uint(m_lengthSize, "symbol name") >= heapSize)
+            if (c.u(m_lengthSize, "symbol name") >= heapSize)
                 throw indexDamaged("symbol name");
-            queueObject(c.uint(m_addrSize, "symbol"), indexDamaged, "symbol object address");
-            const quint64 cache = c.uint(4, "symbol");
+            queueObject(c.u(m_addrSize, "symbol"), indexDamaged, "symbol object address");
+            const quint64 cache = c.u(4, "symbol");
             c.skip(4, "symbol");
             if (cache > 2)
                 throw indexDamaged("symbol cache type");
             if (cache == 1) {
-                const quint64 tree = c.uint(m_addrSize, "symbol"), heap = c.uint(m_addrSize, "symbol");
+                const quint64 tree = c.u(m_addrSize, "symbol"), heap = c.u(m_addrSize, "symbol");
                 if (!inFile(tree, 1) || !inFile(heap, 1))
                     throw indexDamaged("symbol cache");
                 c.skip(16 - 2 * m_addrSize, "symbol");
@@ -1240,25 +1083,25 @@ private:
         const quint64 keySize = 8 + 8 * quint64(rank);
         const QByteArray node = read(addr, 8 + 2 * m_addrSize + (entries + 1) * keySize + entries * m_addrSize,
                                      indexDamaged, "chunk index node");
-        Cursor c{bytes(node), 0, std::size_t(node.size()), indexDamaged};
+        ByteCursor c(node.constData(), std::size_t(node.size()), indexFail);
         if (!node.startsWith("TREE"))
             throw indexDamaged("chunk index node");
         c.skip(4, "chunk index node");
-        if (c.uint(1, "chunk index node") != 1)
+        if (c.u(1, "chunk index node") != 1)
             throw indexDamaged("chunk index node type");
-        const int nodeLevel = int(c.uint(1, "chunk index node"));
-        const quint64 used = c.uint(2, "chunk index node");
+        const int nodeLevel = int(c.u(1, "chunk index node"));
+        const quint64 used = c.u(2, "chunk index node");
         if ((level >= 0 && nodeLevel != level) || used > entries)
             throw indexDamaged("chunk index node");
         for (int side = 0; side < 2; ++side) {
-            const quint64 sibling = c.uint(m_addrSize, "chunk index node");
+            const quint64 sibling = c.u(m_addrSize, "chunk index node");
             if (!undefinedAddress(sibling) && !inFile(sibling, 1))
                 throw indexDamaged("chunk index sibling");
         }
         for (quint64 i = 0; i < used; ++i) {
-            const quint64 size = c.uint(4, "chunk key");
+            const quint64 size = c.u(4, "chunk key");
             c.skip(keySize - 4, "chunk key");
-            const quint64 child = c.uint(m_addrSize, "chunk index child");
+            const quint64 child = c.u(m_addrSize, "chunk index child");
             if (nodeLevel > 0)
                 checkChunkNode(child, nodeLevel - 1, rank, seen);
             else if (size == 0 || !inFile(child, size))

@@ -11,6 +11,7 @@
 #include "h5/bloscchunks.h"
 #include "h5/globalheap.h"
 #include "h5/pytables.h"
+#include "h5/storedmessages.h"
 
 namespace tvn::h5::direct {
 
@@ -29,35 +30,17 @@ constexpr int kChunkCount = 256;
     throw Unsupported();
 }
 
-// Bounded reading of little-endian fields from one stretch of bytes.
-class Cursor {
-public:
-    Cursor(const char *data, size_t size) : m_p(data), m_n(size) {}
-    size_t left() const { return m_n - m_at; }
-    uint64_t u(size_t bytes)
-    {
-        if (bytes > 8 || left() < bytes)
-            unsupported();
-        const uint64_t v = readLE(m_p + m_at, bytes);
-        m_at += bytes;
-        return v;
-    }
-    const char *take(size_t bytes)
-    {
-        if (left() < bytes)
-            unsupported();
-        const char *p = m_p + m_at;
-        m_at += bytes;
-        return p;
-    }
-    void skip(size_t bytes) { take(bytes); }
-    Cursor sub(size_t bytes) { return Cursor(take(bytes), bytes); }
+[[noreturn]] void unsupportedAt(const char *)
+{
+    throw Unsupported();
+}
 
-private:
-    const char *m_p;
-    size_t m_n;
-    size_t m_at = 0;
-};
+// Bounded reading of one stretch of bytes; anything past its end is a structure left to the
+// library.
+ByteCursor cursor(const char *data, size_t size)
+{
+    return ByteCursor(data, size, unsupportedAt);
+}
 
 size_t pad8(size_t n)
 {
@@ -192,7 +175,7 @@ public:
     std::shared_ptr<const Object> object(uint64_t addr);
 
 private:
-    void parseMessages(Object &o, Cursor c, bool orderField, std::vector<std::pair<uint64_t, uint64_t>> &more);
+    void parseMessages(Object &o, ByteCursor c, bool orderField, std::vector<std::pair<uint64_t, uint64_t>> &more);
 
     QFile m_file;
     uint64_t m_size = 0;
@@ -208,35 +191,29 @@ bool checksumHolds(const char *block, size_t covered)
     return checksumLookup3(block, covered) == uint32_t(readLE(block + covered, 4));
 }
 
-Type parseType(Cursor c, int depth = 0)
+// The narrow set of types read here, from a decoded (and checked) type message.
+Type typeOf(const StoredType &s, int depth = 0)
 {
-    if (depth > 2)
+    if (depth > 2 || s.version > 3)
         unsupported();
     Type t;
-    const uint64_t head = c.u(1);
-    const uint64_t cls = head & 0x0f, version = head >> 4;
-    const uint64_t bits = c.u(3);
-    t.size = c.u(4);
-    if (version < 1 || version > 3 || t.size == 0)
-        unsupported();
-    switch (cls) {
+    t.size = s.size;
+    const uint64_t bits = s.bits;
+    switch (s.cls) {
     case 0: {  // fixed-point, little-endian, no padding bits
         if (bits & ~uint64_t(0x08))
             unsupported();
         t.isSigned = (bits & 0x08) != 0;
-        const uint64_t offset = c.u(2), precision = c.u(2);
-        if (offset != 0 || precision != t.size * 8 || !std::has_single_bit(t.size) || t.size > 8)
+        if (s.offset != 0 || s.precision != t.size * 8 || !std::has_single_bit(t.size) || t.size > 8)
             unsupported();
         t.cls = Type::Cls::Fixed;
         break;
     }
     case 1: {  // IEEE binary64 or binary32, little-endian
-        const uint64_t offset = c.u(2), precision = c.u(2), expLoc = c.u(1), expSize = c.u(1), manLoc = c.u(1),
-                       manSize = c.u(1), bias = c.u(4);
-        const bool f64 = t.size == 8 && bits == ((63u << 8) | 0x20) && offset == 0 && precision == 64 && expLoc == 52 &&
-                         expSize == 11 && manLoc == 0 && manSize == 52 && bias == 1023;
-        const bool f32 = t.size == 4 && bits == ((31u << 8) | 0x20) && offset == 0 && precision == 32 && expLoc == 23 &&
-                         expSize == 8 && manLoc == 0 && manSize == 23 && bias == 127;
+        const bool f64 = t.size == 8 && bits == ((63u << 8) | 0x20) && s.offset == 0 && s.precision == 64 &&
+                         s.expLoc == 52 && s.expSize == 11 && s.manLoc == 0 && s.manSize == 52 && s.bias == 1023;
+        const bool f32 = t.size == 4 && bits == ((31u << 8) | 0x20) && s.offset == 0 && s.precision == 32 &&
+                         s.expLoc == 23 && s.expSize == 8 && s.manLoc == 0 && s.manSize == 23 && s.bias == 127;
         if (!f64 && !f32)
             unsupported();
         t.cls = Type::Cls::Float;
@@ -251,7 +228,7 @@ Type parseType(Cursor c, int depth = 0)
         break;
     }
     case 4: {  // bitfield of one byte
-        if (bits != 0 || t.size != 1 || c.u(2) != 0 || c.u(2) != 8)
+        if (bits != 0 || t.size != 1 || s.offset != 0 || s.precision != 8)
             unsupported();
         t.cls = Type::Cls::Bitfield;
         break;
@@ -263,7 +240,7 @@ Type parseType(Cursor c, int depth = 0)
         }
         if ((bits & 0x0f) != 0)
             unsupported();
-        const Type base = parseType(c.sub(c.left()), depth + 1);
+        const Type base = typeOf(*s.base, depth + 1);
         if (base.cls != Type::Cls::Fixed || base.size != 1)
             unsupported();
         t.cls = Type::Cls::VLenSeq;
@@ -276,29 +253,29 @@ Type parseType(Cursor c, int depth = 0)
     return t;
 }
 
-Space parseSpace(Cursor c)
+Type parseType(ByteCursor c)
 {
+    return typeOf(decodeDatatype(c));
+}
+
+Space parseSpace(ByteCursor c)
+{
+    const StoredSpace stored = decodeDataspace(c, 8);
+    if (stored.flags & ~1u)
+        unsupported();
     Space s;
-    const uint64_t version = c.u(1), rank = c.u(1), flags = c.u(1);
-    if (rank > 32 || (flags & ~uint64_t(1)))
-        unsupported();
-    if (version == 1) {
-        c.skip(5);
-        s.kind = rank == 0 ? Space::Kind::Scalar : Space::Kind::Simple;
-    } else if (version == 2) {
-        const uint64_t kind = c.u(1);
-        if (kind > 2 || (kind == 1) != (rank > 0))
-            unsupported();
-        s.kind = kind == 0 ? Space::Kind::Scalar : kind == 1 ? Space::Kind::Simple : Space::Kind::Null;
+    if (stored.version == 1) {
+        s.kind = stored.dims.empty() ? Space::Kind::Scalar : Space::Kind::Simple;
     } else {
-        unsupported();
+        if ((stored.kind == 1) != !stored.dims.empty())
+            unsupported();
+        s.kind = stored.kind == 0 ? Space::Kind::Scalar : stored.kind == 1 ? Space::Kind::Simple : Space::Kind::Null;
     }
-    for (uint64_t i = 0; i < rank; ++i)
-        s.dims.push_back(c.u(8));
+    s.dims = stored.dims;
     return s;
 }
 
-Attribute parseAttribute(Cursor c)
+Attribute parseAttribute(ByteCursor c)
 {
     Attribute a;
     const uint64_t version = c.u(1), flags = c.u(1);
@@ -323,7 +300,7 @@ Attribute parseAttribute(Cursor c)
     return a;
 }
 
-Layout parseLayout(Cursor c)
+Layout parseLayout(ByteCursor c)
 {
     Layout l;
     if (c.u(1) != 3)
@@ -357,7 +334,7 @@ Layout parseLayout(Cursor c)
 }
 
 // True for blosc alone, false for no filter; Unsupported for any other pipeline.
-bool parsePipeline(Cursor c)
+bool parsePipeline(ByteCursor c)
 {
     const uint64_t version = c.u(1), count = c.u(1);
     if (count > 1 || (version != 1 && version != 2))
@@ -374,14 +351,14 @@ bool parsePipeline(Cursor c)
 
 }  // namespace
 
-void Source::parseMessages(Object &o, Cursor c, bool orderField, std::vector<std::pair<uint64_t, uint64_t>> &more)
+void Source::parseMessages(Object &o, ByteCursor c, bool orderField, std::vector<std::pair<uint64_t, uint64_t>> &more)
 {
     const size_t header = orderField ? 6 : 4;
     while (c.left() >= header) {
         const uint64_t type = c.u(1), size = c.u(2), flags = c.u(1);
         if (orderField)
             c.skip(2);
-        Cursor m = c.sub(size);
+        ByteCursor m = c.sub(size);
         if (flags & 0x02)
             unsupported();  // a shared message lives elsewhere
         switch (type) {
@@ -494,7 +471,7 @@ std::shared_ptr<const Object> Source::object(uint64_t addr)
         unsupported();
     const bool orderField = (flags & 0x04) != 0;
     std::vector<std::pair<uint64_t, uint64_t>> more;
-    parseMessages(*o, Cursor(block.data() + prefix, size_t(chunk0)), orderField, more);
+    parseMessages(*o, cursor(block.data() + prefix, size_t(chunk0)), orderField, more);
     std::set<uint64_t> seen{addr};
     for (size_t i = 0; i < more.size(); ++i) {
         const auto [at, length] = more[i];
@@ -504,7 +481,7 @@ std::shared_ptr<const Object> Source::object(uint64_t addr)
         block.assign(p, p + length);
         if (std::memcmp(block.data(), "OCHK", 4) != 0 || !checksumHolds(block.data(), size_t(length) - 4))
             unsupported();
-        parseMessages(*o, Cursor(block.data() + 4, size_t(length) - 8), orderField, more);
+        parseMessages(*o, cursor(block.data() + 4, size_t(length) - 8), orderField, more);
     }
     if (o->isDataset() != (o->type.has_value() && o->space.has_value()))
         unsupported();
@@ -735,10 +712,10 @@ std::vector<char> arrayBytes(const Dataset &ds)
         unsupported();
     // The chunk index: a leaf of a version 1 B-tree whose first key is the origin.
     const size_t keyBytes = 8 + 8 * l.chunk.size();
-    Cursor node(src.bytes(l.address, 24), 24);
+    ByteCursor node = cursor(src.bytes(l.address, 24), 24);
     if (std::memcmp(node.take(4), "TREE", 4) != 0 || node.u(1) != 1 || node.u(1) != 0 || node.u(2) == 0)
         unsupported();
-    Cursor key(src.bytes(l.address + 24, keyBytes + 8), keyBytes + 8);
+    ByteCursor key = cursor(src.bytes(l.address + 24, keyBytes + 8), keyBytes + 8);
     const uint64_t stored = key.u(4), mask = key.u(4);
     for (size_t i = 0; i < l.chunk.size(); ++i)
         if (key.u(8) != 0)
