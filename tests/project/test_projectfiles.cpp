@@ -657,7 +657,8 @@ TEST(DumpTool, NamesDamagedPartsByMember)
 }
 
 // A reopened extraction's fit array reads the reopened recording's samples in place when its trace
-// column is that channel's; a workbook whose trace differs from every channel keeps its own.
+// column is that channel's, from the start or from the sample its initial time names; a workbook
+// whose trace differs from every channel keeps its own.
 TEST(ProjectFile, ReopenedFitArraySharesTheRecordingsSamples)
 {
     constexpr qsizetype n = 70001;
@@ -674,22 +675,27 @@ TEST(ProjectFile, ReopenedFitArraySharesTheRecordingsSamples)
     channels.insert("Im", std::make_shared<TvnChannel>(SampleArray::fromFloat32(samples),
                                                        Dict{{"channelname", "Im"}, {"fs", 250000.0}}));
     rec->insert("sweep0", std::make_shared<TracestoreSweep>(channels, "sweep0"));
-    const auto workbook = [&](const SampleArray &trace) {
+    // an extraction over the samples [first, first + rows) of `trace`
+    const auto workbook = [&](const SampleArray &trace, qsizetype first, qsizetype rows) {
         auto keep = std::make_shared<const SampleArray>(trace);
         FitArray::Samples s;
-        s.f32 = keep->f32().data();
+        s.f32 = keep->f32().data() + first;
         s.owner = keep;
+        const double t0 = double(first) * 1000.0 / 250000.0;
         auto sheet = std::make_shared<Sheetgrid>(SheetData(Frame::full(2, 1, 1.0)), HeaderData(),
-                                                 Dict{{"model", "m"}, {"fs", 250000.0}, {"InitialTime", 0.0}});
-        sheet->fitdata = FitArray::fromExtraction(n, 0, 0.004, s, fit, 1);
+                                                 Dict{{"model", "m"}, {"fs", 250000.0}, {"InitialTime", t0}});
+        sheet->fitdata = FitArray::fromExtraction(rows, t0, 0.004, s,
+                                                  std::span<const double>(fit).subspan(size_t(first), size_t(rows)), 1);
         auto book = std::make_shared<TvnTbModel>();
         book->addsheet("result", sheet);
         return book;
     };
     std::vector<float> changed = samples;
     changed[size_t(n - 5)] += 0.5f;  // a trace that is no longer the recording's
-    const auto same = workbook(rec->sweep("sweep0").channelMap().at("Im")->data());
-    const auto other = workbook(SampleArray::fromFloat32(changed));
+    const auto same = workbook(rec->sweep("sweep0").channelMap().at("Im")->data(), 0, n);
+    const auto other = workbook(SampleArray::fromFloat32(changed), 0, n);
+    constexpr qsizetype kFirst = 12345, kRows = n - kFirst - 999;
+    const auto part = workbook(rec->sweep("sweep0").channelMap().at("Im")->data(), kFirst, kRows);
 
     QTemporaryDir dir;
     Projecttree model("3.1.0");
@@ -698,6 +704,7 @@ TEST(ProjectFile, ReopenedFitArraySharesTheRecordingsSamples)
     model.addDataItem(rec, QString("run"));
     model.addTableItem(same, QString("same"));
     model.addTableItem(other, QString("other"));
+    model.addTableItem(part, QString("part"));
     const QString path = dir.filePath("p.tvn");
     ASSERT_TRUE(model.saveproject(path).first);
 
@@ -721,5 +728,8 @@ TEST(ProjectFile, ReopenedFitArraySharesTheRecordingsSamples)
     EXPECT_EQ(shared.sharedSamples(1), static_cast<const void *>(channel.f32().data()));
     EXPECT_LT(shared.heldBytes(), qint64(n)) << "neither the trace nor the fit over it is copied";
     EXPECT_EQ(own.sharedSamples(1), nullptr);
+    const FitArray &partBack = *back.getitem({"Folder1", "Table", "part"}).workbook()->at("result")->fitdata;
+    EXPECT_TRUE(partBack.equals(*part->at("result")->fitdata));
+    EXPECT_EQ(partBack.sharedSamples(1), static_cast<const void *>(channel.f32().data() + kFirst));
     EXPECT_GE(own.heldBytes(), qint64(n) * 4) << "the differing trace is its own";
 }
