@@ -14,9 +14,10 @@ namespace tvn::toolbox {
 
 struct SignalFit::State {
     // Cells: `array` as it is. Layer: `layer` over `rows` samples, its Trace background `array`.
+    // The layer never changes, so the copy a write makes shares it and copies only the stretches.
     bool isLayer = false;
     NdArray array;
-    FitLayer layer;
+    std::shared_ptr<const FitLayer> layer;
     std::int64_t rows = 0;
     DType type = DType::Float64;                          // the element type writes are rounded to
     std::map<std::int64_t, std::vector<double>> written;  // by first element; disjoint
@@ -61,7 +62,9 @@ SignalFit SignalFit::ofTrace(const NdArray &trace)
     f.m_s = std::make_shared<State>();
     f.m_s->isLayer = true;
     f.m_s->array = trace;
-    f.m_s->layer.background = FitLayer::Background::Trace;
+    auto layer = std::make_shared<FitLayer>();
+    layer->background = FitLayer::Background::Trace;
+    f.m_s->layer = std::move(layer);
     f.m_s->rows = trace.size();
     f.m_s->type = trace.dtype();
     return f;
@@ -96,7 +99,7 @@ SignalFit SignalFit::ofFitted(const FittedTrace &fit, std::size_t columns, const
     f.m_s = std::make_shared<State>();
     f.m_s->isLayer = true;
     f.m_s->array = trace;
-    f.m_s->layer = fit.layers().front();
+    f.m_s->layer = std::make_shared<const FitLayer>(fit.layers().front());
     f.m_s->rows = std::int64_t(rows);
     f.m_s->type = DType::Float64;
     return f;
@@ -156,7 +159,7 @@ void SignalFit::read(std::int64_t from, std::int64_t count, double *out) const
     if (!s.isLayer) {
         readArray(s.array, from, count, out);
     } else {
-        const FitLayer &f = s.layer;
+        const FitLayer &f = *s.layer;
         switch (f.background) {
         case FitLayer::Background::Constant:
             std::fill(out, out + count, f.constant);
@@ -277,9 +280,9 @@ std::size_t SignalFit::heldBytes(const NdArray &trace) const
     for (const auto &[first, values] : s.written)
         bytes += values.size() * sizeof(double) + 64;
     if (s.isLayer) {
-        bytes += std::size_t(s.layer.ownBytes());
-        if (s.layer.background == FitLayer::Background::Held && s.layer.held)
-            bytes += s.layer.held->size() * sizeof(double);
+        bytes += std::size_t(s.layer->ownBytes());
+        if (s.layer->background == FitLayer::Background::Held && s.layer->held)
+            bytes += s.layer->held->size() * sizeof(double);
     } else if (s.array.buffer() != trace.buffer() || trace.isNull()) {
         bytes += std::size_t(s.array.nbytes());
     }
