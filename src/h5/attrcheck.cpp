@@ -651,8 +651,8 @@ private:
     {
         const quint64 version = body.u(1, "shared message");
         const quint64 type = body.u(1, "shared message");
-        if (version == 1)
-            body.skip(6, "shared message");
+        if (version == 1)  // reserved bytes, then a symbol table entry: its name offset, its header
+            body.skip(6 + m_lengthSize, "shared message");
         else if (version != 2 && version != 3)
             throw headerDamaged("shared message version");
         if (version == 3 && type != 2)

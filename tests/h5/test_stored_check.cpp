@@ -50,6 +50,12 @@ void writeAttributes(const QString &path, int count, bool oldFormat)
         check(H5Pset_attr_creation_order(gcpl, H5P_CRT_ORDER_TRACKED | H5P_CRT_ORDER_INDEXED), "order");
     Handle g(checkId(H5Gcreate2(file, "g", H5P_DEFAULT, gcpl, H5P_DEFAULT), "group"));
     Handle space(checkId(H5Screate(H5S_SCALAR), "space"));
+    // One attribute of a committed type: its message points to the type's own object header.
+    Handle committed(checkId(H5Tcopy(H5T_NATIVE_INT32), "type"));
+    check(H5Tcommit2(file, "t", committed, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), "commit");
+    Handle shared(checkId(H5Acreate2(g, "shared", committed, space, H5P_DEFAULT, H5P_DEFAULT), "attribute"));
+    const int32_t one = 1;
+    check(H5Awrite(shared, H5T_NATIVE_INT32, &one), "write");
     for (int i = 0; i < count; ++i) {
         const QByteArray value = QStringLiteral("the value of attribute %1, padded out").arg(i).toUtf8();
         const bool vlen = i == count - 1;
@@ -92,7 +98,7 @@ TEST(StoredFileCheck, FilesTheLibraryWritesPass)
                 EXPECT_GT(b.count("BTIN"), 2);
             }
             EXPECT_NO_THROW(h5::checkStoredFile(path));
-            EXPECT_EQ(readAllAttributes(path), count);
+            EXPECT_EQ(readAllAttributes(path), count + 1);
         }
     }
 }
