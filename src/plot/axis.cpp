@@ -738,18 +738,12 @@ void Axis::draw(Renderer &r)
         const double L = st.size * pt;
         const double outLen = st.direction == "out" ? L : st.direction == "inout" ? L / 2 : 0;
         const double inLen = st.direction == "in" ? L : st.direction == "inout" ? L / 2 : 0;
+        // a mark at the spine, outward and inward of it
         auto tick = [&](double spine, double sign) {
-            double x[2], y[2];
-            if (m_isX) {
-                x[0] = x[1] = p.disp;
-                y[0] = spine - sign * outLen;
-                y[1] = spine + sign * inLen;
-            } else {
-                y[0] = y[1] = p.disp;
-                x[0] = spine - sign * outLen;
-                x[1] = spine + sign * inLen;
-            }
-            r.drawPolyline(x, y, 2, gc);
+            if (m_isX)
+                r.drawMark(p.disp, spine, 0, -sign * outLen, 0, sign * inLen, gc);
+            else
+                r.drawMark(spine, p.disp, -sign * outLen, 0, sign * inLen, 0, gc);
         };
         if (st.tick1On && L > 0)
             tick(s1, 1);

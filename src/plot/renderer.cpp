@@ -124,6 +124,20 @@ QPaintDevice *measuringDevice(double dpi)
 
 namespace {
 
+// Where a snapped line's vertices go within a pixel: its centre for a stroke an odd number of
+// pixels wide, its corner otherwise, so the stroke covers whole pixels.
+double snapOffset(double strokePixels)
+{
+    return std::max(1L, std::lround(strokePixels)) % 2 ? 0.5 : 0.0;
+}
+
+// A device coordinate snapped to the grid as the reference's rasteriser snaps it: to the nearest
+// pixel corner, plus the offset.
+double snapToGrid(double v, double offset)
+{
+    return std::floor(v + 0.5) + offset;
+}
+
 // Offset of the text box's bottom-left corner from the anchor, in the text's own (rotated) frame,
 // and the display box.
 void alignBox(const TextLayout &lay, double rotation, const QString &ha, const QString &va, double &bx, double &by,
@@ -346,11 +360,10 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
         for (std::size_t i = 1; i < n && aligned; ++i)
             aligned = std::fabs(sx[i] - sx[i - 1]) < 1e-9 || std::fabs(sy[i] - sy[i - 1]) < 1e-9;
         if (aligned && !m_snapping) {
-            const long w = std::max(1L, std::lround(pointsToPixels(gc.linewidth)));
-            auto snap = [&](double v) { return w % 2 ? std::floor(v) + 0.5 : std::round(v); };
+            const double sv = snapOffset(pointsToPixels(gc.linewidth));
             for (std::size_t i = 0; i < n; ++i) {
-                sx[i] = snap(sx[i]);
-                sy[i] = m_h - snap(m_h - sy[i]);  // y is flipped on the device
+                sx[i] = snapToGrid(sx[i], sv);
+                sy[i] = m_h - snapToGrid(m_h - sy[i], sv);  // y is flipped on the device
             }
             m_snapping = true;
             const Bbox b = drawPolyline(sx.data(), sy.data(), n, QTransform(), gc);
@@ -516,8 +529,7 @@ bool Renderer::appendLine(const double *x, const double *y, std::size_t n, const
     bool aligned = n >= 2;
     for (std::size_t i = 1; i < n && aligned; ++i)
         aligned = std::fabs(x[i] - x[i - 1]) < 1e-9 || std::fabs(y[i] - y[i - 1]) < 1e-9;
-    const long w = std::max(1L, std::lround(pointsToPixels(gc.linewidth)));
-    auto snap = [&](double v) { return w % 2 ? std::floor(v) + 0.5 : std::round(v); };
+    const double sv = snapOffset(pointsToPixels(gc.linewidth));
     if (!runs.empty() && !std::isnan(runs.back().x()))
         runs.emplace_back(std::nan(""), std::nan(""));
     for (std::size_t i = 0; i < n; ++i) {
@@ -528,8 +540,8 @@ bool Renderer::appendLine(const double *x, const double *y, std::size_t n, const
             continue;
         }
         if (aligned) {
-            px = snap(px);
-            py = m_h - snap(m_h - py);
+            px = snapToGrid(px, sv);
+            py = m_h - snapToGrid(m_h - py, sv);
         }
         runs.emplace_back(px, m_h - py);
     }
@@ -752,6 +764,26 @@ void Renderer::drawPath(const QPainterPath &path, const GraphicsContext &gc, con
         m_p->drawPath(p);
     }
     m_p->restore();
+}
+
+void Renderer::drawMark(double x, double y, double dx0, double dy0, double dx1, double dy1, const GraphicsContext &gc)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
+    if (m_vector) {
+        const double px[2] = {x + dx0, x + dx1}, py[2] = {y + dy0, y + dy1};
+        drawPolyline(px, py, 2, gc);
+        return;
+    }
+    // the point to the pixel whose corner is nearest, in device rows; the offsets (device y runs
+    // down) snapped apart from it
+    const double sv = snapOffset(pointsToPixels(gc.linewidth));
+    const double ox = std::floor(x + 0.5), oy = std::floor(m_h - y + 0.5);
+    const double px[2] = {ox + snapToGrid(dx0, sv), ox + snapToGrid(dx1, sv)};
+    const double py[2] = {m_h - (oy + snapToGrid(-dy0, sv)), m_h - (oy + snapToGrid(-dy1, sv))};
+    m_snapping = true;  // already on the grid
+    drawPolyline(px, py, 2, gc);
+    m_snapping = false;
 }
 
 void Renderer::drawMarkers(const QPainterPath &marker, const double *x, const double *y, std::size_t n,

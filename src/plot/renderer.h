@@ -93,6 +93,11 @@ public:
     bool fillsPolygon(std::size_t n, const GraphicsContext &gc, const QColor &fill) const;
     void fillPolygon(const double *x, const double *y, std::size_t n, const GraphicsContext &gc, const QColor &fill,
                      Qt::FillRule rule = Qt::OddEvenFill);
+    // A short straight mark from (x + dx0, y + dy0) to (x + dx1, y + dy1), display units (a tick
+    // mark at (x, y)). Raster output places it as the reference places a marker: (x, y) rounded to
+    // a whole pixel, the offsets snapped to the pixel grid on their own, so that every mark of a
+    // length has the same pixels.
+    void drawMark(double x, double y, double dx0, double dy0, double dx1, double dy1, const GraphicsContext &gc);
     // The same marker (a path in points around (0,0), y up) at every display point.
     void drawMarkers(const QPainterPath &marker, const double *x, const double *y, std::size_t n,
                      const GraphicsContext &gc, const QColor &fill, const QPainterPath &fillPart = {});

@@ -25,6 +25,7 @@
 #include "plot/rcparams.h"
 #include "plot/renderer.h"
 #include "plot/text.h"
+#include "plot/ticker.h"
 
 using namespace tvn::plot;
 
@@ -413,5 +414,97 @@ print(json.dumps(out))
         ASSERT_TRUE(m.hasMatch());
         EXPECT_EQ(m.captured(1), want[i].toArray()[0].toString());
         EXPECT_EQ(m.captured(2), want[i].toArray()[1].toString());
+    }
+}
+
+// Spines and tick marks of an empty axes in the same pixels as the reference's PNG: tick marks
+// are placed as markers are (the tick to a whole pixel, the mark's ends snapped apart from it),
+// so at a tick whose position lies past a pixel's middle a mark drawn as a snapped line would sit
+// one pixel off. Sizes, limits and tick directions vary where ticks fall within their pixels.
+TEST(DrawingOracle, TickMarksLandOnTheReferencesPixels)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    struct Case {
+        double w, h, dpi, xlo, xhi, ylo, yhi;
+        const char *direction;
+        bool minor, bothSides;
+    };
+    const Case cases[] = {
+        {4, 3, 100, 0, 1, -0.25, 0.5, "out", false, false},
+        {3.3, 2.7, 100, -0.37, 1.13, 0.013, 0.977, "in", true, false},
+        {5.25, 3.75, 100, 2, 17, -3.3, 8.1, "inout", false, true},
+        {3, 2.2, 300, 0.07, 0.93, -1.1, 1.6, "out", true, true},
+    };
+    const char *code = R"PY(
+import sys
+import numpy as np
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+w, h, dpi, xlo, xhi, ylo, yhi = map(float, sys.argv[1:8])
+direction, minor, both = sys.argv[8], sys.argv[9] == "1", sys.argv[10] == "1"
+fig, ax = plt.subplots(figsize=(w, h), dpi=dpi)
+ax.set_xlim(xlo, xhi)
+ax.set_ylim(ylo, yhi)
+if minor:
+    ax.minorticks_on()
+ax.tick_params(which="both", direction=direction, top=both, right=both)
+fig.canvas.draw()
+img = np.asarray(fig.canvas.buffer_rgba())[:, :, :3].astype(int).sum(axis=2) // 3
+sys.stdout.write(img.astype(np.uint8).tobytes().hex())
+)PY";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " at " + std::to_string(c.dpi) + " dpi, " +
+                     c.direction);
+        rc().resetToDefaults();
+        const QStringList args{QString::number(c.w),
+                               QString::number(c.h),
+                               QString::number(c.dpi),
+                               QString::number(c.xlo),
+                               QString::number(c.xhi),
+                               QString::number(c.ylo),
+                               QString::number(c.yhi),
+                               QString::fromLatin1(c.direction),
+                               c.minor ? QStringLiteral("1") : QStringLiteral("0"),
+                               c.bothSides ? QStringLiteral("1") : QStringLiteral("0")};
+        const auto r = tvn::testing::runPython(code, args);
+        ASSERT_TRUE(r.ok()) << r.err.toStdString();
+        const QByteArray ref = QByteArray::fromHex(r.out.toLatin1());
+        Figure fig(QSizeF(c.w, c.h), c.dpi);
+        Axes *ax = fig.addSubplot(1, 1, 1);
+        ax->setXlim(c.xlo, c.xhi);
+        ax->setYlim(c.ylo, c.yhi);
+        if (c.minor) {
+            ax->xaxis().setMinorLocator(std::make_shared<AutoMinorLocator>());
+            ax->yaxis().setMinorLocator(std::make_shared<AutoMinorLocator>());
+        }
+        ax->tickParams("both", "both",
+                       {{"direction", QString::fromLatin1(c.direction)}, {"top", c.bothSides}, {"right", c.bothSides}});
+        const QImage img = fig.renderImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(ref.size(), qsizetype(img.width()) * img.height());
+        // the axes box and the tick marks' reach around it; the tick labels lie further out
+        const Bbox p = ax->position();
+        const int m = int(std::ceil(3.5 * c.dpi / 72)) + 2;
+        const int x0 = std::max(0, int(p.x0 * img.width()) - m);
+        const int x1 = std::min(img.width() - 1, int(std::ceil(p.x1 * img.width())) + m);
+        const int y0 = std::max(0, int((1 - p.y1) * img.height()) - m);
+        const int y1 = std::min(img.height() - 1, int(std::ceil((1 - p.y0) * img.height())) + m);
+        int inked = 0, differing = 0, worst = 0, wx = 0, wy = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const QRgb q = img.pixel(x, y);
+                const int ours = (qRed(q) + qGreen(q) + qBlue(q)) / 3;
+                const int want = quint8(ref[qsizetype(y) * img.width() + x]);
+                inked += want < 128;
+                const int d = std::abs(ours - want);
+                differing += d > 4;
+                if (d > worst) {
+                    worst = d;
+                    wx = x;
+                    wy = y;
+                }
+            }
+        EXPECT_GT(inked, 100);  // spines and marks
+        EXPECT_EQ(differing, 0) << "worst difference " << worst << " at (" << wx << ", " << wy << ")";
     }
 }
