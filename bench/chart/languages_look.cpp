@@ -1,0 +1,311 @@
+// Under a display: the workbench with a 10^6-row sheet, its console, charts of several kinds made
+// from the sheet with their dialogs, and the assistant window, in English, then switched to
+// Chinese, then back. Each window and dialog is shot to <folder>/<language>_<stage>.png, and
+// every text shown in the other language is printed: in English any text with Chinese
+// characters, in Chinese any text of Latin words without a Chinese character (names and
+// numbers among them, to be read by eye). Not a test.
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QDockWidget>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/wiring.h"
+#include "assistant/gptassistant.h"
+#include "chart/chartcore.h"
+#include "lookshot.h"
+#include "sheet/ledgerdesk.h"
+
+using namespace tvn;
+
+namespace {
+
+class QuietDialogs : public tvn::UserDialogs {
+public:
+    int information(QWidget *, const QString &, const QString &text, int) override
+    {
+        std::printf("  (information: %s)\n", qPrintable(text));
+        return QMessageBox::Ok;
+    }
+    int warning(QWidget *, const QString &, const QString &text, int) override
+    {
+        std::printf("  (warning: %s)\n", qPrintable(text));
+        return QMessageBox::Ok;
+    }
+    int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Yes; }
+};
+
+bool hasChinese(const QString &s)
+{
+    for (const QChar c : s) {
+        const auto u = c.unicode();
+        if ((u >= 0x4e00 && u <= 0x9fff) || (u >= 0x3000 && u <= 0x303f) || (u >= 0xff00 && u <= 0xffef))
+            return true;
+    }
+    return false;
+}
+
+bool hasWords(const QString &s)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    return word.match(s).hasMatch();
+}
+
+// Prints the texts of `root` and its children that are in the wrong language, once each.
+class Audit {
+public:
+    bool chinese = false;
+    QSet<QString> seen;
+
+    void text(const QString &where, const QString &t)
+    {
+        const QString s = t.trimmed();
+        if (s.isEmpty())
+            return;
+        const bool wrong = chinese ? (hasWords(s) && !hasChinese(s)) : hasChinese(s);
+        if (!wrong)
+            return;
+        const QString key = where + QLatin1Char('|') + s;
+        if (seen.contains(key))
+            return;
+        seen.insert(key);
+        std::printf("  [%s] %s: \"%s\"\n", chinese ? "zh" : "en", qPrintable(where),
+                    qPrintable(s.left(120).replace(QLatin1Char('\n'), QStringLiteral("\\n"))));
+    }
+
+    void widget(QWidget *root, const QString &stage)
+    {
+        QList<QWidget *> all = root->findChildren<QWidget *>();
+        all.prepend(root);
+        for (QWidget *w : all) {
+            if (w != root && !w->isVisibleTo(root) && !qobject_cast<QMenu *>(w))
+                continue;
+            const QString where = stage + QLatin1Char(' ') + QString::fromLatin1(w->metaObject()->className()) +
+                                  QLatin1Char('#') + w->objectName();
+            if (w->isWindow() || qobject_cast<QDockWidget *>(w) || qobject_cast<QMdiSubWindow *>(w))
+                text(where + QStringLiteral(" title"), w->windowTitle());
+            text(where + QStringLiteral(" tip"), w->toolTip());
+            if (auto *l = qobject_cast<QLabel *>(w))
+                text(where, l->text());
+            if (auto *b = qobject_cast<QAbstractButton *>(w))
+                text(where, b->text());
+            if (auto *g = qobject_cast<QGroupBox *>(w))
+                text(where, g->title());
+            if (auto *m = qobject_cast<QMenu *>(w))
+                text(where, m->title());
+            if (auto *c = qobject_cast<QComboBox *>(w))
+                for (int i = 0; i < c->count(); ++i)
+                    text(where + QStringLiteral(" item"), c->itemText(i));
+            if (auto *t = qobject_cast<QTabWidget *>(w))
+                for (int i = 0; i < t->count(); ++i)
+                    text(where + QStringLiteral(" tab"), t->tabText(i));
+            if (auto *e = qobject_cast<QLineEdit *>(w))
+                text(where + QStringLiteral(" placeholder"), e->placeholderText());
+            if (auto *e = qobject_cast<QTextEdit *>(w))
+                text(where + QStringLiteral(" placeholder"), e->placeholderText());
+            if (auto *e = qobject_cast<QPlainTextEdit *>(w))
+                text(where + QStringLiteral(" placeholder"), e->placeholderText());
+            if (auto *tree = qobject_cast<QTreeWidget *>(w)) {
+                for (int c = 0; c < tree->columnCount(); ++c)
+                    text(where + QStringLiteral(" header"), tree->headerItem()->text(c));
+                for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                    const QTreeWidgetItem *top = tree->topLevelItem(i);
+                    text(where + QStringLiteral(" item"), top->text(0));
+                    for (int k = 0; k < top->childCount(); ++k)
+                        text(where + QStringLiteral(" item"), top->child(k)->text(0));
+                }
+            } else if (auto *view = qobject_cast<QAbstractItemView *>(w); view && view->model()) {
+                const QAbstractItemModel *m = view->model();
+                for (int c = 0; c < std::min(m->columnCount(), 12); ++c)
+                    text(where + QStringLiteral(" header"), m->headerData(c, Qt::Horizontal).toString());
+            }
+            for (QAction *a : w->actions()) {
+                text(where + QStringLiteral(" action"), a->text());
+                if (a->menu())
+                    for (QAction *sub : a->menu()->actions())
+                        text(where + QStringLiteral(" action"), sub->text());
+            }
+        }
+    }
+};
+
+QString slug(const QString &s)
+{
+    QString out = s;
+    out.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    Tarvena w;
+    w.setDialogs(std::make_unique<QuietDialogs>());
+    const app::Wiring wiring(w);
+    w.resize(1500, 950);
+    w.show();
+    Audit audit;
+    QString language = QStringLiteral("en");
+
+    // Dialogs that open modally are audited, shot and answered by this timer: `answer` says
+    // whether the next one is accepted (a chart's start dialog) or refused (a settings dialog).
+    bool acceptNext = true;
+    QString modalStage;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        const QString stage = modalStage + QLatin1Char('_') + slug(dialog->objectName());
+        audit.widget(dialog, stage);
+        app.processEvents();
+        dialog->grab().save(out.filePath(language + QLatin1Char('_') + stage + QStringLiteral(".png")));
+        if (acceptNext)
+            dialog->accept();
+        else
+            dialog->reject();
+        answer.start(200);
+    });
+    answer.start(200);
+    // non-modal windows that `act` opened are audited, shot and closed
+    auto openedBy = [&](const QString &stage, const std::function<void()> &act) {
+        const QWidgetList before = QApplication::topLevelWidgets();
+        modalStage = stage;
+        act();
+        look::shoot(out, language + QLatin1Char('_') + stage, 300);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (!before.contains(top) && top->isVisible() && top != &w) {
+                audit.widget(top, stage + QLatin1Char('_') + slug(top->objectName()));
+                top->grab().save(out.filePath(language + QLatin1Char('_') + stage + QLatin1Char('_') +
+                                              slug(top->objectName()) + QStringLiteral(".png")));
+                top->close();
+            }
+    };
+
+    const std::size_t n = 1000000;
+    std::vector<double> t(n), a(n), b(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        t[i] = double(i) * 1e-5;
+        const double noise = std::sin(double(i) * 12.9898) * 43758.5453;
+        const double r = noise - std::floor(noise);
+        a[i] = 100.0 * std::sin(t[i]) + 10.0 * (r - 0.5);
+        b[i] = 40.0 + 20.0 * std::cos(0.5 * t[i]) + 5.0 * r;
+    }
+    auto book = std::make_shared<TvnTbModel>();
+    book->insert("Sheet1", std::make_shared<Sheetgrid>(
+                               SheetData(Frame({Column::fromDoubles(std::move(t)), Column::fromDoubles(std::move(a)),
+                                                Column::fromDoubles(std::move(b))},
+                                               QVariantList{"time", "current", "depth"}))));
+    book->updateViewsheet("Sheet1");
+    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
+    w.projecttree->addTableItem(book, QString("recording"));
+    w.tableWidget_PE->selectRow(0);
+    w.actionContainer["actionOpenDataTable"]->trigger();
+    QMdiSubWindow *sheetSub = w.mdiMain->subWindowList().value(0);
+    auto *desk = sheetSub ? dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget()) : nullptr;
+    if (!desk)
+        return 1;
+    w.startipythgon();
+
+    const QStringList kinds = {QStringLiteral("actionCurvechart"), QStringLiteral("actionScattering"),
+                               QStringLiteral("actionCountchart"), QStringLiteral("actionQuartilechart"),
+                               QStringLiteral("actionsnsdisp")};
+    for (const QString &name : kinds) {
+        sheetSub->showNormal();
+        w.mdiMain->setActiveSubWindow(sheetSub);
+        desk->htview->clearSelection();
+        for (int c = 0; c < (name == QLatin1String("actionCountchart") || name == QLatin1String("actionsnsdisp") ||
+                                     name == QLatin1String("actionQuartilechart")
+                                 ? 1
+                                 : 2);
+             ++c)
+            desk->htview->selectionModel()->select(desk->htview->model()->index(0, c + 1),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Columns);
+        acceptNext = true;
+        modalStage = name;
+        if (QAction *action = w.actionContainer.value(name))
+            action->trigger();
+        app.processEvents();
+    }
+    std::printf("windows: %lld\n", static_cast<long long>(w.mdiMain->subWindowList().size()));
+    auto *assistant = new assistant::GPTAssistantGUI;
+    assistant->resize(900, 700);
+    assistant->show();
+
+    // every window and dialog in the current language
+    auto round = [&] {
+        std::printf("== %s\n", qPrintable(language));
+        audit.chinese = language == QLatin1String("zh");
+        look::shoot(out, language + QStringLiteral("_main"), 500);
+        audit.widget(&w, QStringLiteral("main"));
+        audit.widget(assistant, QStringLiteral("assistant"));
+        assistant->grab().save(out.filePath(language + QStringLiteral("_assistant.png")));
+        acceptNext = false;
+        openedBy(QStringLiteral("assistantconfig"), [&] { assistant->pbt_config->click(); });
+        for (QMdiSubWindow *sub : w.mdiMain->subWindowList()) {
+            const QString stage = slug(sub->widget()->objectName().isEmpty()
+                                           ? QString::fromLatin1(sub->widget()->metaObject()->className())
+                                           : sub->widget()->objectName()) +
+                                  QString::number(w.mdiMain->subWindowList().indexOf(sub));
+            sub->showMaximized();
+            w.mdiMain->setActiveSubWindow(sub);
+            look::shoot(out, language + QLatin1Char('_') + stage, 400);
+            audit.widget(sub, stage);
+            auto *chart = dynamic_cast<chart::Fig2DCore *>(sub->widget());
+            if (!chart)
+                continue;
+            for (const char *act : {"actionSetup", "Subplots", "actionsave_figure", "actionexporttvnfig"})
+                if (QAction *action = chart->actioncontainer.value(QString::fromLatin1(act)))
+                    openedBy(stage + QLatin1Char('_') + QString::fromLatin1(act), [&] { action->trigger(); });
+            // the editors of the first axes and of its first element, as a double click opens them
+            if (auto *tree = chart->findChild<QTreeWidget *>(); tree && tree->topLevelItemCount() > 0) {
+                QTreeWidgetItem *axes = tree->topLevelItem(0);
+                openedBy(stage + QStringLiteral("_axeseditor"), [&] { emit tree->itemDoubleClicked(axes, 0); });
+                if (axes->childCount() > 0)
+                    openedBy(stage + QStringLiteral("_elementeditor"),
+                             [&] { emit tree->itemDoubleClicked(axes->child(0), 0); });
+            }
+            sub->showNormal();
+        }
+    };
+    QTimer::singleShot(800, [&] {
+        round();
+        language = QStringLiteral("zh");
+        w._toChinese();
+        round();
+        language = QStringLiteral("en2");
+        w._toEnglish();
+        audit.seen.clear();
+        round();
+        for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+            if (auto *c = dynamic_cast<chart::Fig2DCore *>(sub->widget()))
+                c->closewithoutconfirm = true;
+        delete assistant;
+        app.quit();
+    });
+    return app.exec();
+}
