@@ -231,26 +231,27 @@ int main(int argc, char **argv)
         return 1;
     w.startipythgon();
 
-    const QStringList kinds = {QStringLiteral("actionCurvechart"), QStringLiteral("actionScattering"),
-                               QStringLiteral("actionCountchart"), QStringLiteral("actionQuartilechart"),
-                               QStringLiteral("actionsnsdisp")};
-    for (const QString &name : kinds) {
-        sheetSub->showNormal();
-        w.mdiMain->setActiveSubWindow(sheetSub);
-        desk->htview->clearSelection();
-        for (int c = 0; c < (name == QLatin1String("actionCountchart") || name == QLatin1String("actionsnsdisp") ||
-                                     name == QLatin1String("actionQuartilechart")
-                                 ? 1
-                                 : 2);
-             ++c)
-            desk->htview->selectionModel()->select(desk->htview->model()->index(0, c + 1),
-                                                   QItemSelectionModel::Select | QItemSelectionModel::Columns);
-        acceptNext = true;
-        modalStage = name;
-        if (QAction *action = w.actionContainer.value(name))
-            action->trigger();
-        app.processEvents();
-    }
+    // charts of several kinds; the box and distribution charts ask first (their start dialogs)
+    auto makeCharts = [&](const QStringList &kinds) {
+        for (const QString &name : kinds) {
+            sheetSub->showNormal();
+            w.mdiMain->setActiveSubWindow(sheetSub);
+            desk->htview->clearSelection();
+            const bool one = name == QLatin1String("actionCountchart") || name == QLatin1String("actionsnsdisp") ||
+                             name == QLatin1String("actionQuartilechart");
+            for (int c = 0; c < (one ? 1 : 2); ++c)
+                desk->htview->selectionModel()->select(desk->htview->model()->index(0, c + 1),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Columns);
+            acceptNext = true;
+            modalStage = name;
+            if (QAction *action = w.actionContainer.value(name))
+                action->trigger();
+            app.processEvents();
+        }
+    };
+    makeCharts({QStringLiteral("actionCurvechart"), QStringLiteral("actionScattering"),
+                QStringLiteral("actionCountchart"), QStringLiteral("actionQuartilechart"),
+                QStringLiteral("actionsnsdisp")});
     std::printf("windows: %lld\n", static_cast<long long>(w.mdiMain->subWindowList().size()));
     auto *assistant = new assistant::GPTAssistantGUI;
     assistant->resize(900, 700);
@@ -260,12 +261,15 @@ int main(int argc, char **argv)
     auto round = [&] {
         std::printf("== %s\n", qPrintable(language));
         audit.chinese = language == QLatin1String("zh");
+        assistant->hide();
         look::shoot(out, language + QStringLiteral("_main"), 500);
         audit.widget(&w, QStringLiteral("main"));
+        assistant->show();
         audit.widget(assistant, QStringLiteral("assistant"));
         assistant->grab().save(out.filePath(language + QStringLiteral("_assistant.png")));
         acceptNext = false;
         openedBy(QStringLiteral("assistantconfig"), [&] { assistant->pbt_config->click(); });
+        assistant->hide();
         for (QMdiSubWindow *sub : w.mdiMain->subWindowList()) {
             const QString stage = slug(sub->widget()->objectName().isEmpty()
                                            ? QString::fromLatin1(sub->widget()->metaObject()->className())
@@ -296,6 +300,8 @@ int main(int argc, char **argv)
         round();
         language = QStringLiteral("zh");
         w._toChinese();
+        // start dialogs of charts made while Chinese is on
+        makeCharts({QStringLiteral("actionQuartilechart"), QStringLiteral("actionsnsdisp")});
         round();
         language = QStringLiteral("en2");
         w._toEnglish();
