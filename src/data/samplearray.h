@@ -153,6 +153,8 @@ public:
     }
     // The first byte of the buffer the array views (its first element, before any slice).
     const void *bufferStart() const { return m_buffer.get(); }
+    // Whether another array (or a result made from these samples) reads this buffer too.
+    bool bufferShared() const { return m_buffer.use_count() > 1; }
 
 private:
     // The first element of the buffer the array views; it keeps the buffer's owner (a vector or an

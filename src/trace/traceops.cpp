@@ -76,12 +76,16 @@ void writeView(TvnChannel &channel, const std::optional<SampleSpan> &range, Samp
     if (range->end > channel.size())
         throw ValueError(QStringLiteral("the range ends past the channel's last sample"));
     // In place, in the samples' own element type: the window keeps no job reading these samples
-    // while it writes.
-    SampleArray samples = channel.data();
+    // while it writes. A result made earlier that reads these samples (a handed-over or reopened
+    // extraction, a console array) keeps what it was made from: the channel writes into its own copy.
+    const bool shared = channel.data().bufferShared();
+    SampleArray samples = shared ? channel.data().copy() : channel.data();
     if (samples.storageType() == DType::Float32)
         fillFrom(samples.f32().subspan(range->first, range->size()), values);
     else
         fillFrom(samples.f64().subspan(range->first, range->size()), values);
+    if (shared)
+        channel.setData(std::move(samples));
 }
 
 }  // namespace

@@ -82,6 +82,23 @@ TEST(TraceOps, WritingBackFillsTheTargetOrRefusesAMismatch)
     EXPECT_EQ(samplesOf(*ch), std::vector<double>(10, 7)) << "a refused result writes nothing";
 }
 
+TEST(TraceOps, ARangeWriteLeavesWhatOthersReadOfTheSamples)
+{
+    auto ch = channel("a", "pA", 10, 10, [](std::size_t i) { return double(i); });
+    const void *before = ch->data().bufferStart();
+    const std::vector<double> two{-1, -2};
+    writeSamples(*ch, SampleSpan{3, 5}, two);
+    EXPECT_EQ(ch->data().bufferStart(), before) << "samples nobody else reads are written in place";
+
+    // A result made from the samples (as a handed-over extraction holds them) keeps its values.
+    const SampleArray result = ch->data();
+    writeSamples(*ch, SampleSpan{0, 2}, two);
+    EXPECT_NE(ch->data().bufferStart(), result.bufferStart());
+    EXPECT_EQ(samplesOf(*ch), (std::vector<double>{-1, -2, 2, -1, -2, 5, 6, 7, 8, 9}));
+    const auto kept = result.doubles();
+    EXPECT_EQ(std::vector<double>(kept.begin(), kept.end()), (std::vector<double>{0, 1, 2, -1, -2, 5, 6, 7, 8, 9}));
+}
+
 TEST(TraceOps, CuttingRemovesOnlyTheMarkedStretchesOfEachChannelAtItsOwnRate)
 {
     ChannelMap channels;
