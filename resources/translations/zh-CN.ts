@@ -5292,29 +5292,6 @@ Do you want to replace it?</source>
     </message>
 </context>
 <context>
-    <name>Tarvena</name>
-    <message>
-        <source>All supported File(*.txt *.csv *.xlsx *.xls *.spe *.SPE *.hdf5 *.abf *.xdat *.tdms *.tvndat *.tvntb *.tvntbz *.tvnfig *.tvnfigz *.tvn *.npy *.npz);;Text File (*.csv *.txt);;Excel File(*.xlsx *.xls);;TVN Data File (*.tvndat);;TVN Table File(*.tvntb *.tvntbz);;TVN Figure File (*.tvnfig *.tvnfigz);;Sample File(*.abf  *.xdat *.tdms);;Princeton Instruments LightField (*.spe *.SPE);;All File(*)</source>
-        <translation>所有支持的文件(*.txt *.csv *.xlsx *.xls *.spe *.SPE *.hdf5 *.abf *.xdat *.tdms *.tvndat *.tvntb *.tvntbz *.tvnfig *.tvnfigz *.tvn *.npy *.npz);;文本文件 (*.csv *.txt);;Excel 文件(*.xlsx *.xls);;TVN 数据文件 (*.tvndat);;TVN 表格文件(*.tvntb *.tvntbz);;TVN 图形文件 (*.tvnfig *.tvnfigz);;样本文件(*.abf  *.xdat *.tdms);;Princeton Instruments LightField (*.spe *.SPE);;所有文件(*)</translation>
-    </message>
-    <message>
-        <source>All supported File(*.abf *.spe *.SPE *.xdat *.dat *.tdms *.tvndat);;Abf Files (*.abf);;Xdat Files (*.xdat);;Tdms Files (*.tdms);;Princeton Instruments LightField (*.spe *.SPE);;Pure Data Files (*.dat);;TVN Data Files (*.tvndat)</source>
-        <translation>所有支持的文件(*.abf *.spe *.SPE *.xdat *.dat *.tdms *.tvndat);;Abf 文件 (*.abf);;Xdat 文件 (*.xdat);;Tdms 文件 (*.tdms);;Princeton Instruments LightField (*.spe *.SPE);;纯数据文件 (*.dat);;TVN 数据文件 (*.tvndat)</translation>
-    </message>
-    <message>
-        <source>All supported File(*.txt *.csv *.xlsx *.xls *.hdf5 *.tvntb *.tvntbz *.npy *.npz);;Text File (*.csv *.txt *);;Excel File(*.xlsx *.xls);;TVN Table File(*.tvntb);;TVN Table Folder File(*.tvntbz)</source>
-        <translation>所有支持的文件(*.txt *.csv *.xlsx *.xls *.hdf5 *.tvntb *.tvntbz *.npy *.npz);;文本文件 (*.csv *.txt *);;Excel 文件(*.xlsx *.xls);;TVN 表格文件(*.tvntb);;TVN 表格文件夹文件(*.tvntbz)</translation>
-    </message>
-    <message>
-        <source>All supported File(*.tvnfig);;TVN Table File(*.tvnfig)</source>
-        <translation>所有支持的文件(*.tvnfig);;TVN 表格文件(*.tvnfig)</translation>
-    </message>
-    <message>
-        <source>All supported File(*.tvnfigz);;TVN Table File(*.tvnfigz)</source>
-        <translation>所有支持的文件(*.tvnfigz);;TVN 表格文件(*.tvnfigz)</translation>
-    </message>
-</context>
-<context>
     <name>QAbstractFileIconProvider</name>
     <message>
         <source>Folder</source>

@@ -120,7 +120,7 @@ void Tarvena::importTVNfig(bool)
 {
     const QStringList paths =
         dialogs().openFileNames(this, translate("Tarvena", "Open tvnfigure file"), QString(),
-                                translate("Tarvena", "All supported File(*.tvnfig);;TVN Table File(*.tvnfig)"));
+                                QStringLiteral("All supported File(*.tvnfig);;TVN Table File(*.tvnfig)"));
     if (!paths.isEmpty())
         importFigureFile(paths, false);
 }
@@ -129,7 +129,7 @@ void Tarvena::importtvnfigfolder(bool)
 {
     const QString path =
         dialogs().openFileName(this, translate("Tarvena", "Open tvnfigure Folder"), QString(),
-                               translate("Tarvena", "All supported File(*.tvnfigz);;TVN Table File(*.tvnfigz)"));
+                               QStringLiteral("All supported File(*.tvnfigz);;TVN Table File(*.tvnfigz)"));
     if (!path.isEmpty())
         importFigureFile({path}, true);
 }

@@ -12,20 +12,16 @@ using namespace tvn::shell;
 
 namespace {
 
-// The names of the file types follow the language; their patterns never change.
-const char *const kImportFilter = QT_TRANSLATE_NOOP(
-    "Tarvena",
+const QString kImportFilter = QStringLiteral(
     "All supported File(*.txt *.csv *.xlsx *.xls *.spe *.SPE *.hdf5 *.abf *.xdat *.tdms *.tvndat *.tvntb *.tvntbz "
     "*.tvnfig *.tvnfigz *.tvn *.npy *.npz);;Text File (*.csv *.txt);;Excel File(*.xlsx *.xls);;TVN Data File "
     "(*.tvndat);;TVN Table File(*.tvntb *.tvntbz);;TVN Figure File (*.tvnfig *.tvnfigz);;Sample File(*.abf  *.xdat "
     "*.tdms);;Princeton Instruments LightField (*.spe *.SPE);;All File(*)");
-const char *const kRawFilter = QT_TRANSLATE_NOOP(
-    "Tarvena",
+const QString kRawFilter = QStringLiteral(
     "All supported File(*.abf *.spe *.SPE *.xdat *.dat *.tdms *.tvndat);;Abf Files (*.abf);;Xdat Files (*.xdat);;Tdms "
     "Files (*.tdms);;Princeton Instruments LightField (*.spe *.SPE);;Pure Data Files (*.dat);;TVN Data Files "
     "(*.tvndat)");
-const char *const kTableFilter = QT_TRANSLATE_NOOP(
-    "Tarvena",
+const QString kTableFilter = QStringLiteral(
     "All supported File(*.txt *.csv *.xlsx *.xls *.hdf5 *.tvntb *.tvntbz *.npy *.npz);;Text File (*.csv *.txt "
     "*);;Excel File(*.xlsx *.xls);;TVN Table File(*.tvntb);;TVN Table Folder File(*.tvntbz)");
 
@@ -55,8 +51,8 @@ ImportArea::Route ImportArea::route(const QString &path)
 
 void Tarvena::allfileEntrance()
 {
-    const QStringList files = dialogs().openFileNames(this, translate("Tarvena", "Open file"), QString(),
-                                                      translate("Tarvena", kImportFilter));
+    const QStringList files =
+        dialogs().openFileNames(this, translate("Tarvena", "Open file"), QString(), kImportFilter);
     if (!files.isEmpty())
         dragloadfilewntrance(files);
 }
@@ -107,8 +103,7 @@ void Tarvena::dragloadfilewntrance(const QStringList &filename)
 
 void Tarvena::loadfile(bool)
 {
-    loadfilePath(
-        dialogs().openFileName(this, translate("Tarvena", "Open file"), QString(), translate("Tarvena", kRawFilter)));
+    loadfilePath(dialogs().openFileName(this, translate("Tarvena", "Open file"), QString(), kRawFilter));
 }
 
 void Tarvena::loadfilePath(const QString &filename)
@@ -161,8 +156,7 @@ void Tarvena::fileloadCallback(const io::LoadResult &result, TreeSelection recor
 
 void Tarvena::importResult(bool)
 {
-    importResultPaths(dialogs().openFileNames(this, translate("Tarvena", "Open file"), QString(),
-                                              translate("Tarvena", kTableFilter)));
+    importResultPaths(dialogs().openFileNames(this, translate("Tarvena", "Open file"), QString(), kTableFilter));
 }
 
 void Tarvena::importResultPaths(const QStringList &paths)
