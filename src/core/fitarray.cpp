@@ -451,14 +451,24 @@ void FitLayerWriter::put(qsizetype at, std::span<const double> values)
     const qsizetype a = std::max<qsizetype>(at, 0), b = std::min(at + qsizetype(values.size()), m_rows);
     if (a >= b)
         return;
-    const qsizetype offset = qsizetype(m_layer.curves.size());
-    m_layer.curves.insert(m_layer.curves.end(), values.begin() + (a - at), values.begin() + (b - at));
+    const qsizetype offset = m_written;
+    for (qsizetype i = a; i < b;) {
+        const qsizetype inBlock = m_written % kBlock;
+        if (inBlock == 0)
+            m_blocks.push_back(std::make_unique_for_overwrite<double[]>(size_t(kBlock)));
+        const qsizetype count = std::min(b - i, kBlock - inBlock);
+        std::copy_n(values.data() + (i - at), count, m_blocks.back().get() + inBlock);
+        i += count;
+        m_written += count;
+    }
     insert({a, b, 0, offset});
 }
 
 void FitLayerWriter::reset(double constant)
 {
     m_runs.clear();
+    m_blocks.clear();
+    m_written = 0;
     m_layer.curves.clear();
     m_layer.background = FitLayer::Background::Constant;
     m_layer.constant = constant;
@@ -507,22 +517,37 @@ FitLayer FitLayerWriter::finish()
     out.constant = m_layer.constant;
     out.held = std::move(m_layer.held);
     out.runs.reserve(m_runs.size());
-    // curve values that later writes covered are left behind
-    qsizetype curveRows = 0;
+    // curve values that later writes covered are left behind; where the runs read the values in
+    // the order they were written (a detector writing event after event), the blocks behind the
+    // one being read are let go at once, so the values are not held twice
+    qsizetype curveRows = 0, last = 0;
+    bool inOrder = true;
     for (const auto &[first, r] : m_runs)
-        if (r.values >= 0)
+        if (r.values >= 0) {
             curveRows += r.end - r.first;
+            inOrder = inOrder && r.values >= last;
+            last = r.values;
+        }
     out.curves.reserve(size_t(curveRows));
     for (const auto &[first, r] : m_runs) {
         FitLayer::Run run = r;
         if (r.values >= 0) {
             run.values = qsizetype(out.curves.size());
-            out.curves.insert(out.curves.end(), m_layer.curves.begin() + r.values,
-                              m_layer.curves.begin() + (r.values + r.end - r.first));
+            for (qsizetype v = r.values, end = r.values + (r.end - r.first); v < end;) {
+                const qsizetype block = v / kBlock, inBlock = v % kBlock, count = std::min(end - v, kBlock - inBlock);
+                const double *from = m_blocks[size_t(block)].get() + inBlock;
+                out.curves.insert(out.curves.end(), from, from + count);
+                v += count;
+            }
+            if (inOrder)
+                for (qsizetype block = r.values / kBlock; block-- > 0 && m_blocks[size_t(block)];)
+                    m_blocks[size_t(block)].reset();
         }
         out.runs.push_back(run);
     }
     m_runs.clear();
+    m_blocks.clear();
+    m_written = 0;
     m_layer = FitLayer();
     return out;
 }

@@ -58,11 +58,18 @@ public:
     // The layer; the writer is empty afterwards.
     FitLayer finish();
 
+    // Curve values are kept in blocks of this many, in the order written: no buffer grows by
+    // doubling, and finish() lets blocks go as it copies them out. A block's pages count only once
+    // written, and blocks this large go back to the system when let go.
+    static constexpr qsizetype kBlock = qsizetype(1) << 22;
+
 private:
     void insert(FitLayer::Run run);
     qsizetype m_rows;
-    FitLayer m_layer;                           // background and curve values written so far
-    std::map<qsizetype, FitLayer::Run> m_runs;  // by first row
+    FitLayer m_layer;                                 // background (curves unused)
+    std::vector<std::unique_ptr<double[]>> m_blocks;  // curve values written so far
+    qsizetype m_written = 0;
+    std::map<qsizetype, FitLayer::Run> m_runs;  // by first row; values index the written values
 };
 
 class FitArray {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -331,6 +332,49 @@ TEST(FitArray, LayersReadAsTheDenseWrites)
     const FitArray a = FitArray::fromLayers(n, 0, 1, trace, std::span<const FitLayer>(&layer, 1));
     EXPECT_EQ(a.value(0, 2), 0.25);
     EXPECT_EQ(a.value(6, 2), 9);
+}
+
+// Curves longer than the writer's blocks of values, written event after event with each one's
+// tail covered by the next (the detectors' order) and also against that order: the layer reads
+// as the dense writes, every value crossing a block border included.
+TEST(FitArray, LongCurvesReadAsTheDenseWrites)
+{
+    const qsizetype n = 2 * FitLayerWriter::kBlock + FitLayerWriter::kBlock / 2;
+    auto samples = std::make_shared<std::vector<float>>(static_cast<size_t>(n), 3.0f);
+    FitArray::Samples trace;
+    trace.f32 = samples->data();
+    trace.owner = samples;
+    for (const bool inOrder : {true, false}) {
+        SCOPED_TRACE(inOrder ? "in row order" : "against row order");
+        std::mt19937_64 rng(11);
+        std::vector<double> dense(static_cast<size_t>(n), 3.0);
+        FitLayerWriter w(n, FitLayer::Background::Trace);
+        std::vector<std::pair<qsizetype, qsizetype>> spans;  // start, length of each curve
+        for (qsizetype at = 100; at < n;) {
+            const qsizetype count = qsizetype(rng() % std::uint64_t(FitLayerWriter::kBlock / 2)) + 1;
+            spans.emplace_back(at, count);
+            at += count - qsizetype(rng() % 200);
+        }
+        if (!inOrder)
+            std::reverse(spans.begin(), spans.end());
+        double next = 0;
+        for (const auto &[at, count] : spans) {
+            std::vector<double> values(static_cast<size_t>(count));
+            for (double &v : values)
+                v = next++;
+            w.fill(at - 50, at, -7);
+            w.put(at, values);
+            for (qsizetype i = std::max<qsizetype>(at - 50, 0); i < std::min(at + count, n); ++i)
+                dense[size_t(i)] = i < at ? -7 : values[size_t(i - at)];
+        }
+        const FitLayer layer = w.finish();
+        const FitArray a = FitArray::fromLayers(n, 0, 1, trace, std::span<const FitLayer>(&layer, 1));
+        for (qsizetype from = 0; from < n; from += FitLayerWriter::kBlock / 4) {
+            const std::vector<double> got = a.read(2, from, std::min(n - from, FitLayerWriter::kBlock / 4));
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(got[i], dense[size_t(from) + i]) << from + qsizetype(i);
+        }
+    }
 }
 
 TEST(FitArray, LayersThatDoNotFitTheirRowsAreRefused)
