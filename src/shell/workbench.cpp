@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QSettings>
 
 #include "base/errormessage.h"
@@ -178,18 +179,61 @@ void Tarvena::checksys()
 
 // ---- languages ----
 
+namespace {
+
+// Qt sets a sub-window's system menu texts once, when the menu is made, and never again. Each
+// action is tagged with its source text (found while the old language is still installed) so it
+// can be set again after the switch.
+constexpr const char *kSystemMenuSource = "tvnSystemMenuSource";
+
+void tagSystemMenus(const QWidget *top)
+{
+    static const char *const sources[] = {"&Restore",  "&Move",        "&Size", "Mi&nimize",
+                                          "Ma&ximize", "Stay on &Top", "&Close"};
+    for (QMdiSubWindow *sub : top->findChildren<QMdiSubWindow *>()) {
+        if (!sub->systemMenu())
+            continue;
+        for (QAction *action : sub->systemMenu()->actions()) {
+            if (action->isSeparator() || action->property(kSystemMenuSource).isValid())
+                continue;
+            for (const char *source : sources)
+                if (action->text() == QCoreApplication::translate("QMdiSubWindow", source))
+                    action->setProperty(kSystemMenuSource, QByteArray(source));
+        }
+    }
+}
+
+void retranslateSystemMenus(const QWidget *top)
+{
+    for (QMdiSubWindow *sub : top->findChildren<QMdiSubWindow *>()) {
+        if (!sub->systemMenu())
+            continue;
+        for (QAction *action : sub->systemMenu()->actions()) {
+            const QVariant source = action->property(kSystemMenuSource);
+            if (source.isValid())
+                action->setText(QCoreApplication::translate("QMdiSubWindow", source.toByteArray().constData()));
+        }
+    }
+}
+
+}  // namespace
+
 void Tarvena::_toChinese()
 {
+    tagSystemMenus(this);
     if (translationpack::install(trans)) {
         retexts();
+        retranslateSystemMenus(this);
         lang = QStringLiteral("zh-CN");
     }
 }
 
 void Tarvena::_toEnglish()
 {
+    tagSystemMenus(this);
     translationpack::remove(trans);
     retexts();
+    retranslateSystemMenus(this);
     lang = QStringLiteral("eng");
 }
 

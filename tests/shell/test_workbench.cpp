@@ -616,7 +616,22 @@ TEST(Tarvena, ChineseAndBack)
 {
     Window win;
     const QVariant stored = tvn::shell::setting(tvn::settingkeys::language);
+    // a window opened before the switch: Qt's system menu of its frame follows the language too
+    win.w.createNewTable();
+    const auto subs = win.w.findChildren<QMdiSubWindow *>();
+    ASSERT_FALSE(subs.isEmpty());
+    const auto menuTexts = [&] {
+        QStringList texts;
+        for (QAction *a : subs.first()->systemMenu()->actions())
+            if (!a->isSeparator())
+                texts << a->text();
+        return texts;
+    };
+    const QStringList english = menuTexts();
+    ASSERT_TRUE(english.contains(QStringLiteral("&Close")));
     win.w._toChinese();
+    EXPECT_TRUE(menuTexts().contains(QString::fromUtf8("关闭(&C)"))) << menuTexts().join(", ").toStdString();
+    EXPECT_TRUE(menuTexts().contains(QString::fromUtf8("恢复(&R)")));
     EXPECT_EQ(win.w.lang, "zh-CN");
     EXPECT_EQ(win.w.actionContainer["actionSave"]->text(), QString::fromUtf8("保存项目"));
     // a switch lasts for this run: writing the window state keeps the stored language
@@ -635,6 +650,7 @@ TEST(Tarvena, ChineseAndBack)
     win.w.allfileEntrance();
     EXPECT_EQ(win.dialogs->filters.last(), chineseFilter);
     EXPECT_EQ(QAbstractFileIconProvider().type(QFileInfo(dir.path())), QStringLiteral("Folder"));
+    EXPECT_EQ(menuTexts(), english);
 }
 
 TEST(Tarvena, WhatANewUserMeetsFirst)
