@@ -10,6 +10,7 @@
 
 #include "app/wiring.h"
 #include "clusterui/groupingwindow.h"
+#include "privatehome.h"
 #include "sheet/ledgerdesk.h"
 #include "shell/workbench.h"
 #include "widgets/userdialogs.h"

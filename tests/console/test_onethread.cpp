@@ -41,10 +41,13 @@ TEST(ConsoleOnOneThread, CtrlCStopsALoopThatHoldsTheOnlyThread)
     QtConsoleWidget console(nullptr, ConsoleNamespace{});
     console.setAttribute(Qt::WA_DeleteOnClose, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return console.isReady(); }, 60000));
-    QTest::keyClicks(&console, QStringLiteral("while True: pass"));
+    // The loop says when it runs: the stop is meant for running code, and a loaded machine may
+    // start it late.
+    QTest::keyClicks(&console, QStringLiteral("exec(\"print('loop started')\\nwhile True: pass\")"));
     QTest::keyClick(&console, Qt::Key_Return, Qt::ShiftModifier);
-    // Waiting for the loop to start, not a fixed pause: a loaded machine may start it late.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return console.isBusy(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return console.toPlainText().contains(QStringLiteral("loop started\n")); }, 20000));
+    ASSERT_TRUE(console.isBusy());
     QElapsedTimer elapsed;
     elapsed.start();
     QTest::keyClick(&console, Qt::Key_C, Qt::ControlModifier);

@@ -20,24 +20,12 @@
 #include "base/errors.h"
 #include "config/prefstore.h"
 #include "config/translationpack.h"
+#include "privatehome.h"
 #include "shell/shellframe.h"
 #include "shell/shellsettings.h"
 #include "widgets/creditsbox.h"
 
 namespace {
-
-// The settings file of the tests lives in a private home folder.
-QString testHome()
-{
-    static QTemporaryDir dir;
-    static const bool set = [] {
-        qputenv("HOME", dir.path().toUtf8());
-        return true;
-    }();
-    (void)set;
-    return dir.path();
-}
-const bool kHomeReady = !testHome().isEmpty();
 
 // Answers the window's dialogs as a test script says.
 class FakeDialogs : public tvn::UserDialogs {

@@ -18,6 +18,7 @@
 #include "app/wiring.h"
 #include "chart/plotcharts.h"
 #include "iodispatch/loaddispatch.h"
+#include "privatehome.h"
 #include "sheet/ledgerdesk.h"
 #include "trace/processdialogs.h"
 #include "trace/tracebench.h"

@@ -23,6 +23,7 @@
 #include "config/prefstore.h"
 #include "config/secretstore.h"
 #include "plot/figure.h"
+#include "privatehome.h"
 #include "sheet/ledgerdesk.h"
 #include "trace/tracebench.h"
 #include "trace/traceops.h"

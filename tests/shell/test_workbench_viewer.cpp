@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include "privatehome.h"
 #include "shell/workbench.h"
 #include "trace/tracebench.h"
 

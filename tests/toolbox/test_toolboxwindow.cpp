@@ -30,6 +30,7 @@
 #include "plot/axes.h"
 #include "plot/figure.h"
 #include "plot/lines.h"
+#include "privatehome.h"
 #include "shell/workbench.h"
 #include "toolbox/modelfile.h"
 #include "toolbox/signalextraction.h"

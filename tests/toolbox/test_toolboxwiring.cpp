@@ -19,6 +19,7 @@
 #include "chartdoc/figfile.h"
 #include "console/consolewidget.h"
 #include "h5/pytables.h"
+#include "privatehome.h"
 #include "project/projecttree.h"
 #include "shell/workbench.h"
 #include "toolboxui/blockadebench.h"
