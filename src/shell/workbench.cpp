@@ -186,34 +186,35 @@ namespace {
 // can be set again after the switch.
 constexpr const char *kSystemMenuSource = "tvnSystemMenuSource";
 
+template <class Visit> void forEachSystemMenuAction(const QWidget *top, Visit visit)
+{
+    for (QMdiSubWindow *sub : top->findChildren<QMdiSubWindow *>())
+        if (sub->systemMenu())
+            for (QAction *action : sub->systemMenu()->actions())
+                if (!action->isSeparator())
+                    visit(action);
+}
+
 void tagSystemMenus(const QWidget *top)
 {
     static const char *const sources[] = {"&Restore",  "&Move",        "&Size", "Mi&nimize",
                                           "Ma&ximize", "Stay on &Top", "&Close"};
-    for (QMdiSubWindow *sub : top->findChildren<QMdiSubWindow *>()) {
-        if (!sub->systemMenu())
-            continue;
-        for (QAction *action : sub->systemMenu()->actions()) {
-            if (action->isSeparator() || action->property(kSystemMenuSource).isValid())
-                continue;
-            for (const char *source : sources)
-                if (action->text() == QCoreApplication::translate("QMdiSubWindow", source))
-                    action->setProperty(kSystemMenuSource, QByteArray(source));
-        }
-    }
+    forEachSystemMenuAction(top, [](QAction *action) {
+        if (action->property(kSystemMenuSource).isValid())
+            return;
+        for (const char *source : sources)
+            if (action->text() == QCoreApplication::translate("QMdiSubWindow", source))
+                action->setProperty(kSystemMenuSource, QByteArray(source));
+    });
 }
 
 void retranslateSystemMenus(const QWidget *top)
 {
-    for (QMdiSubWindow *sub : top->findChildren<QMdiSubWindow *>()) {
-        if (!sub->systemMenu())
-            continue;
-        for (QAction *action : sub->systemMenu()->actions()) {
-            const QVariant source = action->property(kSystemMenuSource);
-            if (source.isValid())
-                action->setText(QCoreApplication::translate("QMdiSubWindow", source.toByteArray().constData()));
-        }
-    }
+    forEachSystemMenuAction(top, [](QAction *action) {
+        const QVariant source = action->property(kSystemMenuSource);
+        if (source.isValid())
+            action->setText(QCoreApplication::translate("QMdiSubWindow", source.toByteArray().constData()));
+    });
 }
 
 }  // namespace
