@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <QFile>
@@ -1007,6 +1009,29 @@ private:
             throw indexDamaged("too many index nodes");
     }
 
+    // The header of an old-style B-tree node of `type` (0: group, 1: chunk index) at `level` (any
+    // at the root: -1): its level and number of entries used, the siblings inside the file.
+    std::pair<int, quint64> treeNodeHeader(ByteCursor &c, const QByteArray &node, unsigned type, int level,
+                                           quint64 entries, const char *kind)
+    {
+        const std::string what = std::string(kind) + " node";
+        if (!node.startsWith("TREE"))
+            throw indexDamaged(what.c_str());
+        c.skip(4, what.c_str());
+        if (c.u(1, what.c_str()) != type)
+            throw indexDamaged((what + " type").c_str());
+        const int nodeLevel = int(c.u(1, what.c_str()));
+        const quint64 used = c.u(2, what.c_str());
+        if ((level >= 0 && nodeLevel != level) || used > entries)
+            throw indexDamaged(what.c_str());
+        for (int side = 0; side < 2; ++side) {
+            const quint64 sibling = c.u(m_addrSize, what.c_str());
+            if (!undefinedAddress(sibling) && !inFile(sibling, 1))
+                throw indexDamaged((std::string(kind) + " sibling").c_str());
+        }
+        return {nodeLevel, used};
+    }
+
     // A group B-tree node (level `level`, or any at the root: -1) and what it points to.
     void checkTreeNode(quint64 addr, int level, quint64 heapSize, std::set<quint64> &seen)
     {
@@ -1015,20 +1040,7 @@ private:
         const QByteArray node = read(addr, 8 + 2 * m_addrSize + (entries + 1) * m_lengthSize + entries * m_addrSize,
                                      indexDamaged, "group tree node");
         ByteCursor c(node.constData(), std::size_t(node.size()), indexFail);
-        if (!node.startsWith("TREE"))
-            throw indexDamaged("group tree node");
-        c.skip(4, "group tree node");
-        if (c.u(1, "group tree node") != 0)
-            throw indexDamaged("group tree node type");
-        const int nodeLevel = int(c.u(1, "group tree node"));
-        const quint64 used = c.u(2, "group tree node");
-        if ((level >= 0 && nodeLevel != level) || used > entries)
-            throw indexDamaged("group tree node");
-        for (int side = 0; side < 2; ++side) {
-            const quint64 sibling = c.u(m_addrSize, "group tree node");
-            if (!undefinedAddress(sibling) && !inFile(sibling, 1))
-                throw indexDamaged("group tree sibling");
-        }
+        const auto [nodeLevel, used] = treeNodeHeader(c, node, 0, level, entries, "group tree");
         for (quint64 i = 0; i < used; ++i) {
             if (c.u(m_lengthSize, "group tree key") >= std::max<quint64>(heapSize, 1))
                 throw indexDamaged("group tree key");
@@ -1084,20 +1096,7 @@ private:
         const QByteArray node = read(addr, 8 + 2 * m_addrSize + (entries + 1) * keySize + entries * m_addrSize,
                                      indexDamaged, "chunk index node");
         ByteCursor c(node.constData(), std::size_t(node.size()), indexFail);
-        if (!node.startsWith("TREE"))
-            throw indexDamaged("chunk index node");
-        c.skip(4, "chunk index node");
-        if (c.u(1, "chunk index node") != 1)
-            throw indexDamaged("chunk index node type");
-        const int nodeLevel = int(c.u(1, "chunk index node"));
-        const quint64 used = c.u(2, "chunk index node");
-        if ((level >= 0 && nodeLevel != level) || used > entries)
-            throw indexDamaged("chunk index node");
-        for (int side = 0; side < 2; ++side) {
-            const quint64 sibling = c.u(m_addrSize, "chunk index node");
-            if (!undefinedAddress(sibling) && !inFile(sibling, 1))
-                throw indexDamaged("chunk index sibling");
-        }
+        const auto [nodeLevel, used] = treeNodeHeader(c, node, 1, level, entries, "chunk index");
         for (quint64 i = 0; i < used; ++i) {
             const quint64 size = c.u(4, "chunk key");
             c.skip(keySize - 4, "chunk key");
