@@ -13,6 +13,7 @@
 
 #include "app/wiring.h"
 #include "chart/chartcore.h"
+#include "looksheet.h"
 #include "sheet/ledgerdesk.h"
 
 using namespace tvn;
@@ -60,11 +61,7 @@ int main(int argc, char **argv)
                                SheetData(Frame({Column::fromDoubles(std::move(t)), Column::fromDoubles(std::move(y))},
                                                QVariantList{"time", "current"}))));
     book->updateViewsheet("Sheet1");
-    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
-    w.projecttree->addTableItem(book, QString("recording"));
-    w.tableWidget_PE->selectRow(0);
-    w.actionContainer["actionOpenDataTable"]->trigger();
-    auto *desk = dynamic_cast<sheet::Ledgerdesk *>(w.mdiMain->subWindowList().value(0)->widget());
+    auto *desk = look::openSheetWindow(w, book, QString("recording"));
     if (!desk)
         return 1;
     w.mdiMain->setActiveSubWindow(w.mdiMain->subWindowList()[0]);

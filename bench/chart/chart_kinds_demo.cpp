@@ -16,6 +16,7 @@
 #include "app/wiring.h"
 #include "chart/plotcharts.h"
 #include "chartdoc/chartkinds.h"
+#include "looksheet.h"
 #include "sheet/ledgerdesk.h"
 
 using namespace tvn;
@@ -71,12 +72,8 @@ int main(int argc, char **argv)
     sheet->setxylabel({"A", "B", "C", "D", "E"}, QVariantList{"X", "Y", "Y", "yerr", "label"});
     book->insert("Sheet1", sheet);
     book->updateViewsheet("Sheet1");
-    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
-    w.projecttree->addTableItem(book, QString("recording"));
-    w.tableWidget_PE->selectRow(0);
-    w.actionContainer["actionOpenDataTable"]->trigger();
+    auto *desk = look::openSheetWindow(w, book, QString("recording"));
     QMdiSubWindow *sheetSub = w.mdiMain->subWindowList().value(0);
-    auto *desk = sheetSub ? dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget()) : nullptr;
     if (!desk)
         return 1;
     // all five columns, or the first `count`

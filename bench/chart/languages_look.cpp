@@ -33,6 +33,7 @@
 #include "app/wiring.h"
 #include "assistant/gptassistant.h"
 #include "chart/chartcore.h"
+#include "looksheet.h"
 #include "lookshot.h"
 #include "sheet/ledgerdesk.h"
 
@@ -221,12 +222,8 @@ int main(int argc, char **argv)
                                                 Column::fromDoubles(std::move(b))},
                                                QVariantList{"time", "current", "depth"}))));
     book->updateViewsheet("Sheet1");
-    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
-    w.projecttree->addTableItem(book, QString("recording"));
-    w.tableWidget_PE->selectRow(0);
-    w.actionContainer["actionOpenDataTable"]->trigger();
+    auto *desk = look::openSheetWindow(w, book, QString("recording"));
     QMdiSubWindow *sheetSub = w.mdiMain->subWindowList().value(0);
-    auto *desk = sheetSub ? dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget()) : nullptr;
     if (!desk)
         return 1;
     w.startipythgon();

@@ -13,6 +13,7 @@
 
 #include "app/wiring.h"
 #include "chart/statwindow.h"
+#include "looksheet.h"
 #include "lookshot.h"
 #include "sheet/ledgerdesk.h"
 
@@ -110,12 +111,8 @@ int main(int argc, char **argv)
         auto book = std::make_shared<TvnTbModel>();
         book->insert("Sheet1", sheet);
         book->updateViewsheet("Sheet1");
-        w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
-        w.projecttree->addTableItem(book, QString("events"));
-        w.tableWidget_PE->selectRow(0);
-        w.actionContainer["actionOpenDataTable"]->trigger();
+        auto *desk = look::openSheetWindow(w, book, QString("events"));
         QMdiSubWindow *sheetSub = w.mdiMain->subWindowList().value(0);
-        auto *desk = sheetSub ? dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget()) : nullptr;
         if (!desk)
             return 1;
         for (int c = 0; c < 2; ++c)
