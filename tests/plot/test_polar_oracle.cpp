@@ -170,6 +170,7 @@ for c in cases:
            "span": [p.theta1, p.theta2],
            "extent": list(p.get_window_extent().extents),
            "spines": {k: bool(s.get_visible()) for k, s in ax.spines.items()},
+           "holeRatio": (p.r - p.width) / p.r,
            "title": ax.title.get_transform().transform(ax.title.get_position()).tolist()}
     pts = np.column_stack([np.linspace(c["tmin"], c["tmax"], 7) * np.pi / 180, np.linspace(c["rmin"], c["rmax"], 7)])
     rec["points"] = ax.transData.transform(pts).tolist()
@@ -269,7 +270,12 @@ TEST(PolarOracle, WedgesAndAnnuli)
         near(ax->title().position().y(), point(rec["title"]).y(), tag + " title y");
         const QJsonObject spines = rec["spines"].toObject();
         EXPECT_EQ(!f.full, spines["start"].toBool()) << tag.toStdString();
-        EXPECT_EQ(f.inner > 0, spines["inner"].toBool()) << tag.toStdString();
+        // The reference shows the inner spine when its hole's width is not exactly zero, and a hole
+        // that should be none can come out one rounding wide there; such a hole is no hole.
+        if (std::fabs(rec["holeRatio"].toDouble()) > 1e-12)
+            EXPECT_EQ(f.inner > 0, spines["inner"].toBool()) << tag.toStdString();
+        else
+            EXPECT_LT(f.inner, 1e-12) << tag.toStdString();
 
         const QJsonArray pts = rec["points"].toArray(), in = rec["pointsIn"].toArray();
         for (int k = 0; k < pts.size(); ++k) {
