@@ -64,6 +64,9 @@ struct PendingFit {
     std::int64_t segStart = 0;
     std::vector<double> segment;
     std::size_t segmentSize = 0;  // the segment's length, kept once run() released it
+    // A two-state fit that cannot start (no local baseline) needs its window's length alone: its
+    // samples, often reaching far back over earlier events, are never read.
+    std::size_t unstarted = 0;
     bool multi = false;
     bool fitted = true;  // false: no fit can start (no local baseline); the level writes alone land
     double label = 0, temp_base = 0, temp_base_std = 0, inittime = 0;
@@ -87,6 +90,9 @@ struct PendingFit {
         try {
             if (multi)
                 many = Adept(segment, dt, temp_base, steps, times, inittime).runfit();
+            else if (unstarted)
+                two = unstartedAdept2(unstarted, dt, temp_base, estart, eend, deltaI, inittime, signalRMS,
+                                      temp_base_std, progressindex);
             else
                 two = fit_adept2(segment, dt, temp_base, estart, eend, deltaI, inittime, signalRMS, temp_base_std,
                                  progressindex);
@@ -352,7 +358,12 @@ DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smoo
         }
 
         e.segStart = baseusedvalue;
-        clip.read(data, baseusedvalue, std::min(N, vartualendpoint + 100), e.segment);
+        const std::int64_t segEnd = std::min(N, vartualendpoint + 100);
+        const std::size_t segLength = std::size_t(std::max<std::int64_t>(segEnd - baseusedvalue, 0));
+        if (adept2CannotStart(segLength, e.temp_base))
+            e.unstarted = segLength;
+        else
+            clip.read(data, baseusedvalue, segEnd, e.segment);
         e.estart = startpoint - baseusedvalue;
         e.eend = vartualendpoint - endpoint;
         e.inittime = double(baseusedvalue) / fs * 1000 + p.initialTime;

@@ -1066,6 +1066,38 @@ std::int64_t sampleIndex(double t, double dt, const char *what)
     return std::int64_t(std::trunc(v));
 }
 
+// The result row shared by both two-state fits and by a fit that cannot start.
+std::vector<double> twoStateRow(double b, double a, double mu1, double mu2, double tau1, double tau2, double charge,
+                                double inittime, double signalRMS, double temp_base_std, double progressindex)
+{
+    const double open = b, blocked = b - a;
+    const double resTime = mu2 - mu1;
+    return {open,
+            temp_base_std,
+            blocked,
+            blocked / open,
+            open - blocked,
+            (open - blocked) / open,
+            resTime * 1000,
+            charge,
+            signalRMS,
+            mu1 * 1000 + inittime,
+            tau1 * 1000,
+            tau2 * 1000,
+            progressindex,
+            1,
+            -1,
+            0};
+}
+
+// The blocked samples [t1, t2) of a window of n: clamped to it, so a fitted time outside it never
+// wraps around.
+std::pair<std::int64_t, std::int64_t> blockedSamples(std::int64_t n, double mu1, double mu2, double dt)
+{
+    return {std::clamp<std::int64_t>(sampleIndex(mu1, dt, "mu1") + 1, 0, n),
+            std::clamp<std::int64_t>(sampleIndex(mu2, dt, "mu2") + 1, 0, n)};
+}
+
 // The idealised trace, the charge and the result row shared by both two-state fits.
 TwoStateResult twoStateRecord(std::span<const double> data, double dt, double b, double a, double mu1, double mu2,
                               double tau1, double tau2, double inittime, double signalRMS, double temp_base_std,
@@ -1074,9 +1106,7 @@ TwoStateResult twoStateRecord(std::span<const double> data, double dt, double b,
     TwoStateResult out;
     const std::int64_t n = std::int64_t(data.size());
     const double open = b, blocked = b - a;
-    // Sample bounds are clamped to the stretch: a fitted time outside it never wraps around.
-    const std::int64_t t1 = std::clamp<std::int64_t>(sampleIndex(mu1, dt, "mu1") + 1, 0, n);
-    const std::int64_t t2 = std::clamp<std::int64_t>(sampleIndex(mu2, dt, "mu2") + 1, 0, n);
+    const auto [t1, t2] = blockedSamples(n, mu1, mu2, dt);
     out.s3.assign(data.begin(), data.end());
     for (std::int64_t i = 0; i < n; ++i)
         out.s3[size_t(i)] = i >= t1 && i < t2 ? blocked : open;
@@ -1084,23 +1114,7 @@ TwoStateResult twoStateRecord(std::span<const double> data, double dt, double b,
     for (std::int64_t i = t1; i < t2; ++i)
         charge += open - data[size_t(i)];
     charge *= dt;
-    const double resTime = mu2 - mu1;
-    out.rs = {open,
-              temp_base_std,
-              blocked,
-              blocked / open,
-              open - blocked,
-              (open - blocked) / open,
-              resTime * 1000,
-              charge,
-              signalRMS,
-              mu1 * 1000 + inittime,
-              tau1 * 1000,
-              tau2 * 1000,
-              progressindex,
-              1,
-              -1,
-              0};
+    out.rs = twoStateRow(b, a, mu1, mu2, tau1, tau2, charge, inittime, signalRMS, temp_base_std, progressindex);
     return out;
 }
 
@@ -1343,6 +1357,8 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
                           double deltaI, double inittime, double signalRMS, double temp_base_std, double progressindex)
 {
     const size_t n = data.size();
+    if (adept2CannotStart(n, i0))
+        return unstartedAdept2(n, dt, i0, estart, eend, deltaI, inittime, signalRMS, temp_base_std, progressindex);
     const double sign = polarity(data);
     std::array<double, 6> x{double(estart) * dt, double(std::int64_t(n) - estart - eend) * dt, deltaI, i0, dt, dt};
     struct {
@@ -1375,6 +1391,27 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
         out.s2[k] = a * (-rise(t, mu1, tau1) + rise(t, mu2, tau2)) + b;
     }
     out.converged = converged;
+    return out;
+}
+
+bool adept2CannotStart(std::size_t n, double i0)
+{
+    return n >= 6 && std::isnan(i0);
+}
+
+TwoStateResult unstartedAdept2(std::size_t n, double dt, double i0, std::int64_t estart, std::int64_t eend,
+                               double deltaI, double inittime, double signalRMS, double temp_base_std,
+                               double progressindex)
+{
+    const LmOutcome lm{10, 1};
+    countFit(lm.nfev);
+    noteUnconverged("two-state fit", lm);
+    const double mu1 = double(estart) * dt, mu2 = double(std::int64_t(n) - estart - eend) * dt;
+    // Every blocked sample's share of the charge is the missing level less the sample.
+    const auto [t1, t2] = blockedSamples(std::int64_t(n), mu1, mu2, dt);
+    const double charge = t1 < t2 ? std::numeric_limits<double>::quiet_NaN() : 0.0;
+    TwoStateResult out;
+    out.rs = twoStateRow(i0, deltaI, mu1, mu2, dt, dt, charge, inittime, signalRMS, temp_base_std, progressindex);
     return out;
 }
 

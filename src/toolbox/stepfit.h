@@ -5,6 +5,7 @@
 // single precision. Models are evaluated without NaN: a sample before a step takes no part of
 // that step, however far before it lies. Fits that stop without converging are logged under
 // tvn.toolbox.fit and counted.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -74,6 +75,15 @@ struct TwoStateResult {
 // reached without converging are reported and counted).
 TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, std::int64_t estart, std::int64_t eend,
                           double deltaI, double inittime, double signalRMS, double temp_base_std, double progressindex);
+// Whether fit_adept2 on a window of n samples cannot start: the open-channel level is missing
+// (measured over no samples), so every residual is not a number. Its result then needs no sample
+// and is unstartedAdept2's.
+bool adept2CannotStart(std::size_t n, double i0);
+// fit_adept2's result on such a window of n samples: the start values, not converged (counted and
+// logged as any such fit), no curve and no levels.
+TwoStateResult unstartedAdept2(std::size_t n, double dt, double i0, std::int64_t estart, std::int64_t eend,
+                               double deltaI, double inittime, double signalRMS, double temp_base_std,
+                               double progressindex);
 // The same model fitted by at most 10 steps of plain gradient descent (learning rate dt / 100) on
 // the mean squared error in single precision, stopping once the loss is below 1e-7.
 TwoStateResult gradientFitAdept2(std::span<const double> data, double dt, double i0, std::int64_t estart,

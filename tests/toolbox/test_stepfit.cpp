@@ -316,6 +316,44 @@ TEST(TwoStateFit, NotANumberAtTheStartEndsAtOnce)
     EXPECT_NEAR(r.rs[6], double(std::int64_t(y.size()) - 50) * kDt * 1000, 1e-9) << "mu2 - mu1 at the start";
 }
 
+// Such a fit's row needs no sample, so the detectors give it from the window's length alone (the
+// samples of such a window often reach far back over earlier events): the same row as the fit on
+// the samples, with the charge missing over a blocked stretch and zero without one.
+TEST(TwoStateFit, NotANumberAtTheStartNeedsNoSample)
+{
+    const auto y = twoStateEvent();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char *name;
+        std::int64_t estart, eend;
+        bool chargeMissing;
+    };
+    const Case cases[] = {{"blocked stretch inside the window", 100, 90, true},
+                          {"start before the window", -20, 90, true},
+                          {"end before the start", 300, 200, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(adept2CannotStart(y.size(), nan));
+        const TwoStateResult read = fit_adept2(y, kDt, nan, c.estart, c.eend, 35, 250, 0.5, 0.4, 7);
+        const std::int64_t open = unconvergedFits();
+        const TwoStateResult alone = unstartedAdept2(y.size(), kDt, nan, c.estart, c.eend, 35, 250, 0.5, 0.4, 7);
+        EXPECT_EQ(unconvergedFits() - open, 1) << "counted as a fit that did not converge";
+        EXPECT_FALSE(alone.converged);
+        EXPECT_TRUE(alone.s2.empty() && alone.s3.empty()) << "no curve or levels over earlier fits";
+        ASSERT_EQ(alone.rs.size(), 16u);
+        ASSERT_EQ(read.rs.size(), 16u);
+        for (std::size_t k = 0; k < 16; ++k)
+            EXPECT_TRUE(alone.rs[k] == read.rs[k] || (std::isnan(alone.rs[k]) && std::isnan(read.rs[k]))) << k;
+        EXPECT_EQ(std::isnan(alone.rs[7]), c.chargeMissing);
+        if (!c.chargeMissing) {
+            EXPECT_EQ(alone.rs[7], 0.0);
+        }
+    }
+    // A level that is there, or a window too short for the six values, is fitted as ever.
+    EXPECT_FALSE(adept2CannotStart(y.size(), 101));
+    EXPECT_FALSE(adept2CannotStart(5, nan));
+}
+
 // Slow edges on long windows, where the edges are in transit over thousands of rows: the fit
 // still lands on the reference's values.
 TEST(TwoStateFit, SlowEdgesMatchReferenceFit)
