@@ -1,6 +1,7 @@
 #include "core/fitarray.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -23,7 +24,8 @@ struct FitArray::Piece {
     std::vector<qsizetype> starts;
     std::vector<double> levels;
     Column stored;  // Stored
-    // Overlay: the layer's runs over its background (samples when set, else the constant)
+    // Overlay: the layer's runs over its background (samples when set, else the computed one or
+    // the constant)
     std::shared_ptr<const FitLayer> layer;
     qint64 owned = 0;  // bytes of samples this array made itself (read from a file)
 
@@ -98,12 +100,16 @@ struct FitArray::Piece {
     {
         if (samples.f32)
             return double(samples.f32[i]);
-        return samples.f64 ? samples.f64[i] : layer->constant;
+        if (samples.f64)
+            return samples.f64[i];
+        return layer->computed ? layer->computed->at(i) : layer->constant;
     }
 
     void fillOverlay(qsizetype from, qsizetype count, double *out) const
     {
-        if (samples.f32)
+        if (layer->computed)
+            layer->computed->read(from, count, out);
+        else if (samples.f32)
             for (qsizetype i = 0; i < count; ++i)
                 out[i] = double(samples.f32[from + i]);
         else if (samples.f64)
@@ -251,7 +257,8 @@ FitArray FitArray::fromLayers(qsizetype rows, double t0, double step, const Samp
     if (rows > 0 && bool(trace.f32) == bool(trace.f64))
         throw ValueError(QStringLiteral("a fit array needs its trace in one element type"));
     for (const FitLayer &f : fits) {
-        if (f.background == FitLayer::Background::Held && (!f.held || f.held->size() != size_t(rows)))
+        if ((f.background == FitLayer::Background::Held && (!f.held || f.held->size() != size_t(rows))) ||
+            (f.background == FitLayer::Background::Computed && (!f.computed || f.computed->rows() != rows)))
             throw ValueError(QStringLiteral("a fit's own background does not have the %1 rows of its trace").arg(rows));
         for (size_t r = 0; r < f.runs.size(); ++r) {
             const FitLayer::Run &run = f.runs[r];
@@ -271,7 +278,10 @@ FitArray FitArray::fromLayers(qsizetype rows, double t0, double step, const Samp
         auto p = std::make_shared<Piece>();
         p->kind = Piece::Kind::Overlay;
         p->rows = rows;
-        p->layer = std::make_shared<const FitLayer>(f);
+        auto layer = std::make_shared<FitLayer>(f);
+        if (f.background != FitLayer::Background::Computed)
+            layer->computed.reset();
+        p->layer = std::move(layer);
         if (f.background == FitLayer::Background::Trace) {
             p->samples = trace;
         } else if (f.background == FitLayer::Background::Held) {
@@ -423,22 +433,27 @@ qint64 FitArray::heldBytes() const
     for (const auto &c : m_columns)
         for (const auto &p : c->pieces) {
             bytes += p->heldBytes();
-            if (p->kind == Piece::Kind::Overlay && p->layer->held &&
-                std::find(held.begin(), held.end(), p->layer->held.get()) == held.end()) {
-                held.push_back(p->layer->held.get());
-                bytes += qint64(p->layer->held->size() * sizeof(double));
+            if (p->kind != Piece::Kind::Overlay)
+                continue;
+            const FitLayer &f = *p->layer;
+            const void *own = f.held ? static_cast<const void *>(f.held.get()) : f.computed.get();
+            if (own && std::find(held.begin(), held.end(), own) == held.end()) {
+                held.push_back(own);
+                bytes += f.held ? qint64(f.held->size() * sizeof(double)) : f.computed->heldBytes();
             }
         }
     return bytes;
 }
 
 FitLayerWriter::FitLayerWriter(qsizetype rows, FitLayer::Background background, double constant,
-                               std::shared_ptr<const std::vector<double>> held)
+                               std::shared_ptr<const std::vector<double>> held,
+                               std::shared_ptr<const FitBackground> computed)
     : m_rows(std::max<qsizetype>(rows, 0))
 {
     m_layer.background = background;
     m_layer.constant = constant;
     m_layer.held = std::move(held);
+    m_layer.computed = std::move(computed);
 }
 
 void FitLayerWriter::fill(qsizetype a, qsizetype b, double v)
@@ -473,6 +488,7 @@ void FitLayerWriter::reset(double constant)
     m_layer.background = FitLayer::Background::Constant;
     m_layer.constant = constant;
     m_layer.held.reset();
+    m_layer.computed.reset();
 }
 
 void FitLayerWriter::insert(FitLayer::Run run)
@@ -516,6 +532,7 @@ FitLayer FitLayerWriter::finish()
     out.background = m_layer.background;
     out.constant = m_layer.constant;
     out.held = std::move(m_layer.held);
+    out.computed = std::move(m_layer.computed);
     out.runs.reserve(m_runs.size());
     // curve values that later writes covered are left behind; where the runs read the values in
     // the order they were written (a detector writing event after event), the blocks behind the
@@ -906,6 +923,31 @@ FitArray FitArray::Builder::finish()
     }
     m_states.clear();
     return a;
+}
+
+namespace {
+std::atomic<std::uint64_t> g_backgroundIds{0};
+}  // namespace
+
+FitBackground::FitBackground() : m_id(++g_backgroundIds) {}
+
+double FitBackground::at(qsizetype row) const
+{
+    struct Cache {
+        std::uint64_t id = 0;
+        qsizetype lo = 0;
+        std::vector<double> values;
+    };
+    thread_local Cache cache;
+    const qsizetype lo = row / kCachePiece * kCachePiece;
+    if (cache.id != m_id || cache.lo != lo) {
+        cache.id = 0;  // a read that throws leaves no piece behind
+        cache.values.resize(size_t(std::min(kCachePiece, rows() - lo)));
+        read(lo, qsizetype(cache.values.size()), cache.values.data());
+        cache.id = m_id;
+        cache.lo = lo;
+    }
+    return cache.values[size_t(row - lo)];
 }
 
 }  // namespace tvn

@@ -20,12 +20,15 @@
 
 namespace tvn {
 
+class FitBackground;
+
 // One fit column as a detector writes it: a background (a constant, the detector's input trace,
-// or an array of its own such as the pre-filtered trace) with runs written over it, each a level
-// or a stretch of values (a fitted curve). Its cells are those a dense copy written the same way
-// would hold, to the bit, with nothing as long as the trace unless the background is held.
+// an array of its own, or values computed when read such as the pre-filtered trace) with runs
+// written over it, each a level or a stretch of values (a fitted curve). Its cells are those a
+// dense copy written the same way would hold, to the bit, with nothing as long as the trace
+// unless the background is held.
 struct FitLayer {
-    enum class Background { Constant, Trace, Held };
+    enum class Background { Constant, Trace, Held, Computed };
     struct Run {
         qsizetype first = 0, end = 0;  // rows [first, end)
         double level = 0;
@@ -34,10 +37,11 @@ struct FitLayer {
     Background background = Background::Constant;
     double constant = 0;
     std::shared_ptr<const std::vector<double>> held;  // Held: one value per row
+    std::shared_ptr<const FitBackground> computed;    // Computed: one value per row, made when read
     std::vector<Run> runs;                            // in row order, disjoint, none empty
     std::vector<double> curves;
 
-    // Bytes of its own beyond a held background (runs and curve values).
+    // Bytes of its own beyond a held or computed background (runs and curve values).
     qint64 ownBytes() const { return qint64(runs.size() * sizeof(Run) + curves.size() * sizeof(double)); }
 };
 
@@ -46,14 +50,15 @@ struct FitLayer {
 class FitLayerWriter {
 public:
     FitLayerWriter(qsizetype rows, FitLayer::Background background, double constant = 0,
-                   std::shared_ptr<const std::vector<double>> held = {});
+                   std::shared_ptr<const std::vector<double>> held = {},
+                   std::shared_ptr<const FitBackground> computed = {});
     qsizetype rows() const { return m_rows; }
     // Rows [a, b) take v.
     void fill(qsizetype a, qsizetype b, double v);
     // Rows [at, at + values.size()) take the values.
     void put(qsizetype at, std::span<const double> values);
     // Every row takes the constant again and earlier writes are forgotten (a detector that
-    // overwrites the whole trace; a held background is let go).
+    // overwrites the whole trace; a held or computed background is let go).
     void reset(double constant);
     // The layer; the writer is empty afterwards.
     FitLayer finish();
@@ -162,6 +167,35 @@ public:
 private:
     qsizetype m_rows = 0;
     std::vector<std::shared_ptr<const ColumnPieces>> m_columns;
+};
+
+// A fit background whose values are made again whenever they are read (a filtered trace computed
+// from the samples it was filtered from and a little kept state), so nothing as long as the trace
+// is held for it. Every read gives the same values, to the bit, on any thread.
+class FitBackground {
+public:
+    FitBackground();
+    virtual ~FitBackground() = default;
+    FitBackground(const FitBackground &) = delete;
+    FitBackground &operator=(const FitBackground &) = delete;
+
+    virtual qsizetype rows() const = 0;
+    // Rows [from, from + count) into out; the range lies inside the rows. Thread-safe.
+    virtual void read(qsizetype from, qsizetype count, double *out) const = 0;
+    // Bytes it keeps of its own (its state; not the samples it reads).
+    virtual qint64 heldBytes() const = 0;
+    // The same background reading `samples`, which it keeps alive, when those are the samples it
+    // reads now; null otherwise (the caller then keeps the values themselves).
+    virtual std::shared_ptr<const FitBackground> over(const FitArray::Samples &samples) const = 0;
+
+    // One row, read through a small per-thread cache of the piece around it, so that cell-by-cell
+    // reads cost little more than reads of ranges.
+    double at(qsizetype row) const;
+    // Rows of one cached piece.
+    static constexpr qsizetype kCachePiece = qsizetype(1) << 13;
+
+private:
+    std::uint64_t m_id;  // names the cached piece; never reused
 };
 
 }  // namespace tvn

@@ -683,6 +683,9 @@ struct SosfiltStream::Impl {
     StateMatrix p;
     std::vector<double> z;        // serial: the state; parallel: the state carried into the next block
     std::vector<double> ends, s;  // per block of a piece
+    // per block of the trace filtered so far: serial, the state at its start; parallel, the state
+    // carried into it (its zero-input response is added to its output from a zero state)
+    std::vector<double> carried;
 
     void kernel(const double *in, double *out, size_t m, double *state) const
     {
@@ -722,7 +725,14 @@ void SosfiltStream::filter(std::span<double> xy)
         throw ValueError("sosfilt stream: a piece must be a whole number of blocks, except the last");
     double *x = xy.data();
     if (!im.parallel) {
-        inBlocks(len, false, [&](size_t begin, size_t n) { im.kernel(x + begin, x + begin, n, im.z.data()); });
+        inBlocks(len, false, [&](size_t begin, size_t n) {
+            // pieces and kCancelBlock are whole blocks, so each block starts inside one call
+            for (size_t b = 0; b < n; b += kParallelBlock) {
+                im.carried.insert(im.carried.end(), im.z.begin(), im.z.end());
+                const size_t m = std::min(kParallelBlock, n - b);
+                im.kernel(x + begin + b, x + begin + b, m, im.z.data());
+            }
+        });
         im.done += len;
         return;
     }
@@ -749,6 +759,7 @@ void SosfiltStream::filter(std::span<double> xy)
         Eigen::Map<const Eigen::VectorXd> e(im.ends.data() + j * dim, Eigen::Index(dim));
         Eigen::Map<Eigen::VectorXd>(im.z.data(), Eigen::Index(dim)) = e + im.p * c;
     }
+    im.carried.insert(im.carried.end(), im.s.begin(), im.s.end());
     auto k = [&im](const double *in, double *out, size_t n, double *state, bool) { im.kernel(in, out, n, state); };
     tvn::parallelFor(nb, 1, [&](size_t j0, size_t j1) {
         for (size_t j = j0; j < j1; ++j) {
@@ -759,6 +770,47 @@ void SosfiltStream::filter(std::span<double> xy)
         }
     });
     im.done += len;
+}
+
+std::size_t SosfiltStream::rangeStart(std::size_t lo)
+{
+    return lo / kParallelBlock * kParallelBlock;
+}
+
+void SosfiltStream::range(const double *in, std::size_t lo, std::size_t hi, double *out) const
+{
+    const Impl &im = *m;
+    const size_t dim = im.dim, start = rangeStart(lo);
+    if (lo > hi || hi > im.done || (dim != 0 && (hi - 1) / kParallelBlock >= im.carried.size() / dim))
+        throw ValueError("sosfilt stream: a range of samples not filtered yet");
+    if (lo == hi)
+        return;
+    auto k = [&im](const double *i, double *o, size_t n, double *state, bool) { im.kernel(i, o, n, state); };
+    std::vector<double> z(dim), head;
+    for (size_t b = start; b < hi; b += kParallelBlock) {
+        const size_t e = std::min(hi, b + kParallelBlock), g = b / kParallelBlock;
+        // the first block's samples before lo are made too, into a buffer of their own
+        double *dst = b < lo ? (head.resize(e - b), head.data()) : out + (b - lo);
+        const double *carried = im.carried.data() + g * dim;
+        if (im.parallel) {
+            std::fill(z.begin(), z.end(), 0.0);
+            im.kernel(in + (b - start), dst, e - b, z.data());
+            if (g != 0) {
+                std::copy(carried, carried + dim, z.begin());
+                addZeroInputResponse(k, dst, 0, e - b, z.data(), dim, false);
+            }
+        } else {
+            std::copy(carried, carried + dim, z.begin());
+            im.kernel(in + (b - start), dst, e - b, z.data());
+        }
+        if (b < lo)
+            std::copy(head.begin() + std::ptrdiff_t(lo - b), head.end(), out);
+    }
+}
+
+std::size_t SosfiltStream::keptBytes() const
+{
+    return m->carried.capacity() * sizeof(double);
 }
 
 std::vector<double> sosfiltZi(const SosMatrix &sos)

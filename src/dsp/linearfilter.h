@@ -40,7 +40,8 @@ std::vector<double> sosfiltZi(const SosMatrix &sos);
 
 // sosfilt (zero initial state) over a trace `length` samples long handed over in order in pieces,
 // in place, with the numbers of one sosfilt call over the whole trace, so a long trace can be
-// low-passed without holding it whole. Every piece but the last is a multiple of pieceAlign() long.
+// low-passed without holding it whole, and any range of it made again later. Every piece but the last is a multiple of
+// pieceAlign() long.
 class SosfiltStream {
 public:
     SosfiltStream(const SosMatrix &sos, std::size_t length);
@@ -50,6 +51,15 @@ public:
     static std::size_t pieceAlign();
     // The next piece, filtered in place; ValueError for a piece out of line.
     void filter(std::span<double> xy);
+
+    // Output samples [lo, hi) again, once the pieces up to hi have been filtered, with the same
+    // numbers: `in` holds the input samples from rangeStart(lo) up to hi. The state carried into
+    // each block of pieceAlign() samples is kept for this (2 doubles per section per block).
+    // Thread-safe beside other range calls; ValueError for samples not filtered yet.
+    static std::size_t rangeStart(std::size_t lo);
+    void range(const double *in, std::size_t lo, std::size_t hi, double *out) const;
+    // Bytes of the kept states.
+    std::size_t keptBytes() const;
 
 private:
     struct Impl;

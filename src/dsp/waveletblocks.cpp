@@ -322,6 +322,11 @@ std::size_t WaveletDropFinestRange::size() const
     return std::size_t(m->N);
 }
 
+std::size_t WaveletDropFinestRange::keptBytes() const
+{
+    return (m->deepA.capacity() + m->whole.capacity()) * sizeof(double) + m->len.capacity() * sizeof(ll);
+}
+
 struct WaveletDropFinestRange::Scratch::Work : WaveletDropFinestRange::Impl::Work {};
 
 WaveletDropFinestRange::Scratch::Scratch() : m(std::make_unique<Work>()) {}

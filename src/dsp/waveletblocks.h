@@ -55,6 +55,8 @@ public:
     };
 
     std::size_t size() const;
+    // Bytes kept between ranges (the deep levels, or the whole output of a short trace).
+    std::size_t keptBytes() const;
     // Output samples [lo, hi) into out (hi - lo long); thread-safe. ValueError outside the trace.
     void range(std::size_t lo, std::size_t hi, std::span<double> out) const;
     void range(std::size_t lo, std::size_t hi, std::span<double> out, Scratch &scratch) const;

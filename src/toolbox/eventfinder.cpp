@@ -270,6 +270,11 @@ void piecesBlocked(std::span<const T> data, const PrepareParm &parm, const Prefi
 }
 }  // namespace
 
+std::vector<std::array<double, 6>> detail::prefilterLowpass(const PrepareParm &parm)
+{
+    return lowpassSections(lowpassCutoff(parm), parm.fs, 5);
+}
+
 std::vector<double> butter_lowpass_filter(std::span<const double> data, std::int64_t cutoff, std::int64_t fs, int order)
 {
     return dsp::sosfilt(lowpassSections(cutoff, fs, order), data);

@@ -3,6 +3,7 @@
 // Savitzky-Golay), levels and noise of stretches, turning points, step extremes and signal groups,
 // level clustering, the Markov chain of levels, level blocks and the cutting of events to files.
 // All functions are stateless and may run on any thread.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -123,6 +124,9 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path
                                                              const PrepareParm &prepareparm, bool savesignal = true);
 
 namespace detail {
+// The low-pass stage's second-order sections (b0 b1 b2 a0 a1 a2 each) for parm's cut-off and rate:
+// KeyError for a cut-off not offered, ValueError for one the rate cannot take.
+std::vector<std::array<double, 6>> prefilterLowpass(const PrepareParm &parm);
 // cutsignal's events ([start, stop] per event, no files) with the pre-filters' blocks of `block`
 // samples: a test knob, every block size gives the same events.
 std::vector<std::pair<std::int64_t, std::int64_t>> cutsignalInBlocks(std::span<const double> data, double stepThrehold,

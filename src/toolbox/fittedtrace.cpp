@@ -20,6 +20,8 @@ double backgroundAt(const FitLayer &f, const TraceView &input, std::size_t i)
         return std::visit([i](auto s) { return double(s[i]); }, input);
     case FitLayer::Background::Held:
         return (*f.held)[i];
+    case FitLayer::Background::Computed:
+        return f.computed->at(qsizetype(i));
     }
     return f.constant;
 }
@@ -130,6 +132,9 @@ void FittedTrace::read(std::size_t column, std::size_t columns, std::size_t from
     case FitLayer::Background::Held:
         std::memcpy(out, f.held->data() + from, count * sizeof(double));
         break;
+    case FitLayer::Background::Computed:
+        f.computed->read(qsizetype(from), qsizetype(count), out);
+        break;
     }
     const qsizetype a0 = qsizetype(from), b0 = qsizetype(from + count);
     auto it = std::upper_bound(f.runs.begin(), f.runs.end(), a0,
@@ -163,17 +168,51 @@ FitArray FittedTrace::fitArray(std::size_t columns, double t0, double step, cons
         m_input);
     const bool readsInput = std::any_of(m_layers.begin(), m_layers.end(),
                                         [](const FitLayer &f) { return f.background == FitLayer::Background::Trace; });
-    if (sameTrace || !readsInput)
+    const bool computes = std::any_of(m_layers.begin(), m_layers.end(),
+                                      [](const FitLayer &f) { return f.background == FitLayer::Background::Computed; });
+    if (!computes && (sameTrace || !readsInput))
         return FitArray::fromLayers(qsizetype(m_rows), t0, step, trace, m_layers);
-    // Fits made from other samples than the array's trace keep a copy of those samples.
-    auto copy = std::make_shared<std::vector<double>>(m_rows);
-    std::visit([&](auto s) { std::copy(s.begin(), s.begin() + std::ptrdiff_t(m_rows), copy->begin()); }, m_input);
     std::vector<FitLayer> layers = m_layers;
-    for (FitLayer &f : layers)
-        if (f.background == FitLayer::Background::Trace) {
-            f.background = FitLayer::Background::Held;
-            f.held = copy;
+    // A computed background reads the samples it was computed from: the array keeps them alive
+    // when they are its trace; from other samples the array keeps the values themselves.
+    struct Kept {
+        const FitBackground *from;
+        std::shared_ptr<const FitBackground> over;          // reading the array's trace
+        std::shared_ptr<const std::vector<double>> values;  // or the values themselves
+    };
+    std::vector<Kept> kept;  // one per background, which columns may share
+    for (FitLayer &f : layers) {
+        if (f.background != FitLayer::Background::Computed)
+            continue;
+        auto k = std::find_if(kept.begin(), kept.end(), [&](const Kept &e) { return e.from == f.computed.get(); });
+        if (k == kept.end()) {
+            Kept e{f.computed.get(), sameTrace ? f.computed->over(trace) : nullptr, {}};
+            if (!e.over) {
+                auto values = std::make_shared<std::vector<double>>(m_rows);
+                f.computed->read(0, qsizetype(m_rows), values->data());
+                e.values = std::move(values);
+            }
+            kept.push_back(std::move(e));
+            k = std::prev(kept.end());
         }
+        if (k->over) {
+            f.computed = k->over;
+        } else {
+            f.background = FitLayer::Background::Held;
+            f.held = k->values;
+            f.computed.reset();
+        }
+    }
+    if (!sameTrace && readsInput) {
+        // Fits made from other samples than the array's trace keep a copy of those samples.
+        auto copy = std::make_shared<std::vector<double>>(m_rows);
+        std::visit([&](auto s) { std::copy(s.begin(), s.begin() + std::ptrdiff_t(m_rows), copy->begin()); }, m_input);
+        for (FitLayer &f : layers)
+            if (f.background == FitLayer::Background::Trace) {
+                f.background = FitLayer::Background::Held;
+                f.held = copy;
+            }
+    }
     return FitArray::fromLayers(qsizetype(m_rows), t0, step, trace, layers);
 }
 
@@ -208,9 +247,10 @@ std::size_t FittedTrace::heldBytes() const
     std::vector<const void *> held;
     for (const FitLayer &f : m_layers) {
         bytes += std::size_t(f.ownBytes());
-        if (f.held && std::find(held.begin(), held.end(), f.held.get()) == held.end()) {
-            held.push_back(f.held.get());
-            bytes += f.held->size() * sizeof(double);
+        const void *own = f.held ? static_cast<const void *>(f.held.get()) : f.computed.get();
+        if (own && std::find(held.begin(), held.end(), own) == held.end()) {
+            held.push_back(own);
+            bytes += f.held ? f.held->size() * sizeof(double) : std::size_t(f.computed->heldBytes());
         }
     }
     return bytes;

@@ -16,6 +16,7 @@
 #include "dsp/linearfilter.h"
 #include "dsp/spectral.h"
 #include "toolbox/eventfinder.h"
+#include "toolbox/prefilteredtrace.h"
 #include "toolbox/signalextraction.h"
 
 namespace tvn::toolbox::detail {
@@ -130,22 +131,25 @@ inline bool anyPrefilter(const PrepareParm &f)
 }
 
 // The smoothed trace a detector reads and its fitted trace starts from: the trace itself, or with
-// a pre-filter on, the filtered trace, made once and kept as the fit's background.
+// a pre-filter on, the filtered trace, made once for the run; the fit's background computes it
+// again from the trace when read, so the result keeps no copy of it.
 struct Smoothed {
-    std::shared_ptr<const std::vector<double>> held;  // null: the trace itself
+    std::shared_ptr<const PrefilteredTrace> computed;  // null: the trace itself
+    std::vector<double> values;                        // the filtered trace the run reads
     FitLayerWriter writer(std::size_t n) const
     {
-        return held ? FitLayerWriter(qsizetype(n), FitLayer::Background::Held, 0, held)
-                    : FitLayerWriter(qsizetype(n), FitLayer::Background::Trace);
+        return computed ? FitLayerWriter(qsizetype(n), FitLayer::Background::Computed, 0, {}, computed)
+                        : FitLayerWriter(qsizetype(n), FitLayer::Background::Trace);
     }
 };
 template <class T> Smoothed smoothedOf(std::span<const T> data, const PrepareParm &f, const ExtractionControl &control)
 {
     if (!anyPrefilter(f))
         return {};
-    auto out = std::make_shared<std::vector<double>>(dsp::filterOutput(data.size()));
-    predenoiseInto(data, f, *out, kFilterBlock, [&control] { control.checkStop(); });
-    return {std::move(out)};
+    Smoothed s;
+    s.values = dsp::filterOutput(data.size());
+    s.computed = PrefilteredTrace::make(data, f, s.values, [&control] { control.checkStop(); });
+    return s;
 }
 
 // For detectors whose fitted trace starts as the smoothed trace: body(data, smooth, fit), where
@@ -158,7 +162,7 @@ DetectorRows onSmoothedFit(const TraceView &trace, const PrepareParm &f, const E
             const Smoothed smooth = smoothedOf(data, f, control);
             FitLayerWriter fit = smooth.writer(data.size());
             DetectorRows out =
-                smooth.held ? body(data, std::span<const double>(*smooth.held), fit) : body(data, data, fit);
+                smooth.computed ? body(data, std::span<const double>(smooth.values), fit) : body(data, data, fit);
             std::vector<FitLayer> layers;
             layers.push_back(fit.finish());
             out.fit = FittedTrace(data.size(), std::move(layers), trace);
@@ -230,7 +234,7 @@ DetectorRows onSmoothedShared(const TraceView &trace, const PrepareParm &f, cons
                              secondIsSmooth ? smooth.writer(n)
                                             : FitLayerWriter(qsizetype(n), FitLayer::Background::Constant, second));
             DetectorRows out =
-                smooth.held ? body(data, std::span<const double>(*smooth.held), fit) : body(data, data, fit);
+                smooth.computed ? body(data, std::span<const double>(smooth.values), fit) : body(data, data, fit);
             out.fit = fit.finish(n, trace);
             return out;
         },

@@ -99,7 +99,29 @@ SignalFit SignalFit::ofFitted(const FittedTrace &fit, std::size_t columns, const
     f.m_s = std::make_shared<State>();
     f.m_s->isLayer = true;
     f.m_s->array = trace;
-    f.m_s->layer = std::make_shared<const FitLayer>(fit.layers().front());
+    auto layer = std::make_shared<FitLayer>(fit.layers().front());
+    if (layer->background == FitLayer::Background::Computed) {
+        // The background reads the samples it was computed from: kept alive here when they are
+        // this trace's, else its values are kept.
+        FitArray::Samples samples;
+        samples.owner = std::shared_ptr<const void>(trace.buffer(), static_cast<const void *>(trace.buffer().get()));
+        if (trace.isContiguous() && trace.dtype() == DType::Float32)
+            samples.f32 = trace.span<float>().data();
+        else if (trace.isContiguous() && trace.dtype() == DType::Float64)
+            samples.f64 = trace.span<double>().data();
+        std::shared_ptr<const FitBackground> over =
+            samples.f32 || samples.f64 ? layer->computed->over(samples) : nullptr;
+        if (over) {
+            layer->computed = std::move(over);
+        } else {
+            auto values = std::make_shared<std::vector<double>>(rows);
+            layer->computed->read(0, qsizetype(rows), values->data());
+            layer->background = FitLayer::Background::Held;
+            layer->held = std::move(values);
+            layer->computed.reset();
+        }
+    }
+    f.m_s->layer = std::move(layer);
     f.m_s->rows = std::int64_t(rows);
     f.m_s->type = DType::Float64;
     return f;
@@ -169,6 +191,9 @@ void SignalFit::read(std::int64_t from, std::int64_t count, double *out) const
             break;
         case FitLayer::Background::Held:
             std::copy(f.held->begin() + from, f.held->begin() + to, out);
+            break;
+        case FitLayer::Background::Computed:
+            f.computed->read(qsizetype(from), qsizetype(count), out);
             break;
         }
         // the runs that reach into the range: from the last one starting at or before `from`
@@ -283,6 +308,8 @@ std::size_t SignalFit::heldBytes(const NdArray &trace) const
         bytes += std::size_t(s.layer->ownBytes());
         if (s.layer->background == FitLayer::Background::Held && s.layer->held)
             bytes += s.layer->held->size() * sizeof(double);
+        if (s.layer->background == FitLayer::Background::Computed && s.layer->computed)
+            bytes += std::size_t(s.layer->computed->heldBytes());
     } else if (s.array.buffer() != trace.buffer() || trace.isNull()) {
         bytes += std::size_t(s.array.nbytes());
     }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -256,6 +257,27 @@ TEST(FitArray, OlderInterleavedFileOpensCompact)
     EXPECT_LT(got.heldBytes(), qint64(s.rows) * 8 + 10000);
 }
 
+namespace {
+// A background computed when read: 1 / (row + 3), counting the rows it made.
+class ReciprocalBackground final : public FitBackground {
+public:
+    explicit ReciprocalBackground(qsizetype rows) : m_rows(rows) {}
+    qsizetype rows() const override { return m_rows; }
+    void read(qsizetype from, qsizetype count, double *out) const override
+    {
+        made += count;
+        for (qsizetype i = 0; i < count; ++i)
+            out[i] = 1.0 / double(from + i + 3);
+    }
+    qint64 heldBytes() const override { return 40; }
+    std::shared_ptr<const FitBackground> over(const FitArray::Samples &) const override { return nullptr; }
+    mutable std::atomic<qint64> made{0};
+
+private:
+    qsizetype m_rows;
+};
+}  // namespace
+
 // Writes in a detector's order, overlapping and out of order, over each kind of background: the
 // layer reads what the same writes leave on a dense copy, through value() and read() of any range,
 // and joined with another array.
@@ -274,8 +296,9 @@ TEST(FitArray, LayersReadAsTheDenseWrites)
     std::mt19937_64 rng(7);
     std::uniform_int_distribution<qsizetype> at(-50, n + 50), len(0, 400);
     std::uniform_real_distribution<double> value(-5, 5);
-    for (const auto background :
-         {FitLayer::Background::Constant, FitLayer::Background::Trace, FitLayer::Background::Held}) {
+    const auto computed = std::make_shared<ReciprocalBackground>(n);
+    for (const auto background : {FitLayer::Background::Constant, FitLayer::Background::Trace,
+                                  FitLayer::Background::Held, FitLayer::Background::Computed}) {
         for (int writes : {0, 1, 5, 200}) {
             SCOPED_TRACE(testing::Message() << int(background) << " background, " << writes << " writes");
             std::vector<double> dense(static_cast<size_t>(n));
@@ -283,7 +306,8 @@ TEST(FitArray, LayersReadAsTheDenseWrites)
                 dense[size_t(i)] = background == FitLayer::Background::Constant ? -1.5
                                    : background == FitLayer::Background::Trace  ? double((*samples)[size_t(i)])
                                                                                 : (*held)[size_t(i)];
-            FitLayerWriter w(n, background, -1.5, background == FitLayer::Background::Held ? held : nullptr);
+            FitLayerWriter w(n, background, -1.5, background == FitLayer::Background::Held ? held : nullptr,
+                             background == FitLayer::Background::Computed ? computed : nullptr);
             for (int k = 0; k < writes; ++k) {
                 const qsizetype a = at(rng), count = len(rng);
                 if (k % 3 == 2) {
@@ -311,12 +335,15 @@ TEST(FitArray, LayersReadAsTheDenseWrites)
                 const std::vector<double> got = a.read(2, from, count);
                 ASSERT_TRUE(std::equal(got.begin(), got.end(), dense.begin() + from)) << from << "+" << count;
             }
-            // the trace is shared; a held background is counted once
+            // the trace is shared; a held background is counted once, a computed one holds its state
             const qint64 own =
-                layer.ownBytes() + (background == FitLayer::Background::Held ? qint64(n) * qint64(sizeof(double)) : 0);
+                layer.ownBytes() + (background == FitLayer::Background::Held       ? qint64(n) * qint64(sizeof(double))
+                                    : background == FitLayer::Background::Computed ? 40
+                                                                                   : 0);
             EXPECT_EQ(a.heldBytes(), own);
             const FitArray parts[] = {a, a};
             const FitArray joined = FitArray::concat(parts);
+            EXPECT_EQ(joined.heldBytes(), own + layer.ownBytes()) << "a shared background once";
             EXPECT_EQ(joined.value(n + 17, 2), dense[17]);
             EXPECT_EQ(joined.value(n + 17, 1), double((*samples)[17]));
         }
@@ -332,6 +359,15 @@ TEST(FitArray, LayersReadAsTheDenseWrites)
     const FitArray a = FitArray::fromLayers(n, 0, 1, trace, std::span<const FitLayer>(&layer, 1));
     EXPECT_EQ(a.value(0, 2), 0.25);
     EXPECT_EQ(a.value(6, 2), 9);
+
+    // cell by cell, a computed background makes each cached piece once, on every thread
+    const auto bg = std::make_shared<ReciprocalBackground>(n);
+    FitLayerWriter cw(n, FitLayer::Background::Computed, 0, {}, bg);
+    const FitLayer computedLayer = cw.finish();
+    const FitArray c = FitArray::fromLayers(n, 0, 1, trace, std::span<const FitLayer>(&computedLayer, 1));
+    for (qsizetype i = 0; i < n; ++i)
+        ASSERT_EQ(c.value(i, 2), 1.0 / double(i + 3)) << i;
+    EXPECT_EQ(bg->made.load(), n);
 }
 
 // Curves longer than the writer's blocks of values, written event after event with each one's
@@ -394,6 +430,12 @@ TEST(FitArray, LayersThatDoNotFitTheirRowsAreRefused)
              f.held = std::make_shared<std::vector<double>>(99);
          }},
         {"held background missing", [](FitLayer &f) { f.background = FitLayer::Background::Held; }},
+        {"computed background of another length",
+         [](FitLayer &f) {
+             f.background = FitLayer::Background::Computed;
+             f.computed = std::make_shared<ReciprocalBackground>(101);
+         }},
+        {"computed background missing", [](FitLayer &f) { f.background = FitLayer::Background::Computed; }},
         {"run beyond the rows",
          [](FitLayer &f) {
              f.runs = {{90, 101, 1, -1}};

@@ -1,6 +1,6 @@
-// The pre-filtered trace in pieces and the cut over it: the numbers and events of the whole-trace
-// forms for every block size, piece split and order, and thread count (TVN_TEST_THREADS sets the
-// pool).
+// The pre-filtered trace in pieces, computed again on demand as a fit background, and the cut over
+// it: the numbers and events of the whole-trace forms for every block size, piece split and order,
+// and thread count (TVN_TEST_THREADS sets the pool).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +14,10 @@
 #include "base/errors.h"
 #include "base/executor.h"
 #include "toolbox/eventfinder.h"
+#include "toolbox/fittedtrace.h"
+#include "toolbox/prefilteredtrace.h"
 #include "toolbox/signalextraction.h"
+#include "toolbox/signalfit.h"
 
 using namespace tvn;
 using namespace tvn::toolbox;
@@ -185,4 +188,162 @@ TEST(CutSignal, FilteredCutGivesTheGroupsOfTheWholeFilteredTrace)
     const auto cut = cutsignal(QString(), 0.0, std::span<const float>(xf), 80.0, 0.0, 5.0, 100000.0, false, p, false);
     const std::vector<double> filtered = predenoise(wide, p);
     EXPECT_EQ(cut, asPairs(findCandidateGroups(std::span<const double>(filtered), 5.0, 80.0, false)));
+}
+
+namespace {
+
+bool sameBits(const double *a, const double *b, std::size_t n)
+{
+    return std::memcmp(a, b, n * sizeof(double)) == 0;
+}
+
+// Random ranges of a trace n long: short ones, ones across the low-pass's blocks, the two ends.
+std::vector<std::pair<qsizetype, qsizetype>> someRanges(qsizetype n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::vector<std::pair<qsizetype, qsizetype>> out{{0, std::min<qsizetype>(n, 7)},
+                                                     {std::max<qsizetype>(0, n - 5), n}};
+    for (qsizetype len : {qsizetype(1), qsizetype(13), qsizetype(1000), qsizetype(140000)}) {
+        if (len > n)
+            continue;
+        std::uniform_int_distribution<qsizetype> at(0, n - len);
+        for (int k = 0; k < 4; ++k) {
+            const qsizetype a = at(gen);
+            out.emplace_back(a, a + len);
+        }
+    }
+    return out;
+}
+
+template <class T> void checkComputedTrace(std::span<const T> x, const PrepareParm &p, unsigned seed)
+{
+    const qsizetype n = qsizetype(x.size());
+    std::vector<double> want(x.size());
+    predenoiseInto(x, p, want);
+    // made with the run's copy, and without
+    std::vector<double> out(x.size());
+    const auto withOut = PrefilteredTrace::make(x, p, out);
+    EXPECT_TRUE(sameBits(out.data(), want.data(), want.size())) << "the run's copy";
+    const auto computed = PrefilteredTrace::make(x, p);
+    for (const auto &bg : {withOut, computed}) {
+        ASSERT_EQ(bg->rows(), n);
+        std::vector<double> all(x.size());
+        bg->read(0, n, all.data());
+        EXPECT_TRUE(sameBits(all.data(), want.data(), want.size())) << "the whole trace";
+    }
+    // ranges and single cells, from several threads at once
+    std::atomic<int> wrong{0};
+    parallelFor(6, 1, [&](std::size_t t0, std::size_t t1) {
+        for (std::size_t t = t0; t < t1; ++t) {
+            std::vector<double> got;
+            for (const auto &[a, b] : someRanges(n, seed + unsigned(t))) {
+                got.assign(std::size_t(b - a), std::nan(""));
+                computed->read(a, b - a, got.data());
+                wrong += !sameBits(got.data(), want.data() + a, got.size());
+            }
+            std::mt19937 gen(seed * 31 + unsigned(t));
+            std::uniform_int_distribution<qsizetype> row(0, n - 1);
+            for (int k = 0; k < 200; ++k) {
+                // a cell, then its neighbour (the cached piece) and one far off
+                const qsizetype i = row(gen), j = std::min(n - 1, i + 1);
+                for (qsizetype r : {i, j}) {
+                    const double v = computed->at(r);
+                    wrong += !sameBits(&v, &want[std::size_t(r)], 1);
+                }
+            }
+        }
+    });
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_THROW(computed->read(n - 3, 4, out.data()), IndexError);
+    EXPECT_THROW(computed->read(-1, 1, out.data()), IndexError);
+}
+
+}  // namespace
+
+// The filtered trace computed again from the samples reads as the filtered copy, to the bit, for
+// every chain on float64 and float32 traces, short ones (one block of the wavelet), and long ones
+// (blocked wavelet, the low-pass's parallel pass when the pool has threads, ranges across its blocks).
+TEST(PrefilteredTrace, ReadsGiveTheFilteredCopyBitForBit)
+{
+    const PrepareParm chains[] = {chain(true, false, false), chain(false, true, false),    chain(false, false, true),
+                                  chain(true, true, false),  chain(true, false, true, 51), chain(false, true, true),
+                                  chain(true, true, true)};
+    for (std::size_t n : {std::size_t(4001), std::size_t(70001), (std::size_t(1) << 19) + 77777}) {
+        const std::vector<double> x = driftingTrace(n, 65536, unsigned(n));
+        const std::vector<float> xf(x.begin(), x.end());
+        for (const PrepareParm &p : chains) {
+            SCOPED_TRACE(::testing::Message()
+                         << "n=" << n << " chain " << p.waveletChecked << p.filterChecked << p.savgolfilterchecked);
+            checkComputedTrace(std::span<const double>(x), p, unsigned(n) + 1);
+            if (n < 100000 || p.filterChecked)
+                checkComputedTrace(std::span<const float>(xf), p, unsigned(n) + 2);
+        }
+    }
+}
+
+// A computed background held by a fit keeps the samples it reads alive when they are the fit's
+// own trace; over other samples the fit keeps the values instead. Either reads the same cells.
+TEST(PrefilteredTrace, FitsKeepTheirSamplesAliveOrTheValues)
+{
+    const std::size_t n = 200003;
+    const PrepareParm p = chain(true, true, true);
+    auto samples = std::make_shared<std::vector<float>>();
+    for (double v : driftingTrace(n, 10000, 3))
+        samples->push_back(float(v));
+    std::vector<double> want(n);
+    predenoiseInto(std::span<const float>(*samples), p, want);
+    const auto bg = PrefilteredTrace::make(std::span<const float>(*samples), p);
+    EXPECT_LT(bg->heldBytes(), qint64(n / 2)) << "far less than a copy";
+
+    FitLayerWriter w(qsizetype(n), FitLayer::Background::Computed, 0, {}, bg);
+    w.fill(1000, 2000, 7.5);
+    std::vector<FitLayer> layers;
+    layers.push_back(w.finish());
+    layers.push_back(layers.front());  // two columns over one background
+    const FittedTrace fit(n, layers, TraceView(std::span<const float>(*samples)));
+    std::vector<double> cells = want;
+    std::fill(cells.begin() + 1000, cells.begin() + 2000, 7.5);
+
+    FitArray::Samples own;
+    own.f32 = samples->data();
+    own.owner = samples;
+    const std::vector<float> other(samples->begin(), samples->end());
+    FitArray::Samples foreign;
+    foreign.f32 = other.data();
+    const FitArray shared = fit.fitArray(2, 0, 0.01, own);
+    const FitArray kept = fit.fitArray(2, 0, 0.01, foreign);
+    EXPECT_GE(shared.heldBytes(), bg->heldBytes());
+    EXPECT_LT(shared.heldBytes(), 2 * bg->heldBytes()) << "the background computed, counted once";
+    EXPECT_GE(kept.heldBytes(), qint64(8 * n)) << "the values kept once for both columns";
+    EXPECT_LT(kept.heldBytes(), qint64(9 * n));
+    const std::weak_ptr<std::vector<float>> alive = samples;
+    samples.reset();
+    EXPECT_FALSE(alive.expired()) << "the array keeps its trace's samples";
+    for (const FitArray *a : {&shared, &kept})
+        for (qsizetype col : {2, 3}) {
+            const std::vector<double> got = a->read(col, 0, qsizetype(n));
+            EXPECT_TRUE(sameBits(got.data(), cells.data(), n)) << "column " << col;
+            EXPECT_EQ(a->value(1500, col), 7.5);
+            EXPECT_EQ(a->value(123456, col), cells[123456]);
+        }
+
+    // the toolbox window's fit: over the samples the run read it computes, over others (here a
+    // float64 copy) it keeps the values
+    NdArray raw = NdArray::allocate(DType::Float32, {std::int64_t(n)});
+    std::copy(other.begin(), other.end(), raw.mutableSpan<float>().begin());
+    NdArray wide = NdArray::allocate(DType::Float64, {std::int64_t(n)});
+    std::copy(other.begin(), other.end(), wide.mutableSpan<double>().begin());
+    FitLayerWriter wr(qsizetype(n), FitLayer::Background::Computed, 0, {},
+                      PrefilteredTrace::make(raw.span<float>(), p));
+    wr.fill(1000, 2000, 7.5);
+    const FittedTrace overRaw(n, {wr.finish()}, TraceView(raw.span<float>()));
+    for (const NdArray *t : {&raw, &wide}) {
+        const SignalFit sf = SignalFit::ofFitted(overRaw, 1, *t);
+        if (t == &raw)
+            EXPECT_LT(sf.heldBytes(*t), std::size_t(n / 2));
+        else
+            EXPECT_GE(sf.heldBytes(*t), std::size_t(8 * n));
+        const std::vector<double> got = sf.read(0, std::int64_t(n));
+        EXPECT_TRUE(sameBits(got.data(), cells.data(), n));
+    }
 }
