@@ -10,9 +10,11 @@
 // every detector over it with its time, events, F1 against the events put in, and evaluations
 // per fit; the same recording without drift gives the F1 the drift must not lower.
 // Each detector and the cutting alone, in a child process of its own, over the drifting recording
-// (10^8 samples, or $TVN_BENCH_SAMPLES): time, M samples/s, events, evaluations per fit and peak
-// memory in bytes per sample beyond the float32 samples (from /proc/self/status VmHWM); with the
-// dialog's pre-filters ("+filter") also the peer's time for that chain over as many samples.
+// (10^8 samples, or $TVN_BENCH_SAMPLES): time, M samples/s, events, evaluations per fit, and memory
+// in bytes per sample beyond the float32 samples both at the run's peak (from /proc/self/status
+// VmHWM) and as the returned fitted trace holds it (its levels, curves and whatever it keeps of a
+// pre-filtered trace); with the dialog's pre-filters ("+filter") also the peer's time for that
+// chain over as many samples.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -455,8 +457,9 @@ StepOutcome stepInChild(const char *step)
     return out;
 }
 
-// Bytes per sample beside the float32 samples: at the peak, and beyond the returned fitted trace
-// (its levels and curves, and the pre-filtered trace it keeps when a pre-filter ran) as well.
+// Bytes per sample beside the float32 samples: at the run's peak (the result included), and what
+// the returned fitted trace holds (its levels and curves, and what it keeps of a pre-filtered
+// trace), each on its own so that neither hides the other.
 void BM_Alone(benchmark::State &state, const char *step)
 {
     StepOutcome o;
@@ -474,7 +477,7 @@ void BM_Alone(benchmark::State &state, const char *step)
     state.counters["evals_per_fit"] = o.evalsPerFit;
     state.counters["Msamples_per_s"] = o.seconds > 0 ? n / o.seconds / 1e6 : 0.0;
     state.counters["peak_B_per_sample"] = o.peakBytes / n;
-    state.counters["extra_B_per_sample"] = std::max(0.0, o.peakBytes - o.outputBytes) / n;
+    state.counters["result_B_per_sample"] = o.outputBytes / n;
     // the peer's time for the same pre-filter chain over as many samples, where it ran at this size
     if (QByteArray(step).endsWith("+filter") && memorySamples() == samples())
         g_peer.report(state, "prefilter");
