@@ -43,6 +43,25 @@ QPainterPath star(double r, double inner)
     return polygonPath(pts);
 }
 
+// A circle of eight cubic arcs, the reference's own: raster output flattens its outline, so
+// the arcs it starts from decide the pixels.
+QPainterPath eightArcCircle(double r)
+{
+    const double magic = 0.2652031, half = std::sqrt(0.5), m45 = half * magic;
+    const double v[25][2] = {
+        {0, -1}, {magic, -1},  {half - m45, -half - m45},  {half, -half},  {half + m45, -half + m45},  {1, -magic},
+        {1, 0},  {1, magic},   {half + m45, half - m45},   {half, half},   {half - m45, half + m45},   {magic, 1},
+        {0, 1},  {-magic, 1},  {-half + m45, half + m45},  {-half, half},  {-half - m45, half - m45},  {-1, magic},
+        {-1, 0}, {-1, -magic}, {-half - m45, -half + m45}, {-half, -half}, {-half + m45, -half - m45}, {-magic, -1},
+        {0, -1}};
+    QPainterPath p;
+    p.moveTo(r * v[0][0], r * v[0][1]);
+    for (int i = 1; i < 25; i += 3)
+        p.cubicTo(r * v[i][0], r * v[i][1], r * v[i + 1][0], r * v[i + 1][1], r * v[i + 2][0], r * v[i + 2][1]);
+    p.closeSubpath();
+    return p;
+}
+
 // The filled plus of the "P" marker ("X" is the same turned by 45 degrees), arms a third as wide.
 QPainterPath thickPlus(double h)
 {
@@ -126,9 +145,11 @@ MarkerPath markerPath(const QVariant &marker, double size)
             const QPointF ends[4] = {{-size, 0}, {size, 0}, {0, size}, {0, -size}};
             p = segments({{QPointF(0, 0), ends[code]}});
             mp.filled = false;
+            mp.snapThreshold = 1;
         } else {
             // carets: a triangle with its tip (4-7) or its base (8-11) on the point
             const bool base = code >= 8;
+            mp.snapThreshold = 3;
             const double rot[4] = {90, -90, 0, 180};
             QPainterPath tri = polygonPath({{0, 0.75}, {-0.75, -0.75}, {0.75, -0.75}});
             tri = transformed(tri, rot[(code - 4) % 4]);
@@ -156,12 +177,14 @@ MarkerPath markerPath(const QVariant &marker, double size)
         tr.scale(sc, -sc);
         tr.translate(-b.center().x(), -b.center().y());
         mp.path = tr.map(t);
+        mp.join = Qt::RoundJoin;
         return mp;
     }
     const QChar c = s.size() == 1 ? s[0] : QChar();
     switch (c.unicode()) {
     case '.':
         p.addEllipse(QPointF(0, 0), h * 0.5, h * 0.5);
+        mp.snapThreshold = std::numeric_limits<double>::infinity();
         break;
     case ',':
         p.addRect(-0.5, -0.5, 1, 1);
@@ -169,6 +192,7 @@ MarkerPath markerPath(const QVariant &marker, double size)
         break;
     case 'o':
         p.addEllipse(QPointF(0, 0), h, h);
+        mp.snapThreshold = std::numeric_limits<double>::infinity();
         break;
     case 'v':
     case '^':
@@ -176,6 +200,7 @@ MarkerPath markerPath(const QVariant &marker, double size)
     case '>': {
         const double rot = c == '^' ? 0 : c == 'v' ? 180 : c == '<' ? 90 : -90;
         p = transformed(polygonPath({{0, h}, {-h, -h}, {h, -h}}), rot);
+        mp.snapThreshold = 5;
         break;
     }
     case '1':
@@ -188,20 +213,27 @@ MarkerPath markerPath(const QVariant &marker, double size)
                                   {QPointF(0, 0), QPointF(h * 0.8, -h * 0.5)}}),
                         rot);
         mp.filled = false;
+        mp.snapThreshold = 5;
+        mp.join = Qt::RoundJoin;
         break;
     }
     case '8':
         p = regularPolygon(8, h, 22.5);
+        mp.snapThreshold = 5;
         break;
     case 's':
         p.addRect(-h, -h, 2 * h, 2 * h);
         p = polygonPath({{-h, -h}, {h, -h}, {h, h}, {-h, h}});
+        mp.snapThreshold = 2;
         break;
     case 'p':
         p = regularPolygon(5, h);
+        mp.snapThreshold = 5;
         break;
     case '*':
         p = star(h, 0.381966);
+        mp.snapThreshold = 5;
+        mp.join = Qt::BevelJoin;
         break;
     case 'h':
         p = regularPolygon(6, h);
@@ -212,34 +244,43 @@ MarkerPath markerPath(const QVariant &marker, double size)
     case '+':
         p = segments({{QPointF(-h, 0), QPointF(h, 0)}, {QPointF(0, -h), QPointF(0, h)}});
         mp.filled = false;
+        mp.snapThreshold = 1;
+        mp.join = Qt::RoundJoin;
         break;
     case 'x':
         p = segments({{QPointF(-h, -h), QPointF(h, h)}, {QPointF(-h, h), QPointF(h, -h)}});
         mp.filled = false;
+        mp.snapThreshold = 3;
+        mp.join = Qt::RoundJoin;
         break;
     case 'D':
     case 'd': {
         // a square of side `size` turned by 45 degrees; the thin one is narrowed to 0.6
         const double d = h * std::sqrt(2.0), w = c == 'd' ? 0.6 * d : d;
         p = polygonPath({{0, d}, {-w, 0}, {0, -d}, {w, 0}});
+        mp.snapThreshold = 5;
         break;
     }
     case '|':
         p = segments({{QPointF(0, -h), QPointF(0, h)}});
         mp.filled = false;
+        mp.snapThreshold = 1;
         break;
     case '_':
         p = segments({{QPointF(-h, 0), QPointF(h, 0)}});
         mp.filled = false;
+        mp.snapThreshold = 1;
         break;
     case 'P':
         p = thickPlus(h);
+        mp.snapThreshold = 5;
         break;
     case 'X': {
         // a cross on the diagonals whose arm ends are cut square to the marker box
         const double a = h / 2;
         p = polygonPath(
             {{-a, -h}, {0, -a}, {a, -h}, {h, -a}, {a, 0}, {h, a}, {a, h}, {0, a}, {-a, h}, {-h, a}, {-a, 0}, {-h, -a}});
+        mp.snapThreshold = 5;
         break;
     }
     default:
@@ -482,18 +523,33 @@ void Line2D::draw(Renderer &r)
             my.swap(sy);
         }
         tr->mapMany(mx.data(), my.data(), mx.size());
-        const MarkerPath mp = markerPath(m_marker, m_markersize);
+        MarkerPath mp = markerPath(m_marker, m_markersize);
+        if (std::isinf(mp.snapThreshold) && !r.isVector())
+            mp.path = eightArcCircle(mp.path.boundingRect().width() / 2);
+        if (mp.pixel && !r.isVector()) {
+            // one device pixel: a unit square nudged off the pixel's centre, so that snapping
+            // keeps it one pixel rather than rounding it out to two
+            QPainterPath px;
+            px.addRect(-0.49999, -0.49999, 1, 1);
+            const double pt = 72.0 / r.dpi();
+            mp.path = QTransform::fromScale(pt, pt).map(px);
+        }
+        const double snapAt = mp.snapThreshold;
+        const Renderer::MarkerSnap snap = std::isnan(snapAt)                         ? Renderer::MarkerSnap::Auto
+                                          : r.pointsToPixels(m_markersize) >= snapAt ? Renderer::MarkerSnap::On
+                                                                                     : Renderer::MarkerSnap::Off;
         GraphicsContext mgc;
         mgc.clip = gc.clip;
         mgc.color = withAlpha(toRgba(markeredgecolor()).toQColor());
         mgc.linewidth = mp.pixel ? 0 : m_mew;
-        mgc.join = Qt::MiterJoin;
+        mgc.join = mp.join;
         QColor fill;
         if (mp.filled && m_fillstyle != "none")
             fill = withAlpha(toRgba(markerfacecolor()).toQColor());
-        if (mp.pixel)
+        // the pixel takes the face colour in raster output, as the reference draws it
+        if (mp.pixel && r.isVector())
             fill = mgc.color;
-        r.drawMarkers(mp.path, mx.data(), my.data(), mx.size(), mgc, fill, markerFillPart(mp.path, m_fillstyle));
+        r.drawMarkers(mp.path, mx.data(), my.data(), mx.size(), mgc, fill, markerFillPart(mp.path, m_fillstyle), snap);
         for (std::size_t i = 0; i < mx.size(); ++i)
             if (std::isfinite(mx[i]) && std::isfinite(my[i]))
                 ext = ext.unite({mx[i], my[i], mx[i], my[i]});

@@ -1,6 +1,7 @@
 #pragma once
 // Line2D and the marker table. Every property reads back in the form it was set: the colour as
 // given, a marker 3 (an int, "caret down") apart from "3" (a string, "tri left").
+#include <limits>
 #include <vector>
 
 #include <QPainterPath>
@@ -17,6 +18,10 @@ struct MarkerPath {
     QPainterPath path;  // y up, centred on the point
     bool filled = true;
     bool pixel = false;  // the one-pixel marker ","
+    // The size in pixels from which raster output snaps the outline to the pixel grid; NaN: the
+    // outline decides (one of only horizontal and vertical lines snaps), infinity: never.
+    double snapThreshold = std::numeric_limits<double>::quiet_NaN();
+    Qt::PenJoinStyle join = Qt::MiterJoin;
 };
 
 // All marker codes the engine knows, in the library's order (strings, then the ints 0-11).

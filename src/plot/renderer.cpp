@@ -786,8 +786,339 @@ void Renderer::drawMark(double x, double y, double dx0, double dy0, double dx1, 
     m_snapping = false;
 }
 
+namespace {
+
+// Whether the reference's rasteriser snaps a marker outline of its own accord: straight lines
+// only, each horizontal or vertical, and not too many of them.
+bool markerOutlineSnaps(const QPainterPath &path)
+{
+    const int n = path.elementCount();
+    if (n == 0 || n > 1024)
+        return false;
+    for (int i = 1; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i), prev = path.elementAt(i - 1);
+        if (e.type == QPainterPath::CurveToElement || e.type == QPainterPath::CurveToDataElement)
+            return false;
+        if (e.type == QPainterPath::LineToElement && std::abs(e.x - prev.x) >= 1e-4 && std::abs(e.y - prev.y) >= 1e-4)
+            return false;
+    }
+    return true;
+}
+
+// Marker outlines are flattened and stroked as the reference's rasteriser does them, so that
+// their edge pixels match: a curve split in halves until it lies within half a pixel of its
+// chord, a stroke built from each line's two offset sides, its joins mitred up to a limit of the
+// stroke's width (in half widths) and bevelled past it, its inner corners mitred while they stay
+// within the shorter side. Qt's own stroker fills acute corners and crossing strokes otherwise.
+struct MarkerStroke {
+    double half;  // half the stroke width, pixels
+    Qt::PenJoinStyle join;
+    Qt::PenCapStyle cap;
+    double miterLimit;  // in half widths
+};
+
+using Outline = std::vector<QPointF>;
+
+double crossProduct(const QPointF &a, const QPointF &b, double x, double y)
+{
+    return (x - b.x()) * (b.y() - a.y()) - (y - b.y()) * (b.x() - a.x());
+}
+
+bool intersection(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy, double &x,
+                  double &y)
+{
+    const double num = (ay - cy) * (dx - cx) - (ax - cx) * (dy - cy);
+    const double den = (bx - ax) * (dy - cy) - (by - ay) * (dx - cx);
+    if (std::fabs(den) < 1e-30)
+        return false;
+    const double r = num / den;
+    x = ax + r * (bx - ax);
+    y = ay + r * (by - ay);
+    return true;
+}
+
+// an arc of the stroke's half width round (x, y) from offset 1 to offset 2
+void strokeArc(Outline &out, double x, double y, double dx1, double dy1, double dx2, double dy2, double w)
+{
+    double a1 = std::atan2(dy1, dx1), a2 = std::atan2(dy2, dx2);
+    const double step = std::acos(w / (w + 0.125)) * 2;
+    out.emplace_back(x + dx1, y + dy1);
+    if (a1 > a2)
+        a2 += 2 * M_PI;
+    const int n = int((a2 - a1) / step);
+    const double da = (a2 - a1) / (n + 1);
+    a1 += da;
+    for (int i = 0; i < n; ++i, a1 += da)
+        out.emplace_back(x + std::cos(a1) * w, y + std::sin(a1) * w);
+    out.emplace_back(x + dx2, y + dy2);
+}
+
+enum class JoinKind { Miter, MiterRevert, Round, Bevel };
+
+void strokeMiter(Outline &out, const QPointF &v0, const QPointF &v1, const QPointF &v2, double dx1, double dy1,
+                 double dx2, double dy2, JoinKind kind, double limit, double dbevel, double w)
+{
+    double xi = v1.x(), yi = v1.y(), di = 1;
+    const double lim = w * limit;
+    bool exceeded = true, failed = true;
+    if (intersection(v0.x() + dx1, v0.y() - dy1, v1.x() + dx1, v1.y() - dy1, v1.x() + dx2, v1.y() - dy2, v2.x() + dx2,
+                     v2.y() - dy2, xi, yi)) {
+        di = std::hypot(xi - v1.x(), yi - v1.y());
+        if (di <= lim) {
+            out.emplace_back(xi, yi);
+            exceeded = false;
+        }
+        failed = false;
+    } else {
+        // parallel sides: straight on, or turning back
+        const double x2 = v1.x() + dx1, y2 = v1.y() - dy1;
+        if ((crossProduct(v0, v1, x2, y2) < 0) == (crossProduct(v1, v2, x2, y2) < 0)) {
+            out.emplace_back(x2, y2);
+            exceeded = false;
+        }
+    }
+    if (!exceeded)
+        return;
+    if (kind == JoinKind::MiterRevert) {
+        out.emplace_back(v1.x() + dx1, v1.y() - dy1);
+        out.emplace_back(v1.x() + dx2, v1.y() - dy2);
+    } else if (failed) {
+        out.emplace_back(v1.x() + dx1 + dy1 * limit, v1.y() - dy1 + dx1 * limit);
+        out.emplace_back(v1.x() + dx2 - dy2 * limit, v1.y() - dy2 - dx2 * limit);
+    } else {
+        // the miter cut square at the limit
+        const double x1 = v1.x() + dx1, y1 = v1.y() - dy1, x2 = v1.x() + dx2, y2 = v1.y() - dy2;
+        di = (lim - dbevel) / (di - dbevel);
+        out.emplace_back(x1 + (xi - x1) * di, y1 + (yi - y1) * di);
+        out.emplace_back(x2 + (xi - x2) * di, y2 + (yi - y2) * di);
+    }
+}
+
+void strokeJoin(Outline &out, const QPointF &v0, const QPointF &v1, const QPointF &v2, double len1, double len2,
+                const MarkerStroke &st)
+{
+    const double w = st.half;
+    const double dx1 = w * (v1.y() - v0.y()) / len1, dy1 = w * (v1.x() - v0.x()) / len1;
+    const double dx2 = w * (v2.y() - v1.y()) / len2, dy2 = w * (v2.x() - v1.x()) / len2;
+    if (crossProduct(v0, v1, v2.x(), v2.y()) > 1e-14) {
+        // inner corner
+        const double limit = std::max(std::min(len1, len2) / w, 1.01);
+        strokeMiter(out, v0, v1, v2, dx1, dy1, dx2, dy2, JoinKind::MiterRevert, limit, 0, w);
+        return;
+    }
+    const double dbevel = std::hypot((dx1 + dx2) / 2, (dy1 + dy2) / 2);
+    if (st.join != Qt::MiterJoin && st.join != Qt::SvgMiterJoin && w - dbevel < w / 1024) {
+        // nearly straight on: one point does
+        double x, y;
+        if (intersection(v0.x() + dx1, v0.y() - dy1, v1.x() + dx1, v1.y() - dy1, v1.x() + dx2, v1.y() - dy2,
+                         v2.x() + dx2, v2.y() - dy2, x, y))
+            out.emplace_back(x, y);
+        else
+            out.emplace_back(v1.x() + dx1, v1.y() - dy1);
+        return;
+    }
+    switch (st.join) {
+    case Qt::MiterJoin:
+    case Qt::SvgMiterJoin:
+        // past the limit the corner is bevelled, not cut square
+        strokeMiter(out, v0, v1, v2, dx1, dy1, dx2, dy2, JoinKind::MiterRevert, st.miterLimit, dbevel, w);
+        break;
+    case Qt::RoundJoin:
+        strokeArc(out, v1.x(), v1.y(), dx1, -dy1, dx2, -dy2, w);
+        break;
+    default:
+        out.emplace_back(v1.x() + dx1, v1.y() - dy1);
+        out.emplace_back(v1.x() + dx2, v1.y() - dy2);
+        break;
+    }
+}
+
+void strokeCap(Outline &out, const QPointF &v0, const QPointF &v1, double len, const MarkerStroke &st)
+{
+    const double w = st.half;
+    const double dx1 = (v1.y() - v0.y()) / len * w, dy1 = (v1.x() - v0.x()) / len * w;
+    if (st.cap == Qt::RoundCap) {
+        double step = std::acos(w / (w + 0.125)) * 2;
+        const int n = int(M_PI / step);
+        step = M_PI / (n + 1);
+        out.emplace_back(v0.x() - dx1, v0.y() + dy1);
+        double a = std::atan2(dy1, -dx1) + step;
+        for (int i = 0; i < n; ++i, a += step)
+            out.emplace_back(v0.x() + std::cos(a) * w, v0.y() + std::sin(a) * w);
+        out.emplace_back(v0.x() + dx1, v0.y() - dy1);
+        return;
+    }
+    const double dx2 = st.cap == Qt::SquareCap ? dy1 : 0, dy2 = st.cap == Qt::SquareCap ? dx1 : 0;
+    out.emplace_back(v0.x() - dx1 - dx2, v0.y() + dy1 - dy2);
+    out.emplace_back(v0.x() + dx1 - dx2, v0.y() - dy1 - dy2);
+}
+
+// The stroke of one flattened subpath, added to `path` as closed contours.
+void strokeSubpath(std::vector<QPointF> v, bool closed, const MarkerStroke &st, QPainterPath &path)
+{
+    // points closer than a hair are one
+    auto near = [](const QPointF &a, const QPointF &b) { return std::hypot(a.x() - b.x(), a.y() - b.y()) <= 1e-14; };
+    std::vector<QPointF> u;
+    for (const QPointF &p : v)
+        if (u.empty() || !near(u.back(), p))
+            u.push_back(p);
+    if (closed)
+        while (u.size() > 1 && near(u.back(), u.front()))
+            u.pop_back();
+    if (closed && u.size() < 3)
+        closed = false;
+    const std::size_t n = u.size();
+    if (n < 2)
+        return;
+    std::vector<double> dist(n);  // from each point to the next
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF &b = u[(i + 1) % n];
+        dist[i] = std::hypot(b.x() - u[i].x(), b.y() - u[i].y());
+    }
+    auto addContour = [&path](const Outline &o) {
+        if (o.empty())
+            return;
+        path.moveTo(o.front());
+        for (std::size_t i = 1; i < o.size(); ++i)
+            path.lineTo(o[i]);
+        path.closeSubpath();
+    };
+    Outline out;
+    if (closed) {
+        for (std::size_t i = 0; i < n; ++i)
+            strokeJoin(out, u[(i + n - 1) % n], u[i], u[(i + 1) % n], dist[(i + n - 1) % n], dist[i], st);
+        addContour(out);
+        out.clear();
+        for (std::size_t i = n; i-- > 0;)
+            strokeJoin(out, u[(i + 1) % n], u[i], u[(i + n - 1) % n], dist[i], dist[(i + n - 1) % n], st);
+        addContour(out);
+        return;
+    }
+    strokeCap(out, u[0], u[1], dist[0], st);
+    for (std::size_t i = 1; i + 1 < n; ++i)
+        strokeJoin(out, u[i - 1], u[i], u[i + 1], dist[i - 1], dist[i], st);
+    strokeCap(out, u[n - 1], u[n - 2], dist[n - 2], st);
+    for (std::size_t i = n - 2; i >= 1; --i)
+        strokeJoin(out, u[i + 1], u[i], u[i - 1], dist[i], dist[i - 1], st);
+    addContour(out);
+}
+
+// A cubic split in halves until it lies within half a pixel of its chord.
+void flattenCubic(std::vector<QPointF> &out, double x1, double y1, double x2, double y2, double x3, double y3,
+                  double x4, double y4, int level)
+{
+    if (level > 32)
+        return;
+    const double x12 = (x1 + x2) / 2, y12 = (y1 + y2) / 2, x23 = (x2 + x3) / 2, y23 = (y2 + y3) / 2;
+    const double x34 = (x3 + x4) / 2, y34 = (y3 + y4) / 2, x123 = (x12 + x23) / 2, y123 = (y12 + y23) / 2;
+    const double x234 = (x23 + x34) / 2, y234 = (y23 + y34) / 2, x1234 = (x123 + x234) / 2, y1234 = (y123 + y234) / 2;
+    const double dx = x4 - x1, dy = y4 - y1;
+    double d2 = std::fabs((x2 - x4) * dy - (y2 - y4) * dx);
+    double d3 = std::fabs((x3 - x4) * dy - (y3 - y4) * dx);
+    constexpr double tol2 = 0.25, eps = 1e-30;
+    const int kind = (int(d2 > eps) << 1) + int(d3 > eps);
+    if (kind == 3 || kind == 1 || kind == 2) {
+        const double d = kind == 3 ? d2 + d3 : kind == 1 ? d3 : d2;
+        if (d * d <= tol2 * (dx * dx + dy * dy)) {
+            out.emplace_back(x23, y23);
+            return;
+        }
+    } else {
+        // all on one line
+        const double k = dx * dx + dy * dy;
+        auto sq = [](double ax, double ay, double bx, double by) {
+            return (ax - bx) * (ax - bx) + (ay - by) * (ay - by);
+        };
+        if (k == 0) {
+            d2 = sq(x1, y1, x2, y2);
+            d3 = sq(x4, y4, x3, y3);
+        } else {
+            d2 = ((x2 - x1) * dx + (y2 - y1) * dy) / k;
+            d3 = ((x3 - x1) * dx + (y3 - y1) * dy) / k;
+            if (d2 > 0 && d2 < 1 && d3 > 0 && d3 < 1)
+                return;
+            d2 = d2 <= 0 ? sq(x2, y2, x1, y1) : d2 >= 1 ? sq(x2, y2, x4, y4) : sq(x2, y2, x1 + d2 * dx, y1 + d2 * dy);
+            d3 = d3 <= 0 ? sq(x3, y3, x1, y1) : d3 >= 1 ? sq(x3, y3, x4, y4) : sq(x3, y3, x1 + d3 * dx, y1 + d3 * dy);
+        }
+        if (d2 > d3 ? d2 < tol2 : d3 < tol2) {
+            out.emplace_back(d2 > d3 ? QPointF(x2, y2) : QPointF(x3, y3));
+            return;
+        }
+    }
+    flattenCubic(out, x1, y1, x12, y12, x123, y123, x1234, y1234, level + 1);
+    flattenCubic(out, x1234, y1234, x234, y234, x34, y34, x4, y4, level + 1);
+}
+
+// The subpaths of a path with its curves flattened; `closed` says which were closed.
+std::vector<std::vector<QPointF>> flattenedSubpaths(const QPainterPath &p, std::vector<bool> &closed)
+{
+    std::vector<std::vector<QPointF>> subs;
+    closed.clear();
+    const int n = p.elementCount();
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = p.elementAt(i);
+        if (e.isMoveTo() || subs.empty()) {
+            subs.emplace_back();
+            closed.push_back(false);
+            subs.back().emplace_back(e.x, e.y);
+        } else if (e.isLineTo()) {
+            subs.back().emplace_back(e.x, e.y);
+        } else if (e.isCurveTo() && i + 2 < n) {
+            const QPointF a = subs.back().back();
+            const QPainterPath::Element c1 = p.elementAt(i + 1), c2 = p.elementAt(i + 2);
+            flattenCubic(subs.back(), a.x(), a.y(), e.x, e.y, c1.x, c1.y, c2.x, c2.y, 0);
+            subs.back().emplace_back(c2.x, c2.y);
+            i += 2;
+        }
+    }
+    // a subpath ending where it began was closed (Qt closes by a line back to the start)
+    for (std::size_t k = 0; k < subs.size(); ++k)
+        closed[k] = subs[k].size() > 2 && subs[k].front() == subs[k].back();
+    return subs;
+}
+
+// The marker's fill outline and stroke outline as the reference rasterises them.
+QPainterPath flattenedMarker(const QPainterPath &p)
+{
+    std::vector<bool> closed;
+    QPainterPath out;
+    out.setFillRule(Qt::WindingFill);
+    for (const auto &sub : flattenedSubpaths(p, closed)) {
+        if (sub.empty())
+            continue;
+        out.moveTo(sub.front());
+        for (std::size_t i = 1; i < sub.size(); ++i)
+            out.lineTo(sub[i]);
+        out.closeSubpath();
+    }
+    return out;
+}
+
+QPainterPath markerStroke(const QPainterPath &p, const MarkerStroke &st)
+{
+    std::vector<bool> closed;
+    QPainterPath out;
+    out.setFillRule(Qt::WindingFill);
+    const auto subs = flattenedSubpaths(p, closed);
+    for (std::size_t k = 0; k < subs.size(); ++k)
+        strokeSubpath(subs[k], closed[k], st, out);
+    return out;
+}
+
+// Every vertex (control points too) to the nearest pixel corner, plus the offset.
+QPainterPath snappedToGrid(QPainterPath p, double offset)
+{
+    for (int i = 0; i < p.elementCount(); ++i) {
+        const QPainterPath::Element e = p.elementAt(i);
+        p.setElementPositionAt(i, snapToGrid(e.x, offset), snapToGrid(e.y, offset));
+    }
+    return p;
+}
+
+}  // namespace
+
 void Renderer::drawMarkers(const QPainterPath &marker, const double *x, const double *y, std::size_t n,
-                           const GraphicsContext &gc, const QColor &fill, const QPainterPath &fillPart)
+                           const GraphicsContext &gc, const QColor &fill, const QPainterPath &fillPart, MarkerSnap snap)
 {
     if (n == 0 || marker.isEmpty())
         return;
@@ -824,35 +1155,9 @@ void Renderer::drawMarkers(const QPainterPath &marker, const double *x, const do
         m_p->restore();
         return;
     }
-    if (!m_vector && n > 256) {
-        // Stamp one pre-rendered image per point.
-        const double pad = pointsToPixels(gc.linewidth) + 2;
-        const QRectF r = dev.boundingRect().adjusted(-pad, -pad, pad, pad);
-        QImage stamp(r.size().toSize() + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
-        stamp.fill(Qt::transparent);
-        {
-            QPainter sp(&stamp);
-            sp.setRenderHint(QPainter::Antialiasing, gc.antialiased);
-            sp.translate(-r.topLeft() + QPointF(1, 1));
-            if (doFill)
-                sp.fillPath(devFill, fill);
-            sp.setPen(pen);
-            sp.setBrush(Qt::NoBrush);
-            if (stroke)
-                sp.drawPath(dev);
-        }
-        const QPointF off = r.topLeft() - QPointF(1, 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
-                continue;
-            const QPointF p(x[i] + off.x(), m_h - y[i] + off.y());
-            if (p.x() < -r.width() || p.y() < -r.height() || p.x() > m_w || p.y() > m_h)
-                continue;
-            m_p->drawImage(QPointF(std::round(p.x()), std::round(p.y())), stamp);
-        }
-    } else {
-        m_p->setPen(pen);
-        m_p->setBrush(Qt::NoBrush);
+    m_p->setPen(pen);
+    m_p->setBrush(Qt::NoBrush);
+    if (m_vector) {
         for (std::size_t i = 0; i < n; ++i) {
             if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
                 continue;
@@ -861,6 +1166,67 @@ void Renderer::drawMarkers(const QPainterPath &marker, const double *x, const do
                 m_p->fillPath(devFill.translated(p), fill);
             if (stroke)
                 m_p->drawPath(dev.translated(p));
+        }
+        m_p->restore();
+        return;
+    }
+    // The outline around the origin's pixel corner, as every marker is drawn: snapped (the snap
+    // offset follows the edge width, whether or not the edge is drawn), or else centred in the
+    // pixel so that round markers sit on their point.
+    const bool snaps = snap == MarkerSnap::On || (snap == MarkerSnap::Auto && markerOutlineSnaps(dev));
+    QPainterPath local = dev, localFill = devFill;
+    if (snaps) {
+        const double sv = std::lround(pointsToPixels(gc.linewidth)) % 2 ? 0.5 : 0.0;
+        local = snappedToGrid(dev, sv);
+        localFill = fillPart.isEmpty() ? local : snappedToGrid(devFill, sv);
+    } else {
+        local.translate(0.5, 0.5);
+        localFill.translate(0.5, 0.5);
+    }
+    // flattened and stroked once, filled at every point
+    const QPainterPath inside = doFill ? flattenedMarker(localFill) : QPainterPath();
+    const QPainterPath edge =
+        stroke ? markerStroke(local, {pen.widthF() / 2, gc.join, gc.cap, pointsToPixels(gc.linewidth)})
+               : QPainterPath();
+    // the pixels a marker may touch around its origin: antialiasing reaches one pixel past its outline
+    const QRectF ink = inside.boundingRect().united(edge.boundingRect()).adjusted(-1, -1, 1, 1);
+    const QRect box(QPoint(int(std::floor(ink.left())), int(std::floor(ink.top()))),
+                    QPoint(int(std::ceil(ink.right())), int(std::ceil(ink.bottom()))));
+    // the pixel corner nearest a point; false for points whose marker misses the image
+    auto origin = [&](std::size_t i, QPoint &o) {
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
+            return false;
+        const double ox = std::floor(x[i] + 0.5), oy = std::floor(m_h - y[i] + 0.5);
+        if (ox + box.right() < 0 || oy + box.bottom() < 0 || ox + box.left() > m_w || oy + box.top() > m_h)
+            return false;
+        o = QPoint(int(ox), int(oy));
+        return true;
+    };
+    QPoint o;
+    if (n > 256) {
+        // one image of the marker, stamped at whole pixels
+        QImage stamp(box.size(), QImage::Format_ARGB32_Premultiplied);
+        stamp.fill(Qt::transparent);
+        {
+            QPainter sp(&stamp);
+            sp.setRenderHint(QPainter::Antialiasing, gc.antialiased);
+            sp.translate(-box.left(), -box.top());
+            if (doFill)
+                sp.fillPath(inside, fill);
+            if (stroke)
+                sp.fillPath(edge, gc.color);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            if (origin(i, o))
+                m_p->drawImage(o + box.topLeft(), stamp);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!origin(i, o))
+                continue;
+            if (doFill)
+                m_p->fillPath(inside.translated(o), fill);
+            if (stroke)
+                m_p->fillPath(edge.translated(o), gc.color);
         }
     }
     m_p->restore();

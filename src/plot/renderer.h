@@ -98,9 +98,16 @@ public:
     // a whole pixel, the offsets snapped to the pixel grid on their own, so that every mark of a
     // length has the same pixels.
     void drawMark(double x, double y, double dx0, double dy0, double dx1, double dy1, const GraphicsContext &gc);
-    // The same marker (a path in points around (0,0), y up) at every display point.
+    // How a marker's outline meets the pixel grid on raster output: Auto snaps an outline of only
+    // horizontal and vertical straight lines, On any outline, Off none.
+    enum class MarkerSnap { Auto, On, Off };
+    // The same marker (a path in points around (0,0), y up) at every display point. Raster output
+    // places it as the reference's rasteriser places markers: the outline is laid out once around
+    // a pixel corner, its vertices snapped to the grid or else shifted to that pixel's centre, and
+    // moved by whole pixels to the pixel corner nearest each point, so all have the same pixels.
     void drawMarkers(const QPainterPath &marker, const double *x, const double *y, std::size_t n,
-                     const GraphicsContext &gc, const QColor &fill, const QPainterPath &fillPart = {});
+                     const GraphicsContext &gc, const QColor &fill, const QPainterPath &fillPart = {},
+                     MarkerSnap snap = MarkerSnap::Auto);
     // Draws text anchored at display (x, y); returns its display box.
     Bbox drawText(double x, double y, const QString &text, const FontProperties &fp, const QColor &color,
                   double rotation, const QString &ha, const QString &va, bool draw = true);

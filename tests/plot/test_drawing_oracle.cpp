@@ -508,3 +508,168 @@ sys.stdout.write(img.astype(np.uint8).tobytes().hex())
         EXPECT_EQ(differing, 0) << "worst difference " << worst << " at (" << wx << ", " << wy << ")";
     }
 }
+
+namespace {
+
+// One line of markers (no line between them) in a figure whose data units are display pixels.
+struct MarkerRow {
+    const char *marker;
+    double size, edgeWidth;
+    const char *face;  // a colour, or "none" for a hollow marker
+    std::vector<double> x, y;
+};
+
+// Points at sub-pixel phases across a pixel (both sides of its middle, near its edges), one row
+// of `n` points at height `y`, `gap` pixels apart from `x0`.
+void phasedPoints(MarkerRow &row, int n, double x0, double y, double gap)
+{
+    static const double phase[] = {0.05, 0.3, 0.49, 0.51, 0.7, 0.95, 0.18, 0.62, 0.83, 0.4};
+    constexpr int kPhases = int(sizeof(phase) / sizeof(phase[0]));
+    for (int i = 0; i < n; ++i) {
+        row.x.push_back(std::floor(x0 + i * gap) + phase[i % kPhases]);
+        row.y.push_back(std::floor(y + 3 * (i % 3)) + phase[(i * 7 + 3) % kPhases]);
+    }
+}
+
+}  // namespace
+
+// Line markers in the same pixels as the reference's PNG: each marker is laid out once (its
+// outline snapped to the pixel grid or centred in a pixel, by its kind, size and edge width) and
+// moved by whole pixels to each point, so a marker drawn where it falls would sit up to half a
+// pixel off. Points sit at varied fractions of a pixel; rows of more than 256 points go through
+// the stamped path. Both engines cover a pixel by the area inside the outline, but where two
+// strokes of a marker overlap (a cross's middle) the reference adds up their coverage and ours
+// takes their union, so pixels there may differ by a few grey levels; a marker or a corner a
+// pixel off differs by far more.
+TEST(DrawingOracle, LineMarkersLandOnTheReferencesPixels)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    struct Case {
+        const char *name;
+        double w, h, dpi;
+        std::vector<MarkerRow> rows;
+    };
+    std::vector<Case> cases;
+    auto rows = [](std::initializer_list<MarkerRow> looks, double gap, int n) {
+        std::vector<MarkerRow> out;
+        double y = 12;
+        for (MarkerRow r : looks) {
+            phasedPoints(r, n, 10, y, gap);
+            out.push_back(r);
+            y += gap;
+        }
+        return out;
+    };
+    cases.push_back({"filled at 100 dpi", 3.2, 2.4, 100,
+                     rows({{"o", 6, 1, "#d04020", {}, {}},
+                           {"s", 6, 1, "#d04020", {}, {}},
+                           {"^", 7, 1.5, "#d04020", {}, {}},
+                           {"D", 5, 1, "#d04020", {}, {}},
+                           {"v", 3, 1, "#d04020", {}, {}},
+                           {"*", 9, 1, "#d04020", {}, {}},
+                           {"h", 7, 1, "#d04020", {}, {}},
+                           {".", 6, 1, "#d04020", {}, {}},
+                           {",", 6, 1, "#d04020", {}, {}}},
+                          24, 12)});
+    cases.push_back({"hollow and crosses at 100 dpi", 3.2, 1.6, 100,
+                     rows({{"o", 9, 2, "none", {}, {}},
+                           {"s", 8, 0.5, "none", {}, {}},
+                           {"+", 8, 1, "none", {}, {}},
+                           {"x", 7, 1, "none", {}, {}},
+                           {"x", 2, 1, "none", {}, {}}},
+                          28, 10)});
+    cases.push_back({"at 300 dpi", 1.6, 1.2, 300,
+                     rows({{"o", 5, 0.5, "#2060c0", {}, {}},
+                           {"s", 4, 1.5, "none", {}, {}},
+                           {"^", 6, 1, "#2060c0", {}, {}},
+                           {"+", 6, 1.2, "none", {}, {}},
+                           {"D", 4, 0.7, "#2060c0", {}, {}}},
+                          60, 8)});
+    // more than 256 points each: one stamp per look
+    cases.push_back(
+        {"stamped at 100 dpi", 3.2, 2.4, 100,
+         rows({{"o", 4, 1, "#d04020", {}, {}}, {"s", 3, 1, "none", {}, {}}, {"x", 4, 1, "none", {}, {}}}, 5.25, 280)});
+    cases.push_back({"stamped at 300 dpi", 2.4, 1.6, 300,
+                     rows({{"o", 2, 0.5, "#2060c0", {}, {}}, {"^", 2, 0.8, "none", {}, {}}}, 8.5, 300)});
+    const char *code = R"PY(
+import json, sys
+import numpy as np
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+spec = json.load(sys.stdin)
+fig = plt.figure(figsize=(spec["w"], spec["h"]), dpi=spec["dpi"])
+ax = fig.add_axes([0, 0, 1, 1])
+ax.set_axis_off()
+ax.set_xlim(0, spec["w"] * spec["dpi"])
+ax.set_ylim(0, spec["h"] * spec["dpi"])
+for r in spec["rows"]:
+    ax.plot(r["x"], r["y"], linestyle="none", marker=r["marker"], ms=r["size"], mew=r["edge"],
+            mfc=r["face"], mec="k")
+fig.canvas.draw()
+img = np.asarray(fig.canvas.buffer_rgba())[:, :, :3]
+sys.stdout.write(img.astype(np.uint8).tobytes().hex())
+)PY";
+    QTemporaryDir tmp;
+    const QString dir = drawingDir(tmp);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rc().resetToDefaults();
+        QJsonArray spec;
+        for (const MarkerRow &r : c.rows) {
+            QJsonArray xs, ys;
+            for (std::size_t i = 0; i < r.x.size(); ++i) {
+                xs.append(r.x[i]);
+                ys.append(r.y[i]);
+            }
+            spec.append(QJsonObject{
+                {"marker", r.marker}, {"size", r.size}, {"edge", r.edgeWidth}, {"face", r.face}, {"x", xs}, {"y", ys}});
+        }
+        const QJsonObject figure{{"w", c.w}, {"h", c.h}, {"dpi", c.dpi}, {"rows", spec}};
+        const auto res = tvn::testing::runPython(code, {}, QJsonDocument(figure).toJson());
+        ASSERT_TRUE(res.ok()) << res.err.toStdString();
+        const QByteArray ref = QByteArray::fromHex(res.out.toLatin1());
+        Figure fig(QSizeF(c.w, c.h), c.dpi);
+        Axes *ax = fig.addAxes(Bbox{0, 0, 1, 1});
+        ax->setAxisOn(false);
+        ax->setXlim(0, c.w * c.dpi);
+        ax->setYlim(0, c.h * c.dpi);
+        for (const MarkerRow &r : c.rows) {
+            auto line = ax->plot(r.x, r.y);
+            line->setLinestyle("None");
+            line->setMarker(QString::fromLatin1(r.marker));
+            line->setMarkersize(r.size);
+            line->setMarkeredgewidth(r.edgeWidth);
+            line->setMarkerfacecolor(QString::fromLatin1(r.face));
+            line->setMarkeredgecolor(QStringLiteral("k"));
+        }
+        const QImage img = fig.renderImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(ref.size(), 3 * qsizetype(img.width()) * img.height());
+        QImage want(img.size(), QImage::Format_RGB32);
+        int inked = 0, differing = 0, worst = 0, wx = 0, wy = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const char *p = ref.constData() + 3 * (qsizetype(y) * img.width() + x);
+                const QRgb w = qRgb(quint8(p[0]), quint8(p[1]), quint8(p[2]));
+                want.setPixel(x, y, w);
+                const QRgb q = img.pixel(x, y);
+                inked += qGray(w) < 128;
+                const int d = std::max(
+                    {std::abs(qRed(q) - qRed(w)), std::abs(qGreen(q) - qGreen(w)), std::abs(qBlue(q) - qBlue(w))});
+                differing += d > 10;
+                if (d > worst) {
+                    worst = d;
+                    wx = x;
+                    wy = y;
+                }
+            }
+        if (qEnvironmentVariableIsSet("TVN_DRAWING_DIR")) {
+            const QString tag = QString::fromLatin1(c.name).replace(' ', '_');
+            img.save(dir + "/markers_" + tag + ".png");
+            want.save(dir + "/markers_" + tag + "_ref.png");
+            std::printf("%s: worst %d at (%d, %d), %d differing\n", c.name, worst, wx, wy, differing);
+        }
+        EXPECT_GT(inked, 200);
+        EXPECT_EQ(differing, 0) << "worst difference " << worst << " at (" << wx << ", " << wy << ")";
+    }
+}

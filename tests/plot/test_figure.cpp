@@ -217,7 +217,8 @@ TEST(Rendering, MarkersFillStylesAndStepsDraw)
     // 40 pt square at 100 dpi is ~55 px: its left half is red, its right half only outlined
     EXPECT_TRUE(isRed(img.pixel(85, 100)));
     EXPECT_FALSE(isRed(img.pixel(115, 100)));
-    EXPECT_TRUE(isRed(img.pixel(100 + 27, 100)));  // the edge
+    // the edge, snapped to the pixel the reference inks (27.8 px out rounds to 28)
+    EXPECT_TRUE(isRed(img.pixel(100 + 28, 100)));
 
     Canvas s;
     auto st = s.ax->plot({0.0, 0.5, 1.0}, {0.2, 0.8, 0.8}, "r-");
