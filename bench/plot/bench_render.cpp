@@ -1,5 +1,6 @@
-// Rendering to PNG: one line of 10^7 points, a figure of four subplots and a 2000 x 2000 image,
-// each with the reference library's (Agg) time for the same figure printed beside it.
+// Rendering to PNG: one line of 10^7 points, 10^6 markers, a figure of four subplots and a
+// 2000 x 2000 image, each with the reference library's (Agg) time for the same figure printed
+// beside it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@ using namespace tvn::plot;
 namespace {
 
 constexpr std::size_t kPoints = 10000000;
+constexpr std::size_t kMarkers = 1000000;
 
 const std::vector<double> &xs()
 {
@@ -113,6 +115,22 @@ void BM_four_subplots_png(benchmark::State &state)
 }
 BENCHMARK(BM_four_subplots_png)->Unit(benchmark::kMillisecond);
 
+// A million unconnected markers (a scatter drawn as a line), stamped at whole pixels.
+void BM_markers_1e6_png(benchmark::State &state)
+{
+    const std::vector<double> x(xs().begin(), xs().begin() + kMarkers), y(ys().begin(), ys().begin() + kMarkers);
+    for (auto _ : state) {
+        Figure fig;
+        fig.addSubplot(1, 1, 1)->plot(x, y, "o")->setMarkersize(2);
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        fig.savefig(&buf, "png");
+        benchmark::DoNotOptimize(buf.size());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kMarkers));
+}
+BENCHMARK(BM_markers_1e6_png)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 const std::vector<double> &field()
 {
     static const std::vector<double> v = [] {
@@ -155,6 +173,8 @@ int main(int argc, char **argv)
     for k, a in enumerate(axs.flat):
         a.plot(xx, yy, "o-", label="signal"); a.set_title("Panel %d" % k); a.set_xlabel("time (s)"); a.set_ylabel("current (pA)"); a.legend()
     fig.tight_layout(); b = io.BytesIO(); fig.savefig(b, format="png"); plt.close(fig))PY");
+    referenceTime("10^6 markers to PNG", R"PY(
+    fig, ax = plt.subplots(); ax.plot(x[:1000000], y[:1000000], "o", ms=2); b = io.BytesIO(); fig.savefig(b, format="png"); plt.close(fig))PY");
     referenceTime("2000 x 2000 image to PNG (100 dpi)", R"PY(
     r = np.arange(2000.0); f = np.outer(np.sin(0.01 * r), np.cos(0.013 * r))
     fig, ax = plt.subplots(); ax.imshow(f); b = io.BytesIO(); fig.savefig(b, format="png"); plt.close(fig))PY");
