@@ -519,15 +519,16 @@ struct MarkerRow {
     std::vector<double> x, y;
 };
 
-// Points at sub-pixel phases across a pixel (both sides of its middle, near its edges), one row
-// of `n` points at height `y`, `gap` pixels apart from `x0`.
-void phasedPoints(MarkerRow &row, int n, double x0, double y, double gap)
+// Points at sub-pixel phases across a pixel (both sides of its middle, near its edges): `n`
+// points from (x0, y), `gap` pixels apart, `perLine` to a line, lines `gap` apart upwards.
+void phasedPoints(MarkerRow &row, int n, double x0, double y, double gap, int perLine)
 {
     static const double phase[] = {0.05, 0.3, 0.49, 0.51, 0.7, 0.95, 0.18, 0.62, 0.83, 0.4};
     constexpr int kPhases = int(sizeof(phase) / sizeof(phase[0]));
     for (int i = 0; i < n; ++i) {
-        row.x.push_back(std::floor(x0 + i * gap) + phase[i % kPhases]);
-        row.y.push_back(std::floor(y + 3 * (i % 3)) + phase[(i * 7 + 3) % kPhases]);
+        const int column = i % perLine, line = i / perLine;
+        row.x.push_back(std::floor(x0 + column * gap) + phase[i % kPhases]);
+        row.y.push_back(std::floor(y + line * gap + gap / 8 * (i % 3)) + phase[(i * 7 + 3) % kPhases]);
     }
 }
 
@@ -550,13 +551,13 @@ TEST(DrawingOracle, LineMarkersLandOnTheReferencesPixels)
         std::vector<MarkerRow> rows;
     };
     std::vector<Case> cases;
-    auto rows = [](std::initializer_list<MarkerRow> looks, double gap, int n) {
+    auto rows = [](std::initializer_list<MarkerRow> looks, double gap, int n, int perLine = 1000) {
         std::vector<MarkerRow> out;
         double y = 12;
         for (MarkerRow r : looks) {
-            phasedPoints(r, n, 10, y, gap);
+            phasedPoints(r, n, 10, y, gap, perLine);
             out.push_back(r);
-            y += gap;
+            y += gap * ((n + perLine - 1) / perLine);
         }
         return out;
     };
@@ -602,9 +603,9 @@ TEST(DrawingOracle, LineMarkersLandOnTheReferencesPixels)
     // more than 256 points each: one stamp per look
     cases.push_back(
         {"stamped at 100 dpi", 3.2, 2.4, 100,
-         rows({{"o", 4, 1, "#d04020", {}, {}}, {"s", 3, 1, "none", {}, {}}, {"x", 4, 1, "none", {}, {}}}, 5.25, 280)});
+         rows({{"o", 4, 1, "#d04020", {}, {}}, {"s", 3, 1, "none", {}, {}}, {"x", 4, 1, "none", {}, {}}}, 7, 280, 40)});
     cases.push_back({"stamped at 300 dpi", 2.4, 1.6, 300,
-                     rows({{"o", 2, 0.5, "#2060c0", {}, {}}, {"^", 2, 0.8, "none", {}, {}}}, 8.5, 300)});
+                     rows({{"o", 2, 0.5, "#2060c0", {}, {}}, {"^", 2, 0.8, "none", {}, {}}}, 8.5, 300, 80)});
     const char *code = R"PY(
 import json, sys
 import numpy as np
