@@ -298,10 +298,11 @@ private:
     bool m_first = true;
 };
 
-template <class TD, class TS>
-DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smooth, TwoColumnFit &fit,
-                              const ExtractParams &p, ExtractionControl &control)
+template <class TD, class Smooth>
+DetectorRows singleStepFitted(std::span<const TD> data, const Smooth &smooth, TwoColumnFit &fit, const ExtractParams &p,
+                              ExtractionControl &control)
 {
+    using TS = WalkElementOf<Smooth>;
     const bool up = p.is_up;
     const double th = p.stepThrehold, bl = p.baseLine, tol = p.fluctuation / 3, fs = double(p.fs);
     const std::int64_t N = std::int64_t(smooth.size());
@@ -376,10 +377,11 @@ DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smoo
     return out;
 }
 
-template <class TD, class TS>
-DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smooth, TwoColumnFit &fit,
-                             const ExtractParams &p, ExtractionControl &control)
+template <class TD, class Smooth>
+DetectorRows multiStepFitted(std::span<const TD> data, const Smooth &smooth, TwoColumnFit &fit, const ExtractParams &p,
+                             ExtractionControl &control)
 {
+    using TS = WalkElementOf<Smooth>;
     const double th = p.stepThrehold, bl = p.baseLine, tol = p.fluctuation / 3, fs = double(p.fs);
     const double fl2 = p.fluctuation2;
     const std::int64_t N = std::int64_t(smooth.size());

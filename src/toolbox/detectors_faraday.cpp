@@ -71,8 +71,8 @@ std::int64_t returnScan(std::span<const T> data, std::int64_t start, std::int64_
     }
 }
 
-template <class TD, class TS>
-DetectorRows faraday(std::span<const TD> data, std::span<const TS> smooth, FitLayerWriter &fit, const ExtractParams &p,
+template <class TD, class Smooth>
+DetectorRows faraday(std::span<const TD> data, const Smooth &smooth, FitLayerWriter &fit, const ExtractParams &p,
                      ExtractionControl &control)
 {
     const bool up = p.is_up;

@@ -53,10 +53,10 @@ namespace tvn::toolbox::detail {
 
 namespace {
 
-template <class TD, class TS>
-DetectorRows idmsLevels(std::span<const TD> data, std::span<const TS> smooth, FitLayerWriter &fit,
-                        const ExtractParams &p)
+template <class TD, class Smooth>
+DetectorRows idmsLevels(std::span<const TD> data, const Smooth &smooth, FitLayerWriter &fit, const ExtractParams &p)
 {
+    using TS = WalkElementOf<Smooth>;
     const double fl = p.fluctuation, fs = double(p.fs);
     const std::int64_t N = std::int64_t(data.size());
     std::vector<std::int64_t> bound;

@@ -25,10 +25,11 @@ struct ClusteredEvent {
 // Events whose clusterings run side by side before their rows are written in order.
 constexpr std::size_t kClusterWindow = 256;
 
-template <class TD, class TS>
-DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, TwoColumnFit &fit,
-                         const ExtractParams &p, ExtractionControl &control)
+template <class TD, class Smooth>
+DetectorRows kmeansSteps(std::span<const TD> data, const Smooth &smooth, TwoColumnFit &fit, const ExtractParams &p,
+                         ExtractionControl &control)
 {
+    using TS = WalkElementOf<Smooth>;
     const double th = p.stepThrehold, bl = p.baseLine, tol = p.fluctuation / 3, fs = double(p.fs);
     const std::size_t nc = std::size_t(p.clusterNum);
     const std::vector<CandidateGroup> groups = findCandidateGroups(smooth, p.fluctuation, th, false);

@@ -10,10 +10,11 @@ namespace tvn::toolbox::detail {
 
 namespace {
 
-template <class TD, class TS>
-DetectorRows multiStep(std::span<const TD> data, std::span<const TS> smooth, FitLayerWriter &fit,
-                       const ExtractParams &p, ExtractionControl &control)
+template <class TD, class Smooth>
+DetectorRows multiStep(std::span<const TD> data, const Smooth &smooth, FitLayerWriter &fit, const ExtractParams &p,
+                       ExtractionControl &control)
 {
+    using TS = WalkElementOf<Smooth>;
     const double th = p.stepThrehold, bl = p.baseLine, tol = p.fluctuation / 3, fs = double(p.fs);
     const double fl2 = p.fluctuation2 == 0 ? p.fluctuation : p.fluctuation2;
     const std::vector<CandidateGroup> groups = findCandidateGroups(smooth, p.fluctuation, th, false);

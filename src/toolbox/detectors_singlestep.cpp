@@ -12,10 +12,11 @@ namespace {
 
 enum class Variant { Original, Reduced };
 
-template <class TD, class TS>
-DetectorRows singleStep(std::span<const TD> data, std::span<const TS> smooth, FitLayerWriter &fit,
-                        const ExtractParams &p, ExtractionControl &control, Variant variant)
+template <class TD, class Smooth>
+DetectorRows singleStep(std::span<const TD> data, const Smooth &smooth, FitLayerWriter &fit, const ExtractParams &p,
+                        ExtractionControl &control, Variant variant)
 {
+    using TS = WalkElementOf<Smooth>;
     const bool up = p.is_up;
     const double th = p.stepThrehold, bl = p.baseLine, tol = p.fluctuation / 3, fs = double(p.fs);
     const std::vector<CandidateGroup> groups = findCandidateGroups(smooth, p.fluctuation, th, up);

@@ -23,6 +23,7 @@ constexpr ll kPiece = ll(1) << 15;
 
 struct PrefilteredTrace::State {
     ll n = 0;
+    PrepareParm parm;
     const float *f32 = nullptr;
     const double *f64 = nullptr;
     std::optional<dsp::WaveletDropFinestRange> wav;
@@ -43,13 +44,20 @@ struct PrefilteredTrace::State {
     // The filtered trace over [lo, hi): each stage reads the range the next one needs.
     void range(ll lo, ll hi, double *out) const
     {
-        dsp::WaveletDropFinestRange::Scratch scratch;
+        // work arrays a thread keeps from range to range, so that reads in pieces fault in no
+        // fresh pages each time
+        struct Work {
+            dsp::WaveletDropFinestRange::Scratch scratch;
+            std::vector<double> in, lp;
+        };
+        thread_local Work work;
+        dsp::WaveletDropFinestRange::Scratch &scratch = work.scratch;
         if (!lowpass && !sg) {
             first(lo, hi, out, scratch);
             return;
         }
         const auto [la, lb] = sg ? sg->reads(lo, hi) : std::pair<ll, ll>(lo, hi);
-        std::vector<double> in, lp;
+        std::vector<double> &in = work.in, &lp = work.lp;
         if (!lowpass) {
             in.resize(std::size_t(lb - la));
             first(la, lb, in.data(), scratch);
@@ -68,10 +76,13 @@ struct PrefilteredTrace::State {
         sg->apply(lp.data(), lo, hi, out);
     }
 
-    // [lo, hi) on every core, in pieces aligned to the low-pass's blocks.
+    // Samples per piece of long reads: the low-pass's blocks, where each range starts over.
+    ll piece() const { return lowpass ? ll(dsp::SosfiltStream::pieceAlign()) : 2 * kPiece; }
+
+    // [lo, hi) on every core, in pieces.
     void rangeInPieces(ll lo, ll hi, double *out) const
     {
-        const ll P = ll(dsp::SosfiltStream::pieceAlign());
+        const ll P = piece();
         const ll p0 = lo / P, p1 = (hi + P - 1) / P;
         parallelFor(std::size_t(p1 - p0), 1, [&](std::size_t k0, std::size_t k1) {
             for (std::size_t k = k0; k < k1; ++k) {
@@ -93,6 +104,7 @@ std::shared_ptr<const PrefilteredTrace> makeOf(std::span<const T> data, const Pr
     auto st = std::make_shared<PrefilteredTrace::State>();
     const ll n = ll(data.size());
     st->n = n;
+    st->parm = parm;
     if constexpr (std::is_same_v<T, float>)
         st->f32 = data.data();
     else
@@ -195,10 +207,45 @@ void PrefilteredTrace::read(qsizetype from, qsizetype count, double *out) const
         m_state->rangeInPieces(from, from + count, out);
 }
 
+std::size_t PrefilteredTrace::piece() const
+{
+    return std::size_t(m_state->piece());
+}
+
 qint64 PrefilteredTrace::heldBytes() const
 {
     const State &s = *m_state;
     return qint64(sizeof(State) + (s.wav ? s.wav->keptBytes() : 0) + (s.lowpass ? s.lowpass->keptBytes() : 0));
+}
+
+void PrefilteredTrace::stream(const PrefilterSink &sink, const std::function<void()> &checkpoint) const
+{
+    const State &s = *m_state;
+    if (!s.lowpass) {
+        // Pieces side by side from the kept deep levels, each with the sample beyond either end.
+        const ll n = s.n, B = ll(1) << 16, pieces = (n + B - 1) / B;
+        parallelFor(std::size_t(pieces), std::min<std::size_t>(16, twoPiecesPerThread(std::size_t(pieces))),
+                    [&](std::size_t k0, std::size_t k1) {
+                        std::vector<double> y;
+                        for (std::size_t k = k0; k < k1; ++k) {
+                            if (checkpoint)
+                                checkpoint();
+                            const ll lo = ll(k) * B, hi = std::min(n, lo + B);
+                            const ll a = std::max<ll>(0, lo - 1), b = std::min(n, hi + 1);
+                            y.resize(std::size_t(b - a));
+                            s.range(a, b, y.data());
+                            sink(lo, hi, y.data() + (lo - a));
+                        }
+                    });
+        return;
+    }
+    // with the low-pass, in order as predenoiseStream runs it
+    if (s.f32)
+        predenoiseStream(std::span<const float>(s.f32, std::size_t(s.n)), s.parm, sink, std::size_t(1) << 16,
+                         checkpoint);
+    else
+        predenoiseStream(std::span<const double>(s.f64, std::size_t(s.n)), s.parm, sink, std::size_t(1) << 16,
+                         checkpoint);
 }
 
 std::shared_ptr<const FitBackground> PrefilteredTrace::over(const FitArray::Samples &samples) const

@@ -28,8 +28,13 @@ public:
     qsizetype rows() const override;
     // On every core for long ranges. IndexError outside the rows.
     void read(qsizetype from, qsizetype count, double *out) const override;
+    // Samples per piece that long reads are split into (ranges aligned to it cost the least).
+    std::size_t piece() const;
     qint64 heldBytes() const override;
     std::shared_ptr<const FitBackground> over(const FitArray::Samples &samples) const override;
+    // The filtered trace handed out in pieces as predenoiseStream hands them out (sink and
+    // checkpoint as there), from the samples it reads.
+    void stream(const PrefilterSink &sink, const std::function<void()> &checkpoint = {}) const;
 
     struct State;
     PrefilteredTrace(std::shared_ptr<const State> state, std::shared_ptr<const void> owner);

@@ -274,16 +274,20 @@ std::uint64_t extractionBytes(std::size_t n, const ExtractParams &p)
     if (!e)
         return 0;
     const std::uint64_t samples = n;
-    // the fit columns are levels over the trace; only a pre-filtered trace is held whole
-    std::uint64_t doubles = 0;
+    // the fit columns are levels over the trace, and a pre-filtered trace is computed where it is
+    // read, never held whole
     std::uint64_t work = 0;
-    if (detail::anyPrefilter(p.prepareparm)) {  // per thread a block's levels and halos; the kept deep level
-        doubles = samples;
-        work = std::uint64_t(Executor::threadCount()) * 8 * 8 * detail::kFilterBlock + samples / 256 * 32;
+    if (detail::anyPrefilter(p.prepareparm)) {
+        // per thread a few pieces' levels and halos and a window of the candidate search (two
+        // buffers); the run's two windows; the wavelet's kept deep level
+        const std::uint64_t threads = Executor::threadCount();
+        const std::size_t piece = p.prepareparm.filterChecked ? dsp::SosfiltStream::pieceAlign() : std::size_t(1) << 16;
+        work = threads * (8 * 8 * detail::kFilterBlock + 2 * 8 * detail::kCandidateWindow) +
+               2 * 8 * detail::runWindow(threads, piece) + samples / 256 * 32;
     }
     // candidate extremes: a time and a value each, far fewer than the samples on real traces
     const std::uint64_t candidates = samples / 4 * 16;
-    return doubles * 8 + work + candidates + (std::uint64_t(64) << 20);
+    return work + candidates + (std::uint64_t(64) << 20);
 }
 
 void checkExtractionMemory(std::size_t n, const ExtractParams &p, std::optional<std::uint64_t> available)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <span>
@@ -21,14 +22,103 @@
 
 namespace tvn::toolbox::detail {
 
+// The pre-filtered trace read sample by sample, as the detectors walk it, through windows of it
+// made on demand: a walk that goes forward through the trace computes each stretch once (on every
+// core, a window at a time), and the window before stays for walks back over the last event; a
+// look back before both makes the window that ends there. Not thread-safe: one per thread (a copy
+// starts with no windows of its own).
+class SmoothedView {
+public:
+    using value_type = double;
+    SmoothedView(const PrefilteredTrace &trace, std::function<void()> checkpoint,
+                 std::size_t window = std::size_t(1) << 20)
+        : m_trace(&trace), m_checkpoint(std::move(checkpoint)), m_n(std::size_t(trace.rows())),
+          m_window(std::max<std::size_t>(window, 64))
+    {
+    }
+    SmoothedView(const SmoothedView &o, std::size_t window)
+        : m_trace(o.m_trace), m_checkpoint(o.m_checkpoint), m_n(o.m_n), m_window(std::max<std::size_t>(window, 64))
+    {
+    }
+    SmoothedView(const SmoothedView &o) : SmoothedView(o, o.m_window) {}
+    SmoothedView &operator=(const SmoothedView &) = delete;
+
+    const PrefilteredTrace &trace() const { return *m_trace; }
+    const std::function<void()> &checkpoint() const { return m_checkpoint; }
+    std::size_t size() const { return m_n; }
+    double operator[](std::size_t i) const
+    {
+        const std::size_t k = i - m_lo;  // wraps for i below the window
+        return k < m_count ? m_buf[k] : refill(i);
+    }
+
+private:
+    // The window from `lo` on, `count` samples long (clipped to the trace), in place of the
+    // earlier one, which the current one becomes.
+    void fill(std::size_t lo, std::size_t count) const;
+    double refill(std::size_t i) const;
+    const PrefilteredTrace *m_trace;
+    std::function<void()> m_checkpoint;
+    std::size_t m_n, m_window;
+    mutable std::vector<double> m_buf, m_earlier;
+    mutable std::size_t m_lo = 0, m_count = 0, m_earlierLo = 0, m_earlierCount = 0;
+};
+
+inline void SmoothedView::fill(std::size_t lo, std::size_t count) const
+{
+    lo = std::min(lo, m_n);
+    std::swap(m_buf, m_earlier);
+    std::swap(m_lo, m_earlierLo);
+    std::swap(m_count, m_earlierCount);
+    m_count = 0;  // a read that throws leaves no window behind
+    const std::size_t c = std::min(count, m_n - lo);
+    m_buf.resize(c);
+    m_trace->read(qsizetype(lo), qsizetype(c), m_buf.data());
+    m_lo = lo;
+    m_count = c;
+}
+
+inline double SmoothedView::refill(std::size_t i) const
+{
+    if (i - m_earlierLo < m_earlierCount) {
+        std::swap(m_buf, m_earlier);
+        std::swap(m_lo, m_earlierLo);
+        std::swap(m_count, m_earlierCount);
+        return m_buf[i - m_lo];
+    }
+    // a short look back stays inside the next window
+    const std::size_t back = std::min<std::size_t>(m_window / 16, 4096);
+    const std::size_t lo =
+        i < m_lo ? (i + back + 1 > m_window ? i + back + 1 - m_window : 0) : (i > back ? i - back : 0);
+    fill(lo, m_window);
+    return m_buf[i - m_lo];
+}
+
+// The samples a walk reads: a span of a trace, or the filtered trace through a view.
+template <class T> struct WalkSamples {
+    using type = std::span<const T>;
+};
+template <> struct WalkSamples<SmoothedView> {
+    using type = SmoothedView;
+};
+// The walk's parameter for what a detector reads as its smoothed trace.
+template <class S> struct WalkElement;
+template <class T> struct WalkElement<std::span<const T>> {
+    using type = T;
+};
+template <> struct WalkElement<SmoothedView> {
+    using type = SmoothedView;
+};
+template <class S> using WalkElementOf = typename WalkElement<S>::type;
+
 // Extremes are a three-sample predicate of the filtered trace, so walks enumerate them from the
 // samples instead of holding an array of them.
 template <class T> struct ExtremeWalk {
-    std::span<const T> x;
+    typename WalkSamples<T>::type x;
 
     bool isExtreme(std::int64_t i) const
     {
-        const T a = x[i - 1], b = x[i], c = x[i + 1];
+        const auto a = x[i - 1], b = x[i], c = x[i + 1];
         return (a <= b && b >= c) || (a >= b && b <= c);
     }
     // The extreme before / after sample i, or -1.
@@ -131,11 +221,10 @@ inline bool anyPrefilter(const PrepareParm &f)
 }
 
 // The smoothed trace a detector reads and its fitted trace starts from: the trace itself, or with
-// a pre-filter on, the filtered trace, made once for the run; the fit's background computes it
-// again from the trace when read, so the result keeps no copy of it.
+// a pre-filter on, the filtered trace computed from the trace where it is read, by the run
+// (through a SmoothedView) and by the fit's background alike, so neither holds a copy of it.
 struct Smoothed {
     std::shared_ptr<const PrefilteredTrace> computed;  // null: the trace itself
-    std::vector<double> values;                        // the filtered trace the run reads
     FitLayerWriter writer(std::size_t n) const
     {
         return computed ? FitLayerWriter(qsizetype(n), FitLayer::Background::Computed, 0, {}, computed)
@@ -146,10 +235,30 @@ template <class T> Smoothed smoothedOf(std::span<const T> data, const PreparePar
 {
     if (!anyPrefilter(f))
         return {};
-    Smoothed s;
-    s.values = dsp::filterOutput(data.size());
-    s.computed = PrefilteredTrace::make(data, f, s.values, [&control] { control.checkStop(); });
-    return s;
+    return {PrefilteredTrace::make(data, f, {}, [&control] { control.checkStop(); })};
+}
+// Samples per window of the run's view: two of the filtered trace's pieces per thread, so that
+// each refill runs on every core.
+inline std::size_t runWindow(std::size_t threads, std::size_t piece)
+{
+    return std::max<std::size_t>(std::size_t(1) << 21, 2 * piece * std::max<std::size_t>(threads, 1));
+}
+inline SmoothedView viewOf(const Smoothed &s, const ExtractionControl &control)
+{
+    return SmoothedView(
+        *s.computed, [&control] { control.checkStop(); }, runWindow(Executor::threadCount(), s.computed->piece()));
+}
+
+// The groups of the filtered trace, from its pieces handed to the scan side by side (beside the
+// forms over a trace's samples).
+using toolbox::findCandidateGroups;
+inline std::vector<CandidateGroup> findCandidateGroups(const SmoothedView &smooth, double fluctuation,
+                                                       double stepThrehold, bool is_up)
+{
+    CandidateGroupScan scan(std::int64_t(smooth.size()), fluctuation, stepThrehold, is_up);
+    smooth.trace().stream([&scan](std::int64_t lo, std::int64_t hi, const double *y) { scan.add(lo, hi, y); },
+                          smooth.checkpoint());
+    return scan.finish();
 }
 
 // For detectors whose fitted trace starts as the smoothed trace: body(data, smooth, fit), where
@@ -161,8 +270,7 @@ DetectorRows onSmoothedFit(const TraceView &trace, const PrepareParm &f, const E
         [&](auto data) -> DetectorRows {
             const Smoothed smooth = smoothedOf(data, f, control);
             FitLayerWriter fit = smooth.writer(data.size());
-            DetectorRows out =
-                smooth.computed ? body(data, std::span<const double>(smooth.values), fit) : body(data, data, fit);
+            DetectorRows out = smooth.computed ? body(data, viewOf(smooth, control), fit) : body(data, data, fit);
             std::vector<FitLayer> layers;
             layers.push_back(fit.finish());
             out.fit = FittedTrace(data.size(), std::move(layers), trace);
@@ -233,8 +341,7 @@ DetectorRows onSmoothedShared(const TraceView &trace, const PrepareParm &f, cons
             TwoColumnFit fit(smooth.writer(n),
                              secondIsSmooth ? smooth.writer(n)
                                             : FitLayerWriter(qsizetype(n), FitLayer::Background::Constant, second));
-            DetectorRows out =
-                smooth.computed ? body(data, std::span<const double>(smooth.values), fit) : body(data, data, fit);
+            DetectorRows out = smooth.computed ? body(data, viewOf(smooth, control), fit) : body(data, data, fit);
             out.fit = fit.finish(n, trace);
             return out;
         },
@@ -277,18 +384,35 @@ struct ClipLog {
     }
 };
 
+// A copy of the smoothed trace for one task: a span as it is, a view with a window of its own
+// of about `window` samples.
+template <class T> std::span<const T> localCopy(std::span<const T> s, std::size_t)
+{
+    return s;
+}
+inline SmoothedView localCopy(const SmoothedView &s, std::size_t window)
+{
+    return SmoothedView(s, window);
+}
+
+// Samples per block of the candidate search, and per window of a block's view with the few
+// samples its walks read beyond its ends.
+constexpr std::int64_t kCandidateBlock = std::int64_t(1) << 18;
+constexpr std::size_t kCandidateWindow = std::size_t(kCandidateBlock) + 8192;
+
 // Candidate extremes (sample numbers and values) of the whole trace, in order: found block by
 // block on every core (each block looks past its ends for the neighbouring extremes), then joined.
-template <class TS>
-void candidatesOf(std::span<const TS> smooth, double fl, std::vector<std::int64_t> &time, std::vector<double> &value)
+template <class S>
+void candidatesOf(const S &smooth, double fl, std::vector<std::int64_t> &time, std::vector<double> &value)
 {
-    const ExtremeWalk<TS> walk{smooth};
+    using TS = WalkElementOf<S>;
     const std::int64_t n = std::int64_t(smooth.size());
-    constexpr std::int64_t B = std::int64_t(1) << 18;
+    constexpr std::int64_t B = kCandidateBlock;
     const std::size_t blocks = std::size_t(std::max<std::int64_t>(n - 2, 0) + B - 1) / std::size_t(B);
     std::vector<std::vector<std::int64_t>> times(blocks);
     std::vector<std::vector<double>> values(blocks);
     parallelFor(blocks, 1, [&](std::size_t b0, std::size_t b1) {
+        const ExtremeWalk<TS> walk{localCopy(smooth, kCandidateWindow)};
         for (std::size_t b = b0; b < b1; ++b) {
             const std::int64_t s = 1 + std::int64_t(b) * B, e = std::min(n - 1, s + B);
             std::int64_t cur = walk.next(s - 1);

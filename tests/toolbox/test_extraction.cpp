@@ -162,17 +162,16 @@ TEST(ExtractionRecord, RunsThatDoNotFitInMemoryAreRefused)
     // the fit columns are levels over the trace: no copy of it per column
     EXPECT_LT(extractionBytes(n, single), 8 * std::uint64_t(n));
     EXPECT_EQ(extractionBytes(n, twoState), extractionBytes(n, single));
-    // a pre-filter adds the filtered trace, kept once as both columns' background, and its
-    // bounded work arrays
+    // a pre-filter adds its kept deep level and bounded work arrays, well under a byte per sample:
+    // the filtered trace is computed where it is read
     for (const auto &[plainRun, filteredRun] : {std::pair{single, filtered}, std::pair{twoState, filteredTwoState}}) {
-        EXPECT_GE(extractionBytes(n, filteredRun), extractionBytes(n, plainRun) + 8 * std::uint64_t(n));
-        EXPECT_LT(extractionBytes(n, filteredRun),
-                  extractionBytes(n, plainRun) + 8 * std::uint64_t(n) + (std::uint64_t(1) << 30));
+        EXPECT_GE(extractionBytes(n, filteredRun), extractionBytes(n, plainRun) + std::uint64_t(n) / 32);
+        EXPECT_LT(extractionBytes(n, filteredRun), extractionBytes(n, plainRun) + std::uint64_t(n));
     }
     EXPECT_NO_THROW(checkExtractionMemory(n, single, extractionBytes(n, single)));
     try {
-        checkExtractionMemory(n, filteredTwoState, std::uint64_t(4) << 30);
-        ADD_FAILURE() << "a run needing more than 4 GiB was accepted";
+        checkExtractionMemory(n, filteredTwoState, std::uint64_t(2) << 30);
+        ADD_FAILURE() << "a run needing more than 2 GiB was accepted";
     } catch (const ValueError &e) {
         EXPECT_TRUE(e.message().contains("MiB are available")) << e.message().toStdString();
     }

@@ -17,6 +17,7 @@
 #include "toolbox/fittedtrace.h"
 #include "toolbox/prefilteredtrace.h"
 #include "toolbox/signalextraction.h"
+#include "toolbox/signalextraction_detail.h"
 #include "toolbox/signalfit.h"
 
 using namespace tvn;
@@ -281,6 +282,56 @@ TEST(PrefilteredTrace, ReadsGiveTheFilteredCopyBitForBit)
     }
 }
 
+namespace tdetail = tvn::toolbox::detail;
+
+// The run's view of the filtered trace reads every sample as the copy holds it, walked forward,
+// backward and by jumps, with windows far shorter than the walks; so do the walks over extremes.
+TEST(PrefilteredTrace, TheRunsViewReadsTheCopyHoweverItIsWalked)
+{
+    const std::size_t n = 300007;
+    const std::vector<double> x = driftingTrace(n, 5000, 8);
+    for (const PrepareParm &p : {chain(true, false, true), chain(true, true, true)}) {
+        SCOPED_TRACE(::testing::Message() << "chain " << p.waveletChecked << p.filterChecked << p.savgolfilterchecked);
+        std::vector<double> want(n);
+        predenoiseInto(std::span<const double>(x), p, want);
+        const auto computed = PrefilteredTrace::make(std::span<const double>(x), p);
+        for (std::size_t window : {std::size_t(100), std::size_t(4099), std::size_t(1) << 20}) {
+            const tdetail::SmoothedView view(*computed, {}, window);
+            ASSERT_EQ(view.size(), n);
+            std::size_t wrong = 0;
+            // short windows walk a stretch across one of the low-pass's blocks, the others all
+            const std::size_t lo = window < 1000 ? 120000 : 0, hi = window < 1000 ? 150000 : n;
+            for (std::size_t i = lo; i < hi; i += 1 + i % 3)
+                wrong += view[i] != want[i];
+            for (std::size_t i = hi; i-- > lo;)
+                wrong += view[i] != want[i];
+            std::mt19937 gen{unsigned(window)};
+            std::uniform_int_distribution<std::size_t> at(0, n - 1);
+            for (int k = 0; k < 300; ++k) {
+                const std::size_t i = at(gen);
+                wrong += view[i] != want[i];
+            }
+            EXPECT_EQ(wrong, 0u) << "window " << window;
+            // extremes found through the view are those of the copy
+            const tdetail::ExtremeWalk<tdetail::SmoothedView> walk{tdetail::SmoothedView(view, window)};
+            const tdetail::ExtremeWalk<double> copy{std::span<const double>(want)};
+            for (std::int64_t i : {std::int64_t(1), std::int64_t(n / 2), std::int64_t(n - 2)})
+                EXPECT_EQ(walk.next(i), copy.next(i)) << i;
+            for (std::int64_t i = std::int64_t(n) - 2; i > std::int64_t(n) - 20000; i = copy.prev(i))
+                ASSERT_EQ(walk.prev(i), copy.prev(i)) << i;
+        }
+        std::vector<std::int64_t> t1, t2;
+        std::vector<double> v1, v2;
+        tdetail::candidatesOf(tdetail::SmoothedView(*computed, {}), 8.0, t1, v1);
+        tdetail::candidatesOf(std::span<const double>(want), 8.0, t2, v2);
+        EXPECT_EQ(t1, t2);
+        EXPECT_EQ(v1, v2);
+        EXPECT_GT(t1.size(), 500u);
+        EXPECT_EQ(asPairs(tdetail::findCandidateGroups(tdetail::SmoothedView(*computed, {}), 8.0, 80.0, false)),
+                  asPairs(findCandidateGroups(std::span<const double>(want), 8.0, 80.0, false)));
+    }
+}
+
 // A computed background held by a fit keeps the samples it reads alive when they are the fit's
 // own trace; over other samples the fit keeps the values instead. Either reads the same cells.
 TEST(PrefilteredTrace, FitsKeepTheirSamplesAliveOrTheValues)
@@ -345,5 +396,90 @@ TEST(PrefilteredTrace, FitsKeepTheirSamplesAliveOrTheValues)
             EXPECT_GE(sf.heldBytes(*t), std::size_t(8 * n));
         const std::vector<double> got = sf.read(0, std::int64_t(n));
         EXPECT_TRUE(sameBits(got.data(), cells.data(), n));
+    }
+}
+
+namespace {
+
+std::uint64_t fnv(std::uint64_t h, double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int b = 0; b < 8; ++b) {
+        h ^= (bits >> (8 * b)) & 0xff;
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+}  // namespace
+
+// Every detector with a pre-filter over a trace long enough that the run reads its filtered trace
+// in many windows (walks back across their starts, blocks of the candidate search side by side)
+// gives the rows and fit cells it gave reading a whole filtered copy (hashed bit for bit).
+TEST(PrefilteredTrace, DetectorsOverTheComputedTraceGiveTheRowsOfTheCopy)
+{
+    struct Case {
+        const char *model;
+        bool lowpass;
+        std::uint64_t rows, fit;
+    };
+    const Case cases[] = {
+        {"singleStepOriginal", false, 0x9da9b2f570975975ULL, 0x830b1dd4cee1011aULL},
+        {"singleStepOriginal", true, 0x901bbde28c9b6c15ULL, 0xfee654d2f4c79aa8ULL},
+        {"singleStepReduced", false, 0x5e1d7cd17276d2a2ULL, 0x571e3d0750a8bf5cULL},
+        {"singleStepAdept2", false, 0x8b5776fa4564c209ULL, 0xa9c75d4f658390faULL},
+        {"multistepstvn", false, 0xbe169b7683af76eeULL, 0xde4d8290e79ba2bdULL},
+        {"multistepstvn", true, 0x64cf68a5c2c1e860ULL, 0xd39289d1773444a1ULL},
+        {"multistepsadept", false, 0x25f0b47b2e8e0a62ULL, 0x1656d2da42a64e38ULL},
+        {"IDMS", false, 0xe6987ea691910ecdULL, 0xf3ba7c54783e624ULL},
+        {"IDMS", true, 0x50eb9556b7ef7567ULL, 0xd14d9196842939c4ULL},
+        {"faradayStep", false, 0x45fe7a2a330e04c8ULL, 0x93ef9a6128defb78ULL},
+        {"faradayStep", true, 0x8b2396c063602c89ULL, 0x6c32648a1b26135eULL},
+        {"multistepKmeans", false, 0x2515695f9420f8b1ULL, 0x6c7f5fa7beb72525ULL},
+    };
+    const std::size_t n = (std::size_t(1) << 21) + 54321;
+    const std::vector<float> x = [n] {
+        const std::vector<double> d = driftingTrace(n, 300000, 11);
+        return std::vector<float>(d.begin(), d.end());
+    }();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.model) + (c.lowpass ? " low-passed" : ""));
+        // the low-pass on one thread is the serial pass, whose last bits differ from the
+        // block-parallel one the hashes were taken with
+        if (c.lowpass && Executor::threadCount() < 2)
+            continue;
+        Dict r = defaultExtractionRecord(QString::fromLatin1(c.model));
+        Dict prepare = r.value("prepareParm").value<Dict>();
+        prepare["waveletChecked"] = true;
+        prepare["savgolfilterchecked"] = true;
+        prepare["filterChecked"] = c.lowpass;
+        prepare["filterNum"] = QStringLiteral("5k Hz");
+        prepare["fs"] = 100000;
+        r["prepareParm"] = QVariant::fromValue(prepare);
+        r["fs"] = 100000;
+        r["initialTime"] = 0;
+        r["stepThrehold"] = 80.0;
+        r["baseLine"] = 100.0;
+        r["fluctuation"] = 8.0;
+        r["fluctuation2"] = 16.0;
+        r["end_num"] = 50;
+        r["timethrehold"] = 0.0;
+        SignalExtraction engine(r, std::span<const float>(x));
+        const ExtractionResult res = engine.runanalysis();
+        EXPECT_GT(res.result.rowCount(), 100);
+        std::uint64_t rows = 0xcbf29ce484222325ULL, fit = rows;
+        for (qsizetype i = 0; i < res.result.rowCount(); ++i)
+            for (qsizetype k = 0; k < res.result.columnCount(); ++k)
+                rows = fnv(rows, res.result.at(i, k).toDouble());
+        const std::size_t k = std::size_t(res.fitColumns);
+        std::vector<double> column(n);
+        for (std::size_t col = 0; col < k; ++col) {
+            res.fit.read(col, k, 0, n, column.data());
+            for (double v : column)
+                fit = fnv(fit, v);
+        }
+        EXPECT_EQ(rows, c.rows) << std::hex << "0x" << rows << "ULL";
+        EXPECT_EQ(fit, c.fit) << std::hex << "0x" << fit << "ULL";
     }
 }
