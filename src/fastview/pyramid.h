@@ -1,7 +1,9 @@
 #pragma once
 // A min/max pyramid over a channel's samples: level 0 keeps the extremes of every kBin0 samples,
 // each level above those of kFanout bins of the one below. Any index range's extremes then cost at
-// most two partial bins per level plus two partial raw bins, whatever its length.
+// most two partial bins per level plus two partial raw bins, whatever its length. Over a reader
+// that gives extremes of its own the pyramid keeps no levels and asks the reader; over any other
+// reader the levels are made by reading every sample once, in pieces.
 #include <cstddef>
 #include <span>
 #include <utility>
@@ -10,13 +12,6 @@
 #include "fastview/samplesource.h"
 
 namespace tvn::fastview {
-
-struct MinMax {
-    double min;
-    double max;
-    // False when the range held no number (empty, or NaN only).
-    bool valid() const { return min <= max; }
-};
 
 class MinMaxPyramid {
 public:
@@ -47,6 +42,7 @@ private:
     };
     SampleSource m_source;
     std::vector<Level> m_levels;
+    bool m_askReader = false;  // the reader gives the extremes itself
     MinMax m_total{1, 0};
 };
 

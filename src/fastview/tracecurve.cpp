@@ -173,16 +173,17 @@ void TraceCurve::drawPolyline(QCPPainter *painter, const QRect &)
             painter->drawPolyline(run.data(), int(run.size()));
         run.clear();
     };
-    s.visit([&](auto span) {
-        for (std::size_t i = i0; i < i1; ++i) {
-            const double v = double(span[i]);
-            if (std::isnan(v)) {
-                flush();  // a gap in the data is a gap in the line
-                continue;
-            }
-            run.emplace_back(mKeyAxis->coordToPixel(double(i) / m_rate), mValueAxis->coordToPixel(v));
+    // Only the visible samples are read: a few per pixel at most.
+    std::vector<double> values(i1 - i0);
+    s.read(i0, i1 - i0, values.data());
+    for (std::size_t i = i0; i < i1; ++i) {
+        const double v = values[i - i0];
+        if (std::isnan(v)) {
+            flush();  // a gap in the data is a gap in the line
+            continue;
         }
-    });
+        run.emplace_back(mKeyAxis->coordToPixel(double(i) / m_rate), mValueAxis->coordToPixel(v));
+    }
     flush();
     m_lastMode = DrawMode::Polyline;
 }

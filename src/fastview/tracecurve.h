@@ -3,7 +3,8 @@
 // recording; sample i sits at x = i / fs). It is not a QCPGraph, which copies every sample into
 // its own container and walks all visible points on each replot; this one draws from a min/max
 // pyramid built once per data version: one min-max column per pixel while a pixel covers more
-// than two samples, the real polyline otherwise, and only the visible range either way.
+// than two samples, the real polyline otherwise, and only the visible range either way. Samples
+// given by a reader are read only where the polyline shows them.
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -31,6 +32,8 @@ public:
     const SampleSource &samples() const;
     double sampleRate() const { return m_rate; }
     const MinMaxPyramid *pyramid() const { return m_pyramid.get(); }
+    // The same, shared: another curve over parts of these samples asks it for their extremes.
+    const std::shared_ptr<const MinMaxPyramid> &sharedPyramid() const { return m_pyramid; }
 
     // Index range [first, last) of the samples whose time lies in [x0, x1].
     std::pair<std::size_t, std::size_t> indexRange(double x0, double x1) const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -39,10 +40,32 @@ template <class T> MinMax bruteForce(const std::vector<T> &v, std::size_t b, std
     return m;
 }
 
-template <class T> void checkRanges(const std::vector<T> &v)
+// Samples read from a vector; with `ownExtremes` it also answers the extremes itself (by brute
+// force), so a pyramid over it keeps no levels.
+class VectorReader : public SampleReader {
+public:
+    VectorReader(std::vector<double> v, bool ownExtremes) : m_v(std::move(v)), m_own(ownExtremes) {}
+    std::size_t size() const override { return m_v.size(); }
+    void read(std::size_t from, std::size_t count, double *out) const override
+    {
+        ++reads;
+        std::copy_n(m_v.begin() + std::ptrdiff_t(from), count, out);
+    }
+    std::optional<MinMax> extremes(std::size_t b, std::size_t e) const override
+    {
+        if (!m_own)
+            return std::nullopt;
+        return bruteForce(m_v, b, e);
+    }
+    mutable std::atomic<int> reads{0};
+
+private:
+    std::vector<double> m_v;
+    bool m_own;
+};
+
+template <class T> void checkRanges(const std::vector<T> &v, const MinMaxPyramid &p)
 {
-    auto owner = std::make_shared<int>();
-    const MinMaxPyramid p(SampleSource(std::span<const T>(v), owner));
     std::mt19937 rng(7);
     std::vector<std::pair<std::size_t, std::size_t>> ranges = {
         {0, v.size()}, {0, 0}, {1, 1}, {v.size() / 2, v.size() + 100}};
@@ -63,6 +86,18 @@ template <class T> void checkRanges(const std::vector<T> &v)
     if (all.valid()) {
         EXPECT_EQ(all.min, p.total().min);
         EXPECT_EQ(all.max, p.total().max);
+    }
+}
+
+template <class T> void checkRanges(const std::vector<T> &v)
+{
+    auto owner = std::make_shared<int>();
+    checkRanges(v, MinMaxPyramid(SampleSource(std::span<const T>(v), owner)));
+    // the same samples through a reader, with levels made by reading and with its own extremes
+    const std::vector<double> d(v.begin(), v.end());
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own ? "reader with extremes" : "reader");
+        checkRanges(v, MinMaxPyramid(SampleSource(std::make_shared<const VectorReader>(d, own))));
     }
 }
 
@@ -184,6 +219,42 @@ TEST(TraceCurve, DrawsTheLineWhenZoomedIn)
     const auto [top, bottom] = View::ink(img, int(view.plot.xAxis->coordToPixel(0.5)));
     EXPECT_NEAR(top, view.plot.yAxis->coordToPixel(0.5), 2);
     EXPECT_NEAR(bottom, view.plot.yAxis->coordToPixel(0.5), 2);
+}
+
+// Samples given by a reader draw the very pixels the same samples in memory draw, as columns and
+// as the polyline, and only the visible ones are read when zoomed in.
+TEST(TraceCurve, AReaderDrawsWhatItsSamplesDraw)
+{
+    const double rate = 1000;
+    std::vector<float> data = noise(300000, 5);
+    for (std::size_t i = 0; i < data.size(); i += 20011)
+        data[i] = std::numeric_limits<float>::quiet_NaN();
+    data[123456] = 9;
+    View dense(400, 200), read(400, 200);
+    dense.show(data, rate);
+    auto reader = std::make_shared<const VectorReader>(std::vector<double>(data.begin(), data.end()), false);
+    read.curve->setSamples(SampleSource(reader), rate);
+    ASSERT_TRUE(read.curve->samples().isReader());
+    for (View *v : {&dense, &read})
+        v->plot.yAxis->setRange(-6, 10);
+    for (auto [x0, x1] :
+         {std::pair{0.0, 300.0}, std::pair{123.0, 124.5}, std::pair{123.3, 123.5}, std::pair{-5.0, 0.3}}) {
+        SCOPED_TRACE(x0);
+        for (View *v : {&dense, &read})
+            v->plot.xAxis->setRange(x0, x1);
+        const QImage want = dense.render();
+        const int before = reader->reads;
+        const QImage got = read.render();
+        EXPECT_EQ(read.curve->lastDrawMode(), dense.curve->lastDrawMode());
+        ASSERT_TRUE(got == want);
+        if (read.curve->lastDrawMode() == TraceCurve::DrawMode::Polyline) {
+            EXPECT_LE(reader->reads - before, 4);  // one read of the visible samples per draw
+        }
+    }
+    // a slice of a reader reads the same samples
+    const SampleSource part = read.curve->samples().slice(1000, 1010);
+    ASSERT_EQ(part.size(), 10u);
+    EXPECT_EQ(part.at(3), double(data[1003]));
 }
 
 TEST(TraceCurve, RejectsABadRateAndKeepsItsSamples)
