@@ -21,6 +21,7 @@ struct SignalFit::State {
     std::int64_t rows = 0;
     DType type = DType::Float64;                          // the element type writes are rounded to
     std::map<std::int64_t, std::vector<double>> written;  // by first element; disjoint
+    std::vector<SignalFit> more;                          // the detector's further fit columns
 };
 
 namespace {
@@ -53,6 +54,30 @@ std::vector<double> rounded(DType type, std::span<const double> values)
 }
 
 }  // namespace
+
+// What lies under the stretches, elements [from, from + count) (checked by the caller).
+void SignalFit::readBackgroundOf(const State &s, std::int64_t from, std::int64_t count, double *out)
+{
+    if (!s.isLayer) {
+        readArray(s.array, from, count, out);
+        return;
+    }
+    const FitLayer &f = *s.layer;
+    switch (f.background) {
+    case FitLayer::Background::Constant:
+        std::fill(out, out + count, f.constant);
+        break;
+    case FitLayer::Background::Trace:
+        readArray(s.array, from, count, out);
+        break;
+    case FitLayer::Background::Held:
+        std::copy(f.held->begin() + from, f.held->begin() + from + count, out);
+        break;
+    case FitLayer::Background::Computed:
+        f.computed->read(qsizetype(from), qsizetype(count), out);
+        break;
+    }
+}
 
 SignalFit SignalFit::ofTrace(const NdArray &trace)
 {
@@ -87,22 +112,34 @@ SignalFit SignalFit::ofFitted(const FittedTrace &fit, std::size_t columns, const
     columns = std::max<std::size_t>(columns, 1);
     const std::size_t rows = fit.size() / columns;
     if (fit.isDense()) {
-        NdArray cells = NdArray::allocate(DType::Float64, {std::int64_t(rows)});
-        fit.read(0, columns, 0, rows, cells.mutableSpan<double>().data());
-        return ofCells(cells);
+        auto column = [&](std::size_t c) {
+            NdArray cells = NdArray::allocate(DType::Float64, {std::int64_t(rows)});
+            fit.read(c, columns, 0, rows, cells.mutableSpan<double>().data());
+            return ofCells(cells);
+        };
+        SignalFit f = column(0);
+        for (std::size_t c = 1; c < columns; ++c)
+            f.m_s->more.push_back(column(c));
+        return f;
     }
     if (trace.isNull() || std::size_t(trace.size()) != rows)
         throw ValueError(QStringLiteral("the fitted trace has %1 rows for a trace of %2 samples")
                              .arg(rows)
                              .arg(trace.isNull() ? 0 : trace.size()));
-    SignalFit f;
-    f.m_s = std::make_shared<State>();
-    f.m_s->isLayer = true;
-    f.m_s->array = trace;
-    auto layer = std::make_shared<FitLayer>(fit.layers().front());
-    if (layer->background == FitLayer::Background::Computed) {
-        // The background reads the samples it was computed from: kept alive here when they are
-        // this trace's, else its values are kept.
+    // A computed background reads the samples it was computed from: kept alive here when they
+    // are this trace's, else its values are kept. Columns sharing one background share it still.
+    std::vector<std::pair<const FitBackground *, FitLayer>> made;
+    auto prepared = [&](const FitLayer &given) {
+        auto layer = std::make_shared<FitLayer>(given);
+        if (layer->background != FitLayer::Background::Computed)
+            return layer;
+        for (const auto &[from, done] : made)
+            if (from == given.computed.get()) {
+                layer->background = done.background;
+                layer->computed = done.computed;
+                layer->held = done.held;
+                return layer;
+            }
         FitArray::Samples samples;
         samples.owner = std::shared_ptr<const void>(trace.buffer(), static_cast<const void *>(trace.buffer().get()));
         if (trace.isContiguous() && trace.dtype() == DType::Float32)
@@ -120,10 +157,26 @@ SignalFit SignalFit::ofFitted(const FittedTrace &fit, std::size_t columns, const
             layer->held = std::move(values);
             layer->computed.reset();
         }
-    }
-    f.m_s->layer = std::move(layer);
-    f.m_s->rows = std::int64_t(rows);
-    f.m_s->type = DType::Float64;
+        FitLayer done;
+        done.background = layer->background;
+        done.computed = layer->computed;
+        done.held = layer->held;
+        made.emplace_back(given.computed.get(), std::move(done));
+        return layer;
+    };
+    auto column = [&](std::size_t c) {
+        SignalFit f;
+        f.m_s = std::make_shared<State>();
+        f.m_s->isLayer = true;
+        f.m_s->array = trace;
+        f.m_s->layer = prepared(fit.layers()[c]);
+        f.m_s->rows = std::int64_t(rows);
+        f.m_s->type = DType::Float64;
+        return f;
+    };
+    SignalFit f = column(0);
+    for (std::size_t c = 1; c < std::min(columns, fit.layers().size()); ++c)
+        f.m_s->more.push_back(column(c));
     return f;
 }
 
@@ -178,24 +231,9 @@ void SignalFit::read(std::int64_t from, std::int64_t count, double *out) const
         return;
     const State &s = *m_s;
     const std::int64_t to = from + count;
-    if (!s.isLayer) {
-        readArray(s.array, from, count, out);
-    } else {
+    readBackgroundOf(s, from, count, out);
+    if (s.isLayer) {
         const FitLayer &f = *s.layer;
-        switch (f.background) {
-        case FitLayer::Background::Constant:
-            std::fill(out, out + count, f.constant);
-            break;
-        case FitLayer::Background::Trace:
-            readArray(s.array, from, count, out);
-            break;
-        case FitLayer::Background::Held:
-            std::copy(f.held->begin() + from, f.held->begin() + to, out);
-            break;
-        case FitLayer::Background::Computed:
-            f.computed->read(qsizetype(from), qsizetype(count), out);
-            break;
-        }
         // the runs that reach into the range: from the last one starting at or before `from`
         auto it = std::upper_bound(f.runs.begin(), f.runs.end(), qsizetype(from),
                                    [](qsizetype r, const FitLayer::Run &run) { return r < run.first; });
@@ -296,7 +334,88 @@ void SignalFit::write(std::int64_t offset, std::span<const double> values)
     written.emplace(offset, std::move(stretch));
 }
 
+std::vector<SignalFit::Stretch> SignalFit::stretches() const
+{
+    if (!m_s)
+        return {};
+    const State &s = *m_s;
+    std::vector<Stretch> written;
+    written.reserve(s.written.size());
+    for (const auto &[first, values] : s.written)
+        written.push_back({first, first + std::int64_t(values.size()), 0, values.data()});
+    if (!s.isLayer)
+        return written;
+    // The layer's runs with the written stretches cut out of them, then both in row order.
+    const FitLayer &f = *s.layer;
+    std::vector<Stretch> runs;
+    runs.reserve(f.runs.size());
+    std::size_t j0 = 0;
+    for (const FitLayer::Run &run : f.runs) {
+        const double *values = run.values >= 0 ? f.curves.data() + run.values : nullptr;
+        auto piece = [&](std::int64_t a, std::int64_t b) {
+            runs.push_back({a, b, run.level, values ? values + (a - run.first) : nullptr});
+        };
+        while (j0 < written.size() && written[j0].end <= run.first)
+            ++j0;
+        std::int64_t a = run.first;
+        for (std::size_t j = j0; j < written.size() && written[j].first < run.end; ++j) {
+            if (written[j].first > a)
+                piece(a, written[j].first);
+            a = std::max(a, written[j].end);
+        }
+        if (a < run.end)
+            piece(a, run.end);
+    }
+    std::vector<Stretch> out;
+    out.reserve(runs.size() + written.size());
+    std::merge(runs.begin(), runs.end(), written.begin(), written.end(), std::back_inserter(out),
+               [](const Stretch &x, const Stretch &y) { return x.first < y.first; });
+    return out;
+}
+
+void SignalFit::readBackground(std::int64_t from, std::int64_t count, double *out) const
+{
+    if (from < 0 || count < 0 || from + count > size())
+        throw IndexError(QStringLiteral("elements %1 to %2 lie outside the fit trace of %3")
+                             .arg(from)
+                             .arg(from + count)
+                             .arg(size()));
+    if (count > 0)
+        readBackgroundOf(*m_s, from, count, out);
+}
+
+bool SignalFit::backgroundIsTrace() const
+{
+    return m_s && m_s->isLayer && m_s->layer->background == FitLayer::Background::Trace;
+}
+
+std::optional<double> SignalFit::backgroundConstant() const
+{
+    if (m_s && m_s->isLayer && m_s->layer->background == FitLayer::Background::Constant)
+        return m_s->layer->constant;
+    return std::nullopt;
+}
+
+int SignalFit::moreColumns() const
+{
+    return m_s ? int(m_s->more.size()) : 0;
+}
+
+SignalFit SignalFit::detectorColumn(int column) const
+{
+    if (column < 1 || column > moreColumns())
+        throw IndexError(
+            QStringLiteral("the fit has no column %1 beside its first (%2 more)").arg(column).arg(moreColumns()));
+    return m_s->more[std::size_t(column - 1)];
+}
+
 std::size_t SignalFit::heldBytes(const NdArray &trace) const
+{
+    std::vector<const void *> seen;
+    return heldBytes(trace, seen);
+}
+
+std::size_t SignalFit::heldBytes(const NdArray &trace, std::vector<const void *> &seenHeld) const
 {
     if (!m_s)
         return 0;
@@ -306,13 +425,24 @@ std::size_t SignalFit::heldBytes(const NdArray &trace) const
         bytes += values.size() * sizeof(double) + 64;
     if (s.isLayer) {
         bytes += std::size_t(s.layer->ownBytes());
-        if (s.layer->background == FitLayer::Background::Held && s.layer->held)
+        // the detector's columns share one pre-filtered trace, held or computed: counted once
+        const void *held = s.layer->held.get();
+        if (s.layer->background == FitLayer::Background::Held && held &&
+            std::find(seenHeld.begin(), seenHeld.end(), held) == seenHeld.end()) {
+            seenHeld.push_back(held);
             bytes += s.layer->held->size() * sizeof(double);
-        if (s.layer->background == FitLayer::Background::Computed && s.layer->computed)
+        }
+        const void *computed = s.layer->computed.get();
+        if (s.layer->background == FitLayer::Background::Computed && computed &&
+            std::find(seenHeld.begin(), seenHeld.end(), computed) == seenHeld.end()) {
+            seenHeld.push_back(computed);
             bytes += std::size_t(s.layer->computed->heldBytes());
+        }
     } else if (s.array.buffer() != trace.buffer() || trace.isNull()) {
         bytes += std::size_t(s.array.nbytes());
     }
+    for (const SignalFit &column : s.more)
+        bytes += column.heldBytes(trace, seenHeld);
     return bytes;
 }
 

@@ -10,6 +10,7 @@
 // A fit given as cells (a model file's, one made by hand) keeps them as they are, 1-D or 2-D.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -56,13 +57,41 @@ public:
     // outside the fit.
     void write(std::int64_t offset, std::span<const double> values);
 
+    // The fit the way a view draws it without a dense copy: a background, and over it stretches
+    // that read their own values (the detector's levels and curves, then the written stretches
+    // over those, a later write winning), in row order and disjoint. `values` points at end -
+    // first values, or is null where the stretch is `level` throughout; the values live as long
+    // as this fit's pieces (a copy of the fit keeps them). Only for a 1-D fit.
+    struct Stretch {
+        std::int64_t first = 0, end = 0;
+        double level = 0;
+        const double *values = nullptr;
+    };
+    std::vector<Stretch> stretches() const;
+    // Elements [from, from + count) of the background alone (the fit where no stretch lies: the
+    // trace, a pre-filtered trace, a constant, or given cells). IndexError outside the fit.
+    void readBackground(std::int64_t from, std::int64_t count, double *out) const;
+    // True when the background is the trace the fit was made over (shared, never copied).
+    bool backgroundIsTrace() const;
+    // The background's value when it is one constant.
+    std::optional<double> backgroundConstant() const;
+
+    // The fit columns a detector gave beside its first, which is this fit: drawn by the window,
+    // while reads, writes and files see the first column alone. 0 for every other fit; a copy
+    // written to keeps them.
+    int moreColumns() const;
+    // Column `column` (1 to moreColumns()) of the detector's fit as a fit of its own (shared).
+    SignalFit detectorColumn(int column) const;
+
     // Bytes the fit holds of its own: written stretches, levels and curves, a held pre-filtered
-    // trace, cells not shared with the trace.
+    // trace, cells not shared with the trace, the detector's further columns.
     std::size_t heldBytes(const NdArray &trace = {}) const;
     bool sharesStorageWith(const SignalFit &other) const { return m_s == other.m_s; }
 
 private:
     struct State;
+    static void readBackgroundOf(const State &s, std::int64_t from, std::int64_t count, double *out);
+    std::size_t heldBytes(const NdArray &trace, std::vector<const void *> &seenHeld) const;
     void detach();
     std::shared_ptr<State> m_s;
 };

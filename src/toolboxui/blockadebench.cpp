@@ -26,6 +26,7 @@
 #include "data/samplearray.h"
 #include "dsp/spectral.h"
 #include "fastview/tracecurve.h"
+#include "toolboxui/fitsamples.h"
 #include "widgets/userdialogs.h"
 #include "windowkinds/windowkinds.h"
 
@@ -491,39 +492,45 @@ void RaridovuVuzuRed::plotrawdatawithfitdata()
         pw->replot();
         return;
     }
-    auto addFit = [&](int column, const QPen &pen) {
+    // Given 1-D cells are drawn where they lie; any other fit is read where drawn, its extremes
+    // per pixel made from its pieces: the document's fit stays as compact as it was.
+    auto drawFit = [&](const SignalFit &f, const QPen &pen) {
         auto *curve = pw->addTrace();
         curve->setPen(pen);
-        const NdArray &cells = fit.cells();  // given cells are drawn where they lie
-        if (cells.ndim() == 1 && cells.dtype() == DType::Float64 && cells.isContiguous()) {
+        const NdArray &cells = f.cells();
+        if (cells.ndim() == 1 && cells.dtype() == DType::Float64 && cells.isContiguous())
             curve->setSamples(fastview::SampleSource(cells.span<double>(), cells.buffer()), fs());
-        } else if (cells.ndim() == 1 && cells.dtype() == DType::Float32 && cells.isContiguous()) {
+        else if (cells.ndim() == 1 && cells.dtype() == DType::Float32 && cells.isContiguous())
             curve->setSamples(fastview::SampleSource(cells.span<float>(), cells.buffer()), fs());
-        } else if (fit.ndim() == 1) {
-            // The curve draws from the whole column; made once, it becomes the document's fit
-            // (the same values), so a drawn fit is one dense copy, not a copy beside its layers.
-            const NdArray made = fit.toArray();
-            signalmodel->setFitdata(SignalFit::ofCells(made));
-            if (made.dtype() == DType::Float32)
-                curve->setSamples(fastview::SampleSource(made.span<float>(), made.buffer()), fs());
-            else if (made.dtype() == DType::Float64)
-                curve->setSamples(fastview::SampleSource(made.span<double>(), made.buffer()), fs());
-            else {
-                auto values = std::make_shared<std::vector<double>>(toDoubles(made));
-                curve->setSamples(fastview::SampleSource(std::span<const double>(*values), values), fs());
-            }
-        } else {
-            auto values = std::make_shared<std::vector<double>>(columnOf(fit.toArray(), column));
-            curve->setSamples(fastview::SampleSource(std::span<const double>(*values), values), fs());
+        else
+            curve->setSamples(
+                fastview::SampleSource(std::make_shared<const FitSamples>(f, plotDataitem->sharedPyramid())), fs());
+    };
+    auto addFit = [&](int column, const QPen &pen) {
+        if (fit.ndim() == 1) {
+            if (column == 0)
+                drawFit(fit, pen);
+            else if (column <= fit.moreColumns())
+                drawFit(fit.detectorColumn(column), pen);
+            else
+                statusbar->showMessage(detail::tr("The fit has one column only; the second curve is left out."), 5000);
+            return;
         }
+        // 2-D cells (a model file's): the column is copied out.
+        auto values = std::make_shared<std::vector<double>>(columnOf(fit.toArray(), column));
+        if (values->empty())
+            return;
+        auto *curve = pw->addTrace();
+        curve->setPen(pen);
+        curve->setSamples(fastview::SampleSource(std::span<const double>(*values), values), fs());
     };
     const QPen penC(QColor(QStringLiteral("#2ca02c")), 2, Qt::DotLine);
     if (singleFitModes().contains(mode)) {
         addFit(0, QPen(QColor(QStringLiteral("#ff7f0e"))));
-    } else if (mode == QLatin1String("singleStepAdept2") && fit.ndim() == 2 && fit.shape()[1] >= 2) {
+    } else if (mode == QLatin1String("singleStepAdept2")) {
         addFit(0, QPen(QColor(QStringLiteral("#ff7f0e"))));
         addFit(1, penC);
-    } else if (mode == QLatin1String("multistepKmeans") && fit.ndim() == 2) {
+    } else if (mode == QLatin1String("multistepKmeans")) {
         addFit(0, QPen(QColor(QStringLiteral("#ff7f0e"))));
     }
     pw->replot();
@@ -581,9 +588,22 @@ void RaridovuVuzuRed::updateplot()
                            signalmodel->fitdata().shape()[0] == signalmodel->rawdata().size() &&
                            fitWindow.shape()[0] == std::int64_t(t.size());
 
+    // Column c of the fit over the window: of 2-D cells, or a further column the detector gave.
+    auto fitColumn = [&](int c) -> std::vector<double> {
+        if (!fitUsable)
+            return {};
+        const SignalFit &fit = signalmodel->fitdata();
+        if (c == 0 || fitWindow.ndim() == 2)
+            return columnOf(fitWindow, c);
+        if (c > fit.moreColumns())
+            return {};
+        const auto [s0, s1] = signalmodel->sliceindex();
+        return fit.detectorColumn(c).read(s0, s1 - s0);
+    };
+
     bool colouredByLabel = false;
     if (mode == QLatin1String("multistepKmeans")) {
-        const std::vector<double> labels = fitUsable ? columnOf(fitWindow, 1) : std::vector<double>{};
+        const std::vector<double> labels = fitColumn(1);
         if (labels.size() == t.size()) {
             std::vector<double> distinct = labels;
             std::sort(distinct.begin(), distinct.end());
@@ -630,10 +650,10 @@ void RaridovuVuzuRed::updateplot()
     static const QStringList withFit{"singleStepOriginal", "singleStepReduced", "multistepstvn", "manual",
                                      "faradayStep",        "extremejump",       "IDMS"};
     if (fitUsable && withFit.contains(mode)) {
-        fitplotitem = addEventCurve(penB, t, columnOf(fitWindow, 0));
+        fitplotitem = addEventCurve(penB, t, fitColumn(0));
     } else if (fitUsable && mode == QLatin1String("singleStepAdept2")) {
-        const std::vector<double> c1 = columnOf(fitWindow, 1);
-        fitplotitem = addEventCurve(penB, t, columnOf(fitWindow, 0));
+        const std::vector<double> c1 = fitColumn(1);
+        fitplotitem = addEventCurve(penB, t, fitColumn(0));
         if (!c1.empty())
             addEventCurve(penA, t, c1);
         else

@@ -32,6 +32,7 @@
 #include "plot/lines.h"
 #include "privatehome.h"
 #include "shell/workbench.h"
+#include "toolbox/fittedtrace.h"
 #include "toolbox/modelfile.h"
 #include "toolbox/signalextraction.h"
 #include "toolboxui/blockadebench.h"
@@ -467,24 +468,221 @@ TEST(ToolboxWindow, LevelLinesFollowTheTraceMean)
     EXPECT_FALSE(x.w.initlevel());
 }
 
-// A fit kept as written stretches over the trace draws over the whole trace from one dense copy,
-// which becomes the document's fit with the same values.
-TEST(ToolboxWindow, DrawnFitIsOneDenseCopyOfTheSameValues)
+// The whole-trace view of the window's plot as pixels, over [x0, x1] seconds (the whole trace
+// when x0 > x1).
+QImage drawnView(RaridovuVuzuRed &w, double x0 = 1, double x1 = 0)
 {
-    Host x;
-    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
-    x.doc().setFitmode("singleStepOriginal");
-    x.doc().updatefitdata(600, 700, std::vector<double>(100, 60.5));
-    const std::vector<double> before = x.doc().fitdata().read(0, 2000);
-    x.w.plotrawdatawithfitdata();
-    auto *curve = qobject_cast<fastview::TraceCurve *>(x.w.pw->plottable(x.w.pw->plottableCount() - 1));
-    ASSERT_TRUE(curve);
-    ASSERT_EQ(curve->samples().size(), 2000u);
-    EXPECT_EQ(curve->samples().at(650), 60.5);
-    EXPECT_EQ(curve->samples().at(599), before[599]);
-    EXPECT_EQ(x.doc().fitdata().read(0, 2000), before);
-    EXPECT_TRUE(x.doc().fitdata().isCells());
-    EXPECT_EQ(x.doc().fitdata().heldBytes(x.doc().rawdata()), 2000u * 8);
+    w.pw->resize(500, 300);
+    if (x0 <= x1)
+        w.pw->xAxis->setRange(x0, x1);
+    w.pw->replot();
+    return w.pw->toPixmap(500, 300).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The fit curves over the whole trace (every trace curve but the trace's own).
+QList<fastview::TraceCurve *> fitCurves(RaridovuVuzuRed &w)
+{
+    QList<fastview::TraceCurve *> out;
+    for (int i = 0; i < w.pw->plottableCount(); ++i)
+        if (auto *c = qobject_cast<fastview::TraceCurve *>(w.pw->plottable(i)); c && c != w.plotDataitem)
+            out << c;
+    return out;
+}
+
+// A background made when read: half the trace's samples, plus 50.
+class HalvedTrace : public FitBackground {
+public:
+    explicit HalvedTrace(NdArray trace) : m_trace(std::move(trace)) {}
+    qsizetype rows() const override { return qsizetype(m_trace.size()); }
+    void read(qsizetype from, qsizetype count, double *out) const override
+    {
+        for (qsizetype i = 0; i < count; ++i)
+            out[i] = 0.5 * m_trace.value(from + i) + 50;
+    }
+    qint64 heldBytes() const override { return 0; }
+    std::shared_ptr<const FitBackground> over(const FitArray::Samples &) const override
+    {
+        return std::make_shared<const HalvedTrace>(m_trace);
+    }
+
+private:
+    NdArray m_trace;
+};
+
+// A fit kept as levels, curves and written stretches over a background is drawn from its pieces:
+// the document's fit keeps its form and bytes, and the view shows the pixels a dense copy of the
+// same values shows, over the whole trace and zoomed in to a few samples per pixel.
+TEST(ToolboxWindow, DrawnFitKeepsItsFormAndDrawsTheDenseCopysPixels)
+{
+    const std::int64_t n = 20000;
+    auto curve = [](std::int64_t len, double from, double to) {
+        auto v = std::vector<double>(std::size_t(len));
+        for (std::int64_t i = 0; i < len; ++i)
+            v[std::size_t(i)] = from + (to - from) * double(i) / double(len) + (i % 7 == 3 ? 3.0 : 0.0);
+        return v;
+    };
+    // levels and curves (one long enough to keep an overview of its own) over a background
+    auto layered = [&](FitLayer::Background background, const NdArray &trace,
+                       std::shared_ptr<const std::vector<double>> held = {},
+                       std::shared_ptr<const FitBackground> computed = {}) {
+        FitLayerWriter lw(n, background, 97.5, held, computed);
+        lw.fill(600, 700, 60);
+        lw.put(3000, curve(200, 100, 40));
+        lw.put(9000, curve(6000, 80, 20));
+        lw.fill(16000, 16001, -20);  // one sample far below
+        std::vector<FitLayer> layers{lw.finish()};
+        const std::span<const double> input = trace.span<double>();
+        return SignalFit::ofFitted(FittedTrace(std::size_t(n), std::move(layers), input), 1, trace);
+    };
+    auto wavy = [&](DType type) {
+        NdArray a = NdArray::allocate(type, {n});
+        auto v = std::vector<double>(std::size_t(n));
+        for (std::int64_t i = 0; i < n; ++i)
+            v[std::size_t(i)] = 100 + 5 * std::sin(double(i) * 0.37) + (i % 1000 == 0 ? 30 : 0);
+        writeSamples(a, 0, v);
+        return a;
+    };
+    const NdArray trace64 = wavy(DType::Float64);
+    const NdArray trace32 = wavy(DType::Float32);
+    auto heldValues = std::make_shared<std::vector<double>>(curve(n, 120, 90));
+    struct Case {
+        const char *name;
+        NdArray trace;
+        std::function<SignalFit(const NdArray &)> make;
+    };
+    const Case cases[] = {
+        {"the trace with written stretches", trace64,
+         [](const NdArray &t) {
+             SignalFit f = SignalFit::ofTrace(t);
+             f.write(600, std::vector<double>(100, 60.5));
+             f.write(650, std::vector<double>(10, 200.0));  // a later write inside an earlier one
+             return f;
+         }},
+        {"a float32 trace with a written stretch", trace32,
+         [](const NdArray &t) {
+             SignalFit f = SignalFit::ofTrace(t);
+             f.write(12000, std::vector<double>(5000, 1.0 / 3.0));
+             return f;
+         }},
+        {"levels and curves over the trace", trace64,
+         [&](const NdArray &t) {
+             SignalFit f = layered(FitLayer::Background::Trace, t);
+             f.write(3100, std::vector<double>(300, 150.0));  // across a curve's end
+             return f;
+         }},
+        {"levels and curves over a constant", trace64,
+         [&](const NdArray &t) { return layered(FitLayer::Background::Constant, t); }},
+        {"levels and curves over a held trace", trace64,
+         [&](const NdArray &t) { return layered(FitLayer::Background::Held, t, heldValues); }},
+        {"levels and curves over a computed trace", trace64,
+         [&](const NdArray &t) {
+             return layered(FitLayer::Background::Computed, t, {}, std::make_shared<const HalvedTrace>(t));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Host x;
+        x.w.initdata(record(c.trace, {}));
+        x.doc().setFitmode("singleStepOriginal");
+        const SignalFit fit = c.make(x.doc().rawdata());
+        x.doc().setFitdata(fit);
+        const std::size_t bytes = fit.heldBytes(x.doc().rawdata());
+        x.w.plotrawdatawithfitdata();
+        ASSERT_EQ(fitCurves(x.w).size(), 1);
+        EXPECT_TRUE(fitCurves(x.w)[0]->samples().isReader());
+        const QImage whole = drawnView(x.w), columns = drawnView(x.w, 0.25, 0.45),
+                     zoomed = drawnView(x.w, 0.299, 0.321), close = drawnView(x.w, 0.3095, 0.3105);
+        // the document's fit is the one it was, no dense copy beside it
+        EXPECT_TRUE(x.doc().fitdata().sharesStorageWith(fit));
+        EXPECT_FALSE(x.doc().fitdata().isCells());
+        EXPECT_EQ(x.doc().fitdata().heldBytes(x.doc().rawdata()), bytes);
+
+        x.doc().setFitdata(SignalFit::ofCells(fit.toArray()));
+        x.w.plotrawdatawithfitdata();
+        ASSERT_FALSE(fitCurves(x.w)[0]->samples().isReader());
+        EXPECT_TRUE(drawnView(x.w) == whole);
+        EXPECT_TRUE(drawnView(x.w, 0.25, 0.45) == columns);
+        EXPECT_TRUE(drawnView(x.w, 0.299, 0.321) == zoomed);
+        EXPECT_TRUE(drawnView(x.w, 0.3095, 0.3105) == close);
+    }
+}
+
+// After a detector's run the whole-trace view lays the fit columns of that mode over the trace
+// (the two-state fit's idealised levels as a second, dotted curve) and the event view draws the
+// event's fit curves; the document's fit stays compact.
+TEST(ToolboxWindow, EachDetectorsFitIsDrawnAsItsModeWants)
+{
+    // three blockades with the edges of a low-passed step, 10 kHz
+    std::vector<double> v(12000);
+    double level = 100;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const bool in = (i >= 2000 && i < 2600) || (i >= 5000 && i < 5400) || (i >= 8000 && i < 8900);
+        level += ((in ? 50.0 : 100.0) - level) * (1 - std::exp(-0.5));
+        v[i] = level + 0.2 * std::sin(double(i) * 1.7);
+    }
+    NdArray trace = NdArray::allocate(DType::Float64, {std::int64_t(v.size())});
+    writeSamples(trace, 0, v);
+    struct Case {
+        const char *model;
+        int wholeCurves, eventCurves;
+    };
+    const Case cases[] = {
+        {"singleStepOriginal", 1, 1}, {"singleStepReduced", 1, 1}, {"singleStepAdept2", 2, 2}, {"multistepstvn", 1, 1},
+        {"multistepsadept", 0, 0},    {"faradayStep", 1, 1},       {"multistepKmeans", 1, 0},  {"extremejump", 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model);
+        Host x;
+        x.w.initdata(record(trace, {}));
+        Dict answer = defaultExtractionRecord(QString::fromLatin1(c.model));
+        Dict prepare = answer.value("prepareParm").value<Dict>();
+        prepare["waveletChecked"] = false;
+        prepare["savgolfilterchecked"] = false;
+        answer["prepareParm"] = QVariant::fromValue(prepare);
+        answer["initialTime"] = 0;
+        answer["stepThrehold"] = 75.0;
+        answer["baseLine"] = 100.0;
+        answer["fluctuation"] = 10.0;
+        answer["fluctuation2"] = 20.0;
+        answer["end_num"] = 50;
+        answer["timethrehold"] = 1.0;
+        x.w.hooks.extract = [&](QWidget *, const Dict &) -> std::optional<Dict> { return answer; };
+        x.w.alysisDialog();
+        ASSERT_TRUE(x.waitIdle());
+        ASSERT_EQ(x.w.lineEdit_model->text(), c.model) << x.notices.last().second.toStdString();
+        ASSERT_GT(x.doc().size(), 0);
+        const SignalFit &fit = x.doc().fitdata();
+
+        // the event view of the first event, drawn as the run ended
+        int eventCurves = 0;
+        for (int i = 0; i < x.w.pw->graphCount(); ++i)
+            eventCurves += x.w.pw->graph(i)->lineStyle() != QCPGraph::lsNone;
+        EXPECT_EQ(eventCurves, c.eventCurves);
+        if (QLatin1String(c.model) == QLatin1String("multistepKmeans")) {
+            EXPECT_GT(x.w.scatteritems.size(), 1);  // coloured by the cluster labels
+        }
+
+        x.w.plotrawdatawithfitdata();
+        const QList<fastview::TraceCurve *> curves = fitCurves(x.w);
+        ASSERT_EQ(curves.size(), c.wholeCurves);
+        const std::int64_t n = std::int64_t(v.size());
+        for (int k = 0; k < curves.size(); ++k) {
+            SCOPED_TRACE(k);
+            const std::vector<double> want = k == 0 ? fit.read(0, n) : fit.detectorColumn(k).read(0, n);
+            std::vector<double> got(v.size());
+            ASSERT_EQ(curves[k]->samples().size(), v.size());
+            curves[k]->samples().read(0, v.size(), got.data());
+            EXPECT_EQ(got, want);
+        }
+        if (c.wholeCurves == 2) {
+            EXPECT_EQ(curves[0]->pen().color(), QColor("#ff7f0e"));
+            EXPECT_EQ(curves[1]->pen().color(), QColor("#2ca02c"));
+            EXPECT_EQ(curves[1]->pen().style(), Qt::DotLine);
+            EXPECT_NE(fit.read(0, n), fit.detectorColumn(1).read(0, n));
+        }
+        EXPECT_FALSE(fit.isCells());
+        EXPECT_LT(fit.heldBytes(x.doc().rawdata()), v.size() * 8);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
