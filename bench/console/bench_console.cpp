@@ -41,7 +41,8 @@ void runTask(std::function<void()> body)
                                               done = true;
                                               loop.quit();
                                           });
-                                      }});
+                                      },
+                                      {}});
     if (!done)
         loop.exec();
 }

@@ -160,7 +160,7 @@ ConsoleKernel::~ConsoleKernel()
     if (!console)
         return;
     PyObject *object = console.release().ptr();
-    PythonRuntime::instance().submit({[object] { Py_XDECREF(object); }, {}});
+    PythonRuntime::instance().submit({[object] { Py_XDECREF(object); }, {}, {}});
 }
 
 InputHighlighter::InputHighlighter(QTextDocument *document, std::function<int()> inputStart)
@@ -253,7 +253,13 @@ void QtConsoleWidget::startKernel(const std::optional<QString> &customBanner)
         });
 }
 
-quint64 QtConsoleWidget::submit(Body body, Done done)
+QtConsoleWidget::Body QtConsoleWidget::interruptedCode(bool storeHistory)
+{
+    return
+        [storeHistory](py::object &console) { return QVariant(console.attr("interrupted")(storeHistory).cast<int>()); };
+}
+
+quint64 QtConsoleWidget::submit(Body body, Done done, Body interrupted)
 {
     const quint64 ticket = m_nextTicket++;
     m_inFlight.insert(ticket);
@@ -263,11 +269,10 @@ quint64 QtConsoleWidget::submit(Body body, Done done)
         if (auto c = channel.lock())
             c->post([ticket, done, result](QtConsoleWidget *w) { w->taskDone(ticket, result, done); });
     };
-    PythonRuntime::Task task;
-    task.run = [kernel, body = std::move(body), finish, channel] {
+    auto runner = [kernel, finish, channel](const Body &b) {
         QVariant result;
         try {
-            result = body(kernel->console);
+            result = b(kernel->console);
         } catch (py::error_already_set &e) {
             // Failures of the shell's own machinery (the user's errors the shell shows itself).
             if (auto c = channel.lock())
@@ -280,6 +285,10 @@ quint64 QtConsoleWidget::submit(Body body, Done done)
         }
         finish(result);
     };
+    PythonRuntime::Task task;
+    task.run = [runner, body = std::move(body)] { runner(body); };
+    if (interrupted)
+        task.interrupted = [runner, interrupted = std::move(interrupted)] { runner(interrupted); };
     task.unavailable = [finish, channel](const QString &why) {
         if (auto c = channel.lock())
             c->post([why](QtConsoleWidget *w) {
@@ -330,10 +339,12 @@ void QtConsoleWidget::waitUntilIdle()
 void QtConsoleWidget::run_code(const QString &code)
 {
     const std::string text = code.toStdString();
-    waitFor(submit([text](py::object &console) {
-        console.attr("run")(text, false, false);
-        return QVariant();
-    }));
+    waitFor(submit(
+        [text](py::object &console) {
+            console.attr("run")(text, false, false);
+            return QVariant();
+        },
+        {}, interruptedCode(false)));
 }
 
 void QtConsoleWidget::run_code_from_gpt(const QString &code)
@@ -344,19 +355,23 @@ void QtConsoleWidget::run_code_from_gpt(const QString &code)
 void QtConsoleWidget::execute_command(const QString &code, bool)
 {
     const std::string text = code.toStdString();
-    waitFor(submit([text](py::object &console) {
-        console.attr("run")(text, true, false);
-        return QVariant();
-    }));
+    waitFor(submit(
+        [text](py::object &console) {
+            console.attr("run")(text, true, false);
+            return QVariant();
+        },
+        {}, interruptedCode(false)));
 }
 
 void QtConsoleWidget::execute_nonblocking(const QString &code)
 {
     const std::string text = code.toStdString();
-    submit([text](py::object &console) {
-        console.attr("run_cell_raw")(text);
-        return QVariant();
-    });
+    submit(
+        [text](py::object &console) {
+            console.attr("run_cell_raw")(text);
+            return QVariant();
+        },
+        {}, interruptedCode(false));
 }
 
 void QtConsoleWidget::finish_execute_command()
@@ -384,10 +399,12 @@ void QtConsoleWidget::setcwd(const QString &folder)
 
 void QtConsoleWidget::prinfinfo()
 {
-    submit([](py::object &console) {
-        console.attr("run")("ld()", false, false);
-        return QVariant();
-    });
+    submit(
+        [](py::object &console) {
+            console.attr("run")("ld()", false, false);
+            return QVariant();
+        },
+        {}, interruptedCode(false));
 }
 
 void QtConsoleWidget::request_restart_kernel()
@@ -691,7 +708,8 @@ void QtConsoleWidget::executeInput()
                    if (count.isValid())
                        m_executionCount = count.toInt();
                    showPrompt();
-               });
+               },
+               interruptedCode(true));
 }
 
 void QtConsoleWidget::tryExecute()

@@ -133,7 +133,11 @@ private:
     struct Channel;
     using Body = std::function<QVariant(pybind11::object &console)>;
     using Done = std::function<void(const QVariant &result)>;
-    quint64 submit(Body body, Done done = {});
+    // `interrupted`, when given, stands in for the body of the user's code interrupted before it
+    // started (the body then never runs); the console's own tasks run whatever happens.
+    quint64 submit(Body body, Done done = {}, Body interrupted = {});
+    // Code that shows the user's code as interrupted, without running it.
+    static Body interruptedCode(bool storeHistory);
     void waitFor(quint64 ticket);
     void taskDone(quint64 ticket, const QVariant &result, const Done &done);
     void startKernel(const std::optional<QString> &customBanner);

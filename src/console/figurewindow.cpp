@@ -121,6 +121,7 @@ private:
                                                   reportCurrentException(QStringLiteral("Figure view"));
                                               }
                                           },
+                                          {},
                                           {}});
     }
 
@@ -133,6 +134,7 @@ protected:
                  if (py::module_::import("sys").attr("modules").contains("matplotlib.pyplot"))
                      py::module_::import("matplotlib.pyplot").attr("close")(number);
              },
+             {},
              {}});
         QWidget::closeEvent(event);
     }
@@ -160,6 +162,7 @@ private:
                                                   reportCurrentException(QStringLiteral("Save the figure"));
                                               }
                                           },
+                                          {},
                                           {}});
     }
 

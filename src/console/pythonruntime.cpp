@@ -100,7 +100,7 @@ PythonRuntime::TaskId PythonRuntime::submit(Task task)
     const TaskId id = m_nextId++;
     if (m_stopping)
         return id;
-    m_queue.emplace_back(id, std::move(task));
+    m_queue.push_back({id, std::move(task), false});
     if (m_scheduled)
         return id;
     m_scheduled = true;
@@ -133,7 +133,7 @@ void PythonRuntime::startDrain()
 void PythonRuntime::shutDown()
 {
     // The pool waits for its jobs at exit: code still running is interrupted, nothing new starts.
-    std::deque<std::pair<TaskId, Task>> dropped;
+    std::deque<Queued> dropped;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -168,7 +168,7 @@ void PythonRuntime::drain(bool job)
     else if (!drainer.try_lock())
         return;
     for (;;) {
-        std::pair<TaskId, Task> next;
+        Queued next;
         {
             std::lock_guard lock(m_mutex);
             if (m_queue.empty()) {
@@ -178,19 +178,35 @@ void PythonRuntime::drain(bool job)
             }
             next = std::move(m_queue.front());
             m_queue.pop_front();
+            m_starting = next.id;
+            m_startingInterrupted = next.interrupted;
         }
         if (!m_initialised)
             initialise();
         if (!m_failure.isEmpty()) {
-            if (next.second.unavailable)
-                next.second.unavailable(m_failure);
+            {
+                std::lock_guard lock(m_mutex);
+                m_starting = 0;
+            }
+            if (next.task.unavailable)
+                next.task.unavailable(m_failure);
             continue;
         }
         const PyGILState_STATE state = PyGILState_Ensure();
         m_runningThread = PyThread_get_thread_ident();
-        m_running = next.first;
+        bool cancelled = false;
+        {
+            // From here an interrupt finds the task running.
+            std::lock_guard lock(m_mutex);
+            cancelled = m_startingInterrupted && bool(next.task.interrupted);
+            m_starting = 0;
+            m_running = next.id;
+        }
         try {
-            next.second.run();
+            if (cancelled)
+                next.task.interrupted();
+            else
+                next.task.run();
         } catch (const py::error_already_set &e) {
             qCWarning(lcConsole).noquote() << "a console task failed:" << e.what();
         } catch (const std::exception &e) {
@@ -269,7 +285,22 @@ int PythonRuntime::raisePendingInterrupt(void *)
 
 void PythonRuntime::interrupt(TaskId id)
 {
-    if (id == 0 || m_running.load() != id)
+    if (id == 0)
+        return;
+    {
+        // Not started yet: it must not run when its turn comes.
+        std::lock_guard lock(m_mutex);
+        if (m_starting == id) {
+            m_startingInterrupted = true;
+            return;
+        }
+        for (Queued &q : m_queue)
+            if (q.id == id) {
+                q.interrupted = true;
+                return;
+            }
+    }
+    if (m_running.load() != id)
         return;
     m_interruptFor = id;
     // Two ways in, whichever comes first delivers it once. The interpreter runs pending calls on

@@ -38,6 +38,10 @@ public:
         std::function<void()> run;
         // Called instead of run when the interpreter or the console's packages are missing.
         std::function<void(const QString &why)> unavailable;
+        // Called instead of run, with the interpreter lock held, when the task was interrupted
+        // before it started (the user's code that must then not run). A task without it is the
+        // console's own machinery and runs when its turn comes, interrupted or not.
+        std::function<void()> interrupted;
     };
     TaskId submit(Task task);
     // Runs queued tasks on the calling worker thread, if no other thread is running them now. A
@@ -46,7 +50,8 @@ public:
 
     // Raises KeyboardInterrupt in the task `id` if it is running (within one switch interval
     // for Python code, also when every pool thread is busy with the code itself; a long C call is
-    // stopped only when it returns). Never blocks the caller.
+    // stopped only when it returns). A task still queued that has an `interrupted` call gets that
+    // call in its turn instead of running. Never blocks the caller.
     void interrupt(TaskId id);
     bool isRunning(TaskId id) const { return m_running.load() == id; }
 
@@ -70,8 +75,17 @@ private:
     void initialise();
     void shutDown();
 
+    struct Queued {
+        TaskId id = 0;
+        Task task;
+        bool interrupted = false;
+    };
     mutable std::mutex m_mutex;
-    std::deque<std::pair<TaskId, Task>> m_queue;
+    std::deque<Queued> m_queue;
+    // The task taken from the queue and not yet running (under m_mutex), and whether it was
+    // interrupted meanwhile.
+    TaskId m_starting = 0;
+    bool m_startingInterrupted = false;
     std::mutex m_drainLock;
     bool m_scheduled = false;  // a drain job is queued or running
     bool m_stopping = false;

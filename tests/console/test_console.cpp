@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +25,7 @@
 #include "console/bridge.h"
 #include "console/consolewidget.h"
 #include "console/convert.h"
+#include "console/pythonruntime.h"
 #include "console/runners.h"
 #include "plot/axes.h"
 #include "plot/figure.h"
@@ -213,6 +216,52 @@ TEST(Console, InterruptStopsALoopWithinASecond)
     EXPECT_FALSE(console->isBusy());
     auto fresh = startConsole();
     EXPECT_EQ(runAndRead(*fresh, QStringLiteral("print(np.arange(3).sum())")), QStringLiteral("3\n"));
+}
+
+// Ctrl-C while code waits behind running code: the running code stops, and the waiting code
+// never runs and is shown interrupted as well. Code given after the interrupt runs.
+TEST(Console, InterruptAlsoStopsCodeStillWaiting)
+{
+    auto console = startConsole();
+    console->clear();
+    QTest::keyClicks(console.get(), QStringLiteral("while True: pass"));
+    QTest::keyClick(console.get(), Qt::Key_Return, Qt::ShiftModifier);
+    console->execute_nonblocking(QStringLiteral("waiting_ran = True"));
+    QTest::qWait(200);
+    ASSERT_TRUE(console->isBusy());
+    QTest::keyClick(console.get(), Qt::Key_C, Qt::ControlModifier);
+    console->waitUntilIdle();
+    const QString text = console->toPlainText();
+    EXPECT_EQ(text.count(QStringLiteral("Traceback (most recent call last)")), 2) << text.toStdString();
+    EXPECT_EQ(runAndRead(*console, QStringLiteral("print('waiting_ran' in globals())")), QStringLiteral("False\n"));
+}
+
+// The runtime's rule for a task interrupted before its turn: one with an `interrupted` call gets
+// that call instead of running; one without (the console's own machinery) runs all the same.
+TEST(PythonRuntime, TasksInterruptedBeforeTheyStart)
+{
+    auto console = startConsole();  // the interpreter is up
+    PythonRuntime &rt = PythonRuntime::instance();
+    std::atomic<bool> release{false};
+    std::atomic<int> ran{0}, stoodIn{0}, plain{0};
+    rt.submit({[&] {
+                   py::gil_scoped_release unlocked;
+                   while (!release)
+                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+               },
+               {},
+               {}});
+    const auto user = rt.submit({[&] { ++ran; }, {}, [&] { ++stoodIn; }});
+    const auto own = rt.submit({[&] { ++plain; }, {}, {}});
+    const auto later = rt.submit({[&] { ++ran; }, {}, [&] { ++stoodIn; }});
+    rt.interrupt(user);
+    rt.interrupt(own);
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran + stoodIn == 2 && plain == 1; }, 10000));
+    EXPECT_EQ(stoodIn, 1);  // `user` stood in for by its call
+    EXPECT_EQ(ran, 1);      // `later`, never interrupted, ran
+    EXPECT_EQ(plain, 1);
+    EXPECT_FALSE(rt.isRunning(later));
 }
 
 TEST(Console, RestartClearsTheNamespaceAndKeepsTheStartNames)

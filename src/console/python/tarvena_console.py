@@ -240,6 +240,17 @@ class Console:
             self._leave(saved)
         return self.shell.execution_count
 
+    def interrupted(self, store_history=False):
+        # Code interrupted before it started: shown as interrupted code is, and none of it runs.
+        saved = self._enter()
+        try:
+            self.shell.showtraceback((KeyboardInterrupt, KeyboardInterrupt(), None))
+            if store_history:
+                self.shell.execution_count += 1
+        finally:
+            self._leave(saved)
+        return self.shell.execution_count
+
     def run_cell_raw(self, code):
         # As run, but a failure of the shell's own machinery reaches the caller.
         saved = self._enter()
