@@ -6,11 +6,16 @@
 // into a second window, a result sheet handed over, and the chart windows: the spectrum and the
 // short-time transform of the shown event, the event summary and the all-point histograms of the
 // event and of the whole trace. Without it the window stays open. `--zh` runs it in Chinese and
-// first shoots the extraction dialog as the recording window opens it.
+// first shoots the extraction dialog as the recording window opens it. `--fit FOLDER` runs
+// singleStepOriginal and then singleStepAdept2 and shoots the whole-trace fit of each, whole and
+// zoomed to 1 ms, printing the resident memory before and after each drawing.
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <vector>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -70,6 +75,15 @@ public:
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return path; }
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return path; }
 };
+
+// Resident memory of the process in MB.
+double residentMB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long long total = 0, resident = 0;
+    statm >> total >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
+}
 
 }  // namespace
 
@@ -168,6 +182,59 @@ int main(int argc, char **argv)
     w->resize(1500, 900);
     w->show();
     std::printf("window ready in %lld ms\n", (long long)clock.elapsed());
+    const int fitAt = args.indexOf(QStringLiteral("--fit"));
+    const QString fitShots = fitAt >= 0 && fitAt + 1 < args.size() ? args.at(fitAt + 1) : QString();
+    if (!fitShots.isEmpty()) {
+        QDir().mkpath(fitShots);
+        const QStringList models{QStringLiteral("singleStepOriginal"), QStringLiteral("singleStepAdept2")};
+        int model = -1;
+        bool drawn = true;
+        auto shoot = [&](const QString &name) {
+            QApplication::processEvents();
+            w->grab().save(QDir(fitShots).filePath(name + QStringLiteral(".png")));
+        };
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (w->jobRunning())
+                return;
+            if (!drawn) {
+                // the run ended: draw its fit over the whole trace, then zoomed in
+                std::printf("%s run: %lld ms, %s events; resident %.0f MB, fit holds %.1f MB\n",
+                            qPrintable(models[model]), (long long)clock.elapsed(),
+                            qPrintable(w->lineEdit_sigstatus->text()), residentMB(),
+                            double(w->document()->fitdata().heldBytes(w->document()->rawdata())) / 1e6);
+                clock.restart();
+                w->actioncontainer.at(QStringLiteral("actionplotfitdata"))->trigger();
+                QApplication::processEvents();
+                std::printf("  whole-trace fit drawn in %lld ms; resident %.0f MB, fit holds %.1f MB\n",
+                            (long long)clock.elapsed(), residentMB(),
+                            double(w->document()->fitdata().heldBytes(w->document()->rawdata())) / 1e6);
+                shoot(models[model] + QStringLiteral("_whole"));
+                clock.restart();
+                w->pw->xAxis->setRange(0.0249, 0.0259);  // the third event's 1.2 ms and a little before
+                w->pw->yAxis->setRange(50, 130);
+                w->pw->replot();
+                std::printf("  zoomed to 1 ms in %lld ms; resident %.0f MB\n", (long long)clock.elapsed(),
+                            residentMB());
+                shoot(models[model] + QStringLiteral("_1ms"));
+                drawn = true;
+                return;
+            }
+            if (++model == models.size()) {
+                app.quit();
+                return;
+            }
+            Dict run = extraction;
+            run[QStringLiteral("model")] = models[model];
+            w->hooks.extract = [run](QWidget *, const Dict &) -> std::optional<Dict> { return run; };
+            std::printf("before %s: resident %.0f MB\n", qPrintable(models[model]), residentMB());
+            clock.restart();
+            w->actioncontainer.at(QStringLiteral("actionSigExtraction"))->trigger();
+            drawn = false;
+        });
+        timer.start(500);
+        return app.exec();
+    }
     if (shots.isEmpty())
         return app.exec();
 
