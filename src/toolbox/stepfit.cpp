@@ -81,6 +81,12 @@ double enorm(const double *v, size_t n)
 // the values it holds after that are no better.
 constexpr int kStallEvaluations = 200;
 constexpr double kStallGain = 1e-6;
+// A fit creeping along such a valley often gains a little more than that in every window, each
+// gain a little below the one before, for tens of thousands of evaluations. One still running
+// after kCreepWindows windows (a hundred times what a converging fit takes) that gained less than
+// kCreepGain of its sum of squares over the last kCreepWindows windows has stopped improving too.
+constexpr int kCreepWindows = 10;
+constexpr double kCreepGain = 1e-2;
 
 struct LmOutcome {
     // MINPACK's codes: 1-4 converged, 5 evaluations spent, 6-8 tolerances too small; 9 stalled,
@@ -425,6 +431,9 @@ LmOutcome smallLm(Eval &&eval, size_t m, size_t nr, double *x0, double ftol, dou
     }
     double checkpoint = fnorm;
     int nextCheck = kStallEvaluations;
+    // fnorm at the last kCreepWindows checkpoints, oldest first once full
+    std::array<double, kCreepWindows> earlier{};
+    int checks = 0;
     double par = 0, delta = 0, xnorm = 0;
     for (int iter = 1;; ++iter) {
         if (!gramFactor<N>(n, w.G.data(), w.g.data(), w)) {
@@ -509,9 +518,12 @@ LmOutcome smallLm(Eval &&eval, size_t m, size_t nr, double *x0, double ftol, dou
                 else if (gnorm <= epsmch)
                     out.info = 8;
                 else if (out.nfev >= nextCheck) {
-                    if (fnorm >= checkpoint * std::sqrt(1 - kStallGain))
+                    double &slot = earlier[size_t(checks % kCreepWindows)];
+                    if (fnorm >= checkpoint * std::sqrt(1 - kStallGain) ||
+                        (checks >= kCreepWindows && fnorm >= slot * std::sqrt(1 - kCreepGain)))
                         out.info = 9;
-                    checkpoint = fnorm;
+                    slot = checkpoint = fnorm;
+                    ++checks;
                     nextCheck = out.nfev + kStallEvaluations;
                 }
             }

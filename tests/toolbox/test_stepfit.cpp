@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "base/errors.h"
@@ -404,4 +405,67 @@ print(json.dumps(dict(r.params.valuesdict(), success=bool(r.success))))
         EXPECT_NEAR(r.rs[10], ref["tau1"].toDouble() * 1000, 1e-5 * ref["tau1"].toDouble() * 1000);
         EXPECT_NEAR(r.rs[11], ref["tau2"].toDouble() * 1000, 1e-5 * ref["tau2"].toDouble() * 1000);
     }
+}
+
+namespace {
+
+// A window that no three-step response describes: a two-state event on a sloping level under
+// white and slow noise (seeded, the same samples everywhere), fitted from a guess of three steps.
+// The fit creeps along a valley, gaining a little in every window of evaluations.
+struct CreepingWindow {
+    std::vector<double> y;
+    double dt = 2e-6, depth = 0, m1 = 0, m2 = 0;
+};
+
+CreepingWindow creepingWindow()
+{
+    std::uint64_t st = 0x9e3779b97f4a7c15ULL * 840;
+    const auto u = [&] {
+        st = st * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (double(st >> 11) + 0.5) / double(1ULL << 53);
+    };
+    const auto g = [&] { return std::sqrt(-2 * std::log(u())) * std::cos(6.283185307179586 * u()); };
+    CreepingWindow w;
+    const size_t n = 200 + size_t(u() * 400);
+    std::vector<double> t(n);
+    for (size_t i = 0; i < n; ++i)
+        t[i] = double(i) * w.dt;
+    const double slope = (u() - 0.5) * 20 / double(n);
+    const double tau = (0.5 + u() * 200) * w.dt, tau2 = tau * (0.5 + u() * 3);
+    w.m1 = 100 * w.dt;
+    w.m2 = (100 + u() * double(n - 200)) * w.dt;
+    w.depth = 5 + u() * 30;
+    const double noise = 0.2 + u() * 2;
+    w.y = eventfinderFunc(t, tau, tau2, w.m1, w.m2, w.depth, 95);
+    double pink = 0;
+    for (size_t i = 0; i < n; ++i) {
+        pink = 0.98 * pink + 0.2 * g();
+        w.y[i] += slope * double(i) + noise * g() + pink;
+    }
+    return w;
+}
+
+}  // namespace
+
+// A fit that keeps gaining a little in every window of evaluations ends once it has stopped
+// improving, not converged, with an event row to review. Let run, this one took 27,143
+// evaluations to a sum of squares of 752.7 and reported itself converged.
+TEST(MultiStateFit, CreepingFitEndsNotConverged)
+{
+    const CreepingWindow w = creepingWindow();
+    const std::int64_t evals = stepFitEvaluations(), open = unconvergedFits();
+    const double mid = (w.m1 + w.m2) / 2;
+    const MultiStateResult r =
+        Adept(w.y, w.dt, 95, {-w.depth * 0.5, -w.depth * 0.5, w.depth}, {w.m1, mid, w.m2}, 0).runfit();
+    const std::int64_t spent = stepFitEvaluations() - evals;
+    EXPECT_GT(spent, 2000) << "it improves for a while";
+    EXPECT_LT(spent, 6000);
+    EXPECT_FALSE(r.converged);
+    EXPECT_EQ(unconvergedFits() - open, 1);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.fitted.size(), w.y.size());
+    double ss = 0;
+    for (size_t i = 0; i < w.y.size(); ++i)
+        ss += (r.fitted[i] - w.y[i]) * (r.fitted[i] - w.y[i]);
+    EXPECT_LT(ss, 752.7 * 1.05) << "the values it holds are nearly as good as the long run's (it stops at 768.2)";
 }
