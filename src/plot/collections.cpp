@@ -17,6 +17,7 @@
 #include "base/executor.h"
 #include "plot/axes.h"
 #include "plot/lines.h"
+#include "plot/pathsnap.h"
 #include "plot/rcparams.h"
 #include "plot/svgmarkers.h"
 
@@ -530,23 +531,6 @@ struct Look {
         }
     }
 };
-
-// Whether the rasteriser snaps a path: straight lines only, each horizontal or vertical, and not
-// too many of them.
-bool snapsToPixels(const QPainterPath &path)
-{
-    const int n = path.elementCount();
-    if (n == 0 || n > 1024)
-        return false;
-    for (int i = 1; i < n; ++i) {
-        const QPainterPath::Element e = path.elementAt(i), prev = path.elementAt(i - 1);
-        if (e.type == QPainterPath::CurveToElement || e.type == QPainterPath::CurveToDataElement)
-            return false;
-        if (e.type == QPainterPath::LineToElement && std::abs(e.x - prev.x) >= 1e-4 && std::abs(e.y - prev.y) >= 1e-4)
-            return false;
-    }
-    return true;
-}
 
 QRgb premultiplied(const Rgba &c)
 {
@@ -1253,6 +1237,21 @@ const PropertyTable &PathCollection::propertyTable()
                 [](PathCollection &c, const QVariant &v) { c.setSizes(readFloats(v)); }),
         });
     return table;
+}
+
+bool snapsToPixels(const QPainterPath &path)
+{
+    const int n = path.elementCount();
+    if (n == 0 || n > 1024)
+        return false;
+    for (int i = 1; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i), prev = path.elementAt(i - 1);
+        if (e.type == QPainterPath::CurveToElement || e.type == QPainterPath::CurveToDataElement)
+            return false;
+        if (e.type == QPainterPath::LineToElement && std::abs(e.x - prev.x) >= 1e-4 && std::abs(e.y - prev.y) >= 1e-4)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace tvn::plot

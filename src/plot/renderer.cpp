@@ -17,6 +17,7 @@
 #include "plot/fillraster.h"
 #include "plot/hatch.h"
 #include "plot/mathtext.h"
+#include "plot/pathsnap.h"
 #include "plot/rasterglyphs.h"
 #include "plot/svgmarkers.h"
 
@@ -788,23 +789,6 @@ void Renderer::drawMark(double x, double y, double dx0, double dy0, double dx1, 
 
 namespace {
 
-// Whether the reference's rasteriser snaps a marker outline of its own accord: straight lines
-// only, each horizontal or vertical, and not too many of them.
-bool markerOutlineSnaps(const QPainterPath &path)
-{
-    const int n = path.elementCount();
-    if (n == 0 || n > 1024)
-        return false;
-    for (int i = 1; i < n; ++i) {
-        const QPainterPath::Element e = path.elementAt(i), prev = path.elementAt(i - 1);
-        if (e.type == QPainterPath::CurveToElement || e.type == QPainterPath::CurveToDataElement)
-            return false;
-        if (e.type == QPainterPath::LineToElement && std::abs(e.x - prev.x) >= 1e-4 && std::abs(e.y - prev.y) >= 1e-4)
-            return false;
-    }
-    return true;
-}
-
 // Marker outlines are flattened and stroked as the reference's rasteriser does them, so that
 // their edge pixels match: a curve split in halves until it lies within half a pixel of its
 // chord, a stroke built from each line's two offset sides, its joins mitred up to a limit of the
@@ -1173,7 +1157,7 @@ void Renderer::drawMarkers(const QPainterPath &marker, const double *x, const do
     // The outline around the origin's pixel corner, as every marker is drawn: snapped (the snap
     // offset follows the edge width, whether or not the edge is drawn), or else centred in the
     // pixel so that round markers sit on their point.
-    const bool snaps = snap == MarkerSnap::On || (snap == MarkerSnap::Auto && markerOutlineSnaps(dev));
+    const bool snaps = snap == MarkerSnap::On || (snap == MarkerSnap::Auto && snapsToPixels(dev));
     QPainterPath local = dev, localFill = devFill;
     if (snaps) {
         const double sv = std::lround(pointsToPixels(gc.linewidth)) % 2 ? 0.5 : 0.0;
