@@ -44,18 +44,6 @@ struct TwoTraces {
     }
 };
 
-// Every group's event start, in order.
-template <class TS>
-std::vector<std::int64_t> eventStarts(const ExtremeWalk<TS> &walk, const std::vector<CandidateGroup> &groups, double bl,
-                                      double tol, bool up)
-{
-    StartSearch<TS> search(walk, bl, tol, up);
-    std::vector<std::int64_t> starts(groups.size());
-    for (std::size_t k = 0; k < groups.size(); ++k)
-        starts[k] = search(groups[k].first);
-    return starts;
-}
-
 // One event measured and waiting for its fit. Events are measured in order (each depends on the
 // one before), fitted side by side, then committed in order: the level writes, the fit's traces
 // and the rows land exactly as one event after the other would leave them.
@@ -311,8 +299,8 @@ DetectorRows singleStepFitted(std::span<const TD> data, const Smooth &smooth, Tw
     DetectorRows out;
     out.fitColumns = 2;
     FitCommitter fits(out, fit, N, control, fs);
+    const std::vector<std::int64_t> starts = eventStarts<TS>(smooth, groups, bl, tol, up);
     const ExtremeWalk<TS> walk{smooth};
-    const std::vector<std::int64_t> starts = eventStarts(walk, groups, bl, tol, up);
     ClipLog clip;
     clip.up = up;
     std::vector<double> buf, scratch;
@@ -390,8 +378,8 @@ DetectorRows multiStepFitted(std::span<const TD> data, const Smooth &smooth, Two
     DetectorRows out;
     out.fitColumns = 2;
     FitCommitter fits(out, fit, N, control, fs);
+    const std::vector<std::int64_t> starts = eventStarts<TS>(smooth, groups, bl, tol, false);
     const ExtremeWalk<TS> walk{smooth};
-    const std::vector<std::int64_t> starts = eventStarts(walk, groups, bl, tol, false);
     ClipLog clip;
     std::vector<double> buf, scratch, S;
     std::vector<std::int64_t> E;  // the extreme of every value of S, so level ends stay aligned

@@ -38,7 +38,7 @@ DetectorRows kmeansSteps(std::span<const TD> data, const Smooth &smooth, TwoColu
     out.width = 2 + 6 * nc + 3;
     out.fitColumns = 2;  // the levels, and each sample's cluster (-1 outside clustered events)
     const ExtremeWalk<TS> walk{smooth};
-    StartSearch<TS> start(walk, bl, tol, false);
+    const std::vector<std::int64_t> starts = eventStarts<TS>(smooth, groups, bl, tol, false);
 
     // The bounds of each event depend on where the previous one stopped, and they read only the
     // smoothed trace: one cheap pass in order.
@@ -51,8 +51,9 @@ DetectorRows kmeansSteps(std::span<const TD> data, const Smooth &smooth, TwoColu
     {
         std::vector<double> buf, scratch;
         std::int64_t vartualendpoint = 0;
-        for (const CandidateGroup &g : groups) {
-            const std::int64_t startpoint = start(g.first);
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            const CandidateGroup &g = groups[k];
+            const std::int64_t startpoint = starts[k];
             const std::int64_t baseusedvalue = startpoint - 100 > vartualendpoint ? startpoint - 100 : vartualendpoint;
             buf.assign(data.begin() + baseusedvalue, data.begin() + std::max(baseusedvalue, startpoint + 1));
             const double temp_base = meanOf(buf);

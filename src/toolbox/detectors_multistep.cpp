@@ -23,7 +23,7 @@ DetectorRows multiStep(std::span<const TD> data, const Smooth &smooth, FitLayerW
     FillLog fills;
     auto fillIncl = [&](std::int64_t a, std::int64_t b, double v) { fills.add(a, b + 1, v); };  // [a, b]
     const ExtremeWalk<TS> walk{smooth};
-    StartSearch<TS> start(walk, bl, tol, false);
+    const std::vector<std::int64_t> starts = eventStarts<TS>(smooth, groups, bl, tol, false);
     ClipLog clip;
     std::vector<double> buf, scratch, S;
     std::vector<std::int64_t> E;  // sample number of every value of S, so stage ends stay aligned
@@ -38,7 +38,7 @@ DetectorRows multiStep(std::span<const TD> data, const Smooth &smooth, FitLayerW
         const CandidateGroup &g = groups[k];
         const std::int64_t s = g.first;
 
-        const std::int64_t startpoint = start(s);
+        const std::int64_t startpoint = starts[k];
         const std::int64_t baseusedvalue = startpoint - 100 > vartualendpoint ? startpoint - 100 : vartualendpoint;
         clip.read(data, baseusedvalue, startpoint + 1, buf);
         const double temp_base = meanOf(buf);

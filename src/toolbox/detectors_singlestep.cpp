@@ -27,7 +27,7 @@ DetectorRows singleStep(std::span<const TD> data, const Smooth &smooth, FitLayer
     auto fill = [&](std::int64_t a, std::int64_t b, double v) { fills.add(a, b, v); };  // [a, b)
 
     const ExtremeWalk<TS> walk{smooth};
-    StartSearch<TS> start(walk, bl, tol, up);
+    const std::vector<std::int64_t> starts = eventStarts<TS>(smooth, groups, bl, tol, up);
     ClipLog clip;
     clip.up = up;
     std::vector<double> buf, scratch;
@@ -40,7 +40,7 @@ DetectorRows singleStep(std::span<const TD> data, const Smooth &smooth, FitLayer
         const CandidateGroup &g = groups[k];
         const std::int64_t s = g.first;
 
-        const std::int64_t startpoint = start(s);
+        const std::int64_t startpoint = starts[k];
         const std::int64_t baseusedvalue = startpoint - 100 > vartualendpoint ? startpoint - 100 : vartualendpoint;
         clip.read(data, baseusedvalue, startpoint + 1, buf);
         const double temp_base = meanOf(buf);

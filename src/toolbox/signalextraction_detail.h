@@ -150,6 +150,9 @@ public:
         : m_walk(walk), m_bl(bl), m_tol(tol), m_up(up)
     {
     }
+    // Goes on as if the group whose first extreme is `first` had been asked last and had
+    // answered `result`.
+    void resumeAfter(std::int64_t first, std::int64_t result) { remember(first, result); }
     std::int64_t operator()(std::int64_t first)
     {
         const std::int64_t floor = m_lastFirst >= 0 && first >= m_lastFirst ? m_lastFirst : -1;
@@ -393,6 +396,35 @@ template <class T> std::span<const T> localCopy(std::span<const T> s, std::size_
 inline SmoothedView localCopy(const SmoothedView &s, std::size_t window)
 {
     return SmoothedView(s, window);
+}
+
+// Samples per window of each run's view of a pre-filtered trace in the start search below.
+constexpr std::size_t kStartWindow = std::size_t(1) << 16;
+
+// Every group's event start, in order, as one search asked for the groups in order finds them:
+// runs of groups are searched side by side, each run's search resumed after the group before it.
+// Where one search would take that group's answer (its walk reaches back past it), the run keeps
+// a mark and the answer is filled in once every run is done, so each stretch is walked as often
+// as by one search.
+template <class TS, class S>
+std::vector<std::int64_t> eventStarts(const S &smooth, const std::vector<CandidateGroup> &groups, double bl, double tol,
+                                      bool up)
+{
+    constexpr std::int64_t kGroupBefore = -2;  // no start is negative: a group's first extreme has one before it
+    const std::size_t G = groups.size();
+    std::vector<std::int64_t> starts(G);
+    parallelFor(G, std::max<std::size_t>(64, twoPiecesPerThread(G)), [&](std::size_t a, std::size_t b) {
+        const ExtremeWalk<TS> walk{localCopy(smooth, kStartWindow)};
+        StartSearch<TS> search(walk, bl, tol, up);
+        if (a > 0)
+            search.resumeAfter(groups[a - 1].first, kGroupBefore);
+        for (std::size_t k = a; k < b; ++k)
+            starts[k] = search(groups[k].first);
+    });
+    for (std::size_t k = 1; k < G; ++k)
+        if (starts[k] == kGroupBefore)
+            starts[k] = starts[k - 1];
+    return starts;
 }
 
 // Samples per block of the candidate search, and per window of a block's view with the few

@@ -1127,6 +1127,8 @@ TEST(FillLog, AppliedLikeWritesInOrder)
 // The start search asked for groups in order takes the previous group's answer below its first
 // extreme: the same starts as walking back from each group alone, on levels that stay away from
 // the baseline for long stretches (the walk's worst case) and on levels that return to it often.
+// Searched in runs side by side, a run's walks that reach back past its first group take answers
+// found in runs before it, through any number of runs.
 TEST(StartSearch, InOrderEqualsWalkingBackAlone)
 {
     struct Case {
@@ -1141,16 +1143,22 @@ TEST(StartSearch, InOrderEqualsWalkingBackAlone)
         SCOPED_TRACE(c.name);
         std::mt19937_64 rng(7);
         std::normal_distribution<double> noise(0, 1.5);
-        std::vector<double> x(200000);
+        std::vector<double> x(600000);
         for (std::size_t i = 0; i < x.size(); ++i)
-            x[i] = c.level + noise(rng) + ((i % 3000) < 20 ? (c.up ? 40 : -40) : 0);
+            x[i] = c.level + noise(rng) + ((i % 1500) < 20 ? (c.up ? 40 : -40) : 0);
         const std::span<const double> xs(x);
         const std::vector<CandidateGroup> groups = findCandidateGroups(xs, 8, c.up ? c.level + 20 : c.level - 20, c.up);
-        ASSERT_GT(groups.size(), 50u);
+        ASSERT_GT(groups.size(), 300u) << "several runs of groups";
         const tvn::toolbox::detail::ExtremeWalk<double> walk{xs};
         tvn::toolbox::detail::StartSearch<double> search(walk, c.bl, 8.0 / 3, c.up);
-        for (const CandidateGroup &g : groups)
-            ASSERT_EQ(search(g.first), tvn::toolbox::detail::eventStart(walk, g.first, c.bl, 8.0 / 3, c.up)) << g.first;
+        const std::vector<std::int64_t> side =
+            tvn::toolbox::detail::eventStarts<double>(xs, groups, c.bl, 8.0 / 3, c.up);
+        ASSERT_EQ(side.size(), groups.size());
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            const std::int64_t alone = tvn::toolbox::detail::eventStart(walk, groups[k].first, c.bl, 8.0 / 3, c.up);
+            ASSERT_EQ(search(groups[k].first), alone) << groups[k].first;
+            ASSERT_EQ(side[k], alone) << "searched in runs, group " << k;
+        }
     }
 }
 
