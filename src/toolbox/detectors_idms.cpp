@@ -65,18 +65,21 @@ DetectorRows idmsLevels(std::span<const TD> data, const Smooth &smooth, FitLayer
     mergeCloseExtremes(bound, level, fl);
 
     // Level of each segment: the mean of the extremes after the previous boundary up to its own.
-    const ExtremeWalk<TS> walk{smooth};
-    std::vector<double> weight(bound.size()), values;
-    {
-        std::int64_t e = walk.next(0);
-        for (std::size_t s = 0; s < bound.size(); ++s) {
+    // The boundaries rise, so a run of segments starts at the first extreme after the boundary
+    // before it, and runs are walked side by side.
+    std::vector<double> weight(bound.size());
+    parallelFor(bound.size(), twoPiecesPerThread(bound.size()), [&](std::size_t s0, std::size_t s1) {
+        const ExtremeWalk<TS> walk{localCopy(smooth, kCandidateWindow)};
+        std::vector<double> values;
+        std::int64_t e = walk.next(s0 > 0 ? bound[s0 - 1] : 0);
+        for (std::size_t s = s0; s < s1; ++s) {
             values.clear();
             for (; e >= 0 && e <= bound[s]; e = walk.next(e))
                 values.push_back(walk.at(e));
             level[s] = meanOf(values);
             weight[s] = double(values.size());
         }
-    }
+    });
     mergeCloseLevels(bound, level, weight, fl);
     const std::size_t L = level.size();
     if (L < 2)
