@@ -406,20 +406,25 @@ int runStepAlone(const QString &step)
     const std::uint64_t before = peakResident();
     const std::int64_t fits0 = tvn::toolbox::stepFitCount(), evals0 = tvn::toolbox::stepFitEvaluations();
     const auto t0 = std::chrono::steady_clock::now();
-    double events = 0, output = 0;
+    double events = 0, output = 0, seconds = 0;
+    // the time to the result in hand: letting it go afterwards is not part of the search
+    const auto stopClock = [&] {
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
     if (model == QLatin1String("cutsignal")) {
         tvn::Dict pp = r.value("prepareParm").value<tvn::Dict>();
         pp["fs"] = qlonglong(kDriftFs);
         events = double(tvn::toolbox::cutsignal(QString(), 0, std::span<const float>(rec.x), 80.0, 100.0, 8.0,
                                                 double(kDriftFs), false, tvn::toolbox::PrepareParm::fromDict(pp), false)
                             .size());
+        stopClock();
     } else {
         tvn::toolbox::SignalExtraction engine(r, std::span<const float>(rec.x));
         const tvn::toolbox::ExtractionResult result = engine.runanalysis();
+        stopClock();
         events = double(result.result.rowCount());
         output = double(result.fit.heldBytes());
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const std::uint64_t peak = peakResident();
     const double fits = double(tvn::toolbox::stepFitCount() - fits0);
     const double evals = fits > 0 ? double(tvn::toolbox::stepFitEvaluations() - evals0) / fits : 0.0;

@@ -186,8 +186,10 @@ public:
     }
 
 private:
-    // At most this many events, and samples of their segments, measured and not yet committed.
-    static constexpr std::size_t kWindow = 1024, kWindowSamples = std::size_t(1) << 20;
+    // At most this many events, and samples of their segments, measured and not yet committed
+    // (64 MB of segments): on a drifting trace one fit in a hundred spans 25,000 samples or more,
+    // and a smaller window fills behind it while the other cores run dry.
+    static constexpr std::size_t kWindow = 16384, kWindowSamples = std::size_t(1) << 23;
 
     bool oldestDone() const
     {
