@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/errors.h"
+#include "bithash.h"
 #include "core/fitarray.h"
 #include "toolbox/runbatch.h"
 #include "toolbox/signalextraction.h"
@@ -64,18 +65,6 @@ Dict settings(const QString &model, bool prefilter)
     r["end_num"] = 50;
     r["timethrehold"] = 0.0;
     return r;
-}
-
-// FNV-1a over the bit patterns of the cells in row order.
-std::uint64_t fnv(std::uint64_t h, double v)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int b = 0; b < 8; ++b) {
-        h ^= (bits >> (8 * b)) & 0xff;
-        h *= 0x100000001b3ULL;
-    }
-    return h;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "base/errors.h"
 #include "base/executor.h"
+#include "bithash.h"
 #include "toolbox/eventfinder.h"
 #include "toolbox/fittedtrace.h"
 #include "toolbox/prefilteredtrace.h"
@@ -398,21 +399,6 @@ TEST(PrefilteredTrace, FitsKeepTheirSamplesAliveOrTheValues)
         EXPECT_TRUE(sameBits(got.data(), cells.data(), n));
     }
 }
-
-namespace {
-
-std::uint64_t fnv(std::uint64_t h, double v)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int b = 0; b < 8; ++b) {
-        h ^= (bits >> (8 * b)) & 0xff;
-        h *= 0x100000001b3ULL;
-    }
-    return h;
-}
-
-}  // namespace
 
 // Every detector with a pre-filter over a trace long enough that the run reads its filtered trace
 // in many windows (walks back across their starts, blocks of the candidate search side by side)
