@@ -803,6 +803,17 @@ struct MarkerStroke {
 
 using Outline = std::vector<QPointF>;
 
+// Adds the closed polygon through `o` (nothing for no points).
+void addClosedPolygon(QPainterPath &path, const Outline &o)
+{
+    if (o.empty())
+        return;
+    path.moveTo(o.front());
+    for (std::size_t i = 1; i < o.size(); ++i)
+        path.lineTo(o[i]);
+    path.closeSubpath();
+}
+
 double crossProduct(const QPointF &a, const QPointF &b, double x, double y)
 {
     return (x - b.x()) * (b.y() - a.y()) - (y - b.y()) * (b.x() - a.x());
@@ -959,14 +970,7 @@ void strokeSubpath(std::vector<QPointF> v, bool closed, const MarkerStroke &st, 
         const QPointF &b = u[(i + 1) % n];
         dist[i] = std::hypot(b.x() - u[i].x(), b.y() - u[i].y());
     }
-    auto addContour = [&path](const Outline &o) {
-        if (o.empty())
-            return;
-        path.moveTo(o.front());
-        for (std::size_t i = 1; i < o.size(); ++i)
-            path.lineTo(o[i]);
-        path.closeSubpath();
-    };
+    auto addContour = [&path](const Outline &o) { addClosedPolygon(path, o); };
     Outline out;
     if (closed) {
         for (std::size_t i = 0; i < n; ++i)
@@ -1067,14 +1071,8 @@ QPainterPath flattenedMarker(const QPainterPath &p)
     std::vector<bool> closed;
     QPainterPath out;
     out.setFillRule(Qt::WindingFill);
-    for (const auto &sub : flattenedSubpaths(p, closed)) {
-        if (sub.empty())
-            continue;
-        out.moveTo(sub.front());
-        for (std::size_t i = 1; i < sub.size(); ++i)
-            out.lineTo(sub[i]);
-        out.closeSubpath();
-    }
+    for (const auto &sub : flattenedSubpaths(p, closed))
+        addClosedPolygon(out, sub);
     return out;
 }
 

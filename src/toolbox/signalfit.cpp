@@ -220,13 +220,18 @@ const NdArray &SignalFit::cells() const
     return isCells() ? m_s->array : none;
 }
 
-void SignalFit::read(std::int64_t from, std::int64_t count, double *out) const
+void SignalFit::checkRange(std::int64_t from, std::int64_t count) const
 {
     if (from < 0 || count < 0 || from + count > size())
         throw IndexError(QStringLiteral("elements %1 to %2 lie outside the fit trace of %3")
                              .arg(from)
                              .arg(from + count)
                              .arg(size()));
+}
+
+void SignalFit::read(std::int64_t from, std::int64_t count, double *out) const
+{
+    checkRange(from, count);
     if (count == 0)
         return;
     const State &s = *m_s;
@@ -375,11 +380,7 @@ std::vector<SignalFit::Stretch> SignalFit::stretches() const
 
 void SignalFit::readBackground(std::int64_t from, std::int64_t count, double *out) const
 {
-    if (from < 0 || count < 0 || from + count > size())
-        throw IndexError(QStringLiteral("elements %1 to %2 lie outside the fit trace of %3")
-                             .arg(from)
-                             .arg(from + count)
-                             .arg(size()));
+    checkRange(from, count);
     if (count > 0)
         readBackgroundOf(*m_s, from, count, out);
 }

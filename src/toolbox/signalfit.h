@@ -89,6 +89,8 @@ public:
     bool sharesStorageWith(const SignalFit &other) const { return m_s == other.m_s; }
 
 private:
+    // Throws where [from, from + count) is not within the fit trace.
+    void checkRange(std::int64_t from, std::int64_t count) const;
     struct State;
     static void readBackgroundOf(const State &s, std::int64_t from, std::int64_t count, double *out);
     std::size_t heldBytes(const NdArray &trace, std::vector<const void *> &seenHeld) const;
