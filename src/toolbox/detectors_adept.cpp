@@ -236,6 +236,7 @@ private:
             const double initial = r.rows.front()[9];
             const double timediff = gap(initial);
             const double marker = r.converged ? 0.0 : 1.0;
+            countFit(r.converged);
             for (const std::vector<double> &v : r.rows) {
                 // the event's charge on its summary row; no spread is measured for fitted levels
                 const double row[17] = {v[0],        e.temp_base_std,
@@ -259,6 +260,7 @@ private:
                 << QStringLiteral("event %1: the two-state fit gave no result row").arg(e.label);
             return;
         }
+        countFit(r.converged);
         m_traces.write(e.segStart, r.s2, r.s3);
         // the 16 values with the gap inserted as "timediff" and the event's own label
         const double timediff = gap(r.rs[9]);
@@ -269,6 +271,11 @@ private:
             m_out.rows.push_back(c == 12 ? e.label : r.rs[c]);
         m_out.rows.push_back(r.converged ? r.rs[15] : 1.0);
         remember(r.rs[9], r.rs[6]);
+    }
+    void countFit(bool converged)
+    {
+        ++m_out.fits;
+        m_out.unconvergedFits += converged ? 0 : 1;
     }
     double gap(double initial) const { return m_first ? 0.0 : initial - m_prevInitial - m_prevTime; }
     void remember(double initial, double timeMs)

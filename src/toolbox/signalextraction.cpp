@@ -327,6 +327,10 @@ ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, E
             throw ValueError(QStringLiteral("%1 detects blockades only").arg(p.model));
         rows = e->fn(trace, p, control);
         control.checkStop();  // the tables below are built only for a run that goes on
+        if (rows.unconvergedFits)
+            qCWarning(lcExtraction).noquote() << QStringLiteral("%1 of %2 step fits stopped without converging")
+                                                     .arg(rows.unconvergedFits)
+                                                     .arg(rows.fits);
         if (e->key == QLatin1String("multistepKmeans")) {
             // six columns per possible level, then the event's totals
             names = {"baseline", "baseline_std"};

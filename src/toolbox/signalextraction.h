@@ -91,6 +91,8 @@ struct DetectorRows {
     std::vector<double> rows;
     FittedTrace fit;
     int fitColumns = 1;
+    // step fits that gave a row, and those of them that ended without converging (marked rows)
+    std::size_t fits = 0, unconvergedFits = 0;
     std::size_t rowCount() const { return width ? rows.size() / width : 0; }
 };
 

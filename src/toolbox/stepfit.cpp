@@ -12,7 +12,7 @@
 #include "base/errors.h"
 #include "fit/minimizer.h"
 
-Q_LOGGING_CATEGORY(lcStepFit, "tvn.toolbox.fit")
+Q_LOGGING_CATEGORY(lcStepFit, "tvn.toolbox.fit", QtInfoMsg)
 
 namespace tvn::toolbox {
 
@@ -29,8 +29,9 @@ void countFit(int nfev)
 void noteUnconverged(const char *what, const fit::MinimizerResult &r)
 {
     ++g_unconverged;
-    qCWarning(lcStepFit) << what << "stopped without converging after" << r.nfev
-                         << "evaluations:" << QString::fromStdString(r.lmdifMessage);
+    // one line per fit only when asked for: a run counts its unconverged fits in one line
+    qCDebug(lcStepFit) << what << "stopped without converging after" << r.nfev
+                       << "evaluations:" << QString::fromStdString(r.lmdifMessage);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -564,7 +565,7 @@ const char *lmText(int info)
 void noteUnconverged(const char *what, const LmOutcome &r)
 {
     ++g_unconverged;
-    qCWarning(lcStepFit) << what << "stopped without converging after" << r.nfev << "evaluations:" << lmText(r.info);
+    qCDebug(lcStepFit) << what << "stopped without converging after" << r.nfev << "evaluations:" << lmText(r.info);
 }
 
 [[gnu::always_inline]] inline double heavisideOf(double x)

@@ -3,8 +3,8 @@
 // plus one exponentially rising step per transition), the two-state model fitted by
 // Levenberg-Marquardt, and the same two-state model fitted by a few plain gradient steps in
 // single precision. Models are evaluated without NaN: a sample before a step takes no part of
-// that step, however far before it lies. Fits that stop without converging are logged under
-// tvn.toolbox.fit and counted.
+// that step, however far before it lies. Fits that stop without converging are counted, and
+// logged one by one under tvn.toolbox.fit at debug level.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

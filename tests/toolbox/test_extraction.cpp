@@ -6,6 +6,7 @@
 #include <random>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include "base/errors.h"
@@ -1278,5 +1279,60 @@ TEST(FittedDetectors, DriftingRecordingGivesTheRecordedFits)
         EXPECT_EQ(missing, wantMissing);
         for (int c = 0; c < 2; ++c)
             EXPECT_TRUE(close(sums[c], wantSums[c], 1e-6)) << c << ": " << sums[c] << " against " << wantSums[c];
+    }
+}
+
+namespace {
+
+QStringList g_warnings;  // every message of any level
+void keepWarnings(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_warnings << text;
+}
+
+}  // namespace
+
+// A run whose fits end without converging says so once, with their count beside the fits', and
+// not once per fit: on a drifting recording thousands of lines would bury every other message.
+// Rows of fits that could not start are dropped; the others are marked.
+TEST(FittedDetectors, UnconvergedFitsAreCountedInOneLine)
+{
+    const std::vector<float> x = driftingRecording();
+    for (const char *model : {"singleStepAdept2", "multistepsadept"}) {
+        SCOPED_TRACE(model);
+        g_warnings.clear();
+        // the per-fit lines are debug messages, off unless asked for
+        const QtMessageHandler before = qInstallMessageHandler(keepWarnings);
+        Dict params = driftingRecord(model);
+        SignalExtraction engine(params, std::span<const float>(x));
+        const ExtractionResult r = engine.runanalysis();
+        qInstallMessageHandler(before);
+        const QRegularExpression summary(QStringLiteral("^(\\d+) of (\\d+) step fits stopped without converging$"));
+        QStringList summaries;
+        for (const QString &w : g_warnings) {
+            EXPECT_FALSE(w.contains(QLatin1String("evaluations"))) << w.toStdString();
+            if (summary.match(w).hasMatch())
+                summaries << w;
+        }
+        QStringList names;
+        for (qsizetype c = 0; c < r.header.columnCount(); ++c)
+            names << r.header.at(0, c).toString();
+        const qsizetype marker = names.indexOf(QLatin1String("marker"));
+        ASSERT_GE(marker, 0);
+        qsizetype marked = 0;
+        for (qsizetype row = 0; row < r.result.rowCount(); ++row)
+            marked += r.result.at(row, marker).toDouble() == 1.0;
+        if (std::string_view(model) == "multistepsadept") {
+            // every fit here converges
+            EXPECT_EQ(marked, 0);
+            EXPECT_TRUE(summaries.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(summaries.size(), 1) << g_warnings.join(QLatin1Char('\n')).toStdString();
+        const QRegularExpressionMatch m = summary.match(summaries.front());
+        const qsizetype unconverged = m.captured(1).toLongLong(), fits = m.captured(2).toLongLong();
+        EXPECT_GT(unconverged, 0);
+        EXPECT_GT(fits, unconverged);
+        EXPECT_LE(marked, unconverged);
     }
 }
