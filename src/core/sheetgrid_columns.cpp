@@ -1,5 +1,4 @@
 // Sheet operations: column types and restructuring.
-#include <cstdio>
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
@@ -18,8 +17,6 @@ Column headerColumn(const QVariant &name, const QString &dtype)
 void report(const Error &e)
 {
     qCCritical(lcSheetgrid).noquote() << e.message();
-    std::printf("%s\n", qPrintable(e.message()));
-    std::fflush(stdout);
 }
 
 }  // namespace

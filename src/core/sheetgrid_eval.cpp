@@ -1,6 +1,5 @@
 // Sheet operations: evaluation, queries and find-and-replace.
 #include <cmath>
-#include <cstdio>
 
 #include <QRegularExpression>
 
@@ -16,8 +15,6 @@ namespace {
 
 void report(const Error &e)
 {
-    std::printf("%s\n", qPrintable(e.message()));
-    std::fflush(stdout);
     qCCritical(lcSheetgrid).noquote() << e.message();
 }
 

@@ -1,5 +1,4 @@
 // Sheet operations: reshaping and grouping, and the header of derived sheets.
-#include <cstdio>
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
@@ -10,10 +9,10 @@ namespace tvn {
 
 namespace {
 
+// The failure goes to the log, which the log dock and the console show.
 void print(const Error &e)
 {
-    std::printf("%s\n", qPrintable(e.message()));
-    std::fflush(stdout);
+    qCCritical(lcSheetgrid).noquote() << e.message();
 }
 
 // Keys back on the sheet's data frame whatever happens in between.

@@ -1,7 +1,6 @@
 // The current-voltage table of a recording of voltage steps, and the hand-over of its values to
 // the analysis figure, which the widget layer registers.
 #include <cmath>
-#include <cstdio>
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -48,8 +47,7 @@ void TvnSamData::setIvPresenter(IvPresenter p)
 TvnSamData::IvResult TvnSamData::ivcurve(const QString &vch, const QString &Ich, const SampleRange &index,
                                          bool fit) const
 {
-    std::printf("%s %s %s\n", qPrintable(vch), qPrintable(Ich), qPrintable(rangeText(index)));
-    std::fflush(stdout);
+    qCInfo(lcIvcurve).noquote() << vch << Ich << rangeText(index);
     std::vector<double> v, i;
     const QStringList names = sweeps();
     for (const QString &s : names) {
@@ -85,8 +83,8 @@ TvnSamData::IvResult TvnSamData::ivcurve(const QString &vch, const QString &Ich,
         try {
             const QString title = QFileInfo(pyStr(filename())).fileName();
             const dsp::IvAnalysis a = dsp::ivanalysis(v, i);
-            std::printf("%s\n%s\n", qPrintable(listText(a.d2IdV2)), qPrintable(listText(a.ratio)));
-            std::fflush(stdout);
+            qCInfo(lcIvcurve).noquote() << listText(a.d2IdV2);
+            qCInfo(lcIvcurve).noquote() << listText(a.ratio);
             if (presenter())
                 presenter()(v, i, a, title);
         } catch (const Error &e) {

@@ -1,7 +1,5 @@
 #include "dsp/denoise.h"
 
-#include <cstdio>
-
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "dsp/iirdesign.h"
@@ -9,6 +7,12 @@
 #include "dsp/nlm.h"
 #include "dsp/smoothing.h"
 #include "dsp/wavelet.h"
+
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcDenoise, "tvn.dsp.denoise")
+}  // namespace
 
 namespace tvn {
 
@@ -84,8 +88,7 @@ std::vector<double> nlmdenioise(std::span<const double> data, long long fs, cons
     // The denoiser runs on the CPU whatever device is named, so no graphics card is needed.
     const auto [denoised, info] = dsp::ephys_nlm_v1(recording, dsp::ephys_nlm_v1_opts(opts), QStringLiteral("cuda"), 1);
     (void)info;
-    std::fputs("Traces done\n", stdout);
-    std::fflush(stdout);
+    qCInfo(lcDenoise) << "Traces done";
     return denoised.get_traces();
 }
 

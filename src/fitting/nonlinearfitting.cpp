@@ -27,6 +27,12 @@
 #include "plot/lines.h"
 #include "plotcanvas/canvas.h"
 
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcFitting, "tvn.fitting")
+}  // namespace
+
 namespace tvn::fitting {
 
 namespace {
@@ -417,8 +423,7 @@ QString NonlinearFitting::reportTitle() const
 
 void NonlinearFitting::showFailure(const QString &message)
 {
-    std::fputs((message + '\n').toUtf8().constData(), stdout);
-    std::fflush(stdout);
+    qCWarning(lcFitting).noquote() << message;
     textBrowser->clear();
     textBrowser->setPlainText(message);
     labelmsg->setText(QStringLiteral("Fitting Error!"));

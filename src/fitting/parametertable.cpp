@@ -12,6 +12,12 @@
 
 #include "base/pyrepr.h"
 
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcParameters, "tvn.fitting.parameters")
+}  // namespace
+
 namespace tvn::fitting {
 
 std::optional<double> parsePyFloat(const QString &text)
@@ -104,15 +110,15 @@ bool LMFPModel::setData(const QModelIndex &index, const QVariant &value, int rol
     else
         v = parsePyFloat(value.toString());
     if (!v) {
-        std::printf("could not convert string to float: '%s'\n", value.toString().toUtf8().constData());
-        std::fflush(stdout);
+        qCWarning(lcParameters).noquote()
+            << QStringLiteral("could not convert string to float: '%1'").arg(value.toString());
         return false;
     }
     const double lo = index.column() == 2 ? *v : p.min, hi = index.column() == 3 ? *v : p.max;
     if (index.column() != 1 && (std::isnan(*v) || !(lo < hi) || std::fabs(hi - lo) <= 1e-13)) {
         // the fit would fail on such bounds: refuse them here, where the user can mend them
-        std::printf("Parameter '%s': min must stay below max\n", p.name.c_str());
-        std::fflush(stdout);
+        qCWarning(lcParameters).noquote()
+            << QStringLiteral("Parameter '%1': min must stay below max").arg(QString::fromStdString(p.name));
         return false;
     }
     beginResetModel();

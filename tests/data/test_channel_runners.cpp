@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "base/errors.h"
 #include "data/tracestore.h"
@@ -19,6 +20,22 @@
 using namespace tvn;
 
 namespace {
+
+QStringList g_logged;
+void keepMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_logged << text;
+}
+
+// The messages logged while `f` runs; its result, if any, is dropped.
+template <class F> QStringList loggedDuring(F &&f)
+{
+    g_logged.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepMessage);
+    f();
+    qInstallMessageHandler(before);
+    return g_logged;
+}
 
 TvnChannel channel(size_t n, double fs = 1000.0)
 {
@@ -152,9 +169,15 @@ TEST(ChannelRunners, NonLocalMeansStandIn)
                            (noise[size_t(i)] - std::sin(0.013 * double(i)) - 0.4 * std::sin(0.37 * double(i) + 0.2));
     }
     const Dict p{{"block_size_sec", 1.0}, {"clip_size", clip}, {"whitening_pctvar", 90.0}, {"denom_threshold", 3.0}};
-    ::testing::internal::CaptureStdout();
+    // its word that it is done goes to the log, which the log dock shows; nothing to standard output
+    const QStringList logged = loggedDuring([&] {
+        ::testing::internal::CaptureStdout();
+        const std::vector<double> out = nlmdenioise(noisy, 4000, p);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        return out;
+    });
+    EXPECT_TRUE(logged.contains(QStringLiteral("Traces done"))) << logged.join('|').toStdString();
     const std::vector<double> y = nlmdenioise(noisy, 4000, p);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Traces done\n");
     ASSERT_EQ(y.size(), noisy.size());
     double errNoisy = 0, errDenoised = 0;
     for (long long i = 0; i < n; ++i) {
@@ -198,9 +221,14 @@ TvnSamData ivRecording(const std::vector<double> &v, const std::vector<double> &
 TEST(IvCurve, TableOfMeansPerSweep)
 {
     const TvnSamData rec = ivRecording({2.5, 3.5, -0.5, 3.5}, {1, 2, 3, 4}, "a-very-long-unit-name-25c");
-    ::testing::internal::CaptureStdout();
-    const auto r = rec.ivcurve("Voltage", "Current", SampleRange{1, std::nullopt});
-    ::testing::internal::GetCapturedStdout();
+    std::optional<TvnSamData::IvResult> held;
+    const QStringList logged = loggedDuring([&] {
+        ::testing::internal::CaptureStdout();
+        held = rec.ivcurve("Voltage", "Current", SampleRange{1, std::nullopt});
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    });
+    EXPECT_TRUE(logged.contains(QStringLiteral("Voltage Current (1, None)"))) << logged.join('|').toStdString();
+    const auto &r = *held;
     ASSERT_TRUE(r.workbook);
     EXPECT_EQ(r.workbook->keys(), QStringList{"IV"});
     EXPECT_EQ(r.workbook->currentdataindex(), "IV");
