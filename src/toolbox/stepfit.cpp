@@ -669,21 +669,39 @@ struct TwoStateSums {
     double ss = 0;
 };
 
+// Where a column sits in a list of them.
+template <size_t K> constexpr size_t columnAt(const std::array<int, K> &cols, int col)
+{
+    size_t i = 0;
+    while (cols[i] != col)
+        ++i;
+    return i;
+}
+
 // Rows [begin, end) of one stretch in which step 1 is wholly before (0), in transit (1) or past
 // (2), and step 2 likewise; at least one of them in transit. Only the columns that are not zero
-// throughout are summed: mu and tau of a step in transit, a, and b (the column of ones). In transit
-// a step's exponential changes by the same factor from row to row, so it is taken by that factor
+// throughout are summed: mu and tau of a step in transit, a, and b (the column of ones, whose
+// products are the other columns' plain sums and, with itself, the count of rows). In transit a
+// step's exponential changes by the same factor from row to row, so it is taken by that factor
 // and afresh every kExpAnchor rows: a few roundings off the exponential itself, where slow edges
 // would otherwise cost one per row and step.
+//
+// The rows go a block of kExpAnchor at a time: first the block's columns and residuals, then
+// their sums one column's products at a time, each sum in kLanes running parts. The lanes keep
+// the additions independent and the few sums of one column fit the registers, so the compiler
+// keeps them there and can pair the lanes in vector instructions.
 template <int S1, int S2>
 void twoStateStretch(const double *data, double sign, double dt, const double *v, size_t begin, size_t end,
                      TwoStateSums &acc)
 {
     static_assert(S1 == 1 || S2 == 1);
-    constexpr size_t kExpAnchor = 32;
-    // the columns summed, in order: mu1, mu2, a, b, tau1, tau2 as far as they vary
-    constexpr int kCols = 2 + 2 * (S1 == 1) + 2 * (S2 == 1);
-    constexpr std::array<int, kCols> cols = [] {
+    constexpr size_t kExpAnchor = 32, kLanes = 4;
+    static_assert(kExpAnchor % kLanes == 0);
+    // the columns summed besides b, in order: mu1, mu2, a, tau1, tau2 as far as they vary; the
+    // residual follows them in the block
+    constexpr int kCols = 1 + 2 * (S1 == 1) + 2 * (S2 == 1);
+    constexpr int kPairs = kCols * (kCols + 1) / 2;
+    static constexpr std::array<int, kCols> cols = [] {
         std::array<int, kCols> c{};
         int n = 0;
         if (S1 == 1)
@@ -691,7 +709,6 @@ void twoStateStretch(const double *data, double sign, double dt, const double *v
         if (S2 == 1)
             c[size_t(n++)] = 1;
         c[size_t(n++)] = 2;
-        c[size_t(n++)] = 3;
         if (S1 == 1)
             c[size_t(n++)] = 4;
         if (S2 == 1)
@@ -701,57 +718,138 @@ void twoStateStretch(const double *data, double sign, double dt, const double *v
     const double mu1 = v[0], mu2 = v[1], a = v[2], b = v[3], tau1 = v[4], tau2 = v[5];
     const double inv1 = 1 / tau1, inv2 = 1 / tau2;
     const double r1 = S1 == 1 ? std::exp(-dt / tau1) : 0.0, r2 = S2 == 1 ? std::exp(-dt / tau2) : 0.0;
+    const double by1 = S1 == 1 ? std::exp(-double(kLanes) * dt / tau1) : 0.0;
+    const double by2 = S2 == 1 ? std::exp(-double(kLanes) * dt / tau2) : 0.0;
     constexpr double past1 = S1 == 2 ? 1.0 : 0.0, past2 = S2 == 2 ? 1.0 : 0.0;
-    double A[kCols][kCols] = {}, f[kCols] = {}, ss = 0;
-    double e1 = 0, e2 = 0;
-    for (size_t k = begin; k < end; ++k) {
-        const double t = double(k) * dt;
-        const bool anchor = (k - begin) % kExpAnchor == 0;
+    // per lane: the products of the columns (pairs in row order), their plain sums (the b
+    // column's products), their products with the residual, the residual's sum and its square
+    double sxx[kPairs][kLanes] = {}, sx[kCols][kLanes] = {}, sxr[kCols][kLanes] = {};
+    double sr[kLanes] = {}, srr[kLanes] = {};
+    // one block: its columns and residuals, zero in the rows past its end up to a whole lane
+    double x[kCols + 1][kExpAnchor];
+    double e1[kExpAnchor], e2[kExpAnchor];
+    // a step's exponentials over the block of rows from k0: the anchor, by the factor to the first
+    // lanes' rows, and by its kLanes-th power to each lane's next row
+    const auto exponentials = [&](double *e, size_t k0, double mu, double tau, double r, double by) {
+        double lane[kLanes];
+        lane[0] = std::exp(-((double(k0) * dt - mu) / tau));
+#pragma GCC unroll 8
+        for (size_t u = 1; u < kLanes; ++u)
+            lane[u] = lane[u - 1] * r;
+        for (size_t k = 0; k < kExpAnchor; k += kLanes)
+#pragma GCC unroll 8
+            for (size_t u = 0; u < kLanes; ++u) {
+                e[k + u] = lane[u];
+                lane[u] *= by;
+            }
+    };
+    // row u of the block from k0 into x, with the steps' Heaviside factors h1 and h2; kd is the
+    // row's number as a double and y its sample
+    const auto row = [&](size_t u, double kd, double y, double h1, double h2) __attribute__((always_inline))
+    {
+        const double t = kd * dt;
         double rise1 = past1, rise2 = past2;
-        double j[6] = {0, 0, 0, 1, 0, 0};
         if constexpr (S1 == 1) {
-            const double d = t - mu1;
-            e1 = anchor ? std::exp(-(d / tau1)) : e1 * r1;
-            const double h = d == 0 ? 0.5 : 1.0, q = a * h * e1 * inv1;
-            rise1 = h * (1 - e1);
-            j[0] = q;
-            j[4] = q * d * inv1;
+            const double d = t - mu1, q = a * h1 * e1[u] * inv1;
+            rise1 = h1 * (1 - e1[u]);
+            x[columnAt(cols, 0)][u] = q;
+            x[columnAt(cols, 4)][u] = q * d * inv1;
         }
         if constexpr (S2 == 1) {
-            const double d = t - mu2;
-            e2 = anchor ? std::exp(-(d / tau2)) : e2 * r2;
-            const double h = d == 0 ? 0.5 : 1.0, q = -a * h * e2 * inv2;
-            rise2 = h * (1 - e2);
-            j[1] = q;
-            j[5] = q * d * inv2;
+            const double d = t - mu2, q = -a * h2 * e2[u] * inv2;
+            rise2 = h2 * (1 - e2[u]);
+            x[columnAt(cols, 1)][u] = q;
+            x[columnAt(cols, 5)][u] = q * d * inv2;
         }
-        const double c = rise2 - rise1, r = a * c + b - sign * data[k];
-        j[2] = c;
-        ss += r * r;
+        const double c = rise2 - rise1;
+        x[columnAt(cols, 2)][u] = c;
+        x[kCols][u] = a * c + b - sign * y;
+    };
+    // the rows' numbers within a block: with the block's first, a sum of integers below 2^53, so
+    // the row's number exactly
+    static constexpr std::array<double, kExpAnchor> offsets = [] {
+        std::array<double, kExpAnchor> o{};
+        for (size_t u = 0; u < kExpAnchor; ++u)
+            o[u] = double(u);
+        return o;
+    }();
+    // A step's rows start where t - mu >= 0, so only in the stretch's first row can t == mu give
+    // its Heaviside factor the half.
+    const double first = double(begin) * dt;
+    const double h1 = S1 == 1 && first - mu1 == 0 ? 0.5 : 1.0, h2 = S2 == 1 && first - mu2 == 0 ? 0.5 : 1.0;
+    double y[kExpAnchor];
+    for (size_t k0 = begin; k0 < end; k0 += kExpAnchor) {
+        const size_t n = std::min(kExpAnchor, end - k0), padded = (n + kLanes - 1) / kLanes * kLanes;
+        if constexpr (S1 == 1)
+            exponentials(e1, k0, mu1, tau1, r1, by1);
+        if constexpr (S2 == 1)
+            exponentials(e2, k0, mu2, tau2, r2, by2);
+        // The whole block at once (a short one's samples padded), then its rows past the end cleared
+        // up to a whole lane; the sums stop there.
+        std::copy(data + k0, data + k0 + n, y);
+        std::fill(y + n, y + kExpAnchor, 0.0);
+        const double kd = double(std::int64_t(k0));
+        for (size_t u = 0; u < kExpAnchor; ++u)
+            row(u, kd + offsets[u], y[u], 1.0, 1.0);
+        if (k0 == begin && (h1 != 1 || h2 != 1))
+            row(0, kd, y[0], h1, h2);
+        for (size_t u = n; u < padded; ++u)
+#pragma GCC unroll 8
+            for (int i = 0; i <= kCols; ++i)
+                x[i][u] = 0;
+        const double *res = x[kCols];
+        for (size_t k = 0; k < padded; k += kLanes)
+#pragma GCC unroll 8
+            for (size_t u = 0; u < kLanes; ++u) {
+                sr[u] += res[k + u];
+                srr[u] += res[k + u] * res[k + u];
+            }
+        int p = 0;
+#pragma GCC unroll 8
         for (int i = 0; i < kCols; ++i) {
-            const double ji = j[cols[size_t(i)]];
-            f[i] += ji * r;
-            for (int l = i; l < kCols; ++l)
-                A[i][l] += ji * j[cols[size_t(l)]];
+            const double *xi = x[i];
+            for (size_t k = 0; k < padded; k += kLanes)
+#pragma GCC unroll 8
+                for (size_t u = 0; u < kLanes; ++u) {
+                    sx[i][u] += xi[k + u];
+                    sxr[i][u] += xi[k + u] * res[k + u];
+#pragma GCC unroll 8
+                    for (int l = i; l < kCols; ++l)
+                        sxx[p + l - i][u] += xi[k + u] * x[l][k + u];
+                }
+            p += kCols - i;
         }
     }
-    acc.ss += ss;
+    const auto total = [](const double *lane) {
+        double s = 0;
+#pragma GCC unroll 8
+        for (size_t u = 0; u < kLanes; ++u)
+            s += lane[u];
+        return s;
+    };
+    acc.ss += total(srr);
+    acc.f[3] += total(sr);
+    acc.A[3][3] += double(end - begin);
+    int p = 0;
     for (int i = 0; i < kCols; ++i) {
-        acc.f[cols[size_t(i)]] += f[i];
-        for (int l = i; l < kCols; ++l)
-            acc.A[cols[size_t(i)]][cols[size_t(l)]] += A[i][l];
+        const size_t ci = size_t(cols[size_t(i)]);
+        acc.f[ci] += total(sxr[i]);
+        (ci < 3 ? acc.A[ci][3] : acc.A[3][ci]) += total(sx[i]);
+        for (int l = i; l < kCols; ++l, ++p)
+            acc.A[ci][size_t(cols[size_t(l)])] += total(sxx[p]);
     }
 }
 
 // Rows [begin, end) where both steps are flat: the residual is level - y, the derivatives of a
-// and b the constants c and 1, the others zero. Four running sums side by side keep the adder
-// busy.
+// and b the constants c and 1, the others zero. Running sums side by side keep the adder busy.
 void twoStateFlat(const double *data, double sign, double level, double c, size_t begin, size_t end, TwoStateSums &acc)
 {
-    double sr[4] = {0, 0, 0, 0}, srr[4] = {0, 0, 0, 0};
+    constexpr size_t kLanes = 8;
+    double sr[kLanes] = {}, srr[kLanes] = {};
     size_t k = begin;
-    for (; k + 4 <= end; k += 4)
-        for (size_t u = 0; u < 4; ++u) {
+    for (; k + kLanes <= end; k += kLanes)
+#pragma GCC unroll 8
+        for (size_t u = 0; u < kLanes; ++u) {
             const double r = level - sign * data[k + u];
             sr[u] += r;
             srr[u] += r * r;
@@ -761,7 +859,12 @@ void twoStateFlat(const double *data, double sign, double level, double c, size_
         sr[0] += r;
         srr[0] += r * r;
     }
-    const double sumR = (sr[0] + sr[1]) + (sr[2] + sr[3]), sumRR = (srr[0] + srr[1]) + (srr[2] + srr[3]);
+    double sumR = 0, sumRR = 0;
+#pragma GCC unroll 8
+    for (size_t u = 0; u < kLanes; ++u) {
+        sumR += sr[u];
+        sumRR += srr[u];
+    }
     const double len = double(end - begin);
     acc.ss += sumRR;
     acc.A[2][2] += c * c * len;
@@ -1512,5 +1615,17 @@ std::int64_t eventEndIndex(std::span<const std::pair<double, std::int64_t>> dat,
             out = i + 1;
     return out;
 }
+
+namespace detail {
+double twoStateSums(std::span<const double> data, double sign, double dt, const double *v, double *G, double *g)
+{
+    return twoStateGram(data, sign, dt, v, G, g);
+}
+
+void twoStateJacobianRows(std::span<const double> data, double sign, double dt, const double *v, double *J, double *f)
+{
+    twoStateJacobian(data, sign, dt, v, J, f);
+}
+}  // namespace detail
 
 }  // namespace tvn::toolbox

@@ -104,4 +104,13 @@ template <typename A, typename B> std::vector<std::pair<A, B>> threadList(std::s
     return out;
 }
 
+namespace detail {
+// Test knobs for the two-state fit at v = (mu1, mu2, a, b, tau1, tau2) over sign * data: its sums
+// (J'J row-major into G, 6 x 6, and J'f into g; the sum of squares returned), taken over stretches
+// of rows in which each step keeps its state, and its Jacobian (column-major, m x 6) with the
+// residuals f, taken row by row; the sums of the one are those of the other.
+double twoStateSums(std::span<const double> data, double sign, double dt, const double *v, double *G, double *g);
+void twoStateJacobianRows(std::span<const double> data, double sign, double dt, const double *v, double *J, double *f);
+}  // namespace detail
+
 }  // namespace tvn::toolbox

@@ -248,6 +248,60 @@ TEST(GradientFit, FollowsTheStepRuleWithoutNaN)
     EXPECT_NEAR(e.s2[150], exact[150], 1e-3);
 }
 
+// The fit's sums over stretches of rows (exponentials carried from row to row, rows taken several
+// at a time) against the same sums of the Jacobian taken row by row with an exponential each:
+// stretches of every length from one row to many blocks, steps starting exactly on a sample
+// (where the step takes half), each step in transit alone or both, a step done before the other
+// starts, one still in transit at the window's end and one that grows.
+TEST(TwoStateFit, SumsOverStretchesAreThoseOfTheRows)
+{
+    struct Case {
+        const char *what;
+        size_t m;
+        double mu1, mu2, tau1, tau2;  // in samples
+    };
+    const Case cases[] = {
+        {"first step on a sample, slow, overlapping the second", 1001, 61, 400.4, 9.3, 3.1},
+        {"second step on a sample inside the first's transit", 777, 20.25, 150, 30, 2.2},
+        {"second step done before the first starts", 503, 300.7, 50, 4.4, 0.7},
+        {"transits of a row or two", 37, 7.5, 20, 0.05, 0.02},
+        {"still in transit at the end", 203, 10.5, 120.2, 30, 45},
+        {"a growing second step", 300, 40.1, 100.6, 5.5, -50},
+        {"stretches of every length around the lanes", 131, 3.3, 3.3 + 38 * 0.1 + 1, 0.1, 0.13},
+    };
+    const auto noise = testSignal(1001, 9);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> y(c.m);
+        for (size_t k = 0; k < c.m; ++k)
+            y[k] = 100 - (k > c.m / 4 && k < c.m / 2 ? 30 : 0) + noise[k];
+        for (const double sign : {1.0, -1.0}) {
+            const double v[6] = {c.mu1 * kDt, c.mu2 * kDt, 37, 99 * sign, c.tau1 * kDt, c.tau2 * kDt};
+            double G[36], g[6];
+            const double ss = detail::twoStateSums(y, sign, kDt, v, G, g);
+            std::vector<double> J(c.m * 6), f(c.m);
+            detail::twoStateJacobianRows(y, sign, kDt, v, J.data(), f.data());
+            long double refG[6][6] = {}, refg[6] = {}, refss = 0;
+            for (size_t k = 0; k < c.m; ++k) {
+                refss += (long double)f[k] * f[k];
+                for (size_t i = 0; i < 6; ++i) {
+                    refg[i] += (long double)J[i * c.m + k] * f[k];
+                    for (size_t l = 0; l < 6; ++l)
+                        refG[i][l] += (long double)J[i * c.m + k] * J[l * c.m + k];
+                }
+            }
+            EXPECT_NEAR(ss, double(refss), 1e-12 * double(refss));
+            for (size_t i = 0; i < 6; ++i) {
+                SCOPED_TRACE(i);
+                const double scale = std::sqrt(double(refG[i][i]));
+                EXPECT_NEAR(g[i], double(refg[i]), 1e-12 * scale * std::sqrt(double(refss)));
+                for (size_t l = 0; l < 6; ++l)
+                    EXPECT_NEAR(G[i * 6 + l], double(refG[i][l]), 1e-12 * scale * std::sqrt(double(refG[l][l])));
+            }
+        }
+    }
+}
+
 TEST(TwoStateFit, SharpStepsMatchReferenceLevels)
 {
     TVN_REQUIRE_PYTHON_MODULES("lmfit", "numpy");
