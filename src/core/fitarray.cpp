@@ -545,22 +545,48 @@ FitLayer FitLayerWriter::finish()
             inOrder = inOrder && r.values >= last;
             last = r.values;
         }
-    out.curves.reserve(size_t(curveRows));
+    // Each run's values are copied to their place on every core, a few blocks at a time: the new
+    // pages are first touched side by side, and in order the blocks read are let go after each turn.
+    struct Piece {
+        qsizetype from, to, count;  // a stretch of one block, and where it goes
+    };
+    std::vector<Piece> pieces;
+    qsizetype at = 0;
     for (const auto &[first, r] : m_runs) {
         FitLayer::Run run = r;
         if (r.values >= 0) {
-            run.values = qsizetype(out.curves.size());
+            run.values = at;
             for (qsizetype v = r.values, end = r.values + (r.end - r.first); v < end;) {
-                const qsizetype block = v / kBlock, inBlock = v % kBlock, count = std::min(end - v, kBlock - inBlock);
-                const double *from = m_blocks[size_t(block)].get() + inBlock;
-                out.curves.insert(out.curves.end(), from, from + count);
+                const qsizetype count = std::min(end - v, kBlock - v % kBlock);
+                pieces.push_back({v, at, count});
+                at += count;
                 v += count;
             }
-            if (inOrder)
-                for (qsizetype block = r.values / kBlock; block-- > 0 && m_blocks[size_t(block)];)
-                    m_blocks[size_t(block)].reset();
         }
         out.runs.push_back(run);
+    }
+    out.curves.resize(size_t(curveRows));
+    adviseHugePages(out.curves.data(), out.curves.size() * sizeof(double));
+    constexpr qsizetype kBlocksPerTurn = 2;
+    for (std::size_t p0 = 0; p0 < pieces.size();) {
+        std::size_t p1 = pieces.size();
+        if (inOrder) {
+            const qsizetype endBlock = pieces[p0].from / kBlock + kBlocksPerTurn;
+            p1 = p0;
+            while (p1 < pieces.size() && pieces[p1].from / kBlock < endBlock)
+                ++p1;
+        }
+        parallelFor(p1 - p0, std::max<std::size_t>(1, twoPiecesPerThread(p1 - p0)), [&](std::size_t a, std::size_t b) {
+            for (std::size_t k = p0 + a; k < p0 + b; ++k) {
+                const Piece &c = pieces[k];
+                std::memcpy(out.curves.data() + c.to, m_blocks[size_t(c.from / kBlock)].get() + c.from % kBlock,
+                            size_t(c.count) * sizeof(double));
+            }
+        });
+        if (inOrder && p1 < pieces.size())
+            for (qsizetype block = pieces[p1].from / kBlock; block-- > 0 && m_blocks[size_t(block)];)
+                m_blocks[size_t(block)].reset();
+        p0 = p1;
     }
     m_runs.clear();
     m_blocks.clear();

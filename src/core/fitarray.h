@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "base/memory.h"
 #include "frame/column.h"
 #include "frame/frame.h"
 
@@ -39,7 +40,8 @@ struct FitLayer {
     std::shared_ptr<const std::vector<double>> held;  // Held: one value per row
     std::shared_ptr<const FitBackground> computed;    // Computed: one value per row, made when read
     std::vector<Run> runs;                            // in row order, disjoint, none empty
-    std::vector<double> curves;
+    // filled whole before read: growing it sets no values
+    std::vector<double, UnsetAllocator<double>> curves;
 
     // Bytes of its own beyond a held or computed background (runs and curve values).
     qint64 ownBytes() const { return qint64(runs.size() * sizeof(Run) + curves.size() * sizeof(double)); }
@@ -64,7 +66,8 @@ public:
     FitLayer finish();
 
     // Curve values are kept in blocks of this many, in the order written: no buffer grows by
-    // doubling, and finish() lets blocks go as it copies them out. A block's pages count only once
+    // doubling, and finish() copies them out on every core two blocks at a time, letting each go
+    // once copied. A block's pages count only once
     // written, and blocks this large go back to the system when let go.
     static constexpr qsizetype kBlock = qsizetype(1) << 22;
 

@@ -13,26 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/memory.h"
+
 namespace tvn::fit {
 
-using Vec = std::vector<double>;
+using tvn::UnsetAllocator;
 
-// An allocator whose default-made elements are left unset (an explicit value still sets them).
-template <class T> struct UnsetAllocator : std::allocator<T> {
-    template <class U> struct rebind {
-        using other = UnsetAllocator<U>;
-    };
-    UnsetAllocator() = default;
-    template <class U> UnsetAllocator(const UnsetAllocator<U> &) noexcept {}
-    template <class U> void construct(U *p) noexcept(std::is_nothrow_default_constructible_v<U>)
-    {
-        ::new (static_cast<void *>(p)) U;
-    }
-    template <class U, class... Args> void construct(U *p, Args &&...args)
-    {
-        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
-    }
-};
+using Vec = std::vector<double>;
 
 // Long buffers a fit writes whole before it reads them (residuals, model curves, copies of the
 // data): growing one leaves its new values unset, so a million points cost no pass of zeros.
