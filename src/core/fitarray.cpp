@@ -534,27 +534,21 @@ FitLayer FitLayerWriter::finish()
     out.held = std::move(m_layer.held);
     out.computed = std::move(m_layer.computed);
     out.runs.reserve(m_runs.size());
-    // curve values that later writes covered are left behind; where the runs read the values in
-    // the order they were written (a detector writing event after event), the blocks behind the
-    // one being read are let go at once, so the values are not held twice
-    qsizetype curveRows = 0, last = 0;
-    bool inOrder = true;
-    for (const auto &[first, r] : m_runs)
-        if (r.values >= 0) {
-            curveRows += r.end - r.first;
-            inOrder = inOrder && r.values >= last;
-            last = r.values;
-        }
-    // Each run's values are copied to their place on every core, a few blocks at a time: the new
-    // pages are first touched side by side, and in order the blocks read are let go after each turn.
+    // Curve values that later writes covered are left behind. Each run's values are copied to their
+    // place on every core, a few blocks at a time, so the new pages are first touched side by side;
+    // where the runs read the values in the order they were written (a detector writing event after
+    // event), the blocks read are let go after each turn, so the values are not held twice.
     struct Piece {
         qsizetype from, to, count;  // a stretch of one block, and where it goes
     };
     std::vector<Piece> pieces;
-    qsizetype at = 0;
+    qsizetype at = 0, last = 0;
+    bool inOrder = true;
     for (const auto &[first, r] : m_runs) {
         FitLayer::Run run = r;
         if (r.values >= 0) {
+            inOrder = inOrder && r.values >= last;
+            last = r.values;
             run.values = at;
             for (qsizetype v = r.values, end = r.values + (r.end - r.first); v < end;) {
                 const qsizetype count = std::min(end - v, kBlock - v % kBlock);
@@ -565,7 +559,7 @@ FitLayer FitLayerWriter::finish()
         }
         out.runs.push_back(run);
     }
-    out.curves.resize(size_t(curveRows));
+    out.curves.resize(size_t(at));
     adviseHugePages(out.curves.data(), out.curves.size() * sizeof(double));
     constexpr qsizetype kBlocksPerTurn = 2;
     for (std::size_t p0 = 0; p0 < pieces.size();) {
@@ -576,7 +570,7 @@ FitLayer FitLayerWriter::finish()
             while (p1 < pieces.size() && pieces[p1].from / kBlock < endBlock)
                 ++p1;
         }
-        parallelFor(p1 - p0, std::max<std::size_t>(1, twoPiecesPerThread(p1 - p0)), [&](std::size_t a, std::size_t b) {
+        parallelFor(p1 - p0, twoPiecesPerThread(p1 - p0), [&](std::size_t a, std::size_t b) {
             for (std::size_t k = p0 + a; k < p0 + b; ++k) {
                 const Piece &c = pieces[k];
                 std::memcpy(out.curves.data() + c.to, m_blocks[size_t(c.from / kBlock)].get() + c.from % kBlock,

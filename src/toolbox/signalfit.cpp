@@ -427,18 +427,16 @@ std::size_t SignalFit::heldBytes(const NdArray &trace, std::vector<const void *>
     if (s.isLayer) {
         bytes += std::size_t(s.layer->ownBytes());
         // the detector's columns share one pre-filtered trace, held or computed: counted once
-        const void *held = s.layer->held.get();
-        if (s.layer->background == FitLayer::Background::Held && held &&
-            std::find(seenHeld.begin(), seenHeld.end(), held) == seenHeld.end()) {
-            seenHeld.push_back(held);
-            bytes += s.layer->held->size() * sizeof(double);
-        }
-        const void *computed = s.layer->computed.get();
-        if (s.layer->background == FitLayer::Background::Computed && computed &&
-            std::find(seenHeld.begin(), seenHeld.end(), computed) == seenHeld.end()) {
-            seenHeld.push_back(computed);
-            bytes += std::size_t(s.layer->computed->heldBytes());
-        }
+        const auto once = [&](const void *shared, auto size) {
+            if (shared && std::find(seenHeld.begin(), seenHeld.end(), shared) == seenHeld.end()) {
+                seenHeld.push_back(shared);
+                bytes += std::size_t(size());
+            }
+        };
+        if (s.layer->background == FitLayer::Background::Held)
+            once(s.layer->held.get(), [&] { return s.layer->held->size() * sizeof(double); });
+        if (s.layer->background == FitLayer::Background::Computed)
+            once(s.layer->computed.get(), [&] { return s.layer->computed->heldBytes(); });
     } else if (s.array.buffer() != trace.buffer() || trace.isNull()) {
         bytes += std::size_t(s.array.nbytes());
     }
