@@ -75,9 +75,15 @@ Sheetgrid::EditResult Sheetgrid::removeRows(const QVariantList &existrows)
 
 Sheetgrid::EditResult Sheetgrid::deletenanrows()
 {
-    // dropna by a mask of complete rows, which is also what an undo step keeps
+    // dropna by a mask of complete rows, which is also what an undo step keeps; few dropped rows
+    // are cut out of runs of kept cells (the labels are made again below)
     std::vector<std::uint8_t> keep = ops::completeRows(data());
-    Frame kept = data().filterRows(keep);
+    const std::vector<qsizetype> dropped = ops::droppedRows(keep);
+    const qsizetype n = data().rowCount();
+    Frame kept = qsizetype(dropped.size()) * 16 <= n
+                     ? Frame(Column::withoutRows(data().columnList(), dropped), data().columns(),
+                             Index::range(n - qsizetype(dropped.size())))
+                     : data().filterRows(keep);
     ChangeScope scope(m_changes);
     traceRows(m_changes, data(), kept, RowTrace::Kind::Filtered, {}, std::move(keep));
     data() = std::move(kept);

@@ -145,9 +145,7 @@ void SheetRecord::settle()
         } else if (traced && m_trace.kind == RowTrace::Kind::Filtered &&
                    qsizetype(m_trace.keep.size()) == before.rowCount()) {
             m_kind = DataKind::RemovedRows;
-            for (std::size_t r = 0; r < m_trace.keep.size(); ++r)
-                if (!m_trace.keep[r])
-                    m_rows.push_back(qsizetype(r));
+            m_rows = ops::droppedRows(m_trace.keep);
             m_removed = before.takeRows(m_rows);
             m_index = before.index();
         } else if (sameLabels && before.rowCount() == after.rowCount() && sameIndex(before.index(), after.index())) {
@@ -284,33 +282,15 @@ void SheetRecord::swapData(Sheetgrid &s)
     case DataKind::RemovedRows: {
         Frame &live = *s.m_dfdata;
         if (m_applied) {
-            // merge the removed rows back in at their old positions
-            const qsizetype kept = live.rowCount(), n = kept + qsizetype(m_rows.size());
-            std::vector<qsizetype> from(static_cast<std::size_t>(n));
-            std::size_t next = 0;
-            qsizetype k = 0;
-            for (qsizetype r = 0; r < n; ++r) {
-                if (next < m_rows.size() && m_rows[next] == r)
-                    from[std::size_t(r)] = kept + qsizetype(next++);
-                else
-                    from[std::size_t(r)] = k++;
-            }
-            std::vector<Column> cols;
-            cols.reserve(std::size_t(live.columnCount()));
-            for (qsizetype c = 0; c < live.columnCount(); ++c) {
-                const Column parts[2] = {live.column(c), m_removed.column(c)};
-                cols.push_back(Column::concat(parts).take(from));
-            }
-            Frame back(std::move(cols), live.columns(), std::exchange(m_index, live.index()));
+            // the removed rows go back in at their old positions, the kept ones copied in runs
+            Frame back(Column::withRowsAt(live.columnList(), m_rows, m_removed.columnList()), live.columns(),
+                       std::exchange(m_index, live.index()));
             live = std::move(back);
             m_removed = Frame();
         } else {
-            std::vector<std::uint8_t> keep(std::size_t(live.rowCount()), 1);
-            for (qsizetype r : m_rows)
-                keep[std::size_t(r)] = 0;
             m_removed = live.takeRows(m_rows);
-            Frame after = live.filterRows(keep);
-            after.setIndex(std::exchange(m_index, live.index()));
+            Frame after(Column::withoutRows(live.columnList(), m_rows), live.columns(),
+                        std::exchange(m_index, live.index()));
             live = std::move(after);
         }
         break;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <QDateTime>
 
@@ -1168,6 +1169,204 @@ Column Column::concat(std::span<const Column> parts)
     }
     }
     return Column(out);
+}
+
+namespace {
+
+// The cells of a column of fixed-size cells as bytes (no data for object cells).
+struct FixedCells {
+    const std::byte *data = nullptr;
+    std::size_t width = 0;
+};
+
+FixedCells fixedCellsOf(const ColumnData &p)
+{
+    switch (p.type) {
+    case DType::Float64:
+        return {reinterpret_cast<const std::byte *>(p.doubles().data()), sizeof(double)};
+    case DType::Int64:
+    case DType::DateTime64:
+        return {reinterpret_cast<const std::byte *>(p.i.data()), sizeof(int64_t)};
+    case DType::Bool:
+        return {reinterpret_cast<const std::byte *>(p.b.data()), sizeof(uint8_t)};
+    case DType::Category:
+        return {reinterpret_cast<const std::byte *>(p.c.data()), sizeof(int32_t)};
+    default:
+        return {};
+    }
+}
+
+// A column of p's type and categories with n cells left unwritten; *cells is where they start.
+ColumnData *unwrittenLike(const ColumnData &p, std::size_t n, std::byte **cells)
+{
+    auto *out = new ColumnData;
+    out->type = p.type;
+    out->cats = p.cats;
+    switch (p.type) {
+    case DType::Float64:
+        out->f = uninitialisedCells<double>(n);
+        *cells = reinterpret_cast<std::byte *>(out->f.data());
+        break;
+    case DType::Int64:
+    case DType::DateTime64:
+        out->i = uninitialisedCells<int64_t>(n);
+        *cells = reinterpret_cast<std::byte *>(out->i.data());
+        break;
+    case DType::Bool:
+        out->b = uninitialisedCells<uint8_t>(n);
+        *cells = reinterpret_cast<std::byte *>(out->b.data());
+        break;
+    default:
+        out->c = uninitialisedCells<int32_t>(n);
+        *cells = reinterpret_cast<std::byte *>(out->c.data());
+        break;
+    }
+    return out;
+}
+
+// One result column of a splice, filled piece by piece.
+struct SpliceTask {
+    const std::byte *from = nullptr, *insert = nullptr;
+    std::byte *to = nullptr;
+    std::size_t width = 0, rows = 0;  // rows of the result
+};
+
+// Rows of a result one thread writes at a time: whole huge pages of 8-byte cells.
+constexpr std::size_t kSplicePiece = std::size_t(1) << 18;
+
+// body(task, begin, end) over every piece of every task, on every core once the work is long.
+template <typename F> void forSplicePieces(const std::vector<SpliceTask> &tasks, F &&body)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;  // (task, first row)
+    std::size_t cells = 0;
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+        cells += tasks[t].rows;
+        for (std::size_t b = 0; b < tasks[t].rows; b += kSplicePiece)
+            pieces.emplace_back(t, b);
+    }
+    const std::size_t grain = cells < detail::kParallelFrom ? std::max<std::size_t>(pieces.size(), 1) : 1;
+    parallelFor(pieces.size(), grain, [&](std::size_t b, std::size_t e) {
+        for (std::size_t k = b; k < e; ++k) {
+            const auto [t, first] = pieces[k];
+            body(tasks[t], first, std::min(tasks[t].rows, first + kSplicePiece));
+        }
+    });
+}
+
+void checkAscending(std::span<const qsizetype> rows, qsizetype size)
+{
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        if (rows[k] < 0 || rows[k] >= size || (k > 0 && rows[k] <= rows[k - 1]))
+            throw IndexError(QStringLiteral("row %1 is out of order or out of bounds for axis 0 with size %2")
+                                 .arg(rows[k])
+                                 .arg(size));
+}
+
+}  // namespace
+
+std::vector<Column> Column::withoutRows(std::span<const Column> columns, std::span<const qsizetype> removed)
+{
+    std::vector<Column> out(columns.size());
+    std::vector<SpliceTask> tasks;
+    std::optional<std::vector<uint8_t>> mask;  // for object columns, made once
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const ColumnData &p = *columns[c].d.constData();
+        const qsizetype n = p.size();
+        checkAscending(removed, n);
+        const FixedCells cells = fixedCellsOf(p);
+        if (cells.width == 0) {
+            if (!mask) {
+                mask.emplace(std::size_t(n), uint8_t(1));
+                for (qsizetype r : removed)
+                    (*mask)[std::size_t(r)] = 0;
+            }
+            out[c] = columns[c].filter(*mask);
+            continue;
+        }
+        SpliceTask task;
+        task.from = cells.data;
+        task.width = cells.width;
+        task.rows = std::size_t(n) - removed.size();
+        out[c] = Column(unwrittenLike(p, task.rows, &task.to));
+        tasks.push_back(task);
+    }
+    const std::size_t r = removed.size();
+    // Result row o comes from row o + j, j the removed rows whose key (row - its rank, the result
+    // row it would have been) is o or less.
+    auto key = [&](std::size_t j) { return std::size_t(removed[j]) - j; };
+    forSplicePieces(tasks, [&](const SpliceTask &t, std::size_t b, std::size_t e) {
+        std::size_t lo = 0, hi = r;
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (key(mid) <= b)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        std::size_t j = lo;
+        for (std::size_t o = b; o < e;) {
+            const std::size_t end = j < r ? std::min(e, key(j)) : e;
+            std::memcpy(t.to + o * t.width, t.from + (o + j) * t.width, (end - o) * t.width);
+            o = end;
+            while (j < r && key(j) <= o)
+                ++j;
+        }
+    });
+    return out;
+}
+
+std::vector<Column> Column::withRowsAt(std::span<const Column> kept, std::span<const qsizetype> at,
+                                       std::span<const Column> inserted)
+{
+    if (kept.size() != inserted.size())
+        throw ValueError(
+            QStringLiteral("%1 columns to put %2 columns of rows into").arg(kept.size()).arg(inserted.size()));
+    std::vector<Column> out(kept.size());
+    std::vector<SpliceTask> tasks;
+    const std::size_t r = at.size();
+    for (std::size_t c = 0; c < kept.size(); ++c) {
+        const ColumnData &p = *kept[c].d.constData(), &q = *inserted[c].d.constData();
+        if (std::size_t(q.size()) != r)
+            throw ValueError(QStringLiteral("%1 rows to put at %2 places").arg(q.size()).arg(r));
+        const qsizetype n = p.size() + qsizetype(r);
+        checkAscending(at, n);
+        const FixedCells cells = fixedCellsOf(p), other = fixedCellsOf(q);
+        const bool sameCategories =
+            p.type != DType::Category || p.cats == q.cats || kept[c].categories().equals(inserted[c].categories());
+        if (cells.width == 0 || other.width == 0 || p.type != q.type || !sameCategories) {
+            // object cells and mixed types: the concatenation (common type) in the merged order
+            std::vector<qsizetype> from(static_cast<std::size_t>(n));
+            std::size_t next = 0;
+            qsizetype k = 0;
+            for (qsizetype row = 0; row < n; ++row)
+                from[std::size_t(row)] = next < r && at[next] == row ? p.size() + qsizetype(next++) : k++;
+            const Column parts[2] = {kept[c], inserted[c]};
+            out[c] = concat(parts).take(from, RowBounds{0, n > 0 ? n - 1 : 0});
+            continue;
+        }
+        SpliceTask task;
+        task.from = cells.data;
+        task.insert = other.data;
+        task.width = cells.width;
+        task.rows = std::size_t(n);
+        out[c] = Column(unwrittenLike(p, task.rows, &task.to));
+        tasks.push_back(task);
+    }
+    forSplicePieces(tasks, [&](const SpliceTask &t, std::size_t b, std::size_t e) {
+        std::size_t j = std::size_t(std::lower_bound(at.begin(), at.end(), qsizetype(b)) - at.begin());
+        for (std::size_t o = b; o < e;) {
+            if (j < r && std::size_t(at[j]) == o) {
+                std::memcpy(t.to + o * t.width, t.insert + j * t.width, t.width);
+                ++j;
+                ++o;
+                continue;
+            }
+            const std::size_t end = j < r ? std::min(e, std::size_t(at[j])) : e;
+            std::memcpy(t.to + o * t.width, t.from + (o - j) * t.width, (end - o) * t.width);
+            o = end;
+        }
+    });
+    return out;
 }
 
 QVariantList Column::toList() const

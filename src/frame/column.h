@@ -139,6 +139,17 @@ public:
     Column filter(std::span<const uint8_t> mask, const detail::MaskPlan &plan) const;
     // Concatenation with pandas' common type (commonType).
     static Column concat(std::span<const Column> parts);
+    // Row splices of many columns at once, each result a new column. Columns of fixed-size cells
+    // are copied in runs on every core, each piece of a result written (and its fresh pages first
+    // touched) by one thread; object cells take the per-column paths.
+    // The cells without the rows `removed` (ascending, distinct; IndexError for a row outside a
+    // column).
+    static std::vector<Column> withoutRows(std::span<const Column> columns, std::span<const qsizetype> removed);
+    // The reverse: kept[c]'s cells in order, with inserted[c]'s cells at the result's rows `at`
+    // (ascending, distinct, one per inserted cell); a column and its insert of other dtypes meet
+    // in their common type, as concat.
+    static std::vector<Column> withRowsAt(std::span<const Column> kept, std::span<const qsizetype> at,
+                                          std::span<const Column> inserted);
 
     QVariantList toList() const;
     // pandas' Series.equals: same dtype, size and cells, missing equal to missing.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include <QHash>
@@ -258,6 +259,22 @@ std::vector<std::uint8_t> completeRows(const Frame &frame)
         }
     });
     return keep;
+}
+
+std::vector<qsizetype> droppedRows(std::span<const std::uint8_t> keep)
+{
+    // the dropped rows are usually few: a byte search skips the kept runs
+    std::vector<qsizetype> rows;
+    const std::uint8_t *begin = keep.data(), *end = begin + keep.size(), *at = begin;
+    while (at < end) {
+        const void *zero = std::memchr(at, 0, std::size_t(end - at));
+        if (!zero)
+            break;
+        at = static_cast<const std::uint8_t *>(zero);
+        rows.push_back(qsizetype(at - begin));
+        ++at;
+    }
+    return rows;
 }
 
 Frame dropnaRows(const Frame &frame)

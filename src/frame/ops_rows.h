@@ -25,6 +25,8 @@ Frame dropRowLabels(const Frame &frame, const QVariantList &labels);
 // Per row, 1 where no column holds a missing cell (pandas isna), one pass over every column's
 // cells, on several threads once long.
 std::vector<std::uint8_t> completeRows(const Frame &frame);
+// The positions where a mask of kept rows is 0, ascending.
+std::vector<qsizetype> droppedRows(std::span<const std::uint8_t> keep);
 // dropna(axis=0, how="any").
 Frame dropnaRows(const Frame &frame);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include <QDateTime>
 
@@ -447,4 +448,102 @@ TEST(Column, LongTakesAndFiltersMatchAPlainLoop)
     check(mask, false);
     check(std::vector<uint8_t>(size_t(n), 0), true);
     check(std::vector<uint8_t>(size_t(n), 1), true);
+}
+
+TEST(Column, RowSplicesEqualAFilterAndPutTheRowsBack)
+{
+    // Long enough that the pieces run on several threads and cross piece borders (2^18 rows).
+    constexpr qsizetype n = 700'003;
+    ColumnVector<double> x(n);
+    ColumnVector<int64_t> y(n), t(n);
+    ColumnVector<uint8_t> b(n);
+    ColumnVector<int32_t> codes(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        x[size_t(i)] = i % 11 == 0 ? NaN : double(i) * 0.25;
+        y[size_t(i)] = i * 3;
+        t[size_t(i)] = i % 13 == 0 ? Column::kNaT : i;
+        b[size_t(i)] = i % 3 == 0;
+        codes[size_t(i)] = int32_t(i % 4) - 1;
+    }
+    std::vector<QVariant> objects(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        objects[size_t(i)] = i % 5 == 0 ? QVariant() : QVariant(QString::number(i));
+    const std::vector<Column> columns{Column::fromDoubles(std::move(x)),
+                                      Column::fromInt64(std::move(y)),
+                                      Column::fromDateTimes(std::move(t)),
+                                      Column::fromBools(std::move(b)),
+                                      Column::fromCategories(std::move(codes), Column::fromValues({"a", "b", "c"})),
+                                      Column::fromObjects(std::move(objects))};
+
+    struct Case {
+        const char *name;
+        std::vector<qsizetype> removed;
+    };
+    std::vector<qsizetype> scattered, runs;
+    for (qsizetype i = 7; i < n; i += 1009)
+        scattered.push_back(i);
+    for (qsizetype border : {qsizetype(1) << 18, qsizetype(2) << 18})
+        for (qsizetype i = border - 3; i < border + 3; ++i)
+            runs.push_back(i);
+    std::vector<qsizetype> every(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        every[size_t(i)] = i;
+    const std::vector<Case> cases = {
+        {"none", {}},
+        {"first and last", {0, n - 1}},
+        {"scattered", scattered},
+        {"runs across piece borders", runs},
+        {"every row", every},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> mask(size_t(n), 1);
+        for (qsizetype r : c.removed)
+            mask[size_t(r)] = 0;
+        const std::vector<Column> kept = Column::withoutRows(columns, c.removed);
+        ASSERT_EQ(kept.size(), columns.size());
+        std::vector<Column> removedCells;
+        for (size_t k = 0; k < columns.size(); ++k) {
+            SCOPED_TRACE(columns[k].dtypeName().toStdString());
+            const Column expected = columns[k].filter(mask);
+            EXPECT_EQ(kept[k].dtype(), expected.dtype());
+            EXPECT_TRUE(kept[k].equals(expected));
+            removedCells.push_back(columns[k].take(c.removed));
+        }
+        const std::vector<Column> back = Column::withRowsAt(kept, c.removed, removedCells);
+        for (size_t k = 0; k < columns.size(); ++k) {
+            SCOPED_TRACE(columns[k].dtypeName().toStdString());
+            EXPECT_EQ(back[k].dtype(), columns[k].dtype());
+            EXPECT_TRUE(back[k].equals(columns[k]));
+        }
+    }
+    // NaN payloads come through bit for bit
+    EXPECT_EQ(std::memcmp(Column::withoutRows(std::vector<Column>{columns[0]}, scattered)[0].doubles().data(),
+                          columns[0]
+                              .filter([&] {
+                                  std::vector<uint8_t> m(size_t(n), 1);
+                                  for (qsizetype r : scattered)
+                                      m[size_t(r)] = 0;
+                                  return m;
+                              }())
+                              .doubles()
+                              .data(),
+                          size_t(n - qsizetype(scattered.size())) * sizeof(double)),
+              0);
+
+    // Put back into another dtype: the common type, as a concatenation
+    const std::vector<Column> mixed =
+        Column::withRowsAt(std::vector<Column>{Column::fromValues({1, 2, 3})}, std::vector<qsizetype>{0, 2},
+                           std::vector<Column>{Column::fromValues({0.5, 1.5})});
+    EXPECT_EQ(mixed[0].dtype(), DType::Float64);
+    EXPECT_EQ(mixed[0].toList(), (QVariantList{0.5, 1.0, 1.5, 2.0, 3.0}));
+
+    // Rows out of order or outside the column are refused
+    for (const std::vector<qsizetype> &bad : {std::vector<qsizetype>{3, 2}, std::vector<qsizetype>{1, 1},
+                                              std::vector<qsizetype>{-1}, std::vector<qsizetype>{n}}) {
+        EXPECT_THROW((void)Column::withoutRows(columns, bad), IndexError);
+    }
+    EXPECT_THROW((void)Column::withRowsAt(std::vector<Column>{Column::fromValues({1.0})}, std::vector<qsizetype>{5},
+                                          std::vector<Column>{Column::fromValues({2.0})}),
+                 IndexError);
 }
