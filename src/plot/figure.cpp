@@ -25,6 +25,7 @@
 #include "plot/polar.h"
 #include "plot/rcparams.h"
 #include "plot/svgmarkers.h"
+#include "plot/svgtidy.h"
 
 namespace tvn::plot {
 
@@ -751,7 +752,7 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
                 Renderer r(&p, rw, rh, 72.0, true);
                 draw(r);
                 p.end();
-                QByteArray text = markers.substitute(svg.data());
+                QByteArray text = markers.substitute(tidySvg(svg.data()));
                 static const QRegularExpression size(QStringLiteral("<svg([^>]*?) width=\"[^\"]*\" height=\"[^\"]*\""));
                 const QRegularExpressionMatch m = size.match(QString::fromLatin1(text.left(4096)));
                 if (m.hasMatch()) {

@@ -755,6 +755,14 @@ void Renderer::drawPath(const QPainterPath &path, const GraphicsContext &gc, con
     }
     QTransform flip(1, 0, 0, -1, 0, m_h);
     const QPainterPath p = flip.map(path);
+    if (m_vector && stroked && gc.hatch.isEmpty() && fill.isValid() && fill.alpha() > 0) {
+        // a file holds a patch with fill and edge as one element
+        m_p->setPen(makePen(gc));
+        m_p->setBrush(fill);
+        m_p->drawPath(p);
+        m_p->restore();
+        return;
+    }
     if (fill.isValid() && fill.alpha() > 0 && !filled)
         m_p->fillPath(p, fill);
     if (!gc.hatch.isEmpty())
@@ -772,6 +780,21 @@ void Renderer::drawMark(double x, double y, double dx0, double dy0, double dx1, 
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
     if (m_vector) {
+        SvgMarkerScope *svg = SvgMarkerScope::forPainter(m_p);
+        if (svg && !m_clipDevice && !gc.clip && gc.dashes.empty() && gc.linewidth > 0 && gc.color.alpha() > 0) {
+            // one definition per mark, placed at every tick, as the reference writes tick marks
+            SvgMarkerBatch b;
+            SvgMarkerLook look;
+            look.outline.moveTo(dx0, -dy0);
+            look.outline.lineTo(dx1, -dy1);
+            look.pen = makePen(gc);
+            b.looks.push_back(std::move(look));
+            b.points.emplace_back(QPointF(x, m_h - y), 0);
+            m_p->save();
+            svg->place(m_p, std::move(b));
+            m_p->restore();
+            return;
+        }
         const double px[2] = {x + dx0, x + dx1}, py[2] = {y + dy0, y + dy1};
         drawPolyline(px, py, 2, gc);
         return;
@@ -1273,6 +1296,20 @@ Bbox Renderer::drawText(double x, double y, const QString &text, const FontPrope
     QTransform textFrame;
     textFrame.translate(x, m_h - y);
     textFrame.rotate(-rotation);
+    if (lay.runs.size() > 1 && m_vector) {
+        if (SvgMarkerScope *svg = SvgMarkerScope::forPainter(m_p)) {
+            // runs of one text (maths, lines) are one element, as the reference writes them
+            SvgTextBatch t;
+            t.frame = textFrame * base;
+            t.color = color;
+            for (const TextRun &r : lay.runs)
+                t.spans.push_back({r.text, r.font, QPointF(bx + r.x, -(by + r.y))});
+            m_p->save();
+            svg->placeText(m_p, std::move(t));
+            m_p->restore();
+            return box;
+        }
+    }
     m_p->save();
     m_p->setClipping(false);
     m_p->setRenderHint(QPainter::Antialiasing, true);

@@ -13,7 +13,7 @@ namespace {
 thread_local SvgMarkerScope *t_scope = nullptr;
 
 // Placeholders sit far left of any page, at whole numbers the generator prints exactly.
-constexpr double kPlaceholderX = -99999;
+constexpr double kPlaceholderX = -99999, kTextPlaceholderX = -99998;
 
 QString num(double v)
 {
@@ -78,6 +78,31 @@ QString strokeAttrs(const QPen &pen)
     return s;
 }
 
+// One <text> holding each run as a <tspan> with its font and place.
+QString textElement(const SvgTextBatch &t)
+{
+    const QTransform &f = t.frame;
+    const bool moves = f.type() <= QTransform::TxTranslate;
+    QString s = QStringLiteral("<text xml:space=\"preserve\"%1 stroke=\"none\"").arg(colorAttrs("fill", t.color));
+    if (!moves)
+        s += QStringLiteral(" transform=\"matrix(%1,%2,%3,%4,%5,%6)\"")
+                 .arg(num(f.m11()), num(f.m12()), num(f.m21()), num(f.m22()), num(f.dx()), num(f.dy()));
+    s += QLatin1Char('>');
+    for (const SvgTextSpan &span : t.spans) {
+        const QPointF at = moves ? f.map(span.at) : span.at;
+        const QFont &font = span.font;
+        s += QStringLiteral("<tspan x=\"%1\" y=\"%2\" font-family=\"%3\" font-size=\"%4\"")
+                 .arg(num(at.x()), num(at.y()), font.family().toHtmlEscaped(), num(font.pointSizeF()));
+        if (font.weight() != QFont::Normal)
+            s += QStringLiteral(" font-weight=\"%1\"").arg(int(font.weight()));
+        if (font.style() != QFont::StyleNormal)
+            s += font.style() == QFont::StyleItalic ? QStringLiteral(" font-style=\"italic\"")
+                                                    : QStringLiteral(" font-style=\"oblique\"");
+        s += QLatin1Char('>') + span.text.toHtmlEscaped() + QStringLiteral("</tspan>");
+    }
+    return s + QStringLiteral("</text>");
+}
+
 }  // namespace
 
 SvgMarkerScope::SvgMarkerScope() : m_saved(t_scope)
@@ -96,14 +121,12 @@ SvgMarkerScope *SvgMarkerScope::forPainter(QPainter *painter)
     return engine && engine->type() == QPaintEngine::SVG ? t_scope : nullptr;
 }
 
-void SvgMarkerScope::place(QPainter *painter, SvgMarkerBatch batch)
+void SvgMarkerScope::placeholder(QPainter *painter, double x, double id)
 {
-    const double id = double(m_batches.size());
-    m_batches.push_back(std::move(batch));
     QPainterPath p;
-    p.moveTo(kPlaceholderX, id);
-    p.lineTo(kPlaceholderX + 1, id);
-    p.lineTo(kPlaceholderX + 1, id + 1);
+    p.moveTo(x, id);
+    p.lineTo(x + 1, id);
+    p.lineTo(x + 1, id + 1);
     p.closeSubpath();
     painter->setClipping(false);
     painter->setPen(Qt::NoPen);
@@ -111,11 +134,23 @@ void SvgMarkerScope::place(QPainter *painter, SvgMarkerBatch batch)
     painter->drawPath(p);
 }
 
+void SvgMarkerScope::place(QPainter *painter, SvgMarkerBatch batch)
+{
+    m_batches.push_back(std::move(batch));
+    placeholder(painter, kPlaceholderX, double(m_batches.size() - 1));
+}
+
+void SvgMarkerScope::placeText(QPainter *painter, SvgTextBatch batch)
+{
+    m_texts.push_back(std::move(batch));
+    placeholder(painter, kTextPlaceholderX, double(m_texts.size() - 1));
+}
+
 QByteArray SvgMarkerScope::substitute(const QByteArray &svg) const
 {
-    if (m_batches.empty())
+    if (m_batches.empty() && m_texts.empty())
         return svg;
-    static const QRegularExpression placeholder(QStringLiteral("<path [^>]*d=\"M-99999,(\\d+) [^\"]*\"/>"));
+    static const QRegularExpression placeholder(QStringLiteral("<path [^>]*d=\"M-(99999|99998),(\\d+) [^\"]*\"/>"));
     const QString text = QString::fromUtf8(svg);
     QString out;
     out.reserve(text.size());
@@ -123,11 +158,16 @@ QByteArray SvgMarkerScope::substitute(const QByteArray &svg) const
     qsizetype at = 0;
     for (auto it = placeholder.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        const std::size_t k = m.captured(1).toULongLong();
-        if (k >= m_batches.size())
+        const std::size_t k = m.captured(2).toULongLong();
+        const bool isText = m.captured(1) == QLatin1String("99998");
+        if (k >= (isText ? m_texts.size() : m_batches.size()))
             continue;
         out += QStringView(text).mid(at, m.capturedStart() - at);
         at = m.capturedEnd();
+        if (isText) {
+            out += textElement(m_texts[k]);
+            continue;
+        }
         const SvgMarkerBatch &b = m_batches[k];
         auto define = [&](const QPainterPath &path) {
             const QString d = pathData(path);
@@ -152,36 +192,50 @@ QByteArray SvgMarkerScope::substitute(const QByteArray &svg) const
                            .arg(num(c.x()), num(c.y()), num(c.width()), num(c.height()));
             clip = QStringLiteral(" clip-path=\"url(#tvnc%1)\"").arg(slot->second);
         }
-        out += QStringLiteral("<g%1>\n").arg(clip);
-        // consecutive points of one look share a group carrying the look, the uses inherit it
-        std::size_t open = b.looks.size();
-        int outline = 0, part = 0;
-        bool split = false;
-        QString filled;
-        for (const auto &[p, li] : b.points) {
-            if (li >= b.looks.size())
+        // a marker's uses at one point; a half-filled marker: its filled part, then its outline.
+        // A look shared by a run of points sits on a group around them, a lone point carries it.
+        auto uses = [&](const QPointF &p, const SvgMarkerLook &look, bool ownLook) {
+            const bool split = !look.fillPart.isEmpty() && look.fill.isValid() && look.fill.alpha() > 0;
+            const int outline = define(look.outline), part = split ? define(look.fillPart) : outline;
+            const QString xy = QStringLiteral(" x=\"%1\" y=\"%2\"").arg(num(p.x()), num(p.y()));
+            if (split)
+                out += QStringLiteral("<use xlink:href=\"#tvnm%1\"%2%3 stroke=\"none\"/>\n")
+                           .arg(part)
+                           .arg(xy, colorAttrs("fill", look.fill));
+            const QString own =
+                ownLook ? colorAttrs("fill", split ? QColor() : look.fill) + strokeAttrs(look.pen) : QString();
+            out += QStringLiteral("<use xlink:href=\"#tvnm%1\"%2%3/>\n").arg(outline).arg(xy, own);
+        };
+        if (!clip.isEmpty())
+            out += QStringLiteral("<g%1>\n").arg(clip);
+        const std::size_t n = b.points.size();
+        for (std::size_t i = 0; i < n;) {
+            const std::size_t li = b.points[i].second;
+            std::size_t j = i + 1;
+            while (j < n && b.points[j].second == li)
+                ++j;
+            if (li >= b.looks.size()) {
+                i = j;
                 continue;
+            }
             const SvgMarkerLook &look = b.looks[li];
-            if (li != open) {
-                if (open != b.looks.size())
-                    out += QStringLiteral("</g>\n");
-                open = li;
-                split = !look.fillPart.isEmpty() && look.fill.isValid() && look.fill.alpha() > 0;
-                outline = define(look.outline);
-                part = split ? define(look.fillPart) : outline;
-                filled = colorAttrs("fill", look.fill) + QStringLiteral(" stroke=\"none\"");
+            if (j - i == 1) {
+                uses(b.points[i].first, look, true);
+            } else {
+                const bool split = !look.fillPart.isEmpty() && look.fill.isValid() && look.fill.alpha() > 0;
+                define(look.outline);  // defined before the group opens
+                if (split)
+                    define(look.fillPart);
                 out += QStringLiteral("<g%1>\n").arg(colorAttrs("fill", split ? QColor() : look.fill) +
                                                      strokeAttrs(look.pen));
+                for (std::size_t k = i; k < j; ++k)
+                    uses(b.points[k].first, look, false);
+                out += QStringLiteral("</g>\n");
             }
-            const QString xy = QStringLiteral(" x=\"%1\" y=\"%2\"").arg(num(p.x()), num(p.y()));
-            // a half-filled marker: its filled part, then its outline
-            if (split)
-                out += QStringLiteral("<use xlink:href=\"#tvnm%1\"%2%3/>\n").arg(part).arg(xy, filled);
-            out += QStringLiteral("<use xlink:href=\"#tvnm%1\"%2/>\n").arg(outline).arg(xy);
+            i = j;
         }
-        if (open != b.looks.size())
+        if (!clip.isEmpty())
             out += QStringLiteral("</g>\n");
-        out += QStringLiteral("</g>");
     }
     out += QStringView(text).mid(at);
     return out.toUtf8();

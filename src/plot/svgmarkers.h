@@ -9,11 +9,14 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QPointF>
 #include <QRectF>
+#include <QString>
+#include <QTransform>
 
 namespace tvn::plot {
 
@@ -36,6 +39,18 @@ struct SvgMarkerBatch {
     std::optional<QRectF> clip;                           // device coordinates
 };
 
+// Text laid out in several runs (maths, lines), written as one <text> with a <tspan> per run.
+struct SvgTextSpan {
+    QString text;
+    QFont font;
+    QPointF at;  // the run's baseline start in the text's frame
+};
+struct SvgTextBatch {
+    QTransform frame;  // text frame to device
+    QColor color;
+    std::vector<SvgTextSpan> spans;
+};
+
 class SvgMarkerScope {
 public:
     SvgMarkerScope();
@@ -49,9 +64,12 @@ public:
     static SvgMarkerScope *forPainter(QPainter *painter);
     // Keeps the batch and paints its placeholder (no pen, no clip: the caller restores the state).
     void place(QPainter *painter, SvgMarkerBatch batch);
+    void placeText(QPainter *painter, SvgTextBatch batch);
 
 private:
+    void placeholder(QPainter *painter, double x, double id);
     std::vector<SvgMarkerBatch> m_batches;
+    std::vector<SvgTextBatch> m_texts;
     SvgMarkerScope *m_saved;
 };
 

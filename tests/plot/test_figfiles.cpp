@@ -50,15 +50,40 @@ struct Band {
     QString d;
 };
 
-// The filled, unstroked paths of an SVG text with their fill colours.
+// The filled, unstroked paths of an SVG text with their fill colours, the fill and stroke set on
+// the path or on the groups around it.
 std::vector<Band> filledPaths(const QString &svg)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "<g fill=\"(#[0-9a-f]{6})\" fill-opacity=\"1\" stroke=\"none\"[^>]*>\\s*<path [^>]*d=\"([^\"]*)\""));
+    static const QRegularExpression tag(QStringLiteral("<g\\b([^>]*)>|</g>|<path\\b([^>]*)/>"));
+    static const QRegularExpression fillAttr(QStringLiteral("\\bfill=\"([^\"]*)\""));
+    static const QRegularExpression strokeAttr(QStringLiteral("\\bstroke=\"([^\"]*)\""));
+    static const QRegularExpression dAttr(QStringLiteral("\\bd=\"([^\"]*)\""));
+    struct State {
+        QString fill, stroke;
+    };
+    std::vector<State> stack{{QStringLiteral("none"), QStringLiteral("none")}};
+    auto apply = [](State s, const QString &attrs) {
+        if (const auto m = fillAttr.match(attrs); m.hasMatch())
+            s.fill = m.captured(1);
+        if (const auto m = strokeAttr.match(attrs); m.hasMatch())
+            s.stroke = m.captured(1);
+        return s;
+    };
     std::vector<Band> out;
-    for (auto it = re.globalMatch(svg); it.hasNext();) {
+    for (auto it = tag.globalMatch(svg); it.hasNext();) {
         const auto m = it.next();
-        out.push_back({m.captured(1), m.captured(2)});
+        if (m.captured(0).startsWith(QLatin1String("</g"))) {
+            if (stack.size() > 1)
+                stack.pop_back();
+        } else if (m.captured(0).startsWith(QLatin1String("<g"))) {
+            stack.push_back(apply(stack.back(), m.captured(1)));
+        } else {
+            const State s = apply(stack.back(), m.captured(2));
+            const auto d = dAttr.match(m.captured(2));
+            if (s.fill.startsWith(QLatin1Char('#')) && s.fill.size() == 7 && s.stroke == QLatin1String("none") &&
+                d.hasMatch())
+                out.push_back({s.fill, d.captured(1)});
+        }
     }
     return out;
 }
@@ -321,6 +346,10 @@ std::unique_ptr<Figure> markerFigure(int n)
     ScatterOptions so;
     so.cValues = a;
     ax->scatter(a, std::vector<double>(b.rbegin(), b.rend()), so);
+    // no tick marks: they are uses of their own
+    tvn::Dict noTicks;
+    noTicks.insert("length", 0.0);
+    ax->tickParams("both", "both", noTicks);
     return fig;
 }
 
