@@ -272,9 +272,16 @@ void AxesImage::draw(Renderer &r)
     // One output pixel per device pixel; vector output gets the resolution of a raster figure.
     const double mag = r.isVector() ? std::max(1.0, rc().number("figure.dpi") / r.dpi()) : 1.0;
     const double H = r.height();
-    const double X0 = std::floor(area.x0 * mag), X1 = std::ceil(area.x1 * mag);
-    const double Y0 = std::floor((H - area.y1) * mag), Y1 = std::ceil((H - area.y0) * mag);
-    const double w = X1 - X0, h = Y1 - Y0;
+    // Raster output covers whole device pixels; vector output has whole image pixels over the
+    // exact area, so none of them lies outside the image (an opaque image needs no mask).
+    const bool exact = r.isVector();
+    const double X0 = exact ? area.x0 * mag : std::floor(area.x0 * mag);
+    const double X1 = exact ? area.x1 * mag : std::ceil(area.x1 * mag);
+    const double Y0 = exact ? (H - area.y1) * mag : std::floor((H - area.y1) * mag);
+    const double Y1 = exact ? (H - area.y0) * mag : std::ceil((H - area.y0) * mag);
+    const double w = exact ? std::max(1.0, std::ceil(X1 - X0 - 1e-6)) : X1 - X0;
+    const double h = exact ? std::max(1.0, std::ceil(Y1 - Y0 - 1e-6)) : Y1 - Y0;
+    const double stepX = (X1 - X0) / w, stepY = (Y1 - Y0) / h;
     if (w * h > 2.5e8)
         throw ValueError(QStringLiteral("the image of %1 x %2 pixels is too large to draw").arg(w).arg(h));
     // Nearest value per output column and row: the display-to-data map is separable, so one
@@ -285,12 +292,12 @@ void AxesImage::draw(Renderer &r)
     // the position of each output column and row in cell units (NaN outside the image)
     std::vector<double> colPos(static_cast<std::size_t>(w)), rowPos(static_cast<std::size_t>(h));
     for (std::size_t i = 0; i < colPos.size(); ++i) {
-        const double xd = inv->map({(X0 + double(i) + 0.5) / mag, ymid}).x();
+        const double xd = inv->map({(X0 + (double(i) + 0.5) * stepX) / mag, ymid}).x();
         const double u = (xd - left) / (right - left);
         colPos[i] = u >= 0 && u < 1 ? u * m_cols : NAN;
     }
     for (std::size_t j = 0; j < rowPos.size(); ++j) {
-        const double yd = inv->map({xmid, H - (Y0 + double(j) + 0.5) / mag}).y();
+        const double yd = inv->map({xmid, H - (Y0 + (double(j) + 0.5) * stepY) / mag}).y();
         const double u = upper ? (yd - top) / (bottom - top) : (yd - bottom) / (top - bottom);
         rowPos[j] = u >= 0 && u < 1 ? u * m_rows : NAN;
     }

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "plot/axes.h"
+#include "plot/pathsnap.h"
 #include "plot/rcparams.h"
 
 namespace tvn::plot {
@@ -495,8 +496,17 @@ void PolyCollection::draw(Renderer &r)
             continue;
         }
         QPainterPath p = mapPath(polyPath(poly, true), transform());
-        r.drawPath(snapToPixels(p, r, gc.linewidth), gc, fc);
+        QPainterPath drawn = snapToPixels(p, r, gc.linewidth);
+        // The reference draws a lone polygon of one face and one edge colour as a marker at the
+        // origin, which sets an outline that does not snap half a pixel right and down on raster
+        // output (a violin, a filled density).
         const QRectF b = p.boundingRect();
+        const bool asMarker = m_polys.size() == 1 && fcs.size() == 1 && fcs[0].a > 0 && ecs.size() == 1 &&
+                              ecs[0].a > 0 && m_linewidths.size() == 1 && gc.dashes.empty() && b.width() < r.width() &&
+                              b.height() < r.height();
+        if (asMarker && !r.isVector() && !snapsToPixels(p))
+            drawn.translate(0.5, -0.5);
+        r.drawPath(drawn, gc, fc);
         ext = ext.unite({b.left(), b.top(), b.right(), b.bottom()});
         m_display.push_back(std::move(p));
     }

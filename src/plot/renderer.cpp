@@ -196,6 +196,7 @@ constexpr std::size_t kSimplifyChunk = 1 << 16;   // points simplified together 
 constexpr double kSimplifyTolerance = 1.0 / 9.0;  // device pixels
 constexpr int kChunk = 1 << 16;
 constexpr int kPiece = 16;
+constexpr int kWholeLine = 1024;             // vertices of a thin line stroked in one piece
 constexpr std::size_t kBandVertices = 8192;  // fewer vertices are stroked on the calling thread
 
 // Streams vertices and merges runs that stay within `tol` of the direction set by the run's
@@ -349,9 +350,10 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
 {
     if (n == 0 || gc.linewidth <= 0 || gc.color.alpha() == 0)
         return Bbox::null();
-    // Short paths of only horizontal and vertical segments (ticks, grid lines, spines, reference
-    // lines) are snapped to the pixel grid on raster output so that thin lines stay crisp.
-    if (!m_vector && n >= 2 && n <= 64) {
+    // Paths of only horizontal and vertical segments (ticks, grid lines, spines, reference lines,
+    // steps) up to the reference's 1024 vertices are snapped to the pixel grid on raster output
+    // so that thin lines stay crisp.
+    if (!m_vector && n >= 2 && n <= 1024) {
         std::vector<double> sx(n), sy(n);
         for (std::size_t i = 0; i < n; ++i) {
             sx[i] = m.m11() * xin[i] + m.m21() * yin[i] + m.dx();
@@ -592,9 +594,13 @@ void Renderer::strokePieces(const std::vector<QPointF> &v, const GraphicsContext
             return;
         }
     }
+    // A piece repeats the segment before it so that the joint gets its join, which paints that
+    // segment's antialiased rim twice: on thin lines (and a collection's, which are short) that
+    // shows as dark beads along the line, so these are stroked in long pieces.
+    const qsizetype pieceLength = oneLine && pen.widthF() > 1.5 ? kPiece : kWholeLine;
     auto strokeRange = [&](QPainter &p, std::size_t begin, std::size_t end) {
         QPolygonF piece;
-        piece.reserve(kPiece);
+        piece.reserve(pieceLength);
         auto flush = [&]() {
             if (piece.size() > 1)
                 p.drawPolyline(piece);
@@ -608,7 +614,7 @@ void Renderer::strokePieces(const std::vector<QPointF> &v, const GraphicsContext
                 continue;
             }
             piece << v[i];
-            if (piece.size() >= kPiece) {
+            if (piece.size() >= pieceLength) {
                 const QPointF a = piece[piece.size() - 2], b = piece.back();
                 flush();
                 piece << a << b;
@@ -742,8 +748,18 @@ void Renderer::fillPolygon(const double *x, const double *y, std::size_t n, cons
     f.fill(*img, qPremultiply(fill.rgba()), rule == Qt::WindingFill ? FillRule::NonZero : FillRule::EvenOdd);
 }
 
-void Renderer::drawPath(const QPainterPath &path, const GraphicsContext &gc, const QColor &fill)
+void Renderer::drawPath(const QPainterPath &path, const GraphicsContext &gcIn, const QColor &fill)
 {
+    // A file states no clip for a path that lies well inside its clip box (each facet of a 3-D
+    // surface would restate it).
+    GraphicsContext gc = gcIn;
+    if (m_vector && gc.clip && !m_clipDevice && gc.hatch.isEmpty()) {
+        const double pad = 2 * pointsToPixels(gc.linewidth) + 1;
+        const QRectF b = path.boundingRect().adjusted(-pad, -pad, pad, pad);
+        const Bbox &c = *gc.clip;
+        if (b.left() >= c.xmin() && b.right() <= c.xmax() && b.top() >= c.ymin() && b.bottom() <= c.ymax())
+            gc.clip.reset();
+    }
     m_p->save();
     applyClip(gc);
     m_p->setRenderHint(QPainter::Antialiasing, gc.antialiased);
@@ -1368,6 +1384,22 @@ void Renderer::fillRect(const Bbox &b, const QColor &c)
     m_p->restore();
 }
 
+namespace {
+
+bool opaque(const QImage &img)
+{
+    const QImage argb = img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(row[x]) != 255)
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void Renderer::drawImage(const Bbox &b, const QImage &img, const GraphicsContext &gc)
 {
     if (img.isNull())
@@ -1378,6 +1410,13 @@ void Renderer::drawImage(const Bbox &b, const QImage &img, const GraphicsContext
     m_p->setRenderHint(QPainter::Antialiasing, false);
     // PDF output would otherwise embed the image as JPEG and blur every cell edge
     m_p->setRenderHint(QPainter::LosslessImageRendering, true);
+    if (m_vector && img.hasAlphaChannel() && opaque(img)) {
+        // an opaque image is written without a mask
+        m_p->drawImage(QRectF(QPointF(b.xmin(), m_h - b.ymax()), QPointF(b.xmax(), m_h - b.ymin())),
+                       img.convertToFormat(QImage::Format_RGB32));
+        m_p->restore();
+        return;
+    }
     m_p->drawImage(QRectF(QPointF(b.xmin(), m_h - b.ymax()), QPointF(b.xmax(), m_h - b.ymin())), img);
     m_p->restore();
 }

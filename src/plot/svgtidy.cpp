@@ -113,14 +113,15 @@ QByteArray leanElement(const QByteArray &element, bool outerEvenOdd)
 QByteArray fold(const QByteArray &element, const Attrs &group)
 {
     qsizetype nameEnd = 1;
-    while (nameEnd < element.size() && element[nameEnd] != ' ' && element[nameEnd] != '\n' &&
-           element[nameEnd] != '>' && element[nameEnd] != '/')
+    while (nameEnd < element.size() && element[nameEnd] != ' ' && element[nameEnd] != '\n' && element[nameEnd] != '>' &&
+           element[nameEnd] != '/')
         ++nameEnd;
     const qsizetype tagEnd = element.indexOf('>');
     if (tagEnd < 0)
         return {};
-    const Attrs own = parseAttrs(QByteArrayView(element).sliced(nameEnd, tagEnd - nameEnd).chopped(
-        tagEnd > 0 && element[tagEnd - 1] == '/' ? 1 : 0));
+    const Attrs own = parseAttrs(QByteArrayView(element)
+                                     .sliced(nameEnd, tagEnd - nameEnd)
+                                     .chopped(tagEnd > 0 && element[tagEnd - 1] == '/' ? 1 : 0));
     Attrs add;
     for (const auto &[k, v] : group) {
         if (!find(own, k))
@@ -197,9 +198,8 @@ QByteArray tidySvg(const QByteArray &svg)
             }
         }
         // the marker and text placeholders are replaced whole, their state is not needed
-        const bool placeholders = std::all_of(starts.begin(), starts.end(), [&](qsizetype k) {
-            return g.content.mid(k, 120).contains("d=\"M-9999");
-        });
+        const bool placeholders = std::all_of(
+            starts.begin(), starts.end(), [&](qsizetype k) { return g.content.mid(k, 120).contains("d=\"M-9999"); });
         if (g.attrs.empty() || placeholders) {
             for (std::size_t k = 0; k < starts.size(); ++k)
                 out += element(k) + '\n';

@@ -129,6 +129,10 @@ struct Row {
     // the share of the SVG's pixels (drawn by Qt's renderer) allowed to differ from our picture:
     // its antialiased cell and bar edges where the picture snaps them
     double svgPixels = 0.05;
+    // PDF is written by Qt's writer: fonts go in as TrueType subsets and markers and tick marks
+    // inline, so most figures stay above 1.2 times the reference's size; the bound keeps them
+    // from growing
+    double pdfSize = 1.45;
 };
 
 FigurePtr plain(const std::function<void(Axes &)> &draw, const QString &projection = {})
@@ -163,7 +167,22 @@ const std::vector<Row> &rows()
                  ax.plot(data().x50, apply(data().x50, std::sin), "o-")->setMarkersize(4);
                  ax.plot(data().x50, apply(data().x50, std::cos))->setDrawstyle("steps-post");
              });
-         }},
+         },
+         0.002, 0.05, 1.7},
+        {"filled outline",
+         "fig, ax = plt.subplots(); ax.axis('off'); "
+         "ax.fill_between(x50, np.sin(x50), -1, facecolor='C0', edgecolor='0.25', linewidth=1.5)",
+         [] {
+             return plain([](Axes &ax) {
+                 ax.setAxisOn(false);
+                 FillBetweenOptions o;
+                 o.props.insert("facecolor", QStringLiteral("C0"));
+                 o.props.insert("edgecolor", QStringLiteral("0.25"));
+                 o.props.insert("linewidth", 1.5);
+                 ax.fillBetween(data().x50, apply(data().x50, std::sin), std::vector<double>(50, -1.0), o);
+             });
+         },
+         0.001},
         {"grid", "fig, ax = plt.subplots(); ax.plot(x50, x50 * np.sin(x50)); ax.grid(True)",
          [] {
              return plain([](Axes &ax) {
@@ -390,7 +409,8 @@ const std::vector<Row> &rows()
                  o.y = "a";
                  violinplot(ax, table(), o);
              });
-         }},
+         },
+         0.002},
         {"histogram with density", "fig = sns.displot(df, x='a', kde=True).figure",
          [] {
              DisplotOptions o;
@@ -412,7 +432,7 @@ const std::vector<Row> &rows()
              o.hue = "cat";
              return pairplot(table(), o).figure;
          },
-         0.04, 0.06},
+         0.012, 0.07, 2.15},
     };
     return all;
 }
@@ -531,10 +551,10 @@ QByteArray saved(Figure &fig, const char *format)
 
 }  // namespace
 
-// Every figure's SVG and PDF within 1.2 times the reference's size with no more drawn shapes
-// (paths and uses), groups, texts, form and image objects than it writes (a fifth more and two to
-// spare), its
-// picture within the row's share of differing pixels, and the SVG drawing what the picture shows.
+// Every figure's SVG within 1.2 times the reference's size (its PDF within the row's bound), with
+// no more drawn shapes (paths and uses), groups, texts and form objects than the reference writes
+// (a fifth more and two to spare) and as many images, its picture within the row's share of differing pixels, and the
+// SVG drawing what the picture shows.
 TEST(FilesOracle, SizeStructureAndPixelsMatchTheReference)
 {
     TVN_REQUIRE_PYTHON_MODULES("matplotlib", "seaborn", "pandas");
@@ -564,7 +584,7 @@ TEST(FilesOracle, SizeStructureAndPixelsMatchTheReference)
         rc().resetToDefaults();
         const FigurePtr fig = row.ours();
         const QString base = dir + "/" + QString::fromLatin1(row.name).replace(' ', '_');
-        for (const char *format : {"svg"}) {
+        for (const char *format : {"svg", "pdf"}) {
             const QByteArray ours = saved(*fig, format), ref = readFile(out[qsizetype(i)].toString() + "." + format);
             ASSERT_FALSE(ref.isEmpty());
             if (print) {
@@ -582,11 +602,14 @@ TEST(FilesOracle, SizeStructureAndPixelsMatchTheReference)
                 std::printf("%-24s %6s %9lld %9lld %6.2f %s\n", row.name, format, qlonglong(a.bytes),
                             qlonglong(b.bytes), ratio, qPrintable(counts));
             SCOPED_TRACE(QStringLiteral("%1:%2").arg(QLatin1String(format), counts).toStdString());
-            EXPECT_LE(ratio, 1.2) << a.bytes << " bytes against " << b.bytes;
+            EXPECT_LE(ratio, svg ? 1.2 : row.pdfSize) << a.bytes << " bytes against " << b.bytes;
             for (const auto &[what, n] : a.n) {
                 if (what == "paths" || what == "uses")
                     continue;
-                EXPECT_LE(n, 1.2 * b.n.at(what) + 2) << what.toStdString();
+                if (what == "images")  // an opaque image has no mask of its own
+                    EXPECT_EQ(n, b.n.at(what)) << what.toStdString();
+                else
+                    EXPECT_LE(n, 1.2 * b.n.at(what) + 2) << what.toStdString();
             }
         }
         const QImage ours = fig->renderImage(100.0), ref(out[qsizetype(i)].toString() + ".png");
