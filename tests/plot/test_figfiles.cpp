@@ -16,7 +16,6 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSvgRenderer>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +24,7 @@
 #include "plot/contour.h"
 #include "plot/figure.h"
 #include "plot/rcparams.h"
+#include "svgimage.h"
 
 using namespace tvn::plot;
 
@@ -115,13 +115,8 @@ double signedArea(const std::vector<QPointF> &p)
 
 QImage renderSvg(const QString &svg, QSize size)
 {
-    QSvgRenderer r(svg.toUtf8());
-    EXPECT_TRUE(r.isValid());
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    r.render(&p);
-    p.end();
+    const QImage img = tvn::plottest::svgImage(svg.toUtf8(), size);
+    EXPECT_FALSE(img.isNull());
     return img;
 }
 

@@ -14,9 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QRegularExpression>
-#include <QSvgRenderer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -36,6 +34,7 @@
 #include "plot/polar.h"
 #include "plot/rcparams.h"
 #include "plot/statplot.h"
+#include "svgimage.h"
 
 using namespace tvn::plot;
 using namespace tvn::plot::stat;
@@ -530,17 +529,6 @@ double differingShare(const QImage &a, const QImage &b)
     return double(differing) / (double(x.width()) * x.height());
 }
 
-QImage renderSvg(const QByteArray &svg, QSize size)
-{
-    QSvgRenderer r(svg);
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    r.render(&p);
-    p.end();
-    return img;
-}
-
 QByteArray saved(Figure &fig, const char *format)
 {
     QBuffer buf;
@@ -618,7 +606,7 @@ TEST(FilesOracle, SizeStructureAndPixelsMatchTheReference)
             ours.save(base + ".png");
         const double share = differingShare(ours, ref);
         EXPECT_LE(share, row.pixels) << "pixels differing from the reference's";
-        const double drawn = differingShare(renderSvg(saved(*fig, "svg"), ours.size()), ours);
+        const double drawn = differingShare(tvn::plottest::svgImage(saved(*fig, "svg"), ours.size()), ours);
         EXPECT_LE(drawn, row.svgPixels) << "pixels of the SVG differing from the picture";
         if (print)
             std::printf("%-24s pixels %.4f of the reference's differ, %.4f of the SVG's\n", row.name, share, drawn);
