@@ -136,6 +136,14 @@ void SvgMarkerScope::placeholder(QPainter *painter, double x, double id)
 
 void SvgMarkerScope::place(QPainter *painter, SvgMarkerBatch batch)
 {
+    // the batch is in device units before the painter's own move (a tight save's shift)
+    const QTransform t = painter->transform();
+    if (!t.isIdentity()) {
+        for (auto &[p, look] : batch.points)
+            p = t.map(p);
+        if (batch.clip)
+            batch.clip = t.mapRect(*batch.clip);
+    }
     m_batches.push_back(std::move(batch));
     placeholder(painter, kPlaceholderX, double(m_batches.size() - 1));
 }

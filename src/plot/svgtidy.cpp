@@ -174,7 +174,10 @@ QByteArray tidySvg(const QByteArray &svg)
             groups.push_back(std::move(g));
     }
 
+    // text runs are placed by <tspan> positions, which the tiny profile the generator declares
+    // does not have
     QByteArray out = svg.left(outerTagEnd + 1);
+    out.replace(" version=\"1.2\" baseProfile=\"tiny\"", " version=\"1.1\"");
     out += '\n';
     out.reserve(svg.size());
     for (const Group &g : groups) {

@@ -391,3 +391,32 @@ TEST(FigureFiles, MarkersAreDefinedOnceAndUsed)
     const qsizetype twice = markerFigure(2 * n)->svgText().toUtf8().size();
     EXPECT_LT(double(twice - svg.toUtf8().size()) / (4 * n), 100.0);
 }
+
+// A tight save draws the figure shifted to the kept corner: markers and tick marks placed after
+// the painter's writer move with it, so the file draws what the cropped picture shows.
+TEST(FigureFiles, TightFilesPlaceMarksWhereThePictureDoes)
+{
+    rc().resetToDefaults();
+    const std::unique_ptr<Figure> shown = markerFigure(100);
+    Figure &fig = *shown;
+    Axes *ax = fig.axes().front();
+    SaveOptions o;
+    o.bboxInches = "tight";
+    o.format = "svg";
+    const QString svg = QString::fromUtf8(fig.saveToBuffer(o));
+    o.format = "png";
+    o.dpi = 144;
+    QImage raster;
+    ASSERT_TRUE(raster.loadFromData(fig.saveToBuffer(o), "PNG"));
+    // in blocks of 4 x 4 pixels inside the axes, moved by the crop (as the marker test compares)
+    auto blocks = [](const QImage &img) {
+        return img.scaled(img.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const Bbox crop = fig.tightBboxInches(72).padded(rc().number("savefig.pad_inches"));
+    const double k = 36.0 / 72, s = 72.0 / fig.dpi();  // points to block pixels, pixels to points
+    const Bbox w{ax->windowBox().x0 * s, ax->windowBox().y0 * s, ax->windowBox().x1 * s, ax->windowBox().y1 * s};
+    const Bbox inside =
+        Bbox{(w.x0 - crop.x0 * 72) * k, (w.y0 - crop.y0 * 72) * k, (w.x1 - crop.x0 * 72) * k, (w.y1 - crop.y0 * 72) * k}
+            .padded(-2);
+    EXPECT_LT(differingShare(blocks(renderSvg(svg, raster.size())), blocks(raster), inside), 0.08);
+}
