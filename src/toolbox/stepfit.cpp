@@ -1157,15 +1157,6 @@ void multiStateJacobian(std::span<const double> edat, std::span<const double> ts
     }
 }
 
-double polarity(std::span<const double> data)
-{
-    double s = 0;
-    for (double v : data)
-        s += v;
-    const double mean = data.empty() ? std::nan("") : s / double(data.size());
-    return mean > 0 ? 1.0 : mean < 0 ? -1.0 : mean == 0 ? 0.0 : std::nan("");
-}
-
 std::vector<double> timeAxis(size_t n, double dt)
 {
     std::vector<double> t(n);
@@ -1304,10 +1295,8 @@ MultiStateResult Adept::fit_adept()
 
 MultiStateResult Adept::fit(bool bounded)
 {
-    const double sign = polarity(m_data);
-    std::vector<double> edat(m_data.size());
-    for (size_t i = 0; i < edat.size(); ++i)
-        edat[i] = sign * m_data[i];
+    // fitted as they are, in the units of the start values (see fit_adept2)
+    const std::vector<double> &edat = m_data;
     m_ts = timeAxis(m_data.size(), m_dt);
     const int n = nStates();
     if (!bounded) {
@@ -1475,7 +1464,9 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
     const size_t n = data.size();
     if (adept2CannotStart(n, i0))
         return unstartedAdept2(n, dt, i0, estart, eend, deltaI, inittime, signalRMS, temp_base_std, progressindex);
-    const double sign = polarity(data);
+    // The samples are fitted as they are: the start values are in their units, and a trace whose
+    // open level lies below zero (baseline-subtracted) is not turned over.
+    const double sign = 1.0;
     std::array<double, 6> x{double(estart) * dt, double(std::int64_t(n) - estart - eend) * dt, deltaI, i0, dt, dt};
     struct {
         std::span<const double> data;
@@ -1538,11 +1529,10 @@ TwoStateResult gradientFitAdept2(std::span<const double> data, double dt, double
     constexpr float kTol = 1e-7f;
     constexpr int kIters = 10;
     const size_t n = data.size();
-    const float sign = float(polarity(data));
     std::vector<float> x(n), y(n);
     for (size_t i = 0; i < n; ++i) {
         x[i] = float(double(i) * dt);
-        y[i] = float(sign * data[i]);
+        y[i] = float(data[i]);
     }
     // mu1, mu2, a, b, tau1, tau2 in single precision, as the tensors hold them.
     float p[6] = {float(double(estart) * dt),

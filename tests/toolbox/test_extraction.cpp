@@ -899,6 +899,49 @@ TEST(FittedDetectors, MultiStateFitFromTheLevelsFound)
     }
 }
 
+// A baseline-subtracted trace holds the same events as the raw one, only shifted: every detector
+// must measure the same depths on both, whichever side of zero the open level lies (the fits once
+// mirrored a trace whose mean was negative and reported the step the wrong way round).
+TEST(FittedDetectors, BaselineSubtractedTraceGivesTheSameDepths)
+{
+    const std::vector<std::pair<std::size_t, double>> changes = {{1000, 60},  {1300, 30}, {1600, 100}, {4000, 50},
+                                                                 {4400, 100}, {6000, 70}, {6300, 100}};
+    // the level clustering is left out: which of its groups holds a level follows the clusters
+    const struct {
+        const char *model;
+        double tol;
+    } cases[] = {
+        {"singleStepOriginal", 1e-9}, {"singleStepReduced", 1e-9}, {"singleStepAdept2", 1e-5},
+        {"multistepstvn", 1e-9},      {"multistepsadept", 1e-5},   {"IDMS", 1e-9},
+        {"faradayStep", 1e-9},        {"extremejump", 1e-9},
+    };
+    for (const double shift : {-100.0, -160.0}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.model) + " shifted by " + std::to_string(shift));
+            const auto raw = edges(8000, 100, changes);
+            auto moved = raw;
+            for (double &v : moved)
+                v += shift;
+            Dict shifted = record(c.model);
+            shifted["stepThrehold"] = 75 + shift;
+            shifted["baseLine"] = 100 + shift;
+            const ExtractionResult a = run(record(c.model), raw), b = run(shifted, moved);
+            ASSERT_GT(a.result.rowCount(), 0);
+            ASSERT_EQ(b.result.rowCount(), a.result.rowCount());
+            int blockades = 0;
+            for (qsizetype i = 0; i < a.result.rowCount(); ++i) {
+                const double depthA = cell(a, i, "Current") - cell(a, i, "Baseline");
+                const double depthB = cell(b, i, "Current") - cell(b, i, "Baseline");
+                blockades += depthA < -10;
+                EXPECT_NEAR(depthB, depthA, c.tol) << i;
+                EXPECT_NEAR(cell(b, i, "DeltaI"), cell(a, i, "DeltaI"), c.tol) << i;
+                EXPECT_NEAR(cell(b, i, "Baseline"), cell(a, i, "Baseline") + shift, c.tol) << i;
+            }
+            EXPECT_GT(blockades, 0);
+        }
+    }
+}
+
 TEST(KmeansSteps, LevelsByClusteringTheRawSamples)
 {
     const auto x = edges(8000, 100, {{1000, 60}, {1300, 30}, {1600, 100}, {4000, 50}, {4400, 100}});

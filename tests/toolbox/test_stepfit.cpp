@@ -141,11 +141,15 @@ print(json.dumps({k: v[k] for k in ('mu1', 'mu2', 'a', 'b', 'tau1', 'tau2')}))
     EXPECT_EQ(r.s3[251], r.rs[0]);
     EXPECT_NEAR(r.rs[7], 40 * 150 * kDt, 0.05 * 40 * 150 * kDt) << "charge";
 
-    // A negative trace is fitted as its mirror image.
+    // A trace below zero (a baseline-subtracted one, say) is fitted in its own units: from
+    // mirrored start values, the mirrored levels, depth and curve, and the same times.
     const auto neg = twoStateEvent(-1);
-    const TwoStateResult m = fit_adept2(neg, kDt, 101, 100, 90, 35, 250, 0, 0, 0);
-    EXPECT_NEAR(m.rs[0], r.rs[0], 1e-9 * r.rs[0]);
-    EXPECT_GT(m.s2[10], 0);
+    const TwoStateResult m = fit_adept2(neg, kDt, -101, 100, 90, -35, 250, 0, 0, 0);
+    for (int c : {0, 2, 4})
+        EXPECT_NEAR(m.rs[size_t(c)], -r.rs[size_t(c)], 1e-9 * r.rs[0]) << c;
+    EXPECT_NEAR(m.rs[6], r.rs[6], 1e-9 * r.rs[6]);
+    EXPECT_NEAR(m.s2[10], -r.s2[10], 1e-9 * r.rs[0]);
+    EXPECT_NEAR(m.s3[150], -r.s3[150], 1e-9 * r.rs[0]);
 }
 
 TEST(TwoStateFit, BoundsAreClampedAndFailuresCounted)
