@@ -569,6 +569,10 @@
 <context>
     <name>RaridovuVuzuRedUi</name>
     <message>
+        <source>Open Python file</source>
+        <translation>打开 Python 文件</translation>
+    </message>
+    <message>
         <source>GPTCoder</source>
         <translation>GPT 助手</translation>
     </message>
@@ -2410,6 +2414,14 @@ Do you want to replace it?</source>
 <context>
     <name>RaridovuVuzuRed</name>
     <message>
+        <source>The event summary could not be drawn: %1</source>
+        <translation>无法绘制事件汇总图：%1</translation>
+    </message>
+    <message>
+        <source>The spectrum could not be drawn: %1</source>
+        <translation>无法绘制频谱图：%1</translation>
+    </message>
+    <message>
         <source>In single step model only 2 boundary point needed!</source>
         <translation>单台阶模型只需要 2 个边界点！</translation>
     </message>
@@ -2432,6 +2444,18 @@ Do you want to replace it?</source>
 </context>
 <context>
     <name>GPTAssistantGUI</name>
+    <message>
+        <source>Send：</source>
+        <translation>发送：</translation>
+    </message>
+    <message>
+        <source>Response:</source>
+        <translation>回复：</translation>
+    </message>
+    <message>
+        <source>Code:</source>
+        <translation>代码：</translation>
+    </message>
     <message>
         <source>Type your analysis request (several lines allowed)</source>
         <translation>请输入你的分析请求（支持多行）</translation>
@@ -3961,6 +3985,17 @@ Do you want to replace it?</source>
     </message>
 </context>
 <context>
+    <name>Cameralayoutform</name>
+    <message>
+        <source>Frame</source>
+        <translation>帧</translation>
+    </message>
+    <message>
+        <source>Roi</source>
+        <translation>区域</translation>
+    </message>
+</context>
+<context>
     <name>FramerulerForm</name>
     <message>
         <source>Form</source>
@@ -4513,8 +4548,8 @@ Do you want to replace it?</source>
         <translation>未保存的更改</translation>
     </message>
     <message>
-        <source>The events of this window have changes that are not saved. Save them first?</source>
-        <translation>此窗口的事件有尚未保存的更改。是否先保存？</translation>
+        <source>The events of the toolbox window &quot;%1&quot; have changes that are not saved. A toolbox&apos;s events are saved as a model file (Save Model), not with the project; results handed to the project are already saved with it. Save the model file first?</source>
+        <translation>工具箱窗口“%1”的事件有尚未保存的更改。工具箱的事件保存为模型文件（保存模型），不随项目保存；已交给项目的结果已随项目保存。是否先保存模型文件？</translation>
     </message>
     <message>
         <source>The console is running code; stop it first.</source>

@@ -6,9 +6,14 @@
 
 #include <md4c-html.h>
 
+#include "base/textcontext.h"
+
 namespace tvn::assistant {
 
 namespace {
+
+// The block heads are shown in the assistant's answer view, so they follow its language.
+constexpr TextContext ctr{"GPTAssistantGUI"};
 
 const QRegularExpression &codeBlock()
 {
@@ -177,12 +182,12 @@ QString highlightBlocks(const QString &html)
     return out + html.mid(at);
 }
 
-QString block(const char *background, const char *colour, const char *label, const QString &html)
+QString block(const char *background, const char *colour, const QString &label, const QString &html)
 {
     return QStringLiteral("\n    <div style=\"background-color:%1; border-radius:8px; padding:8px; margin:8px 0; "
                           "font-family:'Consolas', monospace;\">\n        <b style=\"color:%2;\">%3</b>\n    "
                           "</div>\n    ")
-               .arg(QLatin1String(background), QLatin1String(colour), QString::fromUtf8(label)) +
+               .arg(QLatin1String(background), QLatin1String(colour), label) +
            html + QStringLiteral("\n    ");
 }
 
@@ -221,17 +226,17 @@ QString markdown_to_html(const QString &md)
 
 QString format_user_message(const QString &text)
 {
-    return block("#e3f2fd", "#1e88e5", "Send：", markdown_to_html_send(text));
+    return block("#e3f2fd", "#1e88e5", ctr("Send："), markdown_to_html_send(text));
 }
 
 QString format_assistant_message(const QString &text)
 {
-    return block("#f1f8e9", "#43a047", "Response:", markdown_to_html(text));
+    return block("#f1f8e9", "#43a047", ctr("Response:"), markdown_to_html(text));
 }
 
 QString format_code_message(const QString &text)
 {
-    return block("#f1f8e9", "#43a047", "Code:", markdown_to_html(text));
+    return block("#f1f8e9", "#43a047", ctr("Code:"), markdown_to_html(text));
 }
 
 }  // namespace tvn::assistant

@@ -165,6 +165,10 @@ void GPTAssistantGUI::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         retranslateUi(this);
         retranslateTexts();
+        // The chat on display again, with its block heads in the new language; an answer still
+        // arriving is left as it is.
+        if (pbt_send->isEnabled() && !currentchatindex().isEmpty())
+            guarded(QStringLiteral("show chat"), [this] { showcontent(chatmode[currentchatindex()]); });
     }
     QWidget::changeEvent(event);
 }

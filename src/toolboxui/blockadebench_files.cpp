@@ -94,10 +94,15 @@ bool RaridovuVuzuRed::confirmDiscard()
 {
     if (!signalmodel || !modified)
         return true;
-    const int answer =
-        dialogs->question(this, detail::tr("Unsaved changes"),
-                          detail::tr("The events of this window have changes that are not saved. Save them first?"),
-                          QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    // Save Project does not keep the toolbox's events, so the question comes after one too: it
+    // says which window asks and where its events go.
+    const int answer = dialogs->question(
+        this, detail::tr("Unsaved changes"),
+        detail::tr("The events of the toolbox window \"%1\" have changes that are not saved. A toolbox's events "
+                   "are saved as a model file (Save Model), not with the project; results handed to the project "
+                   "are already saved with it. Save the model file first?")
+            .arg(windowTitle().simplified()),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     if (answer == QMessageBox::Discard)
         return true;
     if (answer != QMessageBox::Save)

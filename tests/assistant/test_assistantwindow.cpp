@@ -394,11 +394,16 @@ TEST(AssistantWindow, TextsFollowTheLanguageAtRunTime)
     QCoreApplication::installTranslator(&zh);
     QCoreApplication::processEvents();
     EXPECT_EQ(w.textEdit_send->placeholderText(), QString::fromUtf8("请输入你的分析请求（支持多行）"));
+    // the chat on display shows its request's and its answer's heads anew
+    EXPECT_TRUE(fx.view().contains(QString::fromUtf8("发送：")));
+    EXPECT_TRUE(fx.view().contains(QString::fromUtf8("回复：")));
     w.handle_error("boom");
     EXPECT_TRUE(fx.view().contains(QString::fromUtf8("错误：")));
     QCoreApplication::removeTranslator(&zh);
     QCoreApplication::processEvents();
     EXPECT_EQ(w.textEdit_send->placeholderText(), "Type your analysis request (several lines allowed)");
+    EXPECT_TRUE(fx.view().contains(QString::fromUtf8("Send：")));
+    EXPECT_TRUE(fx.view().contains("Response:"));
 }
 
 TEST(AssistantWindow, RunHandsTheCodeToTheRunner)

@@ -212,8 +212,8 @@ TEST(Camerawindow, ExtractSpectrumHandsATableOn)
     EXPECT_NEAR(h.column(0).doubles()[0], 1e7 / 785 - 1e7 / 500, 1e-9);
 }
 
-// Switching the interface to Chinese and back retranslates the open window at once; the owner's
-// title and the form's two captions stay; a sum chosen in the Chinese dialog still sums.
+// Switching the interface to Chinese and back retranslates the open window at once, the form's
+// two captions too; the owner's title stays; a sum chosen in the Chinese dialog still sums.
 TEST(Camerawindow, SwitchesLanguageWhileOpen)
 {
     Camerawindow w;
@@ -234,7 +234,8 @@ TEST(Camerawindow, SwitchesLanguageWhileOpen)
         {"rfOffset", "参考偏移", [&] { return w.imv->rfoffsetlabel->text(); }},
         {"Wavelength/nm", "波长/nm", [&] { return w.imv->curvechart->xAxis->label(); }},
         {"cam", "cam", [&] { return w.windowTitle(); }},
-        {"Frame", "Frame", [&] { return w.label->text(); }},
+        {"Frame", "帧", [&] { return w.label->text(); }},
+        {"Roi", "区域", [&] { return w.label_2->text(); }},
     };
     for (const auto &t : texts)
         EXPECT_EQ(t.shown(), t.chinese) << t.english.toStdString();

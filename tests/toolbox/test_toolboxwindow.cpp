@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
+#include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 #include <qcustomplot.h>
 
@@ -1350,6 +1352,51 @@ TEST(ToolboxWindow, ChartWindowsAreKeptByTitleUntilTheyClose)
     EXPECT_TRUE(kept.isNull());
 }
 
+// A figure the user deletes through the window system, answering the chart's own question with
+// Yes, is closed and freed, the event summary, the histogram and the spectrum alike; No keeps it.
+TEST(ToolboxWindow, DeletedFiguresAreClosedAndFreed)
+{
+    Host x;
+    x.w.chartDialogs = nullptr;  // the chart windows' own question boxes
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    x.click({399, 299});
+    x.w.generatesteps();
+    PsdPlotData psd;
+    psd.X.append(TvnSeriers(QVariantList{1.0, 2.0, 3.0}, QVariantList{"Frequency", "X", "Hz"}));
+    psd.Y.append(TvnSeriers(QVariantList{1.0, 0.5, 0.25}, QVariantList{"PSD", "Y", ""}));
+    const std::function<void()> opens[] = {[&] { x.w.buildstaticsFigure(); }, [&] { x.w.allpointhist(); },
+                                           [&] { ASSERT_TRUE(x.w.addcurvechart(psd)); }};
+    // Answers the next question box with `button` once it is up.
+    const auto answer = [](QMessageBox::StandardButton button, int &asked) {
+        QTimer::singleShot(0, [button, &asked] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            ++asked;
+            box->button(button)->click();
+        });
+    };
+    for (const auto &open : opens) {
+        open();
+        ASSERT_EQ(x.w.linecontainer.size(), 1);
+        QPointer<QWidget> figure = x.w.linecontainer.values().front();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(figure));
+        int asked = 0;
+        answer(QMessageBox::No, asked);
+        figure->windowHandle()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(asked, 1);
+        ASSERT_TRUE(figure);
+        EXPECT_TRUE(figure->isVisible());
+        EXPECT_EQ(x.w.linecontainer.size(), 1);
+        answer(QMessageBox::Yes, asked);
+        figure->windowHandle()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(asked, 2);
+        EXPECT_TRUE(figure.isNull()) << figure->windowTitle().toStdString();
+        EXPECT_TRUE(x.w.linecontainer.isEmpty());
+    }
+}
+
 TEST(ToolboxWindow, AllPointHistogramOfTheTraceOrTheShownEvent)
 {
     Host x;
@@ -1541,6 +1588,12 @@ TEST(ToolboxWindow, UnsavedChangesAreAskedAboutBeforeTheyGo)
         EXPECT_EQ(!dialogs->questions.isEmpty(), c.asked) << c.what;
         EXPECT_EQ(closed, c.closes) << c.what;
         EXPECT_EQ(QFile::exists(saved), c.written) << c.what;
+        // The question names the window and says that Save Project does not keep its events.
+        for (const QString &q : dialogs->questions) {
+            EXPECT_TRUE(q.contains("\"Vazizude Toolbox trace_A\"")) << q.toStdString();
+            EXPECT_TRUE(q.contains("saved as a model file (Save Model), not with the project")) << q.toStdString();
+            EXPECT_TRUE(q.contains("results handed to the project are already saved")) << q.toStdString();
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (guard)
             delete guard.data();
