@@ -239,16 +239,23 @@ private:
             countFit(r.converged);
             for (const std::vector<double> &v : r.rows) {
                 // the event's charge on its summary row; no spread is measured for fitted levels
-                const double row[17] = {v[0],        e.temp_base_std,
-                                        v[1],        v[2],
-                                        v[3],        v[4],
-                                        v[5] * 1000, v[11] < 0 ? e.charge : 0.0,
-                                        0.0,         v[9],
-                                        timediff,    v[6] * 1000,
-                                        v[7] * 1000, e.label,
-                                        levels,      v[11],
-                                        marker};
-                m_out.rows.insert(m_out.rows.end(), std::begin(row), std::end(row));
+                m_out.add({.Baseline = v[0],
+                           .Baseline_std = e.temp_base_std,
+                           .Current = v[1],
+                           .I_I0 = v[2],
+                           .DeltaI = v[3],
+                           .DeltaI_I0 = v[4],
+                           .Time = v[5] * 1000,
+                           .Charge = v[11] < 0 ? e.charge : 0.0,
+                           .stdev = 0.0,
+                           .InitialTime = v[9],
+                           .timediff = timediff,
+                           .tau1 = v[6] * 1000,
+                           .tau2 = v[7] * 1000,
+                           .signalLabel = e.label,
+                           .stageCount = levels,
+                           .stageindex = v[11],
+                           .marker = marker});
             }
             m_traces.write(e.segStart, r.fitted, r.data);
             remember(initial, r.rows.front()[5] * 1000);
@@ -262,14 +269,25 @@ private:
         }
         countFit(r.converged);
         m_traces.write(e.segStart, r.s2, r.s3);
-        // the 16 values with the gap inserted as "timediff" and the event's own label
-        const double timediff = gap(r.rs[9]);
-        for (std::size_t c = 0; c < 10; ++c)
-            m_out.rows.push_back(r.rs[c]);
-        m_out.rows.push_back(timediff);
-        for (std::size_t c = 10; c < 15; ++c)
-            m_out.rows.push_back(c == 12 ? e.label : r.rs[c]);
-        m_out.rows.push_back(r.converged ? r.rs[15] : 1.0);
+        // the fit's 16 values with the gap as "timediff" and the event's own label
+        const std::vector<double> &v = r.rs;
+        m_out.add({.Baseline = v[0],
+                   .Baseline_std = v[1],
+                   .Current = v[2],
+                   .I_I0 = v[3],
+                   .DeltaI = v[4],
+                   .DeltaI_I0 = v[5],
+                   .Time = v[6],
+                   .Charge = v[7],
+                   .stdev = v[8],
+                   .InitialTime = v[9],
+                   .timediff = gap(v[9]),
+                   .tau1 = v[10],
+                   .tau2 = v[11],
+                   .signalLabel = e.label,
+                   .stageCount = v[13],
+                   .stageindex = v[14],
+                   .marker = r.converged ? v[15] : 1.0});
         remember(r.rs[9], r.rs[6]);
     }
     void countFit(bool converged)

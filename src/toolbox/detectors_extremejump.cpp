@@ -347,7 +347,7 @@ DetectorRows extremeJump(std::span<const T> data, const ExtractParams &p, Extrac
     finish();
 
     double prevInitial = 0, prevTime = 0;
-    out.rows.reserve(events.size() * 17);
+    out.rows.reserve(events.size() * out.width);
     for (std::size_t k = 0; k < events.size(); ++k) {
         const JumpEvent &e = events[k];
         const double signal_time = double(e.end - e.start) / fs;
@@ -358,12 +358,18 @@ DetectorRows extremeJump(std::span<const T> data, const ExtractParams &p, Extrac
         prevInitial = initial;
         prevTime = timeMs;
         const double di = e.baseline - e.level;
-        const double row[17] = {e.baseline, e.baselineStd,   e.level,  e.level / e.baseline,
-                                di,         di / e.level,    timeMs,   charge,
-                                e.levelRms, initial,         timediff, -1.0,
-                                -1.0,       double(e.index), 1.0,      -1.0,
-                                0.0};
-        out.rows.insert(out.rows.end(), std::begin(row), std::end(row));
+        out.add({.Baseline = e.baseline,
+                 .Baseline_std = e.baselineStd,
+                 .Current = e.level,
+                 .I_I0 = e.level / e.baseline,
+                 .DeltaI = di,
+                 .DeltaI_I0 = di / e.level,
+                 .Time = timeMs,
+                 .Charge = charge,
+                 .stdev = e.levelRms,
+                 .InitialTime = initial,
+                 .timediff = timediff,
+                 .signalLabel = double(e.index)});
     }
     return out;
 }

@@ -154,16 +154,18 @@ DetectorRows faraday(std::span<const TD> data, const Smooth &smooth, FitLayerWri
         first = false;
         prevInitial = initial;
         prevTime = timeMs;
-        const double row[17] = {temp_base, baseline_std,
-                                value,     value / temp_base,
-                                deltaI,    deltaI / temp_base,
-                                timeMs,    charge,
-                                std_stage, initial,
-                                timediff,  -1.0,
-                                -1.0,      double(i),
-                                1.0,       -1.0,
-                                0.0};
-        out.rows.insert(out.rows.end(), std::begin(row), std::end(row));
+        out.add({.Baseline = temp_base,
+                 .Baseline_std = baseline_std,
+                 .Current = value,
+                 .I_I0 = value / temp_base,
+                 .DeltaI = deltaI,
+                 .DeltaI_I0 = deltaI / temp_base,
+                 .Time = timeMs,
+                 .Charge = charge,
+                 .stdev = std_stage,
+                 .InitialTime = initial,
+                 .timediff = timediff,
+                 .signalLabel = double(i)});
     }
     return out;
 }

@@ -84,10 +84,20 @@ DetectorRows multiStep(std::span<const TD> data, const Smooth &smooth, FitLayerW
         }
         auto row = [&](double current, double timeMs, double chg, double sd, double count, double index) {
             const double di = temp_base - current;
-            const double r[17] = {
-                temp_base, temp_base_std, current, current / temp_base, di,    di / temp_base, timeMs, chg, sd, initial,
-                timediff,  -1.0,          -1.0,    signallable,         count, index,          0.0};
-            out.rows.insert(out.rows.end(), std::begin(r), std::end(r));
+            out.add({.Baseline = temp_base,
+                     .Baseline_std = temp_base_std,
+                     .Current = current,
+                     .I_I0 = current / temp_base,
+                     .DeltaI = di,
+                     .DeltaI_I0 = di / temp_base,
+                     .Time = timeMs,
+                     .Charge = chg,
+                     .stdev = sd,
+                     .InitialTime = initial,
+                     .timediff = timediff,
+                     .signalLabel = signallable,
+                     .stageCount = count,
+                     .stageindex = index});
         };
 
         if (P.empty()) {

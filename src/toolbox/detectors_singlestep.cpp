@@ -112,16 +112,18 @@ DetectorRows singleStep(std::span<const TD> data, const Smooth &smooth, FitLayer
         const double timediff = k == 0 ? 0.0 : initial - prevInitial - prevTime;
         prevInitial = initial;
         prevTime = timeMs;
-        const double row[17] = {temp_base,   temp_base_std,
-                                realcurrent, realcurrent / temp_base,
-                                deltaI,      deltaI / temp_base,
-                                timeMs,      charge,
-                                signalRMS,   initial,
-                                timediff,    -1.0,
-                                -1.0,        double(k),
-                                1.0,         -1.0,
-                                0.0};
-        out.rows.insert(out.rows.end(), std::begin(row), std::end(row));
+        out.add({.Baseline = temp_base,
+                 .Baseline_std = temp_base_std,
+                 .Current = realcurrent,
+                 .I_I0 = realcurrent / temp_base,
+                 .DeltaI = deltaI,
+                 .DeltaI_I0 = deltaI / temp_base,
+                 .Time = timeMs,
+                 .Charge = charge,
+                 .stdev = signalRMS,
+                 .InitialTime = initial,
+                 .timediff = timediff,
+                 .signalLabel = double(k)});
     }
     fills.apply(fit);
     return out;

@@ -171,14 +171,17 @@ std::shared_ptr<Frame> idmsHeader(const QString &unit)
 IdmsOutput idms(std::span<const double> window, const Dict &prepareParm, double fluctuation, std::int64_t fs,
                 std::int64_t signallabel, const QString &unit)
 {
+    const DetectorEntry *row = cutEventsDetector();
+    if (!row)
+        throw ValueError(QStringLiteral("no detector runs over cut events"));
     ExtractParams p;
-    p.model = QStringLiteral("IDMS");
+    p.model = row->key;
     p.fluctuation = fluctuation;
     p.fs = fs;
     p.unit = unit;
     p.prepareparm = PrepareParm::fromDict(prepareParm);
     ExtractionControl control;
-    const DetectorRows rows = detail::individualMultistep(TraceView(window), p, control);
+    const DetectorRows rows = row->fn(TraceView(window), p, control);
     const std::size_t n = rows.rowCount();
     // the stage table's eight columns with the event's label and an unset mark
     static const char *const names[] = {"Baseline", "Current",     "I_I0",       "DeltaI",     "DeltaI_I0",
@@ -300,18 +303,17 @@ std::shared_ptr<Frame> rowsOf(const Frame &t, const std::vector<qsizetype> &rows
 // "signalLabel" (ascending) for the grouped ones.
 SignalModel::Events eventsOf(const Frame &t, const QString &model, std::int64_t fs)
 {
-    static const QSet<QString> single = {"singleStepOriginal", "singleStepReduced", "singleStepAdept2",
-                                         "extremejump",        "faradayStep",       "multistepKmeans"};
-    static const QSet<QString> grouped = {"multistepstvn", "multistepsadept"};
+    const DetectorEntry *row = findDetector(model);
+    const EventRows kind = row ? row->events : EventRows::None;
     SignalModel::Events events;
-    if (single.contains(model)) {
+    if (kind == EventRows::One) {
         for (qsizetype r = 0; r < t.rowCount(); ++r) {
             const double t0 = cell(t, r, "InitialTime"), dt = cell(t, r, "Time");
             const std::int64_t name = t.index().at(r).toLongLong();
             events.insert(eventKey(name),
                           SignalArray::make(sampleOf(t0, fs), sampleOf(t0 + dt, fs), name, rowsOf(t, {r})));
         }
-    } else if (grouped.contains(model)) {
+    } else if (kind == EventRows::ByLabel) {
         std::map<double, std::vector<qsizetype>> groups;  // rows in table order per label
         for (qsizetype r = 0; r < t.rowCount(); ++r)
             groups[cell(t, r, "signalLabel")].push_back(r);
@@ -458,7 +460,7 @@ void idmsJob(batch::RunContext &rc)
     patch.setHtinfo = true;
     patch.htinfo = idmsHeader(doc.unit);
     patch.fitdata = std::move(fit);
-    patch.fitmode = QStringLiteral("IDMS");
+    patch.fitmode = cutEventsDetector() ? cutEventsDetector()->key : QString();
     patch.setResulttable = true;
     patch.resulttable = nullptr;
 }

@@ -138,18 +138,8 @@ ExtractParams ExtractParams::fromRecord(Dict &record, std::size_t samples)
         throw ValueError(QStringLiteral("fs must be positive (got %1)").arg(p.fs));
     if (p.fluctuation < 0 || p.fluctuation2 < 0)
         throw ValueError(QStringLiteral("fluctuation must not be negative"));
-    if (p.model == QLatin1String("faradayStep")) {
-        requireRange(p.base_num, 1, 10000, "base_num");
-        requireRange(p.end_num, 1, 10000, "end_num");
-    }
-    if (p.model == QLatin1String("multistepKmeans")) {
-        requireRange(p.clusterNum, 1, 1000, "clusterNum");
-        requireRange(p.kernel_size, 1, 2001, "kernelSize");
-        if (p.kernel_size % 2 == 0)
-            throw ValueError(QStringLiteral("kernelSize must be odd (got %1)").arg(p.kernel_size));
-    }
-    if (p.model == QLatin1String("extremejump"))
-        requireRange(p.sigma, 0, 99, "sigma");
+    if (const DetectorEntry *row = findDetector(p.model); row && row->check)
+        row->check(p);
     const PrepareParm &f = p.prepareparm;
     if (f.filterChecked) {
         const auto &table = cutofffreq();
@@ -169,15 +159,49 @@ ExtractParams ExtractParams::fromRecord(Dict &record, std::size_t samples)
     return p;
 }
 
+const std::vector<ResultColumnSpec> &resultRowColumns()
+{
+    using C = ResultColumnSpec;
+    using R = ResultRow;
+    static const std::vector<C> columns = {
+        {"Baseline", C::Trace, &R::Baseline},
+        {"Baseline_std", C::Trace, &R::Baseline_std},
+        {"Current", C::Trace, &R::Current},
+        {"I_I0", C::None, &R::I_I0},
+        {"DeltaI", C::Trace, &R::DeltaI},
+        {"DeltaI_I0", C::None, &R::DeltaI_I0},
+        {"Time", C::Ms, &R::Time},
+        {"Charge", C::Charge, &R::Charge},
+        {"std", C::Trace, &R::stdev},
+        {"InitialTime", C::Ms, &R::InitialTime},
+        {"timediff", C::Ms, &R::timediff},
+        {"tau1", C::Ms, &R::tau1},
+        {"tau2", C::Ms, &R::tau2},
+        {"signalLabel", C::None, &R::signalLabel},
+        {"stageCount", C::None, &R::stageCount},
+        {"stageindex", C::None, &R::stageindex},
+        {"marker", C::None, &R::marker},
+    };
+    return columns;
+}
+
 std::vector<std::pair<QString, QString>> extractionHead(const QString &u)
 {
-    const QString none;
-    const QString ms = QStringLiteral("ms");
-    return {{"Baseline", u}, {"Baseline_std", u},   {"Current", u},       {"I_I0", none},
-            {"DeltaI", u},   {"DeltaI_I0", none},   {"Time", ms},         {"Charge", u.left(1) + "C"},
-            {"std", u},      {"InitialTime", ms},   {"timediff", ms},     {"tau1", ms},
-            {"tau2", ms},    {"signalLabel", none}, {"stageCount", none}, {"stageindex", none},
-            {"marker", none}};
+    std::vector<std::pair<QString, QString>> out;
+    for (const ResultColumnSpec &c : resultRowColumns()) {
+        const QString unit = c.unit == ResultColumnSpec::Trace    ? u
+                             : c.unit == ResultColumnSpec::Ms     ? QStringLiteral("ms")
+                             : c.unit == ResultColumnSpec::Charge ? u.left(1) + QStringLiteral("C")
+                                                                  : QString();
+        out.emplace_back(QString::fromLatin1(c.name), unit);
+    }
+    return out;
+}
+
+void DetectorRows::add(const ResultRow &row)
+{
+    for (const ResultColumnSpec &c : resultRowColumns())
+        rows.push_back(row.*c.field);
 }
 
 void ExtractionControl::report(int percent)
@@ -226,21 +250,130 @@ Dict defaultExtractionRecord(const QString &model)
     return r;
 }
 
-const std::vector<DetectorEntry> &detectorTable()
+namespace {
+
+// ---- what single rows of the table need besides their detector ----
+
+void checkFaraday(const ExtractParams &p)
+{
+    requireRange(p.base_num, 1, 10000, "base_num");
+    requireRange(p.end_num, 1, 10000, "end_num");
+}
+
+void checkKmeans(const ExtractParams &p)
+{
+    requireRange(p.clusterNum, 1, 1000, "clusterNum");
+    requireRange(p.kernel_size, 1, 2001, "kernelSize");
+    if (p.kernel_size % 2 == 0)
+        throw ValueError(QStringLiteral("kernelSize must be odd (got %1)").arg(p.kernel_size));
+}
+
+void checkExtremeJump(const ExtractParams &p)
+{
+    requireRange(p.sigma, 0, 99, "sigma");
+}
+
+// six columns per possible level, then the event's totals
+std::vector<ResultColumn> kmeansColumns(const ExtractParams &p)
+{
+    const QString f64 = QStringLiteral("float64"), ms = QStringLiteral("ms");
+    std::vector<ResultColumn> out = {{"baseline", p.unit, f64}, {"baseline_std", p.unit, f64}};
+    for (std::int64_t c = 0; c < p.clusterNum; ++c) {
+        const QString i = QString::number(c);
+        out.push_back({"Current" + i, p.unit, f64});
+        out.push_back({"I_I0" + i, QString(), f64});
+        out.push_back({"DeltaI" + i, p.unit, f64});
+        out.push_back({"DeltaI/I0" + i, QString(), f64});
+        out.push_back({"Time" + i, ms, f64});
+        out.push_back({"std" + i, p.unit, f64});
+    }
+    for (const char *name : {"Time", "InitialTime", "timediff"})
+        out.push_back({QString::fromLatin1(name), ms, f64});
+    return out;
+}
+
+// the stage table's own columns
+std::vector<ResultColumn> stageColumns(const ExtractParams &p)
+{
+    const QString f64 = QStringLiteral("float64");
+    return {{"Baseline", p.unit, f64},      {"Current", p.unit, f64},      {"I_I0", QString(), f64},
+            {"DeltaI", p.unit, f64},        {"DeltaI_I0", QString(), f64}, {"Time", QStringLiteral("ms"), f64},
+            {"stageCount", QString(), f64}, {"stageindex", QString(), f64}};
+}
+
+// Fit columns drawn: the detector's curve alone, or its curve and its idealised levels.
+const std::vector<int> kCurve{0}, kCurveAndLevels{0, 1}, kNone{};
+
+FitModeView levelsView()
+{
+    return {kCurve, kCurve};
+}
+
+FitModeView singleLevelView()
+{
+    FitModeView v = levelsView();
+    v.boundaryPoints = 2;
+    return v;
+}
+
+std::vector<DetectorEntry> &rows()
 {
     // Rows without a detector are models not built yet: an engine for them cannot be made.
-    static const std::vector<DetectorEntry> table = {
-        {QStringLiteral("singleStepOriginal"), detail::singleStepOriginal, false},
-        {QStringLiteral("singleStepReduced"), detail::singleStepReduced, false},
-        {QStringLiteral("singleStepAdept2"), detail::singleStepAdept2, false, 2},
-        {QStringLiteral("multistepstvn"), detail::multistepstvn, true},
-        {QStringLiteral("multistepsadept"), detail::multistepsadept, true, 2},
-        {QStringLiteral("IDMS"), detail::individualMultistep, false},
-        {QStringLiteral("faradayStep"), detail::faradayStep, false},
-        {QStringLiteral("multistepKmeans"), detail::multistepsKmeans, true, 2},
-        {QStringLiteral("extremejump"), detail::extremejump, false},
-    };
+    static std::vector<DetectorEntry> table = [] {
+        std::vector<DetectorEntry> t;
+        t.push_back({QStringLiteral("singleStepOriginal"), detail::singleStepOriginal, false, 1, nullptr, nullptr,
+                     EventRows::One, false, singleLevelView()});
+        t.push_back({QStringLiteral("singleStepReduced"), detail::singleStepReduced, false, 1, nullptr, nullptr,
+                     EventRows::One, false, singleLevelView()});
+        t.push_back({QStringLiteral("singleStepAdept2"),
+                     detail::singleStepAdept2,
+                     false,
+                     2,
+                     nullptr,
+                     nullptr,
+                     EventRows::One,
+                     false,
+                     {kCurveAndLevels, kCurveAndLevels, -1, false, 0, false, false}});
+        FitModeView stages = levelsView();
+        stages.marksStages = true;
+        t.push_back({QStringLiteral("multistepstvn"), detail::multistepstvn, true, 1, nullptr, nullptr,
+                     EventRows::ByLabel, false, stages});
+        t.push_back({QStringLiteral("multistepsadept"),
+                     detail::multistepsadept,
+                     true,
+                     2,
+                     nullptr,
+                     nullptr,
+                     EventRows::ByLabel,
+                     false,
+                     {kNone, kNone}});
+        FitModeView fixedLevels = levelsView();
+        fixedLevels.editableSteps = false;
+        t.push_back({QStringLiteral("IDMS"), detail::individualMultistep, false, 1, stageColumns, nullptr,
+                     EventRows::None, true, fixedLevels});
+        t.push_back({QStringLiteral("faradayStep"), detail::faradayStep, false, 1, nullptr, checkFaraday,
+                     EventRows::One, false, singleLevelView()});
+        t.push_back({QStringLiteral("multistepKmeans"),
+                     detail::multistepsKmeans,
+                     true,
+                     2,
+                     kmeansColumns,
+                     checkKmeans,
+                     EventRows::One,
+                     false,
+                     {kCurve, kNone, 1, false}});
+        t.push_back({QStringLiteral("extremejump"), detail::extremejump, false, 1, nullptr, checkExtremeJump,
+                     EventRows::One, false, singleLevelView()});
+        return t;
+    }();
     return table;
+}
+
+}  // namespace
+
+const std::vector<DetectorEntry> &detectorTable()
+{
+    return rows();
 }
 
 const DetectorEntry *findDetector(const QString &model)
@@ -249,6 +382,52 @@ const DetectorEntry *findDetector(const QString &model)
         if (e.key == model)
             return &e;
     return nullptr;
+}
+
+const DetectorEntry *cutEventsDetector()
+{
+    for (const auto &e : detectorTable())
+        if (e.overCutEvents)
+            return &e;
+    return nullptr;
+}
+
+const FitModeView &fitModeView(const QString &mode)
+{
+    // events entered by hand: their own levels over an event, stages marked
+    static const FitModeView manual = [] {
+        FitModeView v{kNone, kCurve};
+        v.marksStages = true;
+        return v;
+    }();
+    static const FitModeView other{kNone, kNone};
+    if (const DetectorEntry *row = findDetector(mode))
+        return row->view;
+    return mode == QLatin1String("manual") ? manual : other;
+}
+
+std::vector<ResultColumn> resultColumnsOf(const DetectorEntry &row, const ExtractParams &p)
+{
+    if (row.columns)
+        return row.columns(p);
+    std::vector<ResultColumn> out;
+    for (const auto &[name, unit] : extractionHead(p.unit))
+        out.push_back({name, unit, QStringLiteral("float64")});
+    out.back().dtype = QStringLiteral("bool");
+    return out;
+}
+
+AddedDetector::AddedDetector(DetectorEntry row) : m_key(row.key)
+{
+    if (findDetector(row.key))
+        throw ValueError(QStringLiteral("the detector '%1' has a row already").arg(row.key));
+    rows().push_back(std::move(row));
+}
+
+AddedDetector::~AddedDetector()
+{
+    auto &t = rows();
+    t.erase(std::remove_if(t.begin(), t.end(), [&](const DetectorEntry &e) { return e.key == m_key; }), t.end());
 }
 
 namespace {
@@ -308,19 +487,13 @@ void checkExtractionMemory(std::size_t n, const ExtractParams &p, std::optional<
 ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
     checkExtractionMemory(traceSize(trace), p);
-    std::vector<std::pair<QString, QString>> head = extractionHead(p.unit);
-    QStringList names, units, dtypes;
-    for (const auto &[n, u] : head) {
-        names << n;
-        units << u;
-        dtypes << QStringLiteral("float64");
-    }
-    dtypes.back() = QStringLiteral("bool");
-
     ExtractionResult out;
     DetectorRows rows;
-    rows.width = names.size();
-    if (const DetectorEntry *e = findDetector(p.model)) {
+    const DetectorEntry *e = findDetector(p.model);
+    // an unknown model: the 17 columns, no rows
+    std::vector<ResultColumn> columns = resultColumnsOf(e ? *e : DetectorEntry{}, p);
+    rows.width = columns.size();
+    if (e) {
         if (!e->fn)
             throw ValueError(QStringLiteral("the detector '%1' is not available").arg(p.model));
         if (e->blockadesOnly && p.is_up)
@@ -331,32 +504,15 @@ ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, E
             qCWarning(lcExtraction).noquote() << QStringLiteral("%1 of %2 step fits stopped without converging")
                                                      .arg(rows.unconvergedFits)
                                                      .arg(rows.fits);
-        if (e->key == QLatin1String("multistepKmeans")) {
-            // six columns per possible level, then the event's totals
-            names = {"baseline", "baseline_std"};
-            units = {p.unit, p.unit};
-            for (std::int64_t c = 0; c < p.clusterNum; ++c) {
-                const QString i = QString::number(c);
-                names << "Current" + i << "I_I0" + i << "DeltaI" + i << "DeltaI/I0" + i << "Time" + i << "std" + i;
-                units << p.unit << QString() << p.unit << QString() << QStringLiteral("ms") << p.unit;
-            }
-            names << "Time"
-                  << "InitialTime"
-                  << "timediff";
-            units << "ms"
-                  << "ms"
-                  << "ms";
-            dtypes = QStringList(names.size(), QStringLiteral("float64"));
-        }
-        if (e->key == QLatin1String("IDMS")) {
-            // the stage table's own columns
-            names = {"Baseline", "Current", "I_I0", "DeltaI", "DeltaI_I0", "Time", "stageCount", "stageindex"};
-            units = {p.unit, p.unit, "", p.unit, "", "ms", "", ""};
-            dtypes = QStringList(8, QStringLiteral("float64"));
-        }
         out.hasFit = true;
         out.fit = std::move(rows.fit);
         out.fitColumns = rows.fitColumns;
+    }
+    QStringList names, units, dtypes;
+    for (const ResultColumn &c : columns) {
+        names << c.name;
+        units << c.unit;
+        dtypes << c.dtype;
     }
     if (std::size_t(names.size()) != rows.width)
         throw ValueError(QStringLiteral("the detector gave %1 columns for %2 names").arg(rows.width).arg(names.size()));
@@ -631,8 +787,11 @@ SignalExtraction::IdmsOutcome SignalExtraction::runIDMS(const TraceView &data, d
                                                         double)
 {
     try {
+        const DetectorEntry *row = cutEventsDetector();
+        if (!row)
+            throw ValueError(QStringLiteral("no detector runs over cut events"));
         ExtractParams p;
-        p.model = QStringLiteral("IDMS");
+        p.model = row->key;
         p.fluctuation = fluctuation;
         p.fs = fs;
         p.unit = unit;
@@ -640,19 +799,21 @@ SignalExtraction::IdmsOutcome SignalExtraction::runIDMS(const TraceView &data, d
         ExtractionControl control;
         control.stop = &m_stop;
         control.onProgress = [this](int v) { Q_EMIT _progresssignal(v); };
-        DetectorRows rows = detail::individualMultistep(data, p, control);
-        const QStringList names{"Baseline",  "Current", "I_I0",       "DeltaI",
-                                "DeltaI_I0", "Time",    "stageCount", "stageindex"};
-        const QStringList units{unit, unit, QString(), unit, QString(), QStringLiteral("ms"), QString(), QString()};
+        DetectorRows rows = row->fn(data, p, control);
+        const std::vector<ResultColumn> columns = resultColumnsOf(*row, p);
+        QStringList names;
+        for (const ResultColumn &c : columns)
+            names << c.name;
         if (std::size_t(names.size()) != rows.width)
-            throw ValueError(QStringLiteral("the stage table has %1 columns, not 8").arg(rows.width));
+            throw ValueError(
+                QStringLiteral("the stage table has %1 columns, not %2").arg(rows.width).arg(names.size()));
         IdmsOutcome out;
         out.result = Frame::fromMatrix(qsizetype(rows.rowCount()), qsizetype(rows.width), rows.rows);
         out.result.setColumns(Index::fromStrings(names));
         std::vector<Column> cells;
-        for (qsizetype c = 0; c < names.size(); ++c)
-            cells.push_back(Column::fromStrings(
-                {cut20(names[c]), QStringLiteral("None"), cut20(units[c]), QStringLiteral("float64")}));
+        for (const ResultColumn &c : columns)
+            cells.push_back(
+                Column::fromStrings({cut20(c.name), QStringLiteral("None"), cut20(c.unit), cut20(c.dtype)}));
         out.htinfo = Frame(std::move(cells), Index::fromStrings(columnKeys(names.size())), Index::range(4));
         out.fitdata = std::move(rows.fit);
         out.ok = true;

@@ -60,6 +60,21 @@ struct ExtractParams {
 // record.
 Dict defaultExtractionRecord(const QString &model);
 
+// One row of the result table most detectors write, by column: a measured event or level.
+struct ResultRow {
+    double Baseline = 0, Baseline_std = 0, Current = 0, I_I0 = 0, DeltaI = 0, DeltaI_I0 = 0, Time = 0, Charge = 0,
+           stdev = 0, InitialTime = 0, timediff = 0, tau1 = -1, tau2 = -1, signalLabel = 0, stageCount = 1,
+           stageindex = -1, marker = 0;
+};
+
+// The columns of that table in their order: name, unit (the trace's, none, or its own), the field.
+struct ResultColumnSpec {
+    const char *name;
+    enum Unit { Trace, None, Ms, Charge } unit;
+    double ResultRow::*field;
+};
+const std::vector<ResultColumnSpec> &resultRowColumns();
+
 // The 17 default (name, unit) pairs of the result table for a unit text.
 std::vector<std::pair<QString, QString>> extractionHead(const QString &unit);
 
@@ -94,20 +109,71 @@ struct DetectorRows {
     // step fits that gave a row, and those of them that ended without converging (marked rows)
     std::size_t fits = 0, unconvergedFits = 0;
     std::size_t rowCount() const { return width ? rows.size() / width : 0; }
+    // Appends a row of the 17-column table (width 17).
+    void add(const ResultRow &row);
 };
 
 using DetectorFn = DetectorRows (*)(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
+
+// A column of a detector's result table as its header table names it.
+struct ResultColumn {
+    QString name, unit, dtype;
+};
+
+// How a run's result table becomes the toolbox's events: one event per row, the rows of each
+// "signalLabel", or none (a stage table of events cut before).
+enum class EventRows { One, ByLabel, None };
+
+// What the toolbox window draws and allows for the events of one fit mode.
+struct FitModeView {
+    std::vector<int> traceCurves;  // fit columns drawn over the whole trace: the fit's colour, then dotted
+    std::vector<int> eventCurves;  // fit columns drawn over an event: solid, then dashed
+    int labelColumn = -1;          // a fit column of cluster labels colouring an event's samples (-1: none)
+    bool editableSteps = true;     // step lines to drag; the event's samples take boundary points
+    int boundaryPoints = 0;        // boundary points an event takes at most (0: any number)
+    bool marksStages = false;      // its stages are marked and counted in the occupancy sheet
+    bool resettable = true;        // an event can go back to unextracted
+};
 
 struct DetectorEntry {
     QString key;  // the record's "model", compared exactly
     DetectorFn fn = nullptr;
     bool blockadesOnly = false;
     int fitColumns = 1;  // values per sample of its fitted trace
+    // the result table's columns for a run's settings; null: the 17 of ResultRow
+    std::vector<ResultColumn> (*columns)(const ExtractParams &p) = nullptr;
+    // refuses, before any work, settings it cannot run with (ValueError); null: none
+    void (*check)(const ExtractParams &p) = nullptr;
+    EventRows events = EventRows::One;
+    // runs over the events a cut found, never over the whole trace as the toolbox's extraction
+    bool overCutEvents = false;
+    FitModeView view;
 };
 
-// The nine models in their matching order. Construction fails when a row lacks its detector.
+// The nine models in their matching order, then any row added (AddedDetector). Construction fails
+// when a row lacks its detector.
 const std::vector<DetectorEntry> &detectorTable();
 const DetectorEntry *findDetector(const QString &model);
+// The first row that runs over cut events; null when none does.
+const DetectorEntry *cutEventsDetector();
+// What the window does for a fit mode: its detector's row, the hand-made events' ("manual"), or,
+// for any other mode, nothing drawn and no limit.
+const FitModeView &fitModeView(const QString &mode);
+// The result table's columns of a run (names, units, types).
+std::vector<ResultColumn> resultColumnsOf(const DetectorEntry &row, const ExtractParams &p);
+
+// A row at the end of the table while it lives (a test's own detector); made and ended while no
+// run reads the table.
+class AddedDetector {
+public:
+    explicit AddedDetector(DetectorEntry row);
+    ~AddedDetector();
+    AddedDetector(const AddedDetector &) = delete;
+    AddedDetector &operator=(const AddedDetector &) = delete;
+
+private:
+    QString m_key;
+};
 
 struct ExtractionResult {
     Frame result;  // float64, rows with a missing value dropped, row labels kept

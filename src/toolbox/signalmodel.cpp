@@ -9,6 +9,7 @@
 #include "base/version.h"
 #include "core/sheetgrid.h"
 #include "frame/ops_reshape.h"
+#include "toolbox/signalextraction.h"
 
 namespace tvn::toolbox {
 
@@ -485,7 +486,7 @@ bool SignalModel::deletesignal()
 
 std::optional<bool> SignalModel::resetsignal()
 {
-    if (m_fitmode == QLatin1String("singleStepAdept2"))
+    if (!fitModeView(m_fitmode).resettable)
         return std::nullopt;
     SignalArray ev = currentsignal();
     if (!m_fit.isNull()) {

@@ -12,6 +12,7 @@
 
 #include "base/dictread.h"
 #include "toolbox/eventfinder.h"
+#include "toolbox/signalextraction.h"
 #include "widgets/formcontext.h"
 
 // The detection form of the toolbox serves here unchanged, under its own catalogue context.
@@ -70,9 +71,11 @@ Extractdialog::~Extractdialog() = default;
 
 void Extractdialog::_setModel()
 {
-    modeltext = {
-        "singleStepOriginal", "singleStepReduced", "singleStepAdept2", "multistepstvn", "multistepsadept", "IDMS",
-        "faradayStep",        "multistepKmeans",   "extremejump",      "cutsignal"};
+    // the detectors in their table's order, then the cut without a detector
+    modeltext.clear();
+    for (const toolbox::DetectorEntry &row : toolbox::detectorTable())
+        modeltext << row.key;
+    modeltext << QStringLiteral("cutsignal");
     QComboBox *box = m_form->comboBox_model;
     box->addItems(modeltext);
     box->setStyleSheet(kRowStyle);

@@ -26,6 +26,7 @@
 #include "data/samplearray.h"
 #include "dsp/spectral.h"
 #include "fastview/tracecurve.h"
+#include "toolbox/signalextraction.h"
 #include "toolboxui/fitsamples.h"
 #include "widgets/userdialogs.h"
 #include "windowkinds/windowkinds.h"
@@ -36,20 +37,6 @@ namespace tvn::toolbox {
 
 namespace {
 using detail::kContext;
-
-const QStringList &singleFitModes()
-{
-    static const QStringList m{"singleStepOriginal", "singleStepReduced", "multistepstvn",
-                               "faradayStep",        "extremejump",       "IDMS"};
-    return m;
-}
-
-// The modes whose events carry no editable step lines and whose points take no clicks.
-bool fixedMode(const QString &mode)
-{
-    return mode == QLatin1String("IDMS") || mode == QLatin1String("singleStepAdept2") ||
-           mode == QLatin1String("multistepKmeans");
-}
 
 const std::array<const char *, 10> kTableau = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
                                                "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
@@ -524,15 +511,12 @@ void RaridovuVuzuRed::plotrawdatawithfitdata()
         curve->setPen(pen);
         curve->setSamples(fastview::SampleSource(std::span<const double>(*values), values), fs());
     };
-    const QPen penC(QColor(QStringLiteral("#2ca02c")), 2, Qt::DotLine);
-    if (singleFitModes().contains(mode)) {
-        addFit(0, QPen(QColor(QStringLiteral("#ff7f0e"))));
-    } else if (mode == QLatin1String("singleStepAdept2")) {
-        addFit(0, QPen(QColor(QStringLiteral("#ff7f0e"))));
-        addFit(1, penC);
-    } else if (mode == QLatin1String("multistepKmeans")) {
-        addFit(0, QPen(QColor(QStringLiteral("#ff7f0e"))));
-    }
+    // the detector's curve in the fit's colour, its idealised levels dotted
+    const QPen pens[] = {QPen(QColor(QStringLiteral("#ff7f0e"))),
+                         QPen(QColor(QStringLiteral("#2ca02c")), 2, Qt::DotLine)};
+    const std::vector<int> &curves = fitModeView(mode).traceCurves;
+    for (std::size_t k = 0; k < curves.size() && k < std::size(pens); ++k)
+        addFit(curves[k], pens[k]);
     pw->replot();
 }
 
@@ -601,9 +585,10 @@ void RaridovuVuzuRed::updateplot()
         return fit.detectorColumn(c).read(s0, s1 - s0);
     };
 
+    const FitModeView &view = fitModeView(mode);
     bool colouredByLabel = false;
-    if (mode == QLatin1String("multistepKmeans")) {
-        const std::vector<double> labels = fitColumn(1);
+    if (view.labelColumn >= 0) {
+        const std::vector<double> labels = fitColumn(view.labelColumn);
         if (labels.size() == t.size()) {
             std::vector<double> distinct = labels;
             std::sort(distinct.begin(), distinct.end());
@@ -645,22 +630,20 @@ void RaridovuVuzuRed::updateplot()
         pw->replot();
         return;
     }
-    const QPen penA(QColor(QStringLiteral("#2ca02c")), 3, Qt::DashDotDotLine);
-    const QPen penB(QColor(0xff, 0x7f, 0x0e, 0xcc), 5, Qt::SolidLine);
-    static const QStringList withFit{"singleStepOriginal", "singleStepReduced", "multistepstvn", "manual",
-                                     "faradayStep",        "extremejump",       "IDMS"};
-    if (fitUsable && withFit.contains(mode)) {
-        fitplotitem = addEventCurve(penB, t, fitColumn(0));
-    } else if (fitUsable && mode == QLatin1String("singleStepAdept2")) {
-        const std::vector<double> c1 = fitColumn(1);
-        fitplotitem = addEventCurve(penB, t, fitColumn(0));
-        if (!c1.empty())
-            addEventCurve(penA, t, c1);
+    // the first curve solid (the one step lines edit), the next dashed
+    const QPen pens[] = {QPen(QColor(0xff, 0x7f, 0x0e, 0xcc), 5, Qt::SolidLine),
+                         QPen(QColor(QStringLiteral("#2ca02c")), 3, Qt::DashDotDotLine)};
+    for (std::size_t k = 0; fitUsable && k < view.eventCurves.size() && k < std::size(pens); ++k) {
+        const std::vector<double> values = fitColumn(view.eventCurves[k]);
+        if (k == 0)
+            fitplotitem = addEventCurve(pens[k], t, values);
+        else if (!values.empty())
+            addEventCurve(pens[k], t, values);
         else
             statusbar->showMessage(detail::tr("The fit has one column only; the second curve is left out."), 5000);
     }
     statusbar->showMessage(detail::tr("Signal%1,extracted!").arg(key));
-    if (editermode() && !fixedMode(mode))
+    if (editermode() && view.editableSteps)
         buildSigLine();
     pw->replot();
 }
@@ -668,7 +651,7 @@ void RaridovuVuzuRed::updateplot()
 std::optional<std::int64_t> RaridovuVuzuRed::pointAt(const QPointF &pixel) const
 {
     if (!signalmodel || scatteritems.isEmpty() || signalmodel->currentsignal().signal() ||
-        fixedMode(signalmodel->fitmode()) || workmodel != QLatin1String("signalmode"))
+        !fitModeView(signalmodel->fitmode()).editableSteps || workmodel != QLatin1String("signalmode"))
         return std::nullopt;
     // Window times are sorted: look near the clicked time, then take the nearest in pixels.
     const std::vector<double> t = windowTimes();
@@ -777,7 +760,8 @@ void RaridovuVuzuRed::alysisDialog()
     if (!analysisparm)
         return;
     const QString model = analysisparm->value(QStringLiteral("model")).toString();
-    if (model == QLatin1String("IDMS")) {
+    const DetectorEntry *row = findDetector(model);
+    if (row && row->overCutEvents) {
         if (signalmodel->size() == 0) {
             showNotice(detail::tr("Alert"), detail::tr("Before IDMS, need run cutsignal first!"));
             return;

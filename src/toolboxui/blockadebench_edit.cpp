@@ -12,6 +12,7 @@
 #include "base/errorboundary.h"
 #include "base/errors.h"
 #include "dsp/spectral.h"
+#include "toolbox/signalextraction.h"
 #include "toolboxui/blockadebench.h"
 #include "toolboxui/blockadebench_text.h"
 
@@ -21,13 +22,6 @@ namespace tvn::toolbox {
 
 namespace {
 using detail::kContext;
-
-// The single-step modes take two boundary points at most.
-bool singleStepMode(const QString &mode)
-{
-    return mode == QLatin1String("singleStepOriginal") || mode == QLatin1String("singleStepReduced") ||
-           mode == QLatin1String("extremejump") || mode == QLatin1String("faradayStep");
-}
 
 std::span<double> col(Frame &table, const char *name)
 {
@@ -269,7 +263,8 @@ void RaridovuVuzuRed::pointdbclicked(std::int64_t index)
 {
     if (!signalmodel)
         return;
-    if (singleStepMode(signalmodel->fitmode()) && temppoint.size() >= 2) {
+    const int most = fitModeView(signalmodel->fitmode()).boundaryPoints;
+    if (most > 0 && std::int64_t(temppoint.size()) >= most) {
         showNotice(detail::tr("Alert"), detail::tr("In single step model only 2 boundary point needed!"));
         return;
     }
@@ -532,7 +527,7 @@ void RaridovuVuzuRed::resetsignal()
 {
     if (!signalmodel || !signalmodel->currentindex() || !signalmodel->events().contains(*signalmodel->currentindex()))
         return;
-    if (signalmodel->fitmode() != QLatin1String("singleStepAdept2"))
+    if (fitModeView(signalmodel->fitmode()).resettable)
         ensureOwnFit();
     signalmodel->resetsignal();
     modified = true;

@@ -35,6 +35,7 @@
 #include "toolbox/arrayfiles.h"
 #include "toolbox/exports.h"
 #include "toolbox/modelfile.h"
+#include "toolbox/signalextraction.h"
 #include "toolboxui/blockadebench.h"
 #include "toolboxui/blockadebench_text.h"
 #include "toolboxui/eventsummaryfig.h"
@@ -305,8 +306,7 @@ OneSignalInfo getOneSignalInfo(const Frame &table)
 
 std::optional<Frame> RaridovuVuzuRed::staticsTable() const
 {
-    const QString &mode = signalmodel->fitmode();
-    if (mode != QLatin1String("multistepstvn") && mode != QLatin1String("manual"))
+    if (!fitModeView(signalmodel->fitmode()).marksStages)
         return std::nullopt;
     QList<QVariantList> rows;
     for (const auto &item : signalmodel->events()) {

@@ -687,6 +687,90 @@ TEST(ToolboxWindow, EachDetectorsFitIsDrawnAsItsModeWants)
     }
 }
 
+namespace {
+
+// A detector the program does not have: the single-step measurement under a name and with
+// columns of its own (the event's start and length, its level and depth).
+DetectorRows stepsOfItsOwn(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
+{
+    DetectorRows full = toolbox::detail::singleStepOriginal(trace, p, control);
+    const auto column = [&](std::size_t row, const char *name) {
+        const auto &spec = resultRowColumns();
+        for (std::size_t c = 0; c < spec.size(); ++c)
+            if (QLatin1String(spec[c].name) == QLatin1String(name))
+                return full.rows[row * full.width + c];
+        return std::nan("");
+    };
+    DetectorRows out;
+    out.width = 4;
+    for (std::size_t r = 0; r < full.rowCount(); ++r)
+        out.rows.insert(out.rows.end(), {column(r, "InitialTime"), column(r, "Time"), column(r, "Current"),
+                                         column(r, "Baseline") - column(r, "Current")});
+    out.fit = std::move(full.fit);
+    return out;
+}
+
+std::vector<ResultColumn> columnsOfItsOwn(const ExtractParams &p)
+{
+    return {{"InitialTime", "ms", "float64"},
+            {"Time", "ms", "float64"},
+            {"Current", p.unit, "float64"},
+            {"Depth", p.unit, "float64"}};
+}
+
+}  // namespace
+
+// A detector added as one row of the table is run, listed and drawn by the window with nothing
+// else told about it: its events, its own columns in the event table, its levels over the trace
+// and over each event, and its limit of boundary points.
+TEST(ToolboxWindow, ADetectorAddedAsOneRowIsShownWithItsColumns)
+{
+    FitModeView view{{0}, {0}};
+    view.boundaryPoints = 1;
+    const AddedDetector added(
+        {"stepsOfItsOwn", stepsOfItsOwn, false, 1, columnsOfItsOwn, nullptr, EventRows::One, false, view});
+    Host x;
+    x.w.initdata(record(stepTrace(), {}));
+    Dict answer = defaultExtractionRecord("stepsOfItsOwn");
+    Dict prepare = answer.value("prepareParm").value<Dict>();
+    prepare["waveletChecked"] = false;
+    prepare["savgolfilterchecked"] = false;
+    answer["prepareParm"] = QVariant::fromValue(prepare);
+    answer["stepThrehold"] = 75.0;
+    answer["baseLine"] = 100.0;
+    answer["fluctuation"] = 10.0;
+    answer["fluctuation2"] = 20.0;
+    answer["fs"] = 10000;
+    x.w.hooks.extract = [&](QWidget *, const Dict &) -> std::optional<Dict> { return answer; };
+    x.w.alysisDialog();
+    ASSERT_TRUE(x.waitIdle());
+    ASSERT_EQ(x.w.lineEdit_model->text(), "stepsOfItsOwn") << x.notices.last().second.toStdString();
+    ASSERT_EQ(x.doc().size(), 1);
+
+    // the event table of the event on display: the detector's columns and values
+    QStringList header;
+    for (int c = 0; c < x.w.tbmodel->columnCount(); ++c)
+        header << x.w.tbmodel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_EQ(header, (QStringList{"InitialTime", "Time", "Current", "Depth"}));
+    ASSERT_EQ(x.w.tbmodel->rowCount(), 1);
+    EXPECT_NEAR(x.w.tbmodel->index(0, 2).data().toDouble(), 60, 1e-9);
+    EXPECT_NEAR(x.w.tbmodel->index(0, 3).data().toDouble(), 40, 1e-9);
+
+    // its levels over the event and over the whole trace
+    ASSERT_TRUE(x.w.fitplotitem);
+    EXPECT_EQ(x.w.fitplotitem->data()->size(), x.doc().currentrawdata().size());
+    x.w.plotrawdatawithfitdata();
+    ASSERT_EQ(fitCurves(x.w).size(), 1);
+    EXPECT_EQ(fitCurves(x.w).front()->pen().color(), QColor("#ff7f0e"));
+
+    // one boundary point at most, as its row says
+    x.w.signalviewupdate();
+    x.w.resetsignal();
+    x.w.pointdbclicked(100);
+    x.w.pointdbclicked(200);
+    EXPECT_EQ(x.w.temppoint.size(), 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // boundary points and steps
 
