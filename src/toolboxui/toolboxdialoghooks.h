@@ -8,8 +8,8 @@
 // What the window reads from each answer:
 // - extract: context {"tempparm": the previous record or none, "initlevel": [baseline,
 //   threshold] or none}. The answer is the extraction record: "model" picks the route
-//   (a detector key, "cutsignal" or "IDMS"); the whole record goes to the batch job and is given
-//   back as "tempparm" next time.
+//   (a detector key, whose row says whether it runs over cut events, or "cutsignal"); the whole
+//   record goes to the batch job and is given back as "tempparm" next time.
 // - exportTable: context {"defaultsPath": the work folder}. Answer: "target" ("app": hand the
 //   table to the project, otherwise a file), "input" (0 all, 1 listed, 2 checked, 3 marked
 //   events), "path" and "suffix" (".csv", ".txt", ".xlsx", ".npy", ".mat") for a file.
