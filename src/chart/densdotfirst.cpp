@@ -39,8 +39,12 @@ QVariant SCEditer::readSize() const
         // (at writesetting the box already shows 1, so this changes nothing there)
         QVariantList held = stored.toList();
         held[1] = factor * shown;
-        const_cast<SCEditer *>(this)->m_parm.insert("s", held);
+        auto *self = const_cast<SCEditer *>(this);
+        self->m_parm.insert("s", held);
         mksize->setValue(1.0);
+        // the element's own list takes the spent factor too, not only this editor's copy
+        if (held[1] != stored.toList()[1])
+            emit self->settingparmChanged(self->m_parm);
     }
     return out;
 }

@@ -54,6 +54,9 @@ public slots:
 signals:
     // A record meant for every element of this kind; nothing in the editor applies it.
     void applyall(const QString &objectName, const tvn::Dict &parm);
+    // The editor changed the record it was given by itself (the first density scatter editor
+    // spends its size factor at a read): the element's stored record is to take it.
+    void settingparmChanged(const tvn::Dict &parm);
 
 protected:
     // Adds the apply-to-all button, connected to applytoall, to `layout`.

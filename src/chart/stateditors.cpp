@@ -205,18 +205,25 @@ std::optional<Dict> StatEditor::getValue()
     return readsetting();
 }
 
+std::optional<Dict> StatEditor::checkedSetting()
+{
+    if (const QString why = refusal(); !why.isEmpty()) {
+        alert(editorText("Alert"), why);
+        return std::nullopt;
+    }
+    return readsetting();
+}
+
 void StatEditor::accept()
 {
-    QString why = refusal();
-    if (why.isEmpty() && m_check) {
-        const Dict settings = readsetting();
-        if (!m_shown || settings != *m_shown)
-            why = m_check(settings);
-    }
-    if (!why.isEmpty()) {
-        alert(editorText("Alert"), why);
+    const std::optional<Dict> settings = checkedSetting();
+    if (!settings)
         return;
-    }
+    if (m_check && (!m_shown || *settings != *m_shown))
+        if (const QString why = m_check(*settings); !why.isEmpty()) {
+            alert(editorText("Alert"), why);
+            return;
+        }
     QDialog::accept();
 }
 
@@ -455,8 +462,8 @@ void SNSDISEditer::getkdelineparm()
 
 void SNSDISEditer::applytoall()
 {
-    const Dict settings = readsetting();
-    emit applyall(objectName(), settings);
+    if (const std::optional<Dict> settings = checkedSetting())
+        emit applyall(objectName(), *settings);
 }
 
 // ---- pair ----
@@ -582,8 +589,8 @@ void Matrixplotform::getnormparm()
 
 void Matrixplotform::applytoall()
 {
-    const Dict settings = readsetting();
-    emit applyall(objectName(), settings);
+    if (const std::optional<Dict> settings = checkedSetting())
+        emit applyall(objectName(), *settings);
 }
 
 // ---- violin ----
@@ -594,6 +601,34 @@ struct Inner {
     const char *text;
     QVariant data;
 };
+
+// Why a number field's text is no setting (outside its validator's range, or no number); empty
+// when it is one.
+QString numberRefusal(const QLineEdit *edit, const char *name)
+{
+    QString text = edit->text();
+    int pos = 0;
+    if (edit->validator()->validate(text, pos) == QValidator::Acceptable)
+        return {};
+    const auto *d = qobject_cast<const QDoubleValidator *>(edit->validator());
+    const auto *i = qobject_cast<const QIntValidator *>(edit->validator());
+    const QString lo = d ? QString::number(d->bottom()) : QString::number(i->bottom());
+    const QString hi = d ? QString::number(d->top()) : QString::number(i->top());
+    return violinText("%1 must be a number from %2 to %3, not '%4'")
+        .arg(QString::fromLatin1(name), lo, hi, edit->text());
+}
+
+// A number field's value; a text that is no number is refused (ValueError with the field's
+// refusal), never read as 0.
+double typedNumber(const QLineEdit *edit, const char *name)
+{
+    bool ok = false;
+    const double v = qobject_cast<const QIntValidator *>(edit->validator()) ? double(edit->text().toLongLong(&ok))
+                                                                             : edit->text().toDouble(&ok);
+    if (!ok)
+        throw ValueError(numberRefusal(edit, name));
+    return v;
+}
 
 }  // namespace
 
@@ -671,11 +706,11 @@ Dict Fiddleplotform::readform() const
     out.insert("y", columnText(combox_ydata));
     out.insert("hue", columnText(combox_hue));
     out.insert("bw", combox_bw->currentText());
-    out.insert("cut", lineEdit_cut->text().toDouble());
+    out.insert("cut", typedNumber(lineEdit_cut, "cut"));
     out.insert("scale", combox_scale->currentText());
     out.insert("scale_hue", checkBox_scale_hue->isChecked());
-    out.insert("gridsize", lineEdit_gridsize->text().toLongLong());
-    out.insert("width", lineEdit_width->text().toDouble());
+    out.insert("gridsize", qlonglong(typedNumber(lineEdit_gridsize, "gridsize")));
+    out.insert("width", typedNumber(lineEdit_width, "width"));
     out.insert("inner", combox_inner->currentData());
     out.insert("split", checkBox_split_3->isChecked());
     out.insert("dodge", checkBox_dodge->isChecked());
@@ -687,20 +722,11 @@ Dict Fiddleplotform::readform() const
 
 QString Fiddleplotform::refusal() const
 {
-    const std::pair<QString, const QLineEdit *> numbers[] = {{QStringLiteral("cut"), lineEdit_cut},
-                                                             {QStringLiteral("gridsize"), lineEdit_gridsize},
-                                                             {QStringLiteral("width"), lineEdit_width}};
-    for (const auto &[name, edit] : numbers) {
-        QString text = edit->text();
-        int pos = 0;
-        if (edit->validator()->validate(text, pos) != QValidator::Acceptable) {
-            const auto *d = qobject_cast<const QDoubleValidator *>(edit->validator());
-            const auto *i = qobject_cast<const QIntValidator *>(edit->validator());
-            const QString lo = d ? QString::number(d->bottom()) : QString::number(i->bottom());
-            const QString hi = d ? QString::number(d->top()) : QString::number(i->top());
-            return violinText("%1 must be a number from %2 to %3, not '%4'").arg(name, lo, hi, edit->text());
-        }
-    }
+    const std::pair<const char *, const QLineEdit *> numbers[] = {
+        {"cut", lineEdit_cut}, {"gridsize", lineEdit_gridsize}, {"width", lineEdit_width}};
+    for (const auto &[name, edit] : numbers)
+        if (QString why = numberRefusal(edit, name); !why.isEmpty())
+            return why;
     return colourRefusal(color);
 }
 
@@ -720,8 +746,8 @@ void Fiddleplotform::updateunivariate()
 
 void Fiddleplotform::applytoall()
 {
-    const Dict settings = readsetting();
-    emit applyall(settings);
+    if (const std::optional<Dict> settings = checkedSetting())
+        emit applyall(*settings);
 }
 
 // ---- by kind ----

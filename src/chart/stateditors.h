@@ -65,6 +65,9 @@ public:
     virtual void showDrawparm(const Dict &drawparm) = 0;
     // Why the widgets make no settings; empty when they do.
     virtual QString refusal() const { return {}; }
+    // The one checked read (OK and apply to all): the settings once refusal() is empty, else
+    // nullopt after saying why.
+    std::optional<Dict> checkedSetting();
     // The column key of a label: item 1 at the first place of `label` in item 0. KeyError for a
     // label that item 0 does not hold.
     QVariant getcolumn(const QString &label) const;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -38,10 +39,8 @@ ColorLayout::ColorLayout(QWidget *parent)
     m_edit->setText(m_color.toString());
     connect(m_button, &QPushButton::clicked, this, &ColorLayout::pick);
     // a typed colour becomes the current one; the swatch follows while the text is a colour
-    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString &text) {
-        m_color = text;
-        showSwatch();
-    });
+    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString &text) { m_color = text; });
+    connect(m_edit, &QLineEdit::textChanged, this, &ColorLayout::showSwatch);
     showSwatch();
 }
 
@@ -57,12 +56,23 @@ void ColorLayout::showSwatch()
 {
     QPixmap pm(m_button->iconSize());
     const QString text = m_edit->text();
-    if (plot::isColorLike(text)) {
+    const bool valid = plot::isColorLike(text);
+    if (valid) {
         pm.fill(plot::toRgba(QVariant(text)).toQColor());
     } else {
         pm.fill(Qt::transparent);
     }
     m_button->setIcon(QIcon(pm));
+    // a text that is no colour shows so as it is typed, not only when a record is refused
+    QPalette palette = m_edit->palette();
+    palette.setColor(QPalette::Text, valid ? QApplication::palette(m_edit).color(QPalette::Text) : QColor(Qt::red));
+    m_edit->setPalette(palette);
+    m_edit->setProperty("invalid", !valid);
+}
+
+bool ColorLayout::showsColor() const
+{
+    return !m_edit->property("invalid").toBool();
 }
 
 void ColorLayout::pick()

@@ -31,6 +31,8 @@ public:
     QVariant color() const { return m_color; }
     void setColor(const QVariant &color) { initsetcolor(color); }
     QPushButton *button() const { return m_button; }
+    // Whether the text shown is a colour; while it is not, the text shows red.
+    bool showsColor() const;
     // Opens the colour chooser on the current colour and takes what it hands back.
     void pick();
 

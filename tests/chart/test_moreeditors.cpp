@@ -861,6 +861,29 @@ TEST(FirstDensityScatterEditor, SizeFactorIsAMultiplierSpentAtEachRead)
     EXPECT_EQ(bad.sclabeledit->text(), "shown");
 }
 
+TEST(FirstDensityScatterEditor, TheElementsRecordTakesTheSpentFactor)
+{
+    // the creator's record (the element's) follows each spent factor, not only the editor's copy
+    Dict element = densityRecord(QVariantList{4.0, 2.5});
+    SCEditer ed(element);
+    QObject::connect(&ed, &ElementEditor::settingparmChanged, [&](const Dict &held) { element = held; });
+    ed.writesetting();
+    ed.mksize->setValue(3);
+    ed.readsetting();
+    EXPECT_EQ(repr(element.value("s")), "[4.0, 7.5]");
+    QSignalSpy again(&ed, &ElementEditor::settingparmChanged);
+    ed.readsetting();  // nothing spent: the element is left alone
+    EXPECT_EQ(again.count(), 0);
+    EXPECT_EQ(repr(element.value("s")), "[4.0, 7.5]");
+    // without a factor nothing of the element changes
+    SCEditer plain(densityRecord(QVariantList{4.0, 0}));
+    QSignalSpy none(&plain, &ElementEditor::settingparmChanged);
+    plain.writesetting();
+    plain.mksize->setValue(6);
+    plain.readsetting();
+    EXPECT_EQ(none.count(), 0);
+}
+
 TEST(FirstDensityScatterEditor, ReachedByItsRegistryRowInTheHost)
 {
     EXPECT_TRUE(hasEditor("scatterkde"));

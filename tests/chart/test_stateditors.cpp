@@ -711,6 +711,45 @@ TEST(ViolinEditor, BadValuesAreRefusedWithAMessage)
     EXPECT_EQ(e.combox_xdata->currentText(), "Time");
 }
 
+TEST(StatEditors, ApplyToAllSendsOnlyWhatOkWouldTake)
+{
+    // apply to all reads through the same check as OK: refused fields say why and send nothing,
+    // and a number field's text that is no number is never read as 0
+    const struct {
+        const char *what;
+        bool violin;
+        const char *field;  // the violin's number field, or none for the colour
+        const char *text;
+    } cases[] = {
+        {"distribution colour", false, nullptr, "blueish"},
+        {"violin colour", true, nullptr, "#12"},
+        {"violin cut", true, "lineEdit_cut", "abc"},
+        {"violin gridsize", true, "lineEdit_gridsize", ""},
+    };
+    for (const auto &c : cases) {
+        Messages messages;
+        SNSDISEditer dist(nullptr,
+                          Dict{{"baseparm", distributionDefaults().toVariant()}, {"datalist", keyedColumns()}});
+        Fiddleplotform violin(nullptr, keyedColumns());
+        int sent = 0;
+        QObject::connect(&dist, &SNSDISEditer::applyall, [&](const QString &, const Dict &) { ++sent; });
+        QObject::connect(&violin, &Fiddleplotform::applyall, [&](const Dict &) { ++sent; });
+        StatEditor &editor = c.violin ? static_cast<StatEditor &>(violin) : dist;
+        editor.setDialogs(&messages);
+        QLineEdit *edit = c.field ? violin.findChild<QLineEdit *>(c.field)
+                                  : (c.violin ? violin.color->lineedit() : dist.color->lineedit());
+        ASSERT_TRUE(edit) << c.what;
+        edit->setText(c.text);
+        c.violin ? violin.applytoall() : dist.applytoall();
+        EXPECT_EQ(sent, 0) << c.what;
+        ASSERT_EQ(messages.shown.size(), 1) << c.what;
+        const QString says = c.field ? QString(c.field).mid(9) : QString(c.text);
+        EXPECT_TRUE(messages.shown[0].contains(says)) << c.what << ": " << messages.shown[0].toStdString();
+        if (c.field)
+            EXPECT_THROW(violin.readform(), ValueError) << c.what;
+    }
+}
+
 TEST(ViolinEditor, FormTextsStayEnglishAndRefusalsAreTranslated)
 {
     QTranslator zh;

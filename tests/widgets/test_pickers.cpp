@@ -190,6 +190,28 @@ TEST(FontDialog, RefusesAFontItCannotShow)
     }
 }
 
+TEST(Pickers, AColourFieldShowsATypedTextThatIsNoColour)
+{
+    // each typed key is judged as the text then stands: "re" is no colour, "red" is one
+    ColorLayout c;
+    c.initsetcolor("C0");
+    const QColor normal = c.lineedit()->palette().color(QPalette::Text);
+    c.lineedit()->clear();
+    const struct {
+        const char *typed;
+        bool colour;
+    } steps[] = {{"re", false}, {"d", true}, {"dish", false}};
+    for (const auto &step : steps) {
+        QTest::keyClicks(c.lineedit(), step.typed);
+        EXPECT_EQ(c.showsColor(), step.colour) << c.lineedit()->text().toStdString();
+        EXPECT_EQ(c.lineedit()->palette().color(QPalette::Text) == normal, step.colour);
+    }
+    c.initsetcolor(QVariantList{0.0, 0.5, 1.0});
+    EXPECT_TRUE(c.showsColor());
+    c.lineedit()->setText("#12");  // set from code, shown the same way
+    EXPECT_FALSE(c.showsColor());
+}
+
 TEST(Pickers, GiveBackWhatTheyWereGivenUntilAPick)
 {
     QWidget owner;
