@@ -624,7 +624,7 @@ double typedNumber(const QLineEdit *edit, const char *name)
 {
     bool ok = false;
     const double v = qobject_cast<const QIntValidator *>(edit->validator()) ? double(edit->text().toLongLong(&ok))
-                                                                             : edit->text().toDouble(&ok);
+                                                                            : edit->text().toDouble(&ok);
     if (!ok)
         throw ValueError(numberRefusal(edit, name));
     return v;
