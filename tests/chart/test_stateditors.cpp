@@ -745,8 +745,9 @@ TEST(StatEditors, ApplyToAllSendsOnlyWhatOkWouldTake)
         ASSERT_EQ(messages.shown.size(), 1) << c.what;
         const QString says = c.field ? QString(c.field).mid(9) : QString(c.text);
         EXPECT_TRUE(messages.shown[0].contains(says)) << c.what << ": " << messages.shown[0].toStdString();
-        if (c.field)
+        if (c.field) {
             EXPECT_THROW(violin.readform(), ValueError) << c.what;
+        }
     }
 }
 
