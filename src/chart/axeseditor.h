@@ -28,8 +28,7 @@ protected:
     Dict m_flatruler;
 };
 
-// The axes editor on an axes record, named `obname`, not yet filled; null while this build has
-// no axes editor (the hosts then say so).
+// The axes editor on an axes record, named `obname`, not yet filled.
 std::unique_ptr<AxesEditor> makeAxesEditor(const Dict &settingparm, const QString &obname, QWidget *parent = nullptr);
 
 }  // namespace tvn::chart

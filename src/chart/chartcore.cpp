@@ -134,53 +134,9 @@ QVariant legendLocOf(plot::Axes *ax)
                : QVariant(plot::legendLocCode(loc));
 }
 
-// The canvas page leaves out a title the user emptied: each one the figure shows and the page's
-// record lacks is given without a text, which takes it away.
-Dict withEmptiedTitles(const Dict &record, const plot::Figure &fig)
-{
-    Dict out = record;
-    const std::pair<const char *, plot::TextPtr> titles[] = {
-        {"suptitle", fig.suptitleText()}, {"supxlabel", fig.supxlabelText()}, {"supylabel", fig.supylabelText()}};
-    for (const auto &[key, text] : titles)
-        if (text && !out.contains(key))
-            out.insert(key, Dict().toVariant());
-    return out;
-}
-
 }  // namespace
 
 // ---- editor host and dialogs ----
-
-void EditorHost::editElement(QWidget *, const ChartElement &element, std::function<void(const Dict &)>)
-{
-    qCInfo(lcChartcore).noquote() << "no editor for elements of kind" << element.artisttype() << "yet";
-}
-
-void EditorHost::editAxes(QWidget *, const Dict &, const QString &axobname, std::function<void(const Dict &)>)
-{
-    qCInfo(lcChartcore).noquote() << "no axes editor yet for" << axobname;
-}
-
-void EditorHost::editCanvas(QWidget *, const Dict &, bool, std::function<void(const Dict &)>)
-{
-    qCInfo(lcChartcore) << "no whole-figure editor yet";
-}
-
-std::optional<Dict> EditorHost::guideParameters(QWidget *parent, const QString &kind, const Dict &)
-{
-    if (kind == QLatin1String("line")) {
-        InfinityLineparm dialog(parent);
-        return dialog.getValue();
-    }
-    InfinitySpanparm dialog(parent);
-    return dialog.getValue();
-}
-
-std::optional<Dict> EditorHost::textParameters(QWidget *parent, const Dict &initial)
-{
-    MpltextEditer dialog(initial, parent);
-    return dialog.getValue();
-}
 
 bool ChartDialogs::question(QWidget *parent, const QString &title, const QString &text)
 {
@@ -361,8 +317,7 @@ Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, doubl
 
 Fig2DCore::Fig2DCore(std::shared_ptr<FigureDocument> document, QWidget *parent)
     : QWidget(parent), m_doc(std::move(document)), m_fig(m_doc->figurePtr()), m_settings(m_doc->settings()),
-      m_undo(m_doc->undoStack()), m_editors(std::make_shared<FigEditorHost>()),
-      m_dialogs(std::make_shared<ChartDialogs>())
+      m_undo(m_doc->undoStack()), m_editors(std::make_shared<EditorHost>()), m_dialogs(std::make_shared<ChartDialogs>())
 {
     // the document asks a colour mesh's start through the dialog the windows give it
     Gridshading::setStartDialog([] { return Coloemeshparm().getValue(); });
@@ -515,12 +470,6 @@ void Fig2DCore::buildgridspec(int rows, int cols, int num)
 {
     m_doc->buildgridspec(rows, cols, num);
     treeInit();
-}
-
-void Fig2DCore::combainaxeslim(const plot::Axes *ax1, const plot::Axes *ax2) const
-{
-    [[maybe_unused]] const auto x1 = ax1->xlim(), y1 = ax1->ylim();
-    [[maybe_unused]] const auto x2 = ax2->xlim(), y2 = ax2->ylim();
 }
 
 // ---- edits ----
@@ -816,14 +765,16 @@ void Fig2DCore::onItemDoubleClicked(QTreeWidgetItem *item, int)
             edittextandnote(sel.rootitem, sel.childitem);
             return;
         }
-        m_editors->editElement(this, *el,
-                               [this, sel](const Dict &rec) { applyElementRecord(sel.rootitem, sel.childitem, rec); });
+        m_editors->editElement(this,
+                               {m_doc.get(), RecordTarget::ofElement(sel.rootitem, sel.childitem),
+                                tr_("Settings of %1").arg(sel.childitem), sel.childitem + tr_(" Parameter Setting")});
     } else if (sel.rootitem != "Figure" && !m_settings.axesItem(sel.rootitem).elements.isEmpty()) {
-        m_editors->editAxes(this, getaxparm(sel.rootitem), sel.rootitem,
-                            [this, ax = sel.rootitem](const Dict &rec) { applyAxesRecord(rec, ax); });
+        m_editors->editAxes(this, {m_doc.get(), RecordTarget::ofAxes(sel.rootitem),
+                                   tr_("Axes settings of %1").arg(sel.rootitem), tr_("Figure Options")});
     } else if (!sel.rootitem.isEmpty()) {
-        m_editors->editCanvas(this, getchartopts(), m_settings.isgrid(),
-                              [this](const Dict &rec) { applyChartopts(rec); });
+        m_editors->editCanvas(this,
+                              {m_doc.get(), RecordTarget::figure(), tr_("Figure settings"), tr_("Figure settings")},
+                              m_settings.isgrid());
     }
 }
 

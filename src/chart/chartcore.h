@@ -16,6 +16,7 @@
 #include <QUndoStack>
 #include <QWidget>
 
+#include "chart/editorhost.h"
 #include "chart/figdialog.h"
 #include "chart/figtoolbar.h"
 #include "chartdoc/chartsettings.h"
@@ -51,25 +52,6 @@ inline NameRun geneItemname(const QString &item = QStringLiteral("vline"))
 // The atoms of a nested collection, depth first in order: lists are descended into to any depth,
 // a dictionary gives its keys, texts are atoms. TypeError when `items` itself is no collection.
 QVariantList flatten(const QVariant &items);
-
-// Where the chart window gets its editors from; the element editors come later, so the default
-// host has none and says so.
-class EditorHost {
-public:
-    virtual ~EditorHost() = default;
-    // Opens the editor of an element; `apply` takes the record the user accepts.
-    virtual void editElement(QWidget *parent, const ChartElement &element, std::function<void(const Dict &)> apply);
-    // The axes editor (record of one axes) and the whole-figure editor.
-    virtual void editAxes(QWidget *parent, const Dict &record, const QString &axobname,
-                          std::function<void(const Dict &)> apply);
-    virtual void editCanvas(QWidget *parent, const Dict &record, bool isgrid, std::function<void(const Dict &)> apply);
-    // The place of a new reference line ("line") or span ("span") as its dialog returns it;
-    // nullopt when the user cancels. `record` is where a host that asks no one would put it.
-    virtual std::optional<Dict> guideParameters(QWidget *parent, const QString &kind, const Dict &record);
-    // A new figure text from {"model": None, "eventsite": [x, y]}; nullopt when cancelled. The
-    // stand-in asks for the text only.
-    virtual std::optional<Dict> textParameters(QWidget *parent, const Dict &initial);
-};
 
 // The modal questions and file dialogs of the chart window.
 class ChartDialogs {
@@ -182,9 +164,6 @@ public:
     // ---- construction ----
     // A rows x cols grid with one axes per cell (the first `num` cells when num > 0): "ax0", ...
     void buildgridspec(int rows = 1, int cols = 1, int num = 0);
-    // Reads the x and y limits of two axes and changes nothing: charts that want the two ranges
-    // joined do it themselves.
-    void combainaxeslim(const plot::Axes *ax1, const plot::Axes *ax2) const;
 
     // ---- undoable edits (false when the edit did not take place; the reason goes to the error
     // boundary's reporter) ----

@@ -14,16 +14,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "base/dictread.h"
+#include "base/errorboundary.h"
 #include "base/errors.h"
-#include "chartdoc/elementtemplate.h"
 #include "chartdoc/glyphoutlines.h"
 #include "chartdoc/recordkeys.h"
 #include "plot/colors.h"
+
+Q_LOGGING_CATEGORY(lcElementEditors, "chart.elementeditors")
 
 namespace tvn::chart {
 
@@ -232,33 +235,21 @@ Dict LineControls::read() const
 
 // ---- registry and host ----
 
-bool applyset(const QString &artisttype, const Dict &stored, const Dict &parms)
-{
-    if (artisttype == QLatin1String("Line2d") || artisttype == QLatin1String("stem") ||
-        artisttype == QLatin1String("stackpolygon") || artisttype == QLatin1String("quadmesh") ||
-        artisttype == QLatin1String("violin") || artisttype == QLatin1String("pie") ||
-        artisttype == QLatin1String("colormesh") || artisttype == QLatin1String("heatmesh") ||
-        artisttype == QLatin1String("line3d") || artisttype == QLatin1String("scatter3d") ||
-        artisttype == QLatin1String("surface3d"))
-        return !pyEqual(parms.toVariant(), stored.toVariant());
-    return true;
-}
-
 ArtistParmSetter *setterwidget(const ChartElement &element, QWidget *parent, std::function<void(const Dict &)> apply)
 {
     auto *dialog = new ArtistParmSetter(element.plotparm(), editorKind(element.artisttype()), parent);
     dialog->setWindowTitle(element.name() + QCoreApplication::translate("Fig2DCore", " Parameter Setting"));
     // The dialog may outlive the element (it is modal to the window only), so it keeps the
-    // record it last sent rather than a reference to the element.
-    auto stored = std::make_shared<Dict>(element.plotparm());
-    // the template shares the curve's kind but takes every record it is sent
-    const bool everyRecord = dynamic_cast<const Elementtemplate *>(&element) != nullptr;
+    // record the element took last rather than a reference to the element.
+    auto taken = std::make_shared<Dict>(element.plotparm());
     QObject::connect(dialog, &ArtistParmSetter::parmSignal, dialog,
-                     [kind = element.artisttype(), everyRecord, stored, apply](const Dict &parm, bool) {
-                         if (!everyRecord && !applyset(kind, *stored, parm))
+                     [where = dialog->windowTitle(), taken, apply](const Dict &parm, bool) {
+                         if (keepsRecord(*taken, parm))
                              return;
-                         *stored = parm;
-                         apply(parm);
+                         guarded(where, [&] {
+                             apply(parm);
+                             *taken = parm;
+                         });
                      });
     try {
         dialog->writesetting();
@@ -280,6 +271,10 @@ std::unique_ptr<ElementEditor> getuiparmsetter(const ChartElement &element, QWid
 void ElementEditorHost::editElement(QWidget *parent, const ChartElement &element,
                                     std::function<void(const Dict &)> apply)
 {
+    if (!hasEditor(editorKind(element.artisttype()))) {
+        qCInfo(lcElementEditors).noquote() << "no editor for elements of kind" << element.artisttype();
+        return;
+    }
     setterwidget(element, parent, std::move(apply));
 }
 

@@ -10,8 +10,9 @@
 #include <QWidget>
 
 #include "base/dict.h"
-#include "chart/chartcore.h"
+#include "chart/editorhost.h"
 #include "chart/hostdialogs.h"
+#include "chartdoc/chartelement.h"
 #include "chartdoc/dataelement.h"
 #include "widgets/colorbutton.h"
 
@@ -119,19 +120,20 @@ const QStringList &lineStyleNames();
 const QStringList &drawStyleCodes();
 const QStringList &fillStyleCodes();
 
-// Whether an edited record goes to the element: the line, stem, stacked-area, image, violin and pie
-// kinds skip a record equal to the stored one (no re-apply, no redraw); the others take every record.
-bool applyset(const QString &artisttype, const Dict &stored, const Dict &parms);
-// Builds, titles ("<name> Parameter Setting"), connects, fills and shows the host of an element;
-// `apply` gets every record applyset lets through. The dialog is returned (it deletes itself).
+// Builds, titles ("<name> Parameter Setting"), connects, fills and shows the host of an element held
+// outside a document (a window's elements are edited through EditorHost); `apply` gets each record
+// that changes the one the element took last (keepsRecord), and a record `apply` refuses by
+// throwing is reported and not taken. The dialog is returned (it deletes itself).
 ArtistParmSetter *setterwidget(const ChartElement &element, QWidget *parent, std::function<void(const Dict &)> apply);
 // The element's editor on its stored record, filled, for embedding; nothing is connected.
 std::unique_ptr<ElementEditor> getuiparmsetter(const ChartElement &element, QWidget *parent = nullptr);
 
-// The chart windows' editor host with the element editors.
+// The chart windows' editor host, which also opens the editor of an element held outside a
+// document (setterwidget); a kind without an editor is logged and nothing opens.
 class ElementEditorHost : public EditorHost {
 public:
-    void editElement(QWidget *parent, const ChartElement &element, std::function<void(const Dict &)> apply) override;
+    using EditorHost::editElement;
+    void editElement(QWidget *parent, const ChartElement &element, std::function<void(const Dict &)> apply);
 };
 
 }  // namespace tvn::chart

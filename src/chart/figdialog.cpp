@@ -164,17 +164,10 @@ void FigWholefigtreeer::syncAxesPages()
             continue;
         }
         AxesPage page;
-        if (std::unique_ptr<AxesEditor> editor = makeAxesEditor(record, it.key())) {
-            page.editor = editor.release();
-            page.page = page.editor;
-            connect(page.editor, &AxesEditor::applyall, this, &FigWholefigtreeer::applyallaxsetting);
-            page.editor->writesetting();
-        } else {
-            auto *missing = new QLabel(noAxesEditorText());
-            missing->setAlignment(Qt::AlignCenter);
-            missing->setWordWrap(true);
-            page.page = missing;
-        }
+        page.editor = makeAxesEditor(record, it.key()).release();
+        page.page = page.editor;
+        connect(page.editor, &AxesEditor::applyall, this, &FigWholefigtreeer::applyallaxsetting);
+        page.editor->writesetting();
         tabWidget->addTab(page.page, it.key());
         m_axEditer.insert(it.key(), page);
     }

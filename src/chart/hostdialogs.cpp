@@ -7,6 +7,7 @@
 #include "chart/axeseditor.h"
 #include "chart/canvaseditor.h"
 #include "chart/elementeditors.h"
+#include "widgets/wheelguard.h"
 
 namespace tvn::chart {
 
@@ -34,11 +35,6 @@ void retranslateHost(QDialog *dialog, Ui_StylehostformForm *form, QEvent *e, boo
 
 }  // namespace
 
-QString noAxesEditorText()
-{
-    return QCoreApplication::translate("AxesParmSetter", "The axes editor is not part of this build yet.");
-}
-
 // ---- element host ----
 
 ArtistParmSetter::ArtistParmSetter(const Dict &settingparm, const QString &artype, QWidget *parent) : QDialog(parent)
@@ -48,6 +44,7 @@ ArtistParmSetter::ArtistParmSetter(const Dict &settingparm, const QString &artyp
     setUpHost(this, this);
     m_editor = editor.release();
     vbox->addWidget(m_editor);
+    widgets::wheelOnlyWhenFocused(this);
     connect(bt_ok, &QPushButton::clicked, this, &ArtistParmSetter::accept);
     connect(bt_apply, &QPushButton::clicked, this, &ArtistParmSetter::apply);
     connect(bt_cancel, &QPushButton::clicked, this, &ArtistParmSetter::reject);
@@ -55,6 +52,12 @@ ArtistParmSetter::ArtistParmSetter(const Dict &settingparm, const QString &artyp
 
 void ArtistParmSetter::writesetting()
 {
+    m_editor->writesetting();
+}
+
+void ArtistParmSetter::refill(const Dict &settingparm)
+{
+    m_editor->setSettingparm(settingparm);
     m_editor->writesetting();
 }
 
@@ -87,18 +90,9 @@ AxesParmSetter::AxesParmSetter(const Dict &settingparm, const QString &axobname,
 {
     std::unique_ptr<AxesEditor> editor = makeAxesEditor(settingparm, axobname, this);
     setUpHost(this, this);
-    if (editor) {
-        m_editor = editor.release();
-        vbox->addWidget(m_editor);
-    } else {
-        m_missing = new QLabel(noAxesEditorText(), this);
-        m_missing->setObjectName(QStringLiteral("noAxesEditor"));
-        m_missing->setAlignment(Qt::AlignCenter);
-        m_missing->setWordWrap(true);
-        vbox->addWidget(m_missing);
-        bt_ok->setEnabled(false);
-        bt_apply->setEnabled(false);
-    }
+    m_editor = editor.release();
+    vbox->addWidget(m_editor);
+    widgets::wheelOnlyWhenFocused(this);
     connect(bt_ok, &QPushButton::clicked, this, &AxesParmSetter::accept);
     connect(bt_apply, &QPushButton::clicked, this, &AxesParmSetter::apply);
     connect(bt_cancel, &QPushButton::clicked, this, &AxesParmSetter::reject);
@@ -106,33 +100,34 @@ AxesParmSetter::AxesParmSetter(const Dict &settingparm, const QString &axobname,
 
 void AxesParmSetter::writesetting()
 {
-    if (m_editor)
-        m_editor->writesetting();
+    m_editor->writesetting();
+}
+
+void AxesParmSetter::refill(const Dict &settingparm)
+{
+    m_editor->setFlatruler(settingparm);
+    m_editor->writesetting();
 }
 
 Dict AxesParmSetter::readsetting() const
 {
-    return m_editor ? m_editor->readsetting() : Dict();
+    return m_editor->readsetting();
 }
 
 void AxesParmSetter::accept()
 {
-    if (m_editor)
-        emit parmSignal(readsetting(), m_axobname);
+    emit parmSignal(readsetting(), m_axobname);
     QDialog::accept();
 }
 
 void AxesParmSetter::apply()
 {
-    if (m_editor)
-        emit parmSignal(readsetting(), m_axobname);
+    emit parmSignal(readsetting(), m_axobname);
 }
 
 void AxesParmSetter::changeEvent(QEvent *e)
 {
     retranslateHost(this, this, e, false);
-    if (e->type() == QEvent::LanguageChange && m_missing)
-        m_missing->setText(noAxesEditorText());
     QDialog::changeEvent(e);
 }
 
@@ -143,6 +138,7 @@ CanvasParmSetter::CanvasParmSetter(const Dict &settingparm, bool isgrid, QWidget
     setUpHost(this, this);
     m_editor = new CanvasWholefigtreeer(settingparm, isgrid, this);
     vbox->addWidget(m_editor);
+    widgets::wheelOnlyWhenFocused(this);
     connect(bt_ok, &QPushButton::clicked, this, &CanvasParmSetter::accept);
     connect(bt_apply, &QPushButton::clicked, this, &CanvasParmSetter::apply);
     connect(bt_cancel, &QPushButton::clicked, this, &CanvasParmSetter::reject);
@@ -150,6 +146,12 @@ CanvasParmSetter::CanvasParmSetter(const Dict &settingparm, bool isgrid, QWidget
 
 void CanvasParmSetter::writesetting()
 {
+    m_editor->writesetting();
+}
+
+void CanvasParmSetter::refill(const Dict &settingparm)
+{
+    m_editor->setSettingparm(settingparm);
     m_editor->writesetting();
 }
 

@@ -9,8 +9,6 @@
 #include "base/dict.h"
 #include "chart/stylehostform.h"
 
-class QLabel;
-
 namespace tvn::chart {
 
 class AxesEditor;
@@ -23,6 +21,8 @@ public:
     // KeyError (and no dialog) for a kind without an editor.
     ArtistParmSetter(const Dict &settingparm, const QString &artype, QWidget *parent = nullptr);
     void writesetting();
+    // Shows another record (the target's record changed while the host is open).
+    void refill(const Dict &settingparm);
     Dict readsetting() const;
     ElementEditor *setwidget() const { return m_editor; }
     QPushButton *okButton() const { return bt_ok; }
@@ -44,15 +44,13 @@ private:
     ElementEditor *m_editor = nullptr;
 };
 
-// Until this build has an axes editor the dialog shows a line saying so, sends nothing and its
-// OK and Apply are off.
 class AxesParmSetter : public QDialog, public Ui_StylehostformForm {
     Q_OBJECT
 public:
     AxesParmSetter(const Dict &settingparm, const QString &axobname, QWidget *parent = nullptr);
     void writesetting();
+    void refill(const Dict &settingparm);
     Dict readsetting() const;
-    // The axes editor; null without one.
     AxesEditor *setwidget() const { return m_editor; }
     const QString &axobname() const { return m_axobname; }
 
@@ -69,7 +67,6 @@ protected:
 private:
     QString m_axobname;
     AxesEditor *m_editor = nullptr;
-    QLabel *m_missing = nullptr;
 };
 
 class CanvasParmSetter : public QDialog, public Ui_StylehostformForm {
@@ -77,6 +74,7 @@ class CanvasParmSetter : public QDialog, public Ui_StylehostformForm {
 public:
     CanvasParmSetter(const Dict &settingparm, bool isgrid, QWidget *parent = nullptr);
     void writesetting();
+    void refill(const Dict &settingparm);
     Dict readsetting() const;
     CanvasWholefigtreeer *setwidget() const { return m_editor; }
 
@@ -93,8 +91,5 @@ protected:
 private:
     CanvasWholefigtreeer *m_editor = nullptr;
 };
-
-// The text the axes host and the axes pages show while no axes editor is built.
-QString noAxesEditorText();
 
 }  // namespace tvn::chart

@@ -259,14 +259,15 @@ Dict FigureDocument::record(const RecordTarget &target)
 bool FigureDocument::changes(const RecordTarget &target, const Dict &record)
 {
     const Dict now = this->record(target);
-    if (target.isAxes())
-        return record != now;
-    // an editor page gives back its own keys in its own order: unchanged when each of them holds
-    // what is stored
-    for (auto k = record.begin(); k != record.end(); ++k)
-        if (!now.contains(k.key()) || !pyEqual(k.value(), now.value(k.key())))
-            return true;
-    return false;
+    return target.isAxes() ? record != now : !keepsRecord(now, record);
+}
+
+bool keepsRecord(const Dict &shown, const Dict &edited)
+{
+    for (auto k = edited.begin(); k != edited.end(); ++k)
+        if (!shown.contains(k.key()) || !pyEqual(k.value(), shown.value(k.key())))
+            return false;
+    return true;
 }
 
 RecordSnapshot FigureDocument::snapshot(const RecordTarget &target)

@@ -265,6 +265,11 @@ private:
     QStringList m_loadProblems;
 };
 
+// The one rule of an unchanged element or figure record: each key of `edited` holds what `shown`
+// holds (an editor page gives back its own keys in its own order). An axes record is compared
+// whole.
+bool keepsRecord(const Dict &shown, const Dict &edited);
+
 // The name of the group a figure titled `title` gets in its file: what HDF5 and PyTables take as
 // a child name.
 QString safeGroupName(const QString &title);

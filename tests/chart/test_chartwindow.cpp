@@ -171,21 +171,6 @@ TEST(ChartWindow, EveryEditIsOneStepThatUndoAndRedoReplay)
     }
 }
 
-TEST(ChartWindow, ReadingTwoAxesLimitsJoinsNothing)
-{
-    auto w = twoAxesChart();
-    plot::Axes *a = w->settings().axesItem("ax0").ax, *b = w->settings().axesItem("ax1").ax;
-    a->setXlim(0, 2);
-    b->setYlim(-5, 5);
-    const Dict parm = w->parm();
-    w->combainaxeslim(a, b);
-    EXPECT_EQ(a->xlim(), (std::pair<double, double>{0, 2}));
-    EXPECT_EQ(b->ylim(), (std::pair<double, double>{-5, 5}));
-    EXPECT_NE(a->ylim(), b->ylim());
-    EXPECT_EQ(w->parm(), parm);
-    EXPECT_EQ(w->undoStack().count(), 0);
-}
-
 TEST(ChartWindow, FailingEditsLeaveNoStepAndSayWhy)
 {
     auto w = twoAxesChart();

@@ -772,15 +772,13 @@ TEST(DistElements, CatalogueAndEditorLink)
         EXPECT_EQ(applied, 0);
         dialog->close();
     }
-    // the violin and pie take only a record that differs, the others every one
+    // every kind takes only a record that differs
     Drawn violin = drawnKind("violin");
     const Dict same = violin.el->plotparm();
-    EXPECT_FALSE(applyset("violin", same, same));
+    EXPECT_TRUE(keepsRecord(same, same));
     Dict other = same;
     other.insert("centersize", 9);
-    EXPECT_TRUE(applyset("violin", same, other));
-    EXPECT_TRUE(applyset("box", same, same));
-    EXPECT_TRUE(applyset("kdePolygon", same, same));
+    EXPECT_FALSE(keepsRecord(same, other));
 
     Drawn kde = drawnKind("kdePolygon");
     ArtistParmSetter *dialog = setterwidget(*kde.el, nullptr, [&](const Dict &parm) { kde.el->setPlotparm(parm); });

@@ -11,13 +11,18 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
+#include "base/errorboundary.h"
 #include "base/errors.h"
+#include "chart/axesedit.h"
+#include "chart/canvaseditor.h"
 #include "chart/chartcore.h"
 #include "chart/elementeditors.h"
+#include "chart/lineeditors.h"
 #include "chart/outlinepanel.h"
 #include "chartdoc/dataelement.h"
 #include "chartdoc/layeredarea.h"
@@ -318,15 +323,10 @@ TEST(ElementEditors, UnchangedLinesAndStemsAreNotAppliedAgain)
     const Dict stored{{"linelabel", "a"}, {"linewidth", 1.5}};
     Dict changed = stored;
     changed.insert("linewidth", 2.0);
-    for (const QString &kind : kEditedKinds) {
-        SCOPED_TRACE(kind.toStdString());
-        const bool skips = kind == "Line2d" || kind == "stem" || kind == "stackpolygon";
-        EXPECT_EQ(applyset(kind, stored, stored), !skips);
-        EXPECT_TRUE(applyset(kind, stored, changed));
-    }
-    // an image compares by content too, whatever objects hold the values
-    EXPECT_FALSE(applyset("quadmesh", stored, Dict{{"linelabel", "a"}, {"linewidth", 1.5}}));
-    EXPECT_TRUE(applyset("quadmesh", stored, changed));
+    // one rule for every kind: by content, whatever objects hold the values
+    EXPECT_TRUE(keepsRecord(stored, stored));
+    EXPECT_TRUE(keepsRecord(stored, Dict{{"linelabel", "a"}, {"linewidth", 1.5}}));
+    EXPECT_FALSE(keepsRecord(stored, changed));
 
     ChartFixture f;
     auto c = f.curve("ax0", {0, 1}, {1, 0});
@@ -437,4 +437,88 @@ TEST(EditorRegistry, OneOrderedTableWithSharedClassesAndUnbuiltKindsRefused)
         } catch (const Error &) {
         }
     }
+}
+
+TEST(ElementEditors, OpenEditorsShowWhatAnUndoPutsBack)
+{
+    // the element, axes and figure editors opened from the tree each make one step with Apply;
+    // undone and redone while they stay open, each shows the record the figure holds again
+    auto w = std::make_unique<Fig2DCore>();
+    w->buildgridspec(1, 1);
+    auto c = Xycurve::create(w->settings().axesItem("ax0").ax, {0, 1, 2}, {0, 1, 4}, {"X", "Y"});
+    w->settings().addartist("ax0", "line0", c);
+    w->treeInit();
+    w->show();
+    const auto node = [&](const QString &text) {
+        for (QTreeWidgetItemIterator it(w->tree()); *it; ++it)
+            if ((*it)->text(0) == text)
+                return *it;
+        return static_cast<QTreeWidgetItem *>(nullptr);
+    };
+    const struct {
+        const char *node;
+        std::function<QLineEdit *(QDialog *)> field;  // a text the editor shows
+        const char *typed;
+    } cases[] = {
+        {"line0",
+         [](QDialog *d) {
+             return static_cast<Traceform *>(static_cast<ArtistParmSetter *>(d)->setwidget())->controls().label;
+         },
+         "first run"},
+        {"ax0",
+         [](QDialog *d) { return static_cast<AxesEdit *>(static_cast<AxesParmSetter *>(d)->setwidget())->axtitleEdit; },
+         "run 7"},
+        {"Figure", [](QDialog *d) { return static_cast<CanvasParmSetter *>(d)->setwidget()->figfc->lineedit(); },
+         "#ff0000ff"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.node);
+        w->undoStack().clear();
+        QTreeWidgetItem *item = node(k.node);
+        ASSERT_TRUE(item);
+        emit w->tree()->itemDoubleClicked(item, 0);
+        QDialog *open = nullptr;
+        for (QDialog *d : w->findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly))
+            if (d->isVisible())
+                open = d;
+        ASSERT_TRUE(open);
+        QLineEdit *field = k.field(open);
+        const QString before = field->text();
+        field->selectAll();
+        QTest::keyClicks(field, k.typed);
+        open->findChild<QPushButton *>("bt_apply")->click();
+        ASSERT_EQ(w->undoStack().count(), 1);
+        w->undoStack().undo();
+        EXPECT_EQ(field->text(), before);
+        w->undoStack().redo();
+        EXPECT_EQ(field->text(), k.typed);
+        open->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST(ElementEditors, ARefusedRecordIsRefusedAgainWhenSentAgain)
+{
+    // a record the figure refuses leaves no step and is not taken as sent: sending it again is
+    // refused (and said) again, not skipped as unchanged
+    QStringList reports;
+    setErrorReporter([&](const ErrorReport &r) { reports << r.text; });
+    auto w = std::make_unique<Fig2DCore>();
+    w->buildgridspec(1, 1);
+    auto c = Xycurve::create(w->settings().axesItem("ax0").ax, {0, 1, 2}, {0, 1, 4}, {"X", "Y"});
+    w->settings().addartist("ax0", "line0", c);
+    w->treeInit();
+    w->show();
+    for (QTreeWidgetItemIterator it(w->tree()); *it; ++it)
+        if ((*it)->text(0) == "line0")
+            emit w->tree()->itemDoubleClicked(*it, 0);
+    ArtistParmSetter *host = w->findChild<ArtistParmSetter *>();
+    ASSERT_TRUE(host);
+    static_cast<Traceform *>(host->setwidget())->controls().color->lineedit()->setText("blueish");
+    host->applyButton()->click();
+    host->applyButton()->click();
+    setErrorReporter({});
+    EXPECT_EQ(reports.size(), 2) << reports.join("; ").toStdString();
+    EXPECT_EQ(w->undoStack().count(), 0);
+    host->close();
 }

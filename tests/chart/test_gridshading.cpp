@@ -613,7 +613,7 @@ TEST(ColourMesh, CatalogueFactoriesAndTheEditorLink)
     for (const ElementPtr &el : {ElementPtr(mesh), heat}) {
         SCOPED_TRACE(el->artisttype().toStdString());
         const Dict same = el->plotparm();
-        EXPECT_FALSE(applyset(el->artisttype(), same, same));
+        EXPECT_TRUE(keepsRecord(same, same));
         int applied = 0;
         ArtistParmSetter *dialog = setterwidget(*el, nullptr, [&](const Dict &parm) {
             ++applied;

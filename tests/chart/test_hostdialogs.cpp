@@ -192,25 +192,6 @@ TEST(HostDialogs, OkSendsOnceAndClosesApplySendsAndStaysCancelSendsNothing)
     }
 }
 
-TEST(HostDialogs, WithoutAnAxesEditorTheAxesHostSaysSoAndSendsNothing)
-{
-    if (makeAxesEditor(Dict{}, "ax0"))
-        GTEST_SKIP() << "this build has an axes editor";
-    QWidget owner;
-    auto *host = new AxesParmSetter(Dict{}, "ax0", &owner);
-    int sent = 0;
-    QObject::connect(host, &AxesParmSetter::parmSignal, [&] { ++sent; });
-    host->writesetting();
-    EXPECT_EQ(host->axobname(), "ax0");
-    auto *label = host->findChild<QLabel *>("noAxesEditor");
-    ASSERT_TRUE(label);
-    EXPECT_EQ(label->text(), noAxesEditorText());
-    EXPECT_FALSE(host->bt_ok->isEnabled());
-    host->apply();
-    host->accept();
-    EXPECT_EQ(sent, 0);
-}
-
 TEST(CanvasEditor, AnUntouchedReadingIsTheRecordAndGridPartsShowOnlyForGrids)
 {
     struct Case {

@@ -667,12 +667,11 @@ TEST(ContourElements, CatalogueRowsFactoriesAndEditorLink)
         EXPECT_TRUE(g.ax()->children().empty());
         EXPECT_EQ(g.fig->axes().size(), figAxes);
 
-        // the contour editor opens on both kinds; an edited record would be applied even when
-        // unchanged
+        // the contour editor opens on both kinds; an unchanged record is not applied again
         ArtistParmSetter *dialog = setterwidget(*made, nullptr, [](const Dict &) {});
         EXPECT_EQ(QString::fromLatin1(dialog->setwidget()->metaObject()->className()), "tvn::chart::ContourEditer");
         dialog->close();
-        EXPECT_TRUE(applyset(kind, made->plotparm(), made->plotparm()));
+        EXPECT_TRUE(keepsRecord(made->plotparm(), made->plotparm()));
         FigEditorHost host;
         int applied = 0;
         EXPECT_NO_THROW(host.editElement(nullptr, *made, [&](const Dict &) { ++applied; }));
