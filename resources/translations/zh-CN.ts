@@ -4606,10 +4606,14 @@ Do you want to replace it?</source>
     </message>
 </context>
 <context>
-    <name>AxesParmSetter</name>
+    <name>AxesScaleRow</name>
     <message>
-        <source>The axes editor is not part of this build yet.</source>
-        <translation>此版本尚未包含坐标轴编辑器。</translation>
+        <source>Scale:</source>
+        <translation>坐标刻度：</translation>
+    </message>
+    <message>
+        <source>The scale goes with the major locator: LogLocator draws a log scale, SymmetricalLogLocator a symlog one, every other locator a linear one.</source>
+        <translation>刻度随主刻度定位器而定：LogLocator 为对数刻度，SymmetricalLogLocator 为对称对数刻度，其他定位器均为线性刻度。</translation>
     </message>
 </context>
 <context>

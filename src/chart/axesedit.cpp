@@ -19,6 +19,7 @@
 #include "base/pyrepr.h"
 #include "chartdoc/chartsettings.h"
 #include "plot/artist.h"
+#include "widgets/wheelguard.h"
 
 namespace tvn::chart {
 
@@ -101,6 +102,9 @@ AxesEdit::AxesEdit(const Dict &record, const QString &obname, QWidget *parent)
 {
     setupUi(this);
     axesform::fitPositionKinds(*this, this);
+    xscale = axesform::addScaleRow(xaxis, QStringLiteral("x"));
+    yscale = axesform::addScaleRow(yaxis, QStringLiteral("y"));
+    zscale = axesform::addScaleRow(zaxis, QStringLiteral("z"));
     if (!obname.isEmpty())
         setObjectName(obname);
     tabWidget->setTabPosition(QTabWidget::North);
@@ -162,6 +166,7 @@ AxesEdit::AxesEdit(const Dict &record, const QString &obname, QWidget *parent)
     connect(pbt_reverseX, &QPushButton::clicked, this, &AxesEdit::reverseXlim);
     connect(pbt_reverseY, &QPushButton::clicked, this, &AxesEdit::reverseYlim);
     connect(pbt_reverseZ, &QPushButton::clicked, this, &AxesEdit::reverseZlim);
+    widgets::wheelOnlyWhenFocused(this);
 }
 
 AxesEdit::AxisTab AxesEdit::tab(int index)
@@ -324,6 +329,8 @@ void AxesEdit::buildAxisTab(const AxisTab &t)
     // the Z tab's page titles stay in sight: a click on one is a choice
     if (t.index == 2)
         axesform::bindPageTitles(this, t.choices);
+    QComboBox *const scales[3] = {xscale, yscale, zscale};
+    axesform::bindScale(this, scales[t.index], t.major);
 }
 
 // ---- slots ----
@@ -635,6 +642,8 @@ void AxesEdit::writeAxis(const AxisTab &t, const Dict &s)
             t.minor->setEnabled(false);
     }
     axesform::followMajor(t.choices);
+    QComboBox *const scales[3] = {xscale, yscale, zscale};
+    axesform::followScale(scales[t.index], t.major);
 
     const QString minor = textOf(s, a + "mlocator");
     t.minor->setCurrentText(minor);

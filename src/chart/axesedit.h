@@ -43,6 +43,8 @@ public:
                          *ytcolor = nullptr, *ytlcolor = nullptr, *zlcolor = nullptr, *ztcolor = nullptr,
                          *ztlcolor = nullptr;
     widgets::Fontlayout *allfont = nullptr;
+    // The scale row at the top of each axis tab (axesform::addScaleRow).
+    QComboBox *xscale = nullptr, *yscale = nullptr, *zscale = nullptr;
 
     static axesrules::LineStyles linestyle() { return axesrules::linestyle(); }
 

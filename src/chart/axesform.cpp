@@ -2,11 +2,18 @@
 
 #include <algorithm>
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
+#include <QLabel>
 #include <QProxyStyle>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
+
+#include "base/textcontext.h"
 
 namespace tvn::axesform {
 
@@ -81,6 +88,101 @@ void followMajor(const AxisChoices &axis)
     axis.minor->setCurrentText(chosen);
     // Categorical and fixed ticks have no minor ticks of another kind.
     axis.minor->setEnabled(chosen != QLatin1String("StrCategoryLocator") && chosen != QLatin1String("FixedLocator"));
+}
+
+QString scaleOf(const QString &majorLocator)
+{
+    if (majorLocator == QLatin1String("LogLocator"))
+        return QStringLiteral("log");
+    if (majorLocator == QLatin1String("SymmetricalLogLocator"))
+        return QStringLiteral("symlog");
+    return QStringLiteral("linear");
+}
+
+namespace {
+
+// The major locator a scale box entry stands for.
+QString locatorOfScale(const QString &scale)
+{
+    if (scale == QLatin1String("log"))
+        return QStringLiteral("LogLocator");
+    if (scale == QLatin1String("symlog"))
+        return QStringLiteral("SymmetricalLogLocator");
+    return QStringLiteral("AutoLocator");
+}
+
+}  // namespace
+
+void followScale(QComboBox *scale, const QComboBox *major)
+{
+    const QSignalBlocker quiet(scale);
+    scale->setCurrentText(scaleOf(major->currentText()));
+    scale->setEnabled(major->isEnabled());
+    if (auto *items = qobject_cast<QStandardItemModel *>(scale->model()))
+        for (int i = 0; i < scale->count(); ++i)
+            items->item(i)->setEnabled(major->findText(locatorOfScale(scale->itemText(i))) >= 0);
+}
+
+void bindScale(QObject *context, QComboBox *scale, QComboBox *major)
+{
+    QObject::connect(major, &QComboBox::currentIndexChanged, context, [scale, major] { followScale(scale, major); });
+    QObject::connect(scale, &QComboBox::activated, context, [scale, major] {
+        if (scale->currentText() != scaleOf(major->currentText()))
+            major->setCurrentText(locatorOfScale(scale->currentText()));
+        followScale(scale, major);
+    });
+    followScale(scale, major);
+}
+
+namespace {
+
+constexpr TextContext scaleText{"AxesScaleRow"};
+
+// The row of the scale box, which translates its texts again on a language switch.
+class ScaleRow : public QWidget {
+public:
+    explicit ScaleRow(QWidget *parent) : QWidget(parent), m_label(new QLabel(this)), m_box(new QComboBox(this))
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(9, 6, 9, 6);
+        layout->addWidget(m_label);
+        layout->addWidget(m_box);
+        layout->addStretch(1);
+        // values the record's locator follows, never translated
+        m_box->addItems({QStringLiteral("linear"), QStringLiteral("log"), QStringLiteral("symlog")});
+        retranslate();
+    }
+    QComboBox *box() const { return m_box; }
+
+protected:
+    void changeEvent(QEvent *e) override
+    {
+        if (e->type() == QEvent::LanguageChange)
+            retranslate();
+        QWidget::changeEvent(e);
+    }
+
+private:
+    void retranslate()
+    {
+        m_label->setText(scaleText("Scale:"));
+        m_box->setToolTip(scaleText("The scale goes with the major locator: LogLocator draws a log scale, "
+                                    "SymmetricalLogLocator a symlog one, every other locator a linear one."));
+    }
+    QLabel *m_label;
+    QComboBox *m_box;
+};
+
+}  // namespace
+
+QComboBox *addScaleRow(QWidget *axisTab, const QString &axisLetter)
+{
+    auto *row = new ScaleRow(axisTab);
+    row->setObjectName(axisLetter + QStringLiteral("scaleRow"));
+    row->box()->setObjectName(axisLetter + QStringLiteral("scale"));
+    if (auto *layout = qobject_cast<QBoxLayout *>(axisTab->layout()))
+        layout->insertWidget(0, row);
+    return row->box();
 }
 
 void followMinor(const AxisChoices &axis)

@@ -54,6 +54,18 @@ void followMinor(const AxisChoices &axis);
 // only for formatters with parameters. A formatter without a page leaves the current page.
 void followFormatter(const AxisChoices &axis);
 
+// The scale the major locator draws: "log" for LogLocator, "symlog" for SymmetricalLogLocator,
+// "linear" for every other one.
+QString scaleOf(const QString &majorLocator);
+// The scale box at the top of an axis tab ("linear", "log", "symlog") shows the major locator's
+// scale; choosing a scale there chooses its locator (LogLocator, SymmetricalLogLocator, or
+// AutoLocator in place of a logarithmic one). A scale whose locator the major list lacks is off.
+void followScale(QComboBox *scale, const QComboBox *major);
+void bindScale(QObject *context, QComboBox *scale, QComboBox *major);
+// Puts the scale row ("Scale:" and its box, named "<letter>scale") at the top of an axis tab,
+// above its scrolling form, so the scale is in sight whatever the form shows; the box.
+QComboBox *addScaleRow(QWidget *axisTab, const QString &axisLetter);
+
 // Fills the three choice lists of an axis tab (locators twice, formatters then logarithmic
 // formatters) and then connects their index changes to the rules, so that filling runs none.
 void bindChoices(QObject *context, const AxisChoices &axis);

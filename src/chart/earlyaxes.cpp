@@ -19,6 +19,7 @@
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "widgets/wheelguard.h"
 
 namespace tvn::chart::flatruler {
 
@@ -327,9 +328,14 @@ AxesEdit::AxesEdit(std::optional<Dict> flatruler, QWidget *parent)
     connect(ymajorlocator, &QComboBox::currentIndexChanged, this, &AxesEdit::updateytmajor);
     connect(yminorlocator, &QComboBox::currentIndexChanged, this, &AxesEdit::updateytminor);
     connect(ytformatter, &QComboBox::currentIndexChanged, this, &AxesEdit::updateyfmt);
+    xscale = axesform::addScaleRow(xaxis, QStringLiteral("x"));
+    yscale = axesform::addScaleRow(yaxis, QStringLiteral("y"));
+    axesform::bindScale(this, xscale, xmajorlocator);
+    axesform::bindScale(this, yscale, ymajorlocator);
     connect(applyaxset, &QPushButton::clicked, this, &AxesEdit::applytoall);
     connect(pbt_reverseX, &QPushButton::clicked, this, &AxesEdit::reverseXlim);
     connect(pbt_reverseY, &QPushButton::clicked, this, &AxesEdit::reverseYlim);
+    widgets::wheelOnlyWhenFocused(this);
 }
 
 void AxesEdit::addLocatorFields(QFormLayout *page, QTabWidget *locatorPages, QSpinBox *&num, QSpinBox *&base)

@@ -11,6 +11,7 @@
 #include "base/pyrepr.h"
 #include "chart/axesform.h"
 #include "plot/artist.h"
+#include "widgets/wheelguard.h"
 
 namespace tvn::chart {
 
@@ -312,6 +313,7 @@ AxesmarginalEdit::AxesmarginalEdit(const QVariant &record, QWidget *parent)
              myxtickspad, myxtcolor,    myxmajorlocator, myxlocatorNum, myxlocatorBase, nullptr,
              nullptr,     nullptr,      myxtformatter,   myxtlfmt,      myxtlunit,      myxtlvmax,
              myxtlfont,   myxtlcolor,   myxtldeg};
+    widgets::wheelOnlyWhenFocused(this);
 }
 
 // ---- the choice rules ----

@@ -3,9 +3,11 @@
 // reads that fail on a field without a number, the function formatter's validator, apply-to-all,
 // and edits made in the form applied through the document as one undo step that undoes, redoes
 // and survives saving the figure and opening it again.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -13,6 +15,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidgetItemIterator>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +315,79 @@ TEST(AxesEdit, LegendPlaceAndGridStyleGoThroughTheFrameTab)
     EXPECT_EQ(pyRepr(back.value("gridls")), "'None'");
     // the untouched widths stay as they were, one per side
     EXPECT_EQ(back.value("bottomwidth").toDouble(), 0.8);
+}
+
+TEST(AxesEdit, EachAxisTabShowsItsScaleFirstAndTheScaleChoosesTheLocator)
+{
+    auto [doc, name] = tvn::chart::testing::kindDocument("log");
+    AxesEdit ed(offeredRecord(*doc, name), name);
+    ed.writesetting();
+    // the scale row stands above the tab's scrolling form, shown as the major locator gives it
+    for (auto [tab, scale] : {std::pair{ed.xaxis, ed.xscale}, std::pair{ed.yaxis, ed.yscale}}) {
+        QWidget *first = tab->layout()->itemAt(0)->widget();
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->isAncestorOf(scale));
+    }
+    EXPECT_EQ(ed.xscale->currentText(), "linear");
+    EXPECT_EQ(ed.yscale->currentText(), "log");
+
+    // a scale chosen picks its locator; a locator chosen shows its scale
+    const auto choose = [](QComboBox *box, const QString &text) {
+        box->setCurrentText(text);
+        emit box->activated(box->currentIndex());
+    };
+    choose(ed.xscale, "symlog");
+    EXPECT_EQ(ed.xmajorlocator->currentText(), "SymmetricalLogLocator");
+    choose(ed.yscale, "linear");
+    EXPECT_EQ(ed.ymajorlocator->currentText(), "AutoLocator");
+    ed.ymajorlocator->setCurrentText("LogLocator");
+    EXPECT_EQ(ed.yscale->currentText(), "log");
+    choose(ed.xscale, "log");
+    EXPECT_EQ(ed.xmajorlocator->currentText(), "LogLocator");
+    ASSERT_TRUE(doc->setRecord(RecordTarget::ofAxes(name), ed.readsetting()));
+    EXPECT_EQ(doc->settings().axesItem(name).ax->xscale(), "log");
+    EXPECT_EQ(doc->settings().axesItem(name).ax->yscale(), "log");
+
+    // a category axis's fixed locator leaves the scale fixed too
+    auto [cats, catName] = tvn::chart::testing::kindDocument("category");
+    AxesEdit onCategories(offeredRecord(*cats, catName), catName);
+    onCategories.writesetting();
+    EXPECT_EQ(onCategories.xscale->isEnabled(), onCategories.xmajorlocator->isEnabled());
+}
+
+TEST(AxesEdit, BoxesOfTheScrollingFormTakeTheWheelOnlyWhenFocused)
+{
+    // rolling the wheel over the form scrolls it; a box changes only once clicked or tabbed to
+    auto [doc, name] = tvn::chart::testing::kindDocument("linear");
+    auto *host = new AxesParmSetter(offeredRecord(*doc, name), name);
+    host->writesetting();
+    host->resize(520, 400);
+    host->show();
+    auto *ed = qobject_cast<AxesEdit *>(host->setwidget());
+    ed->tabWidget->setCurrentWidget(ed->xaxis);
+    QComboBox *box = ed->xmajorlocator;
+    const auto roll = [](QWidget *w) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &e);
+    };
+    const int index = box->currentIndex();
+    roll(box);
+    EXPECT_EQ(box->currentIndex(), index);
+    EXPECT_FALSE(box->hasFocus());
+    EXPECT_EQ(box->focusPolicy(), Qt::StrongFocus);
+    QDoubleSpinBox *pad = ed->xlpad;
+    const double padValue = pad->value();
+    roll(pad);
+    EXPECT_EQ(pad->value(), padValue);
+    box->setFocus();
+    QApplication::processEvents();
+    if (box->hasFocus()) {
+        roll(box);
+        EXPECT_NE(box->currentIndex(), index);
+    }
+    delete host;
 }
 
 TEST(AxesEdit, OpensFromTheTreeAndOkAppliesAsOneStep)
