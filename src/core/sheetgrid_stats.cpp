@@ -37,12 +37,12 @@ QString freeName(const QVariantList &names, const QString &first, const QString 
     }
 }
 
-std::vector<double> numericValues(const Column &c, const QString &key)
+// The column as float64 (itself when it is one).
+Column numericColumn(const Column &c, const QString &key)
 {
     if (!isNumeric(c.dtype()))
         throw TypeError(QStringLiteral("column %1 is not numeric (%2)").arg(key, c.dtypeName()));
-    const Column f = c.astype(DType::Float64);
-    return std::vector<double>(f.doubles().begin(), f.doubles().end());
+    return c.astype(DType::Float64);
 }
 
 }  // namespace
@@ -52,21 +52,21 @@ Sheetgrid::FitResult Sheetgrid::olsfit(const QStringList &column)
     if (column.size() != 2)
         throw ValueError(QStringLiteral("olsfit needs the x key and the y key"));
     const QString xkey = column[0], ykey = column[1];
-    const std::vector<double> x = numericValues(data().column(QVariant(xkey)), xkey);
-    const std::vector<double> y = numericValues(data().column(QVariant(ykey)), ykey);
+    const Column x = numericColumn(data().column(QVariant(xkey)), xkey);
+    const Column y = numericColumn(data().column(QVariant(ykey)), ykey);
     // rows with a missing value take no part in the fit and get missing results
-    const ops::LineFit fit = ops::fitLine(x, y);
+    ops::LineFit fit = ops::fitLine(x.doubles(), y.doubles());
     const QString summary = ops::lineFitHtml(fit, ykey, xkey);
 
     const QString fittedName = freeName(names(), QStringLiteral("olsfit_") + ykey, QStringLiteral("olsfit_") + ykey);
-    const std::pair<QString, std::vector<double>> added[] = {{fittedName, fit.fitted},
-                                                             {QStringLiteral("fitlower"), fit.obsLower},
-                                                             {QStringLiteral("fitupper"), fit.obsUpper}};
+    const std::pair<QString, ColumnVector<double> *> added[] = {{fittedName, &fit.fitted},
+                                                                {QStringLiteral("fitlower"), &fit.obsLower},
+                                                                {QStringLiteral("fitupper"), &fit.obsUpper}};
     Frame df = data();
     Frame ht = htinfo();
     for (const auto &[name, values] : added) {
         const QString label = QStringLiteral("\x01%1").arg(df.columnCount());  // until re-keyed
-        df.insert(df.columnCount(), label, Column::fromDoubles(values));
+        df.insert(df.columnCount(), label, Column::fromDoubles(std::move(*values)));
         ht.insert(ht.columnCount(), label, headerColumn(name, QStringLiteral("float64")));
     }
     ChangeScope scope(m_changes);
@@ -116,9 +116,9 @@ Sheetgrid::NamedSheet Sheetgrid::correlation(const QString &method) const
 Sheetgrid::EditResult Sheetgrid::statehopformgroupby(const QString &bycolumn, QList<double> &cutvalue)
 {
     const Column &ref = data().column(QVariant(bycolumn));
-    const std::vector<double> v = numericValues(ref, bycolumn);
+    const Column numbers = numericColumn(ref, bycolumn);
     double lo = NAN, hi = NAN;
-    for (double d : v) {
+    for (double d : numbers.doubles()) {
         if (std::isnan(d))
             continue;
         lo = std::isnan(lo) ? d : std::min(lo, d);

@@ -349,12 +349,15 @@ double pairKendall(std::span<const double> x, std::span<const double> y)
 
 LineFit fitLine(std::span<const double> x, std::span<const double> y, double alpha)
 {
+    // Every sum runs over the rows in order, as one chain (its bits are the fit's); the values per
+    // row are made on every core into columns that are handed on as they are.
     const std::size_t rows = std::min(x.size(), y.size());
+    auto complete = [&](std::size_t i) { return !std::isnan(x[i]) && !std::isnan(y[i]); };
     LineFit f;
     double sx = 0, sy = 0;
     std::int64_t n = 0;
     for (std::size_t i = 0; i < rows; ++i) {
-        if (std::isnan(x[i]) || std::isnan(y[i]))
+        if (!complete(i))
             continue;
         sx += x[i];
         sy += y[i];
@@ -365,7 +368,7 @@ LineFit fitLine(std::span<const double> x, std::span<const double> y, double alp
     const double mx = sx / double(n), my = sy / double(n);
     double sxx = 0, sxy = 0, syy = 0;
     for (std::size_t i = 0; i < rows; ++i) {
-        if (std::isnan(x[i]) || std::isnan(y[i]))
+        if (!complete(i))
             continue;
         const double dx = x[i] - mx, dy = y[i] - my;
         sxx += dx * dx;
@@ -378,31 +381,44 @@ LineFit fitLine(std::span<const double> x, std::span<const double> y, double alp
     f.slope = sxy / sxx;
     f.intercept = my - f.slope * mx;
     const double df = double(n - 2);
-    f.fitted.assign(rows, NAN);
-    f.obsLower.assign(rows, NAN);
-    f.obsUpper.assign(rows, NAN);
-    std::vector<double> resid;
-    resid.reserve(std::size_t(n));
-    double ssr = 0;
+    f.fitted = uninitialisedCells<double>(rows);
+    f.obsLower = uninitialisedCells<double>(rows);
+    f.obsUpper = uninitialisedCells<double>(rows);
+    double *fitted = f.fitted.data();
+    parallelChunks(rows, [&](unsigned, std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            fitted[i] = complete(i) ? f.intercept + f.slope * x[i] : NAN;
+    });
+    // the residuals in row order: their squares, their sum and the squared steps between them
+    double ssr = 0, residualSum = 0, dw = 0, previous = 0;
+    bool first = true;
     for (std::size_t i = 0; i < rows; ++i) {
-        if (std::isnan(x[i]) || std::isnan(y[i]))
+        if (!complete(i))
             continue;
-        f.fitted[i] = f.intercept + f.slope * x[i];
-        const double e = y[i] - f.fitted[i];
-        resid.push_back(e);
+        const double e = y[i] - fitted[i];
         ssr += e * e;
+        residualSum += e;
+        if (!first)
+            dw += (e - previous) * (e - previous);
+        previous = e;
+        first = false;
     }
     f.sigma2 = ssr / df;
     const boost::math::students_t tdist(df);
     const double q = boost::math::quantile(tdist, 1.0 - alpha / 2.0);
-    for (std::size_t i = 0; i < rows; ++i) {
-        if (std::isnan(f.fitted[i]))
-            continue;
-        const double dx = x[i] - mx;
-        const double s = std::sqrt(f.sigma2 * (1.0 + 1.0 / double(n) + dx * dx / sxx));
-        f.obsLower[i] = f.fitted[i] - q * s;
-        f.obsUpper[i] = f.fitted[i] + q * s;
-    }
+    double *lower = f.obsLower.data(), *upper = f.obsUpper.data();
+    parallelChunks(rows, [&](unsigned, std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) {
+            if (std::isnan(fitted[i])) {
+                lower[i] = upper[i] = NAN;
+                continue;
+            }
+            const double dx = x[i] - mx;
+            const double s = std::sqrt(f.sigma2 * (1.0 + 1.0 / double(n) + dx * dx / sxx));
+            lower[i] = fitted[i] - q * s;
+            upper[i] = fitted[i] + q * s;
+        }
+    });
     f.seSlope = std::sqrt(f.sigma2 / sxx);
     f.seIntercept = std::sqrt(f.sigma2 * (1.0 / double(n) + mx * mx / sxx));
     auto pval = [&](double t) {
@@ -426,13 +442,13 @@ LineFit fitLine(std::span<const double> x, std::span<const double> y, double alp
     f.logLikelihood = -nn / 2.0 * (std::log(2.0 * M_PI) + std::log(ssr / nn) + 1.0);
     f.aic = -2.0 * f.logLikelihood + 4.0;
     f.bic = -2.0 * f.logLikelihood + 2.0 * std::log(nn);
-    double dw = 0;
-    for (std::size_t i = 1; i < resid.size(); ++i)
-        dw += (resid[i] - resid[i - 1]) * (resid[i] - resid[i - 1]);
     f.durbinWatson = ssr > 0 ? dw / ssr : NAN;
-    double m2 = 0, m3 = 0, m4 = 0, rm = std::accumulate(resid.begin(), resid.end(), 0.0) / nn;
-    for (double e : resid) {
-        const double d = e - rm;
+    double m2 = 0, m3 = 0, m4 = 0;
+    const double rm = residualSum / nn;
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (!complete(i))
+            continue;
+        const double d = (y[i] - fitted[i]) - rm;
         m2 += d * d;
         m3 += d * d * d;
         m4 += d * d * d * d;
@@ -487,7 +503,9 @@ QString lineFitHtml(const LineFit &f, const QString &yName, const QString &xName
 
 namespace {
 
-// Open-addressing table from 64-bit keys to codes in order of first appearance.
+// Open-addressing table from 64-bit keys to codes in order of first appearance. A key and its
+// code share one slot (one cache line per probe) in storage backed by huge pages: the table of a
+// long column of distinct values outgrows the processor's page cache many times over.
 class KeyTable {
 public:
     explicit KeyTable(std::size_t expected)
@@ -495,47 +513,47 @@ public:
         std::size_t cap = 16;
         while (cap < expected * 2)
             cap <<= 1;
-        m_keys.assign(cap, 0);
-        m_codes.assign(cap, -1);
+        m_slots.assign(cap, Slot{});
         m_mask = cap - 1;
     }
     std::int64_t code(std::uint64_t key, std::int64_t next)
     {
         std::size_t h = std::size_t((key ^ (key >> 29)) * 0xbf58476d1ce4e5b9ull >> 17) & m_mask;
         while (true) {
-            if (m_codes[h] < 0) {
-                if (m_used * 2 >= m_keys.size()) {
+            Slot &slot = m_slots[h];
+            if (slot.code < 0) {
+                if (m_used * 2 >= m_slots.size()) {
                     grow();
                     return code(key, next);
                 }
-                m_keys[h] = key;
-                m_codes[h] = next;
+                slot.key = key;
+                slot.code = next;
                 ++m_used;
                 return next;
             }
-            if (m_keys[h] == key)
-                return m_codes[h];
+            if (slot.key == key)
+                return slot.code;
             h = (h + 1) & m_mask;
         }
     }
 
 private:
+    struct Slot {
+        std::uint64_t key = 0;
+        std::int64_t code = -1;
+    };
     void grow()
     {
-        std::vector<std::uint64_t> keys;
-        std::vector<std::int64_t> codes;
-        keys.swap(m_keys);
-        codes.swap(m_codes);
-        m_keys.assign(keys.size() * 2, 0);
-        m_codes.assign(keys.size() * 2, -1);
-        m_mask = m_keys.size() - 1;
+        ColumnVector<Slot> before;
+        before.swap(m_slots);
+        m_slots.assign(before.size() * 2, Slot{});
+        m_mask = m_slots.size() - 1;
         m_used = 0;
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            if (codes[i] >= 0)
-                code(keys[i], codes[i]);
+        for (const Slot &slot : before)
+            if (slot.code >= 0)
+                code(slot.key, slot.code);
     }
-    std::vector<std::uint64_t> m_keys;
-    std::vector<std::int64_t> m_codes;
+    ColumnVector<Slot> m_slots;
     std::size_t m_mask = 0, m_used = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "base/memory.h"
+#include "frame/buffer.h"
 
 namespace tvn::ops {
 
@@ -57,7 +58,7 @@ struct LineFit {
     double rsquared = 0, rsquaredAdj = 0, fvalue = 0, fPvalue = 0;
     double logLikelihood = 0, aic = 0, bic = 0, durbinWatson = 0, skew = 0, kurtosis = 0;
     double jarqueBera = 0, jarqueBeraP = 0, sigma2 = 0;
-    std::vector<double> fitted, obsLower, obsUpper;
+    ColumnVector<double> fitted, obsLower, obsUpper;  // columns as they are, no copy
 };
 // Throws tvn::ValueError when fewer than three complete rows remain or x has no spread.
 LineFit fitLine(std::span<const double> x, std::span<const double> y, double alpha = 0.05);

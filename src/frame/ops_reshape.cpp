@@ -628,20 +628,22 @@ Column cutToCategories(const Column &values, const std::vector<double> &edges)
         throw TypeError(QStringLiteral("'<' not supported between instances of 'str' and 'float'"));
     const Column x = values.astype(DType::Float64);
     const auto v = x.doubles();
-    std::vector<std::int32_t> codes(v.size(), -1);
-    for (std::size_t r = 0; r < v.size(); ++r) {
-        const double d = v[r];
-        if (std::isnan(d))
-            continue;
-        if (d == edges.front()) {
-            codes[r] = 0;
-            continue;
+    // every code written once, on every core, into the column's own cells
+    ColumnVector<std::int32_t> codes = uninitialisedCells<std::int32_t>(v.size());
+    parallelChunks(v.size(), [&](unsigned, std::size_t b, std::size_t e) {
+        for (std::size_t r = b; r < e; ++r) {
+            const double d = v[r];
+            std::int32_t code = -1;
+            if (d == edges.front()) {
+                code = 0;
+            } else if (!std::isnan(d)) {
+                const auto it = std::lower_bound(edges.begin(), edges.end(), d);
+                if (it != edges.begin() && it != edges.end())
+                    code = std::int32_t(it - edges.begin() - 1);
+            }
+            codes[r] = code;
         }
-        const auto it = std::lower_bound(edges.begin(), edges.end(), d);
-        if (it == edges.begin() || it == edges.end())
-            continue;
-        codes[r] = std::int32_t(it - edges.begin() - 1);
-    }
+    });
     std::vector<std::int64_t> cats(edges.size() - 1);
     std::iota(cats.begin(), cats.end(), 0);
     return Column::fromCategories(std::move(codes), Column::fromInt64(std::move(cats)));

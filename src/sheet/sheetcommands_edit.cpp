@@ -438,21 +438,15 @@ StandNormcommand::StandNormcommand(SheetCommandHost &host, const QStringList &se
 
 namespace {
 
-// The column's cells as numbers; TypeError for cells that are not numbers.
-std::vector<double> numbersOf(const Column &column)
+// The column's cells as numbers (the column itself when float64); TypeError for cells that are
+// not numbers.
+Column numbersOf(const Column &column)
 {
     switch (column.dtype()) {
-    case DType::Float64: {
-        const auto cells = column.doubles();
-        return std::vector<double>(cells.begin(), cells.end());
-    }
+    case DType::Float64:
     case DType::Int64:
-    case DType::Bool: {
-        std::vector<double> out(static_cast<std::size_t>(column.size()));
-        for (qsizetype r = 0; r < column.size(); ++r)
-            out[std::size_t(r)] = column.number(r);
-        return out;
-    }
+    case DType::Bool:
+        return column.astype(DType::Float64);
     default:
         throw TypeError(QStringLiteral("unsupported operand type(s) for -: '%1' and 'float'").arg(column.dtypeName()));
     }
@@ -464,7 +458,7 @@ struct Stats {
 
 // skipNaN: pandas' column statistics (missing cells skipped, deviation over n - 1); otherwise
 // numpy's over the block (one missing cell makes every statistic missing, deviation over n).
-Stats statsOf(const std::vector<std::vector<double>> &block, bool skipNaN)
+Stats statsOf(const std::vector<std::span<const double>> &block, bool skipNaN)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     double sum = 0;
@@ -498,7 +492,7 @@ Stats statsOf(const std::vector<std::vector<double>> &block, bool skipNaN)
     return s;
 }
 
-template <typename F> Column mapped(const std::vector<double> &in, F f)
+template <typename F> Column mapped(std::span<const double> in, F f)
 {
     ColumnVector<double> out = uninitialisedCells<double>(in.size());
     parallelChunks(in.size(), [&](unsigned, std::size_t begin, std::size_t end) {
@@ -513,15 +507,16 @@ template <typename F> Column mapped(const std::vector<double> &in, F f)
 std::vector<Column> StandNormcommand::getvalue(const std::vector<Column> &columns, const QString &method,
                                                const QString &scope)
 {
-    std::vector<std::vector<double>> block;
+    std::vector<Column> numbers;
+    std::vector<std::span<const double>> block;
     for (const Column &c : columns)
-        block.push_back(numbersOf(c));
+        block.push_back(numbers.emplace_back(numbersOf(c)).doubles());
     std::vector<Column> out;
     const bool zscore = method == u"Z-Score", minmax = method == u"Min-Max";
     if ((zscore || minmax) && (scope == u"all" || scope == u"col")) {
         const bool all = scope == u"all";
         const Stats whole = all ? statsOf(block, false) : Stats();
-        for (const auto &col : block) {
+        for (const std::span<const double> col : block) {
             const Stats s = all ? whole : statsOf({col}, true);
             if (zscore)
                 out.push_back(mapped(col, [&](double x) { return (x - s.mean) / s.deviation; }));
