@@ -65,7 +65,7 @@ protected:
 using ElementPtr = std::shared_ptr<ChartElement>;
 
 // An empty element of a kind, for a reader to load (elementcatalogue.h has the table); KeyError
-// "'kind'" for a kind the catalogue has not.
+// "'kind'" for a kind the catalogue has not, ValueError for the figure text, which no axes holds.
 ElementPtr makeElement(const QString &artisttype);
 
 }  // namespace tvn::chart

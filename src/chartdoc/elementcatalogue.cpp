@@ -219,6 +219,7 @@ OrderedDict<QString, Artistobj::Row> buildTable()
         {"violin", make<Fiddleshape>, violins, Source::Data, {"z"}},
         {"InfLine", make<Guiderule>, nullptr, Source::Annotation, {}},
         {"InfSpan", make<Guideband>, nullptr, Source::Annotation, {}},
+        {Canvascaption::kind, nullptr, nullptr, Source::Figure, {}, [] { return std::make_shared<Canvascaption>(); }},
         {"TextNote", make<Arrowcallout>, nullptr, Source::Annotation, {}},
         {"Hist2d", make<Binnedgrid>, drawn<Binnedgrid>, Source::Data, xy},
         {"histmesh", make<TvnFrmeHist>, drawn<TvnFrmeHist>, Source::Data, {"z"}},
@@ -235,14 +236,15 @@ OrderedDict<QString, Artistobj::Row> buildTable()
     OrderedDict<QString, Artistobj::Row> table;
     for (const Artistobj::Row &row : rows) {
         const std::string kind = row.kind.toStdString();
-        if (row.kind.isEmpty() || !row.make)
-            throw std::logic_error("element catalogue: the row of '" + kind + "' has no kind or no maker");
+        const bool onFigure = row.source == Source::Figure;
+        if (row.kind.isEmpty() || bool(row.make) == onFigure || bool(row.makeText) != onFigure)
+            throw std::logic_error("element catalogue: the row of '" + kind + "' has no kind or not its one maker");
         if (bool(row.build) != (row.source == Source::Data))
             throw std::logic_error("element catalogue: '" + kind +
                                    "' must have a factory exactly when drawn from data");
         if (table.contains(row.kind))
             throw std::logic_error("element catalogue: '" + kind + "' is listed twice");
-        if (row.make()->artisttype() != row.kind)
+        if ((onFigure ? row.makeText()->artisttype() : row.make()->artisttype()) != row.kind)
             throw std::logic_error("element catalogue: the class of '" + kind + "' names another kind");
         table.insert(row.kind, row);
     }
@@ -442,7 +444,11 @@ ElementPtr Artistobj::createwireframe(Columns plotdata, plot::Axes *ax, const QS
 
 ElementPtr makeElement(const QString &artisttype)
 {
-    return Artistobj::get(artisttype).make();
+    const Artistobj::Row &row = Artistobj::get(artisttype);
+    if (!row.make)
+        throw ValueError(
+            QStringLiteral("'%1' is a figure text: its figure keeps it, no axes holds it").arg(artisttype));
+    return row.make();
 }
 
 }  // namespace tvn::chart

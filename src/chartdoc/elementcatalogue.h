@@ -9,6 +9,7 @@
 
 #include "base/ordereddict.h"
 #include "chartdoc/dataelement.h"
+#include "chartdoc/figtext.h"
 
 namespace tvn {
 class Sheetgrid;
@@ -29,15 +30,18 @@ class Artistobj {
 public:
     using Make = std::function<ElementPtr()>;
     using Build = std::function<ElementPtr(ElementInput)>;
+    using MakeText = std::function<CaptionPtr()>;
     // Annotation kinds (reference lines and spans, notes) are placed by the chart window, not
-    // drawn from data, so their rows have no factory.
-    enum class Source { Data, Annotation };
+    // drawn from data, so their rows have no factory. The figure text stands on the figure, in
+    // no axes: its row makes a Canvascaption and no axes element.
+    enum class Source { Data, Annotation, Figure };
     struct Row {
         QString kind;
-        Make make;
-        Build build;  // null exactly for an annotation kind
+        Make make;    // null exactly for the figure text
+        Build build;  // null exactly for an annotation kind and the figure text
         Source source;
-        QStringList needs;  // the data labels a factory call must give
+        QStringList needs;            // the data labels a factory call must give
+        MakeText makeText = nullptr;  // set exactly for the figure text
     };
 
     // The kinds in table order.

@@ -6,6 +6,8 @@
 #include "base/errors.h"
 #include "base/pyrepr.h"
 #include "chartdoc/recordkeys.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
 #include "plot/colors.h"
 
 namespace tvn::chart {
@@ -128,6 +130,21 @@ Dict Canvascaption::nestedRecord(const Dict &record)
     return out;
 }
 
+namespace {
+
+// The record of a figure text as drawable: nested, with a "value" that reads whole.
+Dict checkedRecord(const Dict &record)
+{
+    const Dict next = Canvascaption::nestedRecord(record);
+    const std::optional<Dict> value = recordArg(requiredValue(next, k::value), k::value);
+    if (!value)
+        throw ValueError(QStringLiteral("value must be a dictionary"));
+    readTextLook(*value);
+    return next;
+}
+
+}  // namespace
+
 CaptionPtr Canvascaption::create(plot::Figure *fig, const Dict &record, const QString &name)
 {
     auto c = std::make_shared<Canvascaption>();
@@ -139,13 +156,46 @@ CaptionPtr Canvascaption::create(plot::Figure *fig, const Dict &record, const QS
 
 void Canvascaption::setPlotparm(const Dict &record)
 {
-    const Dict next = nestedRecord(record);
-    const std::optional<Dict> value = recordArg(requiredValue(next, k::value), k::value);
-    if (!value)
-        throw ValueError(QStringLiteral("value must be a dictionary"));
-    readTextLook(*value);  // throws before anything changes
-    m_parm = next;
+    m_parm = checkedRecord(record);  // throws before anything changes
     draw();
+}
+
+void Canvascaption::save(const h5::Group &group) const
+{
+    Dict info;
+    info.insert("objtype", artisttype());
+    info.insert("name", m_name);
+    info.insert("plotparm", m_parm.toVariant());
+    h5::writeAttribute(group.id(), "artistinfo", h5::fromVariant(info.toVariant()));
+    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
+}
+
+void Canvascaption::load(plot::Figure *fig, const h5::Group &group)
+{
+    if (!fig)
+        throw ValueError(QStringLiteral("a figure text needs the figure to draw on"));
+    const std::optional<h5::PyValue> stored = h5::findAttribute(group.id(), "artistinfo");
+    if (!stored)
+        throw KeyError(QStringLiteral("'artistinfo'"));
+    const std::optional<Dict> info = recordArg(h5::toVariant(*stored), "artistinfo");
+    if (!info)
+        throw TypeError(QStringLiteral("artistinfo must be a dictionary, not None"));
+    const QString name = requireText(requiredValue(*info, "name"), "name");
+    const std::optional<Dict> parm = recordArg(requiredValue(*info, "plotparm"), "plotparm");
+    if (!parm)
+        throw TypeError(QStringLiteral("plotparm must be a dictionary, not None"));
+    Dict next = checkedRecord(*parm);
+    // the text stands on the new figure only
+    remove();
+    m_fig = fig;
+    m_name = name;
+    m_parm = std::move(next);
+    draw();
+}
+
+CaptionPtr Canvascaption::copy(const QString &, plot::Axes *) const
+{
+    return nullptr;
 }
 
 void Canvascaption::draw()

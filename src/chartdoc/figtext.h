@@ -5,10 +5,15 @@
 // color, rotation, ha, va[, bbox {boxstyle, fc, ec, lw, pad}]}}. Records of older figure files
 // hold text, eventsite (the place), color, fontsize, fontname, ha and va flat; they are read
 // into the nested form.
+//
+// The figure file keeps figure texts as the figure's "figtext" record (name -> record), not as
+// element groups; save/load write and read the element group of its kind all the same
+// ("artistinfo" {objtype, name, plotparm} and "artisttype"), for whoever keeps one that way.
 #include <memory>
 #include <optional>
 
 #include "base/dict.h"
+#include "h5/hdf5.h"
 #include "plot/figure.h"
 #include "plot/text.h"
 
@@ -29,8 +34,15 @@ struct TextLook {
 TextLook readTextLook(const Dict &value);
 void applyTextLook(plot::Text &text, const TextLook &look);
 
+class Canvascaption;
+using CaptionPtr = std::shared_ptr<Canvascaption>;
+
 class Canvascaption {
 public:
+    // The catalogue key of the kind.
+    static constexpr const char *kind = "FigText";
+    QString artisttype() const { return QString::fromLatin1(kind); }
+
     // Checks the record whole, then draws the text. KeyError / ValueError for a record it cannot
     // draw.
     static std::shared_ptr<Canvascaption> create(plot::Figure *fig, const Dict &record, const QString &name);
@@ -48,6 +60,15 @@ public:
     QString text() const;
     const plot::TextPtr &artist() const { return m_text; }
 
+    // The element group: exactly the attributes "artistinfo" and "artisttype", no axes name.
+    void save(const h5::Group &group) const;
+    // Name and record from the group's "artistinfo", drawn on `fig`. The group is read and its
+    // record checked whole first: a group without it, a name that is no text or a record that
+    // cannot be drawn throws and leaves the element as it was.
+    void load(plot::Figure *fig, const h5::Group &group);
+    // A figure text belongs to its figure and is not copied between charts: no copy is made.
+    CaptionPtr copy(const QString &name = {}, plot::Axes *ax = nullptr) const;
+
 private:
     void draw();
     plot::Figure *m_fig = nullptr;
@@ -55,6 +76,5 @@ private:
     Dict m_parm;
     plot::TextPtr m_text;
 };
-using CaptionPtr = std::shared_ptr<Canvascaption>;
 
 }  // namespace tvn::chart

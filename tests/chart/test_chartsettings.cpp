@@ -627,8 +627,9 @@ TEST(ChartKinds, TablesHoldEveryKindOnce)
         EXPECT_EQ(kinds.contains("1DHist"), set == "colData") << set.toStdString();
 
     // the element catalogue makes each kind it lists, and names none it lacks
-    for (const QString &kind : Artistobj::obj().keys())
-        EXPECT_EQ(makeElement(kind)->artisttype(), kind);
+    for (const auto &[kind, row] : Artistobj::obj())
+        EXPECT_EQ(row.makeText ? row.makeText()->artisttype() : makeElement(kind)->artisttype(), kind);
+    EXPECT_EQ(Artistobj::obj().size(), 29);
     EXPECT_THROW(makeElement("line2d"), KeyError);
 }
 

@@ -12,10 +12,12 @@
 #include "base/pyrepr.h"
 #include "chart/chartcore.h"
 #include "chartdoc/arrowcallout.h"
+#include "chartdoc/elementcatalogue.h"
 #include "chartdoc/figtext.h"
 #include "chartdoc/figuredocument.h"
 #include "chartdoc/recordkeys.h"
 #include "h5/pytables.h"
+#include "h5/pyvariant.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -220,4 +222,102 @@ TEST(FigureText, NotesAndFigureTextsStayOutOfTheTightLayout)
     });
     EXPECT_EQ(noted, bare);
     EXPECT_EQ(texted, bare);
+}
+
+TEST(FigureText, IsTheCatalogueKindFigTextThatNoAxesHolds)
+{
+    const Artistobj::Row &row = Artistobj::get("FigText");
+    EXPECT_EQ(row.source, Artistobj::Source::Figure);
+    EXPECT_FALSE(row.build);
+    ASSERT_TRUE(row.makeText);
+    const CaptionPtr empty = row.makeText();
+    EXPECT_EQ(empty->artisttype(), "FigText");
+    EXPECT_FALSE(empty->artist());
+    // a figure file's axes cannot hold one, nor can a factory build one
+    EXPECT_THROW(makeElement("FigText"), ValueError);
+    plot::Figure fig;
+    EXPECT_THROW(Artistobj::create("FigText", {{}, fig.addSubplot(1, 1, 1), {}, {}, {}, {}}), ValueError);
+    // it is not copied between charts
+    EXPECT_FALSE(Canvascaption::create(&fig, textRecord(), "t")->copy("t2"));
+}
+
+TEST(FigureText, ItsElementGroupHoldsTwoAttributesAndLoadsBackWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("texts.tvnfig");
+    plot::Figure fig;
+    Dict box = recordkeys::defaults(recordkeys::textBox);
+    box.insert("boxstyle", "round");
+    const CaptionPtr source = Canvascaption::create(
+        &fig, textRecord({{"color", "#ff0000ff"}, {"rotation", 45}, {"ha", "right"}, {"bbox", box.toVariant()}}),
+        "text3");
+    source->updatepos(0.2, 0.7);
+    source->updatetext("moved");
+    auto badGroup = [](const h5::File &f, const char *name, const std::function<void(const h5::Group &)> &write) {
+        const h5::Group g = h5::createPyGroup(f.root(), name);
+        write(g);
+    };
+    QStringList added;
+    {
+        h5::File f = h5::createPyTablesFile(path);
+        const h5::Group g = h5::createPyGroup(f.root(), "good");
+        const QStringList before = h5::attributeNames(g.id());
+        source->save(g);
+        for (const QString &a : h5::attributeNames(g.id()))
+            if (!before.contains(a))
+                added << a;
+        auto info = [&](const QVariant &name, const QVariant &parm) {
+            Dict d;
+            d.insert("objtype", "FigText");
+            if (name.isValid())
+                d.insert("name", name);
+            if (parm.isValid())
+                d.insert("plotparm", parm);
+            return h5::fromVariant(d.toVariant());
+        };
+        const Dict undrawable = textRecord({{"ha", "middle"}});
+        badGroup(f, "none", [](const h5::Group &) {});
+        badGroup(f, "notdict", [](const h5::Group &b) { h5::writeAttribute(b.id(), "artistinfo", h5::PyValue("x")); });
+        badGroup(f, "noname", [&](const h5::Group &b) {
+            h5::writeAttribute(b.id(), "artistinfo", info({}, source->plotparm().toVariant()));
+        });
+        badGroup(f, "numbername", [&](const h5::Group &b) {
+            h5::writeAttribute(b.id(), "artistinfo", info(7, source->plotparm().toVariant()));
+        });
+        badGroup(f, "noparm", [&](const h5::Group &b) { h5::writeAttribute(b.id(), "artistinfo", info("t", {})); });
+        badGroup(f, "undrawable", [&](const h5::Group &b) {
+            h5::writeAttribute(b.id(), "artistinfo", info("t", undrawable.toVariant()));
+        });
+        f.commit();
+    }
+    EXPECT_EQ(added, (QStringList{"artistinfo", "artisttype"}));
+    h5::File f = h5::File::openRead(path);
+    const h5::Group good = f.root().openGroup("good");
+    EXPECT_EQ(h5::toVariant(h5::readAttribute(good.id(), "artisttype")).toString(), "FigText");
+    const Dict info = h5::toVariant(h5::readAttribute(good.id(), "artistinfo")).value<Dict>();
+    EXPECT_EQ(info.keys(), (QStringList{"objtype", "name", "plotparm"}));
+
+    plot::Figure other;
+    const CaptionPtr back = Artistobj::get("FigText").makeText();
+    back->load(&other, good);
+    EXPECT_EQ(back->name(), "text3");
+    EXPECT_TRUE(pyEqual(back->plotparm().toVariant(), source->plotparm().toVariant()));
+    const plot::TextPtr a = source->artist(), b = back->artist();
+    ASSERT_TRUE(b);
+    EXPECT_EQ(other.texts().size(), 1u);
+    EXPECT_EQ(b->label(), "text3");
+    EXPECT_EQ(std::make_tuple(b->text(), b->position(), b->rotation(), b->ha(), b->va()),
+              std::make_tuple(QString("moved"), QPointF(0.2, 0.7), 45.0, QString("right"), a->va()));
+    EXPECT_EQ(b->font().size(), a->font().size());
+    ASSERT_TRUE(b->bbox());
+    EXPECT_EQ(b->bbox()->boxstyle, "round");
+
+    // a group it cannot read leaves the loaded element as it stood
+    for (const char *name : {"none", "notdict", "noname", "numbername", "noparm", "undrawable"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(back->load(&other, f.root().openGroup(name)), Error);
+        EXPECT_EQ(back->name(), "text3");
+        EXPECT_EQ(back->artist(), b);
+        EXPECT_EQ(other.texts().size(), 1u);
+    }
 }
