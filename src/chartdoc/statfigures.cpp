@@ -166,6 +166,52 @@ StatGrid drawPairFigure(const Sheetgrid &sheet, const Dict &s)
     return pairplot(t, o);
 }
 
+StatGrid drawJointFigure(const Sheetgrid &sheet, const Dict &s)
+{
+    // the pair figure's dialog and settings; a joint figure draws one pair of them
+    checkKeys(s, pairSettingKeys(), QStringLiteral("joint"));
+    const QStringList xVars = labels(s, "x_vars"), yVars = labels(s, "y_vars"), vars = labels(s, "vars");
+    const QStringList hue = labels(s, "hue");
+    if (hue.size() > 1)
+        throw ValueError(QStringLiteral("hue takes one column, not %1").arg(hue.size()));
+    JointplotOptions o;
+    o.hue = hue.value(0);
+    o.palette = text(s, "palette", {});
+    o.kind = text(s, "kind", o.kind);
+    o.height = number(s, "height", 2.5, 0.1, 100);
+    o.dropna = flag(s, "dropna", false);
+    // "diag_kind", "aspect" and "corner" shape a pair grid only: read for their types, not drawn
+    text(s, "diag_kind", {});
+    number(s, "aspect", 1, 0.01, 100);
+    flag(s, "corner", false);
+    const StatTable t = statTableOf(sheet);
+    requireColumns(t, xVars + yVars + vars + hue);
+    // x from x_vars, y from y_vars, each else the next of vars, else of the numeric columns
+    QStringList pool = vars;
+    if (pool.isEmpty())
+        for (const StatColumn &c : t.columns())
+            if (c.numeric && c.name != o.hue)
+                pool << c.name;
+    for (const QStringList *chosen : {&xVars, &yVars})
+        if (chosen->size() > 1)
+            throw ValueError(
+                QStringLiteral("the joint figure draws one x and one y column, not %1").arg(chosen->join(", ")));
+    if (vars.size() > 2)
+        throw ValueError(QStringLiteral("the joint figure draws two columns, not %1").arg(vars.join(", ")));
+    o.x = xVars.isEmpty() ? pool.value(0) : xVars[0];
+    if (!yVars.isEmpty())
+        o.y = yVars[0];
+    else
+        for (const QString &c : pool)
+            if (c != o.x || vars.size() == 1) {
+                o.y = c;
+                break;
+            }
+    if (o.x.isEmpty() || o.y.isEmpty())
+        throw ValueError(QStringLiteral("the joint figure needs an x and a y column of numbers"));
+    return jointplot(t, o);
+}
+
 StatGrid drawDistributionFigure(const Sheetgrid &sheet, const Dict &s)
 {
     checkKeys(s, distributionSettingKeys(), QStringLiteral("distribution"));

@@ -27,6 +27,11 @@ const QStringList &violinSettingKeys();
 
 // pairplot(frame, **settings): a figure of its own.
 plot::stat::StatGrid drawPairFigure(const Sheetgrid &sheet, const Dict &settings);
+// The joint figure from the pair figure's settings: x the label of "x_vars", y that of "y_vars",
+// each else taken in turn from "vars", else from the numeric columns; hue, palette, kind, height
+// and dropna as given ("diag_kind", "aspect" and "corner" have no joint meaning). ValueError for
+// more than one x or y, or no pair of numeric columns.
+plot::stat::StatGrid drawJointFigure(const Sheetgrid &sheet, const Dict &settings);
 // displot(frame, **settings): a figure of its own.
 plot::stat::StatGrid drawDistributionFigure(const Sheetgrid &sheet, const Dict &settings);
 // violinplot(data=frame, ax=ax, **settings) on the figure's one axes.

@@ -23,6 +23,7 @@ const QString kPair = QStringLiteral("SNS_PAIR");
 const QString kDis = QStringLiteral("SNS_DIS");
 const QString kViolin = QStringLiteral("SNS_Violin");
 const QString kReg = QStringLiteral("SNS_regplot");
+const QString kJoint = QStringLiteral("SNS_JOINT");
 
 void requireKind(const QString &figtype)
 {
@@ -97,7 +98,7 @@ QString rowLabel(int i, const char *axis)
 
 const QStringList &statFigureKinds()
 {
-    static const QStringList kinds = {kPair, kDis, kViolin, kReg};
+    static const QStringList kinds = {kPair, kDis, kViolin, kReg, kJoint};
     return kinds;
 }
 
@@ -111,6 +112,8 @@ QString statFigureLabel(const QString &figtype)
     requireKind(figtype);
     if (figtype == kPair)
         return QStringLiteral("pairplot");
+    if (figtype == kJoint)
+        return QStringLiteral("jointplot");
     if (figtype == kDis)
         return QStringLiteral("displot");
     if (figtype == kViolin)
@@ -122,7 +125,7 @@ Dict statDefaultSettings(const QString &figtype)
 {
     requireKind(figtype);
     Dict d;
-    if (figtype == kPair) {
+    if (figtype == kPair || figtype == kJoint) {
         d.insert("hue", QVariant());
         d.insert("hue_order", QVariant());
         d.insert("palette", QStringLiteral("tab10"));
@@ -363,8 +366,9 @@ std::unique_ptr<StatFigure::Drawing> StatFigure::build(std::shared_ptr<Sheetgrid
             d->fig->tightLayout();
         } else {
             FigureDocument::applyPlotSettings();
-            d->grid = m_figtype == kPair ? drawPairFigure(*d->sheet, *settings)
-                                         : drawDistributionFigure(*d->sheet, *settings);
+            d->grid = m_figtype == kPair    ? drawPairFigure(*d->sheet, *settings)
+                      : m_figtype == kJoint ? drawJointFigure(*d->sheet, *settings)
+                                            : drawDistributionFigure(*d->sheet, *settings);
             d->fig = d->grid->figure;
             d->fig->setTightLayout(false);
             d->grid->tightLayout();

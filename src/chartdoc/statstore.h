@@ -26,10 +26,11 @@ namespace tvn::chart {
 // ---- kinds ----
 
 // The figure kinds drawn on a statistical window, by the key the figure file and the chart-kind
-// table use: "SNS_PAIR", "SNS_DIS", "SNS_Violin", "SNS_regplot".
+// table use: "SNS_PAIR", "SNS_DIS", "SNS_Violin", "SNS_regplot", and the joint figure
+// "SNS_JOINT", the pair figure's twin, which no chart-kind table lists (made by tests and demos).
 bool isStatFigureKind(const QString &figtype);
 const QStringList &statFigureKinds();
-// The window label of a kind ("pairplot", "displot", "fiddlechart", "Regplot"): the window title
+// The window label of a kind ("pairplot", "displot", "fiddlechart", "Regplot", "jointplot"): the window title
 // is the label followed by the figure's number. ValueError for another kind.
 QString statFigureLabel(const QString &figtype);
 // The settings a kind's dialog starts from for a new figure ("baseparm"); empty for the

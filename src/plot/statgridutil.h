@@ -83,6 +83,23 @@ std::vector<ArtistPtr> bivariateDensities(const std::vector<PairGroup> &groups, 
                                           bool commonNorm, bool fill, const std::vector<Rgba> &hueColors,
                                           const Rgba &single, bool logScale);
 
+// seaborn's axes-level histplot with its defaults over the levels of one variable: common "auto"
+// bins, counts, layered bars (alpha .5 with hue or a density over them, .75 else), black edges a
+// tenth of the narrowest bar; along y the bars lie horizontally. `withKde` adds each level's
+// density (no cut) scaled to its histogram's area.
+void histOnAxes(Axes &ax, const std::vector<std::vector<double>> &levels, const std::vector<Rgba> &colors, bool hue,
+                bool alongX = true, bool withKde = false);
+// seaborn's axes-level kdeplot over the levels: one density per level on its own support, scaled
+// by the level's share of the values under hue; filled (alpha .25) or lines.
+void kdeOnAxes(Axes &ax, const std::vector<std::vector<double>> &levels, const std::vector<Rgba> &colors, bool hue,
+               bool alongX = true, bool fill = true);
+// seaborn's scatterplot points in the table's order (rows with a missing value or no hue level
+// left out), coloured by their level (`codes`, empty: colors[0] for all); with hue the labelled
+// empty proxies of the legend are added to the axes and handed back in `handles` (sized to the
+// levels).
+void scatterByHue(Axes &ax, std::span<const double> x, std::span<const double> y, const std::vector<int> &codes,
+                  const std::vector<Rgba> &colors, const QStringList &labels, std::vector<ArtistPtr> *handles);
+
 // Refuses sizes whose pixels pass the cap at the figure's dpi.
 void checkCanvas(double widthInches, double heightInches, double dpi);
 

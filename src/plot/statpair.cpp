@@ -26,9 +26,10 @@ QVariant withAlpha(Rgba c, double a)
     return QVariant(c.toTuple());
 }
 
-// seaborn's axes-level histplot with its defaults: common "auto" bins over the levels, counts,
-// layered bars (alpha .5 with hue, .75 without), black edges a tenth of the narrowest bar.
-void histOnAxes(Axes &ax, const std::vector<std::vector<double>> &levels, const std::vector<Rgba> &colors, bool hue)
+}  // namespace
+
+void histOnAxes(Axes &ax, const std::vector<std::vector<double>> &levels, const std::vector<Rgba> &colors, bool hue,
+                bool alongX, bool withKde)
 {
     std::vector<Values> all;
     std::size_t total = 0;
@@ -41,11 +42,22 @@ void histOnAxes(Axes &ax, const std::vector<std::vector<double>> &levels, const 
     const std::vector<double> rule = histogramBinEdges(all, Bins::ofRule(QStringLiteral("auto")));
     const std::vector<double> edges =
         histogramBinEdges(all, Bins::ofCount(int(rule.size()) - 1), std::make_pair(rule.front(), rule.back()));
-    const double alpha = hue ? 0.5 : 0.75;
+    const double alpha = hue || withKde ? 0.5 : 0.75;
     std::vector<std::shared_ptr<Rectangle>> bars;
     std::vector<double> left(edges.begin(), edges.end() - 1), widths(edges.size() - 1);
     for (std::size_t b = 0; b + 1 < edges.size(); ++b)
         widths[b] = edges[b + 1] - edges[b];
+    // the density over the bars: no cut, one support over the levels, each curve keeping its
+    // histogram's area
+    KdeOptions ko;
+    ko.cut = 0;
+    std::vector<double> support;
+    if (withKde && hue && total >= 2) {
+        std::vector<double> pooled;
+        for (const auto &l : levels)
+            pooled.insert(pooled.end(), l.begin(), l.end());
+        support = kdeSupport(pooled, ko);
+    }
     for (std::size_t k = levels.size(); k-- > 0;) {
         if (levels[k].empty())
             continue;
@@ -54,25 +66,38 @@ void histOnAxes(Axes &ax, const std::vector<std::vector<double>> &levels, const 
         bo.align = QStringLiteral("edge");
         bo.color = withAlpha(colors[k], alpha);
         bo.edgecolor = rc().value(QStringLiteral("patch.edgecolor"));
-        BarContainerPtr bc = ax.bar(left, histogramCounts(levels[k], edges, {}, true), bo);
+        const std::vector<double> counts = histogramCounts(levels[k], edges, {}, true);
+        BarContainerPtr bc = alongX ? ax.bar(left, counts, bo) : ax.barh(left, counts, bo);
         for (const auto &r : bc->patches()) {
             r->stickyX().clear();
-            r->stickyY() = {0.0};
+            r->stickyY().clear();
+            (alongX ? r->stickyY() : r->stickyX()) = {0.0};
             bars.push_back(r);
+        }
+        if (withKde && densityPossible(levels[k])) {
+            const std::vector<double> s = hue ? support : kdeSupport(levels[k], ko);
+            std::vector<double> d = kdeOnSupport(levels[k], s, ko);
+            double area = 0;
+            for (std::size_t b = 0; b < counts.size(); ++b)
+                area += counts[b] * widths[b];
+            for (double &v : d)
+                v *= area;
+            auto line = alongX ? coloredLine(ax, s, d, withAlpha(colors[k], 1))
+                               : coloredLine(ax, d, s, withAlpha(colors[k], 1));
+            (alongX ? line->stickyY() : line->stickyX()) = {0.0};
         }
     }
     ax.autoscaleView();
-    const double narrow = *std::min_element(widths.begin(), widths.end());
     const auto at = std::min_element(widths.begin(), widths.end()) - widths.begin();
-    const double lw = std::min(0.1 * widthInPoints(ax, true, left[std::size_t(at)], left[std::size_t(at)] + narrow),
+    const double narrow = widths[std::size_t(at)];
+    const double lw = std::min(0.1 * widthInPoints(ax, alongX, left[std::size_t(at)], left[std::size_t(at)] + narrow),
                                rc().number(QStringLiteral("patch.linewidth")));
     for (const auto &r : bars)
         r->setLinewidth(lw);
 }
 
-// seaborn's axes-level kdeplot, filled: one density per level on its own support, scaled by the
-// level's share of the values.
-void kdeOnAxes(Axes &ax, const std::vector<std::vector<double>> &levels, const std::vector<Rgba> &colors, bool hue)
+void kdeOnAxes(Axes &ax, const std::vector<std::vector<double>> &levels, const std::vector<Rgba> &colors, bool hue,
+               bool alongX, bool fill)
 {
     std::size_t total = 0;
     for (const auto &l : levels)
@@ -84,17 +109,55 @@ void kdeOnAxes(Axes &ax, const std::vector<std::vector<double>> &levels, const s
         if (hue)
             for (double &d : c.density)
                 d *= double(levels[k].size()) / double(total);
+        if (!fill) {
+            auto line = alongX ? coloredLine(ax, c.support, c.density, withAlpha(colors[k], 1))
+                               : coloredLine(ax, c.density, c.support, withAlpha(colors[k], 1));
+            (alongX ? line->stickyY() : line->stickyX()) = {0.0};
+            continue;
+        }
         FillBetweenOptions fo;
         fo.props.insert(QStringLiteral("facecolor"), withAlpha(colors[k], 0.25));
         fo.props.insert(QStringLiteral("edgecolor"), withAlpha(colors[k], 1));
         const std::vector<double> zero(c.support.size(), 0.0);
-        auto poly = ax.fillBetween(c.support, zero, c.density, fo);
+        auto poly =
+            alongX ? ax.fillBetween(c.support, zero, c.density, fo) : ax.fillBetweenx(c.support, zero, c.density, fo);
         poly->stickyX().clear();
-        poly->stickyY() = {0.0};
+        poly->stickyY().clear();
+        (alongX ? poly->stickyY() : poly->stickyX()) = {0.0};
     }
 }
 
-}  // namespace
+void scatterByHue(Axes &ax, std::span<const double> x, std::span<const double> y, const std::vector<int> &codes,
+                  const std::vector<Rgba> &colors, const QStringList &labels, std::vector<ArtistPtr> *handles)
+{
+    const bool hue = !codes.empty();
+    std::vector<double> px, py;
+    QVariantList pc;
+    for (std::size_t r = 0; r < x.size(); ++r) {
+        const int h = hue ? codes[r] : 0;
+        if (h < 0 || !std::isfinite(x[r]) || !std::isfinite(y[r]))
+            continue;
+        px.push_back(x[r]);
+        py.push_back(y[r]);
+        if (hue)
+            pc.push_back(QVariant(colors[std::size_t(h)].toTuple()));
+    }
+    ScatterOptions so;
+    so.s = {std::pow(rc().number(QStringLiteral("lines.markersize")), 2)};
+    so.c = hue ? QVariant(pc) : QVariant(colors[0].toTuple());
+    so.edgecolors = QStringLiteral("w");
+    so.linewidths = {0.08 * std::sqrt(so.s[0])};
+    so.marker = QStringLiteral("o");
+    ax.scatter(px, py, so);
+    if (hue && handles)
+        for (int h = 0; h < int(labels.size()); ++h) {
+            // the labelled proxies the legend is made from stay in the panel, as there
+            ScatterOptions lo;
+            lo.c = QVariant(colors[std::size_t(h)].toTuple());
+            lo.label = labels[h];
+            (*handles)[std::size_t(h)] = ax.scatter({}, {}, lo);
+        }
+}
 
 StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
 {
@@ -296,33 +359,8 @@ StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
             return;
         }
         // the points in the table's order, so no level covers the others wholesale
-        std::vector<double> px, py;
-        QVariantList pc;
-        const StatColumn &cx = data.column(xVars[j]), &cy = data.column(yVars[i]);
-        for (std::size_t r = 0; r < n; ++r) {
-            const int h = hue ? hueLv.codes[r] : 0;
-            if (h < 0 || !std::isfinite(cx.numbers[r]) || !std::isfinite(cy.numbers[r]))
-                continue;
-            px.push_back(cx.numbers[r]);
-            py.push_back(cy.numbers[r]);
-            if (hue)
-                pc.push_back(QVariant(colors[std::size_t(h)].toTuple()));
-        }
-        ScatterOptions so;
-        so.s = {std::pow(rc().number(QStringLiteral("lines.markersize")), 2)};
-        so.c = hue ? QVariant(pc) : QVariant(colors[0].toTuple());
-        so.edgecolors = QStringLiteral("w");
-        so.linewidths = {0.08 * std::sqrt(so.s[0])};
-        so.marker = QStringLiteral("o");
-        ax->scatter(px, py, so);
-        if (hue)
-            for (int h = 0; h < nh; ++h) {
-                // the labelled proxies the legend is made from stay in the panel, as there
-                ScatterOptions lo;
-                lo.c = QVariant(colors[std::size_t(h)].toTuple());
-                lo.label = hueLv.labels[h];
-                handles[std::size_t(h)] = ax->scatter({}, {}, lo);
-            }
+        scatterByHue(*ax, data.column(xVars[j]).numbers, data.column(yVars[i]).numbers,
+                     hue ? hueLv.codes : std::vector<int>{}, colors, hueLv.labels, &handles);
     };
     if (!drawDiag && diagKind.isEmpty()) {
         for (int i = 0; i < nrows; ++i)

@@ -181,6 +181,22 @@ struct PairplotOptions {
 // does); they follow the grid's axes in the figure's list.
 StatGrid pairplot(const StatTable &data, const PairplotOptions &options);
 
+// ---- joint grids ----
+struct JointplotOptions {
+    QString x, y, hue;
+    QString palette;
+    QString kind = "scatter";  // "scatter", "kde", "hist", "reg"
+    double height = 6;         // the square figure's side in inches
+    bool dropna = false;       // rows missing any of x, y and hue left out of the marginals too
+};
+// The joint panel of y over x with a marginal panel above (x) and one on the right (y), as
+// seaborn's jointplot leaves it: a 6 x 6 grid with the joint panel on its lower left 5 x 5 cells,
+// the figure laid out tightly before drawing with a space of .2 between the panels, the
+// marginals' value ticks and labels hidden. Scatter with histograms (densities under hue),
+// densities, histograms, or a regression with histograms and their densities; a hue legend in
+// the joint panel. ValueError for an unknown kind, hue with "reg", or columns without numbers.
+StatGrid jointplot(const StatTable &data, const JointplotOptions &options);
+
 // ---- violins (the categorical API of seaborn 0.12) ----
 struct ViolinplotOptions {
     QString x, y, hue;

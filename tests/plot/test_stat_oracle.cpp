@@ -393,6 +393,78 @@ const std::vector<Case> &cases()
              return pairplot(t, o);
          },
          0.05},
+        {"joint scatter with histograms",
+         "g = sns.jointplot(df, x='Time', y='Current', height=2.5); fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             JointplotOptions o;
+             o.x = "Time";
+             o.y = "Current";
+             o.height = 2.5;
+             return jointplot(t, o);
+         }},
+        {"joint scatter by hue with densities",
+         "g = sns.jointplot(df, x='Current', y='Time', hue='cat', palette='Set1'); fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             JointplotOptions o;
+             o.x = "Current";
+             o.y = "Time";
+             o.hue = "cat";
+             o.palette = "Set1";
+             return jointplot(t, o);
+         }},
+        {"joint densities",
+         "g = sns.jointplot(df, x='Time', y='Current', kind='kde', height=4); fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             JointplotOptions o;
+             o.x = "Time";
+             o.y = "Current";
+             o.kind = "kde";
+             o.height = 4;
+             return jointplot(t, o);
+         }},
+        {"joint densities by hue",
+         "g = sns.jointplot(df, x='Time', y='Current', kind='kde', hue='grp', palette='Dark2'); "
+         "fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             JointplotOptions o;
+             o.x = "Time";
+             o.y = "Current";
+             o.kind = "kde";
+             o.hue = "grp";
+             o.palette = "Dark2";
+             return jointplot(t, o);
+         }},
+        {"joint histograms by hue",
+         "g = sns.jointplot(df, x='Time', y='Current', kind='hist', hue='cat', palette='tab10'); "
+         "fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             JointplotOptions o;
+             o.x = "Time";
+             o.y = "Current";
+             o.kind = "hist";
+             o.hue = "cat";
+             o.palette = "tab10";
+             return jointplot(t, o);
+         }},
+        {"joint histograms", "g = sns.jointplot(df, x='Current', y='grp', kind='hist'); fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             JointplotOptions o;
+             o.x = "Current";
+             o.y = "grp";
+             o.kind = "hist";
+             return jointplot(t, o);
+         }},
+        {"joint regression with histograms and densities",
+         "g = sns.jointplot(df, x='Time', y='Current', kind='reg', height=3); fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             JointplotOptions o;
+             o.x = "Time";
+             o.y = "Current";
+             o.kind = "reg";
+             o.height = 3;
+             return jointplot(t, o);
+         },
+         0.05},
         {"violins by category",
          "fig, ax = plt.subplots(); sns.violinplot(data=df, ax=ax, x='cat', y='Time', hue=None, bw='scott', cut=2.0, "
          "scale='area', scale_hue=True, gridsize=100, width=0.8, inner='box', split=False, dodge=True, "
