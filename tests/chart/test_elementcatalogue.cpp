@@ -245,11 +245,15 @@ TEST(ElementCatalogue, KindsAreExactAndEachRowMakesItsOwnKind)
     for (auto it = Artistobj::obj().begin(); it != Artistobj::obj().end(); ++it) {
         kinds << it.key();
         const Artistobj::Row &row = artistobj.get(it.key());
-        EXPECT_EQ(row.make()->artisttype(), it.key());
+        // the figure text is made by its own maker: no axes holds it
+        EXPECT_EQ(row.makeText ? row.makeText()->artisttype() : row.make()->artisttype(), it.key());
+        EXPECT_EQ(bool(row.make), row.source != Artistobj::Source::Figure) << it.key().toStdString();
         EXPECT_EQ(bool(row.build), row.source == Artistobj::Source::Data) << it.key().toStdString();
     }
+    EXPECT_EQ(kinds.size(), 29);
     for (const char *annotation : {"InfLine", "InfSpan", "TextNote"})
         EXPECT_EQ(Artistobj::get(annotation).source, Artistobj::Source::Annotation) << annotation;
+    EXPECT_EQ(Artistobj::get("FigText").source, Artistobj::Source::Figure);
     for (const char *wrong : {"line2d", "scatterkde", "FigText ", ""})
         EXPECT_THROW(Artistobj::get(wrong), KeyError) << wrong;
     try {
