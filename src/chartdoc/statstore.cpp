@@ -25,9 +25,15 @@ const QString kViolin = QStringLiteral("SNS_Violin");
 const QString kReg = QStringLiteral("SNS_regplot");
 const QString kJoint = QStringLiteral("SNS_JOINT");
 
+// The kinds a document draws: the chart-kind table's and the joint figure, which none lists.
+bool drawnKind(const QString &figtype)
+{
+    return isStatFigureKind(figtype) || figtype == kJoint;
+}
+
 void requireKind(const QString &figtype)
 {
-    if (!isStatFigureKind(figtype))
+    if (!drawnKind(figtype))
         throw ValueError(QStringLiteral("'%1' is no statistical figure").arg(figtype));
 }
 
@@ -98,7 +104,7 @@ QString rowLabel(int i, const char *axis)
 
 const QStringList &statFigureKinds()
 {
-    static const QStringList kinds = {kPair, kDis, kViolin, kReg, kJoint};
+    static const QStringList kinds = {kPair, kDis, kViolin, kReg};
     return kinds;
 }
 
@@ -492,7 +498,7 @@ std::unique_ptr<StatFigure> StatFigure::read(const h5::Group &group, const QStri
             throw FormatError(QStringLiteral("the figure's kind is not a text"));
         kind = stored.toString();
     }
-    if (!isStatFigureKind(kind))
+    if (!drawnKind(kind))
         throw FormatError(QStringLiteral("'%1' is no statistical figure").arg(kind));
     const std::optional<h5::PyValue> plotparm = h5::findAttribute(group.id(), "plotparm");
     if (!plotparm)

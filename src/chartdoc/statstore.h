@@ -26,8 +26,8 @@ namespace tvn::chart {
 // ---- kinds ----
 
 // The figure kinds drawn on a statistical window, by the key the figure file and the chart-kind
-// table use: "SNS_PAIR", "SNS_DIS", "SNS_Violin", "SNS_regplot", and the joint figure
-// "SNS_JOINT", the pair figure's twin, which no chart-kind table lists (made by tests and demos).
+// table use: "SNS_PAIR", "SNS_DIS", "SNS_Violin", "SNS_regplot". A StatFigure also draws the joint
+// figure "SNS_JOINT", the pair figure's twin, which no table lists (made by tests and demos).
 bool isStatFigureKind(const QString &figtype);
 const QStringList &statFigureKinds();
 // The window label of a kind ("pairplot", "displot", "fiddlechart", "Regplot", "jointplot"): the window title

@@ -64,6 +64,7 @@ TEST(JointFigure, IsThePairFiguresTwinThatNoChartKindLeadsTo)
         EXPECT_NE(row.figtype, "SNS_JOINT");
     for (const auto &[set, kinds] : gallerysettype())
         EXPECT_FALSE(kinds.contains("SNS_JOINT")) << set.toStdString();
+    EXPECT_FALSE(isStatFigureKind("SNS_JOINT"));
 }
 
 TEST(JointFigure, DrawsOneColumnOverAnotherFromThePairSettings)
