@@ -159,12 +159,15 @@ Legend::Layout Legend::computeLayout(double dpi) const
             col.push_back(k++);
         columns.push_back(col);
     }
-    std::vector<double> textW(n), rowH(n);
+    // a row packs its handle and text on the text's baseline: the handle's bottom sits there
+    std::vector<double> textW(n), rowH(n), textH(n), textD(n);
     for (int i = 0; i < n; ++i) {
         FontProperties fp = m_prop;
         const Bbox b = textExtent(0, 0, m_texts[i]->text(), fp, dpi, 0, "left", "baseline");
         textW[i] = b.width();
-        rowH[i] = std::max(lay.handleH, b.height());
+        textH[i] = b.height();
+        textD[i] = std::max(0.0, -b.y0);
+        rowH[i] = std::max(lay.handleH, textH[i] - textD[i]) + textD[i];
     }
     lay.handleOrigins.resize(n);
     lay.textAnchors.resize(n);
@@ -194,8 +197,8 @@ Legend::Layout Legend::computeLayout(double dpi) const
             if (j)
                 y -= labelSpacing;
             const double rowBottom = y - rowH[i];
-            lay.handleOrigins[i] = {x, rowBottom + (rowH[i] - lay.handleH) / 2};
-            lay.textAnchors[i] = {x + lay.handleW + textPad, rowBottom + rowH[i] / 2};
+            lay.handleOrigins[i] = {x, rowBottom + textD[i]};
+            lay.textAnchors[i] = {x + lay.handleW + textPad, rowBottom + textH[i] / 2};
             y = rowBottom;
         }
         x += colWidths[c] + (c + 1 < columns.size() ? colSpacing : 0);

@@ -322,12 +322,17 @@ TEST(ScatterOracle, ScatterInALegendAsTheReferenceDrawsIt)
                         QPoint(int(x0 + 0.3 * box[2].toDouble()), int(ours.height() - y0) - 2));
     const Inked k1 = inked(ours.copy(handles)), k2 = inked(theirs.copy(handles));
     EXPECT_NEAR(k1.share, k2.share, 0.1 * k2.share);
-    EXPECT_NEAR(k1.r, k2.r, 4);
-    EXPECT_NEAR(k1.g, k2.g, 4);
-    EXPECT_NEAR(k1.b, k2.b, 4);
+    // the mean colour of the inked pixels: the antialiased rims of the small markers differ by a
+    // pixel or so, which moves it by up to 5 of 255
+    EXPECT_NEAR(k1.r, k2.r, 5);
+    EXPECT_NEAR(k1.g, k2.g, 5);
+    EXPECT_NEAR(k1.b, k2.b, 5);
     EXPECT_NEAR(k1.box.left(), k2.box.left(), 1);
     EXPECT_NEAR(k1.box.right(), k2.box.right(), 1);
     EXPECT_NEAR(k1.box.top(), k2.box.top(), 1);
+    // the markers stand on the label's baseline, in the reference's rows
+    EXPECT_EQ(k1.box.top(), k2.box.top());
+    EXPECT_EQ(k1.box.bottom(), k2.box.bottom());
     EXPECT_NEAR(k1.box.bottom(), k2.box.bottom(), 1);
     if (qEnvironmentVariableIsSet("TVN_PLOT_KEEP")) {
         ours.save("/tmp/legend_ours.png");
