@@ -18,7 +18,7 @@
 
 #include "base/dict.h"
 #include "chart/axeseditrules.h"
-#include "tools/toolforms.h"
+#include "chart/sidecarform.h"
 #include "widgets/colorbutton.h"
 
 namespace tvn::chart {

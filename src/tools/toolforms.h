@@ -38,6 +38,3 @@ namespace tvn::sheetchoiceform {
 namespace tvn::musicform {
 #include "ui_musicform.h"
 }  // namespace tvn::musicform
-namespace tvn::sidecarform {
-#include "ui_sidecarform.h"
-}  // namespace tvn::sidecarform

@@ -6,7 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include "tools/toolforms.h"
+#include "chart/sidecarform.h"
 
 using namespace tvn;
 
