@@ -287,6 +287,56 @@ TEST(Superlet, ATonePeaksAtItsFrequencyWithItsAmplitude)
     EXPECT_THROW(dsp::superletsrun(x, o), ValueError);
 }
 
+// Working windows of any length give the map of one convolution over the whole signal: short
+// windows (many stretches, bins straddling them), the automatic one, and one window for all;
+// a NaN counts as the mean instead of spoiling every value.
+TEST(Superlet, WindowedMapEqualsTheWholeSignalsMap)
+{
+    const double fs = 1000;
+    std::vector<double> x(5003);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = std::sin(2 * std::numbers::pi * 40 * double(i) / fs) * (1 + double(i) / 5000) +
+               0.5 * std::sin(2 * std::numbers::pi * 170 * double(i) / fs) + 0.01 * double(i % 13);
+    x[1234] = std::nan("");
+    dsp::SuperletOptions o;
+    o.fs = fs;
+    o.endfs = 250;
+    o.nfreqs = 12;
+    o.ds = 97;
+    o.window = 1 << 20;
+    const dsp::SuperletMap whole = dsp::superletsrun(x, o);
+    ASSERT_EQ(whole.values.size(), 12u * 97u);
+    for (double v : whole.values)
+        ASSERT_TRUE(std::isfinite(v) && v > 0);
+    for (std::size_t window : {std::size_t(700), std::size_t(2048), std::size_t(0)}) {
+        o.window = window;
+        const dsp::SuperletMap part = dsp::superletsrun(x, o);
+        ASSERT_EQ(part.values.size(), whole.values.size());
+        for (std::size_t i = 0; i < part.values.size(); ++i)
+            ASSERT_NEAR(part.values[i], whole.values[i], 1e-9 * whole.values[i]) << "window " << window << " at " << i;
+        EXPECT_EQ(part.extent, whole.extent);
+    }
+}
+
+// What the map holds does not grow with the signal; a map the machine cannot hold is refused
+// before a sample is read or a value allocated.
+TEST(Superlet, MemoryIsTheMapAndWindowsAndTooMuchIsRefused)
+{
+    dsp::SuperletOptions o;
+    o.fs = 100000;
+    o.ds = 1000;
+    const std::uint64_t small = dsp::superletBytes(std::size_t(1e6), o),
+                        huge = dsp::superletBytes(std::size_t(1e12), o);
+    EXPECT_EQ(small, huge) << "the same windows and map for 10^6 and 10^12 samples";
+    EXPECT_LT(huge, std::uint64_t(2) << 30);
+    o.ds = 1e15;
+    std::size_t reads = 0;
+    EXPECT_THROW(dsp::superletsrun(
+                     std::size_t(1e15), [&](std::size_t, std::size_t, double *) { ++reads; }, o),
+                 IOError);
+    EXPECT_EQ(reads, 0u);
+}
+
 // The fit data comes column by column (time, samples, fit) and a job cancelled meanwhile stops
 // there instead of building every column and ending as a success.
 TEST(ExtractionWorkbook, FitColumnsAndCancel)
