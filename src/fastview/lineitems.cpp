@@ -210,8 +210,9 @@ void InfiniteLine::draw(QCPPainter *painter)
                 painter->setFont(*m_labelFont);
             const QSizeF size = m_label.size();
             const double at = along(m_labelPosition);
-            const QPointF topLeft = vertical ? QPointF(p + 4, at - size.height() / 2)
-                                             : QPointF(at - size.width() / 2, p - size.height() - 2);
+            const QPointF topLeft = vertical
+                                        ? QPointF(p + 4, at - size.height() / 2)
+                                        : QPointF(at - size.width() / 2, m_labelBelow ? p + 2 : p - size.height() - 2);
             painter->drawStaticText(topLeft, m_label);
         }
     });

@@ -86,6 +86,9 @@ public:
     QString labelText() const { return m_label.text(); }
     void setLabelWidth(double pixels);
     void setLabelPosition(double fraction);
+    // A horizontal line's label sits above it, or below it when set.
+    void setLabelBelow(bool below) { m_labelBelow = below; }
+    bool labelBelow() const { return m_labelBelow; }
     void setLabelColor(const QColor &color);
     void setLabelFont(const QFont &font);
     QFont labelFont() const { return m_labelFont.value_or(QFont()); }
@@ -111,6 +114,7 @@ private:
     std::optional<std::pair<double, double>> m_marker;
     QStaticText m_label;
     double m_labelPosition = 0.9;
+    bool m_labelBelow = false;
     QColor m_labelColor = Qt::black;
     std::optional<QFont> m_labelFont;
 };

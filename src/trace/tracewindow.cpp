@@ -430,6 +430,7 @@ void Tracewindow::setmodel(const std::shared_ptr<TvnSamData> &datas)
     model = std::make_unique<Tracestate>(datas);
     // A new recording always redraws, even when its first names equal the old ones.
     currentview = {std::nullopt, std::nullopt};
+    levelStep.reset();
     removeCursors();
     buildtree();
     if (hasViewData()) {
@@ -725,9 +726,21 @@ void Tracewindow::guessbaselineandsignal()
                 line->setVisible(false);
         return;
     }
-    const double signal = baseline - baseline / 3;
+    const SweepChannel shown{model->currentviewsweep, model->currentviewchannel};
+    if (!levelStep || levelsOf != shown) {
+        // A third of the baseline; a trace around zero (a subtracted baseline) takes a third of
+        // its larger excursion instead, so the threshold does not sit on the baseline.
+        double step = baseline / 3;
+        const double below = baseline - extremes.min, above = extremes.max - baseline;
+        if (std::abs(step) < (extremes.max - extremes.min) / 10)
+            step = below >= above ? below / 3 : -above / 3;
+        levelStep = step;
+        levelsOf = shown;
+    }
+    const double signal = baseline - *levelStep;
     if (!baselinecurose) {
         addlevelline(baseline, signal);
+        placeLevelLabels();
         return;
     }
     for (InfiniteLine *line : {baselinecurose, levelcurose}) {
@@ -736,14 +749,26 @@ void Tracewindow::guessbaselineandsignal()
     }
     baselinecurose->setValue(baseline);
     levelcurose->setValue(signal);
+    placeLevelLabels();
+}
+
+void Tracewindow::placeLevelLabels()
+{
+    if (!baselinecurose || !levelcurose)
+        return;
+    const bool thresholdLower = levelcurose->value() <= baselinecurose->value();
+    baselinecurose->setLabelBelow(!thresholdLower);
+    levelcurose->setLabelBelow(thresholdLower);
 }
 
 void Tracewindow::updatelevelline(InfiniteLine *ev)
 {
     const TvnChannel *channel = viewChannel();
     const QString unit = channel ? pyStr(channel->unit()) : QString();
-    if (ev == baselinecurose || ev == levelcurose)
+    if (ev == baselinecurose || ev == levelcurose) {
         ev->setLabelText(QStringLiteral("%1 %2 %3").arg(ev->name(), twoDecimals(ev->value()), unit));
+        placeLevelLabels();
+    }
 }
 
 void Tracewindow::autoscale()

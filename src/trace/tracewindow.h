@@ -100,6 +100,8 @@ public:
     void updatecurosebound();
     void addlevelline(double baseline, double signalstep);
     void guessbaselineandsignal();
+    // Puts the upper level line's label above it and the lower one's below, so they never overlap.
+    void placeLevelLabels();
 
     // Whether a channel with samples is in view (actions that need data answer with a notice).
     bool hasViewData() const;
@@ -131,6 +133,10 @@ public:
     std::shared_ptr<TvnSamData> backupdata;
     std::unique_ptr<Tracestate> model;
     SweepChannel currentview;
+    // How far the threshold lies below the baseline, fixed at the first guess for the channel in
+    // view (levelsOf): a processing step moves both levels with the trace, not apart.
+    std::optional<double> levelStep;
+    SweepChannel levelsOf;
 
     // The message boxes of the window (tests answer them).
     std::shared_ptr<UserDialogs> dialogs = std::make_shared<UserDialogs>();
