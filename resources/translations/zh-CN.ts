@@ -995,6 +995,22 @@ Do you want to replace it?</source>
 <context>
     <name>Tracebench</name>
     <message>
+        <source>The superlet map of %1 samples needs %2 MB of memory, more than this machine has (%3 MB). Put the cursors closer together.</source>
+        <translation>%1 个采样点的超小波时频图需要 %2 MB 内存，超过本机的 %3 MB。请把两个游标靠近一些。</translation>
+    </message>
+    <message>
+        <source>Computing the superlet map ...</source>
+        <translation>正在计算超小波时频图……</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>superlets</source>
+        <translation>超小波时频</translation>
+    </message>
+    <message>
         <source>Save music file</source>
         <translation type="unfinished"></translation>
     </message>

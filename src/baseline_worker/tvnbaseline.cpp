@@ -80,6 +80,34 @@ Tvnbaseline::Tvnbaseline(std::vector<double> xdata, std::vector<double> ydata, s
 {
 }
 
+Tvnbaseline::Tvnbaseline(Source source, std::optional<Dict> parm, QObject *parent)
+    : QObject(parent), m_xdata(std::make_shared<const std::vector<double>>()),
+      m_ydata(std::make_shared<const std::vector<double>>()), m_source(std::move(source)), m_parm(std::move(parm))
+{
+}
+
+Tvnbaseline::Source Tvnbaseline::takeSource()
+{
+    if (m_source) {
+        Source out = std::move(*m_source);
+        m_source.reset();
+        m_source.emplace();  // fitted once: an empty trace from now on
+        return out;
+    }
+    Source out;
+    out.size = m_ydata->size();
+    out.y = [y = m_ydata](std::size_t first, std::size_t count, double *to) {
+        std::copy_n(y->data() + first, count, to);
+    };
+    if (!m_xdata->empty()) {
+        out.xsize = m_xdata->size();
+        out.x = [x = m_xdata](std::size_t first, std::size_t count, double *to) {
+            std::copy_n(x->data() + first, count, to);
+        };
+    }
+    return out;
+}
+
 OrderedDict<QString, QStringList> Tvnbaseline::fitfunc() const
 {
     OrderedDict<QString, QStringList> out;
@@ -162,9 +190,7 @@ Pieces Tvnbaseline::splitgroup() const
     return splitPieces(*m_xdata, *m_ydata, m_nums);
 }
 
-Tvnbaseline::Outcome Tvnbaseline::fit(std::shared_ptr<const std::vector<double>> xdata,
-                                      const std::shared_ptr<const std::vector<double>> &ydata, std::optional<Dict> parm,
-                                      JobContext *job)
+Tvnbaseline::Outcome Tvnbaseline::fit(const Source &source, std::optional<Dict> parm, JobContext *job)
 {
     // Everything is guarded, the record look-ups included: the viewer waits for one result.
     Outcome out;
@@ -197,37 +223,50 @@ Tvnbaseline::Outcome Tvnbaseline::fit(std::shared_ptr<const std::vector<double>>
         for (const auto &item : record)
             checkValue(item.first, item.second);
         const Dict &params = record;
-        if (xdata->empty() || !entry->takesXData) {
+        const Reader *xs = source.x ? &source.x : nullptr;
+        if (!xs || !entry->takesXData)
             out.dropsXData = true;
-            xdata = noData();
-        } else if (xdata->size() != ydata->size()) {
+        if (!entry->takesXData)
+            xs = nullptr;
+        const std::size_t total = source.size;
+        if (xs && source.xsize != total)
             baseline::valueError("x_data and data must have the same length");
-        }
 
-        auto fitPiece = [&](const std::vector<double> &y, const std::vector<double> &x) {
-            const std::vector<double> positions = x.empty() ? defaultPositions(y.size()) : x;
-            return baseline::fitBaseline(*entry, y, positions, params).baseline;
+        // The baseline is made in the list handed on, a piece at a time: no other copy of it.
+        QList<double> b(qsizetype(total), 0.0);
+        std::vector<double> y, x;
+        auto fitPiece = [&](std::size_t from, std::size_t to) {
+            const std::size_t n = to - from;
+            y.resize(n);
+            source.y(from, n, y.data());
+            if (xs) {
+                x.resize(n);
+                (*xs)(from, n, x.data());
+            } else {
+                x = defaultPositions(n);
+            }
+            const std::vector<double> piece = baseline::fitBaseline(*entry, y, x, params).baseline;
+            if (piece.size() != n)
+                baseline::valueError("the baseline does not have as many samples as the data");
+            std::copy(piece.begin(), piece.end(), b.data() + from);
         };
-        std::vector<double> b;
-        if (out.nums > 0 && ydata->size() > 2 * std::size_t(out.nums)) {
-            auto [xs, ys] = splitPieces(*xdata, *ydata, out.nums);
-            b.reserve(ydata->size());
-            for (std::size_t k = 0; k < ys.size(); ++k) {
+        if (out.nums > 0 && total > 2 * std::size_t(out.nums)) {
+            // the pieces of splitPieces: the remainder joins the last full piece
+            const auto s = std::size_t(out.nums);
+            const std::size_t pieces = (total + s - 1) / s;
+            for (std::size_t k = 0; k + 1 < pieces; ++k) {
                 if (job) {
                     job->checkCancelled();
-                    job->setProgress(int(100 * k / ys.size()));
+                    job->setProgress(int(100 * k / (pieces - 1)));
                 }
-                const std::vector<double> piece = fitPiece(ys[k], xdata->empty() ? std::vector<double>() : xs[k]);
-                b.insert(b.end(), piece.begin(), piece.end());
+                fitPiece(k * s, k + 2 < pieces ? (k + 1) * s : total);
             }
         } else {
-            b = fitPiece(*ydata, *xdata);
+            fitPiece(0, total);
         }
         if (job)
             job->setProgress(100);
-        if (b.size() != ydata->size())
-            baseline::valueError("the baseline does not have as many samples as the data");
-        out.result = {true, QVariant::fromValue(QList<double>(b.begin(), b.end()))};
+        out.result = {true, QVariant::fromValue(std::move(b))};
     } catch (const JobCancelled &) {
         throw;
     } catch (const std::exception &e) {
@@ -250,7 +289,7 @@ void Tvnbaseline::apply(Outcome &&outcome)
 
 void Tvnbaseline::run()
 {
-    Outcome outcome = fit(m_xdata, m_ydata, m_parm, nullptr);
+    Outcome outcome = fit(takeSource(), m_parm, nullptr);
     const QVariantList result = outcome.result;
     apply(std::move(outcome));
     emit resultsignal(result);
@@ -264,15 +303,18 @@ Job *Tvnbaseline::start()
     auto slot = std::make_shared<Outcome>();
     m_job = startJob(
         QStringLiteral("baseline fit"),
-        [slot, x = m_xdata, y = m_ydata, parm = m_parm](JobContext &job) {
-            *slot = fit(x, y, parm, &job);
+        [slot, source = takeSource(), parm = m_parm](JobContext &job) mutable {
+            // the samples are let go before the end is announced
+            const Source held = std::move(source);
+            source = Source();
+            *slot = fit(held, parm, &job);
             return QVariant();
         },
         this);
     connect(m_job, &Job::ended, this, [this, slot](Job::Status status, const QVariant &, const QString &reason) {
         m_job = nullptr;
         if (status == Job::Status::Finished) {
-            const QVariantList result = slot->result;
+            const QVariantList result = std::move(slot->result);
             apply(std::move(*slot));
             emit resultsignal(result);
         } else {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -24,6 +25,19 @@ public:
     // The inputs are copied in, so the caller may change its own arrays and record while the fit runs.
     explicit Tvnbaseline(std::vector<double> xdata = {}, std::vector<double> ydata = {},
                          std::optional<Dict> parm = std::nullopt, QObject *parent = nullptr);
+
+    // A trace read a stretch at a time: out[0, count) gets samples first .. first + count - 1.
+    using Reader = std::function<void(std::size_t first, std::size_t count, double *out)>;
+    struct Source {
+        std::size_t size = 0;
+        Reader y;
+        Reader x;               // none: the library's own positions
+        std::size_t xsize = 0;  // samples x holds (a different count is refused)
+    };
+    // A fit over samples read where they lie (a segmented fit holds one piece of them at a time,
+    // besides the baseline). Such a worker fits once: its fit lets the source go when it ends,
+    // and xdata() and ydata() are empty.
+    Tvnbaseline(Source source, std::optional<Dict> parm, QObject *parent = nullptr);
 
     const std::vector<double> &xdata() const { return *m_xdata; }
     const std::vector<double> &ydata() const { return *m_ydata; }
@@ -65,14 +79,15 @@ signals:
 
 private:
     struct Outcome;
-    static Outcome fit(std::shared_ptr<const std::vector<double>> xdata,
-                       const std::shared_ptr<const std::vector<double>> &ydata, std::optional<Dict> parm,
-                       JobContext *job);
+    static Outcome fit(const Source &source, std::optional<Dict> parm, JobContext *job);
+    // The source a fit reads: the held arrays, or the reader source, handed over once.
+    Source takeSource();
     void apply(Outcome &&outcome);
 
     // Shared, so that a started fit works on the same samples without a copy.
     std::shared_ptr<const std::vector<double>> m_xdata;
     std::shared_ptr<const std::vector<double>> m_ydata;
+    std::optional<Source> m_source;
     std::optional<Dict> m_parm;
     qint64 m_nums = 0;
     QPointer<Job> m_job;

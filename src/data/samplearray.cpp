@@ -101,6 +101,20 @@ SampleArray::SampleArray(std::vector<double> values, DType type) : m_size(values
     m_buffer = ownedBuffer(std::move(values));
 }
 
+SampleArray SampleArray::fromList(QList<double> values, DType type)
+{
+    if (type != DType::Float32 && type != DType::Float64)
+        throw ValueError(QStringLiteral("channel samples are float32 or float64, not %1").arg(tvn::dtypeName(type)));
+    SampleArray out;
+    out.m_size = std::size_t(values.size());
+    out.m_type = type;
+    auto owner = std::make_shared<QList<double>>(std::move(values));
+    // constData: a shared list is not detached (copied) for the pointer
+    out.m_buffer =
+        std::shared_ptr<std::byte>(owner, reinterpret_cast<std::byte *>(const_cast<double *>(owner->constData())));
+    return out;
+}
+
 SampleArray SampleArray::fromFloat32(std::vector<float> values)
 {
     SampleArray out;

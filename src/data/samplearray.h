@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include <QList>
 #include <QMetaType>
 #include <QString>
 
@@ -106,6 +107,9 @@ public:
     // a copy (it shares the array's buffer); other float32 arrays are copied as float32, every other
     // element type is converted to float64. ValueError for arrays of more than one dimension.
     static SampleArray fromArray(const NdArray &array);
+    // Float64 samples of a list, taken without a copy: the array keeps the list, and writes
+    // through f64() land in the list's buffer.
+    static SampleArray fromList(QList<double> values, DType type = DType::Float64);
     static SampleArray zeros(std::size_t n, DType type = DType::Float64);
     // Float64 results held in `type` (float32 or float64): float32 rounds each value once, on all
     // cores, and the float64 vector is freed; float64 takes the vector over.

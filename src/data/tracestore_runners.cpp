@@ -33,11 +33,32 @@ std::vector<double> TvnChannel::runfilter(const Dict &parm, const std::optional<
 
 std::unique_ptr<Tvnbaseline> TvnChannel::runflatteningform(Dict &parm, const std::optional<SampleRange> &index) const
 {
-    const ProcessingInput in = processingInput(parm, index);
+    // The samples where they lie (the array held keeps them if the channel is given new ones
+    // meanwhile) and their times made piece by piece as timeseq() makes them: a segmented fit
+    // holds one piece besides the baseline.
+    const SampleArray input = filterInput(*this, m_data, parm, index);
+    const long long rate = fs();
+    if (rate == 0)
+        throw ValueError(QStringLiteral("float division by zero"));
+    const std::size_t n = size(), offset = parm.at(QStringLiteral("index")).toBool() && index
+                                               ? resolveSlice(index->first, index->second, n).start
+                                               : 0;
     parm.remove(QStringLiteral("index"));
-    std::vector<double> y(in.data.size());
-    in.data.view().widenInto(y);
-    return std::make_unique<Tvnbaseline>(in.time, std::move(y), parm);
+    const double stop = n > 0 ? double(n - 1) / double(rate) : 0.0;
+    const double step = n > 1 ? stop / double(n - 1) : 0.0;
+    Tvnbaseline::Source source;
+    source.size = input.size();
+    source.xsize = input.size();
+    source.y = [input](std::size_t first, std::size_t count, double *out) {
+        input.view().subspan(first, count).widenInto(std::span<double>(out, count));
+    };
+    source.x = [offset, n, stop, step](std::size_t first, std::size_t count, double *out) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = offset + first + i;
+            out[i] = n > 1 && at == n - 1 ? stop : double(at) * step;
+        }
+    };
+    return std::make_unique<Tvnbaseline>(std::move(source), parm);
 }
 
 SampleArray TvnChannel::filtered(const Dict &parm, const std::optional<SampleRange> &index) const

@@ -9,10 +9,12 @@
 #include <QFileDialog>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QProgressDialog>
 
 #include "base/dictread.h"
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "base/memorylimit.h"
 #include "base/pyrepr.h"
 #include "baseline_worker/tvnbaseline.h"
 #include "core/sheetgrid.h"
@@ -44,8 +46,19 @@ SampleArray resultArray(const QVariant &v)
 {
     if (v.metaType() == QMetaType::fromType<SampleArray>())
         return v.value<SampleArray>();
-    const QList<double> list = v.value<QList<double>>();
-    return SampleArray(std::vector<double>(list.begin(), list.end()));
+    // the list is taken over, not copied: a long baseline is held once
+    return SampleArray::fromList(v.value<QList<double>>());
+}
+
+// The recording window's superlet map: 1000 time bins up to 5 kHz, each row over its mean.
+dsp::SuperletOptions superletOptions(double fs)
+{
+    dsp::SuperletOptions o;
+    o.fs = fs;
+    o.ds = 1000;
+    o.endfs = 5000;
+    o.basenorm = true;
+    return o;
 }
 
 SampleRange asRange(const std::optional<SampleSpan> &span)
@@ -115,15 +128,11 @@ Tracebench::Tracebench(QWidget *parent) : Tracewindow(parent)
             list << QVariant(QVariantList{qlonglong(a), qlonglong(b)});
         return std::pair<bool, QVariantList>(true, list);
     };
-    superlets = [](std::span<const double> x, double fs) {
-        dsp::SuperletOptions o;
-        o.fs = fs;
-        o.ds = 1000;
-        o.endfs = 5000;
-        o.basenorm = true;
-        const dsp::SuperletMap map = dsp::superletsrun(x, o);
+    superlets = [](std::size_t n, const SampleReader &read, double fs, JobContext &job) {
+        const dsp::SuperletMap map = dsp::superletsrun(n, read, superletOptions(fs), &job);
         return std::pair(map.rowLists(), map.extent);
     };
+    superletBytes = [](std::size_t n, double fs) { return dsp::superletBytes(n, superletOptions(fs)); };
     // The controller's hooks follow the window's own signals.
     connect(this, &Tracewindow::extrateSignal, this,
             [this](const QString &name, const std::shared_ptr<TvnTbModel> &book, const QString &folder) {
@@ -690,18 +699,70 @@ void Tracebench::superlesTimeFreq()
     const auto span = cursorSpan();
     if (!span || !superlets)
         return;
+    if (m_superlets)
+        return notice(tr("A run of this kind is still in progress."));
     const TvnChannel &channel = model->viewdata();
-    const auto x = channel.data().doubles(span->first, span->size());
-    const auto [image, extent] = superlets(x, double(channel.fs()));
-    QVariantList rows;
-    for (const auto &row : image)
-        rows << QVariant::fromValue(QList<double>(row.begin(), row.end()));
-    // The chart draws "y" in its upper panel, over the same time axis as the map.
-    emitChart(QStringLiteral("timefreq"), QStringLiteral("_timefreq"), QStringLiteral("TimeFreq"),
-              {{QStringLiteral("image"), rows},
-               {QStringLiteral("extent"), QVariantList{extent[0], extent[1], extent[2], extent[3]}},
-               {QStringLiteral("y"), QVariant::fromValue(QList<double>(x.begin(), x.end()))},
-               {QStringLiteral("fs"), double(channel.fs())}});
+    const double fs = double(channel.fs());
+    const std::size_t n = span->size();
+    // The map and its working windows, and the chart's copies of the trace it shows above the
+    // map (the samples handed over, its own and its time axis, the line's points).
+    const std::uint64_t need = (superletBytes ? superletBytes(n, fs) : 0) + 4 * sizeof(double) * std::uint64_t(n);
+    const std::uint64_t have = machineMemoryBytes();
+    if (have > 0 && need > have)
+        return alert(tr("The superlet map of %1 samples needs %2 MB of memory, more than this machine has (%3 MB). "
+                        "Put the cursors closer together.")
+                         .arg(n)
+                         .arg(need >> 20)
+                         .arg(have >> 20));
+    // The job reads the channel's samples as they are now, whatever the window does meanwhile.
+    const SampleArray samples = channel.data();
+    const std::size_t first = span->first;
+    auto result = std::make_shared<std::pair<std::vector<std::vector<double>>, std::array<double, 4>>>();
+    auto transform = superlets;
+    Job *job = startJob(
+        QStringLiteral("superlets"),
+        [=](JobContext &ctx) {
+            const SampleView view = samples.view();
+            *result = transform(
+                n,
+                [&view, first](std::size_t from, std::size_t count, double *out) {
+                    view.subspan(first + from, count).widenInto(std::span<double>(out, count));
+                },
+                fs, ctx);
+            return QVariant();
+        },
+        this);
+    m_superlets = job;
+    auto *progress = new QProgressDialog(tr("Computing the superlet map ..."), tr("Cancel"), 0, 100, this);
+    progress->setWindowTitle(tr("superlets"));
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    progress->setMinimumDuration(500);
+    progress->setValue(0);
+    connect(progress, &QProgressDialog::canceled, job, &Job::cancel);
+    connect(job, &Job::progressChanged, progress, &QProgressDialog::setValue);
+    connect(job, &Job::ended, this,
+            [this, progress = QPointer<QProgressDialog>(progress), result, samples, first, n,
+             fs](Job::Status status, const QVariant &, const QString &reason) {
+                m_superlets = nullptr;
+                if (progress)
+                    progress->close();
+                if (status == Job::Status::Failed)
+                    return alert(reason);
+                if (status != Job::Status::Finished)
+                    return;
+                const auto &[image, extent] = *result;
+                QVariantList rows;
+                for (const auto &row : image)
+                    rows << QVariant::fromValue(QList<double>(row.begin(), row.end()));
+                QList<double> y(qsizetype(n), 0.0);
+                samples.view().subspan(first, n).widenInto(std::span<double>(y.data(), n));
+                // The chart draws "y" in its upper panel, over the same time axis as the map.
+                emitChart(QStringLiteral("timefreq"), QStringLiteral("_timefreq"), QStringLiteral("TimeFreq"),
+                          {{QStringLiteral("image"), rows},
+                           {QStringLiteral("extent"), QVariantList{extent[0], extent[1], extent[2], extent[3]}},
+                           {QStringLiteral("y"), QVariant::fromValue(y)},
+                           {QStringLiteral("fs"), fs}});
+            });
 }
 
 // ---- exports, histogram, I-V, sound ------------------------------------------------------------

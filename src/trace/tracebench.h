@@ -78,10 +78,15 @@ public:
     std::function<void(const QString &path)> openPlayer;
     // The event cutter of the cutting runs.
     SignalCutter cutter;
-    // The superlet map (amplitude rows x columns, extent l, r, b, t) of the range.
-    std::function<std::pair<std::vector<std::vector<double>>, std::array<double, 4>>(std::span<const double>,
-                                                                                     double fs)>
+    // The superlet map (amplitude rows x columns, extent l, r, b, t) of n samples at fs, each
+    // stretch read through `read` (from any thread), run on a job: it reports progress to `job`
+    // and stops when cancelled.
+    using SampleReader = std::function<void(std::size_t first, std::size_t count, double *out)>;
+    std::function<std::pair<std::vector<std::vector<double>>, std::array<double, 4>>(
+        std::size_t n, const SampleReader &read, double fs, JobContext &job)>
         superlets;
+    // The bytes that map holds at its peak, checked against the machine before it starts.
+    std::function<std::uint64_t(std::size_t n, double fs)> superletBytes;
 
     // The cursor range of the channel in view as a forward range; a Notice and none when empty.
     std::optional<SampleSpan> cursorSpan();
@@ -152,6 +157,7 @@ private:
     bool m_applyremove = true;
     QPointer<WorkerExtraction> m_extraction;
     QPointer<WorkerCutsignal> m_cutting;
+    QPointer<Job> m_superlets;
     QPointer<QDialog> waitdia;
 };
 

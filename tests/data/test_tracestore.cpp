@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "base/errors.h"
+#include "baseline_worker/tvnbaseline.h"
 #include "data/rawrecording.h"
 #include "data/tracestore.h"
 
@@ -421,8 +422,31 @@ TEST(TvnChannel, RunnersLeaveTheChannelUnchanged)
     auto worker = c->runflatteningform(base, SampleRange{100, 200});
     EXPECT_FALSE(base.contains("index"));
     ASSERT_TRUE(worker);
-    EXPECT_EQ(worker->ydata().size(), 100u);
-    EXPECT_DOUBLE_EQ(worker->xdata().front(), 100.0 / 10000);
+    // The worker reads the range where it lies, with the times of timeseq(): its baseline is the
+    // one a worker given copies of both arrays makes, to the bit, whole and in segments.
+    for (const int segment : {0, 30}) {
+        Dict record = base;
+        record["segment"] = segment;
+        record.insert("poly_order", 3);
+        const std::vector<double> t = c->timeseq();
+        const std::vector<double> y = values(*c);
+        Tvnbaseline copied(std::vector<double>(t.begin() + 100, t.begin() + 200),
+                           std::vector<double>(y.begin() + 100, y.begin() + 200), record);
+        Dict sourced = record;
+        sourced.insert("index", true);
+        auto reading = c->runflatteningform(sourced, SampleRange{100, 200});
+        QVariantList a, b;
+        QObject::connect(&copied, &Tvnbaseline::resultsignal, [&](const QVariantList &r) { a = r; });
+        QObject::connect(reading.get(), &Tvnbaseline::resultsignal, [&](const QVariantList &r) { b = r; });
+        copied.run();
+        reading->run();
+        ASSERT_EQ(a.size(), 2);
+        ASSERT_TRUE(a[0].toBool()) << a[1].toString().toStdString();
+        ASSERT_EQ(b.size(), 2);
+        ASSERT_TRUE(b[0].toBool()) << b[1].toString().toStdString();
+        EXPECT_EQ(a[1].value<QList<double>>(), b[1].value<QList<double>>()) << "segment " << segment;
+        EXPECT_EQ(b[1].value<QList<double>>().size(), 100);
+    }
     EXPECT_THROW(c->runflatteningform(base, SampleRange{100, 200}), KeyError);
 }
 

@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <matio.h>
 #include <sndfile.h>
@@ -180,6 +182,46 @@ TEST(Tracebench, BaselinePreviewThenApplyFitsOnceAndKeepOrSubtract)
     EXPECT_FALSE(b->busy());
     EXPECT_EQ(samplesOf(b.viewed()), baseline);
     EXPECT_TRUE(b->actioncontainer.value("actiondfilter")->isEnabled());
+}
+
+// After a subtracted baseline the level lines follow the trace: the baseline at its new level,
+// the threshold as far below it as before; their labels lie on either side; the extraction
+// dialog is offered those levels. A recording opened already around zero gets a threshold below
+// zero too.
+TEST(Tracebench, LevelLinesFollowAProcessedTrace)
+{
+    // An open level of 90 with blockades to 30.
+    const auto trace = [](std::size_t i) { return i % 1000 < 100 ? 30.0 : 90.0 + 0.001 * double(i % 7); };
+    Bench b(recording({{"S1", {"C1"}}}, 10000, 20000, trace));
+    const double mean = b->baselinecurose->value(), step = mean - b->levelcurose->value();
+    EXPECT_NEAR(step, mean / 3, 1e-9);
+    EXPECT_FALSE(b->baselinecurose->labelBelow());
+    EXPECT_TRUE(b->levelcurose->labelBelow());
+    b->fitbaseline();
+    b->startfitbaseline(1, baselineRecord(false, true).toVariant());
+    ASSERT_TRUE(b.waitIdle());
+    ASSERT_TRUE(b.messages.isEmpty()) << b.messages.join("\n").toStdString();
+    const double after = b->baselinecurose->value();
+    EXPECT_LT(std::abs(after), 10) << "the baseline sits on the subtracted trace";
+    EXPECT_NEAR(after - b->levelcurose->value(), step, 1e-9);
+    EXPECT_FALSE(b->baselinecurose->labelBelow());
+    EXPECT_TRUE(b->levelcurose->labelBelow());
+    std::pair<double, double> offered{0, 0};
+    b->extractDialog = [&](const std::optional<Dict> &, std::pair<double, double> levels) {
+        offered = levels;
+        return std::optional<Dict>();
+    };
+    b->openParmDialog();
+    EXPECT_DOUBLE_EQ(offered.first, after);
+    EXPECT_DOUBLE_EQ(offered.second, after - step);
+    // A dragged threshold above the baseline swaps the label sides.
+    b->levelcurose->setValue(after + 5);
+    EXPECT_TRUE(b->baselinecurose->labelBelow());
+    EXPECT_FALSE(b->levelcurose->labelBelow());
+
+    Bench zero(recording({{"S1", {"C1"}}}, 10000, 20000, [&](std::size_t i) { return trace(i) - 84.0; }));
+    EXPECT_NEAR(zero->baselinecurose->value(), 0, 1e-2);
+    EXPECT_LT(zero->levelcurose->value(), -15) << "a third of the deepest excursion below the mean";
 }
 
 TEST(Tracebench, WritingActionsAreOffWhileAJobWritesAndErrorsAreShown)
@@ -518,6 +560,7 @@ TEST(Tracebench, SuperletMapOfTheRangeGoesOutAsATimeFrequencyChart)
     b.cursors(0.2, 0.4);
     QSignalSpy charts(b.w, &Tracewindow::sigVisualanalysis);
     b->superlesTimeFreq();
+    ASSERT_TRUE(charts.wait(20000)) << b.messages.join("\n").toStdString();
     ASSERT_EQ(charts.size(), 1);
     const Dict result = charts[0][0].value<Dict>();
     EXPECT_EQ(result.value("name").toString(), "timefreq");
@@ -536,6 +579,47 @@ TEST(Tracebench, SuperletMapOfTheRangeGoesOutAsATimeFrequencyChart)
     EXPECT_DOUBLE_EQ(y[0].toDouble(), std::sin(2 * 3.14159265358979 * 1000 * 4000.0 / 20000));
     EXPECT_DOUBLE_EQ(y[3999].toDouble(), std::sin(2 * 3.14159265358979 * 1000 * 7999.0 / 20000));
     EXPECT_DOUBLE_EQ(content.value("fs").toDouble(), 20000);
+}
+
+// A map the machine cannot hold is refused with a message before any work; a cancelled run
+// gives no chart and leaves the window ready for the next one.
+TEST(Tracebench, SuperletMapTooLargeIsRefusedAndACancelledOneGivesNoChart)
+{
+    Bench b(recording({{"S1", {"C1"}}}, 20000, 20000, [](std::size_t i) { return double(i % 50); }));
+    b.cursors(0.2, 0.4);
+    QSignalSpy charts(b.w, &Tracewindow::sigVisualanalysis);
+    auto bytes = b->superletBytes;
+    std::size_t runs = 0;
+    auto transform = b->superlets;
+    b->superlets = [&](std::size_t n, const Tracebench::SampleReader &read, double fs, JobContext &job) {
+        ++runs;
+        return transform(n, read, fs, job);
+    };
+    b->superletBytes = [](std::size_t, double) { return std::uint64_t(1) << 60; };
+    b->superlesTimeFreq();
+    ASSERT_EQ(b.messages.size(), 1);
+    EXPECT_TRUE(b.messages[0].contains("superlet map of 4000 samples needs")) << b.messages[0].toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 0u);
+    EXPECT_TRUE(charts.isEmpty());
+
+    b->superletBytes = bytes;
+    b->superlets = [&](std::size_t, const Tracebench::SampleReader &, double, JobContext &job) {
+        while (!job.cancelRequested())
+            QThread::msleep(1);
+        job.checkCancelled();
+        return std::pair<std::vector<std::vector<double>>, std::array<double, 4>>();
+    };
+    b->superlesTimeFreq();
+    auto *progress = b->findChild<QProgressDialog *>();
+    ASSERT_TRUE(progress);
+    emit progress->canceled();  // its Cancel button
+    QTest::qWait(200);
+    EXPECT_TRUE(charts.isEmpty());
+    EXPECT_EQ(b.messages.size(), 1);
+    b->superlets = transform;
+    b->superlesTimeFreq();
+    ASSERT_TRUE(charts.wait(20000));
 }
 
 TEST(Tracebench, ShowTraceDrawsTheCursorRangeInItsOwnWindow)
