@@ -3,7 +3,8 @@
 // the window (the fit over the channel's samples, the baseline handed back, the subtraction and
 // the write into the channel). Printed: the time, the peak beyond what the process held before
 // and that peak over the channel's bytes. TVN_BENCH_METHODS="poly,asls" picks methods; the
-// array library has no such path, so no peer is timed.
+// array library has no such path, so no peer is timed. TVN_BENCH_SHOT=file.png saves the window
+// after the first subtraction.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -132,6 +133,14 @@ int main(int argc, char **argv)
                             : qPrintable(QStringLiteral("  (") + dialogs->messages.join(QStringLiteral("; ")) +
                                          QStringLiteral(")")));
             std::fflush(stdout);
+            // TVN_BENCH_SHOT=file.png: the window after the first subtraction, as the user sees it
+            if (const QString shot = qEnvironmentVariable("TVN_BENCH_SHOT"); !shot.isEmpty()) {
+                w->resize(1600, 900);
+                w->show();
+                QTest::qWait(500);
+                w->grab().save(shot);
+                qunsetenv("TVN_BENCH_SHOT");
+            }
         }
     delete w;
     return 0;
