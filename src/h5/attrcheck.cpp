@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -135,11 +136,16 @@ void fileFail(const char *what)
 }
 
 // Objects and index nodes one file may ask us to look at; a damaged file can make loops or
-// endless trees of them, a real one of ours or the toolbox's has a few dozen.
-constexpr std::size_t kObjectLimit = 65536;
-constexpr std::size_t kNodeLimit = std::size_t(1) << 20;
+// endless trees of them. A workbook of 10^4 sheets has about 10^5 objects.
+constexpr std::size_t kObjectLimit = std::size_t(1) << 22;
+constexpr std::size_t kNodeLimit = std::size_t(1) << 22;
 // Header blocks and index nodes are small; a length of gigabytes is damage.
 constexpr quint64 kBlockLimit = quint64(64) << 20;
+// What the library holds in memory of one object's header, and of all headers of a file. Header
+// blocks may not overlap, so a file can only ask for as many bytes as it has; these bound what a
+// large damaged file asks for beyond that.
+constexpr quint64 kHeaderBytesLimit = quint64(64) << 20;
+constexpr quint64 kFileHeaderBytesLimit = quint64(1) << 30;
 
 // Everything the library reads of a file before and while our readers open its groups, datasets
 // and attributes, read by our own code first: the superblock, every object header reachable from
@@ -287,6 +293,7 @@ private:
         bool v2 = false, creationOrder = false;
         std::set<std::pair<quint64, quint64>> pending;  // continuation blocks
         std::set<quint64> seen;
+        quint64 bytes = 0;                                     // of all its blocks
         std::set<QByteArray> names;                            // attribute names
         std::vector<std::pair<quint64, quint64>> tables;       // symbol tables: B-tree, local heap
         std::vector<std::pair<quint64, unsigned>> chunkTrees;  // chunk index and its key rank
@@ -315,6 +322,7 @@ private:
             if (chunk > kBlockLimit)
                 throw headerDamaged("header size");
             const QByteArray block = read(addr, start + chunk + 4, headerDamaged, "header outside the file");
+            claimBlock(h, addr, start + chunk + 4);
             messages(h, block, start, start + chunk);
         } else {
             ByteCursor c(head.constData(), std::size_t(head.size()), headerFail);
@@ -327,6 +335,7 @@ private:
             if (chunk > kBlockLimit)
                 throw headerDamaged("header size");
             const QByteArray block = read(addr, 16 + chunk, headerDamaged, "header outside the file");
+            claimBlock(h, addr, 16 + chunk);
             messages(h, block, 16, 16 + chunk);
         }
         h.seen.insert(addr);
@@ -336,6 +345,7 @@ private:
             if (!h.seen.insert(at).second || h.seen.size() > 4096)
                 throw headerDamaged("header blocks loop");
             const QByteArray block = read(at, len, headerDamaged, "header continuation outside the file");
+            claimBlock(h, at, len);
             if (h.v2) {
                 if (!block.startsWith("OCHK") || len < 8)
                     throw headerDamaged("header continuation");
@@ -344,13 +354,18 @@ private:
                 messages(h, block, 0, std::size_t(len));
             }
         }
+        // An index that several headers name is walked once (a damaged file may name one index
+        // from every header).
         for (const auto &[tree, heap] : h.tables)
-            checkSymbolTable(tree, heap);
+            if (m_tables.insert({tree, heap}).second)
+                checkSymbolTable(tree, heap);
         if (addr == m_root && m_rootCache && *m_rootCache != std::pair<quint64, quint64>{})
             // The library falls back on the root's cached index when its message looks wrong.
-            if (h.tables.empty() || h.tables.front() != *m_rootCache)
+            if (m_tables.insert(*m_rootCache).second)
                 checkSymbolTable(m_rootCache->first, m_rootCache->second);
         for (const auto &[tree, rank] : h.chunkTrees) {
+            if (!m_chunkTrees.insert({tree, rank}).second)
+                continue;
             std::set<quint64> seen;
             checkChunkNode(tree, -1, rank, seen);
         }
@@ -364,6 +379,24 @@ private:
                 dense.index(h.attributeOrder, 9, names);
             }
         }
+    }
+
+    // Takes the bytes [at, at + len) of the file for a block of header `h`. Blocks of headers
+    // never share bytes: a chain of blocks each holding the later ones, or headers continuing
+    // into one block, would make the library hold and decode the same bytes once per block.
+    void claimBlock(Header &h, quint64 at, quint64 len)
+    {
+        h.bytes += len;
+        m_headerBytes += len;
+        if (h.bytes > kHeaderBytesLimit)
+            throw headerDamaged("header blocks too large");
+        if (m_headerBytes > kFileHeaderBytesLimit)
+            throw headerDamaged("header blocks of the file too large");
+        const quint64 end = at + len;
+        const auto next = m_blocks.lower_bound(at);
+        if ((next != m_blocks.end() && next->first < end) || (next != m_blocks.begin() && std::prev(next)->second > at))
+            throw headerDamaged("header blocks overlap");
+        m_blocks.emplace_hint(next, at, end);
     }
 
     // Attributes kept in dense storage: attribute messages as objects of a fractal heap, found
@@ -1117,6 +1150,9 @@ private:
     bool m_inExtension = false;
     std::vector<quint64> m_queue;
     std::set<quint64> m_objects;
+    std::map<quint64, quint64> m_blocks;  // header blocks by start: their ends
+    quint64 m_headerBytes = 0;
+    std::set<std::pair<quint64, quint64>> m_tables, m_chunkTrees;
     std::size_t m_nodes = 0;
     std::optional<GlobalHeaps> m_heaps;
 };

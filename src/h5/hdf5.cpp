@@ -9,6 +9,7 @@
 
 #include "base/errors.h"
 #include "base/fileops.h"
+#include "h5/attrcheck.h"
 
 namespace tvn::h5 {
 
@@ -289,6 +290,9 @@ File File::openRead(const QString &path)
         H5Eclear2(H5E_DEFAULT);
         throw FormatError(QStringLiteral("'%1' is not an HDF5 file").arg(path));
     }
+    // The library trusts what the file says of its own layout; a damaged file is refused here
+    // before the library reads (or later copies) any of it.
+    checkStoredFile(path);
     f.m_h = Handle(
         checkId(H5Fopen(p.constData(), H5F_ACC_RDONLY, H5P_DEFAULT), QStringLiteral("cannot open '%1'").arg(path)));
     return f;

@@ -84,6 +84,8 @@ private:
 class File {
 public:
     static File create(const QString &path);
+    // Checks the file's layout with our own code first (h5/attrcheck.h): FormatError for a damaged
+    // file, which the library never sees.
     static File openRead(const QString &path);
     File() = default;
     ~File();

@@ -186,3 +186,114 @@ TEST(StoredFileCheck, DamagedHeadersAndIndexesAreRefused)
         }
     }
 }
+
+namespace {
+
+// Little-endian bytes of `v`.
+QByteArray le(quint64 v, int n)
+{
+    QByteArray b(n, '\0');
+    for (int i = 0; i < n; ++i)
+        b[i] = char((v >> (8 * i)) & 0xff);
+    return b;
+}
+
+// An old-format message (type, size, flags, three spare bytes) and its body.
+QByteArray oldMessage(quint16 type, const QByteArray &body)
+{
+    return le(type, 2) + le(quint64(body.size()), 2) + QByteArray(4, '\0') + body;
+}
+
+QByteArray continuation(quint64 at, quint64 len)
+{
+    return oldMessage(0x10, le(at, 8) + le(len, 8));
+}
+
+// A file of old-format groups "g0".."g<groups-1>" under the root, written by the library; each
+// group's header holds one symbol table message of 16 bytes (at the offsets returned).
+QByteArray groupsFile(const QString &path, int groups, QList<qsizetype> &tables)
+{
+    {
+        const QByteArray name = QFile::encodeName(path);
+        h5::Handle file(h5::checkId(H5Fcreate(name.constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), "create"));
+        for (int i = 0; i < groups; ++i) {
+            const QByteArray g = QStringLiteral("g%1").arg(i).toUtf8();
+            h5::Handle(h5::checkId(H5Gcreate2(file, g.constData(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), "group"));
+        }
+    }
+    const QByteArray b = readFile(path);
+    const QByteArray table("\x11\x00\x10\x00", 4);
+    for (qsizetype at = b.indexOf(table); at >= 0; at = b.indexOf(table, at + 1))
+        tables << at;
+    return b;
+}
+
+void expectRefused(const QString &path, const char *says)
+{
+    try {
+        h5::checkStoredFile(path);
+        ADD_FAILURE() << "passed";
+    } catch (const FormatError &e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String(says))) << e.message().toStdString();
+    }
+}
+
+}  // namespace
+
+// Header blocks that share bytes: the library holds and decodes each block whole, so a chain of
+// blocks each holding all later ones costs it the square of the chain, and headers continuing
+// into one block decode it once each. The check refuses both, and stays linear in the file.
+TEST(StoredFileCheck, HeaderBlocksThatShareBytesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("groups.h5");
+    QList<qsizetype> tables;
+    const QByteArray good = groupsFile(path, 4, tables);
+    ASSERT_GE(tables.size(), 4);  // the root's and each group's
+    EXPECT_NO_THROW(h5::checkStoredFile(path));
+    const quint64 end = quint64(good.size());
+    const qsizetype rootTable = tables.first(), groupTable = tables[1], otherGroupTable = tables[2];
+
+    // A chain of continuation blocks appended to the file, block k running from its start to the
+    // end of the region, each beginning with the message that continues into block k + 1.
+    const auto chain = [&](int blocks) {
+        QByteArray region;
+        const quint64 regionEnd = end + 24 * quint64(blocks);
+        for (int k = 0; k + 1 < blocks; ++k)
+            region += continuation(end + 24 * quint64(k + 1), regionEnd - (end + 24 * quint64(k + 1)));
+        region += oldMessage(0, QByteArray(16, '\0'));
+        QByteArray b = good;
+        b.replace(rootTable, 24, continuation(end, regionEnd - end));
+        return b + region;
+    };
+    // Two group headers continuing into one appended block.
+    QByteArray shared = good;
+    shared.replace(groupTable, 24, continuation(end, 24));
+    shared.replace(otherGroupTable, 24, continuation(end, 24));
+    shared += oldMessage(0, QByteArray(16, '\0'));
+    // A continuation into the bytes of another group's header.
+    QByteArray intoOther = good;
+    intoOther.replace(groupTable, 24, continuation(quint64(otherGroupTable), 24));
+
+    const struct {
+        const char *what;
+        QByteArray file;
+    } cases[] = {
+        {"chain of 8", chain(8)},
+        {"chain of 4095", chain(4095)},
+        {"two headers into one block", shared},
+        {"into another header", intoOther},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString damaged = dir.filePath("damaged.h5");
+        writeFile(damaged, c.file);
+        expectRefused(damaged, "header blocks overlap");
+        // Every file the library opens for us is checked first.
+        try {
+            h5::File::openRead(damaged);
+            ADD_FAILURE() << "opened";
+        } catch (const FormatError &) {
+        }
+    }
+}

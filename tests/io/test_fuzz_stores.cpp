@@ -115,6 +115,20 @@ void readFigure(const QString &path)
     chart::readFigureGroup(back, file.root().openGroup("fig"));
 }
 
+// A figure of a kind the build cannot show, kept as stored and written back: the library copies
+// its group (in and out) without reading it as a figure.
+void keepFigure(const QString &path)
+{
+    const h5::File file = h5::File::openRead(path);
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    model.updateviewfolder(QStringLiteral("Folder1"), std::nullopt);
+    model.keepItem(file.root(), "fig", "NoSuchKind", "Figure");
+    QTemporaryDir out;
+    model.saveonefigfolderv2(out.filePath("back.tvnfigz"), "Folder1");
+}
+
 void readRecordingFolder(const QString &path)
 {
     Projecttree model("3.1.0");
@@ -144,6 +158,7 @@ std::vector<StoreTarget> storeTargets(const QTemporaryDir &dir)
         {"tvntbz", folderStoreFile(dir), readFolderStore},
         {"tvndat", recordingFolderFile(dir), readRecordingFolder},
         {"tvnfig", figureFile(dir), readFigure},
+        {"tvnfigkept", figureFile(dir), keepFigure},
         {"tvnmd1", modelFile(dir, true), [](const QString &p) { toolbox::loadModelFile(p); }},
         {"tvnmd2", modelFile(dir, false), [](const QString &p) { toolbox::loadModelFile(p); }},
         // Twelve events: older builds moved that many attributes to a heap; ours keep them in place.
@@ -155,6 +170,28 @@ std::vector<StoreTarget> storeTargets(const QTemporaryDir &dir)
         {"tvnmd1dense", readAll(QStringLiteral(TVN_TEST_DATA_DIR "/dense-layout1.tvnmd")),
          [](const QString &p) { toolbox::loadModelFile(p); }},
     };
+}
+
+// An old-style continuation message: the header goes on in `len` bytes at `to`.
+QByteArray continuationMessage(quint64 to, quint64 len)
+{
+    QByteArray m("\x10\x00\x10\x00\x00\x00\x00\x00", 8);
+    for (const quint64 v : {to, len})
+        for (int i = 0; i < 8; ++i)
+            m += char((v >> (8 * i)) & 0xff);
+    return m;
+}
+
+// Replaces the 24-byte message at `at` of an old-style header by one continuing into `blocks`
+// blocks appended to the file, each running to the end of the region, so that each holds every
+// later one.
+void appendChain(QByteArray &b, qsizetype at, quint64 blocks)
+{
+    const quint64 end = quint64(b.size()), regionEnd = end + 24 * blocks;
+    for (quint64 k = 1; k < blocks; ++k)
+        b += continuationMessage(end + 24 * k, regionEnd - (end + 24 * k));
+    b += QByteArray(24, '\0');
+    b.replace(at, 24, continuationMessage(end, regionEnd - end));
 }
 
 // Where the store's own structures start: object headers (whose messages hold the attributes),
@@ -183,7 +220,21 @@ void mutateStore(QByteArray &b, std::mt19937 &rng, const std::vector<qsizetype> 
             return anywhere(g);
         return std::min(b.size() - 1, places[g() % places.size()] + qsizetype(g() % 256));
     };
-    switch (rng() % 6) {
+    // An old-style header's symbol table message (type, size 16, flags): the place a chain of
+    // continuation blocks is put in.
+    static const QByteArray kTable("\x11\x00\x10\x00", 4);
+    const qsizetype table = b.indexOf(kTable);
+    switch (rng() % (table >= 0 ? 7 : 6)) {
+    case 6: {
+        // The message continues into blocks appended to the file, each block running to the end
+        // of the region so that it holds every later one; or into bytes of the file already used.
+        const qsizetype at = rng() % 2 ? table : b.lastIndexOf(kTable);
+        if (rng() % 4 == 0)
+            b.replace(at, 24, continuationMessage(quint64(anywhere(rng)), 24));
+        else
+            appendChain(b, at, 1 + rng() % 64);
+        break;
+    }
     case 0:
         b.truncate(at(rng));
         break;
@@ -245,6 +296,24 @@ TEST(StoreFuzz, FilesThatCrashedAreRefused)
                 EXPECT_TRUE(e.message().contains(QLatin1String(c.says))) << e.message().toStdString();
             }
         }
+    }
+}
+
+// A model file whose root header continues into a chain of 4095 blocks, each holding all later
+// ones (117 KB): the library needed gigabytes and crashed opening it. Refused by the check, fast.
+TEST(StoreFuzz, AChainOfOverlappingHeaderBlocksIsRefused)
+{
+    QByteArray b = readAll(QStringLiteral(TVN_TEST_DATA_DIR "/python-layout1.tvnmd"));
+    const qsizetype table = b.indexOf(QByteArray("\x11\x00\x10\x00", 4));
+    ASSERT_GT(table, 0);
+    appendChain(b, table, 4095);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "chain.tvnmd", b);
+    try {
+        toolbox::loadModelFile(path);
+        ADD_FAILURE() << "read";
+    } catch (const FormatError &e) {
+        EXPECT_TRUE(e.message().contains("header blocks overlap")) << e.message().toStdString();
     }
 }
 
