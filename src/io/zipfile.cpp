@@ -271,7 +271,15 @@ void Reader::extract(const QString &name, const QString &target, std::uint64_t l
     const auto index = find(name);
     if (!index)
         throw KeyError(QStringLiteral("There is no item named '%1' in the archive").arg(name));
-    const std::uint64_t expected = expectedSize(*index, name, limit);
+    extract(*index, target, limit);
+}
+
+void Reader::extract(std::size_t index, const QString &target, std::uint64_t limit) const
+{
+    if (index >= m_entries.size())
+        throw IndexError(QStringLiteral("the archive has no member %1").arg(index));
+    const QString &name = m_entries[index].name;
+    const std::uint64_t expected = expectedSize(index, name, limit);
     requireFreeSpace(QFileInfo(target).absolutePath(), expected, QStringLiteral("archive member '%1'").arg(name));
     // Written beside the target and renamed into place, without a flush to the disk: what is
     // taken out of an archive is a working copy, and a flush per member made opening a project of
@@ -283,7 +291,7 @@ void Reader::extract(const QString &name, const QString &target, std::uint64_t l
             throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
         std::vector<char> buffer(1 << 20);
         inflate(
-            *index, name, expected,
+            index, name, expected,
             [&](std::uint64_t done) {
                 return std::pair(buffer.data(), std::min<std::uint64_t>(buffer.size(), expected - done));
             },

@@ -86,6 +86,8 @@ public:
     // Extracts one member to `target` (written whole, then renamed into place). Members larger
     // than `limit` bytes are refused, so a crafted archive cannot fill the disk.
     void extract(const QString &name, const QString &target, std::uint64_t limit) const;
+    // The same for member `index` (of entries()): of two members of one name, the second too.
+    void extract(std::size_t index, const QString &target, std::uint64_t limit) const;
 
 private:
     struct Discard {

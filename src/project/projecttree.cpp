@@ -82,10 +82,21 @@ QString Projecttree::addfolder()
     return name;
 }
 
-void Projecttree::addfolderwithname(const QString &foldername)
+QString Projecttree::addfolderwithname(const QString &foldername, bool replaceEmpty)
 {
-    project.insert(foldername, folderstruct());
+    const auto taken = [&](const QString &n) {
+        if (!project.contains(n))
+            return false;
+        if (!replaceEmpty || m_kept.contains(n))
+            return true;
+        const ProjectFolder &f = project.at(n);
+        const QList<QString> kinds = f.keys();
+        return std::any_of(kinds.begin(), kinds.end(), [&](const QString &k) { return !f.at(k).isEmpty(); });
+    };
+    const QString chosen = unusedName(foldername, taken);
+    project.insert(chosen, folderstruct());
     emit folderchanged(currentfoldertree());
+    return chosen;
 }
 
 ProjectKind &Projecttree::targetKind(const QString &kind)
@@ -102,6 +113,15 @@ QString storableName(const QString &name)
     return out;
 }
 
+QString unusedName(const QString &name, const std::function<bool(const QString &)> &taken)
+{
+    // The suffix piles up on the current name: result, result_0, result_0_1, ...
+    QString chosen = name;
+    for (int counter = 0; taken(chosen); ++counter)
+        chosen = QStringLiteral("%1_%2").arg(chosen).arg(counter);
+    return chosen;
+}
+
 QString Projecttree::chooseName(const QString &kind, ProjectKind &target, geneItem &generator,
                                 const std::optional<QString> &name, bool filter)
 {
@@ -115,10 +135,7 @@ QString Projecttree::chooseName(const QString &kind, ProjectKind &target, geneIt
             generated = generator.next();
         return generated;
     }
-    // The suffix piles up on the current name: result, result_0, result_0_1, ...
-    for (int counter = 0; taken(chosen); ++counter)
-        chosen = QStringLiteral("%1_%2").arg(chosen).arg(counter);
-    return chosen;
+    return unusedName(chosen, taken);
 }
 
 bool Projecttree::isKeptName(const QString &kind, const QString &name) const

@@ -1,6 +1,7 @@
 #pragma once
 // The project model: the open project as ordered folders, each with its Data, Table and Figure
 // items, and the item table model that shows the items of the node chosen in the project tree.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -20,6 +21,9 @@ namespace tvn {
 QString filtername(const QString &name);
 // Replaces "/" by "_": what a recording name must lose to be a group name of the project file.
 QString storableName(const QString &name);
+// `name`, or the first of name_0, name_0_1, ... that is not `taken`: how the project makes a
+// name unique.
+QString unusedName(const QString &name, const std::function<bool(const QString &)> &taken);
 
 // An item of a kind this build does not know, kept as it was stored (its group copied into a
 // store in memory) and written back unchanged.
@@ -49,7 +53,10 @@ public:
     QList<QString> currentfoldertree() const;
     // (new folder name) after adding it last.
     QString addfolder();
-    void addfolderwithname(const QString &foldername);
+    // Adds a folder named `foldername`, or, when the project has one of that name, named as
+    // unusedName makes it; the name it got. With `replaceEmpty` a folder of that name that holds
+    // nothing (the new project's first folder) is replaced instead.
+    QString addfolderwithname(const QString &foldername, bool replaceEmpty = false);
     static ProjectFolder folderstruct();
 
     // ---- adding items (always into the current folder) -----------------------------------------

@@ -14,6 +14,7 @@
 
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "base/textcontext.h"
 #include "base/version.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -29,6 +30,9 @@ Q_LOGGING_CATEGORY(lcProjecttree, "tarvena.project.projecttree")
 namespace tvn {
 
 namespace {
+
+// The save's refusal is shown by the main window, in its context.
+constexpr TextContext ctr{"Tarvena"};
 
 void printLine(const QString &text)
 {
@@ -122,6 +126,7 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
     zipfile::removeLeftovers(fname);
     removeStaleScratch();
     ScratchDir temp;
+    temp.noteTarget(fname);
     zipfile::Writer archive(fname);
     archive.setComment(info);
     int index = 0;
@@ -175,7 +180,7 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
             archive.addFile(folder + QStringLiteral(".tvnfd"), folderArchive);
     }
     if (!failed.isEmpty())
-        return {false, QStringLiteral("the project was not saved: %1 was left as it was").arg(fname) + failed};
+        return {false, ctr("the project was not saved: %1 was left as it was").arg(fname) + failed};
     reportFileProgress(QStringLiteral("%1").arg(QFileInfo(fname).fileName()), bytes);
     archive.commit();
     reportFileProgress(QString(), bytes);

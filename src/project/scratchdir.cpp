@@ -14,12 +14,14 @@
 #include <unistd.h>
 
 #include "base/errors.h"
+#include "io/zipfile.h"
 
 namespace tvn {
 
 namespace {
 
 const QString kLockName = QStringLiteral(".lock");
+const QString kTargetName = QStringLiteral(".target");
 
 QString pattern()
 {
@@ -46,6 +48,14 @@ ScratchDir::~ScratchDir()
         ::close(m_lock);
 }
 
+void ScratchDir::noteTarget(const QString &target) const
+{
+    QFile note(m_dir.filePath(kTargetName));
+    const QByteArray text = QFileInfo(target).absoluteFilePath().toUtf8();
+    if (!note.open(QIODevice::WriteOnly | QIODevice::Truncate) || note.write(text) != text.size())
+        throw IOError(QStringLiteral("cannot write in the temporary folder %1").arg(m_dir.path()));
+}
+
 int removeStaleScratch()
 {
     static const QRegularExpression ours(QStringLiteral("^tarvena-[A-Za-z0-9]{6}-tvn$"));
@@ -67,6 +77,16 @@ int removeStaleScratch()
             stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
         else  // a folder of an older build, or one whose lock is not made yet
             stale = errno == ENOENT && QFileInfo(folder).lastModified().toUTC() < dayAgo;
+        if (stale) {
+            // The writer of the noted target keeps its partial file locked while it lives, so
+            // removeLeftovers takes only those of killed writers.
+            QFile note(folder + QLatin1Char('/') + kTargetName);
+            if (note.open(QIODevice::ReadOnly)) {
+                const QString target = QString::fromUtf8(note.read(1 << 16));
+                if (QFileInfo(target).isAbsolute())
+                    zipfile::removeLeftovers(target);
+            }
+        }
         if (stale && QDir(folder).removeRecursively())
             ++removed;
         if (fd >= 0)

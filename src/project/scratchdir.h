@@ -17,6 +17,9 @@ public:
 
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    // Notes the file a save in this folder writes, so that when the save is killed the hidden
+    // partial file beside it goes with the folder (removeStaleScratch). IOError on failure.
+    void noteTarget(const QString &target) const;
 
 private:
     QTemporaryDir m_dir;
@@ -25,7 +28,8 @@ private:
 
 // Removes the scratch folders that earlier runs left in the temporary folder: only folders of our
 // naming, owned by this user, whose lock no living process holds (or, for folders without a lock,
-// untouched for a day). Returns how many went.
+// untouched for a day), and the partial files that the saves noted in them left beside their
+// targets. Returns how many folders went.
 int removeStaleScratch();
 
 }  // namespace tvn

@@ -93,7 +93,7 @@ void AddedSheet::swap()
     if (m_applied) {
         m_workbook->deletesheet(*m_name);
     } else {
-        const TvnTbModel::AddResult result = m_workbook->addsheet(m_redoProposal ? m_redoProposal : m_name, m_sheet);
+        const TvnTbModel::AddResult result = m_workbook->addsheet(m_name, m_sheet);
         m_name = result.second;
     }
     m_applied = !m_applied;

@@ -124,15 +124,14 @@ public:
         m_sheet = m_workbook->at(result.second);
         return true;
     }
-    // The name proposed when the sheet comes back (its last name when none).
-    void setRedoProposal(std::optional<QString> name) { m_redoProposal = std::move(name); }
+    // Takes the sheet out, or puts it back under its last name.
     void swap();
     qint64 heldBytes() const;
     const std::optional<QString> &name() const { return m_name; }
 
 private:
     std::shared_ptr<TvnTbModel> m_workbook;
-    std::optional<QString> m_name, m_redoProposal;
+    std::optional<QString> m_name;
     std::shared_ptr<Sheetgrid> m_sheet;
     bool m_applied = true;
 };

@@ -67,9 +67,7 @@ void AddEmptysheetcommand::afterRun(bool redo, bool ok)
 copysheet::copysheet(SheetCommandHost &host)
     : AddedSheetCommand(host, "copysheet", QT_TRANSLATE_NOOP("copysheet", "copy sheet"), true)
 {
-    // the proposed name is the copied sheet's own, which is taken: every redo gives the copy the
-    // workbook's next name, as a fresh copy would get
-    state().setRedoProposal(m_sheetname);
+    // a redo gives the copy the name of its first run, so that later steps naming it still apply
 }
 
 bool copysheet::run(AddedSheet &added)

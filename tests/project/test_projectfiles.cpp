@@ -297,6 +297,7 @@ TEST(ProjectFile, KilledSaveChild)
     if (target.isEmpty())
         GTEST_SKIP() << "only run as the child of KilledSavesLeaveNothingBehind";
     ScratchDir scratch;
+    scratch.noteTarget(target);
     QFile part(scratch.filePath("part"));
     ASSERT_TRUE(part.open(QIODevice::WriteOnly));
     part.write(QByteArray(1 << 16, 'x'));
@@ -351,6 +352,34 @@ TEST(ProjectFile, KilledSavesLeaveNothingBehind)
     EXPECT_EQ(left.size(), expected.size() + 1) << left.join(", ").toStdString();  // and the live writer's file
     for (const QString &name : expected)
         EXPECT_TRUE(left.contains(name)) << name.toStdString();
+}
+
+// At start-up, before any project is opened or saved: a killed save's scratch folder and its
+// hidden partial file beside the project both go; a running save's stay.
+TEST(ProjectFile, KilledSavesAreCleanedAtStartUp)
+{
+    QTemporaryDir dir, temp;
+    struct TempFolder {
+        QByteArray old = qgetenv("TMPDIR");
+        explicit TempFolder(const QString &path) { qputenv("TMPDIR", path.toUtf8()); }
+        ~TempFolder() { old.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", old); }
+    } tempFolder(temp.path());
+    const QString target = dir.filePath("p.tvn");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TVN_KILLED_SAVE_TARGET", target);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ProjectFile.KilledSaveChild"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(filesIn(dir.path()).size(), 1) << "the hidden partial file";
+    const ScratchDir live;
+    live.noteTarget(target);
+    zipfile::Writer writing(target);
+    EXPECT_EQ(removeStaleScratch(), 1);
+    EXPECT_TRUE(QFileInfo(live.path()).isDir());
+    EXPECT_EQ(filesIn(dir.path()).size(), 1) << "only the running writer's file";
+    EXPECT_EQ(filesIn(temp.path()).filter(QRegularExpression("^tarvena-")),
+              QStringList{QFileInfo(live.path()).fileName()});
 }
 
 TEST(ZipArchive, UncommittedWriteLeavesTheOldFileAndBigMembersAreRefused)

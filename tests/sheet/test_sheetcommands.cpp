@@ -3,6 +3,7 @@
 // selection, page and scroll bars around them.
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include <QTranslator>
 #include <QUndoStack>
@@ -138,8 +139,7 @@ TEST(SheetCommands, RedoUndoRedoOfEveryCommand)
         const char *name;
         const char *sheet;  // the sheet in view when the command is made
         Make make;
-        Check check;           // the result after the first redo
-        bool sameRedo = true;  // whether a redo gives exactly the first result
+        Check check;  // the result after the first redo; every redo gives exactly that
     };
     const Dict replaceParm{{"cols", QVariantList{"A"}},
                            {"type", "float"},
@@ -165,8 +165,7 @@ TEST(SheetCommands, RedoUndoRedoOfEveryCommand)
                      EXPECT_EQ(b.currentdataindex(), "Sheet1");
                      EXPECT_TRUE(view(b).data().equals(b.at("S2")->data()));
                      EXPECT_EQ(view(b).sheetname(), "Sheet1");
-                 },
-                 false},
+                 }},
                 {"rename", "S1", make<Updatesheetnamecommand>(QString("S2"), QString("R2")),
                  [](const TvnTbModel &b, const SheetCommand &) {
                      EXPECT_EQ(b.datalist(), (QStringList{"S1", "R2", "Ev"}));
@@ -426,8 +425,7 @@ TEST(SheetCommands, RedoUndoRedoOfEveryCommand)
             // the sheet in view after undoing an added sheet is the workbook's first one
             expectSame(*host.book, before, false);
             stack.redo();
-            if (c.sameRedo)
-                expectSame(*host.book, after);
+            expectSame(*host.book, after);
         }
         stack.undo();
         // what undo gave back is the workbook's own: a write into it leaves the command's record alone
@@ -596,15 +594,15 @@ TEST(SheetCommands, SheetListCommandsSelectAndName)
     stack.redo();
     EXPECT_EQ(host.book->datalist().last(), "Sheet1");
 
-    // every redo of a copy gives it the workbook's next name
+    // a redo of a copy gives it the name of its first run
     host.setselect(1);
     ASSERT_TRUE(pushCommand(stack, std::make_unique<copysheet>(host)));
     EXPECT_EQ(host.book->datalist().last(), "Sheet2");
     stack.undo();
     stack.redo();
-    EXPECT_EQ(host.book->datalist().last(), "Sheet3");
+    EXPECT_EQ(host.book->datalist().last(), "Sheet2");
     // the copy shares no cell with its source once written
-    host.book->at("Sheet3")->setCell(0, 0, -5.0);
+    host.book->at("Sheet2")->setCell(0, 0, -5.0);
     EXPECT_EQ(host.book->at("S2")->data().column(0).at(0), 1.0);
 
     // a deleted sheet comes back at its row and is selected; its later steps still apply
@@ -623,6 +621,48 @@ TEST(SheetCommands, SheetListCommandsSelectAndName)
     stack.redo();
     stack.undo();
     EXPECT_EQ(host.book->at("S2")->rowcount(), 3);
+}
+
+// Sequences of sheet-list steps undone and redone whole: every redo gives each added or copied
+// sheet the name of its first run, so the list (and the steps that name those sheets) come back.
+TEST(SheetCommands, UndoAllRedoAllGivesTheSameSheetNames)
+{
+    std::mt19937 random(77);
+    for (int sequence = 0; sequence < 20; ++sequence) {
+        SCOPED_TRACE(sequence);
+        FakeLedgerdesk host(fixture());
+        QUndoStack stack;
+        for (int step = 0; step < 8; ++step) {
+            const QStringList list = host.book->datalist();
+            const int row = int(random() % unsigned(list.size()));
+            switch (random() % 4) {
+            case 0:
+                ASSERT_TRUE(pushCommand(stack, std::make_unique<AddEmptysheetcommand>(host)));
+                break;
+            case 1:
+                host.setselect(row);
+                ASSERT_TRUE(pushCommand(stack, std::make_unique<copysheet>(host)));
+                break;
+            case 2:
+                if (list.size() > 1) {
+                    ASSERT_TRUE(pushCommand(stack, std::make_unique<Deletesheetcommand>(host, row, list[row])));
+                }
+                break;
+            default:
+                ASSERT_TRUE(pushCommand(
+                    stack, std::make_unique<Updatesheetnamecommand>(host, list[row], QStringLiteral("R%1").arg(step))));
+            }
+        }
+        const QStringList after = host.book->datalist();
+        for (int round = 0; round < 2; ++round) {
+            while (stack.canUndo())
+                stack.undo();
+            EXPECT_EQ(host.book->datalist(), (QStringList{"S1", "S2", "Ev"}));
+            while (stack.canRedo())
+                stack.redo();
+            EXPECT_EQ(host.book->datalist(), after);
+        }
+    }
 }
 
 TEST(SheetCommands, UndoLimitOfTheWindow)
