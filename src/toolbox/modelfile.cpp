@@ -10,7 +10,6 @@
 
 #include "base/executor.h"
 #include "base/version.h"
-#include "h5/attrcheck.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -266,6 +265,12 @@ h5::Group readRawGroup(SignalModel &model, const h5::File &file)
     if (raw.size() != fit.size())
         throw FormatError(
             QStringLiteral("the raw trace has %1 samples but the fit trace %2").arg(raw.size()).arg(fit.size()));
+    // The window lays the trace out over 0 ... (n - 1) / fs and counts whole samples per second:
+    // a rate that gives no such span is refused before any window takes the model.
+    const double rate = fs.toFloat();
+    const double span = double(std::max<std::int64_t>(raw.size() - 1, 1)) / rate;
+    if (!std::isfinite(rate) || rate < 1 || rate > 1e15 || !std::isfinite(span))
+        throw FormatError(QStringLiteral("the sampling rate fs = %1 is not a rate of samples per second").arg(rate));
     model.setRawdata(std::move(raw));
     model.setFitdata(std::move(fit));
     return g;
@@ -521,10 +526,7 @@ void loadmodelv2(SignalModel &model, const h5::File &file)
 
 std::unique_ptr<SignalModel> loadModelFile(const QString &path)
 {
-    // Toolbox files come from elsewhere: what the library would trust is checked before it opens
-    // anything.
-    if (QFileInfo(path).isFile())
-        h5::checkStoredFile(path);
+    // Toolbox files come from elsewhere: openRead checks what the library would trust first.
     const h5::File file = h5::File::openRead(path);
     const h5::Group root = file.root();
     if (!root.isGroup(kRaw))

@@ -369,6 +369,36 @@ with tables.open_file(sys.argv[1], 'w') as h:
     }
 }
 
+// A rate the window cannot lay a trace out with is refused by the reader, before any window
+// installs the model (it used to throw from the view after the model was in place).
+TEST(ModelFile, RatesThatGiveNoTimeSpanAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("m.tvnmd");
+    for (const double rate : {0.0, -1000.0, std::nan(""), double(INFINITY), 0.5, 1e-300, 1e300}) {
+        SCOPED_TRACE(rate);
+        savemodelv2(*smallModel(1), path);
+        {
+            // The rate as a damaged (or foreign) file may hold it: a float of any value.
+            const QByteArray name = QFile::encodeName(path);
+            h5::Handle file(h5::checkId(H5Fopen(name.constData(), H5F_ACC_RDWR, H5P_DEFAULT), "open"));
+            h5::Handle raw(h5::checkId(H5Gopen2(file, "rawdata", H5P_DEFAULT), "group"));
+            h5::check(H5Adelete(raw, "fs"), "delete");
+            h5::writeAttribute(raw, "fs", h5::PyValue(rate));
+        }
+        try {
+            loadModelFile(path);
+            ADD_FAILURE() << "read";
+        } catch (const FormatError &e) {
+            EXPECT_TRUE(e.message().contains("sampling rate")) << e.message().toStdString();
+        }
+    }
+    auto m = smallModel(1);
+    m->setFs(1);
+    savemodelv2(*m, path);
+    EXPECT_NO_THROW(loadModelFile(path));
+}
+
 TEST(ModelFile, FailedSaveKeepsTheOldFile)
 {
     QTemporaryDir dir;
