@@ -55,10 +55,7 @@ QString ChartBuilder::addElement(const QString &axobname, const QString &name, E
 QString ChartBuilder::freeName(const QString &axobname, const QString &name) const
 {
     const AxesItem &item = settings().axesItem(axobname);
-    QString n = name;
-    while (item.elements.contains(n))
-        n = nextname(n);
-    return n;
+    return item.elementNames.firstFree(name, [&](const QString &n) { return item.elements.contains(n); });
 }
 
 plot::Axes *ChartBuilder::axesOf(const QString &name) const

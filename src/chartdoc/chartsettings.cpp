@@ -509,6 +509,7 @@ void Chartsettings::renameaxes(const QString &axobname, const QString &newname)
         throw ValueError(QStringLiteral("an axes named '%1' exists").arg(newname));
     const qsizetype position = axs.keys().indexOf(axobname);
     AxesItemPtr item = axs.take(axobname);
+    m_axesNames.forget();
     item->obname = newname;
     item->ax->setProperty("obname", newname);
     axs.insert(newname, item);
@@ -517,11 +518,21 @@ void Chartsettings::renameaxes(const QString &axobname, const QString &newname)
 
 // ---- registry ----
 
+QString NameProbe::firstFree(const QString &name, const std::function<bool(const QString &)> &taken) const
+{
+    if (!taken(name))
+        return name;
+    const auto end = m_ends.constFind(name);
+    QString n = end == m_ends.constEnd() ? name : *end;
+    while (taken(n))
+        n = nextname(n);
+    m_ends.insert(name, n);
+    return n;
+}
+
 QString Chartsettings::addaxs(plot::Axes *ax, const QString &name, const QString &axtype, const Dict &gsindexing)
 {
-    QString obname = name;
-    while (axs.contains(obname))
-        obname = nextname(obname);
+    const QString obname = m_axesNames.firstFree(name, [&](const QString &n) { return axs.contains(n); });
     auto item = std::make_shared<AxesItem>();
     item->obname = obname;
     item->axtype = axtype;
@@ -549,9 +560,8 @@ std::pair<bool, QString> Chartsettings::add_twinax(const QString &axobname, cons
 QString Chartsettings::addartist(const QString &axobname, const QString &objname, ElementPtr obj)
 {
     AxesItem &item = axesItem(axobname);
-    QString name = objname;
-    while (item.elements.contains(name))
-        name = nextname(name);
+    const QString name =
+        item.elementNames.firstFree(objname, [&](const QString &n) { return item.elements.contains(n); });
     obj->setName(name);
     item.elements.insert(name, obj);
     fig->markStale();
@@ -588,6 +598,7 @@ qsizetype Chartsettings::deleteartist(const QString &axobname, const QString &ob
     const qsizetype position = item.elements.keys().indexOf(objname);
     obj->remove();
     item.elements.remove(objname);
+    item.elementNames.forget();
     fig->markStale();
     return position;
 }
@@ -601,6 +612,7 @@ void Chartsettings::deleteaxes(const QString &axobname)
         it.value()->remove();
     plot::Axes *ax = item.ax;
     axs.remove(axobname);
+    m_axesNames.forget();
     fig->delaxes(ax);
     fig->markStale();
 }
@@ -662,6 +674,7 @@ Dict recordWithLimits(Dict rec, std::pair<double, double> xlim, std::pair<double
 void Chartsettings::clear()
 {
     axs = {};
+    m_axesNames.forget();
     text = {};
     m_chartopts = {};
     gs.reset();

@@ -5,11 +5,13 @@
 // and the elements' own records. Records are read from what is drawn and applied back; reading,
 // applying and reading again gives the same record. A record is checked whole before anything
 // of it is applied, so a bad record throws and changes nothing.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <utility>
 
+#include <QHash>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,18 @@
 
 namespace tvn::chart {
 
+// Free names of one registry, found along nextname's sequence (name, name0, name1, ...). It
+// remembers where each search ended, so that n additions of one name probe about n names instead
+// of n^2 / 2; forget() whenever the registry gives up a name.
+class NameProbe {
+public:
+    QString firstFree(const QString &name, const std::function<bool(const QString &)> &taken) const;
+    void forget() const { m_ends.clear(); }
+
+private:
+    mutable QHash<QString, QString> m_ends;  // every name from the key up to its value was taken
+};
+
 // One registered axes.
 struct AxesItem {
     QString obname;
@@ -32,6 +46,7 @@ struct AxesItem {
     // (base axes, "x" or "y") for a twin.
     std::optional<std::pair<QString, QString>> twinedax;
     OrderedDict<QString, ElementPtr> elements;
+    NameProbe elementNames;  // of `elements`
     // The axes record last stored (a Dict), or None until one is taken. Its limits are not kept
     // in step with zoom and pan: every reader gets the limits the axes shows (axesparm).
     QVariant record;
@@ -183,6 +198,7 @@ private:
     std::pair<QString, Dict> minorReading(const plot::Axis &axis) const;
     void applyMinor(plot::Axis &axis, const QString &name, const Dict &value);
     Dict m_chartopts;
+    NameProbe m_axesNames;
 };
 
 // The locator and formatter class names the axis records use, in the editor's order.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QLoggingCategory>
+#include <QSet>
 
 #include "base/dictread.h"
 #include "base/errormessage.h"
@@ -59,7 +60,63 @@ std::pair<int, int> span(const QVariant &v, const QString &axname)
     return a == b ? std::pair{a, a + 1} : std::pair{a, b};
 }
 
+// What one figure record may hold: far beyond any chart a person makes, and small enough that a
+// damaged file cannot make the figure build for minutes or the window lay out a text for ever.
+constexpr qsizetype kMaxAxes = 10000;       // as many as the largest grid has cells
+constexpr qsizetype kMaxElements = 65536;   // of one axes
+constexpr qsizetype kMaxTexts = 10000;      // figure texts
+constexpr qsizetype kMaxText = 1 << 20;     // characters of one text of a record
+constexpr qsizetype kMaxEntries = 1 << 20;  // values of one record, nested ones counted
+
+// A stored list of names: each at most once, at most `limit` of them.
+void checkNames(const QStringList &names, qsizetype limit, const QString &what)
+{
+    if (names.size() > limit)
+        throw FormatError(QStringLiteral("%1 lists %2 names, more than %3").arg(what).arg(names.size()).arg(limit));
+    QSet<QString> seen;
+    seen.reserve(names.size());
+    for (const QString &n : names) {
+        if (n.size() > kMaxText)
+            throw FormatError(QStringLiteral("%1 lists a name of %2 characters").arg(what).arg(n.size()));
+        if (seen.contains(n))
+            throw FormatError(QStringLiteral("%1 lists '%2' more than once").arg(what, n.left(80)));
+        seen.insert(n);
+    }
+}
+
+// A stored record within the bounds above; `entries` counts down what is left of them.
+void checkRecord(const QVariant &v, const QString &what, qsizetype &entries, int depth = 0)
+{
+    if (--entries < 0 || depth > 64)
+        throw FormatError(QStringLiteral("%1 holds more than %2 values").arg(what).arg(kMaxEntries));
+    if (v.typeId() == QMetaType::QString) {
+        if (v.toString().size() > kMaxText)
+            throw FormatError(QStringLiteral("%1 holds a text of %2 characters").arg(what).arg(v.toString().size()));
+    } else if (Dict::isDict(v)) {
+        const Dict d = v.value<Dict>();
+        for (auto it = d.begin(); it != d.end(); ++it) {
+            if (it.key().size() > kMaxText)
+                throw FormatError(QStringLiteral("%1 holds a key of %2 characters").arg(what).arg(it.key().size()));
+            checkRecord(it.value(), what, entries, depth + 1);
+        }
+    } else if (v.typeId() == QMetaType::QVariantList) {
+        for (const QVariant &item : v.toList())
+            checkRecord(item, what, entries, depth + 1);
+    }
+}
+
+void checkRecord(const QVariant &v, const QString &what)
+{
+    qsizetype entries = kMaxEntries;
+    checkRecord(v, what, entries);
+}
+
 }  // namespace
+
+void checkFigureRecord(const QVariant &record, const QString &what)
+{
+    checkRecord(record, what);
+}
 
 // One version for every file the program writes: the program's own.
 QString figversion()
@@ -163,6 +220,7 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
                 names << c;
     if (names.isEmpty())
         throw FormatError(QStringLiteral("the figure holds no axes"));
+    checkNames(names, kMaxAxes, QStringLiteral("the axes list"));
 
     // The whole structure is checked before the figure gets a single axes.
     struct Pending {
@@ -196,6 +254,8 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
         if (h5::hasAttribute(axg.id(), "artistlist"))
             for (const QVariant &v : read(axg, "artistlist").toList())
                 p.elements << v.toString();
+        checkNames(p.elements, kMaxElements, QStringLiteral("the element list of axes '%1'").arg(name));
+        checkRecord(p.record, QStringLiteral("the record of axes '%1'").arg(name));
         if (!p.twin.isEmpty()) {
             if (p.twin.size() != 2 || !names.mid(0, names.indexOf(name)).contains(p.twin[0].toString()))
                 throw FormatError(QStringLiteral("axes '%1' is the twin of an axes stored before it").arg(name));
@@ -208,6 +268,12 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
         }
         pending.push_back(std::move(p));
     }
+    const QVariant figtext = readOptional(group, "figtext");
+    const QVariant chartopts = readOptional(group, "chartopts");
+    checkRecord(figtext, QStringLiteral("the figure texts"));
+    if (Dict::isDict(figtext) && figtext.value<Dict>().size() > kMaxTexts)
+        throw FormatError(QStringLiteral("the figure holds more than %1 texts").arg(kMaxTexts));
+    checkRecord(chartopts, QStringLiteral("the figure record"));
 
     plot::Figure &fig = *settings.fig;
     settings.gs = fig.addGridspec(rows, cols, {}, wr, hr);
@@ -256,7 +322,6 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
             problems << QStringLiteral("%1: %2").arg(p.name, errorMessage(e));
         }
     }
-    const QVariant figtext = readOptional(group, "figtext");
     if (Dict::isDict(figtext)) {
         const Dict texts = figtext.value<Dict>();
         for (auto it = texts.begin(); it != texts.end(); ++it) {
@@ -269,7 +334,6 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
             }
         }
     }
-    const QVariant chartopts = readOptional(group, "chartopts");
     if (Dict::isDict(chartopts)) {
         try {
             settings.setChartopts(chartopts.value<Dict>());

@@ -20,7 +20,12 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
 
 // Builds the chart of `group` into `settings` (whose figure holds no axes yet). Elements that
 // cannot be read are left out and named in the returned list; a group that cannot be read as a
-// chart (no axes, axes of kinds this build cannot draw) throws, and the caller drops the figure.
+// chart (no axes, axes of kinds this build cannot draw, lists with repeated names, records beyond
+// the bounds of checkFigureRecord) throws before any axes is made, and the caller drops the figure.
 QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group);
+
+// FormatError naming `what` when a stored record holds a text of more than 2^20 characters, or
+// more than 2^20 values in all.
+void checkFigureRecord(const QVariant &record, const QString &what);
 
 }  // namespace tvn::chart

@@ -359,3 +359,78 @@ TEST(ChartFigureFile, PolarAxesComeBackWithTheirFrame)
     EXPECT_EQ(ax2->xaxis().majorLocator()->className(), "ThetaLocator");
     EXPECT_EQ(back.get_axparm("ax1").toVariant(), s.get_axparm("ax1").toVariant());
 }
+
+// What a figure record may hold is bounded before the figure gets its first axes: an axes or an
+// element listed again (a 100 KB file naming one axes 10,000 times built for minutes), and texts
+// or records too large to lay out.
+TEST(ChartFigureFile, RecordsBeyondTheBoundsAreRefusedBeforeAnyAxes)
+{
+    QTemporaryDir dir;
+    ChartFixture f(1, 1);
+    f.curve("ax0", {0, 1}, {0, 1});
+    const QString path = dir.filePath("bounds.tvnfig");
+    const auto names = [](const QString &name, int times) {
+        QStringList out;
+        for (int i = 0; i < times; ++i)
+            out << name;
+        return h5::fromStringList(out);
+    };
+    const auto longText = [](qsizetype n) { return h5::PyValue(QString(n, QLatin1Char('t'))); };
+    const struct {
+        const char *what;
+        const char *node;  // "" for the figure's group
+        const char *attribute;
+        h5::PyValue value;
+        const char *says;
+    } cases[] = {
+        {"axes listed 10,000 times", "", "axeslist", names("ax0", 10000), "more than once"},
+        {"element listed twice", "ax0", "artistlist", names("line0", 2), "more than once"},
+        {"too many axes", "", "axeslist", names("ax0", 10001), "more than 10000"},
+        {"a title of 2 MB", "", "chartopts", h5::PyValue::dict({{h5::PyValue("title"), longText(2 << 20)}}),
+         "a text of"},
+        {"an axes record of too many values", "ax0", "axesparm",
+         h5::PyValue::dict({{h5::PyValue("ticks"), h5::PyValue::list(h5::PyList((1 << 20) + 1, h5::PyValue(1.0)))}}),
+         "more than"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, f.s);
+        {
+            const h5::Handle id(H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT));
+            ASSERT_TRUE(id.valid());
+            const QByteArray at = QByteArray("/fig/") + c.node;
+            h5::Group node(h5::Handle(H5Gopen2(id, at.constData(), H5P_DEFAULT)), QString::fromLatin1(at));
+            H5Adelete(node.id(), c.attribute);
+            h5::writeAttribute(node.id(), c.attribute, c.value);
+        }
+        auto fig = std::make_shared<plot::Figure>();
+        Chartsettings back(fig);
+        h5::File file = h5::File::openRead(path);
+        try {
+            readFigureGroup(back, file.root().openGroup("fig"));
+            ADD_FAILURE() << "read";
+        } catch (const FormatError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.says))) << e.message().toStdString();
+        }
+        EXPECT_TRUE(fig->axes().empty());
+    }
+}
+
+// Free names are found along nextname's sequence, as before, but each search starts where the
+// last one for that name ended, unless a name was given up since.
+TEST(ChartFigureFile, ElementNamesAreTheFirstFreeOnes)
+{
+    ChartFixture f(1, 1);
+    const auto add = [&](const QString &name) { return f.curve("ax0", {0, 1}, {0, 1}, name)->name(); };
+    QStringList got;
+    for (int i = 0; i < 12; ++i)
+        got << add("line");
+    EXPECT_EQ(got.mid(0, 3), (QStringList{"line", "line0", "line1"}));
+    EXPECT_EQ(got.last(), "line10");
+    EXPECT_EQ(add("line5"), "line11");
+    f.s.deleteartist("ax0", "line3");
+    EXPECT_EQ(add("line"), "line3");
+    EXPECT_EQ(add("line"), "line12");
+    EXPECT_EQ(f.s.addaxs(f.fig->addSubplot(f.s.gs->cell(0, 0)), "ax0"), "ax1");
+    EXPECT_EQ(f.s.addaxs(f.fig->addSubplot(f.s.gs->cell(0, 0)), "ax0"), "ax2");
+}
