@@ -1044,6 +1044,32 @@ Do you want to replace it?</source>
 <context>
     <name>Tarvena</name>
     <message>
+        <source>the project was not saved: %1 was left as it was</source>
+        <translation>项目未保存：%1 保持原样</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another program since this window opened or saved it.
+Yes overwrites it with this project, No saves this project under another name, Cancel saves nothing.</source>
+        <translation>%1 在本窗口打开或保存之后已被其他程序修改。
+“是”用本项目覆盖它，“否”将本项目另存为其他名称，“取消”不保存。</translation>
+    </message>
+    <message>
+        <source>Project not saved</source>
+        <translation>项目未保存</translation>
+    </message>
+    <message>
+        <source>... and %1 more</source>
+        <translation>……另有 %1 条</translation>
+    </message>
+    <message>
+        <source>%1 was read in part:</source>
+        <translation>%1 仅部分读取：</translation>
+    </message>
+    <message>
+        <source>%1 was not read:</source>
+        <translation>%1 未能读取：</translation>
+    </message>
+    <message>
         <source>%1 MB done</source>
         <translation>已完成 %1 MB</translation>
     </message>

@@ -36,9 +36,22 @@ struct ProjectArea {
     // What the last load had to leave out; a partial load is not counted as saved.
     QStringList loadFailures;
 
+    // What the project's file was on disk when this window last opened or saved it: a save checks
+    // that no other writer replaced it since.
+    struct FileStamp {
+        qint64 size = -1, modified = 0;  // modification time in nanoseconds
+        quint64 inode = 0;
+        bool operator==(const FileStamp &) const = default;
+    };
+    std::optional<FileStamp> stamp;
+    // The file as it is now; nullopt when there is none.
+    static std::optional<FileStamp> stampOf(const QString &path);
+    // Whether the file at `path` is this project's file and was changed by someone else.
+    bool changedElsewhere(const QString &path) const;
+
     // An untitled project whose file dialogs start in `folder`.
     void reset(const QString &folder);
-    // The project's file is now `path`, and it is saved.
+    // The project's file is now `path`, and it is saved (its stamp taken).
     void savedAs(const QString &path);
     // "Tarvena    <folder>/<name>" with a file, "Tarvena    <name>*" without.
     QString title() const;
@@ -94,6 +107,9 @@ struct WindowArea {
     // A new empty chart of the figure type; KeyError for a kind this build has not.
     ChartWindow *newChart(const QString &figtype) const;
 };
+
+// Lines of what a load could not read, for a message box: the first twenty, and how many more.
+QString failureLines(const QStringList &failures);
 
 // Registers the application's fonts (the files of "config/tracestore/fonts" under `appFolder`,
 // by default the program's folder) with the figure engine; the number of fonts added.
@@ -169,8 +185,9 @@ public:
     void createCameralayoutform(const tvn::ItemAddress &info, const QString &windowtitle);
 
     // Restores one figure group as a chart sub-window of the current folder. A figure that cannot
-    // be restored is skipped with a log line; the result says whether it was restored.
-    bool loadprojectFigv2(tvn::h5::File &hf, const tvn::h5::Group &figgroup);
+    // be restored is skipped with a log line; the result says whether it was restored, and `why`
+    // (when given) says why not.
+    bool loadprojectFigv2(tvn::h5::File &hf, const tvn::h5::Group &figgroup, QString *why = nullptr);
     // Figure files and figure folder files. They throw when a file cannot be opened and return
     // one line per figure that could not be restored.
     QStringList importTVNfigPaths(const QStringList &paths);
@@ -189,6 +206,9 @@ public:
     void addDataSheetfromIpython(const tvn::SheetData &data, const std::optional<QString> &tablename = std::nullopt);
     void addfigfromipython(const QVariant &fig, const QVariant &figname = QVariant());
     void fileloadCallback(const tvn::io::LoadResult &result, tvn::shell::TreeSelection record);
+    // Tells the user that the file at `path` was not read (or read in part), with `lines` saying
+    // what was left out and why.
+    void tellRefused(const QString &path, const QStringList &lines, bool partly);
     void readprojectOneFolder(const QString &folderArchive);
     void updateshowedwidgets(const tvn::shell::TreeSelection &newnode);
     static std::tuple<QString, QString, QString> widgetinfo(QMdiSubWindow *window);
@@ -201,7 +221,8 @@ public slots:
     void updatesavestatus(bool unsaved = true);
     void projectupdate();
     void projectclear();
-    void addloadfolder(const QString &foldername);
+    // The name the folder got; see Projecttree::addfolderwithname.
+    QString addloadfolder(const QString &foldername, bool replaceEmpty = false);
     QString addnewFolder();
     void deleteFolder();
     void updateItemsView();

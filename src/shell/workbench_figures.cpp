@@ -1,6 +1,5 @@
 // Figures: restoring chart windows from figure stores, and their close handling.
-#include <cstdio>
-
+#include <QHash>
 #include <QLoggingCategory>
 
 #include "base/errormessage.h"
@@ -17,14 +16,28 @@ using namespace tvn::shell;
 
 namespace {
 
+// A figure's name becomes its window's title and a group name of the project file: a longer one
+// is damage, and laying it out would hold the window.
+constexpr qsizetype kMaxFigureName = 4096;
+
 // The figure names of a store: its groups in listing order; for a figure folder its "figurelist"
-// (order and choice) when it has one.
-QStringList figureNames(const h5::Group &root, bool folder)
+// (order and choice) when it has one. A name listed again is left out with a line in `failures`:
+// it would open the same figure once more.
+QStringList figureNames(const h5::Group &root, bool folder, QStringList &failures)
 {
     if (folder && h5::hasAttribute(root.id(), QStringLiteral("figurelist"))) {
         QStringList names;
-        for (const QVariant &name : h5::toVariant(h5::readAttribute(root.id(), QStringLiteral("figurelist"))).toList())
-            names << name.toString();
+        QHash<QString, int> times;
+        for (const QVariant &v : h5::toVariant(h5::readAttribute(root.id(), QStringLiteral("figurelist"))).toList()) {
+            const QString name = v.toString();
+            if (times[name]++ == 0)
+                names << name;
+        }
+        for (const QString &name : names)
+            if (times.value(name) > 1)
+                failures << QStringLiteral("figure '%1' is listed %2 times; it is read once")
+                                .arg(name.left(80))
+                                .arg(times.value(name));
         return names;
     }
     return root.children();
@@ -32,7 +45,7 @@ QStringList figureNames(const h5::Group &root, bool folder)
 
 }  // namespace
 
-bool Tarvena::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup)
+bool Tarvena::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup, QString *why)
 {
     QString itemname;
     std::unique_ptr<ChartWindow> chart;
@@ -41,13 +54,18 @@ bool Tarvena::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup)
         const Dict charttypes =
             h5::toVariant(h5::readAttribute(figgroup.id(), QStringLiteral("charttypes"))).value<Dict>();
         itemname = charttypes.value(QStringLiteral("itemname")).toString();
+        if (itemname.size() > kMaxFigureName)
+            throw FormatError(
+                QStringLiteral("its name has %1 characters, more than %2").arg(itemname.size()).arg(kMaxFigureName));
         chart.reset(windows.newChart(figtype));
         chart->tag.insert(QStringLiteral("figtype"), figtype);
         chart->info = charttypes;
         chart->loadfig(hf, figgroup);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        qCCritical(lcWorkbench).noquote() << QStringLiteral("figure:%1, load error!").arg(itemname);
+        qCCritical(lcWorkbench).noquote()
+            << QStringLiteral("figure:%1, load error: %2").arg(itemname.left(80), errorMessage(e));
+        if (why)
+            *why = errorMessage(e);
         return false;
     }
     if (!chart->info.contains(QStringLiteral("rootitem"))) {
@@ -62,8 +80,9 @@ bool Tarvena::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup)
 void Tarvena::readFigureStore(h5::File &store, bool folder, QStringList &failures)
 {
     const h5::Group root = store.root();
-    for (const QString &name : figureNames(root, folder)) {
+    for (const QString &name : figureNames(root, folder, failures)) {
         bool restored = false;
+        QString why;
         try {
             const h5::Group group = root.openGroup(name);
             // A figure of a kind this build has no chart for is kept as stored and saved back.
@@ -72,12 +91,13 @@ void Tarvena::readFigureStore(h5::File &store, bool folder, QStringList &failure
                 projecttree->keepItem(root, name, figtype->toStr(), QStringLiteral("Figure"));
                 continue;
             }
-            restored = loadprojectFigv2(store, group);
+            restored = loadprojectFigv2(store, group, &why);
         } catch (const std::exception &e) {
-            std::fprintf(stderr, "%s\n", e.what());
+            why = errorMessage(e);
         }
         if (!restored)
-            failures << QStringLiteral("figure '%1' was not restored").arg(name);
+            failures << (why.isEmpty() ? QStringLiteral("figure '%1' was not restored").arg(name.left(80))
+                                       : QStringLiteral("figure '%1' was not restored: %2").arg(name.left(80), why));
     }
 }
 
@@ -101,19 +121,23 @@ QStringList Tarvena::importTVNfigPaths(const QStringList &paths)
 
 void Tarvena::importFigureFile(const QStringList &paths, bool folder)
 {
-    try {
-        const QStringList failures = folder ? importtvnfigfolderPath(paths.value(0)) : importTVNfigPaths(paths);
-        if (!failures.isEmpty())
-            statusbar->showMessage(translate("Tarvena", "Some figures could not be restored"));
-        if (const QStringList unshown = projecttree->takeUnshown(); !unshown.isEmpty())
-            dialogs().information(this, translate("Tarvena", "Notice"),
-                                  translate("Tarvena", "These items cannot be shown by this version; they are kept "
-                                                       "and saved with the project:") +
-                                      QLatin1Char('\n') + unshown.join(QLatin1Char('\n')),
-                                  QMessageBox::Ok);
-    } catch (const std::exception &e) {
-        dialogs().information(this, translate("Tarvena", "Notice"), errorMessage(e), QMessageBox::Ok);
+    for (const QString &path : folder ? paths.mid(0, 1) : paths) {
+        try {
+            const QStringList failures = folder ? importtvnfigfolderPath(path) : importTVNfigPaths({path});
+            if (!failures.isEmpty()) {
+                tellRefused(path, failures, true);
+                statusbar->showMessage(translate("Tarvena", "Some figures could not be restored"));
+            }
+        } catch (const std::exception &e) {
+            tellRefused(path, {errorMessage(e)}, false);
+        }
     }
+    if (const QStringList unshown = projecttree->takeUnshown(); !unshown.isEmpty())
+        dialogs().information(this, translate("Tarvena", "Notice"),
+                              translate("Tarvena", "These items cannot be shown by this version; they are kept "
+                                                   "and saved with the project:") +
+                                  QLatin1Char('\n') + unshown.join(QLatin1Char('\n')),
+                              QMessageBox::Ok);
 }
 
 void Tarvena::importTVNfig(bool)

@@ -1,8 +1,12 @@
 // Files from disk into the project: the dispatcher by extension, raw recordings and tables.
+#include <functional>
+
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTreeWidgetItem>
 
+#include "base/errormessage.h"
 #include "shell/workbench.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
@@ -30,7 +34,32 @@ std::optional<QString> opt(const QString &text)
     return text.isNull() ? std::nullopt : std::optional<QString>(text);
 }
 
+// Reads a folder file of the project's own kinds; a file that cannot be read, or items that
+// were skipped, are told.
+void readFolderFile(Tarvena &window, const QString &path, const std::function<QStringList(const QString &)> &read)
+{
+    QStringList skipped;
+    try {
+        skipped = read(path);
+    } catch (const std::exception &e) {
+        window.tellRefused(path, {errorMessage(e)}, false);
+        return;
+    }
+    if (!skipped.isEmpty())
+        window.tellRefused(path, skipped, true);
+}
+
 }  // namespace
+
+void Tarvena::tellRefused(const QString &path, const QStringList &lines, bool partly)
+{
+    const QString head = partly ? translate("Tarvena", "%1 was read in part:").arg(path)
+                                : translate("Tarvena", "%1 was not read:").arg(path);
+    qCWarning(lcWorkbench).noquote() << head << lines.join(QStringLiteral("; "));
+    statusbar->showMessage(translate("Tarvena", "File load Failed!"));
+    dialogs().warning(this, translate("Tarvena", "Notice"), head + QLatin1Char('\n') + failureLines(lines),
+                      QMessageBox::Ok);
+}
 
 ImportArea::Route ImportArea::route(const QString &path)
 {
@@ -84,7 +113,7 @@ void Tarvena::dragloadfilewntrance(const QStringList &filename)
         if (route == Route::RecordingFolder) {
             record.childitem = QStringLiteral("Data");
             projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
-            projecttree->loaddatafolder(path);
+            readFolderFile(*this, path, [this](const QString &p) { return projecttree->loaddatafolder(p); });
         } else if (route == Route::Figures) {
             record.childitem = QStringLiteral("Figure");
             projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
@@ -114,7 +143,7 @@ void Tarvena::loadfilePath(const QString &filename)
         return;
     }
     if (ImportArea::route(filename) == ImportArea::Route::RecordingFolder) {
-        projecttree->loaddatafolder(filename);
+        readFolderFile(*this, filename, [this](const QString &p) { return projecttree->loaddatafolder(p); });
         return;
     }
     fileloadCallback(io::DataLoad(filename).read(), record);
@@ -172,7 +201,7 @@ void Tarvena::importResultPaths(const QStringList &paths)
     }
     for (const QString &path : paths) {
         if (io::splitextSuffix(path) == QLatin1String(".tvntbz")) {
-            projecttree->loadtablefolder(path);
+            readFolderFile(*this, path, [this](const QString &p) { return projecttree->loadtablefolder(p); });
             continue;
         }
         io::DataImport importer(path, this, imports.wizard);
@@ -181,10 +210,12 @@ void Tarvena::importResultPaths(const QStringList &paths)
         if (imported.data && flag && *flag) {
             projecttree->addTableItem(imported.data);
             selectTreeNode(record.rootitem, QStringLiteral("Table"));
+            if (!importer.skipped().isEmpty())
+                tellRefused(path, importer.skipped(), true);
         } else {
             qCWarning(lcWorkbench) << "None data is tried to imported!";
             if (const QString *error = std::get_if<QString>(&imported.status))
-                dialogs().information(this, translate("Tarvena", "Notice"), *error, QMessageBox::Ok);
+                tellRefused(path, {*error}, false);
         }
     }
 }

@@ -1,5 +1,4 @@
 // The project's identity and title, folders and sub-window visibility, opening and saving.
-#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -12,7 +11,10 @@
 #include <QLoggingCategory>
 #include <QMdiSubWindow>
 #include <QProgressDialog>
+#include <QSet>
 #include <QTreeWidgetItem>
+
+#include <sys/stat.h>
 
 #include "base/errormessage.h"
 #include "base/errors.h"
@@ -79,12 +81,23 @@ private:
 
 namespace tvn::shell {
 
+QString failureLines(const QStringList &failures)
+{
+    // A damaged file can fail in thousands of places: the first ones say enough.
+    constexpr qsizetype kShown = 20;
+    QStringList lines = failures.mid(0, kShown);
+    if (failures.size() > kShown)
+        lines << QCoreApplication::translate("Tarvena", "... and %1 more").arg(failures.size() - kShown);
+    return lines.join(QLatin1Char('\n'));
+}
+
 void ProjectArea::reset(const QString &folder)
 {
     defaultsPath = folder;
     isnamed = false;
     unsaved = true;
     projectname = QStringLiteral("untitled.tvn");
+    stamp.reset();
 }
 
 void ProjectArea::savedAs(const QString &path)
@@ -94,6 +107,26 @@ void ProjectArea::savedAs(const QString &path)
     projectname = info.fileName();
     isnamed = true;
     unsaved = false;
+    stamp = stampOf(path);
+}
+
+std::optional<ProjectArea::FileStamp> ProjectArea::stampOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     quint64(st.st_ino)};
+}
+
+bool ProjectArea::changedElsewhere(const QString &path) const
+{
+    if (!isnamed || !stamp || QFileInfo(path).absoluteFilePath() != QDir(defaultsPath).filePath(projectname))
+        return false;
+    // Saves replace the file by a new one, so another writer's save changes its inode too. A
+    // file that is gone holds nothing to lose.
+    const std::optional<FileStamp> now = stampOf(path);
+    return now && *now != *stamp;
 }
 
 ProjectArea::Staged ProjectArea::stage(const QString &path, const ScratchDir &temp)
@@ -117,15 +150,19 @@ ProjectArea::Staged ProjectArea::stage(const QString &path, const ScratchDir &te
     for (const zipfile::Entry &e : archive.entries())
         declared = e.size > UINT64_MAX - declared ? UINT64_MAX : declared + e.size;
     requireFreeSpace(temp.path(), declared, QStringLiteral("the project's folders"));
-    int index = 0;
-    for (const QString &member : archive.names()) {
+    const QStringList members = archive.names();
+    for (int index = 0; index < members.size(); ++index) {
+        const QString &member = members[index];
         const int dot = member.lastIndexOf(QLatin1Char('.'));
-        // Folder names come from the file: they are names, never paths.
+        // Folder names come from the file: they are names, never paths. Names that meet here
+        // (one member twice, "a.tvnfd" beside "a", "a*b" beside "a_b") are made unique when the
+        // folders are added, so every member is read.
         QString foldername = filtername(dot > 0 ? member.left(dot) : member);
         if (foldername.isEmpty() || foldername == QLatin1String(".") || foldername == QLatin1String(".."))
             foldername = QStringLiteral("_");
-        const QString folderArchive = temp.filePath(QStringLiteral("folder%1.tvnfd").arg(index++));
-        archive.extract(member, folderArchive, zipfile::kMemberLimit);
+        const QString folderArchive = temp.filePath(QStringLiteral("folder%1.tvnfd").arg(index));
+        // By position: of two members of one name, each is taken out.
+        archive.extract(std::size_t(index), folderArchive, zipfile::kMemberLimit);
         // a member that is no archive ends the load here
         zipfile::Reader check(folderArchive, zipfile::projectRules());
         staged.folders.append({foldername, folderArchive});
@@ -195,9 +232,9 @@ void Tarvena::projectclear()
     qCInfo(lcWorkbench) << "Delete all Folder";
 }
 
-void Tarvena::addloadfolder(const QString &foldername)
+QString Tarvena::addloadfolder(const QString &foldername, bool replaceEmpty)
 {
-    projecttree->addfolderwithname(foldername);
+    return projecttree->addfolderwithname(foldername, replaceEmpty);
 }
 
 QString Tarvena::addnewFolder()
@@ -351,15 +388,23 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
     progress.emplace(this, translate("Tarvena", "Open Project"),
                      translate("Tarvena", "Opening %1").arg(QFileInfo(fnload).fileName()));
     qint64 bytes = 0;
+    QSet<QString> given;  // the names the file's folders got so far
     for (const ProjectArea::StagedFolder &folder : staged.folders) {
         reportFileProgress(folder.foldername, bytes);
         bytes += QFileInfo(folder.archive).size();
-        addloadfolder(folder.foldername);
-        projecttree->updateviewfolder(folder.foldername, std::nullopt);
+        // The new project's empty first folder gives way to the file's folder of its name; a
+        // folder the file named before keeps what it read.
+        const QString foldername = addloadfolder(folder.foldername, !given.contains(folder.foldername));
+        given.insert(foldername);
+        if (foldername != folder.foldername)
+            qCInfo(lcWorkbench).noquote()
+                << QStringLiteral("folder %1 of the file is read as %2: the project holds one of that name")
+                       .arg(folder.foldername, foldername);
+        projecttree->updateviewfolder(foldername, std::nullopt);
         try {
             readprojectOneFolder(folder.archive);
         } catch (const std::exception &e) {
-            const QString line = QStringLiteral("folder %1: %2").arg(folder.foldername, errorMessage(e));
+            const QString line = QStringLiteral("folder %1: %2").arg(foldername, errorMessage(e));
             printLine(line);
             project.loadFailures << line;
         }
@@ -389,6 +434,10 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
                                                 .arg(fnload, fileVersion,
                                                      project.loadFailures.join(QStringLiteral("; ")));
         statusbar->showMessage(translate("Tarvena", "Project loaded in part; save it under a new name"));
+        dialogs().warning(this, translate("Tarvena", "Notice"),
+                          translate("Tarvena", "Project loaded in part; save it under a new name") + QLatin1Char('\n') +
+                              failureLines(project.loadFailures),
+                          QMessageBox::Ok);
     }
 }
 
@@ -406,6 +455,26 @@ void Tarvena::saveproject(bool)
                                       QStringLiteral("Tarvena Project File (*.tvn)"));
     if (path.isEmpty())
         return;
+    if (project.changedElsewhere(path)) {
+        // Another instance (or program) saved this file since we opened or saved it: replacing it
+        // without asking would drop its work.
+        const int answer = dialogs().question(
+            this, translate("Tarvena", "Save Project"),
+            translate("Tarvena", "%1 was changed by another program since this window opened or saved it.\n"
+                                 "Yes overwrites it with this project, No saves this project under another "
+                                 "name, Cancel saves nothing.")
+                .arg(path),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::No)
+            path = dialogs().saveFileName(this, translate("Tarvena", "Save Project"), path,
+                                          QStringLiteral("Tarvena Project File (*.tvn)"));
+        else if (answer != QMessageBox::Yes)
+            path.clear();
+        if (path.isEmpty()) {
+            statusbar->showMessage(translate("Tarvena", "Project not saved"));
+            return;
+        }
+    }
     statusbar->showMessage(translate("Tarvena", "Project saving ......"));
     QString message;
     try {
@@ -423,7 +492,13 @@ void Tarvena::saveproject(bool)
             return;
         }
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        // A full disk, a folder that cannot take the file: the old file stays, and the user is
+        // told so as when a part of the project failed.
+        message = translate("Tarvena", "the project was not saved: %1 was left as it was").arg(path) +
+                  QLatin1Char('\n') + errorMessage(e);
+        statusbar->showMessage(translate("Tarvena", "Project saving failed"));
+        qCWarning(lcWorkbench).noquote() << QStringLiteral("Save project %1 failed: %2").arg(path, message);
+        dialogs().warning(this, translate("Tarvena", "Notice"), message, QMessageBox::Ok);
         return;
     }
     statusbar->showMessage(translate("Tarvena", "Project saving finished"));

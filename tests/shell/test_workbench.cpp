@@ -32,21 +32,25 @@ namespace {
 class ScriptedDialogs : public tvn::UserDialogs {
 public:
     QStringList shown;  // titles of the message boxes, in order
+    QStringList texts;  // and their texts
     QString saveAnswer, openAnswer, folderAnswer;
     int answer = QMessageBox::Ok;
-    int information(QWidget *, const QString &title, const QString &, int) override
+    int information(QWidget *, const QString &title, const QString &text, int) override
     {
         shown << title;
+        texts << text;
         return answer;
     }
-    int warning(QWidget *, const QString &title, const QString &, int) override
+    int warning(QWidget *, const QString &title, const QString &text, int) override
     {
         shown << title;
+        texts << text;
         return answer;
     }
-    int question(QWidget *, const QString &title, const QString &, int) override
+    int question(QWidget *, const QString &title, const QString &text, int) override
     {
         shown << title;
+        texts << text;
         return answer;
     }
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return saveAnswer; }
@@ -494,6 +498,171 @@ TEST(Tarvena, AFailedSaveKeepsTheFileAndAFolderWithoutAPartLoadsTheRest)
     EXPECT_FALSE(other.w.project.isnamed) << "what was not read must not be saved over";
 }
 
+// Folder members whose names map to one folder name: each member is read, under a name of its
+// own, and a save writes them all back.
+TEST(Tarvena, FoldersWhoseNamesMeetAllLoad)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.w.createNewTable();
+    const QString saved = dir.filePath("one.tvn"), folder = dir.filePath("f.tvnfd");
+    win.dialogs->saveAnswer = saved;
+    win.w.saveproject();
+    zipfile::Reader(saved).extract("Folder1.tvnfd", folder, zipfile::kMemberLimit);
+    const QString longStem(250, QLatin1Char('x'));
+    const QList<QStringList> cases = {
+        {"Folder1.tvnfd", "Folder1.bak", "Folder1"},
+        {"..tvnfd", "_.tvnfd"},
+        {"a*b?c.tvnfd", "a_b_c.tvnfd", "a_b_c_0.tvnfd"},
+        {longStem + ".tvnfd", longStem + ".bak"},
+    };
+    for (const QStringList &members : cases) {
+        SCOPED_TRACE(members.join(' ').left(80).toStdString());
+        const QString path = dir.filePath("meet.tvn");
+        {
+            zipfile::Writer p(path);
+            for (const QString &m : members)
+                p.addFile(m, folder);
+            p.commit();
+        }
+        Window other;
+        other.w.loadproject(QVariant(path));
+        // (the new project's empty first folder stays beside folders of other names)
+        const QList<QString> names = other.w.projecttree->project.keys();
+        qsizetype read = 0;
+        for (const QString &name : names)
+            read += bool(other.w.projecttree->findItem({name, "Table", "Table1"}).workbook());
+        EXPECT_EQ(read, members.size());
+        EXPECT_TRUE(other.w.project.isnamed);
+        EXPECT_EQ(other.w.statusbar->currentMessage(), "Project Load success!");
+        // Saved and read again, every folder is still there.
+        other.w.saveproject();
+        Window again;
+        again.w.loadproject(QVariant(path));
+        EXPECT_EQ(again.w.projecttree->project.keys(), names);
+    }
+
+    // One member twice (the directory written by another tool): both copies are read.
+    const QString twice = dir.filePath("twice.tvn");
+    {
+        zipfile::Writer p(twice);
+        p.addFile("Folder1.tvnfd", folder);
+        p.addFile("Folder2.tvnfd", folder);
+        p.commit();
+    }
+    QFile f(twice);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    bytes.replace("Folder2.tvnfd", "Folder1.tvnfd");
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    Window other;
+    other.w.loadproject(QVariant(twice));
+    if (other.w.statusbar->currentMessage() == "Project Load success!")
+        EXPECT_EQ(other.w.projecttree->project.keys(), QList<QString>({"Folder1", "Folder1_0"}));
+    else  // an archive reader may refuse such a directory: then the open project stays
+        EXPECT_EQ(other.w.statusbar->currentMessage(), "Project Load failed!");
+}
+
+// A save that cannot write the file (a full disk, a folder that cannot take it) says so in the
+// window, as a save whose part failed does, and keeps the project unsaved.
+TEST(Tarvena, ASaveThatCannotWriteTellsTheUser)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.w.createNewTable();
+    QFile blocker(dir.filePath("notafolder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = dir.filePath("notafolder/work.tvn");
+    win.dialogs->saveAnswer = path;
+    win.dialogs->shown.clear();
+    win.w.saveproject();
+    EXPECT_EQ(win.dialogs->shown, QStringList{"Notice"});
+    EXPECT_TRUE(win.dialogs->texts.last().startsWith("the project was not saved: " + path + " was left as it was"))
+        << win.dialogs->texts.last().toStdString();
+    EXPECT_EQ(win.w.statusbar->currentMessage(), "Project saving failed");
+    EXPECT_FALSE(win.w.project.isnamed);
+    EXPECT_TRUE(win.w.project.unsaved);
+}
+
+// Two windows saving one project file: the second asks before it replaces what the first saved.
+TEST(Tarvena, ASaveOverAFileAnotherWriterChangedAsksFirst)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.tvn"), elsewhere = dir.filePath("mine.tvn");
+    Window first;
+    first.w.createNewTable();
+    first.dialogs->saveAnswer = path;
+    first.w.saveproject();
+    Window second;
+    second.w.loadproject(QVariant(path));
+    ASSERT_TRUE(second.w.project.isnamed);
+    const auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // Unchanged since it was opened: saved without a question.
+    second.dialogs->shown.clear();
+    second.w.saveproject();
+    EXPECT_EQ(second.dialogs->shown, QStringList{"Notice"});
+
+    first.dialogs->answer = QMessageBox::Yes;  // the second saved the file since: it overwrites
+    const struct {
+        int answer;
+        bool overwritten, savedElsewhere;
+    } cases[] = {
+        {QMessageBox::Cancel, false, false},
+        {QMessageBox::No, false, true},
+        {QMessageBox::Yes, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        second.w.project.savedAs(path);  // the second window's file as it is now
+        // The first window saves again: the file is the second's no more.
+        first.w.addnewFolder();
+        first.w.saveproject();
+        const QByteArray firstWork = bytes();
+        second.dialogs->shown.clear();
+        second.dialogs->answer = c.answer;
+        second.dialogs->saveAnswer = elsewhere;
+        QFile::remove(elsewhere);
+        second.w.saveproject();
+        ASSERT_FALSE(second.dialogs->shown.isEmpty());
+        EXPECT_EQ(second.dialogs->shown.first(), "Save Project");
+        EXPECT_EQ(bytes() == firstWork, !c.overwritten);
+        EXPECT_EQ(QFile::exists(elsewhere), c.savedElsewhere);
+        if (c.savedElsewhere)
+            EXPECT_EQ(second.w.project.projectname, "mine.tvn");
+    }
+}
+
+// A damaged file of any of the project's own kinds dropped on the window: the window says it was
+// not read (the log alone is not seen), and the project keeps what it had.
+TEST(Tarvena, DroppedDamagedFilesAreRefusedInTheWindow)
+{
+    QTemporaryDir dir;
+    QByteArray damaged("\x89HDF\r\n\x1a\n", 8);
+    damaged += QByteArray(600, '\x07');
+    for (const char *name : {"w.tvntbz", "w.tvntb", "r.tvndat", "f.tvnfig", "f.tvnfigz"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+        f.close();
+        Window win;
+        win.w.dragloadfilewntrance({path});
+        ASSERT_EQ(win.dialogs->shown, QStringList{"Notice"});
+        EXPECT_TRUE(win.dialogs->texts.last().contains(path)) << win.dialogs->texts.last().toStdString();
+        for (const QString &folder : win.w.projecttree->project.keys())
+            for (const QString &kind : {"Data", "Table", "Figure"})
+                EXPECT_TRUE(win.w.projecttree->project.at(folder).at(kind).isEmpty());
+    }
+}
+
 TEST(Tarvena, ImportDispatchAndFailures)
 {
     QTemporaryDir dir;
@@ -780,6 +949,30 @@ TEST(Tarvena, OnlyAFigureFolderChoosesItsFiguresByItsList)
     EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys().size(), 3) << "every group of a file";
     win.w.importTVNfig(false);
     EXPECT_EQ(win.dialogs->filters.last(), "All supported File(*.tvnfig);;TVN Table File(*.tvnfig)");
+}
+
+// A figure folder naming one figure 1,000 times opens it once, and a figure whose name no window
+// could lay out is refused; the window names both.
+TEST(Tarvena, FigureListsAndNamesBeyondTheBoundsAreRefusedByName)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.select("Folder1", "Figure");
+    QStringList listed;
+    for (int i = 0; i < 1000; ++i)
+        listed << "a";
+    listed << "long";
+    writeFigureStore(dir.filePath("many.tvnfigz"),
+                     {{"a", "FakeLine", Dict{{"itemname", "A"}}, 1.0},
+                      {"long", "FakeLine", Dict{{"itemname", QString(5000, QLatin1Char('n'))}}, 2.0}},
+                     listed);
+    win.w.dragloadfilewntrance({dir.filePath("many.tvnfigz")});
+    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys(), QList<QString>({"A"}));
+    ASSERT_EQ(win.dialogs->shown, QStringList{"Notice"});
+    const QString text = win.dialogs->texts.last();
+    EXPECT_TRUE(text.contains("figure 'a' is listed 1000 times; it is read once")) << text.toStdString();
+    EXPECT_TRUE(text.contains("figure 'long' was not restored: its name has 5000 characters")) << text.toStdString();
+    EXPECT_LT(text.size(), 2000);
 }
 
 TEST(Tarvena, ProjectsWithFiguresAndPartialLoads)
