@@ -123,3 +123,66 @@ TEST(DumpTool, PrintsAstralCharactersAndEndsOnAHardLinkCycle)
         backs += k.contains("back");
     EXPECT_EQ(backs, 1);
 }
+
+// The dump shows a frame as the program reads it: a float row index as numbers, a datetime index
+// as dates, repeated labels as they are.
+TEST(DumpTool, ShowsIndexesAndLabelsAsTheProgramReadsThem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kinds.h5");
+    {
+        File f = createPyTablesFile(path);
+        Axis floatIndex;
+        floatIndex.isInt = false;
+        floatIndex.labels = {PyValue(0.5), PyValue(-1.25)};
+        putFrame(f.root(), "floatindex", frame({"A", "A"}, {floats({1, 2}), floats({3, 4})}, floatIndex, false));
+        Axis dates;
+        dates.datetime = true;
+        dates.ints = {1704164645123000000LL, kNaT};
+        putFrame(f.root(), "dateindex", frame({"t"}, {floats({1, 2})}, dates, false));
+        f.commit();
+    }
+    const DumpResult r = runDump(path);
+    ASSERT_EQ(r.exitCode, 0);
+    const auto nodes = nodesByPath(r.doc);
+    const QJsonObject floatFrame = nodes.value("/floatindex");
+    EXPECT_EQ(floatFrame.value("columns").toArray(), (QJsonArray{"A", "A"}));
+    const QJsonObject floatIndexed = floatFrame.value("index").toObject();
+    EXPECT_EQ(floatIndexed.value("kind").toString(), QString("float"));
+    EXPECT_EQ(floatIndexed.value("labels").toArray(), (QJsonArray{0.5, -1.25}));
+    const QJsonObject dated = nodes.value("/dateindex").value("index").toObject();
+    EXPECT_EQ(dated.value("kind").toString(), QString("datetime"));
+    EXPECT_EQ(dated.value("labels").toArray(), (QJsonArray{"2024-01-02T03:04:05.123Z", "NaT"}));
+}
+
+// Damaged files get the program's own checks: a header the library would trust is refused before
+// the library opens the file, and an archive bomb before a byte is inflated.
+TEST(DumpTool, RefusesDamagedFilesAsTheProgramDoes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("damaged.h5");
+    {
+        const QByteArray name = QFile::encodeName(path);
+        Handle file(checkId(H5Fcreate(name.constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), "create"));
+        Handle(checkId(H5Gcreate2(file, "g", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), "group"));
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(96));  // the root's object header: its version byte
+    f.write("\x07", 1);
+    f.close();
+    const DumpResult bad = runDump(path);
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.doc.value("error").toString().contains("header version"))
+        << bad.doc.value("error").toString().toStdString();
+
+    QProcess p;
+    p.start(QStringLiteral(TVN_DUMP_EXE), {QStringLiteral(TVN_BOMB_FILE)});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0);  // the project's folders each say what was refused
+    const QJsonObject doc = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QJsonArray folders = doc.value("folders").toArray();
+    ASSERT_FALSE(folders.isEmpty());
+    EXPECT_TRUE(folders[0].toObject().value("error").toString().contains("too large"))
+        << folders[0].toObject().value("error").toString().toStdString();
+}

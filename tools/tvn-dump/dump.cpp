@@ -1,9 +1,12 @@
 #include "dump.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
+
+#include <QDateTime>
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
@@ -159,17 +162,36 @@ Json::Object frameSummary(const h5::FrameData &f)
                 sum.value(c.cell(r));
         }
     }
+    // The index as the program reads it: a range, integers, dates, numbers or texts, with its
+    // first labels as they are (repeats kept).
     Json::Object index{{QStringLiteral("size"), Json(uint64_t(f.rows()))}};
-    if (f.index.isInt) {
+    Json::Array labels;
+    const size_t shown = std::min<size_t>(f.rows(), 50);
+    if (f.index.isInt && f.index.datetime) {
+        for (size_t i = 0; i < shown; ++i)
+            labels.push_back(f.index.ints[i] == h5::kNaT
+                                 ? Json(QStringLiteral("NaT"))
+                                 : Json(QDateTime::fromMSecsSinceEpoch(f.index.ints[i] / 1000000, Qt::UTC)
+                                            .toString(Qt::ISODateWithMs)));
+        index.emplace_back(QStringLiteral("kind"), QStringLiteral("datetime"));
+        index.emplace_back(QStringLiteral("labels"), labels);
+    } else if (f.index.isInt) {
         bool range = true;
         for (size_t i = 0; i < f.index.ints.size() && range; ++i)
             range = f.index.ints[i] == int64_t(i);
         index.emplace_back(QStringLiteral("kind"), range ? QStringLiteral("range") : QStringLiteral("integer"));
+        if (!range) {
+            for (size_t i = 0; i < shown; ++i)
+                labels.push_back(Json(f.index.ints[i]));
+            index.emplace_back(QStringLiteral("labels"), labels);
+        }
     } else {
-        Json::Array labels;
-        for (size_t i = 0; i < f.rows() && i < 50; ++i)
+        const bool numbers = std::all_of(f.index.labels.begin(), f.index.labels.end(), [](const PyValue &v) {
+            return v.kind() == PyValue::Kind::Float || v.kind() == PyValue::Kind::Int;
+        });
+        for (size_t i = 0; i < shown; ++i)
             labels.push_back(toJson(f.index.at(i)));
-        index.emplace_back(QStringLiteral("kind"), QStringLiteral("text"));
+        index.emplace_back(QStringLiteral("kind"), numbers ? QStringLiteral("float") : QStringLiteral("text"));
         index.emplace_back(QStringLiteral("labels"), labels);
     }
     return Json::Object{{QStringLiteral("shape"), Json::Array{Json(uint64_t(f.rows())), Json(uint64_t(f.cols()))}},

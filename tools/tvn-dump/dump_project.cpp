@@ -14,7 +14,8 @@ namespace tvn::dump {
 
 Json dumpProject(const QString &path)
 {
-    zipfile::Reader archive(path);
+    // The program's own rules: an archive it refuses (a bomb among them) is refused here as fast.
+    zipfile::Reader archive(path, zipfile::projectRules());
     const QByteArray comment = archive.comment();
     Json::Object info;
     const QJsonObject parsed = QJsonDocument::fromJson(comment).object();
@@ -35,7 +36,7 @@ Json dumpProject(const QString &path)
         };
         try {
             archive.extract(member, folderPath, zipfile::kMemberLimit);
-            zipfile::Reader inner(folderPath);
+            zipfile::Reader inner(folderPath, zipfile::projectRules());
             Json::Array parts;
             for (const QString &name : inner.names()) {
                 Json::Object part{{QStringLiteral("name"), name}, {QStringLiteral("size"), int64_t(inner.size(name))}};
