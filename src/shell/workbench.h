@@ -209,6 +209,8 @@ public:
     // Tells the user that the file at `path` was not read (or read in part), with `lines` saying
     // what was left out and why.
     void tellRefused(const QString &path, const QStringList &lines, bool partly);
+    // Names the items of kinds this build cannot show that the readers kept since the last call.
+    void tellUnshown();
     void readprojectOneFolder(const QString &folderArchive);
     void updateshowedwidgets(const tvn::shell::TreeSelection &newnode);
     static std::tuple<QString, QString, QString> widgetinfo(QMdiSubWindow *window);

@@ -132,12 +132,7 @@ void Tarvena::importFigureFile(const QStringList &paths, bool folder)
             tellRefused(path, {errorMessage(e)}, false);
         }
     }
-    if (const QStringList unshown = projecttree->takeUnshown(); !unshown.isEmpty())
-        dialogs().information(this, translate("Tarvena", "Notice"),
-                              translate("Tarvena", "These items cannot be shown by this version; they are kept "
-                                                   "and saved with the project:") +
-                                  QLatin1Char('\n') + unshown.join(QLatin1Char('\n')),
-                              QMessageBox::Ok);
+    tellUnshown();
 }
 
 void Tarvena::importTVNfig(bool)

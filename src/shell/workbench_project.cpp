@@ -232,6 +232,17 @@ void Tarvena::projectclear()
     qCInfo(lcWorkbench) << "Delete all Folder";
 }
 
+void Tarvena::tellUnshown()
+{
+    // Items of kinds this version cannot show are kept and saved back; say which they are.
+    if (const QStringList unshown = projecttree->takeUnshown(); !unshown.isEmpty())
+        dialogs().information(this, translate("Tarvena", "Notice"),
+                              translate("Tarvena", "These items cannot be shown by this version; they are kept "
+                                                   "and saved with the project:") +
+                                  QLatin1Char('\n') + unshown.join(QLatin1Char('\n')),
+                              QMessageBox::Ok);
+}
+
 QString Tarvena::addloadfolder(const QString &foldername, bool replaceEmpty)
 {
     return projecttree->addfolderwithname(foldername, replaceEmpty);
@@ -416,13 +427,7 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
         updatewindowTitle();
         qCInfo(lcWorkbench).noquote() << QStringLiteral("Load project %1, File version: %2").arg(fnload, fileVersion);
         statusbar->showMessage(translate("Tarvena", "Project Load success!"));
-        // Items of kinds this version cannot show are kept and saved back; say which they are.
-        if (const QStringList unshown = projecttree->takeUnshown(); !unshown.isEmpty())
-            dialogs().information(this, translate("Tarvena", "Notice"),
-                                  translate("Tarvena", "These items cannot be shown by this version; they are kept "
-                                                       "and saved with the project:") +
-                                      QLatin1Char('\n') + unshown.join(QLatin1Char('\n')),
-                                  QMessageBox::Ok);
+        tellUnshown();
     } else {
         // Saving what was read over the file would drop what was not: the project stays untitled,
         // so the next save asks where to write.
