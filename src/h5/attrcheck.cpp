@@ -137,8 +137,8 @@ void fileFail(const char *what)
 
 // Objects and index nodes one file may ask us to look at; a damaged file can make loops or
 // endless trees of them. A workbook of 10^4 sheets has about 10^5 objects.
-constexpr std::size_t kObjectLimit = std::size_t(1) << 22;
-constexpr std::size_t kNodeLimit = std::size_t(1) << 22;
+constexpr std::size_t kObjectLimit = std::size_t(1) << 21;
+constexpr std::size_t kNodeLimit = std::size_t(1) << 21;
 // Header blocks and index nodes are small; a length of gigabytes is damage.
 constexpr quint64 kBlockLimit = quint64(64) << 20;
 // What the library holds in memory of one object's header, and of all headers of a file. Header
