@@ -634,8 +634,9 @@ TEST(Tarvena, ASaveOverAFileAnotherWriterChangedAsksFirst)
         EXPECT_EQ(second.dialogs->shown.first(), "Save Project");
         EXPECT_EQ(bytes() == firstWork, !c.overwritten);
         EXPECT_EQ(QFile::exists(elsewhere), c.savedElsewhere);
-        if (c.savedElsewhere)
+        if (c.savedElsewhere) {
             EXPECT_EQ(second.w.project.projectname, "mine.tvn");
+        }
     }
 }
 
@@ -658,7 +659,7 @@ TEST(Tarvena, DroppedDamagedFilesAreRefusedInTheWindow)
         ASSERT_EQ(win.dialogs->shown, QStringList{"Notice"});
         EXPECT_TRUE(win.dialogs->texts.last().contains(path)) << win.dialogs->texts.last().toStdString();
         for (const QString &folder : win.w.projecttree->project.keys())
-            for (const QString &kind : {"Data", "Table", "Figure"})
+            for (const char *kind : {"Data", "Table", "Figure"})
                 EXPECT_TRUE(win.w.projecttree->project.at(folder).at(kind).isEmpty());
     }
 }
