@@ -1,9 +1,3 @@
-// Python's headers use the word "slots", which Qt defines as a macro.
-#pragma push_macro("slots")
-#undef slots
-#include <Python.h>
-#pragma pop_macro("slots")
-
 #include "widgets/creditsbox.h"
 
 #include <QCoreApplication>
@@ -15,6 +9,19 @@
 
 #include "base/version.h"
 
+// The interpreter is linked by the console, above this layer: a weak reference reads the version of
+// the running interpreter where the program has one, and leaves the label's version empty where not.
+extern "C" const char *Py_GetVersion() __attribute__((weak));
+
+namespace {
+
+QString interpreterVersion()
+{
+    return Py_GetVersion ? QString::fromUtf8(Py_GetVersion()) : QString();
+}
+
+} // namespace
+
 AboutWidget::AboutWidget(const QString &version, QWidget *parent) : QDialog(parent)
 {
     setupUi(this);
@@ -25,7 +32,7 @@ AboutWidget::AboutWidget(const QString &version, QWidget *parent) : QDialog(pare
     label_2->setText(QCoreApplication::translate("DialogAbout", "Version: %1").arg(version));
     installEventFilter(this);
     label_4->setText(QCoreApplication::translate("DialogAbout", "Python: %1")
-                         .arg(shortPythonVersion(QString::fromUtf8(Py_GetVersion()))));
+                         .arg(shortPythonVersion(interpreterVersion())));
     label_11->setText(tvn::programVersion());
     label_12->setText(QString::fromLatin1(qVersion()));
     label_14->setText(
