@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "plot/fonts.h"
-#include "plot/renderer.h"
+#include "plot/textrun.h"
 
 class QPaintDevice;
 

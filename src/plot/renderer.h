@@ -13,6 +13,7 @@
 #include <QPainterPath>
 
 #include "plot/fonts.h"
+#include "plot/textrun.h"
 #include "plot/transforms.h"
 
 namespace tvn::plot {
@@ -29,17 +30,6 @@ struct GraphicsContext {
     std::optional<Bbox> clip;  // display coordinates
     QString hatch;
     double hatchLinewidth = 1.0;  // points
-};
-
-// One piece of laid-out text: a run of characters in one font, at (x, y) from the text box's
-// bottom-left corner (pixels, y up) to the run's baseline. Where the layout placed each glyph
-// itself, `pen` holds the glyphs' pen positions from (x, y), one per character; raster output
-// draws them there.
-struct TextRun {
-    QString text;
-    QFont font;
-    double x = 0, y = 0;
-    std::vector<double> pen;
 };
 
 struct TextLayout {
