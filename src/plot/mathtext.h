@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "plot/fonts.h"
-#include "plot/textrun.h"
+#include "plot/textbase.h"
 
 class QPaintDevice;
 

@@ -13,7 +13,7 @@
 #include <QPainterPath>
 
 #include "plot/fonts.h"
-#include "plot/textrun.h"
+#include "plot/textbase.h"
 #include "plot/transforms.h"
 
 namespace tvn::plot {
@@ -41,8 +41,6 @@ struct TextLayout {
 // Lines of multi-line text are aligned within the box by `multialign` (left, center, right).
 TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *device, double linespacing = 1.2,
                       const QString &multialign = QStringLiteral("left"));
-// The text with math markup turned into plain characters (for SVG titles, logs, tests).
-QString mathToPlain(const QString &s);
 
 class Renderer {
 public:
@@ -137,8 +135,5 @@ private:
 // The display box of text anchored at (x, y), measured for a device of the given dpi.
 Bbox textExtent(double x, double y, const QString &text, const FontProperties &fp, double dpi, double rotation,
                 const QString &ha, const QString &va);
-
-// A small image whose logical dpi is `dpi`, to measure text before drawing.
-QPaintDevice *measuringDevice(double dpi);
 
 }  // namespace tvn::plot

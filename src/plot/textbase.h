@@ -1,10 +1,13 @@
 #pragma once
-// The piece of laid-out text both the renderer and the maths layout speak, apart from either so
-// that neither header includes the other.
+// What the renderer and the maths layout both speak, apart from either so that neither header
+// includes the other: a run of laid-out text, the device texts are measured on, and the plain
+// form of a text with maths.
 #include <vector>
 
 #include <QFont>
 #include <QString>
+
+class QPaintDevice;
 
 namespace tvn::plot {
 
@@ -18,5 +21,11 @@ struct TextRun {
     double x = 0, y = 0;
     std::vector<double> pen;
 };
+
+// A small image whose logical dpi is `dpi`, to measure text before drawing.
+QPaintDevice *measuringDevice(double dpi);
+
+// The text with math markup turned into plain characters (for SVG titles, logs, tests).
+QString mathToPlain(const QString &s);
 
 }  // namespace tvn::plot
