@@ -20,7 +20,7 @@ QString interpreterVersion()
     return Py_GetVersion ? QString::fromUtf8(Py_GetVersion()) : QString();
 }
 
-} // namespace
+}  // namespace
 
 AboutWidget::AboutWidget(const QString &version, QWidget *parent) : QDialog(parent)
 {
@@ -31,8 +31,8 @@ AboutWidget::AboutWidget(const QString &version, QWidget *parent) : QDialog(pare
     setWindowIcon(QIcon(QStringLiteral(":/blue/about_blue.svg")));
     label_2->setText(QCoreApplication::translate("DialogAbout", "Version: %1").arg(version));
     installEventFilter(this);
-    label_4->setText(QCoreApplication::translate("DialogAbout", "Python: %1")
-                         .arg(shortPythonVersion(interpreterVersion())));
+    label_4->setText(
+        QCoreApplication::translate("DialogAbout", "Python: %1").arg(shortPythonVersion(interpreterVersion())));
     label_11->setText(tvn::programVersion());
     label_12->setText(QString::fromLatin1(qVersion()));
     label_14->setText(
