@@ -1374,7 +1374,7 @@ void Fig2DCore::savefig(const QString &path, double dpi, bool transparent)
     m_doc->savefig(path, dpi, transparent);
 }
 
-void Fig2DCore::exporttvnfig(const QString &fname)
+QString Fig2DCore::exporttvnfig(const QString &fname)
 {
     const QString title = info.value("itemname", windowTitle()).toString();
     QString path = fname;
@@ -1382,7 +1382,7 @@ void Fig2DCore::exporttvnfig(const QString &fname)
         path = m_dialogs->saveFileName(this, tr_("Export TVN Figure"), title + ".tvnfig",
                                        QStringLiteral("Tarvena Figure File (*.tvnfig)"));
         if (path.isEmpty())
-            return;
+            return {};
     }
     try {
         m_doc->exportFile(path, title, tag, info);
@@ -1390,7 +1390,9 @@ void Fig2DCore::exporttvnfig(const QString &fname)
         reportCurrentException(tr_("Export TVN Figure"));
         if (!fname.isEmpty())
             throw;
+        return {};
     }
+    return path;
 }
 
 void Fig2DCore::getsavefigIO(h5::File &, const h5::Group &figgroup)
@@ -1416,6 +1418,7 @@ public:
         m_doc->exportFile(path, m_doc->info.value("itemname", QStringLiteral("figure")).toString());
     }
     void getsavefigIO(h5::File &, const h5::Group &figgroup) override { m_doc->writeGroup(figgroup); }
+    plot::Figure *figure() const override { return m_doc->figure(); }
 
 private:
     std::shared_ptr<FigureDocument> m_doc;

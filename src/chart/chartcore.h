@@ -236,7 +236,7 @@ public:
     // ---- ChartWindow ----
     QWidget *figureWidget() override { return this; }
     void savefig(const QString &path, double dpi, bool transparent) override;
-    void exporttvnfig(const QString &fname) override;
+    QString exporttvnfig(const QString &fname) override;
     void getsavefigIO(h5::File &store, const h5::Group &figgroup) override;
     void loadfig(h5::File &hf, const h5::Group &figgroup) override;
     plot::Figure *fig() override { return m_fig.get(); }

@@ -13,10 +13,10 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "base/stepcommand.h"
 #include "chartdoc/chartsettings.h"
 #include "chartdoc/figfile.h"
 #include "chartdoc/figuredocument.h"
-#include "core/sheetundo.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "widgets/chromekit.h"
@@ -59,28 +59,6 @@ QMap<QString, StatSettingsDialog> &settingsDialogs()
     static QMap<QString, StatSettingsDialog> dialogs;
     return dialogs;
 }
-
-// The drawing before and after an edit: swapping it in and out of the window's figure is the
-// step and its undo.
-class DrawingSwap {
-public:
-    DrawingSwap(Fig2DCoreSNS *window, std::unique_ptr<StatFigure> other) : m_window(window), m_other(std::move(other))
-    {
-    }
-    void swap()
-    {
-        auto *doc = dynamic_cast<StatFigure *>(m_window->document().get());
-        if (!doc)
-            throw ValueError(QStringLiteral("the window holds no statistical figure"));
-        doc->swapDrawing(*m_other);
-        m_window->buildui(m_window->document());
-    }
-    qint64 heldBytes() const { return 0; }
-
-private:
-    Fig2DCoreSNS *m_window;
-    std::unique_ptr<StatFigure> m_other;
-};
 
 // The largest resolution at which a figure's bitmap stays within the canvas limit a side.
 double bitmapDpi(const plot::Figure &fig, double wanted)
@@ -127,12 +105,6 @@ Fig2DCoreSNS::Fig2DCoreSNS(const QString &figtype, QWidget *parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     resize(520, 422);
-    m_undo.setUndoLimit(20);
-    // an edit and its undo are changes of the project holding the figure
-    connect(&m_undo, &QUndoStack::indexChanged, this, [this] {
-        if (contentChanged)
-            contentChanged();
-    });
 }
 
 Fig2DCoreSNS::Fig2DCoreSNS(std::shared_ptr<StatDocument> document, QWidget *parent) : Fig2DCoreSNS(QString(), parent)
@@ -142,9 +114,14 @@ Fig2DCoreSNS::Fig2DCoreSNS(std::shared_ptr<StatDocument> document, QWidget *pare
 
 Fig2DCoreSNS::~Fig2DCoreSNS()
 {
-    // the steps hold this window
-    m_undo.clear();
     teardown();
+}
+
+QUndoStack &Fig2DCoreSNS::undoStack()
+{
+    if (!m_doc)
+        throw ValueError(QStringLiteral("the window shows no figure"));
+    return m_doc->undoStack();
 }
 
 QString Fig2DCoreSNS::figtype() const
@@ -177,13 +154,29 @@ void Fig2DCoreSNS::buildui(std::shared_ptr<StatDocument> document)
 {
     if (!document || !document->figure())
         throw ValueError(QStringLiteral("no drawn figure to show"));
-    teardown();
+    if (m_doc) {
+        disconnect(m_doc.get(), nullptr, this, nullptr);
+        disconnect(&m_doc->undoStack(), nullptr, this, nullptr);
+    }
     m_doc = std::move(document);
     for (auto it = m_doc->tag.begin(); it != m_doc->tag.end(); ++it)
         tag.insert(it.key(), it.value());
     for (auto it = m_doc->info.begin(); it != m_doc->info.end(); ++it)
         if (!info.contains(it.key()))
             info.insert(it.key(), it.value());
+    // the window shows what the document holds: an edit, its undo and redo draw a new figure
+    connect(m_doc.get(), &StatDocument::drawingChanged, this, [this] { guarded("draw", [&] { showFigure(); }); });
+    // an edit and its undo are changes of the project holding the figure
+    connect(&m_doc->undoStack(), &QUndoStack::indexChanged, this, [this] {
+        if (contentChanged)
+            contentChanged();
+    });
+    showFigure();
+}
+
+void Fig2DCoreSNS::showFigure()
+{
+    teardown();
     const plot::FigurePtr fig = m_doc->figure();
     m_canvas = new plot::FigureCanvas(fig);
     m_canvas->setResizeFigure(false);
@@ -361,20 +354,7 @@ bool Fig2DCoreSNS::editfigure()
     if (!edited || *edited == *current)
         return false;
     try {
-        auto *figure = dynamic_cast<StatFigure *>(m_doc.get());
-        if (!figure) {
-            m_doc->redraw(*edited);
-            buildui(m_doc);
-            return true;
-        }
-        auto step = std::make_unique<StepCommand<DrawingSwap>>(
-            DrawingSwap(this, figure->redrawn(*edited)),
-            [](DrawingSwap &s) {
-                s.swap();
-                return true;
-            },
-            trFig("Plot Setup"));
-        return pushStep(m_undo, std::move(step));
+        return m_doc->setRecord(StatRecord::Drawing, *edited, trFig("Plot Setup"));
     } catch (const std::exception &e) {
         m_dialogs->information(this, trFig("Plot Setup"), QString::fromUtf8(e.what()));
         return false;
@@ -385,33 +365,25 @@ bool Fig2DCoreSNS::editfigure()
 
 void Fig2DCoreSNS::savefig(const QString &path, double dpi, bool transparent)
 {
-    plot::Figure *f = fig();
-    if (!f)
+    if (!m_doc)
         throw ValueError(QStringLiteral("the window shows no figure"));
-    f->savefig(path, {}, dpi, transparent);
+    m_doc->savefig(path, dpi, transparent);
 }
 
-void Fig2DCoreSNS::exporttvnfig(const QString &fname)
+QString Fig2DCoreSNS::exporttvnfig(const QString &fname)
 {
+    if (!m_doc)
+        throw ValueError(QStringLiteral("the window shows no figure"));
     const QString title = windowTitle().isEmpty() ? info.value("itemname").toString() : windowTitle();
     QString path = fname;
     if (path.isEmpty()) {
         path = m_dialogs->saveFileName(this, trFig("Export TVN Figure"), title + ".tvnfig",
                                        QStringLiteral("Tarvena Figure File (*.tvnfig)"));
         if (path.isEmpty())
-            return;
+            return {};
     }
-    try {
-        h5::File file = h5::createPyTablesFile(path);
-        const h5::Group root = file.root();
-        h5::writeAttribute(root.id(), "version", h5::PyValue(figversion()));
-        getsavefigIO(file, h5::createPyGroup(root, safeGroupName(title)));
-        file.commit();
-    } catch (const std::exception &) {
-        reportCurrentException(trFig("Export TVN Figure"));
-        if (!fname.isEmpty())
-            throw;
-    }
+    // a failure goes to the caller (the menu action's boundary reports it)
+    return m_doc->exportFile(path, title, info);
 }
 
 void Fig2DCoreSNS::getsavefigIO(h5::File &, const h5::Group &figgroup)
@@ -450,7 +422,10 @@ void Fig2DCoreSNS::closeEvent(QCloseEvent *e)
         return;
     }
     m_closed = true;
-    guarded("close", [&] { m_undo.clear(); });
+    guarded("close", [&] {
+        if (m_doc)
+            m_doc->undoStack().clear();
+    });
     // the figure leaves the numbered figures now; the window follows when its frame deletes it
     guarded("close", [&] {
         if (plot::Figure *f = fig())
@@ -459,6 +434,35 @@ void Fig2DCoreSNS::closeEvent(QCloseEvent *e)
     if (closeSignal)
         guarded("close", [&] { closeSignal(info, windowTitle()); });
     e->accept();
+}
+
+// ---- the project's hold ----
+
+namespace {
+
+class StatContent : public FigureContent {
+public:
+    explicit StatContent(std::shared_ptr<StatDocument> doc) : m_doc(std::move(doc)) {}
+    void setItemname(const QString &name) override { m_doc->info.insert("itemname", name); }
+    void savefig(const QString &path, double dpi, bool transparent) override { m_doc->savefig(path, dpi, transparent); }
+    void exporttvnfig(const QString &path) override
+    {
+        m_doc->exportFile(path, m_doc->info.value("itemname", QStringLiteral("figure")).toString());
+    }
+    void getsavefigIO(h5::File &, const h5::Group &figgroup) override { m_doc->writeGroup(figgroup, m_doc->info); }
+    plot::Figure *figure() const override { return m_doc->figure().get(); }
+
+private:
+    std::shared_ptr<StatDocument> m_doc;
+};
+
+}  // namespace
+
+std::shared_ptr<FigureContent> statContent(std::shared_ptr<StatDocument> document)
+{
+    if (!document || !document->figure())
+        throw ValueError(QStringLiteral("no drawn figure"));
+    return std::make_shared<StatContent>(std::move(document));
 }
 
 // ---- entrances ----

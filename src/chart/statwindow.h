@@ -78,7 +78,8 @@ public:
     FigToolbar *toolbar() const { return m_toolbar; }
     QMenu *figmenu() const { return m_figmenu; }
     QScrollArea *scrollArea() const { return m_scroll; }
-    QUndoStack &undoStack() { return m_undo; }
+    // The document's history (ValueError before a figure is hosted).
+    QUndoStack &undoStack();
     void setDialogs(std::shared_ptr<ChartDialogs> dialogs) { m_dialogs = std::move(dialogs); }
     ChartDialogs &dialogs() { return *m_dialogs; }
 
@@ -90,17 +91,19 @@ public:
     QWidget *figureWidget() override { return this; }
     plot::Figure *fig() override;
     void savefig(const QString &path, double dpi, bool transparent) override;
-    // Writes the window alone into a figure file (asks for the name when empty; a cancelled
-    // dialog writes nothing). The file is written beside its place and renamed, so a failed
-    // write leaves the old file.
-    void exporttvnfig(const QString &fname) override;
+    // Writes the window alone into a figure file, in the group "/" + the window title (asks for
+    // the name when empty); the path written, or empty when the dialog was cancelled. The file is
+    // written beside its place and renamed, so a failed write leaves the old file; a failure
+    // passes on to the caller.
+    QString exporttvnfig(const QString &fname) override;
     void getsavefigIO(h5::File &store, const h5::Group &figgroup) override;
     // Draws the figure of a stored group again (no dialog); a group that cannot be drawn throws
     // and leaves the window empty.
     void loadfig(h5::File &hf, const h5::Group &figgroup) override;
     void itemRemoved() override;
 
-    // Edits the figure's settings through its kind's dialog and draws them as one undo step;
+    // Edits the figure's settings through its kind's dialog and draws them as one undo step of the
+    // document;
     // false when nothing changed (Cancel, the same settings, a refused drawing: its message is
     // shown, the figure stays).
     bool editfigure();
@@ -128,6 +131,8 @@ protected:
 
 private:
     void teardown();
+    // Shows the document's figure anew (canvas, menu, tool bar).
+    void showFigure();
     void addfigction();
     void addtoolbaraction();
     void figcustomMenu();
@@ -141,9 +146,12 @@ private:
     QMenu *m_figmenu = nullptr;
     std::vector<std::unique_ptr<QAction>> m_ownedActions;
     std::shared_ptr<ChartDialogs> m_dialogs;
-    QUndoStack m_undo;
     bool m_closed = false;
 };
+
+// A statistical figure held by the project without a window: the figure item's content writes,
+// exports and draws the document itself (its "itemname" names the exported group).
+std::shared_ptr<FigureContent> statContent(std::shared_ptr<StatDocument> document);
 
 // Opens a statistical window on a ready (drawn) document; the window is titled with the tag's
 // "figlabel" followed by the figure's number. The caller owns and shows it.

@@ -6,11 +6,11 @@
 #include <QLoggingCategory>
 
 #include "base/errors.h"
+#include "base/stepcommand.h"
 #include "base/textcontext.h"
 #include "chartdoc/figfile.h"
 #include "config/prefstore.h"
 #include "config/settingkeys.h"
-#include "core/sheetundo.h"
 #include "h5/pytables.h"
 #include "plot/rcparams.h"
 

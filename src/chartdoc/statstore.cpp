@@ -4,7 +4,10 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "base/stepcommand.h"
+#include "base/textcontext.h"
 #include "chartdoc/chartsettings.h"
+#include "chartdoc/figfile.h"
 #include "chartdoc/figuredocument.h"
 #include "chartdoc/statfigures.h"
 #include "config/prefstore.h"
@@ -29,6 +32,41 @@ const QString kJoint = QStringLiteral("SNS_JOINT");
 bool drawnKind(const QString &figtype)
 {
     return isStatFigureKind(figtype) || figtype == kJoint;
+}
+
+constexpr TextContext docText{"tvn::chart::StatDocument"};
+
+// The state of one edit: the function that swaps the drawing in place with the other one, so the
+// first run, undo and redo are the same swap.
+class DrawingSwap {
+public:
+    DrawingSwap(StatDocument *doc, std::function<void()> exchange) : m_doc(doc), m_exchange(std::move(exchange)) {}
+    bool applyNew()
+    {
+        swap();
+        return true;
+    }
+    void swap()
+    {
+        m_exchange();
+        emit m_doc->drawingChanged();
+    }
+    qint64 heldBytes() const { return 0; }
+
+private:
+    StatDocument *m_doc;
+    std::function<void()> m_exchange;
+};
+
+// The figure record as it stands: the stored entries with the drawn figure's over them.
+Dict figureRecord(const StatSettings &store)
+{
+    Dict record = store.getchartopts();
+    const Dict stored = store.parm.dict("chartopts");
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        if (!record.contains(it.key()))
+            record.insert(it.key(), it.value());
+    return record;
 }
 
 void requireKind(const QString &figtype)
@@ -271,9 +309,71 @@ void StatSettings::setChartopts(const Dict &record)
 
 // ---- documents ----
 
-void StatDocument::redraw(const Dict &)
+StatDocument::StatDocument()
+{
+    m_undo.setUndoLimit(20);
+}
+
+StatDocument::~StatDocument()
+{
+    // the steps swap drawings of this document
+    m_undo.clear();
+}
+
+std::function<void()> StatDocument::drawingExchange(const std::optional<Dict> &, const std::optional<Dict> &)
 {
     throw ValueError(QStringLiteral("this figure has no settings to draw again"));
+}
+
+Dict StatDocument::record(StatRecord which)
+{
+    if (which == StatRecord::Figure)
+        return figureRecord(settings());
+    const std::optional<Dict> drawn = drawSettings();
+    if (!drawn)
+        throw ValueError(QStringLiteral("this figure has no settings to draw again"));
+    return *drawn;
+}
+
+bool StatDocument::setRecord(StatRecord which, const Dict &record, const QString &text)
+{
+    if (record == this->record(which))
+        return false;
+    const bool drawing = which == StatRecord::Drawing;
+    // made aside first: a refused record throws here, before there is a step
+    std::function<void()> exchange =
+        drawing ? drawingExchange(record, std::nullopt) : drawingExchange(std::nullopt, record);
+    const QString name = !text.isEmpty() ? text : drawing ? docText("Plot Setup") : docText("Figure settings");
+    auto step = std::make_unique<StepCommand<DrawingSwap>>(
+        DrawingSwap(this, std::move(exchange)), [](DrawingSwap &s) { return s.applyNew(); }, name);
+    return pushStep(m_undo, std::move(step));
+}
+
+QString StatDocument::exportFile(const QString &path, const QString &title, const Dict &info)
+{
+    if (!figure())
+        throw ValueError(QStringLiteral("the figure is not drawn"));
+    h5::File file = h5::createPyTablesFile(path);
+    h5::Group group = file.root();
+    h5::writeAttribute(group.id(), "version", h5::PyValue(figversion()));
+    // each part of the title between "/" is a group inside the one before (empty parts are none)
+    QStringList parts = title.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        parts << QString();
+    for (const QString &part : parts)
+        group = group.hasChild(safeGroupName(part)) ? group.openGroup(safeGroupName(part))
+                                                    : h5::createPyGroup(group, safeGroupName(part));
+    writeGroup(group, info);
+    file.commit();
+    return path;
+}
+
+void StatDocument::savefig(const QString &path, double dpi, bool transparent)
+{
+    const plot::FigurePtr fig = figure();
+    if (!fig)
+        throw ValueError(QStringLiteral("the figure is not drawn"));
+    fig->savefig(path, {}, dpi, transparent);
 }
 
 struct StatFigure::Drawing {
@@ -440,12 +540,20 @@ void StatFigure::drawRegression(const std::vector<TvnSeriers> &x, const std::vec
     m_drawing = build(std::make_shared<Sheetgrid>(std::move(sheet)), std::nullopt, false);
 }
 
-void StatFigure::redraw(const Dict &settings)
+std::function<void()> StatFigure::drawingExchange(const std::optional<Dict> &settings,
+                                                  const std::optional<Dict> &chartopts)
 {
     if (!m_drawing)
         throw ValueError(QStringLiteral("the figure is not drawn"));
+    if (settings && m_figtype == kReg)
+        throw ValueError(QStringLiteral("this figure has no settings to draw again"));
     // the new drawing starts from the sheet as drawn (its labels are its keys already)
-    swapDrawing(*redrawn(settings));
+    auto other = std::make_shared<StatFigure>(m_figtype);
+    other->m_drawing =
+        build(std::make_shared<Sheetgrid>(*m_drawing->sheet), settings ? settings : m_drawing->drawparm, false);
+    if (chartopts)
+        other->m_drawing->store->setChartopts(*chartopts);
+    return [this, other] { swapDrawing(*other); };
 }
 
 std::unique_ptr<StatFigure> StatFigure::redrawn(const Dict &settings) const
@@ -477,14 +585,8 @@ void StatFigure::writeGroup(const h5::Group &group, const Dict &info)
     h5::writeAttribute(group.id(), "figobjtype", h5::PyValue("2D"));
     h5::writeAttribute(group.id(), "charttypes", h5::fromVariant(info.toVariant()));
     // the record of the figure as it stands (its size and texts after any edit)
-    StatSettings &store = *m_drawing->store;
-    Dict parm = store.parm;
-    Dict chartopts = store.getchartopts();
-    const Dict stored = parm.dict("chartopts");
-    for (auto it = stored.begin(); it != stored.end(); ++it)
-        if (!chartopts.contains(it.key()))
-            chartopts.insert(it.key(), it.value());
-    parm.insert("chartopts", chartopts.toVariant());
+    Dict parm = m_drawing->store->parm;
+    parm.insert("chartopts", figureRecord(*m_drawing->store).toVariant());
     h5::writeAttribute(group.id(), "plotparm", h5::fromVariant(parm.toVariant()));
     writeSheetTables(group, *m_drawing->sheet, QStringLiteral("data"), QStringLiteral("htinfo"));
 }

@@ -5,14 +5,21 @@
 // with), and their group of a figure file (the sheet's data and header tables and the store's
 // records), read back strictly: a group that cannot be drawn again throws and builds nothing.
 //
-// A figure draws once from its settings; editing draws a new figure from new settings and keeps
-// the old one until the new one is drawn, so a refused edit changes nothing.
+// A figure draws once from its settings. A document holds the undo history of its edits: an edit
+// of the drawing settings draws a new figure aside and swaps it in as one undo step (undo and redo
+// are the same swap), an edit of the figure record applies it as one step; a refused edit throws
+// and leaves neither a step nor a change, an unchanged one adds no step. drawingChanged tells the
+// views, for the first run, undo and redo alike. Nothing here needs a window: a document is built,
+// edited, undone, saved and drawn to a file on its own; a statistical window is a view of one.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUndoStack>
 #include <QVariantList>
 
 #include "base/dict.h"
@@ -82,11 +89,16 @@ private:
 
 // ---- documents ----
 
-// What a statistical window hosts: a drawn figure with its store and item record. A kind of
-// document other than the seaborn figures (a free layout shown on this window) implements it too.
-class StatDocument {
+// The two records of a statistical figure: its drawing settings ("initdrawparm") and its
+// figure-level record ("chartopts").
+enum class StatRecord { Drawing, Figure };
+
+// What a statistical window hosts: a drawn figure with its store, item record and undo history.
+class StatDocument : public QObject {
+    Q_OBJECT
 public:
-    virtual ~StatDocument() = default;
+    StatDocument();
+    ~StatDocument() override;
     // "widgettype", "figtype", "fitenabled", "figlabel".
     Dict tag;
     // The project record (rootitem, childitem, itemname).
@@ -98,13 +110,45 @@ public:
     virtual void relayout() = 0;
     // Writes the figure into a fresh group of a figure file, with `info` as its record.
     virtual void writeGroup(const h5::Group &group, const Dict &info) = 0;
-    // The drawing settings an editor starts from, and a new drawing from edited ones (nothing
-    // changes when it throws). A document without settings of its own has neither: its
-    // drawSettings() is nullopt and redraw throws.
+    // The drawing settings an editor starts from; nullopt for a document without settings of its
+    // own (it cannot be drawn again).
     virtual std::optional<Dict> drawSettings() const { return std::nullopt; }
-    virtual void redraw(const Dict &settings);
     // The sheet the figure was drawn from (relabelled), or null.
     virtual std::shared_ptr<const Sheetgrid> data() const { return nullptr; }
+
+    QUndoStack &undoStack() { return m_undo; }
+    // The record of `which` as it stands (the figure record read from the drawn figure);
+    // ValueError for drawing settings of a document that has none.
+    Dict record(StatRecord which);
+    // One undo step putting `record` in place: new drawing settings draw a new figure, a figure
+    // record is applied as StatSettings::setChartopts does. False, with no step, when it equals
+    // the record in place; a refused record throws and leaves neither a step nor a change.
+    // `text` names the step (a default when empty).
+    bool setRecord(StatRecord which, const Dict &record, const QString &text = {});
+
+    // Writes a figure file holding this figure alone, in the group "/" + `title` (a title with "/"
+    // gives nested groups, the figure's the innermost); written beside the target and moved into
+    // place, so a failure leaves the old file. Returns the path written.
+    QString exportFile(const QString &path, const QString &title, const Dict &info);
+    QString exportFile(const QString &path, const QString &title) { return exportFile(path, title, info); }
+    // The figure as an image; the format follows the file's extension.
+    void savefig(const QString &path, double dpi, bool transparent);
+
+signals:
+    // The figure was drawn again or its record changed (first run, undo or redo of an edit): a
+    // view shows figure() anew.
+    void drawingChanged();
+
+protected:
+    // A new drawing made aside (this document unchanged) from `settings` (nullopt: the settings
+    // drawn now), with the figure record `chartopts` applied over it when given, and the function
+    // that swaps it with the one in place: the step and its undo. A refused drawing throws. By
+    // default a document cannot be drawn again (ValueError).
+    virtual std::function<void()> drawingExchange(const std::optional<Dict> &settings,
+                                                  const std::optional<Dict> &chartopts);
+
+private:
+    QUndoStack m_undo;
 };
 
 // One of the seaborn figures (isStatFigureKind).
@@ -129,7 +173,6 @@ public:
     void relayout() override;
     void writeGroup(const h5::Group &group, const Dict &info) override;
     std::optional<Dict> drawSettings() const override;
-    void redraw(const Dict &settings) override;
     std::shared_ptr<const Sheetgrid> data() const override;
     bool drawn() const { return bool(m_drawing); }
     const QString &figtype() const { return m_figtype; }
@@ -146,6 +189,10 @@ public:
     std::unique_ptr<StatFigure> redrawn(const Dict &settings) const;
     // Swaps the drawn state with another figure's of the same kind (an undo step's state).
     void swapDrawing(StatFigure &other);
+
+protected:
+    std::function<void()> drawingExchange(const std::optional<Dict> &settings,
+                                          const std::optional<Dict> &chartopts) override;
 
 private:
     struct Drawing;

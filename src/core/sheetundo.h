@@ -1,11 +1,9 @@
 #pragma once
-// Undo of sheet and workbook changes, on Qt's undo stack (QUndoStack / QUndoCommand).
-//
-// One command template, StepCommand<State>: a state that swaps itself with its target, so redo
-// and undo are the same swap, run through the target's one mutation path (one change
-// notification each). A step made from an operation runs the operation at its first redo while a
-// record watches; the record then keeps only what the operation replaced, as copy-on-write
-// handles:
+// Undo of sheet and workbook changes, on the one command template StepCommand<State>
+// (base/stepcommand.h): a state that swaps itself with its target, so redo and undo are the same
+// swap, run through the target's one mutation path (one change notification each). A step made
+// from an operation runs the operation at its first redo while a record watches; the record then
+// keeps only what the operation replaced, as copy-on-write handles:
 //   SheetRecord     a sheet: the replaced columns, the old frame (whose unchanged columns stay
 //                   shared with the sheet), the row order of a sort, the removed rows of a row
 //                   deletion, the old header table, attrinfo, fit data or name.
@@ -22,18 +20,12 @@
 // and the window refreshes from its workbook's notifications (TvnTbModel::changes()) for the first
 // run, undo and redo alike. A command with more to do (selection, scroll bars) derives from
 // StepCommand and calls its redo()/undo() around its own steps.
-#include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include <QUndoCommand>
-#include <QUndoStack>
-
-#include "base/errorboundary.h"
+#include "base/stepcommand.h"
 #include "core/sheetgrid.h"
 #include "core/workbook.h"
 
@@ -41,27 +33,6 @@ namespace tvn {
 
 // Bytes of cells a column's storage holds (whoever else shares it).
 qint64 columnBytes(const Column &column);
-
-namespace detail {
-template <typename R> bool succeeded(const R &result)
-{
-    if constexpr (std::is_same_v<R, bool>)
-        return result;
-    else if constexpr (requires { result.first; })
-        return bool(result.first);
-    else
-        return bool(result.ok);
-}
-template <typename Op, typename Target> bool runStep(Op &op, Target &target)
-{
-    if constexpr (std::is_void_v<std::invoke_result_t<Op &, Target &>>) {
-        op(target);
-        return true;
-    } else {
-        return succeeded(op(target));
-    }
-}
-}  // namespace detail
 
 // What one step replaced on a sheet.
 class SheetRecord {
@@ -238,89 +209,6 @@ private:
     std::optional<List> m_other;
 };
 
-// The one undo command template. `State` swaps itself with its target (swap()), tells what that
-// changes (change()) and how much it holds (heldBytes()). Constructed with a perform function,
-// the first redo runs it instead of a swap; it fills the state and reports success.
-template <typename State> class StepCommand : public QUndoCommand {
-public:
-    using Perform = std::function<bool(State &)>;
-
-    StepCommand(State state, Perform perform, const QString &text, QUndoCommand *parent = nullptr)
-        : QUndoCommand(text, parent), m_state(std::move(state)), m_perform(std::move(perform))
-    {
-    }
-
-    // Runs the step now when it has not run yet; false when its operation failed (nothing
-    // changed, and the command is obsolete). An exception of the operation passes on.
-    bool perform()
-    {
-        if (m_perform) {
-            Perform run = std::exchange(m_perform, Perform());
-            try {
-                beforeRun(true);
-                m_flag = run(m_state);
-            } catch (...) {
-                m_flag = false;
-                setObsolete(true);
-                throw;
-            }
-            if (!m_flag)
-                setObsolete(true);
-            m_skipRedo = m_flag;
-            afterRun(true, m_flag);
-        }
-        return m_flag;
-    }
-
-    void redo() override
-    {
-        // nothing may escape into the stack (and from there into the event loop): a failure goes
-        // to the error boundary, and the sheet stays as it was
-        if (m_perform) {
-            guarded(text(), [&] { perform(); });  // pushed without pushStep
-            m_skipRedo = false;
-            return;
-        }
-        if (std::exchange(m_skipRedo, false) || !m_flag)
-            return;
-        guarded(text(), [&] {
-            beforeRun(true);
-            m_state.swap();
-            afterRun(true, true);
-        });
-    }
-    void undo() override
-    {
-        // Qt's stack may undo an obsolete command (setIndex): a step that never ran changes nothing.
-        if (m_flag && !m_perform)
-            guarded(text(), [&] {
-                beforeRun(false);
-                m_state.swap();
-                afterRun(false, true);
-            });
-    }
-
-    // Whether the step took place (false when its operation failed).
-    bool flag() const { return m_flag; }
-    const State &state() const { return m_state; }
-    qint64 heldBytes() const { return m_state.heldBytes(); }
-
-protected:
-    // Around every run of the step (the first redo, later redos and undos; not a redo that push()
-    // skips because the step has just run): a command of a window selects what it works on
-    // before and refreshes the window after. ok is false only when the first run failed, which
-    // changed nothing; an exception of the run skips afterRun.
-    virtual void beforeRun(bool /*redo*/) {}
-    virtual void afterRun(bool /*redo*/, bool /*ok*/) {}
-    State &state() { return m_state; }
-
-private:
-    State m_state;
-    Perform m_perform;
-    bool m_flag = true;
-    bool m_skipRedo = false;
-};
-
 using SheetStep = StepCommand<SheetRecord>;
 using CellStep = StepCommand<CellRecord>;
 using WorkbookStep = StepCommand<WorkbookRecord>;
@@ -361,16 +249,5 @@ std::unique_ptr<SheetStep> setHeaderCellStep(std::shared_ptr<Sheetgrid> sheet, q
 std::unique_ptr<SheetStep> setInfoStep(std::shared_ptr<Sheetgrid> sheet, const Dict &attrinfo, const QString &text);
 std::unique_ptr<SheetStep> setFitdataStep(std::shared_ptr<Sheetgrid> sheet, std::optional<FitArray> fitdata,
                                           const QString &text);
-
-// Pushes a step: runs it first, and hands it to the stack only when it took place, so a failing
-// step leaves the stack (and its redo history) as it was. Returns the step's flag; an exception
-// of its operation passes on after the sheet is back as it was.
-template <typename State> bool pushStep(QUndoStack &stack, std::unique_ptr<StepCommand<State>> step)
-{
-    if (!step->perform())
-        return false;
-    stack.push(step.release());
-    return true;
-}
 
 }  // namespace tvn

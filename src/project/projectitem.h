@@ -17,6 +17,10 @@
 #include "data/tracestore.h"
 #include "h5/hdf5.h"
 
+namespace tvn::plot {
+class Figure;
+}
+
 namespace tvn {
 
 // A window that shows one project item. The model never closes windows: it announces what it
@@ -41,8 +45,9 @@ public:
     virtual void setItemname(const QString &name) = 0;
     // Writes the figure as an image; the format follows the file's extension.
     virtual void savefig(const QString &path, double dpi, bool transparent) = 0;
-    // Writes the window's figure file; with an empty name it asks for one.
-    virtual void exporttvnfig(const QString &fname) = 0;
+    // Writes the window's figure file; with an empty name it asks for one. The path written, or
+    // empty when the user cancelled.
+    virtual QString exporttvnfig(const QString &fname) = 0;
     // Writes the figure into its group of a figure folder file.
     virtual void getsavefigIO(h5::File &store, const h5::Group &figgroup) = 0;
     // Called after every edit of the figure (and its undo or redo); the project that holds the
@@ -59,6 +64,8 @@ public:
     virtual void savefig(const QString &path, double dpi, bool transparent) = 0;
     virtual void exporttvnfig(const QString &path) = 0;
     virtual void getsavefigIO(h5::File &store, const h5::Group &figgroup) = 0;
+    // The figure itself (the console hands it to the user's code).
+    virtual plot::Figure *figure() const = 0;
 };
 
 // A Figure item: the open chart window and the sub-window holding it, or the figure's content

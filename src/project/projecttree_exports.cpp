@@ -78,9 +78,12 @@ void Projecttree::exportonefig(const QString &itemname, const Dict &parm, bool s
         throw Error(QStringLiteral("the window of figure '%1' is closed").arg(itemname));
     const double dpi = parm.value(QStringLiteral("dpi"), 300).toDouble();
     const bool transparent = parm.value(QStringLiteral("transparent"), false).toBool();
-    if (format == QLatin1String(".tvnfig"))
-        window ? window->exporttvnfig(path) : content->exporttvnfig(path);
-    else
+    if (format == QLatin1String(".tvnfig")) {
+        if (window)
+            window->exporttvnfig(path);
+        else
+            content->exporttvnfig(path);
+    } else
         window ? window->savefig(path, dpi, transparent) : content->savefig(path, dpi, transparent);
 }
 

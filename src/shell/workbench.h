@@ -106,6 +106,23 @@ struct WindowArea {
 
     // A new empty chart of the figure type; KeyError for a kind this build has not.
     ChartWindow *newChart(const QString &figtype) const;
+
+    // The open window of an item, or null: a workbook's sheet window from its opening until it
+    // closes, a figure's chart window while it lives. The project holds the items; this is how the
+    // controller finds the window that shows one.
+    void enterSheet(const TvnTbModel *workbook, SheetWindow *window);
+    void leaveSheet(const TvnTbModel *workbook) { sheetViews.remove(workbook); }
+    SheetWindow *sheetOf(const TvnTbModel *workbook) const;
+    void enterChart(const FigureRecord *figure, ChartWindow *window);
+    ChartWindow *chartOf(const FigureRecord *figure) const;
+
+private:
+    template <typename W> struct View {
+        QPointer<QWidget> guard;  // null once the window is destroyed
+        W *window = nullptr;
+    };
+    QMap<const TvnTbModel *, View<SheetWindow>> sheetViews;
+    QMap<const FigureRecord *, View<ChartWindow>> chartViews;
 };
 
 // Lines of what a load could not read, for a message box: the first twenty, and how many more.

@@ -50,7 +50,7 @@ void Tarvena::clusterapply(const ClusterResult &result)
     if (!workbook || !result.sheet)
         return;
     // through the open sheet window, so the new sheet is one step of its undo history
-    auto *window = dynamic_cast<SheetWindow *>(qobject_cast<QWidget *>(workbook->widget()));
+    SheetWindow *window = windows.sheetOf(workbook.get());
     if (!window || !windows.addClusterSheet || !windows.addClusterSheet(*window, result.name, *result.sheet))
         workbook->addsheet(result.name, result.sheet);
 }

@@ -59,7 +59,12 @@ plot::Figure *Tarvena::loadfigtoip(const QString &text)
     if (parts.size() < 2 || parts.at(1) != QLatin1String("Figure"))
         return nullptr;
     const auto figure = projecttree->getitem(addressOf(parts)).figure();
-    auto *chart = figure ? dynamic_cast<ChartWindow *>(figure->window()) : nullptr;
+    if (!figure)
+        return nullptr;
+    // a figure kept without a window hands out its document's figure
+    if (figure->content)
+        return figure->content->figure();
+    ChartWindow *chart = windows.chartOf(figure.get());
     return chart ? chart->fig() : nullptr;
 }
 
@@ -93,7 +98,7 @@ void Tarvena::addDataSheetfromIpython(const SheetData &data, const std::optional
     const auto workbook = projecttree->getitem(info).workbook();
     if (!workbook)
         throw TypeError(QStringLiteral("'%1' is not a workbook").arg(info.itemname));
-    auto *window = workbook->viewed() ? dynamic_cast<SheetWindow *>(workbook->widget()) : nullptr;
+    SheetWindow *window = windows.sheetOf(workbook.get());
     if (window) {
         // Through the window, so the new sheet can be undone there.
         window->addsheetfromIPython(data);

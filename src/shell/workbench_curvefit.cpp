@@ -68,7 +68,7 @@ void Tarvena::curvefitting()
             Dict{{QStringLiteral("widgettype"), QStringLiteral("Table")}, {QStringLiteral("fitenabled"), true}};
     } else if (item.figure()) {
         const auto record = item.figure();
-        auto *chart = record ? dynamic_cast<ChartWindow *>(record->window()) : nullptr;
+        ChartWindow *chart = windows.chartOf(record.get());
         if (!chart)
             return;
         try {
@@ -134,7 +134,7 @@ void Tarvena::curvefitapply(const CurveFitApply &result)
         if (!workbook || !result.sheet)
             return;
         // through the open sheet window, so the new sheet is one step of its undo history
-        auto *window = dynamic_cast<SheetWindow *>(qobject_cast<QWidget *>(workbook->widget()));
+        SheetWindow *window = windows.sheetOf(workbook.get());
         if (!window || !windows.addFitSheet ||
             !windows.addFitSheet(*window, result.sheetname, *result.sheet, result.report)) {
             workbook->addsheet(result.sheetname, result.sheet);

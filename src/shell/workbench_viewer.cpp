@@ -145,6 +145,7 @@ void Tarvena::adoptChart(ChartWindow *window, const QString &itemname, const QSt
             figcloseevent(info, title);
     };
     projecttree->addFigureItem(record, itemname);
+    windows.enterChart(record.get(), window);
     markItemWindow(widget, QStringLiteral("figure"),
                    ItemAddress{projecttree->currentRoot().value_or(QString()), QStringLiteral("Figure"),
                                window->info.value(QStringLiteral("itemname")).toString()});

@@ -39,6 +39,31 @@ ChartWindow *WindowArea::newChart(const QString &figtype) const
     return chart;
 }
 
+void WindowArea::enterSheet(const TvnTbModel *workbook, SheetWindow *window)
+{
+    sheetViews.insert(workbook, {window->widget(), window});
+}
+
+SheetWindow *WindowArea::sheetOf(const TvnTbModel *workbook) const
+{
+    const auto it = sheetViews.constFind(workbook);
+    return it != sheetViews.constEnd() && it->guard ? it->window : nullptr;
+}
+
+void WindowArea::enterChart(const FigureRecord *figure, ChartWindow *window)
+{
+    // entries of windows gone go first, so the table holds the open windows only
+    for (auto it = chartViews.begin(); it != chartViews.end();)
+        it = it->guard ? std::next(it) : chartViews.erase(it);
+    chartViews.insert(figure, {window->figureWidget(), window});
+}
+
+ChartWindow *WindowArea::chartOf(const FigureRecord *figure) const
+{
+    const auto it = chartViews.constFind(figure);
+    return it != chartViews.constEnd() && it->guard ? it->window : nullptr;
+}
+
 void Tarvena::raiseItemWindow(QObject *form)
 {
     // An open window comes forward, also one that the visibility rule had hidden.
@@ -115,6 +140,7 @@ void Tarvena::createtvntable(const ItemAddress &info)
     workbook->setForm(sub);
     workbook->setWidget(window->widget());
     workbook->setViewed(true);
+    windows.enterSheet(workbook.get(), window);
 }
 
 void Tarvena::createNewTable()
@@ -135,6 +161,7 @@ void Tarvena::tablecloseevent(const ItemAddress &info, const QString &)
             workbook->setViewed(false);
             workbook->setForm(nullptr);
             workbook->setWidget(nullptr);
+            windows.leaveSheet(workbook.get());
         }
     } catch (const Error &) {
         // The item left the project while its window stayed open (a new project was started).

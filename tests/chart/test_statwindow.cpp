@@ -4,6 +4,7 @@
 // closes, and edits its settings as one undo step.
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -11,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/errorboundary.h"
 #include "base/errors.h"
 #include "chart/statwindow.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "plot/legend.h"
+#include "project/projecttree.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -288,16 +291,18 @@ TEST(StatWindow, FiguresReopenFromTheirFileWithEqualRecords)
         w->setWindowTitle("a/b");
         auto scripted = std::make_shared<ScriptedDialogs>();
         w->setDialogs(scripted);
-        w->exportfig();  // cancelled: nothing written
+        EXPECT_EQ(w->exporttvnfig({}), QString());  // cancelled: nothing written
         EXPECT_EQ(scripted->asked, QStringList{"Export TVN Figure/a/b.tvnfig/Tarvena Figure File (*.tvnfig)"});
         EXPECT_TRUE(QDir(dir.path()).isEmpty());
         const QString path = dir.filePath("fig.tvnfig");
-        w->exporttvnfig(path);
+        EXPECT_EQ(w->exporttvnfig(path), path);
 
+        // the title's "/" makes nested groups, the figure's the innermost
         h5::File file = h5::File::openRead(path);
-        EXPECT_EQ(file.root().children(), QStringList{"a_b"});
+        EXPECT_EQ(file.root().children(), QStringList{"a"});
+        EXPECT_EQ(file.root().openGroup("a").children(), QStringList{"b"});
         EXPECT_EQ(h5::toVariant(h5::readAttribute(file.root().id(), "version")).toString(), "3.1.0");
-        const h5::Group g = file.root().openGroup("a_b");
+        const h5::Group g = file.root().openGroup("a").openGroup("b");
         for (const auto &[attr, value] : std::vector<std::pair<const char *, QString>>{
                  {"figtype", kind}, {"figbackend", "sns"}, {"figobjtype", "2D"}})
             EXPECT_EQ(h5::toVariant(h5::readAttribute(g.id(), attr)).toString(), value) << attr;
@@ -322,6 +327,74 @@ TEST(StatWindow, FiguresReopenFromTheirFileWithEqualRecords)
         // a window holds one figure
         EXPECT_THROW(back.loadfig(file, g), ValueError);
     }
+}
+
+TEST(StatWindow, AFailedExportGoesToTheCallerAndFromTheMenuToTheBoundary)
+{
+    Dialogs dialogs;
+    QStringList reports;
+    setErrorReporter([&](const ErrorReport &r) { reports << r.where + "/" + r.text; });
+    QTemporaryDir dir;
+    auto w = open("SNS_DIS");
+    auto scripted = std::make_shared<ScriptedDialogs>();
+    w->setDialogs(scripted);
+    scripted->path = dir.filePath("no/such/folder/f.tvnfig");
+
+    // asked for a name that cannot be written: the caller hears of it, nothing is shown
+    EXPECT_ANY_THROW(w->exporttvnfig({}));
+    EXPECT_ANY_THROW(w->exporttvnfig(scripted->path));
+    EXPECT_TRUE(reports.isEmpty());
+    // the menu action reports it through the boundary, no message box; the window goes on
+    w->actioncontainer.value("actionexporttvnfig")->trigger();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.first().startsWith("export fig/"));
+    EXPECT_TRUE(scripted->told.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(scripted->path));
+    scripted->path = dir.filePath("f.tvnfig");
+    w->actioncontainer.value("actionexporttvnfig")->trigger();
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(scripted->path));
+    setErrorReporter({});
+}
+
+TEST(StatWindow, AProjectSavesExportsAndReopensItsFiguresWithNoWindow)
+{
+    QTemporaryDir dir;
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    const Sheetgrid s = sheet();
+    auto violin = std::make_shared<StatFigure>("SNS_Violin");
+    violin->draw(s, settingsOf("SNS_Violin"));
+    auto reg = std::make_shared<StatFigure>("SNS_regplot");
+    reg->drawRegression({s.getcolitem("A", true, false)}, {s.getcolitem("B", true, false)});
+    for (const auto &[name, doc] :
+         std::vector<std::pair<QString, std::shared_ptr<StatFigure>>>{{"v", violin}, {"r", reg}}) {
+        auto record = std::make_shared<FigureRecord>();
+        record->content = statContent(doc);
+        model.addFigureItem(record, name);
+        EXPECT_EQ(doc->info.value("itemname").toString(), name);
+    }
+    // an edit made on the document is what the project writes
+    Dict edited = violin->record(StatRecord::Drawing);
+    edited.insert("inner", "quartile");
+    ASSERT_TRUE(violin->setRecord(StatRecord::Drawing, edited));
+
+    const QString path = dir.filePath("Figure.tvnfigz");
+    EXPECT_EQ(model.saveonefigfolderv2(path, *model.currentRoot()), QStringList());
+    {
+        h5::File file = h5::File::openRead(path);
+        const auto back = StatFigure::read(file.root().openGroup("v"));
+        EXPECT_EQ(back->record(StatRecord::Drawing), edited);
+        EXPECT_EQ(back->data()->columns(), violin->data()->columns());
+        EXPECT_EQ(StatFigure::read(file.root().openGroup("r"))->figtype(), "SNS_regplot");
+    }
+    model.updateviewfolder(model.currentRoot(), QStringLiteral("Figure"));
+    model.exportonefig("v", Dict{{"path", dir.path()}, {"format", ".png"}, {"dpi", 50}}, false);
+    EXPECT_GT(QFileInfo(dir.filePath("v.png")).size(), 0);
+    model.exportonefig("v", Dict{{"path", dir.path()}, {"format", ".tvnfig"}}, false);
+    h5::File one = h5::File::openRead(dir.filePath("v.tvnfig"));
+    EXPECT_EQ(StatFigure::read(one.root().openGroup("v"))->record(StatRecord::Drawing), edited);
 }
 
 TEST(StatWindow, ProjectGroupsOfSeveralFiguresReopenEach)

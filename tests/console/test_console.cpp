@@ -739,7 +739,7 @@ public:
     }
     QWidget *figureWidget() override { return this; }
     void savefig(const QString &, double, bool) override {}
-    void exporttvnfig(const QString &) override {}
+    QString exporttvnfig(const QString &) override { return {}; }
     void getsavefigIO(h5::File &, const h5::Group &) override {}
     void loadfig(h5::File &, const h5::Group &) override {}
     plot::Figure *fig() override { return &figure; }

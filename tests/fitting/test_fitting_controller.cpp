@@ -53,7 +53,7 @@ public:
     }
     QWidget *figureWidget() override { return this; }
     void savefig(const QString &, double, bool) override {}
-    void exporttvnfig(const QString &) override {}
+    QString exporttvnfig(const QString &) override { return {}; }
     void getsavefigIO(h5::File &, const h5::Group &) override {}
     void loadfig(h5::File &, const h5::Group &) override {}
     plot::Figure *fig() override { return &figure; }
@@ -149,6 +149,7 @@ TEST(CurveFitController, ChartWithoutFitDataOpensNothingAndAChartFitAddsAWorkboo
     record->widgetGuard = chart;
     c.w.treeWidget_PE->setCurrentItem(c.w.treeRoot["Folder1"].subtree["Figure"]);
     c.w.projecttree->addFigureItem(record, QStringLiteral("fig1"));
+    c.w.windows.enterChart(record.get(), chart);  // as the controller enters the charts it opens
     c.w.mdiMain->setActiveSubWindow(sub);
     ASSERT_EQ(c.w.mdiMain->activeSubWindow(), sub);
     ASSERT_EQ(c.w.projecttree->findItem({"Folder1", "Figure", "fig1"}).form(), sub);
@@ -207,6 +208,7 @@ TEST(CurveFitController, ChartFitIsDrawnAsANewChartOfTheSourceKind)
             record->widgetGuard = chart;
             c.w.treeWidget_PE->setCurrentItem(c.w.treeRoot["Folder1"].subtree["Figure"]);
             c.w.projecttree->addFigureItem(record, QStringLiteral("fig1"));
+            c.w.windows.enterChart(record.get(), chart);
             c.w.mdiMain->setActiveSubWindow(sub);
             c.w.curvefitting();
             auto *tool = qobject_cast<NonlinearFitting *>(c.w.fitobj.data());

@@ -55,7 +55,7 @@ public:
     QWidget *figureWidget() override { return this; }
     void setItemname(const QString &) override {}
     void savefig(const QString &, double, bool) override {}
-    void exporttvnfig(const QString &) override {}
+    QString exporttvnfig(const QString &) override { return {}; }
     void getsavefigIO(h5::File &, const h5::Group &) override
     {
         if (fail)

@@ -59,7 +59,7 @@ public:
     QWidget *figureWidget() override { return this; }
     void setItemname(const QString &name) override { itemname = name; }
     void savefig(const QString &, double, bool) override {}
-    void exporttvnfig(const QString &) override {}
+    QString exporttvnfig(const QString &) override { return {}; }
     void getsavefigIO(h5::File &, const h5::Group &) override {}
     void itemRemoved() override
     {

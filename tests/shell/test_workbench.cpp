@@ -127,7 +127,7 @@ public:
         if (f.open(QIODevice::WriteOnly))
             saved << path;
     }
-    void exporttvnfig(const QString &) override {}
+    QString exporttvnfig(const QString &) override { return {}; }
     void getsavefigIO(tvn::h5::File &, const tvn::h5::Group &group) override
     {
         tvn::h5::writeAttribute(group.id(), "figtype", tvn::h5::PyValue(tag.value("figtype").toString()));
@@ -933,6 +933,25 @@ TEST(Tarvena, FigureStoresRestoreChartsAndSkipUnknownKinds)
     EXPECT_THROW(win.w.importTVNfigPaths({junk.fileName()}), std::exception);
     win.w.dragloadfilewntrance({junk.fileName()});
     EXPECT_EQ(win.dialogs->shown.last(), "Notice");
+}
+
+TEST(Tarvena, TheConsoleGetsTheFigureOfAFigureKeptWithoutAWindow)
+{
+    Window win;
+    win.select("Folder1", "Figure");
+    struct Content : tvn::FigureContent {
+        tvn::plot::Figure drawn;
+        void setItemname(const QString &) override {}
+        void savefig(const QString &, double, bool) override {}
+        void exporttvnfig(const QString &) override {}
+        void getsavefigIO(tvn::h5::File &, const tvn::h5::Group &) override {}
+        tvn::plot::Figure *figure() const override { return const_cast<tvn::plot::Figure *>(&drawn); }
+    };
+    auto kept = std::make_shared<tvn::FigureRecord>();
+    auto content = std::make_shared<Content>();
+    kept->content = content;
+    win.w.projecttree->addFigureItem(kept, QString("kept"));
+    EXPECT_EQ(win.w.loadfigtoip("Folder1,Figure,kept"), &content->drawn);
 }
 
 TEST(Tarvena, OnlyAFigureFolderChoosesItsFiguresByItsList)
