@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,20 @@ namespace {
 // Resident and peak resident bytes of this process.
 std::pair<std::size_t, std::size_t> residentBytes()
 {
+    // Line by line: the first lines ("Name:", "State:") are no key-number-unit triples.
     std::ifstream in("/proc/self/status");
-    std::string key;
-    std::size_t rss = 0, hwm = 0, value = 0;
-    std::string unit;
-    while (in >> key >> value >> unit) {
+    std::string line;
+    std::size_t rss = 0, hwm = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        std::size_t kb = 0;
+        if (!(fields >> key >> kb))
+            continue;
         if (key == "VmRSS:")
-            rss = value << 10;
+            rss = kb << 10;
         else if (key == "VmHWM:")
-            hwm = value << 10;
+            hwm = kb << 10;
     }
     return {rss, hwm};
 }
