@@ -6,6 +6,7 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "chart/elementeditors.h"
 #include "chart/figtextdialog.h"
 #include "chart/guidedialogs.h"
 #include "chart/hostdialogs.h"
@@ -55,19 +56,6 @@ void send(const QPointer<FigureDocument> &doc, const EditTarget &t, const Dict &
     guarded(t.where, [&] {
         doc->setRecord(t.target, t.target.isFigure() ? withEmptiedTitles(record, *doc->figure()) : record, t.stepText);
     });
-}
-
-// Fills and shows a host; a record the editor cannot show deletes it again.
-template <class Host> Host *fillAndShow(Host *dialog)
-{
-    try {
-        dialog->writesetting();
-    } catch (...) {
-        delete dialog;
-        throw;
-    }
-    dialog->show();
-    return dialog;
 }
 
 }  // namespace

@@ -251,14 +251,7 @@ ArtistParmSetter *setterwidget(const ChartElement &element, QWidget *parent, std
                              *taken = parm;
                          });
                      });
-    try {
-        dialog->writesetting();
-    } catch (...) {
-        delete dialog;
-        throw;
-    }
-    dialog->show();
-    return dialog;
+    return fillAndShow(dialog);
 }
 
 std::unique_ptr<ElementEditor> getuiparmsetter(const ChartElement &element, QWidget *parent)

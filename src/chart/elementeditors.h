@@ -120,6 +120,19 @@ const QStringList &lineStyleNames();
 const QStringList &drawStyleCodes();
 const QStringList &fillStyleCodes();
 
+// Fills a new host from its record and shows it; a record the editor cannot show deletes it again.
+template <class Host> Host *fillAndShow(Host *dialog)
+{
+    try {
+        dialog->writesetting();
+    } catch (...) {
+        delete dialog;
+        throw;
+    }
+    dialog->show();
+    return dialog;
+}
+
 // Builds, titles ("<name> Parameter Setting"), connects, fills and shows the host of an element held
 // outside a document (a window's elements are edited through EditorHost); `apply` gets each record
 // that changes the one the element took last (keepsRecord), and a record `apply` refuses by
