@@ -169,7 +169,7 @@ shell::WindowKinds windowKinds()
     kinds.addFitSheet = [](shell::SheetWindow &window, const QString &name, const Sheetgrid &fitted,
                            const QString &report) {
         auto *desk = dynamic_cast<sheet::Ledgerdesk *>(&window);
-        if (!desk || !desk->runCommand(std::make_unique<Addsheetwithallinfocommand>(*desk, name, fitted)))
+        if (!desk || !desk->runCommand(std::make_unique<Addsheetwithallinfocommand>(desk->steps(), name, fitted)))
             return false;
         desk->updatelog(report);
         return true;
@@ -177,7 +177,7 @@ shell::WindowKinds windowKinds()
     kinds.cluster = clusterui::makeClusterTool;
     kinds.addClusterSheet = [](shell::SheetWindow &window, const QString &name, const Sheetgrid &result) {
         auto *desk = dynamic_cast<sheet::Ledgerdesk *>(&window);
-        return desk && desk->runCommand(std::make_unique<Addnewsheetfromclustercommand>(*desk, name, result));
+        return desk && desk->runCommand(std::make_unique<Addnewsheetfromclustercommand>(desk->steps(), name, result));
     };
     // every kind with a class in this build, empty for a project's stored chart to fill
     for (const chart::KindClass &k : chart::figattrsnew())

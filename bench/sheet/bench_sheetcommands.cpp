@@ -24,32 +24,17 @@ qsizetype rows()
 }
 constexpr int kColumns = 10;
 
-// The window as the commands see it, without widgets.
-class Host : public SheetCommandHost {
-public:
+// The workbook as the commands see it, with a stack and no window.
+struct Host {
+    explicit Host(std::shared_ptr<TvnTbModel> made) : book(std::move(made)) {}
     std::shared_ptr<TvnTbModel> book;
-    int v = 0, h = 0, group = 0;
-    std::shared_ptr<TvnTbModel> workbook() const override { return book; }
-    void setselect(qsizetype row) override
-    {
-        book->updateViewsheet(book->datalist().at(row));
-        v = h = group = 0;
-    }
-    int verticalScrollValue() const override { return v; }
-    void setVerticalScrollValue(int value) override { v = value; }
-    int horizontalScrollValue() const override { return h; }
-    void setHorizontalScrollValue(int value) override { h = value; }
-    int currentgroup() const override { return group; }
-    void setCurrentgroup(int page) override { group = page; }
-    void reset() override {}
-    void resetview() override {}
-    void updatelog(const std::optional<QString> &, const std::optional<QString> &) override {}
+    QUndoStack stack;
+    SheetSteps steps{book, stack};
 };
 
 Host &host()
 {
-    static Host h = [] {
-        Host made;
+    static Host *h = new Host([] {
         const qsizetype n = rows();
         std::vector<Column> cols;
         std::mt19937_64 rng(1);
@@ -63,12 +48,11 @@ Host &host()
         QVariantList names;
         for (int c = 0; c < kColumns; ++c)
             names << QStringLiteral("c%1").arg(c);
-        made.book = std::make_shared<TvnTbModel>();
-        made.book->addsheet(QStringLiteral("Ref"),
-                            std::make_shared<Sheetgrid>(SheetData(Frame(std::move(cols), names))));
+        auto made = std::make_shared<TvnTbModel>();
+        made->addsheet(QStringLiteral("Ref"), std::make_shared<Sheetgrid>(SheetData(Frame(std::move(cols), names))));
         return made;
-    }();
-    return h;
+    }());
+    return *h;
 }
 
 double residentMB()
@@ -179,37 +163,38 @@ template <typename Make> void runCommand(benchmark::State &state, const char *pe
 void BM_CellEdit(benchmark::State &state)
 {
     runCommand(state, "edit", [](Host &h) {
-        return std::make_unique<Edittablevaluecommand>(h, QVariantList{0.0, 2.0, QVariantList{5, 3}, "data"});
+        return std::make_unique<Edittablevaluecommand>(h.steps, QVariantList{0.0, 2.0, QVariantList{5, 3}, "data"});
     });
 }
 
 void BM_DeleteRows(benchmark::State &state)
 {
     runCommand(state, "rows", [](Host &h) {
-        return std::make_unique<DeleteRowscommand>(h, QList<qsizetype>{5, rows() / 2});
+        return std::make_unique<DeleteRowscommand>(h.steps, QList<qsizetype>{5, rows() / 2});
     });
 }
 
 void BM_DropNaNRows(benchmark::State &state)
 {
-    runCommand(state, "dropna", [](Host &h) { return std::make_unique<Deletenanrowscommand>(h); });
+    runCommand(state, "dropna", [](Host &h) { return std::make_unique<Deletenanrowscommand>(h.steps); });
 }
 
 void BM_DataEval(benchmark::State &state)
 {
-    runCommand(state, "eval", [](Host &h) { return std::make_unique<Dataevalcommand>(h, QStringLiteral("K=A+B")); });
+    runCommand(state, "eval",
+               [](Host &h) { return std::make_unique<Dataevalcommand>(h.steps, QStringLiteral("K=A+B")); });
 }
 
 void BM_DeleteColumns(benchmark::State &state)
 {
     runCommand(state, "delcols", [](Host &h) {
-        return std::make_unique<DeleteColumnscommand>(h, QList<qsizetype>{1, 3});
+        return std::make_unique<DeleteColumnscommand>(h.steps, QList<qsizetype>{1, 3});
     });
 }
 
 void BM_InsertColumn(benchmark::State &state)
 {
-    runCommand(state, "insert", [](Host &h) { return std::make_unique<InsertColumncommand>(h, qsizetype(1)); });
+    runCommand(state, "insert", [](Host &h) { return std::make_unique<InsertColumncommand>(h.steps, qsizetype(1)); });
 }
 
 void BM_Paste(benchmark::State &state)
@@ -217,7 +202,7 @@ void BM_Paste(benchmark::State &state)
     runCommand(state, "paste", [](Host &h) {
         std::vector<double> v(1000, 0.5);
         return std::make_unique<Pastecommand>(
-            h,
+            h.steps,
             Frame({Column::fromDoubles(v), Column::fromDoubles(v)}, QVariantList{"B", "C"}, Index::range(5000, 6000)),
             false);
     });
@@ -226,7 +211,7 @@ void BM_Paste(benchmark::State &state)
 void BM_Sort(benchmark::State &state)
 {
     runCommand(state, "sort", [](Host &h) {
-        return std::make_unique<Sortbycolumncommand>(h, QStringList{QStringLiteral("A")}, true);
+        return std::make_unique<Sortbycolumncommand>(h.steps, QStringList{QStringLiteral("A")}, true);
     });
 }
 
@@ -239,20 +224,20 @@ void BM_MoveColumns(benchmark::State &state)
             order << c;
             keys << iter_all_strings::keyAt(c);
         }
-        return std::make_unique<Movecolumncommand>(h, order, keys);
+        return std::make_unique<Movecolumncommand>(h.steps, order, keys);
     });
 }
 
 void BM_Normalisation(benchmark::State &state)
 {
     runCommand(state, "norm", [](Host &h) {
-        return std::make_unique<StandNormcommand>(h, QStringList{"A", "B"}, QStringList{"Z-Score", "col"});
+        return std::make_unique<StandNormcommand>(h.steps, QStringList{"A", "B"}, QStringList{"Z-Score", "col"});
     });
 }
 
 void BM_CopySheet(benchmark::State &state)
 {
-    runCommand(state, "copy", [](Host &h) { return std::make_unique<copysheet>(h); });
+    runCommand(state, "copy", [](Host &h) { return std::make_unique<copysheet>(h.steps); });
 }
 
 void BM_DeleteSheet(benchmark::State &state)
@@ -261,34 +246,37 @@ void BM_DeleteSheet(benchmark::State &state)
     h.book->addsheet(QStringLiteral("Other"), std::make_shared<Sheetgrid>(SheetData(Frame::full(2, 2, 1.0))));
     h.book->updateViewsheet(QStringLiteral("Ref"));
     runCommand(state, nullptr,
-               [](Host &h) { return std::make_unique<Deletesheetcommand>(h, 0, QStringLiteral("Ref")); });
+               [](Host &h) { return std::make_unique<Deletesheetcommand>(h.steps, 0, QStringLiteral("Ref")); });
     h.book->deletesheet(QStringLiteral("Other"));
     h.book->updateViewsheet(QStringLiteral("Ref"));
 }
 
 void BM_Query(benchmark::State &state)
 {
-    runCommand(state, "query", [](Host &h) { return std::make_unique<Exprformcommand>(h, QStringLiteral("A > 0.5")); });
+    runCommand(state, "query",
+               [](Host &h) { return std::make_unique<Exprformcommand>(h.steps, QStringLiteral("A > 0.5")); });
 }
 
 void BM_UpdateType(benchmark::State &state)
 {
     runCommand(state, "astype", [](Host &h) {
-        return std::make_unique<Updatetypecommand>(h, QVariantList{0, "float64", "int64"});
+        return std::make_unique<Updatetypecommand>(h.steps, QVariantList{0, "float64", "int64"});
     });
 }
 
 void BM_RenameColumns(benchmark::State &state)
 {
     runCommand(state, "rename", [](Host &h) {
-        return std::make_unique<Retitleformcommand>(h, Dict{{"index", "number"}, {"prefix", "col"}, {"suffix", ""}});
+        return std::make_unique<Retitleformcommand>(h.steps,
+                                                    Dict{{"index", "number"}, {"prefix", "col"}, {"suffix", ""}});
     });
 }
 
 void BM_SetLabel(benchmark::State &state)
 {
-    runCommand(state, "label",
-               [](Host &h) { return std::make_unique<Setaslabelcommand>(h, QStringLiteral("Y"), QStringList{"B"}); });
+    runCommand(state, "label", [](Host &h) {
+        return std::make_unique<Setaslabelcommand>(h.steps, QStringLiteral("Y"), QStringList{"B"});
+    });
 }
 
 // The fill dialog's series, made before the rounds (the window asks the dialog first).
@@ -308,43 +296,45 @@ void BM_Fill(benchmark::State &state)
 {
     fillSeries();
     runCommand(state, "fill", [](Host &h) {
-        return std::make_unique<Autofillcommand>(h, QStringList{"B"}, std::vector<Column>{fillSeries()});
+        return std::make_unique<Autofillcommand>(h.steps, QStringList{"B"}, std::vector<Column>{fillSeries()});
     });
 }
 
 void BM_Grouping(benchmark::State &state)
 {
     runCommand(state, "cut", [](Host &h) {
-        return std::make_unique<Statehopformcommand>(h, "B", QList<double>{0.2, 0.5});
+        return std::make_unique<Statehopformcommand>(h.steps, "B", QList<double>{0.2, 0.5});
     });
 }
 
 void BM_RenameSheet(benchmark::State &state)
 {
-    runCommand(state, nullptr,
-               [](Host &h) { return std::make_unique<Updatesheetnamecommand>(h, "Ref", QStringLiteral("Reference")); });
+    runCommand(state, nullptr, [](Host &h) {
+        return std::make_unique<Updatesheetnamecommand>(h.steps, "Ref", QStringLiteral("Reference"));
+    });
 }
 
 void BM_AddEmptySheet(benchmark::State &state)
 {
-    runCommand(state, "empty", [](Host &h) { return std::make_unique<AddEmptysheetcommand>(h); });
+    runCommand(state, "empty", [](Host &h) { return std::make_unique<AddEmptysheetcommand>(h.steps); });
 }
 
 void BM_LeastSquares(benchmark::State &state)
 {
-    runCommand(state, "ols", [](Host &h) { return std::make_unique<SMOLScommand>(h, QStringList{"A", "B"}); });
+    runCommand(state, "ols", [](Host &h) { return std::make_unique<SMOLScommand>(h.steps, QStringList{"A", "B"}); });
 }
 
 void BM_SetTypes(benchmark::State &state)
 {
     runCommand(state, "astype", [](Host &h) {
-        return std::make_unique<Settypeascommand>(h, QStringList{"A"}, QList<qsizetype>{0}, QStringLiteral("int64"));
+        return std::make_unique<Settypeascommand>(h.steps, QStringList{"A"}, QList<qsizetype>{0},
+                                                  QStringLiteral("int64"));
     });
 }
 
 void BM_ValueCounts(benchmark::State &state)
 {
-    runCommand(state, "counts", [](Host &h) { return std::make_unique<ValueCountcommand>(h, qsizetype(0)); });
+    runCommand(state, "counts", [](Host &h) { return std::make_unique<ValueCountcommand>(h.steps, qsizetype(0)); });
 }
 
 // The reference sheet handed in from elsewhere (the console, a fit, clustering): the commands
@@ -357,7 +347,7 @@ const Sheetgrid &referenceSheet()
 void BM_AddDataSheet(benchmark::State &state)
 {
     runCommand(state, "copy", [](Host &h) {
-        return std::make_unique<AddDataSheet>(h, SheetData(referenceSheet().data()), HeaderData());
+        return std::make_unique<AddDataSheet>(h.steps, SheetData(referenceSheet().data()), HeaderData());
     });
 }
 
@@ -369,13 +359,13 @@ void BM_AddHandedInSheets(benchmark::State &state)
         const Sheetgrid &sheet = referenceSheet();
         switch (kind) {
         case 0:
-            return std::make_unique<Addsheetwithallinfocommand>(h, std::optional<QString>("fit"), sheet);
+            return std::make_unique<Addsheetwithallinfocommand>(h.steps, std::optional<QString>("fit"), sheet);
         case 1:
-            return std::make_unique<Addnewsheetfromclustercommand>(h, std::optional<QString>("cluster"), sheet);
+            return std::make_unique<Addnewsheetfromclustercommand>(h.steps, std::optional<QString>("cluster"), sheet);
         case 2:
-            return std::make_unique<Addcurvefitsheetcommand>(h, std::optional<QString>("curve"), sheet);
+            return std::make_unique<Addcurvefitsheetcommand>(h.steps, std::optional<QString>("curve"), sheet);
         default:
-            return std::make_unique<Covcommand>(h, sheet, std::optional<QString>("cov"));
+            return std::make_unique<Covcommand>(h.steps, sheet, std::optional<QString>("cov"));
         }
     });
 }
@@ -383,24 +373,24 @@ void BM_AddHandedInSheets(benchmark::State &state)
 void BM_Concat(benchmark::State &state)
 {
     runCommand(state, "concat", [](Host &h) {
-        return std::make_unique<Concatcommand>(h, Dict{{"sheetlist", QVariantList{"Ref", "Ref"}},
-                                                       {"colindex", "Key"},
-                                                       {"axis", 0},
-                                                       {"join", "outer"},
-                                                       {"ignore_index", true},
-                                                       {"keys", QVariant()}});
+        return std::make_unique<Concatcommand>(h.steps, Dict{{"sheetlist", QVariantList{"Ref", "Ref"}},
+                                                             {"colindex", "Key"},
+                                                             {"axis", 0},
+                                                             {"join", "outer"},
+                                                             {"ignore_index", true},
+                                                             {"keys", QVariant()}});
     });
 }
 
 void BM_Merge(benchmark::State &state)
 {
     runCommand(state, "merge", [](Host &h) {
-        return std::make_unique<Mergecommand>(h, Dict{{"left", "Ref"},
-                                                      {"right", "Ref"},
-                                                      {"colindex", "Key"},
-                                                      {"how", "inner"},
-                                                      {"left_index", true},
-                                                      {"right_index", true}});
+        return std::make_unique<Mergecommand>(h.steps, Dict{{"left", "Ref"},
+                                                            {"right", "Ref"},
+                                                            {"colindex", "Key"},
+                                                            {"how", "inner"},
+                                                            {"left_index", true},
+                                                            {"right_index", true}});
     });
 }
 
@@ -448,10 +438,10 @@ void BM_Pivot(benchmark::State &state)
 {
     addEventSheet();
     inView(state, QStringLiteral("Ev"), "pivot", [](Host &h) {
-        return std::make_unique<Pivotcommand>(h, std::optional<Dict>(Dict{{"values", QVariantList{"Current"}},
-                                                                          {"index", QVariantList{"signalLabel"}},
-                                                                          {"columns", QVariantList{}},
-                                                                          {"aggfunc", "sum"}}));
+        return std::make_unique<Pivotcommand>(h.steps, std::optional<Dict>(Dict{{"values", QVariantList{"Current"}},
+                                                                                {"index", QVariantList{"signalLabel"}},
+                                                                                {"columns", QVariantList{}},
+                                                                                {"aggfunc", "sum"}}));
     });
 }
 
@@ -459,14 +449,16 @@ void BM_UnPivot(benchmark::State &state)
 {
     addEventSheet();
     inView(state, QStringLiteral("Ev"), "unpivot", [](Host &h) {
-        return std::make_unique<UnPivotcommand>(h, std::optional<Dict>(Dict{{"id_vars", QVariantList{"signalLabel"}}}));
+        return std::make_unique<UnPivotcommand>(h.steps,
+                                                std::optional<Dict>(Dict{{"id_vars", QVariantList{"signalLabel"}}}));
     });
 }
 
 void BM_TimeSum(benchmark::State &state)
 {
     addEventSheet();
-    inView(state, QStringLiteral("Ev"), nullptr, [](Host &h) { return std::make_unique<TimeSumcommand>(h, 10.0); });
+    inView(state, QStringLiteral("Ev"), nullptr,
+           [](Host &h) { return std::make_unique<TimeSumcommand>(h.steps, 10.0); });
 }
 
 void BM_SplitColumn(benchmark::State &state)
@@ -479,7 +471,7 @@ void BM_SplitColumn(benchmark::State &state)
         return Frame({Column::fromObjects(std::move(cells))}, QVariantList{"t"});
     });
     inView(state, QStringLiteral("Txt"), "split",
-           [](Host &h) { return std::make_unique<SplitColumncommand>(h, qsizetype(0), QStringLiteral("-")); });
+           [](Host &h) { return std::make_unique<SplitColumncommand>(h.steps, qsizetype(0), QStringLiteral("-")); });
 }
 
 void BM_Transpose(benchmark::State &state)
@@ -487,7 +479,8 @@ void BM_Transpose(benchmark::State &state)
     addSheetOnce(QStringLiteral("Wide"), [] {
         return referenceSheet().data().sliceRows(0, std::min<qsizetype>(Transcopecommand::kMaxColumns, rows()));
     });
-    inView(state, QStringLiteral("Wide"), "transpose", [](Host &h) { return std::make_unique<Transcopecommand>(h); });
+    inView(state, QStringLiteral("Wide"), "transpose",
+           [](Host &h) { return std::make_unique<Transcopecommand>(h.steps); });
 }
 
 // 10^7 rows would make 10^7 columns: refused before anything is allocated (the round fails on
@@ -497,7 +490,7 @@ void BM_TransposeRefused(benchmark::State &state)
     Host &h = host();
     for (auto _ : state) {
         QUndoStack stack;
-        benchmark::DoNotOptimize(pushCommand(stack, std::make_unique<Transcopecommand>(h)));
+        benchmark::DoNotOptimize(pushCommand(stack, std::make_unique<Transcopecommand>(h.steps)));
     }
 }
 

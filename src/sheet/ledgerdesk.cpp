@@ -659,6 +659,8 @@ QStringList Ledgerdesk::mapcolindextocolname(const QList<qsizetype> &positions)
 void Ledgerdesk::_initdataset(const std::shared_ptr<TvnTbModel> &data)
 {
     m_book = data;
+    m_steps = std::make_unique<SheetSteps>(data, *undoStack);
+    connect(m_steps.get(), &SheetSteps::viewStep, this, &Ledgerdesk::showStep);
     htview->setmodel(data);
     tbmodel = new Gridsource(data, this);
     myDelegate = new EditDelegate(this);
@@ -704,10 +706,46 @@ void Ledgerdesk::_initdataset(const std::shared_ptr<TvnTbModel> &data)
 
 void Ledgerdesk::addsheetfromIPython(const SheetData &data)
 {
-    runCommand(std::make_unique<AddDataSheet>(*this, data));
+    runCommand(std::make_unique<AddDataSheet>(steps(), data));
 }
 
 // --- refreshes and paging ------------------------------------------------------------------------
+
+SheetSteps &Ledgerdesk::steps()
+{
+    if (!m_steps)
+        throw Error(QStringLiteral("the sheet window holds no workbook"));
+    m_steps->place = {currentgroup(), verticalScrollBar->value(), horizontalScrollBar->value()};
+    return *m_steps;
+}
+
+void Ledgerdesk::showStep(const SheetViewStep &step)
+{
+    switch (step.kind) {
+    case SheetViewStep::Kind::Select:
+        setselect(step.row);
+        break;
+    case SheetViewStep::Kind::Reset:
+        reset();
+        break;
+    case SheetViewStep::Kind::ResetView:
+        resetview();
+        break;
+    case SheetViewStep::Kind::Page:
+        setCurrentgroup(step.page);
+        break;
+    case SheetViewStep::Kind::Bars:
+        if (step.vertical)
+            setVerticalScrollValue(*step.vertical);
+        if (step.horizontal)
+            horizontalScrollBar->setValue(*step.horizontal);
+        break;
+    case SheetViewStep::Kind::ShowLog:
+        renderlog();
+        showLogPanel(true);
+        break;
+    }
+}
 
 void Ledgerdesk::setselect(qsizetype row)
 {
@@ -850,7 +888,7 @@ bool Ledgerdesk::runCommand(std::unique_ptr<SheetCommand> command)
 
 void Ledgerdesk::addsheet()
 {
-    runCommand(std::make_unique<AddEmptysheetcommand>(*this));
+    runCommand(std::make_unique<AddEmptysheetcommand>(steps()));
 }
 
 void Ledgerdesk::deletesheet()
@@ -858,13 +896,14 @@ void Ledgerdesk::deletesheet()
     const QModelIndex current = sheetlistview->currentIndex();
     if (!m_book || !current.isValid())
         return;
-    runCommand(std::make_unique<Deletesheetcommand>(*this, current.row(), listmodel->datalist().value(current.row())));
+    runCommand(
+        std::make_unique<Deletesheetcommand>(steps(), current.row(), listmodel->datalist().value(current.row())));
 }
 
 void Ledgerdesk::copysheet()
 {
     if (m_book && m_book->hasCurrentdataindex())
-        runCommand(std::make_unique<tvn::copysheet>(*this));
+        runCommand(std::make_unique<tvn::copysheet>(steps()));
 }
 
 void Ledgerdesk::sortbycolumn()
@@ -873,7 +912,7 @@ void Ledgerdesk::sortbycolumn()
     if (!m_book || !cols)
         return;
     const bool ascending = !sender() || sender()->objectName() != u"actionDescending";
-    runCommand(std::make_unique<Sortbycolumncommand>(*this, mapcolindextocolname(*cols), ascending));
+    runCommand(std::make_unique<Sortbycolumncommand>(steps(), mapcolindextocolname(*cols), ascending));
 }
 
 void Ledgerdesk::insertColumn()
@@ -882,13 +921,13 @@ void Ledgerdesk::insertColumn()
         return;
     const auto cols = htview->selectedCols();
     const qsizetype at = cols ? *std::max_element(cols->begin(), cols->end()) + 1 : tbmodel->columnCount();
-    runCommand(std::make_unique<InsertColumncommand>(*this, at));
+    runCommand(std::make_unique<InsertColumncommand>(steps(), at));
 }
 
 void Ledgerdesk::deleteColumns()
 {
     if (const auto cols = htview->selectedCols(); m_book && cols)
-        runCommand(std::make_unique<DeleteColumnscommand>(*this, *cols));
+        runCommand(std::make_unique<DeleteColumnscommand>(steps(), *cols));
 }
 
 void Ledgerdesk::deleteRows()
@@ -899,19 +938,19 @@ void Ledgerdesk::deleteRows()
     QList<qsizetype> sheetRows;
     for (const qsizetype r : *rows)
         sheetRows << tbmodel->realindex(int(r), 0).first;
-    runCommand(std::make_unique<DeleteRowscommand>(*this, sheetRows));
+    runCommand(std::make_unique<DeleteRowscommand>(steps(), sheetRows));
 }
 
 void Ledgerdesk::deletenanrows()
 {
     if (m_book && m_book->hasCurrentdataindex())
-        runCommand(std::make_unique<Deletenanrowscommand>(*this));
+        runCommand(std::make_unique<Deletenanrowscommand>(steps()));
 }
 
 void Ledgerdesk::transcope()
 {
     if (m_book && m_book->hasCurrentdataindex())
-        runCommand(std::make_unique<Transcopecommand>(*this));
+        runCommand(std::make_unique<Transcopecommand>(steps()));
 }
 
 const Sheetgrid &Ledgerdesk::plotSheet() const
@@ -970,7 +1009,7 @@ void Ledgerdesk::splitColumn()
         QInputDialog::getText(this, tr_("Split Column by"), tr_("text"), QLineEdit::Normal, QString(), &ok);
     if (!ok)
         return;
-    runCommand(std::make_unique<SplitColumncommand>(*this, cols->first(), separator));
+    runCommand(std::make_unique<SplitColumncommand>(steps(), cols->first(), separator));
 }
 
 void Ledgerdesk::datadestribe()
@@ -984,7 +1023,7 @@ void Ledgerdesk::datadestribe()
 void Ledgerdesk::valuecount()
 {
     if (const auto cols = htview->selectedCols(); m_book && cols)
-        runCommand(std::make_unique<ValueCountcommand>(*this, cols->front()));
+        runCommand(std::make_unique<ValueCountcommand>(steps(), cols->front()));
 }
 
 void Ledgerdesk::addStatisticSheet(bool correlation, const QString &method)
@@ -1001,7 +1040,7 @@ void Ledgerdesk::addStatisticSheet(bool correlation, const QString &method)
         return;
     // named after the sheet it came from, not after the column selection's default name
     const QString proposal = currentsheet() + (correlation ? QStringLiteral("_corr") : QStringLiteral("_cov"));
-    auto command = std::make_unique<Covcommand>(*this, *result.sheet, proposal);
+    auto command = std::make_unique<Covcommand>(steps(), *result.sheet, proposal);
     command->undoCommand().setText(correlation ? tr_("Correlation") : tr_("Covariance"));
     runCommand(std::move(command));
 }
@@ -1031,22 +1070,22 @@ void Ledgerdesk::timesum()
     const double value =
         QInputDialog::getDouble(this, tr_("spit value"), tr_("ref value"), 0, -2147483647, 2147483647, 6, &ok);
     if (ok)
-        runCommand(std::make_unique<TimeSumcommand>(*this, value));
+        runCommand(std::make_unique<TimeSumcommand>(steps(), value));
 }
 
 void Ledgerdesk::edittablevalue(const QVariantList &valueinfo)
 {
-    runCommand(std::make_unique<Edittablevaluecommand>(*this, valueinfo));
+    runCommand(std::make_unique<Edittablevaluecommand>(steps(), valueinfo));
 }
 
 void Ledgerdesk::updatetype(const QVariantList &event)
 {
-    runCommand(std::make_unique<Updatetypecommand>(*this, event));
+    runCommand(std::make_unique<Updatetypecommand>(steps(), event));
 }
 
 void Ledgerdesk::editsheetname(const QString &oldname, const QString &newname)
 {
-    runCommand(std::make_unique<Updatesheetnamecommand>(*this, oldname, newname));
+    runCommand(std::make_unique<Updatesheetnamecommand>(steps(), oldname, newname));
 }
 
 void Ledgerdesk::setaslabel()
@@ -1055,7 +1094,7 @@ void Ledgerdesk::setaslabel()
     const auto cols = htview->selectedCols();
     if (!action || !cols)
         return;
-    runCommand(std::make_unique<Setaslabelcommand>(*this, action->data().toString(), mapcolindextocolname(*cols)));
+    runCommand(std::make_unique<Setaslabelcommand>(steps(), action->data().toString(), mapcolindextocolname(*cols)));
 }
 
 void Ledgerdesk::settypeas()
@@ -1065,7 +1104,7 @@ void Ledgerdesk::settypeas()
     if (!action || !cols)
         return;
     runCommand(
-        std::make_unique<Settypeascommand>(*this, mapcolindextocolname(*cols), *cols, action->data().toString()));
+        std::make_unique<Settypeascommand>(steps(), mapcolindextocolname(*cols), *cols, action->data().toString()));
 }
 
 void Ledgerdesk::movecolumn(const QList<qsizetype> &selectedcolumn, qsizetype aimcolumn)
@@ -1079,7 +1118,7 @@ void Ledgerdesk::movecolumn(const QList<qsizetype> &selectedcolumn, qsizetype ai
     QStringList newkeys;
     for (const qsizetype p : *order)
         newkeys << keys.value(p);
-    runCommand(std::make_unique<Movecolumncommand>(*this, *order, newkeys));
+    runCommand(std::make_unique<Movecolumncommand>(steps(), *order, newkeys));
 }
 
 void Ledgerdesk::dragdropsheet(const QString &sheetsource)
@@ -1094,7 +1133,7 @@ void Ledgerdesk::dragdropsheet(const QString &sheetsource)
     if (!sheet)
         return;
     // the command adds its own copy; the source workbook stays as it is
-    runCommand(std::make_unique<Addsheetwithallinfocommand>(*this, fields.last(), *sheet));
+    runCommand(std::make_unique<Addsheetwithallinfocommand>(steps(), fields.last(), *sheet));
 }
 
 // --- clipboard -----------------------------------------------------------------------------------
@@ -1141,7 +1180,7 @@ bool Ledgerdesk::pasteText(const QString &text)
     Frame block = sheetclip::blockFrame(*rows, r0, col);
     const bool combine =
         r0 + block.rowCount() > tbmodel->sheetRows() || col + block.columnCount() > tbmodel->columnCount();
-    return runCommand(std::make_unique<Pastecommand>(*this, std::move(block), combine));
+    return runCommand(std::make_unique<Pastecommand>(steps(), std::move(block), combine));
 }
 
 // --- log -----------------------------------------------------------------------------------------
@@ -1350,9 +1389,9 @@ void Ledgerdesk::askExpression(bool eval)
     if (compModel->findItems(*text, Qt::MatchExactly).isEmpty())
         compModel->appendRow(new QStandardItem(*text));
     if (eval)
-        runCommand(std::make_unique<Dataevalcommand>(*this, *text));
+        runCommand(std::make_unique<Dataevalcommand>(steps(), *text));
     else
-        runCommand(std::make_unique<Exprformcommand>(*this, *text));
+        runCommand(std::make_unique<Exprformcommand>(steps(), *text));
 }
 
 void Ledgerdesk::columndataeval(const QVariantList &event)
@@ -1367,7 +1406,7 @@ void Ledgerdesk::columndataeval(const QVariantList &event)
     if (column < 0 || column >= keys.size())
         return;
     // a formula typed for column C reads "A*2" and runs as the evaluation "C=A*2"
-    runCommand(std::make_unique<Dataevalcommand>(*this, QStringLiteral("%1=%2").arg(keys.at(column), formula)));
+    runCommand(std::make_unique<Dataevalcommand>(steps(), QStringLiteral("%1=%2").arg(keys.at(column), formula)));
 }
 
 void Ledgerdesk::resizecolumn(int index, int, int newSize)
@@ -1405,7 +1444,7 @@ void Ledgerdesk::seekswapform()
     }
     SeekswapformDialog dialog(this, keys, types, windowIcon());
     if (const auto parm = dialog.getValue())
-        runCommand(std::make_unique<Seekswapformcommand>(*this, *parm));
+        runCommand(std::make_unique<Seekswapformcommand>(steps(), *parm));
 }
 
 void Ledgerdesk::autofill()
@@ -1418,7 +1457,7 @@ void Ledgerdesk::autofill()
     auto block = dialog.getValue(m_book->viewdf().rowcount(), keys.size());
     if (!block)
         return;
-    runCommand(std::make_unique<Autofillcommand>(*this, keys, std::move(block)));
+    runCommand(std::make_unique<Autofillcommand>(steps(), keys, std::move(block)));
 }
 
 void Ledgerdesk::simplestatics()
@@ -1438,7 +1477,7 @@ void Ledgerdesk::simplestatics()
     if (!result)
         return;
     if (result->axis && *result->axis == 1) {
-        runCommand(std::make_unique<InsertColumncommand>(*this, tbmodel->columnCount(), result->name,
+        runCommand(std::make_unique<InsertColumncommand>(steps(), tbmodel->columnCount(), result->name,
                                                          Column::fromDoubles(std::move(result->values))));
         return;
     }
@@ -1462,7 +1501,7 @@ void Ledgerdesk::normalization()
         return;
     DataNorm dialog(this, windowIcon());
     if (const auto ref = dialog.getValue())
-        runCommand(std::make_unique<StandNormcommand>(*this, mapcolindextocolname(*cols), *ref));
+        runCommand(std::make_unique<StandNormcommand>(steps(), mapcolindextocolname(*cols), *ref));
 }
 
 void Ledgerdesk::statehopformgroup()
@@ -1473,7 +1512,7 @@ void Ledgerdesk::statehopformgroup()
     const auto [index, cuts] = dialog.getValue();
     if (!index || !cuts || cuts->size() < 2 || *index < 0)
         return;
-    runCommand(std::make_unique<Statehopformcommand>(*this, m_book->columns().value(*index), *cuts));
+    runCommand(std::make_unique<Statehopformcommand>(steps(), m_book->columns().value(*index), *cuts));
 }
 
 void Ledgerdesk::sheetpivot()
@@ -1482,7 +1521,7 @@ void Ledgerdesk::sheetpivot()
         return;
     PivotDialog dialog(this, columnNames(), windowIcon());
     if (const auto parm = dialog.getValue())
-        runCommand(std::make_unique<Pivotcommand>(*this, *parm));
+        runCommand(std::make_unique<Pivotcommand>(steps(), *parm));
 }
 
 void Ledgerdesk::sheetunpivot()
@@ -1491,7 +1530,7 @@ void Ledgerdesk::sheetunpivot()
         return;
     UnPivotDialog dialog(this, columnNames(), windowIcon());
     if (const auto parm = dialog.getValue())
-        runCommand(std::make_unique<UnPivotcommand>(*this, *parm));
+        runCommand(std::make_unique<UnPivotcommand>(steps(), *parm));
 }
 
 void Ledgerdesk::smOLSfit()
@@ -1503,7 +1542,7 @@ void Ledgerdesk::smOLSfit()
     if (!pick || pick->x < 0 || pick->y < 0)
         return;
     const QStringList keys = m_book->columns();
-    runCommand(std::make_unique<SMOLScommand>(*this, QStringList{keys.value(pick->x), keys.value(pick->y)}));
+    runCommand(std::make_unique<SMOLScommand>(steps(), QStringList{keys.value(pick->x), keys.value(pick->y)}));
 }
 
 void Ledgerdesk::retitleform()
@@ -1512,7 +1551,7 @@ void Ledgerdesk::retitleform()
         return;
     Retitleform dialog(this);
     if (const auto parm = dialog.getValue())
-        runCommand(std::make_unique<Retitleformcommand>(*this, *parm));
+        runCommand(std::make_unique<Retitleformcommand>(steps(), *parm));
 }
 
 void Ledgerdesk::stackform()
@@ -1521,7 +1560,7 @@ void Ledgerdesk::stackform()
         return;
     Stackform dialog(this, m_book->datalist(), windowIcon());
     if (const auto parm = dialog.getValue())
-        runCommand(std::make_unique<Concatcommand>(*this, *parm));
+        runCommand(std::make_unique<Concatcommand>(steps(), *parm));
 }
 
 void Ledgerdesk::joinform()
@@ -1539,7 +1578,7 @@ void Ledgerdesk::joinform()
     }
     Joinform dialog(this, sheets, colinfo, windowIcon());
     if (const auto parm = dialog.getValue())
-        runCommand(std::make_unique<Mergecommand>(*this, *parm));
+        runCommand(std::make_unique<Mergecommand>(steps(), *parm));
 }
 
 void Ledgerdesk::generatesheet()
@@ -1551,9 +1590,9 @@ void Ledgerdesk::generatesheet()
     if (!result)
         return;
     if (result->mode == QLatin1String("empty"))
-        runCommand(std::make_unique<AddEmptysheetcommand>(*this, result->cols, result->rows));
+        runCommand(std::make_unique<AddEmptysheetcommand>(steps(), result->cols, result->rows));
     else if (result->data)
-        runCommand(std::make_unique<AddDataSheet>(*this, SheetData(*result->data)));
+        runCommand(std::make_unique<AddDataSheet>(steps(), SheetData(*result->data)));
 }
 
 }  // namespace tvn::sheet

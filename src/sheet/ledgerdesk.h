@@ -26,9 +26,9 @@
 #include "sheet/ledgerform.h"
 #include "sheet/ribbontabs.h"
 #include "sheet/sheetcommand.h"
-#include "sheet/sheethost.h"
 #include "sheet/sheetmodels.h"
 #include "sheet/sheetplotdata.h"
+#include "sheet/sheetsteps.h"
 #include "windowkinds/windowkinds.h"
 
 namespace tvn::sheet {
@@ -193,10 +193,7 @@ public:
 
 // Built on its form: the ribbon, the two grids, their scroll bars and the sheet list go into the
 // form's named layouts, the log viewer into its right-hand frame.
-class Ledgerdesk : public QWidget,
-                   public ledgerform::Ui::Ledgerdraft,
-                   public shell::SheetWindow,
-                   public SheetCommandHost {
+class Ledgerdesk : public QWidget, public ledgerform::Ui::Ledgerdraft, public shell::SheetWindow {
     Q_OBJECT
 public:
     // Throws std::logic_error when a row of the action table names a slot the window lacks.
@@ -209,18 +206,21 @@ public:
     void _initdataset(const std::shared_ptr<TvnTbModel> &workbook) override;
     void addsheetfromIPython(const SheetData &data) override;
 
-    // SheetCommandHost
-    std::shared_ptr<TvnTbModel> workbook() const override { return m_book; }
-    void setselect(qsizetype row) override;
-    int verticalScrollValue() const override { return verticalScrollBar->value(); }
-    void setVerticalScrollValue(int value) override;
-    int horizontalScrollValue() const override { return horizontalScrollBar->value(); }
-    void setHorizontalScrollValue(int value) override { horizontalScrollBar->setValue(value); }
-    int currentgroup() const override { return tbmodel ? tbmodel->currentgroup : 0; }
-    void setCurrentgroup(int page) override;
-    void reset() override;
-    void resetview() override;
-    void updatelog(const std::optional<QString> &log, const std::optional<QString> &info = std::nullopt) override;
+    std::shared_ptr<TvnTbModel> workbook() const { return m_book; }
+    // The workbook with this window's undo stack, its place set to where the data grid stands:
+    // what a command is made on. Error while the window has no workbook.
+    SheetSteps &steps();
+    // Makes `row` of the sheet list current and shows its sheet from the first page, both bars
+    // at 0, even when it was current already.
+    void setselect(qsizetype row);
+    void setVerticalScrollValue(int value);
+    int currentgroup() const { return tbmodel ? tbmodel->currentgroup : 0; }
+    void setCurrentgroup(int page);
+    // reset: the sheet list and every view of the sheet in view; resetview: the views only.
+    void reset();
+    void resetview();
+    // Appends `info`, then `log`, each when given, to the workbook's log and shows the log.
+    void updatelog(const std::optional<QString> &log, const std::optional<QString> &info = std::nullopt);
 
     // Pushes a command; false (and nothing on the stack) when it did not take place.
     bool runCommand(std::unique_ptr<SheetCommand> command);
@@ -336,7 +336,11 @@ private:
     void askExpression(bool eval);
     QStringList columnNames() const;
 
+    // What a step asks of this view once it has changed the workbook.
+    void showStep(const SheetViewStep &step);
+
     std::shared_ptr<TvnTbModel> m_book;
+    std::unique_ptr<SheetSteps> m_steps;
     ChangeNotifier::Subscription m_logSubscription;
     QMenu *m_contextMenu = nullptr;
     void renderlog();

@@ -19,53 +19,48 @@ void SheetCommand::recordSheet()
 void SheetCommand::recordBars(Bars bars)
 {
     m_bars = bars;
-    m_vscroll = m_host.verticalScrollValue();
-    m_hscroll = m_host.horizontalScrollValue();
-    m_page = m_host.currentgroup();
+    m_vscroll = m_steps.place.vertical;
+    m_hscroll = m_steps.place.horizontal;
+    m_page = m_steps.place.page;
 }
 
 void SheetCommand::pageback()
 {
-    // the pixel offsets belong to the page they were taken on (the window clamps a page gone)
+    // the pixel offsets belong to the page they were taken on (a view clamps a page gone)
     if (m_bars == Bars::Both)
-        m_host.setCurrentgroup(m_page);
+        m_steps.setPage(m_page);
 }
 
 void SheetCommand::reselect()
 {
-    m_host.setselect(m_sheetindex);
+    m_steps.select(m_sheetindex);
 }
 
 void SheetCommand::scroolback()
 {
-    if (m_bars == Bars::Both)
-        m_host.setVerticalScrollValue(m_vscroll);
     if (m_bars != Bars::None)
-        m_host.setHorizontalScrollValue(m_hscroll);
+        m_steps.setBars(m_bars == Bars::Both ? std::optional<int>(m_vscroll) : std::nullopt, m_hscroll);
 }
 
-std::shared_ptr<TvnTbModel> SheetCommand::workbookOf(const SheetCommandHost &host)
+std::shared_ptr<TvnTbModel> SheetCommand::workbookOf(const SheetSteps &steps)
 {
-    std::shared_ptr<TvnTbModel> book = host.workbook();
-    if (!book)
-        throw Error(QStringLiteral("the sheet window holds no workbook"));
-    return book;
+    return steps.workbookPtr();
 }
 
-std::shared_ptr<Sheetgrid> SheetCommand::viewOf(const SheetCommandHost &host)
+std::shared_ptr<Sheetgrid> SheetCommand::viewOf(const SheetSteps &steps)
 {
-    return workbookOf(host)->viewdfPtr();
+    return workbookOf(steps)->viewdfPtr();
 }
 
 TvnTbModel &SheetCommand::workbook() const
 {
-    return *workbookOf(m_host);
+    return m_steps.workbook();
 }
 
 // ---------------------------------------------------------------------------------------------
 
-SheetEditCommand::SheetEditCommand(SheetCommandHost &host, const char *context, const char *text, Bars bars)
-    : SheetStepCommand(host, SheetRecord(viewOf(host)), context, text)
+SheetEditCommand::SheetEditCommand(SheetSteps &steps, const char *context, const char *text, Bars bars)
+    : SheetStepCommand(steps, SheetRecord(viewOf(steps)), context, text)
 {
     recordSheet();
     recordBars(bars);
@@ -82,7 +77,7 @@ void SheetEditCommand::beforeRun(bool)
 void SheetEditCommand::afterRun(bool, bool)
 {
     pageback();
-    m_host.resetview();
+    m_steps.resetview();
     scroolback();
 }
 
@@ -112,8 +107,8 @@ qint64 AddedSheet::heldBytes() const
     return bytes;
 }
 
-AddedSheetCommand::AddedSheetCommand(SheetCommandHost &host, const char *context, const char *text, bool reselects)
-    : SheetStepCommand(host, AddedSheet(workbookOf(host)), context, text), m_reselects(reselects)
+AddedSheetCommand::AddedSheetCommand(SheetSteps &steps, const char *context, const char *text, bool reselects)
+    : SheetStepCommand(steps, AddedSheet(workbookOf(steps)), context, text), m_reselects(reselects)
 {
     if (reselects)
         recordSheet();
@@ -127,12 +122,12 @@ void AddedSheetCommand::beforeRun(bool redo)
 
 void AddedSheetCommand::afterRun(bool, bool)
 {
-    m_host.reset();
+    m_steps.reset();
 }
 
 void AddedSheetCommand::selectAdded()
 {
-    m_host.setselect(workbook().datalist().indexOf(*newsheetname()));
+    m_steps.select(workbook().datalist().indexOf(*newsheetname()));
 }
 
 // ---------------------------------------------------------------------------------------------

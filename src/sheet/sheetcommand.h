@@ -1,14 +1,14 @@
 #pragma once
-// The frame every sheet command shares: the window it came from, the sheet and row it records,
-// the scroll bars it puts back, and the push protocol.
+// The frame every sheet command shares: the workbook it edits (through SheetSteps, never a
+// window), the sheet and row it records, the scroll bars it puts back, and the push protocol.
 //
 // Every command is a StepCommand (core/sheetundo.h) over a state that keeps what its change
 // replaced: the first redo runs the operation while the state watches, every later undo and redo
 // swaps the state with the workbook. So taking a command's record costs O(columns) and copies no
 // cell, a step holds the cells it replaced, and what undo gives back equals a deep copy of the
-// sheet taken before. Around every run the command re-selects its sheet in the window and
-// refreshes it (StepCommand's beforeRun/afterRun). Commands that add a sheet keep that very sheet
-// object while undone and add it again, so later steps recorded on it still find it.
+// sheet taken before. Around every run the command brings its sheet into view and
+// refreshes its views (StepCommand's beforeRun/afterRun, told through SheetSteps). Commands that add a sheet keep that
+// very sheet object while undone and add it again, so later steps recorded on it still find it.
 //
 // Failure: a first redo whose operation fails leaves `flag` false and the command obsolete, and it
 // changes nothing (a record puts back what a failing operation wrote). pushCommand() runs the first
@@ -24,7 +24,7 @@
 #include <QUndoStack>
 
 #include "core/sheetundo.h"
-#include "sheet/sheethost.h"
+#include "sheet/sheetsteps.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcSheetCommands)
 
@@ -57,9 +57,9 @@ public:
 protected:
     enum class Bars { None, Horizontal, Both };
 
-    explicit SheetCommand(SheetCommandHost &host) : m_host(host) {}
+    explicit SheetCommand(SheetSteps &steps) : m_steps(steps) {}
 
-    // The sheet in view and its row in the sheet list; the scroll bars as they stand.
+    // The sheet in view and its row in the sheet list; the view's scroll bars as they stand.
     void recordSheet();
     void recordBars(Bars bars);
     // Brings the recorded sheet into view (first page, bars at 0).
@@ -69,10 +69,10 @@ protected:
     // Puts back the recorded bars.
     void scroolback();
     TvnTbModel &workbook() const;
-    static std::shared_ptr<TvnTbModel> workbookOf(const SheetCommandHost &host);
-    static std::shared_ptr<Sheetgrid> viewOf(const SheetCommandHost &host);
+    static std::shared_ptr<TvnTbModel> workbookOf(const SheetSteps &steps);
+    static std::shared_ptr<Sheetgrid> viewOf(const SheetSteps &steps);
 
-    SheetCommandHost &m_host;
+    SheetSteps &m_steps;
     QString m_sheetname;
     qsizetype m_sheetindex = -1;
     int m_vscroll = 0, m_hscroll = 0, m_page = 0;
@@ -90,10 +90,10 @@ public:
 
 protected:
     // text: the undo text in English, translated in the command's class context.
-    SheetStepCommand(SheetCommandHost &host, State state, const char *context, const char *text)
+    SheetStepCommand(SheetSteps &steps, State state, const char *context, const char *text)
         : StepCommand<State>(
               std::move(state), [this](State &s) { return run(s); }, QCoreApplication::translate(context, text)),
-          SheetCommand(host)
+          SheetCommand(steps)
     {
     }
     virtual bool run(State &state) = 0;
@@ -103,7 +103,7 @@ protected:
 // refresh the views and put the bars back.
 class SheetEditCommand : public SheetStepCommand<SheetRecord> {
 protected:
-    SheetEditCommand(SheetCommandHost &host, const char *context, const char *text, Bars bars);
+    SheetEditCommand(SheetSteps &steps, const char *context, const char *text, Bars bars);
     void beforeRun(bool redo) override;
     void afterRun(bool redo, bool ok) override;
 };
@@ -144,7 +144,7 @@ public:
 
 protected:
     // reselects: the command works on the sheet in view, which it records and re-selects.
-    AddedSheetCommand(SheetCommandHost &host, const char *context, const char *text, bool reselects);
+    AddedSheetCommand(SheetSteps &steps, const char *context, const char *text, bool reselects);
     void beforeRun(bool redo) override;
     void afterRun(bool redo, bool ok) override;
     // Selects the added sheet in the sheet list.

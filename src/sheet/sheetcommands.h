@@ -1,6 +1,6 @@
 #pragma once
-// The undoable commands of the sheet window, one class per user action. Each takes the window
-// (through SheetCommandHost) first and the action's parameters; see sheet/sheetcommand.h for the
+// The undoable commands of the sheet window, one class per user action. Each takes the workbook
+// with its stack (SheetSteps) first and the action's parameters; see sheet/sheetcommand.h for the
 // protocol and for what a command keeps to take its change back.
 #include <optional>
 #include <vector>
@@ -20,7 +20,7 @@ namespace tvn {
 // under the same name.
 class AddEmptysheetcommand : public AddedSheetCommand {
 public:
-    explicit AddEmptysheetcommand(SheetCommandHost &host, int cols = 2, int rows = 50);
+    explicit AddEmptysheetcommand(SheetSteps &steps, int cols = 2, int rows = 50);
 
 private:
     bool run(AddedSheet &added) override;
@@ -32,7 +32,7 @@ private:
 // gives the copy the workbook's next name, as a fresh copy would get.
 class copysheet : public AddedSheetCommand {
 public:
-    explicit copysheet(SheetCommandHost &host);
+    explicit copysheet(SheetSteps &steps);
 
 private:
     bool run(AddedSheet &added) override;
@@ -57,7 +57,7 @@ private:
 
 class Updatesheetnamecommand : public SheetStepCommand<RenamedSheet> {
 public:
-    Updatesheetnamecommand(SheetCommandHost &host, const QString &oldname, const QString &newname);
+    Updatesheetnamecommand(SheetSteps &steps, const QString &oldname, const QString &newname);
 
 private:
     bool run(RenamedSheet &renamed) override;
@@ -67,7 +67,7 @@ private:
 // Deletes a sheet; the command keeps the sheet itself and undo puts it back at its row.
 class Deletesheetcommand : public SheetStepCommand<WorkbookRecord> {
 public:
-    Deletesheetcommand(SheetCommandHost &host, qsizetype sheetindex, const QString &sheetname);
+    Deletesheetcommand(SheetSteps &steps, qsizetype sheetindex, const QString &sheetname);
 
 private:
     bool run(WorkbookRecord &record) override;
@@ -97,7 +97,7 @@ private:
 // Undo gives the cell back exactly, also when the write changed the column's dtype.
 class Edittablevaluecommand : public SheetStepCommand<CellEdit> {
 public:
-    Edittablevaluecommand(SheetCommandHost &host, const QVariantList &valueinfo);
+    Edittablevaluecommand(SheetSteps &steps, const QVariantList &valueinfo);
     int currentgroup() const { return m_currentgroup; }
 
 private:
@@ -115,7 +115,7 @@ private:
 // The sheet rows `existrows` (sheet row numbers) removed; the command keeps those rows only.
 class DeleteRowscommand : public SheetEditCommand {
 public:
-    DeleteRowscommand(SheetCommandHost &host, const QList<qsizetype> &existrows);
+    DeleteRowscommand(SheetSteps &steps, const QList<qsizetype> &existrows);
 
 private:
     bool run(SheetRecord &record) override;
@@ -124,7 +124,7 @@ private:
 
 class Deletenanrowscommand : public SheetEditCommand {
 public:
-    explicit Deletenanrowscommand(SheetCommandHost &host);
+    explicit Deletenanrowscommand(SheetSteps &steps);
 
 private:
     bool run(SheetRecord &record) override;
@@ -133,7 +133,7 @@ private:
 // Find and replace with the dialog's parameters (Sheetgrid::seekswapform).
 class Seekswapformcommand : public SheetEditCommand {
 public:
-    Seekswapformcommand(SheetCommandHost &host, const Dict &parm);
+    Seekswapformcommand(SheetSteps &steps, const Dict &parm);
 
 private:
     bool run(SheetRecord &record) override;
@@ -143,7 +143,7 @@ private:
 // An assignment such as "C=A+B" evaluated into the sheet in view; refreshes only on success.
 class Dataevalcommand : public SheetEditCommand {
 public:
-    Dataevalcommand(SheetCommandHost &host, const QString &exper);
+    Dataevalcommand(SheetSteps &steps, const QString &exper);
     const QString &dataindex() const { return m_sheetname; }
 
 private:
@@ -156,7 +156,7 @@ private:
 
 class DeleteColumnscommand : public SheetEditCommand {
 public:
-    DeleteColumnscommand(SheetCommandHost &host, const QList<qsizetype> &columns);
+    DeleteColumnscommand(SheetSteps &steps, const QList<qsizetype> &columns);
 
 private:
     bool run(SheetRecord &record) override;
@@ -167,8 +167,7 @@ private:
 // (none: the dialog was cancelled, and the command does not take place).
 class Autofillcommand : public SheetEditCommand {
 public:
-    Autofillcommand(SheetCommandHost &host, const QStringList &selectedcolumn,
-                    std::optional<std::vector<Column>> tempdata);
+    Autofillcommand(SheetSteps &steps, const QStringList &selectedcolumn, std::optional<std::vector<Column>> tempdata);
     // The fill dialog's row-major block as columns.
     static std::vector<Column> columnsOf(const Array2D &block);
 
@@ -182,7 +181,7 @@ private:
 // New long names for every column from parms {index: "number"|"letter", prefix, suffix}.
 class Retitleformcommand : public SheetEditCommand {
 public:
-    Retitleformcommand(SheetCommandHost &host, const Dict &parms);
+    Retitleformcommand(SheetSteps &steps, const Dict &parms);
 
 private:
     bool run(SheetRecord &record) override;
@@ -212,7 +211,7 @@ private:
 // the sheet. Any error of the paste is caught: nothing stays changed and flag is false.
 class Pastecommand : public SheetStepCommand<PasteRecord> {
 public:
-    Pastecommand(SheetCommandHost &host, Frame newdf, bool combine = false);
+    Pastecommand(SheetSteps &steps, Frame newdf, bool combine = false);
 
 private:
     bool run(PasteRecord &record) override;
@@ -226,7 +225,7 @@ private:
 
 class InsertColumncommand : public SheetEditCommand {
 public:
-    InsertColumncommand(SheetCommandHost &host, qsizetype column, std::optional<QString> newcolname = std::nullopt,
+    InsertColumncommand(SheetSteps &steps, qsizetype column, std::optional<QString> newcolname = std::nullopt,
                         std::optional<Column> data = std::nullopt);
     // Position of the new column after the last redo.
     qsizetype colname() const { return m_colname; }
@@ -241,7 +240,7 @@ private:
 
 class SplitColumncommand : public SheetEditCommand {
 public:
-    SplitColumncommand(SheetCommandHost &host, qsizetype columnindex, const QString &exper);
+    SplitColumncommand(SheetSteps &steps, qsizetype columnindex, const QString &exper);
     const std::optional<Sheetgrid::Positions> &colindexs() const { return m_colindexs; }
 
 private:
@@ -254,7 +253,7 @@ private:
 // Markov-chain grouping of column `colnumname` by the cut values as the user typed them.
 class Statehopformcommand : public SheetEditCommand {
 public:
-    Statehopformcommand(SheetCommandHost &host, const QString &colnumname, QList<double> cutlist);
+    Statehopformcommand(SheetSteps &steps, const QString &colnumname, QList<double> cutlist);
     const QList<double> &cutlist() const { return m_cutlist; }
 
 private:
@@ -266,7 +265,7 @@ private:
 // Least-squares fit of Y on X ([x key, y key]); every redo appends the summary to the log.
 class SMOLScommand : public SheetEditCommand {
 public:
-    SMOLScommand(SheetCommandHost &host, const QStringList &colnumname);
+    SMOLScommand(SheetSteps &steps, const QStringList &colnumname);
 
 private:
     bool run(SheetRecord &record) override;
@@ -281,7 +280,7 @@ private:
 // (the command keeps the sort's row order). Only the horizontal bar is put back.
 class Sortbycolumncommand : public SheetEditCommand {
 public:
-    Sortbycolumncommand(SheetCommandHost &host, const QStringList &by, bool order);
+    Sortbycolumncommand(SheetSteps &steps, const QStringList &by, bool order);
 
 private:
     bool run(SheetRecord &record) override;
@@ -293,7 +292,7 @@ private:
 // same as keys.
 class Movecolumncommand : public SheetEditCommand {
 public:
-    Movecolumncommand(SheetCommandHost &host, const QList<qsizetype> &newindex, const QStringList &newcolndex);
+    Movecolumncommand(SheetSteps &steps, const QList<qsizetype> &newindex, const QStringList &newcolndex);
 
 private:
     bool run(SheetRecord &record) override;
@@ -303,7 +302,7 @@ private:
 
 class Setaslabelcommand : public SheetEditCommand {
 public:
-    Setaslabelcommand(SheetCommandHost &host, const QString &newlabel, const QStringList &columns);
+    Setaslabelcommand(SheetSteps &steps, const QString &newlabel, const QStringList &columns);
 
 private:
     bool run(SheetRecord &record) override;
@@ -316,7 +315,7 @@ private:
 // event = [position, old type name, new type name] from the header grid (exactly three items).
 class Updatetypecommand : public SheetEditCommand {
 public:
-    Updatetypecommand(SheetCommandHost &host, const QVariantList &event);
+    Updatetypecommand(SheetSteps &steps, const QVariantList &event);
 
 private:
     bool run(SheetRecord &record) override;
@@ -327,7 +326,7 @@ private:
 // Every listed column converted to newtype; when one fails, the whole sheet stays as it was.
 class Settypeascommand : public SheetEditCommand {
 public:
-    Settypeascommand(SheetCommandHost &host, const QStringList &columnname, const QList<qsizetype> &columnindex,
+    Settypeascommand(SheetSteps &steps, const QStringList &columnname, const QList<qsizetype> &columnindex,
                      const QString &newtype);
 
 private:
@@ -341,7 +340,7 @@ private:
 // skipped, population deviation) or "col" (per column, missing values skipped, sample deviation).
 class StandNormcommand : public SheetEditCommand {
 public:
-    StandNormcommand(SheetCommandHost &host, const QStringList &selectedcolumn, const QStringList &ref);
+    StandNormcommand(SheetSteps &steps, const QStringList &selectedcolumn, const QStringList &ref);
     // The normalised columns of `columns` (float64). ValueError for a method and scope outside
     // the table, TypeError for a column that is not numeric.
     static std::vector<Column> getvalue(const std::vector<Column> &columns, const QString &method,
@@ -357,7 +356,7 @@ private:
 
 class Exprformcommand : public AddedSheetCommand {
 public:
-    Exprformcommand(SheetCommandHost &host, const QString &exper);
+    Exprformcommand(SheetSteps &steps, const QString &exper);
     const std::optional<QString> &newsheet() const { return newsheetname(); }
 
 private:
@@ -369,7 +368,7 @@ private:
 // pivotinfo: {values, index, columns (lists of column names), aggfunc}, all four required.
 class Pivotcommand : public AddedSheetCommand {
 public:
-    explicit Pivotcommand(SheetCommandHost &host, std::optional<Dict> pivotinfo = std::nullopt);
+    explicit Pivotcommand(SheetSteps &steps, std::optional<Dict> pivotinfo = std::nullopt);
 
 private:
     bool run(AddedSheet &added) override;
@@ -379,7 +378,7 @@ private:
 
 class ValueCountcommand : public AddedSheetCommand {
 public:
-    ValueCountcommand(SheetCommandHost &host, qsizetype columnindex);
+    ValueCountcommand(SheetSteps &steps, qsizetype columnindex);
 
 private:
     bool run(AddedSheet &added) override;
@@ -390,7 +389,7 @@ private:
 // unpivotinfo: id_vars, value_vars, var_name, value_name, col_level, ignore_index (all optional).
 class UnPivotcommand : public AddedSheetCommand {
 public:
-    explicit UnPivotcommand(SheetCommandHost &host, std::optional<Dict> unpivotinfo = std::nullopt);
+    explicit UnPivotcommand(SheetSteps &steps, std::optional<Dict> unpivotinfo = std::nullopt);
 
 private:
     bool run(AddedSheet &added) override;
@@ -400,7 +399,7 @@ private:
 
 class TimeSumcommand : public AddedSheetCommand {
 public:
-    TimeSumcommand(SheetCommandHost &host, double value);
+    TimeSumcommand(SheetSteps &steps, double value);
 
 private:
     bool run(AddedSheet &added) override;
@@ -411,7 +410,7 @@ private:
 class Transcopecommand : public SheetEditCommand {
 public:
     static constexpr qsizetype kMaxColumns = 16384;
-    explicit Transcopecommand(SheetCommandHost &host);
+    explicit Transcopecommand(SheetSteps &steps);
 
 private:
     bool run(SheetRecord &record) override;
@@ -422,7 +421,7 @@ private:
 
 class AddDataSheet : public AddedSheetCommand {
 public:
-    AddDataSheet(SheetCommandHost &host, SheetData data, HeaderData htinfo = {});
+    AddDataSheet(SheetSteps &steps, SheetData data, HeaderData htinfo = {});
 
 private:
     bool run(AddedSheet &added) override;
@@ -434,10 +433,10 @@ private:
 // until written), so the giver's sheet never becomes the workbook's.
 class Addsheetwithallinfocommand : public AddedSheetCommand {
 public:
-    Addsheetwithallinfocommand(SheetCommandHost &host, std::optional<QString> newsheetname, const Sheetgrid &newItem);
+    Addsheetwithallinfocommand(SheetSteps &steps, std::optional<QString> newsheetname, const Sheetgrid &newItem);
 
 protected:
-    Addsheetwithallinfocommand(SheetCommandHost &host, const char *context, const char *text,
+    Addsheetwithallinfocommand(SheetSteps &steps, const char *context, const char *text,
                                std::optional<QString> newsheetname, const Sheetgrid &newItem);
 
 private:
@@ -448,26 +447,25 @@ private:
 
 class Addnewsheetfromclustercommand : public Addsheetwithallinfocommand {
 public:
-    Addnewsheetfromclustercommand(SheetCommandHost &host, std::optional<QString> newsheetname,
-                                  const Sheetgrid &newItem);
+    Addnewsheetfromclustercommand(SheetSteps &steps, std::optional<QString> newsheetname, const Sheetgrid &newItem);
 };
 
 // Kept for curve-fit results; the sheet window adds them with Addsheetwithallinfocommand.
 class Addcurvefitsheetcommand : public Addsheetwithallinfocommand {
 public:
-    Addcurvefitsheetcommand(SheetCommandHost &host, std::optional<QString> newsheetname, const Sheetgrid &newItem);
+    Addcurvefitsheetcommand(SheetSteps &steps, std::optional<QString> newsheetname, const Sheetgrid &newItem);
 };
 
 // A covariance or correlation sheet; the window sets the text "Covariance" or "Correlation".
 class Covcommand : public Addsheetwithallinfocommand {
 public:
-    Covcommand(SheetCommandHost &host, const Sheetgrid &newItem, std::optional<QString> newsheetname);
+    Covcommand(SheetSteps &steps, const Sheetgrid &newItem, std::optional<QString> newsheetname);
 };
 
 // Errors of the concatenation or merge are caught: flag false, nothing added.
 class Concatcommand : public AddedSheetCommand {
 public:
-    Concatcommand(SheetCommandHost &host, const Dict &parm);
+    Concatcommand(SheetSteps &steps, const Dict &parm);
 
 private:
     bool run(AddedSheet &added) override;
@@ -476,7 +474,7 @@ private:
 
 class Mergecommand : public AddedSheetCommand {
 public:
-    Mergecommand(SheetCommandHost &host, const Dict &parm);
+    Mergecommand(SheetSteps &steps, const Dict &parm);
 
 private:
     bool run(AddedSheet &added) override;

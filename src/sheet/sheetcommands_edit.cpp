@@ -44,8 +44,8 @@ qint64 CellEdit::heldBytes() const
     return m_cell ? m_cell->heldBytes() : m_header ? m_header->heldBytes() : 0;
 }
 
-Edittablevaluecommand::Edittablevaluecommand(SheetCommandHost &host, const QVariantList &valueinfo)
-    : SheetStepCommand(host, CellEdit(viewOf(host)), "Edittablevaluecommand",
+Edittablevaluecommand::Edittablevaluecommand(SheetSteps &steps, const QVariantList &valueinfo)
+    : SheetStepCommand(steps, CellEdit(viewOf(steps)), "Edittablevaluecommand",
                        QT_TRANSLATE_NOOP("Edittablevaluecommand", "Edit Cell"))
 {
     if (valueinfo.size() < 4)
@@ -59,7 +59,7 @@ Edittablevaluecommand::Edittablevaluecommand(SheetCommandHost &host, const QVari
     m_editflag = valueinfo[3].toString();
     recordSheet();
     recordBars(Bars::Both);
-    m_currentgroup = host.currentgroup();
+    m_currentgroup = steps.place.page;
 }
 
 bool Edittablevaluecommand::run(CellEdit &edit)
@@ -80,16 +80,16 @@ void Edittablevaluecommand::afterRun(bool, bool ok)
 {
     if (!ok)
         return;
-    m_host.resetview();
+    m_steps.resetview();
     // after the refresh: re-selecting put the grid back on its first page
-    m_host.setCurrentgroup(m_currentgroup);
+    m_steps.setPage(m_currentgroup);
     scroolback();
 }
 
 // --- Rows and values -----------------------------------------------------------------------------
 
-DeleteRowscommand::DeleteRowscommand(SheetCommandHost &host, const QList<qsizetype> &existrows)
-    : SheetEditCommand(host, "DeleteRowscommand", QT_TRANSLATE_NOOP("DeleteRowscommand", "Delete rows"), Bars::Both),
+DeleteRowscommand::DeleteRowscommand(SheetSteps &steps, const QList<qsizetype> &existrows)
+    : SheetEditCommand(steps, "DeleteRowscommand", QT_TRANSLATE_NOOP("DeleteRowscommand", "Delete rows"), Bars::Both),
       m_existrows(existrows)
 {
 }
@@ -103,8 +103,8 @@ bool DeleteRowscommand::run(SheetRecord &record)
     return record.record([&](Sheetgrid &s) { return s.removeRows(rows); });
 }
 
-Deletenanrowscommand::Deletenanrowscommand(SheetCommandHost &host)
-    : SheetEditCommand(host, "Deletenanrowscommand", QT_TRANSLATE_NOOP("Deletenanrowscommand", "Drop NaN rows"),
+Deletenanrowscommand::Deletenanrowscommand(SheetSteps &steps)
+    : SheetEditCommand(steps, "Deletenanrowscommand", QT_TRANSLATE_NOOP("Deletenanrowscommand", "Drop NaN rows"),
                        Bars::Both)
 {
 }
@@ -114,8 +114,8 @@ bool Deletenanrowscommand::run(SheetRecord &record)
     return record.record([](Sheetgrid &s) { return s.deletenanrows(); });
 }
 
-Seekswapformcommand::Seekswapformcommand(SheetCommandHost &host, const Dict &parm)
-    : SheetEditCommand(host, "Seekswapformcommand", QT_TRANSLATE_NOOP("Seekswapformcommand", "Find and replace"),
+Seekswapformcommand::Seekswapformcommand(SheetSteps &steps, const Dict &parm)
+    : SheetEditCommand(steps, "Seekswapformcommand", QT_TRANSLATE_NOOP("Seekswapformcommand", "Find and replace"),
                        Bars::Both),
       m_parm(parm)
 {
@@ -128,8 +128,8 @@ bool Seekswapformcommand::run(SheetRecord &record)
 
 // The sheet comes from the sheet in view, as for every other command: the sheet list's current row
 // may be none right after a reset.
-Dataevalcommand::Dataevalcommand(SheetCommandHost &host, const QString &exper)
-    : SheetEditCommand(host, "Dataevalcommand", QT_TRANSLATE_NOOP("Dataevalcommand", "Data Eval"), Bars::Both),
+Dataevalcommand::Dataevalcommand(SheetSteps &steps, const QString &exper)
+    : SheetEditCommand(steps, "Dataevalcommand", QT_TRANSLATE_NOOP("Dataevalcommand", "Data Eval"), Bars::Both),
       m_exper(exper)
 {
 }
@@ -147,8 +147,8 @@ void Dataevalcommand::afterRun(bool redo, bool ok)
 
 // --- Column snapshots ----------------------------------------------------------------------------
 
-DeleteColumnscommand::DeleteColumnscommand(SheetCommandHost &host, const QList<qsizetype> &columns)
-    : SheetEditCommand(host, "DeleteColumnscommand", QT_TRANSLATE_NOOP("DeleteColumnscommand", "Delete columns"),
+DeleteColumnscommand::DeleteColumnscommand(SheetSteps &steps, const QList<qsizetype> &columns)
+    : SheetEditCommand(steps, "DeleteColumnscommand", QT_TRANSLATE_NOOP("DeleteColumnscommand", "Delete columns"),
                        Bars::Both),
       m_columns(columns)
 {
@@ -159,9 +159,9 @@ bool DeleteColumnscommand::run(SheetRecord &record)
     return record.record([&](Sheetgrid &s) { return s.removeColumns(m_columns); });
 }
 
-Autofillcommand::Autofillcommand(SheetCommandHost &host, const QStringList &selectedcolumn,
+Autofillcommand::Autofillcommand(SheetSteps &steps, const QStringList &selectedcolumn,
                                  std::optional<std::vector<Column>> tempdata)
-    : SheetEditCommand(host, "Autofillcommand", QT_TRANSLATE_NOOP("Autofillcommand", "Auto fill"), Bars::None),
+    : SheetEditCommand(steps, "Autofillcommand", QT_TRANSLATE_NOOP("Autofillcommand", "Auto fill"), Bars::None),
       m_selectedcolumn(selectedcolumn), m_tempdata(std::move(tempdata))
 {
 }
@@ -199,8 +199,8 @@ void Autofillcommand::afterRun(bool redo, bool ok)
         SheetEditCommand::afterRun(redo, ok);
 }
 
-Retitleformcommand::Retitleformcommand(SheetCommandHost &host, const Dict &parms)
-    : SheetEditCommand(host, "Retitleformcommand", QT_TRANSLATE_NOOP("Retitleformcommand", "Rename columns"),
+Retitleformcommand::Retitleformcommand(SheetSteps &steps, const Dict &parms)
+    : SheetEditCommand(steps, "Retitleformcommand", QT_TRANSLATE_NOOP("Retitleformcommand", "Rename columns"),
                        Bars::None),
       m_parms(parms)
 {
@@ -233,8 +233,8 @@ void PasteRecord::swap()
         m_whole.swap();
 }
 
-Pastecommand::Pastecommand(SheetCommandHost &host, Frame newdf, bool combine)
-    : SheetStepCommand(host, PasteRecord(viewOf(host)), "Pastecommand", QT_TRANSLATE_NOOP("Pastecommand", "paste")),
+Pastecommand::Pastecommand(SheetSteps &steps, Frame newdf, bool combine)
+    : SheetStepCommand(steps, PasteRecord(viewOf(steps)), "Pastecommand", QT_TRANSLATE_NOOP("Pastecommand", "paste")),
       m_newdf(std::move(newdf)), m_combine(combine)
 {
     recordSheet();
@@ -265,15 +265,15 @@ void Pastecommand::beforeRun(bool)
 void Pastecommand::afterRun(bool, bool)
 {
     pageback();
-    m_host.resetview();
+    m_steps.resetview();
     scroolback();
 }
 
 // --- Columns added -------------------------------------------------------------------------------
 
-InsertColumncommand::InsertColumncommand(SheetCommandHost &host, qsizetype column, std::optional<QString> newcolname,
+InsertColumncommand::InsertColumncommand(SheetSteps &steps, qsizetype column, std::optional<QString> newcolname,
                                          std::optional<Column> data)
-    : SheetEditCommand(host, "InsertColumncommand", QT_TRANSLATE_NOOP("InsertColumncommand", "Insert columns"),
+    : SheetEditCommand(steps, "InsertColumncommand", QT_TRANSLATE_NOOP("InsertColumncommand", "Insert columns"),
                        Bars::Both),
       m_column(column), m_newcolname(std::move(newcolname)), m_data(std::move(data))
 {
@@ -290,8 +290,8 @@ bool InsertColumncommand::run(SheetRecord &record)
     });
 }
 
-SplitColumncommand::SplitColumncommand(SheetCommandHost &host, qsizetype columnindex, const QString &exper)
-    : SheetEditCommand(host, "SplitColumncommand", QT_TRANSLATE_NOOP("SplitColumncommand", "Insert columns"),
+SplitColumncommand::SplitColumncommand(SheetSteps &steps, qsizetype columnindex, const QString &exper)
+    : SheetEditCommand(steps, "SplitColumncommand", QT_TRANSLATE_NOOP("SplitColumncommand", "Insert columns"),
                        Bars::Both),
       m_columnindex(columnindex), m_expr(exper)
 {
@@ -306,8 +306,8 @@ bool SplitColumncommand::run(SheetRecord &record)
     });
 }
 
-Statehopformcommand::Statehopformcommand(SheetCommandHost &host, const QString &colnumname, QList<double> cutlist)
-    : SheetEditCommand(host, "Statehopformcommand", QT_TRANSLATE_NOOP("Statehopformcommand", "Statehopform"),
+Statehopformcommand::Statehopformcommand(SheetSteps &steps, const QString &colnumname, QList<double> cutlist)
+    : SheetEditCommand(steps, "Statehopformcommand", QT_TRANSLATE_NOOP("Statehopformcommand", "Statehopform"),
                        Bars::Both),
       m_column(colnumname), m_cutlist(std::move(cutlist))
 {
@@ -321,8 +321,8 @@ bool Statehopformcommand::run(SheetRecord &record)
     });
 }
 
-SMOLScommand::SMOLScommand(SheetCommandHost &host, const QStringList &colnumname)
-    : SheetEditCommand(host, "SMOLScommand", QT_TRANSLATE_NOOP("SMOLScommand", "OLS fit"), Bars::Both),
+SMOLScommand::SMOLScommand(SheetSteps &steps, const QStringList &colnumname)
+    : SheetEditCommand(steps, "SMOLScommand", QT_TRANSLATE_NOOP("SMOLScommand", "OLS fit"), Bars::Both),
       m_column(colnumname)
 {
 }
@@ -340,15 +340,15 @@ void SMOLScommand::afterRun(bool redo, bool ok)
 {
     // the log is not part of the history: every redo adds the summary once more
     if (redo && ok)
-        m_host.updatelog(m_summary);
+        m_steps.updatelog(m_summary);
     SheetEditCommand::afterRun(redo, ok);
 }
 
 // --- Reversible column changes -------------------------------------------------------------------
 
 // Undo gives back the row order from before the sort (the record keeps the sort's row order).
-Sortbycolumncommand::Sortbycolumncommand(SheetCommandHost &host, const QStringList &by, bool order)
-    : SheetEditCommand(host, "Sortbycolumncommand", QT_TRANSLATE_NOOP("Sortbycolumncommand", "Sort by column"),
+Sortbycolumncommand::Sortbycolumncommand(SheetSteps &steps, const QStringList &by, bool order)
+    : SheetEditCommand(steps, "Sortbycolumncommand", QT_TRANSLATE_NOOP("Sortbycolumncommand", "Sort by column"),
                        Bars::Horizontal),
       m_by(by), m_order(order)
 {
@@ -359,9 +359,8 @@ bool Sortbycolumncommand::run(SheetRecord &record)
     return record.record([&](Sheetgrid &s) { return s.sort(m_by, QList<bool>(m_by.size(), m_order)); });
 }
 
-Movecolumncommand::Movecolumncommand(SheetCommandHost &host, const QList<qsizetype> &newindex,
-                                     const QStringList &newcolndex)
-    : SheetEditCommand(host, "Movecolumncommand", QT_TRANSLATE_NOOP("Movecolumncommand", "Move columns"), Bars::Both),
+Movecolumncommand::Movecolumncommand(SheetSteps &steps, const QList<qsizetype> &newindex, const QStringList &newcolndex)
+    : SheetEditCommand(steps, "Movecolumncommand", QT_TRANSLATE_NOOP("Movecolumncommand", "Move columns"), Bars::Both),
       m_newindex(newindex), m_newcolndex(newcolndex)
 {
 }
@@ -371,8 +370,8 @@ bool Movecolumncommand::run(SheetRecord &record)
     return record.record([&](Sheetgrid &s) { return s.columndrag(m_newcolndex); });
 }
 
-Setaslabelcommand::Setaslabelcommand(SheetCommandHost &host, const QString &newlabel, const QStringList &columns)
-    : SheetEditCommand(host, "Setaslabelcommand", QT_TRANSLATE_NOOP("Setaslabelcommand", "Update Label"), Bars::Both),
+Setaslabelcommand::Setaslabelcommand(SheetSteps &steps, const QString &newlabel, const QStringList &columns)
+    : SheetEditCommand(steps, "Setaslabelcommand", QT_TRANSLATE_NOOP("Setaslabelcommand", "Update Label"), Bars::Both),
       m_newlabel(newlabel), m_colname(columns)
 {
 }
@@ -385,8 +384,8 @@ bool Setaslabelcommand::run(SheetRecord &record)
 
 // --- Types ---------------------------------------------------------------------------------------
 
-Updatetypecommand::Updatetypecommand(SheetCommandHost &host, const QVariantList &event)
-    : SheetEditCommand(host, "Updatetypecommand", QT_TRANSLATE_NOOP("Updatetypecommand", "Update Type"), Bars::Both)
+Updatetypecommand::Updatetypecommand(SheetSteps &steps, const QVariantList &event)
+    : SheetEditCommand(steps, "Updatetypecommand", QT_TRANSLATE_NOOP("Updatetypecommand", "Update Type"), Bars::Both)
 {
     if (event.size() != 3)
         throw ValueError(QStringLiteral("a type change is [position, old type, new type]"));
@@ -405,9 +404,9 @@ bool Updatetypecommand::run(SheetRecord &record)
     return record.record([&](Sheetgrid &s) { return s.updatetype(m_columnname, m_newtype); });
 }
 
-Settypeascommand::Settypeascommand(SheetCommandHost &host, const QStringList &columnname,
+Settypeascommand::Settypeascommand(SheetSteps &steps, const QStringList &columnname,
                                    const QList<qsizetype> &columnindex, const QString &newtype)
-    : SheetEditCommand(host, "Settypeascommand", QT_TRANSLATE_NOOP("Settypeascommand", "Update Type"), Bars::Both),
+    : SheetEditCommand(steps, "Settypeascommand", QT_TRANSLATE_NOOP("Settypeascommand", "Update Type"), Bars::Both),
       m_newtype(newtype), m_columnindex(columnindex), m_columnname(columnname)
 {
 }
@@ -426,8 +425,8 @@ bool Settypeascommand::run(SheetRecord &record)
 
 // --- Normalisation -------------------------------------------------------------------------------
 
-StandNormcommand::StandNormcommand(SheetCommandHost &host, const QStringList &selectedcolumn, const QStringList &ref)
-    : SheetEditCommand(host, "StandNormcommand", QT_TRANSLATE_NOOP("StandNormcommand", "Normalization"), Bars::Both),
+StandNormcommand::StandNormcommand(SheetSteps &steps, const QStringList &selectedcolumn, const QStringList &ref)
+    : SheetEditCommand(steps, "StandNormcommand", QT_TRANSLATE_NOOP("StandNormcommand", "Normalization"), Bars::Both),
       m_selectedcolumn(selectedcolumn)
 {
     if (ref.size() < 2)
@@ -550,8 +549,8 @@ bool StandNormcommand::run(SheetRecord &record)
 
 // --- Transposition -------------------------------------------------------------------------------
 
-Transcopecommand::Transcopecommand(SheetCommandHost &host)
-    : SheetEditCommand(host, "Transcopecommand", QT_TRANSLATE_NOOP("Transcopecommand", "transpose"), Bars::None)
+Transcopecommand::Transcopecommand(SheetSteps &steps)
+    : SheetEditCommand(steps, "Transcopecommand", QT_TRANSLATE_NOOP("Transcopecommand", "transpose"), Bars::None)
 {
 }
 

@@ -43,8 +43,8 @@ void checkKeywords(const Dict &d, const QStringList &allowed, const char *functi
 
 // --- AddEmptysheetcommand ------------------------------------------------------------------------
 
-AddEmptysheetcommand::AddEmptysheetcommand(SheetCommandHost &host, int cols, int rows)
-    : AddedSheetCommand(host, "AddEmptysheetcommand", QT_TRANSLATE_NOOP("AddEmptysheetcommand", "new sheet"), false),
+AddEmptysheetcommand::AddEmptysheetcommand(SheetSteps &steps, int cols, int rows)
+    : AddedSheetCommand(steps, "AddEmptysheetcommand", QT_TRANSLATE_NOOP("AddEmptysheetcommand", "new sheet"), false),
       m_cols(cols), m_rows(rows)
 {
 }
@@ -57,15 +57,15 @@ bool AddEmptysheetcommand::run(AddedSheet &added)
 void AddEmptysheetcommand::afterRun(bool redo, bool ok)
 {
     // the list's reset drops its selection, so the new row is selected after it
-    m_host.reset();
+    m_steps.reset();
     if (redo && ok)
-        m_host.setselect(workbook().datalist().size() - 1);
+        m_steps.select(workbook().datalist().size() - 1);
 }
 
 // --- copysheet -----------------------------------------------------------------------------------
 
-copysheet::copysheet(SheetCommandHost &host)
-    : AddedSheetCommand(host, "copysheet", QT_TRANSLATE_NOOP("copysheet", "copy sheet"), true)
+copysheet::copysheet(SheetSteps &steps)
+    : AddedSheetCommand(steps, "copysheet", QT_TRANSLATE_NOOP("copysheet", "copy sheet"), true)
 {
     // a redo gives the copy the name of its first run, so that later steps naming it still apply
 }
@@ -106,8 +106,8 @@ void RenamedSheet::swap()
     }
 }
 
-Updatesheetnamecommand::Updatesheetnamecommand(SheetCommandHost &host, const QString &oldname, const QString &newname)
-    : SheetStepCommand(host, RenamedSheet(workbookOf(host), oldname, newname), "Updatesheetnamecommand",
+Updatesheetnamecommand::Updatesheetnamecommand(SheetSteps &steps, const QString &oldname, const QString &newname)
+    : SheetStepCommand(steps, RenamedSheet(workbookOf(steps), oldname, newname), "Updatesheetnamecommand",
                        QT_TRANSLATE_NOOP("Updatesheetnamecommand", "sheet rename"))
 {
 }
@@ -119,13 +119,13 @@ bool Updatesheetnamecommand::run(RenamedSheet &renamed)
 
 void Updatesheetnamecommand::afterRun(bool, bool)
 {
-    m_host.reset();
+    m_steps.reset();
 }
 
 // --- Deletesheetcommand --------------------------------------------------------------------------
 
-Deletesheetcommand::Deletesheetcommand(SheetCommandHost &host, qsizetype sheetindex, const QString &sheetname)
-    : SheetStepCommand(host, WorkbookRecord(workbookOf(host)), "Deletesheetcommand",
+Deletesheetcommand::Deletesheetcommand(SheetSteps &steps, qsizetype sheetindex, const QString &sheetname)
+    : SheetStepCommand(steps, WorkbookRecord(workbookOf(steps)), "Deletesheetcommand",
                        QT_TRANSLATE_NOOP("Deletesheetcommand", "delete sheet"))
 {
     m_sheetindex = sheetindex;
@@ -142,14 +142,14 @@ void Deletesheetcommand::afterRun(bool redo, bool ok)
 {
     if (!ok)
         return;
-    m_host.reset();
-    m_host.setselect(redo ? 0 : m_sheetindex);
+    m_steps.reset();
+    m_steps.select(redo ? 0 : m_sheetindex);
 }
 
 // --- Queries and reshapes into a new sheet -------------------------------------------------------
 
-Exprformcommand::Exprformcommand(SheetCommandHost &host, const QString &exper)
-    : AddedSheetCommand(host, "Exprformcommand", QT_TRANSLATE_NOOP("Exprformcommand", "Data query"), true),
+Exprformcommand::Exprformcommand(SheetSteps &steps, const QString &exper)
+    : AddedSheetCommand(steps, "Exprformcommand", QT_TRANSLATE_NOOP("Exprformcommand", "Data query"), true),
       m_exper(exper)
 {
 }
@@ -162,11 +162,11 @@ bool Exprformcommand::run(AddedSheet &added)
 void Exprformcommand::afterRun(bool, bool ok)
 {
     if (ok)
-        m_host.reset();
+        m_steps.reset();
 }
 
-Pivotcommand::Pivotcommand(SheetCommandHost &host, std::optional<Dict> pivotinfo)
-    : AddedSheetCommand(host, "Pivotcommand", QT_TRANSLATE_NOOP("Pivotcommand", "Pivot"), true),
+Pivotcommand::Pivotcommand(SheetSteps &steps, std::optional<Dict> pivotinfo)
+    : AddedSheetCommand(steps, "Pivotcommand", QT_TRANSLATE_NOOP("Pivotcommand", "Pivot"), true),
       m_pivotinfo(std::move(pivotinfo))
 {
 }
@@ -185,13 +185,13 @@ bool Pivotcommand::run(AddedSheet &added)
 
 void Pivotcommand::afterRun(bool redo, bool ok)
 {
-    m_host.reset();
+    m_steps.reset();
     if (redo && ok)
         selectAdded();
 }
 
-ValueCountcommand::ValueCountcommand(SheetCommandHost &host, qsizetype columnindex)
-    : AddedSheetCommand(host, "ValueCountcommand", QT_TRANSLATE_NOOP("ValueCountcommand", "Value Count"), true),
+ValueCountcommand::ValueCountcommand(SheetSteps &steps, qsizetype columnindex)
+    : AddedSheetCommand(steps, "ValueCountcommand", QT_TRANSLATE_NOOP("ValueCountcommand", "Value Count"), true),
       m_columnindex(columnindex)
 {
 }
@@ -203,13 +203,13 @@ bool ValueCountcommand::run(AddedSheet &added)
 
 void ValueCountcommand::afterRun(bool redo, bool ok)
 {
-    m_host.reset();
+    m_steps.reset();
     if (redo && ok)
         selectAdded();
 }
 
-UnPivotcommand::UnPivotcommand(SheetCommandHost &host, std::optional<Dict> unpivotinfo)
-    : AddedSheetCommand(host, "UnPivotcommand", QT_TRANSLATE_NOOP("UnPivotcommand", "UnPivot"), true),
+UnPivotcommand::UnPivotcommand(SheetSteps &steps, std::optional<Dict> unpivotinfo)
+    : AddedSheetCommand(steps, "UnPivotcommand", QT_TRANSLATE_NOOP("UnPivotcommand", "UnPivot"), true),
       m_unpivotinfo(std::move(unpivotinfo))
 {
 }
@@ -229,13 +229,13 @@ bool UnPivotcommand::run(AddedSheet &added)
 
 void UnPivotcommand::afterRun(bool redo, bool ok)
 {
-    m_host.reset();
+    m_steps.reset();
     if (redo && ok)
         selectAdded();
 }
 
-TimeSumcommand::TimeSumcommand(SheetCommandHost &host, double value)
-    : AddedSheetCommand(host, "TimeSumcommand", QT_TRANSLATE_NOOP("TimeSumcommand", "timesum"), true), m_value(value)
+TimeSumcommand::TimeSumcommand(SheetSteps &steps, double value)
+    : AddedSheetCommand(steps, "TimeSumcommand", QT_TRANSLATE_NOOP("TimeSumcommand", "timesum"), true), m_value(value)
 {
 }
 
@@ -246,8 +246,8 @@ bool TimeSumcommand::run(AddedSheet &added)
 
 // --- Sheets handed in ----------------------------------------------------------------------------
 
-AddDataSheet::AddDataSheet(SheetCommandHost &host, SheetData data, HeaderData htinfo)
-    : AddedSheetCommand(host, "AddDataSheet", QT_TRANSLATE_NOOP("AddDataSheet", "add data"), false),
+AddDataSheet::AddDataSheet(SheetSteps &steps, SheetData data, HeaderData htinfo)
+    : AddedSheetCommand(steps, "AddDataSheet", QT_TRANSLATE_NOOP("AddDataSheet", "add data"), false),
       // a frame of our own: building a sheet relabels the frame it is given
       m_data(data.isFrame() ? SheetData(Frame(*data.frame())) : data), m_htinfo(std::move(htinfo))
 {
@@ -258,17 +258,17 @@ bool AddDataSheet::run(AddedSheet &added)
     return added.add([&] { return workbook().newsheetwithdata(m_data, m_htinfo, std::nullopt); });
 }
 
-Addsheetwithallinfocommand::Addsheetwithallinfocommand(SheetCommandHost &host, std::optional<QString> newsheetname,
+Addsheetwithallinfocommand::Addsheetwithallinfocommand(SheetSteps &steps, std::optional<QString> newsheetname,
                                                        const Sheetgrid &newItem)
-    : Addsheetwithallinfocommand(host, "Addsheetwithallinfocommand",
+    : Addsheetwithallinfocommand(steps, "Addsheetwithallinfocommand",
                                  QT_TRANSLATE_NOOP("Addsheetwithallinfocommand", "add sheet"), std::move(newsheetname),
                                  newItem)
 {
 }
 
-Addsheetwithallinfocommand::Addsheetwithallinfocommand(SheetCommandHost &host, const char *context, const char *text,
+Addsheetwithallinfocommand::Addsheetwithallinfocommand(SheetSteps &steps, const char *context, const char *text,
                                                        std::optional<QString> newsheetname, const Sheetgrid &newItem)
-    : AddedSheetCommand(host, context, text, false), m_proposal(std::move(newsheetname)),
+    : AddedSheetCommand(steps, context, text, false), m_proposal(std::move(newsheetname)),
       m_newItem(std::make_shared<Sheetgrid>(newItem))
 {
 }
@@ -278,25 +278,24 @@ bool Addsheetwithallinfocommand::run(AddedSheet &added)
     return added.add([&] { return workbook().addsheet(m_proposal, m_newItem); });
 }
 
-Addnewsheetfromclustercommand::Addnewsheetfromclustercommand(SheetCommandHost &host,
-                                                             std::optional<QString> newsheetname,
+Addnewsheetfromclustercommand::Addnewsheetfromclustercommand(SheetSteps &steps, std::optional<QString> newsheetname,
                                                              const Sheetgrid &newItem)
-    : Addsheetwithallinfocommand(host, "Addnewsheetfromclustercommand",
+    : Addsheetwithallinfocommand(steps, "Addnewsheetfromclustercommand",
                                  QT_TRANSLATE_NOOP("Addnewsheetfromclustercommand", "add cluster sheet"),
                                  std::move(newsheetname), newItem)
 {
 }
 
-Addcurvefitsheetcommand::Addcurvefitsheetcommand(SheetCommandHost &host, std::optional<QString> newsheetname,
+Addcurvefitsheetcommand::Addcurvefitsheetcommand(SheetSteps &steps, std::optional<QString> newsheetname,
                                                  const Sheetgrid &newItem)
-    : Addsheetwithallinfocommand(host, "Addcurvefitsheetcommand",
+    : Addsheetwithallinfocommand(steps, "Addcurvefitsheetcommand",
                                  QT_TRANSLATE_NOOP("Addcurvefitsheetcommand", "add fit sheet"), std::move(newsheetname),
                                  newItem)
 {
 }
 
-Covcommand::Covcommand(SheetCommandHost &host, const Sheetgrid &newItem, std::optional<QString> newsheetname)
-    : Addsheetwithallinfocommand(host, "Covcommand", QT_TRANSLATE_NOOP("Covcommand", "covariance"),
+Covcommand::Covcommand(SheetSteps &steps, const Sheetgrid &newItem, std::optional<QString> newsheetname)
+    : Addsheetwithallinfocommand(steps, "Covcommand", QT_TRANSLATE_NOOP("Covcommand", "covariance"),
                                  std::move(newsheetname), newItem)
 {
 }
@@ -319,8 +318,9 @@ template <typename F> bool catching(const QString &what, QString &message, F &&a
 
 }  // namespace
 
-Concatcommand::Concatcommand(SheetCommandHost &host, const Dict &parm)
-    : AddedSheetCommand(host, "Concatcommand", QT_TRANSLATE_NOOP("Concatcommand", "Concat"), false), m_contactparm(parm)
+Concatcommand::Concatcommand(SheetSteps &steps, const Dict &parm)
+    : AddedSheetCommand(steps, "Concatcommand", QT_TRANSLATE_NOOP("Concatcommand", "Concat"), false),
+      m_contactparm(parm)
 {
 }
 
@@ -331,8 +331,8 @@ bool Concatcommand::run(AddedSheet &added)
     });
 }
 
-Mergecommand::Mergecommand(SheetCommandHost &host, const Dict &parm)
-    : AddedSheetCommand(host, "Mergecommand", QT_TRANSLATE_NOOP("Mergecommand", "Merge"), false), m_mergeparm(parm)
+Mergecommand::Mergecommand(SheetSteps &steps, const Dict &parm)
+    : AddedSheetCommand(steps, "Mergecommand", QT_TRANSLATE_NOOP("Mergecommand", "Merge"), false), m_mergeparm(parm)
 {
 }
 

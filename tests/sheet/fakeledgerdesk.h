@@ -1,62 +1,84 @@
 #pragma once
-// A headless sheet window for the commands: its sheet list selects through the workbook the way
-// the window's selection slot does, its scroll bars and page are plain values, and it counts the
-// refreshes.
+// A headless view of a workbook for the sheet commands: no window, only what a sheet window
+// keeps of what the steps tell it. Its sheet-list row, page and scroll bars are plain values
+// (the page and bars are the place commands record), and it counts the refreshes.
 #include <memory>
 
 #include <QStringList>
+#include <QUndoStack>
 
 #include "base/errors.h"
 #include "core/workbook.h"
-#include "sheet/sheethost.h"
+#include "sheet/sheetsteps.h"
 
 namespace tvn::testing {
 
-class FakeLedgerdesk : public SheetCommandHost {
+class FakeLedgerdesk {
 public:
-    explicit FakeLedgerdesk(std::shared_ptr<TvnTbModel> book) : book(std::move(book)) {}
+    explicit FakeLedgerdesk(std::shared_ptr<TvnTbModel> workbook) : book(std::move(workbook))
+    {
+        QObject::connect(&steps, &SheetSteps::viewStep, [this](const SheetViewStep &step) { show(step); });
+    }
 
-    std::shared_ptr<TvnTbModel> workbook() const override { return book; }
-    void setselect(qsizetype row) override
+    // The user makes a row of the sheet list current: its sheet from the first page, bars at 0.
+    void setselect(qsizetype row)
     {
         const QStringList names = book->datalist();
         if (row < 0 || row >= names.size())
             throw IndexError(QStringLiteral("no row %1 in the sheet list").arg(row));
-        selected = row;
-        ++selects;
-        // the selection slot: the row's sheet in view, first page, both bars at 0, refreshed
         book->updateViewsheet(names[row]);
-        vertical = horizontal = 0;
-        group = 0;
-        resetview();
-    }
-    int verticalScrollValue() const override { return vertical; }
-    void setVerticalScrollValue(int value) override { vertical = value; }
-    int horizontalScrollValue() const override { return horizontal; }
-    void setHorizontalScrollValue(int value) override { horizontal = value; }
-    int currentgroup() const override { return group; }
-    void setCurrentgroup(int page) override { group = page; }
-    void reset() override
-    {
-        ++resets;
-        selected = -1;  // a model reset drops the list's selection
-    }
-    void resetview() override { ++resetviews; }
-    void updatelog(const std::optional<QString> &log, const std::optional<QString> &info) override
-    {
-        if (info)
-            book->appendlog(*info);
-        if (log) {
-            book->appendlog(*log);
-            logs << *log;
-        }
+        showRow(row);
     }
 
     std::shared_ptr<TvnTbModel> book;
-    int vertical = 0, horizontal = 0, group = 0;
+    QUndoStack ownStack;
+    SheetSteps steps{book, ownStack};
+    int &vertical = steps.place.vertical;
+    int &horizontal = steps.place.horizontal;
+    int &group = steps.place.page;
     qsizetype selected = -1;
     int selects = 0, resets = 0, resetviews = 0;
     QStringList logs;
+
+private:
+    qsizetype m_logShown = book->tvnlog.size();
+    void showRow(qsizetype row)
+    {
+        selected = row;
+        ++selects;
+        vertical = horizontal = 0;
+        group = 0;
+        ++resetviews;
+    }
+    void show(const SheetViewStep &step)
+    {
+        switch (step.kind) {
+        case SheetViewStep::Kind::Select:
+            showRow(step.row);
+            break;
+        case SheetViewStep::Kind::Reset:
+            ++resets;
+            selected = -1;  // a model reset drops the list's selection
+            break;
+        case SheetViewStep::Kind::ResetView:
+            ++resetviews;
+            break;
+        case SheetViewStep::Kind::Page:
+            group = step.page;
+            break;
+        case SheetViewStep::Kind::Bars:
+            if (step.vertical)
+                vertical = *step.vertical;
+            if (step.horizontal)
+                horizontal = *step.horizontal;
+            break;
+        case SheetViewStep::Kind::ShowLog:
+            // what the step added to the log since it was last shown
+            logs << book->tvnlog.mid(m_logShown);
+            m_logShown = book->tvnlog.size();
+            break;
+        }
+    }
 };
 
 }  // namespace tvn::testing

@@ -123,7 +123,7 @@ using Check = std::function<void(const TvnTbModel &, const SheetCommand &)>;
 
 template <typename C, typename... Args> Make make(Args... args)
 {
-    return [=](FakeLedgerdesk &host) { return std::make_unique<C>(host, args...); };
+    return [=](FakeLedgerdesk &host) { return std::make_unique<C>(host.steps, args...); };
 }
 
 const Sheetgrid &view(const TvnTbModel &book)
@@ -283,7 +283,7 @@ TEST(SheetCommands, RedoUndoRedoOfEveryCommand)
                 {"insert into a sheet without columns", "S1",
                  [](FakeLedgerdesk &h) {
                      h.book->addnewsheet(QStringLiteral("E"), 0, 3);
-                     return std::make_unique<InsertColumncommand>(h, qsizetype(0));
+                     return std::make_unique<InsertColumncommand>(h.steps, qsizetype(0));
                  },
                  [](const TvnTbModel &b, const SheetCommand &) { EXPECT_EQ(view(b).colcount(), 1); }},
                 {"insert a column of values", "S2",
@@ -455,7 +455,7 @@ TEST(SheetCommands, FailuresLeaveNoStepAndNoChange)
          [&](FakeLedgerdesk &h) {
              h.book->addsheet(QStringLiteral("result"), resultSheet());
              h.book->updateViewsheet("S1");
-             return std::make_unique<Updatesheetnamecommand>(h, QString("result"), QString("mine"));
+             return std::make_unique<Updatesheetnamecommand>(h.steps, QString("result"), QString("mine"));
          }},
         {"rename onto a taken name", "S1", make<Updatesheetnamecommand>(QString("S1"), QString("S2"))},
         {"query that does not parse", "S2", make<Exprformcommand>(QString("A >"))},
@@ -506,7 +506,7 @@ TEST(SheetCommands, FailuresLeaveNoStepAndNoChange)
              h.book->addsheet(QStringLiteral("long"), std::make_shared<Sheetgrid>(SheetData(
                                                           Frame({Column::full(Transcopecommand::kMaxColumns + 1, 1.0)},
                                                                 QVariantList{"v"}))));
-             return std::make_unique<Transcopecommand>(h);
+             return std::make_unique<Transcopecommand>(h.steps);
          }},
     };
     for (const Case &c : cases) {
@@ -516,8 +516,8 @@ TEST(SheetCommands, FailuresLeaveNoStepAndNoChange)
         stack.setUndoLimit(10);
         // a done step and an undone one: a failure must keep both, the redo history included
         host.book->updateViewsheet("Ev");
-        pushCommand(stack, std::make_unique<InsertColumncommand>(host, qsizetype(0)));
-        pushCommand(stack, std::make_unique<InsertColumncommand>(host, qsizetype(0)));
+        pushCommand(stack, std::make_unique<InsertColumncommand>(host.steps, qsizetype(0)));
+        pushCommand(stack, std::make_unique<InsertColumncommand>(host.steps, qsizetype(0)));
         stack.undo();
         host.book->updateViewsheet(c.sheet);
         auto command = c.make(host);
@@ -537,8 +537,8 @@ TEST(SheetCommands, FailedStepPushedDirectlyLeavesTheStack)
 {
     FakeLedgerdesk host(fixture());
     QUndoStack stack;
-    stack.push(new DeleteRowscommand(host, {0}));
-    stack.push(new Exprformcommand(host, "A >"));  // obsolete after its redo: the stack drops it
+    stack.push(new DeleteRowscommand(host.steps, {0}));
+    stack.push(new Exprformcommand(host.steps, "A >"));  // obsolete after its redo: the stack drops it
     EXPECT_EQ(stack.count(), 1);
     EXPECT_EQ(stack.undoText(), "Delete rows");
     stack.undo();
@@ -546,8 +546,8 @@ TEST(SheetCommands, FailedStepPushedDirectlyLeavesTheStack)
 
     // the reason of a failure the operation names itself reaches the window
     QString message;
-    EXPECT_FALSE(
-        pushCommand(stack, std::make_unique<Concatcommand>(host, Dict{{"sheetlist", QVariantList{"nope"}}}), &message));
+    EXPECT_FALSE(pushCommand(
+        stack, std::make_unique<Concatcommand>(host.steps, Dict{{"sheetlist", QVariantList{"nope"}}}), &message));
     EXPECT_FALSE(message.isEmpty());
 }
 
@@ -558,8 +558,8 @@ TEST(SheetCommands, ReselectsItsSheetAndPutsBackPageAndBars)
     host.group = 3;
     host.vertical = 120;
     host.horizontal = 30;
-    ASSERT_TRUE(pushCommand(
-        stack, std::make_unique<Edittablevaluecommand>(host, QVariantList{2.5, 5.0, QVariantList{0, 0}, "data"})));
+    ASSERT_TRUE(pushCommand(stack, std::make_unique<Edittablevaluecommand>(
+                                       host.steps, QVariantList{2.5, 5.0, QVariantList{0, 0}, "data"})));
     EXPECT_EQ(std::make_tuple(host.group, host.vertical, host.horizontal), std::make_tuple(3, 120, 30));
     host.setselect(1);  // the user looks at another sheet
     stack.undo();
@@ -574,7 +574,7 @@ TEST(SheetCommands, ReselectsItsSheetAndPutsBackPageAndBars)
     // a sort puts back the horizontal bar only
     host.vertical = 80;
     host.horizontal = 40;
-    ASSERT_TRUE(pushCommand(stack, std::make_unique<Sortbycolumncommand>(host, QStringList{"B"}, true)));
+    ASSERT_TRUE(pushCommand(stack, std::make_unique<Sortbycolumncommand>(host.steps, QStringList{"B"}, true)));
     EXPECT_EQ(std::make_pair(host.vertical, host.horizontal), std::make_pair(0, 40));
     host.setselect(1);
     stack.undo();
@@ -587,7 +587,7 @@ TEST(SheetCommands, SheetListCommandsSelectAndName)
     FakeLedgerdesk host(fixture());
     QUndoStack stack;
     // a new sheet is selected after the list's reset, and comes back under its name
-    ASSERT_TRUE(pushCommand(stack, std::make_unique<AddEmptysheetcommand>(host)));
+    ASSERT_TRUE(pushCommand(stack, std::make_unique<AddEmptysheetcommand>(host.steps)));
     EXPECT_EQ(host.selected, 3);
     stack.undo();
     EXPECT_EQ(host.book->currentdataindex(), "S1");
@@ -596,7 +596,7 @@ TEST(SheetCommands, SheetListCommandsSelectAndName)
 
     // a redo of a copy gives it the name of its first run
     host.setselect(1);
-    ASSERT_TRUE(pushCommand(stack, std::make_unique<copysheet>(host)));
+    ASSERT_TRUE(pushCommand(stack, std::make_unique<copysheet>(host.steps)));
     EXPECT_EQ(host.book->datalist().last(), "Sheet2");
     stack.undo();
     stack.redo();
@@ -607,8 +607,8 @@ TEST(SheetCommands, SheetListCommandsSelectAndName)
 
     // a deleted sheet comes back at its row and is selected; its later steps still apply
     host.setselect(1);
-    ASSERT_TRUE(pushCommand(stack, std::make_unique<DeleteRowscommand>(host, QList<qsizetype>{0})));
-    ASSERT_TRUE(pushCommand(stack, std::make_unique<Deletesheetcommand>(host, 1, "S2")));
+    ASSERT_TRUE(pushCommand(stack, std::make_unique<DeleteRowscommand>(host.steps, QList<qsizetype>{0})));
+    ASSERT_TRUE(pushCommand(stack, std::make_unique<Deletesheetcommand>(host.steps, 1, "S2")));
     EXPECT_EQ(host.book->currentdataindex(), "S1");
     EXPECT_EQ(host.selected, 0);
     stack.undo();
@@ -637,20 +637,20 @@ TEST(SheetCommands, UndoAllRedoAllGivesTheSameSheetNames)
             const int row = int(random() % unsigned(list.size()));
             switch (random() % 4) {
             case 0:
-                ASSERT_TRUE(pushCommand(stack, std::make_unique<AddEmptysheetcommand>(host)));
+                ASSERT_TRUE(pushCommand(stack, std::make_unique<AddEmptysheetcommand>(host.steps)));
                 break;
             case 1:
                 host.setselect(row);
-                ASSERT_TRUE(pushCommand(stack, std::make_unique<copysheet>(host)));
+                ASSERT_TRUE(pushCommand(stack, std::make_unique<copysheet>(host.steps)));
                 break;
             case 2:
                 if (list.size() > 1) {
-                    ASSERT_TRUE(pushCommand(stack, std::make_unique<Deletesheetcommand>(host, row, list[row])));
+                    ASSERT_TRUE(pushCommand(stack, std::make_unique<Deletesheetcommand>(host.steps, row, list[row])));
                 }
                 break;
             default:
-                ASSERT_TRUE(pushCommand(
-                    stack, std::make_unique<Updatesheetnamecommand>(host, list[row], QStringLiteral("R%1").arg(step))));
+                ASSERT_TRUE(pushCommand(stack, std::make_unique<Updatesheetnamecommand>(
+                                                   host.steps, list[row], QStringLiteral("R%1").arg(step))));
             }
         }
         const QStringList after = host.book->datalist();
@@ -665,13 +665,43 @@ TEST(SheetCommands, UndoAllRedoAllGivesTheSameSheetNames)
     }
 }
 
+// The commands need a workbook and a stack, nothing that shows them: with no view listening,
+// steps of cells, columns and the sheet list undo to the workbook as it was and redo to the
+// workbook as they left it, and a refused step leaves no trace.
+TEST(SheetCommands, RunOnAWorkbookWithNoView)
+{
+    auto book = fixture();
+    QUndoStack stack;
+    SheetSteps steps(book, stack);
+    const Picture start = picture(*book);
+    ASSERT_TRUE(
+        steps.push(std::make_unique<Edittablevaluecommand>(steps, QVariantList{2.5, 9.0, QVariantList{0, 0}, "data"})));
+    ASSERT_TRUE(steps.push(std::make_unique<InsertColumncommand>(steps, qsizetype(1))));
+    ASSERT_TRUE(steps.push(std::make_unique<copysheet>(steps)));
+    ASSERT_TRUE(steps.push(std::make_unique<Deletesheetcommand>(steps, 1, QStringLiteral("S2"))));
+    ASSERT_TRUE(steps.push(std::make_unique<AddEmptysheetcommand>(steps)));
+    EXPECT_FALSE(steps.push(std::make_unique<Exprformcommand>(steps, QStringLiteral("A >"))));
+    EXPECT_EQ(stack.count(), 5);
+    const Picture end = picture(*book);
+    EXPECT_EQ(end.names, (QStringList{"S1", "Ev", "Sheet1", "Sheet2"}));
+    EXPECT_EQ(book->at("S1")->colcount(), 7);
+    for (int round = 0; round < 2; ++round) {
+        while (stack.canUndo())
+            stack.undo();
+        expectSame(*book, start);
+        while (stack.canRedo())
+            stack.redo();
+        expectSame(*book, end);
+    }
+}
+
 TEST(SheetCommands, UndoLimitOfTheWindow)
 {
     FakeLedgerdesk host(fixture());
     QUndoStack stack;
     stack.setUndoLimit(10);
     for (int i = 0; i < 11; ++i)
-        ASSERT_TRUE(pushCommand(stack, std::make_unique<InsertColumncommand>(host, qsizetype(0))));
+        ASSERT_TRUE(pushCommand(stack, std::make_unique<InsertColumncommand>(host.steps, qsizetype(0))));
     EXPECT_EQ(stack.count(), 10);
     for (int i = 0; i < 10; ++i)
         stack.undo();
@@ -680,7 +710,7 @@ TEST(SheetCommands, UndoLimitOfTheWindow)
     for (int i = 0; i < 3; ++i)
         stack.redo();
     stack.undo();
-    ASSERT_TRUE(pushCommand(stack, std::make_unique<DeleteRowscommand>(host, QList<qsizetype>{0})));
+    ASSERT_TRUE(pushCommand(stack, std::make_unique<DeleteRowscommand>(host.steps, QList<qsizetype>{0})));
     EXPECT_FALSE(stack.canRedo());
 }
 
@@ -689,7 +719,7 @@ TEST(SheetCommands, RepeatedRedosKeepTheirParameters)
     FakeLedgerdesk host(fixture());
     QUndoStack stack;
     host.setselect(1);
-    ASSERT_TRUE(pushCommand(stack, std::make_unique<SMOLScommand>(host, QStringList{"A", "B"})));
+    ASSERT_TRUE(pushCommand(stack, std::make_unique<SMOLScommand>(host.steps, QStringList{"A", "B"})));
     for (int i = 0; i < 2; ++i) {
         stack.undo();
         EXPECT_EQ(host.book->viewdf().colcount(), 3);
@@ -700,7 +730,7 @@ TEST(SheetCommands, RepeatedRedosKeepTheirParameters)
     EXPECT_TRUE(host.logs.first().contains("<table")) << qPrintable(host.logs.first());
 
     host.setselect(0);
-    ASSERT_TRUE(pushCommand(stack, std::make_unique<Statehopformcommand>(host, "B", QList<double>{2, 5})));
+    ASSERT_TRUE(pushCommand(stack, std::make_unique<Statehopformcommand>(host.steps, "B", QList<double>{2, 5})));
     const QVariantList bins = host.book->viewdf().data().column(6).toList();
     EXPECT_EQ(bins, (QVariantList{1, 0, 0, 2, 1, 1}));
     for (int i = 0; i < 3; ++i) {

@@ -51,45 +51,46 @@ TEST(SheetCommandsBig, StepsHoldWhatTheyReplaced)
     const std::vector<Case> cases = {
         {"cell edit",
          [&] {
-             return std::make_unique<Edittablevaluecommand>(host, QVariantList{7.0, 2.0, QVariantList{7, 0}, "data"});
+             return std::make_unique<Edittablevaluecommand>(host.steps,
+                                                            QVariantList{7.0, 2.0, QVariantList{7, 0}, "data"});
          },
          64, [&] { EXPECT_TRUE(shares(1, b)); }},
         {"row deletion",
          [&] {
-             return std::make_unique<DeleteRowscommand>(host, QList<qsizetype>{5, kRows - 1});
+             return std::make_unique<DeleteRowscommand>(host.steps, QList<qsizetype>{5, kRows - 1});
          },
          256, [] {}},
-        {"column insert", [&] { return std::make_unique<InsertColumncommand>(host, qsizetype(1)); }, kHeader,
+        {"column insert", [&] { return std::make_unique<InsertColumncommand>(host.steps, qsizetype(1)); }, kHeader,
          [&] {
              EXPECT_TRUE(shares(0, a));
              EXPECT_TRUE(shares(2, b));
          }},
-        {"column deletion", [&] { return std::make_unique<DeleteColumnscommand>(host, QList<qsizetype>{0}); },
+        {"column deletion", [&] { return std::make_unique<DeleteColumnscommand>(host.steps, QList<qsizetype>{0}); },
          kColumnBytes + kHeader, [&] { EXPECT_TRUE(shares(0, b)); }},
         {"column move",
          [&] {
-             return std::make_unique<Movecolumncommand>(host, QList<qsizetype>{1, 0}, QStringList{"B", "A"});
+             return std::make_unique<Movecolumncommand>(host.steps, QList<qsizetype>{1, 0}, QStringList{"B", "A"});
          },
          kHeader,
          [&] {
              EXPECT_TRUE(shares(0, b));
              EXPECT_TRUE(shares(1, a));
          }},
-        {"label", [&] { return std::make_unique<Setaslabelcommand>(host, QString("Y"), QStringList{"B"}); }, kHeader,
-         [&] { EXPECT_TRUE(shares(0, a) && shares(1, b)); }},
+        {"label", [&] { return std::make_unique<Setaslabelcommand>(host.steps, QString("Y"), QStringList{"B"}); },
+         kHeader, [&] { EXPECT_TRUE(shares(0, a) && shares(1, b)); }},
         {"paste: the old cells of the block",
          [&] {
-             return std::make_unique<Pastecommand>(host,
+             return std::make_unique<Pastecommand>(host.steps,
                                                    Frame({Column::full(1000, 0.5), Column::full(1000, 0.25)},
                                                          QVariantList{"A", "B"}, Index::range(5000, 6000)),
                                                    false);
          },
          2 * 8 * 1000 + 8 * 1000, [] {}},
         {"sort: the row order only",
-         [&] { return std::make_unique<Sortbycolumncommand>(host, QStringList{"B"}, true); }, 4 * kRows, [] {}},
+         [&] { return std::make_unique<Sortbycolumncommand>(host.steps, QStringList{"B"}, true); }, 4 * kRows, [] {}},
         {"normalisation: the replaced column",
          [&] {
-             return std::make_unique<StandNormcommand>(host, QStringList{"A"}, QStringList{"Sigmoid", "all"});
+             return std::make_unique<StandNormcommand>(host.steps, QStringList{"A"}, QStringList{"Sigmoid", "all"});
          },
          kColumnBytes, [&] { EXPECT_TRUE(shares(1, b)); }},
     };
@@ -126,7 +127,7 @@ TEST(SheetCommandsBig, SheetStepsMoveSheetsWithoutCopies)
     QUndoStack stack;
 
     // a copy shares every column with its source until one of them is written
-    ASSERT_TRUE(pushCommand(stack, std::make_unique<copysheet>(host)));
+    ASSERT_TRUE(pushCommand(stack, std::make_unique<copysheet>(host.steps)));
     const std::shared_ptr<Sheetgrid> copy = host.book->viewdfPtr();
     ASSERT_NE(copy, big);
     EXPECT_TRUE(copy->data().column(0).sharesStorageWith(big->data().column(0)));
@@ -134,7 +135,7 @@ TEST(SheetCommandsBig, SheetStepsMoveSheetsWithoutCopies)
     stack.undo();
 
     // a deleted sheet lives on in its command and comes back as the same object
-    auto deletion = std::make_unique<Deletesheetcommand>(host, 0, "Big");
+    auto deletion = std::make_unique<Deletesheetcommand>(host.steps, 0, "Big");
     const SheetCommand *raw = deletion.get();
     ASSERT_TRUE(pushCommand(stack, std::move(deletion)));
     // the sheet itself, which nothing else holds now
@@ -146,6 +147,6 @@ TEST(SheetCommandsBig, SheetStepsMoveSheetsWithoutCopies)
 
     // a transpose of 10^7 rows would make 10^7 columns: refused before anything is allocated
     host.setselect(0);
-    EXPECT_FALSE(pushCommand(stack, std::make_unique<Transcopecommand>(host)));
+    EXPECT_FALSE(pushCommand(stack, std::make_unique<Transcopecommand>(host.steps)));
     EXPECT_EQ(big->colcount(), 2);
 }
