@@ -49,7 +49,14 @@ int tvn::shell::mplinit(const QString &appFolder)
     return added;
 }
 
-Tarvena::Tarvena() : Shellframe(&staticMetaObject)
+Tarvena::Tarvena()
+    : Shellframe(&staticMetaObject), m_projects(std::make_unique<ProjectController>(*this)),
+      m_transfers(std::make_unique<TransferController>(*this)),
+      m_itemWindows(std::make_unique<ItemWindowController>(*this)),
+      m_figures(std::make_unique<FigureController>(*this)), m_analysis(std::make_unique<AnalysisController>(*this)),
+      m_console(std::make_unique<ConsoleController>(*this)), project(m_projects->project),
+      imports(m_transfers->imports), exports(m_transfers->exports), windows(m_itemWindows->windows),
+      fitobj(m_analysis->fitobj), clusterobj(m_analysis->clusterobj)
 {
     version = programVersion();
     lang = QStringLiteral("eng");
@@ -91,7 +98,7 @@ Tarvena::Tarvena() : Shellframe(&staticMetaObject)
     });
     update_theme_event();
     updatewindowTitle();
-    selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Table"));
+    m_projects->selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Table"));
     connect(projecttree, &Projecttree::projectchanged, this, &Tarvena::updatemem);
     connect(projecttree, &Projecttree::projectchanged, this, [this] { updatesavestatus(); });
     _haswarninged = false;
@@ -106,20 +113,7 @@ Tarvena::~Tarvena()
 
 void Tarvena::setWindowKinds(WindowKinds kinds)
 {
-    windows.sheet = std::move(kinds.sheet);
-    windows.recording = std::move(kinds.recording);
-    windows.camera = std::move(kinds.camera);
-    windows.figattrsnew = std::move(kinds.figattrsnew);
-    windows.visual2D = std::move(kinds.visual2D);
-    windows.toolbox = std::move(kinds.toolbox);
-    windows.signalview = std::move(kinds.signalview);
-    windows.referenceSheet = std::move(kinds.referenceSheet);
-    windows.plot = std::move(kinds.plot);
-    exports.figureExport = std::move(kinds.figureExport);
-    windows.curvefit = std::move(kinds.curvefit);
-    windows.addFitSheet = std::move(kinds.addFitSheet);
-    windows.cluster = std::move(kinds.cluster);
-    windows.addClusterSheet = std::move(kinds.addClusterSheet);
+    static_cast<WindowKinds &>(windows) = std::move(kinds);
 }
 
 void Tarvena::showErrorReport(const ErrorReport &report)
@@ -296,7 +290,7 @@ void Tarvena::closeEvent(QCloseEvent *event)
 {
     writeini();
     // an untitled project without items loses nothing, so nothing is asked
-    if (project.unsaved && !untouched()) {
+    if (project.unsaved && !m_projects->untouched()) {
         const int answer = dialogs().information(this, translate("Tarvena", "Close"),
                                                  translate("Tarvena", "Please confirm the file have saved!"),
                                                  QMessageBox::Ok | QMessageBox::No);
@@ -308,25 +302,21 @@ void Tarvena::closeEvent(QCloseEvent *event)
     timer.stop();
     // Background work stops with the window; the toolboxes are windows of their own and go too.
     delete init_thread;
-    const QList<ToolboxWindow *> boxes = windows.nptbContain.values();
-    windows.nptbContain.clear();
-    for (ToolboxWindow *box : boxes)
-        box->widget()->close();
+    m_itemWindows->closeToolboxes();
     event->accept();
 }
 
-bool Tarvena::untouched() const
-{
-    if (project.isnamed)
-        return false;
-    for (const auto &[folder, kinds] : projecttree->project)
-        for (const auto &[kind, items] : kinds)
-            if (!items.isEmpty())
-                return false;
-    return true;
-}
-
 // ---- context menus ----
+
+Tarvena::CurrentItem Tarvena::currentSelectedItem() const
+{
+    const int row = tableWidget_PE->currentRow();
+    const TreeSelection node = getcurrentTreeSelected();
+    CurrentItem item{node.rootitem, node.childitem, -1};
+    if (row != -1 && row < projecttree->viewitem.size())
+        item.itemname = projecttree->viewitem.at(row).at(0).toString();
+    return item;
+}
 
 TVNMenu *Tarvena::buildTreeMenu()
 {
@@ -404,115 +394,4 @@ TVNMenu *Tarvena::buildTableMenu()
 void Tarvena::tabletreeMenu(const QPoint &)
 {
     buildTableMenu()->exec(QCursor::pos());
-}
-
-// ---- entrances this build does not have ----
-
-// The plot actions check their source window first. The two kinds without a chart class are
-// turned off in the menus (`drawsNoChart`); any other kind this build cannot draw answers
-// "Unsupported Fig!".
-namespace {
-QString activeKind(QMdiArea *area)
-{
-    QMdiSubWindow *sub = area->activeSubWindow();
-    return sub && sub->widget() ? sub->widget()->property("widgettype").toString() : QString();
-}
-}  // namespace
-
-void Tarvena::unsupportedFig()
-{
-    qCCritical(lcWorkbench) << "Unsupported Fig!";
-    dialogs().information(this, translate("Tarvena", "Alert"), QStringLiteral("Unsupported Fig!"), QMessageBox::Ok);
-}
-
-void Tarvena::allchartlauncher()
-{
-    launchChart(QStringLiteral("2D"), QStringLiteral("Table"), QStringLiteral("2D"), true, true);
-}
-void Tarvena::freqchartlauncher()
-{
-    launchChart(QStringLiteral("2D"), QStringLiteral("RawDataFigure"), QStringLiteral("2D"), false, false);
-}
-void Tarvena::all3dchartlauncher()
-{
-    launchChart(QStringLiteral("3D"), QStringLiteral("Table"), QStringLiteral("3D"), true, false);
-}
-
-void Tarvena::launchChart(const QString &table, const QString &sourceKind, const QString &figDM, bool showDataFailure,
-                          bool needsWindow)
-{
-    const QString action = sender() ? sender()->objectName() : QString();
-    const bool custom = action == QLatin1String("actioncustomplot") && table == QLatin1String("2D");
-    const auto noWindow = [&] {
-        if (needsWindow)
-            dialogs().information(this, translate("Tarvena", "Error"),
-                                  translate("Tarvena", "Open the sheet window of the data to plot first."),
-                                  QMessageBox::Ok);
-    };
-    const PlotEntrance &entrance = windows.plot;
-    // a build without chart kinds has no rows: it still checks the source, then says it cannot draw
-    const bool wired = entrance.row && entrance.data && entrance.draw;
-    std::optional<PlotRow> row;
-    if (wired && !(row = entrance.row(table, action)))
-        return;
-    Dict info;
-    std::any data;
-    ItemAddress source;
-    if (custom) {
-        const TreeSelection selected = getcurrentTreeSelected();
-        info.insert(QStringLiteral("rootitem"), selected.rootitem.isEmpty() ? QVariant() : QVariant(selected.rootitem));
-    } else {
-        QMdiSubWindow *sub = mdiMain->activeSubWindow();
-        if (!sub)
-            return noWindow();
-        if (activeKind(mdiMain) != sourceKind)
-            return;
-        if (!wired)
-            return unsupportedFig();
-        source = itemShownIn(sub).first;
-        info.insert(QStringLiteral("rootitem"), source.rootitem);
-        info.insert(QStringLiteral("itemname"), source.itemname);
-        try {
-            data = entrance.data(*row, sub->widget());
-        } catch (const std::exception &e) {
-            qCWarning(lcWorkbench).noquote() << row->figtype << "data not read:" << e.what();
-            if (showDataFailure)
-                dialogs().information(this, translate("Tarvena", "Error"), errorMessage(e), QMessageBox::Ok);
-            return;
-        }
-    }
-    if (!wired)
-        return unsupportedFig();
-    info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
-    PlotDrawn drawn;
-    try {
-        drawn = entrance.draw(*row, info, data);
-    } catch (const std::exception &e) {
-        // a kind whose chart cannot even be built ends without a chart, as its action has none
-        qCWarning(lcWorkbench).noquote() << row->figtype << "not built:" << e.what();
-        return;
-    }
-    if (!drawn.chart) {
-        if (drawn.failure) {
-            qCCritical(lcWorkbench) << "Unsupported Fig!";
-            dialogs().information(this, translate("Tarvena", "Alert"), *drawn.failure, QMessageBox::Ok);
-        }
-        return;
-    }
-    ChartWindow *chart = drawn.chart;
-    const QString title = chart->figureWidget()->windowTitle();
-    chart->info.insert(QStringLiteral("itemname"), title);
-    if (!custom && !source.rootitem.isEmpty()) {
-        // Filed beside its data, in the folder of the window it was drawn from, whichever folder
-        // the tree shows; a custom layout, drawn from no window, goes into the selected folder.
-        const QString folder = resultFolder(source.rootitem);
-        if (projecttree->currentRoot() != folder)
-            selectTreeNode(folder, source.childitem);
-        if (projecttree->currentRoot() != folder)
-            projecttree->updateviewfolder(folder, QStringLiteral("Figure"));
-    }
-    adoptChart(chart, title, figDM);
-    // the model files the item in its current folder; closing the chart removes it from there
-    chart->info.insert(QStringLiteral("rootitem"), projecttree->currentRoot().value_or(QString()));
-    chart->info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
 }

@@ -3,21 +3,22 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 
+#include "shell/analysiscontroller.h"
 #include "shell/workbench.h"
 
 using namespace tvn;
 using namespace tvn::shell;
 
-void Tarvena::cluster()
+void AnalysisController::cluster()
 {
-    if (!windows.cluster) {
-        notAvailable(translate("Tarvena", "Clustering"));
+    if (!w.windows.cluster) {
+        w.notAvailable(w.translate("Tarvena", "Clustering"));
         return;
     }
-    QMdiSubWindow *sub = mdiMain->activeSubWindow();
+    QMdiSubWindow *sub = w.mdiMain->activeSubWindow();
     if (!sub || !sub->widget())
         return;
-    const auto [address, item] = itemShownIn(sub);
+    const auto [address, item] = w.itemShownIn(sub);
     // only a sheet window is clustered; any other window opens nothing
     const auto workbook = item.workbook();
     if (!workbook || !workbook->hasCurrentdataindex())
@@ -29,9 +30,9 @@ void Tarvena::cluster()
                     {QStringLiteral("sheetname"), sheetname}};
     ClusterTool *tool = nullptr;
     try {
-        tool = windows.cluster(this, workbook->at(sheetname), info);
+        tool = w.windows.cluster(&w, workbook->at(sheetname), info);
     } catch (const Error &e) {
-        dialogs().warning(this, translate("Tarvena", "Clustering"), e.message(), QMessageBox::Ok);
+        w.dialogs().warning(&w, w.translate("Tarvena", "Clustering"), e.message(), QMessageBox::Ok);
         return;
     }
     if (!tool)
@@ -41,16 +42,16 @@ void Tarvena::cluster()
     tool->widget()->show();
 }
 
-void Tarvena::clusterapply(const ClusterResult &result)
+void AnalysisController::clusterapply(const ClusterResult &result)
 {
     const ItemAddress address{result.info.value(QStringLiteral("rootitem")).toString(),
                               result.info.value(QStringLiteral("childitem")).toString(),
                               result.info.value(QStringLiteral("itemname")).toString()};
-    const auto workbook = projecttree->findItem(address).workbook();
+    const auto workbook = w.projecttree->findItem(address).workbook();
     if (!workbook || !result.sheet)
         return;
     // through the open sheet window, so the new sheet is one step of its undo history
-    SheetWindow *window = windows.sheetOf(workbook.get());
-    if (!window || !windows.addClusterSheet || !windows.addClusterSheet(*window, result.name, *result.sheet))
+    SheetWindow *window = w.windows.sheetOf(workbook.get());
+    if (!window || !w.windows.addClusterSheet || !w.windows.addClusterSheet(*window, result.name, *result.sheet))
         workbook->addsheet(result.name, result.sheet);
 }

@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 
 #include "base/errors.h"
+#include "shell/consolecontroller.h"
 #include "shell/workbench.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
@@ -31,7 +32,7 @@ void printLine(const QString &text)
 
 }  // namespace
 
-ConsoleTable Tarvena::loadtabletoip(const QString &text)
+ConsoleTable ConsoleController::loadtabletoip(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char(','));
     const ItemAddress record = addressOf(parts);
@@ -39,7 +40,7 @@ ConsoleTable Tarvena::loadtabletoip(const QString &text)
         printLine(QStringLiteral("Not a TVN table"));
         return std::monostate{};
     }
-    const auto workbook = projecttree->getitem(record).workbook();
+    const auto workbook = w.projecttree->getitem(record).workbook();
     if (!workbook)
         throw KeyError(QStringLiteral("'%1'").arg(record.itemname));
     if (parts.size() == 4) {
@@ -53,52 +54,52 @@ ConsoleTable Tarvena::loadtabletoip(const QString &text)
     return workbook;
 }
 
-plot::Figure *Tarvena::loadfigtoip(const QString &text)
+plot::Figure *ConsoleController::loadfigtoip(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() < 2 || parts.at(1) != QLatin1String("Figure"))
         return nullptr;
-    const auto figure = projecttree->getitem(addressOf(parts)).figure();
+    const auto figure = w.projecttree->getitem(addressOf(parts)).figure();
     if (!figure)
         return nullptr;
     // a figure kept without a window hands out its document's figure
     if (figure->content)
         return figure->content->figure();
-    ChartWindow *chart = windows.chartOf(figure.get());
+    ChartWindow *chart = w.windows.chartOf(figure.get());
     return chart ? chart->fig() : nullptr;
 }
 
-void Tarvena::addDataTablefromIpython(const SheetData &data, const std::optional<QString> &tablename)
+void ConsoleController::addDataTablefromIpython(const SheetData &data, const std::optional<QString> &tablename)
 {
-    const ItemAddress record = projecttree->addnewTablewithdata(data, tablename);
+    const ItemAddress record = w.projecttree->addnewTablewithdata(data, tablename);
     printLine(QStringLiteral("{'rootitem': '%1', 'childitem': '%2', 'itemname': '%3'}")
                   .arg(record.rootitem, record.childitem, record.itemname));
-    createtvntable(record);
+    w.createtvntable(record);
 }
 
-void Tarvena::addDataSheetfromIpython(const SheetData &data, const std::optional<QString> &tablename)
+void ConsoleController::addDataSheetfromIpython(const SheetData &data, const std::optional<QString> &tablename)
 {
-    const TreeSelection node = getcurrentTreeSelected();
-    const int row = tableWidget_PE->currentRow();
+    const TreeSelection node = w.getcurrentTreeSelected();
+    const int row = w.tableWidget_PE->currentRow();
     if (node.rootitem.isNull() || node.childitem.isNull())
-        throw KeyError(QStringLiteral("no folder and kind is selected in the project tree"));
+        throw KeyError(QStringLiteral("no folder and kind is selected in the w.project tree"));
     ItemAddress info{node.rootitem, node.childitem, QString()};
     if (!tablename) {
-        if (row == -1 || row >= projecttree->viewitem.size()) {
+        if (row == -1 || row >= w.projecttree->viewitem.size()) {
             qCCritical(lcWorkbench) << "please set the tablename or select a exist table";
             return;
         }
-        info.itemname = projecttree->viewitem.at(row).at(0).toString();
-    } else if (projecttree->project.at(node.rootitem).at(node.childitem).contains(*tablename)) {
+        info.itemname = w.projecttree->viewitem.at(row).at(0).toString();
+    } else if (w.projecttree->project.at(node.rootitem).at(node.childitem).contains(*tablename)) {
         info.itemname = *tablename;
     } else {
-        createtvntable(projecttree->addnewTablewithdata(data, tablename));
+        w.createtvntable(w.projecttree->addnewTablewithdata(data, tablename));
         return;
     }
-    const auto workbook = projecttree->getitem(info).workbook();
+    const auto workbook = w.projecttree->getitem(info).workbook();
     if (!workbook)
         throw TypeError(QStringLiteral("'%1' is not a workbook").arg(info.itemname));
-    SheetWindow *window = windows.sheetOf(workbook.get());
+    SheetWindow *window = w.windows.sheetOf(workbook.get());
     if (window) {
         // Through the window, so the new sheet can be undone there.
         window->addsheetfromIPython(data);
@@ -106,8 +107,6 @@ void Tarvena::addDataSheetfromIpython(const SheetData &data, const std::optional
             sub->show();
     } else {
         workbook->newsheetwithdata(data);
-        createtvntable(info);
+        w.createtvntable(info);
     }
 }
-
-void Tarvena::addfigfromipython(const QVariant &, const QVariant &) {}

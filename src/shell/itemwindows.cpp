@@ -2,24 +2,25 @@
 #include <QMdiSubWindow>
 
 #include "base/errors.h"
+#include "shell/itemwindows.h"
 #include "shell/workbench.h"
 #include "widgets/windowplace.h"
 
 using namespace tvn;
 using namespace tvn::shell;
 
-void Tarvena::followItem(const ProjectItem &item, ItemWindow &window)
+void ItemWindowController::followItem(const ProjectItem &item, ItemWindow &window)
 {
-    tvn::followItem(*projecttree, item, window);
+    tvn::followItem(*w.projecttree, item, window);
     const bool table = bool(item.workbook());
-    window.closeSignal = [this, item, table](const ItemAddress &address, const QString &title) {
+    window.closeSignal = [this, item, table](const ItemAddress &address, const QString &) {
         // The close handlers look the item up by the window's address. A window that outlived its
         // item, or whose item was renamed, clears the view status of its own item instead.
-        if (projecttree->findItem(address) == item) {
+        if (w.projecttree->findItem(address) == item) {
             if (table)
-                tablecloseevent(address, title);
+                tablecloseevent(address);
             else
-                rawfigcloseevent(address, title);
+                rawfigcloseevent(address);
         } else if (TVNDictBase *status = item.itemBase()) {
             status->setViewed(false);
             status->setForm(nullptr);
@@ -64,11 +65,21 @@ ChartWindow *WindowArea::chartOf(const FigureRecord *figure) const
     return it != chartViews.constEnd() && it->guard ? it->window : nullptr;
 }
 
-void Tarvena::raiseItemWindow(QObject *form)
+std::pair<ItemAddress, ProjectItem> ItemWindowController::itemShownIn(const QMdiSubWindow *sub) const
+{
+    for (const auto &[folder, kinds] : w.projecttree->project)
+        for (const auto &[kind, items] : kinds)
+            for (const auto &[name, candidate] : items)
+                if (candidate.form() == sub)
+                    return {ItemAddress{folder, kind, name}, candidate};
+    return {};
+}
+
+void ItemWindowController::raiseItemWindow(QObject *form)
 {
     // An open window comes forward, also one that the visibility rule had hidden.
     if (auto *sub = qobject_cast<QMdiSubWindow *>(form)) {
-        mdiMain->setActiveSubWindow(sub);
+        w.mdiMain->setActiveSubWindow(sub);
         if (sub->isMinimized())
             sub->showNormal();
         else
@@ -76,34 +87,29 @@ void Tarvena::raiseItemWindow(QObject *form)
     }
 }
 
-std::shared_ptr<Sheetgrid> Tarvena::maptosheet(const QString &sheetsource) const
+void ItemWindowController::alldatatableEntrance()
 {
-    return projecttree->getsheet(sheetsource);
-}
-
-void Tarvena::alldatatableEntrance()
-{
-    const int row = tableWidget_PE->currentRow();
-    if (row == -1 || row >= projecttree->viewitem.size())
+    const int row = w.tableWidget_PE->currentRow();
+    if (row == -1 || row >= w.projecttree->viewitem.size())
         return;
-    const TreeSelection node = getcurrentTreeSelected();
-    const ItemAddress record{node.rootitem, node.childitem, projecttree->viewitem.at(row).at(0).toString()};
+    const TreeSelection node = w.getcurrentTreeSelected();
+    const ItemAddress record{node.rootitem, node.childitem, w.projecttree->viewitem.at(row).at(0).toString()};
     if (node.childitem == QLatin1String("Data")) {
         allentranceOfrawdatafig();
     } else if (node.childitem == QLatin1String("Table")) {
         createtvntable(record);
     } else if (node.childitem == QLatin1String("Figure")) {
-        if (auto fig = projecttree->getitem(record).figure(); fig && fig->formID) {
-            mdiMain->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(fig->formID.data()));
+        if (auto fig = w.projecttree->getitem(record).figure(); fig && fig->formID) {
+            w.mdiMain->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(fig->formID.data()));
             if (fig->formID->isMinimized())
                 fig->formID->showNormal();
         }
     }
 }
 
-void Tarvena::createtvntable(const ItemAddress &info)
+void ItemWindowController::createtvntable(const ItemAddress &info)
 {
-    ProjectItem item = projecttree->getitem(info);
+    ProjectItem item = w.projecttree->getitem(info);
     const auto workbook = item.workbook();
     if (!workbook)
         throw TypeError(QStringLiteral("'%1' is not a workbook").arg(info.itemname));
@@ -112,27 +118,27 @@ void Tarvena::createtvntable(const ItemAddress &info)
         return;
     }
     if (!windows.sheet) {
-        notAvailable(translate("Tarvena", "The sheet window"));
+        w.notAvailable(w.translate("Tarvena", "The sheet window"));
         return;
     }
-    SheetWindow *window = windows.sheet(this);
-    window->getpj = [this](const QString &source) { return maptosheet(source); };
+    SheetWindow *window = windows.sheet(&w);
+    window->getpj = [this](const QString &source) { return w.maptosheet(source); };
     window->widget()->setWindowTitle(info.itemname);
     window->setinfo(info);
     followItem(item, *window);
     window->resetdataSignal = [this](const ItemAddress &address,
                                      const OrderedDict<QString, std::shared_ptr<Sheetgrid>> &result) {
-        const auto target = projecttree->getitem(address).workbook();
+        const auto target = w.projecttree->getitem(address).workbook();
         if (!target)
             return;
         // The same workbook object keeps its view status and log and takes exactly these sheets.
         target->clear();
         for (const auto &[name, sheet] : result)
             target->insert(name, sheet);
-        updatemem();
+        w.updatemem();
     };
     markItemWindow(window->widget(), QStringLiteral("Table"), info);
-    QMdiSubWindow *sub = mdiMain->addSubWindow(window->widget());
+    QMdiSubWindow *sub = w.mdiMain->addSubWindow(window->widget());
     sub->setWindowIcon(window->widget()->windowIcon());
     window->widget()->show();
     placeSubWindow(sub);
@@ -143,20 +149,20 @@ void Tarvena::createtvntable(const ItemAddress &info)
     windows.enterSheet(workbook.get(), window);
 }
 
-void Tarvena::createNewTable()
+void ItemWindowController::createNewTable()
 {
     // A sheet nobody can show would only clutter the project.
     if (!windows.sheet) {
-        notAvailable(translate("Tarvena", "The sheet window"));
+        w.notAvailable(w.translate("Tarvena", "The sheet window"));
         return;
     }
-    createtvntable(projecttree->addnewTable());
+    createtvntable(w.projecttree->addnewTable());
 }
 
-void Tarvena::tablecloseevent(const ItemAddress &info, const QString &)
+void ItemWindowController::tablecloseevent(const ItemAddress &info)
 {
     try {
-        ProjectItem item = projecttree->getitem(info);
+        ProjectItem item = w.projecttree->getitem(info);
         if (auto workbook = item.workbook()) {
             workbook->setViewed(false);
             workbook->setForm(nullptr);
@@ -168,31 +174,22 @@ void Tarvena::tablecloseevent(const ItemAddress &info, const QString &)
     }
 }
 
-void Tarvena::dropfitdata()
+void ItemWindowController::allentranceOfrawdatafig()
 {
-    const TreeSelection node = getcurrentTreeSelected();
-    const int row = tableWidget_PE->currentRow();
-    if (row == -1 || node.rootitem.isNull() || node.childitem.isNull())
+    const int row = w.tableWidget_PE->currentRow();
+    if (row == -1 || row >= w.projecttree->viewitem.size())
         return;
-    projecttree->dropfitdata(node.rootitem, node.childitem, row);
-}
-
-void Tarvena::allentranceOfrawdatafig()
-{
-    const int row = tableWidget_PE->currentRow();
-    if (row == -1 || row >= projecttree->viewitem.size())
-        return;
-    const TreeSelection node = getcurrentTreeSelected();
+    const TreeSelection node = w.getcurrentTreeSelected();
     if (node.childitem != QLatin1String("Data"))
         return;
-    const ItemAddress record{node.rootitem, node.childitem, projecttree->viewitem.at(row).at(0).toString()};
-    const ProjectItem item = projecttree->getitem(record);
+    const ItemAddress record{node.rootitem, node.childitem, w.projecttree->viewitem.at(row).at(0).toString()};
+    const ProjectItem item = w.projecttree->getitem(record);
     if (!item.recording() && !item.camera())
         return;
     if (item.viewed()) {
         // Only activated, not restored from minimised (the sheet entrance restores).
         if (auto *sub = qobject_cast<QMdiSubWindow *>(item.form()))
-            mdiMain->setActiveSubWindow(sub);
+            w.mdiMain->setActiveSubWindow(sub);
         return;
     }
     if (item.recording())
@@ -264,34 +261,34 @@ void openDataView(Tarvena *w, QMdiArea *area, View *view, const Item &item, cons
 
 }  // namespace
 
-void Tarvena::createRawDatafig(const ItemAddress &info, const QString &windowtitle)
+void ItemWindowController::createRawDatafig(const ItemAddress &info, const QString &windowtitle)
 {
     if (!windows.recording) {
-        notAvailable(translate("Tarvena", "The recording view"));
+        w.notAvailable(w.translate("Tarvena", "The recording view"));
         return;
     }
-    const auto recording = projecttree->getitem(info).recording();
+    const auto recording = w.projecttree->getitem(info).recording();
     if (!recording)
         throw TypeError(QStringLiteral("'%1' is not a recording").arg(info.itemname));
-    openDataView(this, mdiMain, windows.recording(this), recording, info, windowtitle, QStringLiteral("RawDataFigure"));
+    openDataView(&w, w.mdiMain, windows.recording(&w), recording, info, windowtitle, QStringLiteral("RawDataFigure"));
 }
 
-void Tarvena::createCameralayoutform(const ItemAddress &info, const QString &windowtitle)
+void ItemWindowController::createCameralayoutform(const ItemAddress &info, const QString &windowtitle)
 {
     if (!windows.camera) {
-        notAvailable(translate("Tarvena", "The camera view"));
+        w.notAvailable(w.translate("Tarvena", "The camera view"));
         return;
     }
-    const auto camera = projecttree->getitem(info).camera();
+    const auto camera = w.projecttree->getitem(info).camera();
     if (!camera)
         throw TypeError(QStringLiteral("'%1' is not camera data").arg(info.itemname));
-    openDataView(this, mdiMain, windows.camera(this), camera, info, windowtitle, QStringLiteral("SpeDataFigure"));
+    openDataView(&w, w.mdiMain, windows.camera(&w), camera, info, windowtitle, QStringLiteral("SpeDataFigure"));
 }
 
-void Tarvena::rawfigcloseevent(const ItemAddress &info, const QString &)
+void ItemWindowController::rawfigcloseevent(const ItemAddress &info)
 {
     try {
-        ProjectItem item = projecttree->getitem(info);
+        ProjectItem item = w.projecttree->getitem(info);
         if (auto recording = item.recording()) {
             recording->setViewed(false);
             recording->setWidget(nullptr);
@@ -306,10 +303,10 @@ void Tarvena::rawfigcloseevent(const ItemAddress &info, const QString &)
     }
 }
 
-void Tarvena::transdatatotable(const ItemAddress &info, const std::shared_ptr<TvnTbModel> &data)
+void ItemWindowController::transdatatotable(const ItemAddress &info, const std::shared_ptr<TvnTbModel> &data)
 {
-    selectTreeNode(info.rootitem, QStringLiteral("Table"));
-    const QString name = projecttree->addTableItem(data);
-    const TreeSelection node = getcurrentTreeSelected();
+    w.projects().selectTreeNode(info.rootitem, QStringLiteral("Table"));
+    const QString name = w.projecttree->addTableItem(data);
+    const TreeSelection node = w.getcurrentTreeSelected();
     createtvntable({node.rootitem, node.childitem, name});
 }

@@ -23,6 +23,7 @@
 #include "project/fileprogress.h"
 #include "project/scratchdir.h"
 #include "project/ziparchive.h"
+#include "shell/projectcontroller.h"
 #include "shell/workbench.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
@@ -179,97 +180,89 @@ QString ProjectArea::title() const
 
 }  // namespace tvn::shell
 
-Tarvena::CurrentItem Tarvena::currentSelectedItem() const
+namespace tvn::shell {
+
+void ProjectController::updatewindowTitle()
 {
-    const int row = tableWidget_PE->currentRow();
-    const TreeSelection node = getcurrentTreeSelected();
-    CurrentItem item{node.rootitem, node.childitem, -1};
-    if (row != -1 && row < projecttree->viewitem.size())
-        item.itemname = projecttree->viewitem.at(row).at(0).toString();
-    return item;
+    w.setWindowTitle(project.title());
 }
 
-void Tarvena::updatewindowTitle()
-{
-    setWindowTitle(project.title());
-}
-
-void Tarvena::updatesavestatus(bool newUnsaved)
+void ProjectController::updatesavestatus(bool newUnsaved)
 {
     if (!project.isnamed)
         return;
-    const QString title = windowTitle();
+    const QString title = w.windowTitle();
     if (!title.endsWith(QLatin1Char('*')))
-        setWindowTitle(title + QLatin1Char('*'));
+        w.setWindowTitle(title + QLatin1Char('*'));
     project.unsaved = newUnsaved;
 }
 
-void Tarvena::projectupdate()
+void ProjectController::projectupdate()
 {
-    setWindowTitle(QStringLiteral("Tarvena    %1*").arg(project.projectname));
+    w.setWindowTitle(QStringLiteral("Tarvena    %1*").arg(project.projectname));
     printLine(QStringLiteral("project changed"));
 }
 
-void Tarvena::selectTreeNode(const QString &folder, const QString &kind)
+void ProjectController::selectTreeNode(const QString &folder, const QString &kind)
 {
-    auto it = treeRoot.constFind(folder);
-    if (it == treeRoot.constEnd())
+    auto it = w.treeRoot.constFind(folder);
+    if (it == w.treeRoot.constEnd())
         return;
     QTreeWidgetItem *node = kind.isEmpty() ? it->id : it->subtree.value(kind);
     if (node)
-        treeWidget_PE->setCurrentItem(node);
+        w.treeWidget_PE->setCurrentItem(node);
 }
 
-void Tarvena::projectclear()
+void ProjectController::projectclear()
 {
     // The windows of the project's items close themselves on the model's announcement; what
     // is left open (a window that stayed, or one showing no item) is closed after.
-    projecttree->projectInit();
-    mdiMain->closeAllSubWindows();
+    w.projecttree->projectInit();
+    w.mdiMain->closeAllSubWindows();
     project.reset(getdefaultspath(QStringLiteral("Doc")).value_or(QDir::homePath()));
     updatewindowTitle();
     selectTreeNode(QStringLiteral("Folder1"));
     qCInfo(lcWorkbench) << "Delete all Folder";
 }
 
-void Tarvena::tellUnshown()
+void ProjectController::tellUnshown()
 {
     // Items of kinds this version cannot show are kept and saved back; say which they are.
-    if (const QStringList unshown = projecttree->takeUnshown(); !unshown.isEmpty())
-        dialogs().information(this, translate("Tarvena", "Notice"),
-                              translate("Tarvena", "These items cannot be shown by this version; they are kept "
-                                                   "and saved with the project:") +
-                                  QLatin1Char('\n') + unshown.join(QLatin1Char('\n')),
-                              QMessageBox::Ok);
+    if (const QStringList unshown = w.projecttree->takeUnshown(); !unshown.isEmpty())
+        w.dialogs().information(&w, w.translate("Tarvena", "Notice"),
+                                w.translate("Tarvena", "These items cannot be shown by this version; they are kept "
+                                                       "and saved with the project:") +
+                                    QLatin1Char('\n') + unshown.join(QLatin1Char('\n')),
+                                QMessageBox::Ok);
 }
 
-QString Tarvena::addloadfolder(const QString &foldername, bool replaceEmpty)
+QString ProjectController::addloadfolder(const QString &foldername, bool replaceEmpty)
 {
-    return projecttree->addfolderwithname(foldername, replaceEmpty);
+    return w.projecttree->addfolderwithname(foldername, replaceEmpty);
 }
 
-QString Tarvena::addnewFolder()
+QString ProjectController::addnewFolder()
 {
-    return projecttree->addfolder();
+    return w.projecttree->addfolder();
 }
 
-void Tarvena::deleteFolder()
+void ProjectController::deleteFolder()
 {
-    const TreeSelection node = getcurrentTreeSelected();
+    const TreeSelection node = w.getcurrentTreeSelected();
     if (node.rootitem.isNull())
         return;
-    projecttree->deletefolder(node.rootitem);
+    w.projecttree->deletefolder(node.rootitem);
     qCInfo(lcWorkbench).noquote() << QStringLiteral("Delete %1").arg(node.rootitem);
 }
 
-void Tarvena::updateItemsView()
+void ProjectController::updateItemsView()
 {
-    const TreeSelection node = getcurrentTreeSelected();
-    projecttree->updateviewfolder(opt(node.rootitem), opt(node.childitem));
+    const TreeSelection node = w.getcurrentTreeSelected();
+    w.projecttree->updateviewfolder(opt(node.rootitem), opt(node.childitem));
     updateshowedwidgets(node);
 }
 
-std::tuple<QString, QString, QString> Tarvena::widgetinfo(QMdiSubWindow *window)
+std::tuple<QString, QString, QString> ProjectController::widgetinfo(QMdiSubWindow *window)
 {
     QWidget *widget = window->widget();
     if (!widget)
@@ -278,12 +271,12 @@ std::tuple<QString, QString, QString> Tarvena::widgetinfo(QMdiSubWindow *window)
             widget->property("childitem").toString()};
 }
 
-void Tarvena::updateshowedwidgets(const TreeSelection &newnode)
+void ProjectController::updateshowedwidgets(const TreeSelection &newnode)
 {
     static const QStringList kinds = {QStringLiteral("Data"), QStringLiteral("Table"), QStringLiteral("Figure")};
     if (!newnode.childitem.isNull() && !kinds.contains(newnode.childitem))
         return;
-    for (QMdiSubWindow *sub : mdiMain->subWindowList()) {
+    for (QMdiSubWindow *sub : w.mdiMain->subWindowList()) {
         const auto [type, root, child] = widgetinfo(sub);
         bool show = false;
         if (newnode.rootitem.isNull())
@@ -303,53 +296,62 @@ void Tarvena::updateshowedwidgets(const TreeSelection &newnode)
     }
 }
 
-void Tarvena::deletedata(bool)
+void ProjectController::deletedata()
 {
-    const TreeSelection node = getcurrentTreeSelected();
-    const int row = tableWidget_PE->currentRow();
+    const TreeSelection node = w.getcurrentTreeSelected();
+    const int row = w.tableWidget_PE->currentRow();
     if (row == -1 || node.rootitem.isNull() || node.childitem.isNull())
         return;
-    projecttree->dropitem(node.rootitem, node.childitem, row);
+    w.projecttree->dropitem(node.rootitem, node.childitem, row);
 }
 
-void Tarvena::deletecheckeddata()
+void ProjectController::deletecheckeddata()
 {
-    const TreeSelection node = getcurrentTreeSelected();
+    const TreeSelection node = w.getcurrentTreeSelected();
     if (node.rootitem.isNull() || node.childitem.isNull()) {
         return;
     }
-    projecttree->dropcheckedItem(node.rootitem, node.childitem);
+    w.projecttree->dropcheckedItem(node.rootitem, node.childitem);
 }
 
-void Tarvena::deletealldata()
+void ProjectController::deletealldata()
 {
-    const TreeSelection node = getcurrentTreeSelected();
+    const TreeSelection node = w.getcurrentTreeSelected();
     if (node.rootitem.isNull() || node.childitem.isNull())
         return;
-    projecttree->dropallitenms(node.rootitem, node.childitem);
+    w.projecttree->dropallitenms(node.rootitem, node.childitem);
+}
+
+void ProjectController::dropfitdata()
+{
+    const TreeSelection node = w.getcurrentTreeSelected();
+    const int row = w.tableWidget_PE->currentRow();
+    if (row == -1 || node.rootitem.isNull() || node.childitem.isNull())
+        return;
+    w.projecttree->dropfitdata(node.rootitem, node.childitem, row);
 }
 
 // ---- opening ----
 
-void Tarvena::initLoadproject()
+void ProjectController::initLoadproject()
 {
     // The old project's windows close themselves when projectclear empties the model.
-    treeWidget_PE->clear();
-    treeRoot.clear();
+    w.treeWidget_PE->clear();
+    w.treeRoot.clear();
     projectclear();
     qCInfo(lcWorkbench) << "Open a new project";
 }
 
-void Tarvena::readprojectOneFolder(const QString &folderArchive)
+void ProjectController::readprojectOneFolder(const QString &folderArchive)
 {
     zipfile::Reader folder(folderArchive, zipfile::projectRules());
     const ScratchDir temp;
     // Only the three fixed member names are extracted, under names of our own. Each part is read
     // on its own: a folder without one (or with a damaged one) keeps what the others hold.
     const std::pair<const char *, std::function<QStringList(const QString &)>> parts[] = {
-        {"Data.tvndat", [&](const QString &p) { return projecttree->loaddatafolder(p); }},
-        {"Table.tvntbz", [&](const QString &p) { return projecttree->loadtablefolder(p); }},
-        {"Figure.tvnfigz", [&](const QString &p) { return importtvnfigfolderPath(p); }},
+        {"Data.tvndat", [&](const QString &p) { return w.projecttree->loaddatafolder(p); }},
+        {"Table.tvntbz", [&](const QString &p) { return w.projecttree->loadtablefolder(p); }},
+        {"Figure.tvnfigz", [&](const QString &p) { return w.importtvnfigfolderPath(p); }},
     };
     for (const auto &[member, read] : parts) {
         const QString name = QLatin1String(member);
@@ -367,13 +369,13 @@ void Tarvena::readprojectOneFolder(const QString &folderArchive)
     }
 }
 
-void Tarvena::loadproject(const QVariant &fnloadArg)
+void ProjectController::loadproject(const QVariant &fnloadArg)
 {
-    statusbar->showMessage(translate("Tarvena", "In progress Open Project ..."));
+    w.statusbar->showMessage(w.translate("Tarvena", "In progress Open Project ..."));
     QString fnload = fnloadArg.typeId() == QMetaType::QString ? fnloadArg.toString() : QString();
     if (fnload.isEmpty())
-        fnload = dialogs().openFileName(this, translate("Tarvena", "Open Project"), QString(),
-                                        QStringLiteral("Tarvena Project File (*.tvn)"));
+        fnload = w.dialogs().openFileName(&w, w.translate("Tarvena", "Open Project"), QString(),
+                                          QStringLiteral("Tarvena Project File (*.tvn)"));
     if (fnload.isEmpty())
         return;
 
@@ -387,17 +389,17 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
         staged = ProjectArea::stage(fnload, *temp);
     } catch (const std::exception &e) {
         qCWarning(lcWorkbench).noquote() << QStringLiteral("Project Load failed: %1: %2").arg(fnload, errorMessage(e));
-        statusbar->showMessage(translate("Tarvena", "Project Load failed!"));
+        w.statusbar->showMessage(w.translate("Tarvena", "Project Load failed!"));
         return;
     }
     const QString &fileVersion = staged.version;
 
     initLoadproject();
     project.loadFailures.clear();
-    projecttree->takeUnshown();
+    w.projecttree->takeUnshown();
     std::optional<ProjectProgress> progress;
-    progress.emplace(this, translate("Tarvena", "Open Project"),
-                     translate("Tarvena", "Opening %1").arg(QFileInfo(fnload).fileName()));
+    progress.emplace(&w, w.translate("Tarvena", "Open Project"),
+                     w.translate("Tarvena", "Opening %1").arg(QFileInfo(fnload).fileName()));
     qint64 bytes = 0;
     QSet<QString> given;  // the names the file's folders got so far
     for (const ProjectArea::StagedFolder &folder : staged.folders) {
@@ -411,7 +413,7 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
             qCInfo(lcWorkbench).noquote()
                 << QStringLiteral("folder %1 of the file is read as %2: the project holds one of that name")
                        .arg(folder.foldername, foldername);
-        projecttree->updateviewfolder(foldername, std::nullopt);
+        w.projecttree->updateviewfolder(foldername, std::nullopt);
         try {
             readprojectOneFolder(folder.archive);
         } catch (const std::exception &e) {
@@ -426,7 +428,7 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
         project.savedAs(fnload);
         updatewindowTitle();
         qCInfo(lcWorkbench).noquote() << QStringLiteral("Load project %1, File version: %2").arg(fnload, fileVersion);
-        statusbar->showMessage(translate("Tarvena", "Project Load success!"));
+        w.statusbar->showMessage(w.translate("Tarvena", "Project Load success!"));
         tellUnshown();
     } else {
         // Saving what was read over the file would drop what was not: the project stays untitled,
@@ -438,77 +440,89 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
         qCWarning(lcWorkbench).noquote() << QStringLiteral("Load project %1 in part, File version: %2: %3")
                                                 .arg(fnload, fileVersion,
                                                      project.loadFailures.join(QStringLiteral("; ")));
-        statusbar->showMessage(translate("Tarvena", "Project loaded in part; save it under a new name"));
-        dialogs().warning(this, translate("Tarvena", "Notice"),
-                          translate("Tarvena", "Project loaded in part; save it under a new name") + QLatin1Char('\n') +
-                              failureLines(project.loadFailures),
-                          QMessageBox::Ok);
+        w.statusbar->showMessage(w.translate("Tarvena", "Project loaded in part; save it under a new name"));
+        w.dialogs().warning(&w, w.translate("Tarvena", "Notice"),
+                            w.translate("Tarvena", "Project loaded in part; save it under a new name") +
+                                QLatin1Char('\n') + failureLines(project.loadFailures),
+                            QMessageBox::Ok);
     }
 }
 
 // ---- saving ----
 
-void Tarvena::saveproject(bool)
+void ProjectController::saveproject(bool saveAs)
 {
-    const bool saveAs = sender() && sender()->objectName() == QLatin1String("actionSaveas");
     QString path;
     if (project.isnamed && !saveAs)
         path = QDir(project.defaultsPath).filePath(project.projectname);
     else
-        path = dialogs().saveFileName(this, translate("Tarvena", "Save Project"),
-                                      QDir(project.defaultsPath).filePath(project.projectname),
-                                      QStringLiteral("Tarvena Project File (*.tvn)"));
+        path = w.dialogs().saveFileName(&w, w.translate("Tarvena", "Save Project"),
+                                        QDir(project.defaultsPath).filePath(project.projectname),
+                                        QStringLiteral("Tarvena Project File (*.tvn)"));
     if (path.isEmpty())
         return;
     if (project.changedElsewhere(path)) {
         // Another instance (or program) saved this file since we opened or saved it: replacing it
         // without asking would drop its work.
-        const int answer = dialogs().question(
-            this, translate("Tarvena", "Save Project"),
-            translate("Tarvena", "%1 was changed by another program since this window opened or saved it.\n"
-                                 "Yes overwrites it with this project, No saves this project under another "
-                                 "name, Cancel saves nothing.")
+        const int answer = w.dialogs().question(
+            &w, w.translate("Tarvena", "Save Project"),
+            w.translate("Tarvena", "%1 was changed by another program since this window opened or saved it.\n"
+                                   "Yes overwrites it with this project, No saves this project under another "
+                                   "name, Cancel saves nothing.")
                 .arg(path),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::No)
-            path = dialogs().saveFileName(this, translate("Tarvena", "Save Project"), path,
-                                          QStringLiteral("Tarvena Project File (*.tvn)"));
+            path = w.dialogs().saveFileName(&w, w.translate("Tarvena", "Save Project"), path,
+                                            QStringLiteral("Tarvena Project File (*.tvn)"));
         else if (answer != QMessageBox::Yes)
             path.clear();
         if (path.isEmpty()) {
-            statusbar->showMessage(translate("Tarvena", "Project not saved"));
+            w.statusbar->showMessage(w.translate("Tarvena", "Project not saved"));
             return;
         }
     }
-    statusbar->showMessage(translate("Tarvena", "Project saving ......"));
+    w.statusbar->showMessage(w.translate("Tarvena", "Project saving ......"));
     QString message;
     try {
         std::optional<ProjectProgress> progress;
-        progress.emplace(this, translate("Tarvena", "Save Project"),
-                         translate("Tarvena", "Saving %1").arg(QFileInfo(path).fileName()));
-        const auto [saved, text] = projecttree->saveproject(path);
+        progress.emplace(&w, w.translate("Tarvena", "Save Project"),
+                         w.translate("Tarvena", "Saving %1").arg(QFileInfo(path).fileName()));
+        const auto [saved, text] = w.projecttree->saveproject(path);
         progress.reset();
         message = text;
         if (!saved) {
             // Nothing was written: the project keeps its file, name and unsaved state.
-            statusbar->showMessage(translate("Tarvena", "Project saving failed"));
+            w.statusbar->showMessage(w.translate("Tarvena", "Project saving failed"));
             qCWarning(lcWorkbench).noquote() << QStringLiteral("Save project %1 failed: %2").arg(path, message);
-            dialogs().warning(this, translate("Tarvena", "Notice"), message, QMessageBox::Ok);
+            w.dialogs().warning(&w, w.translate("Tarvena", "Notice"), message, QMessageBox::Ok);
             return;
         }
     } catch (const std::exception &e) {
         // A full disk, a folder that cannot take the file: the old file stays, and the user is
         // told so as when a part of the project failed.
-        message = translate("Tarvena", "the project was not saved: %1 was left as it was").arg(path) +
+        message = w.translate("Tarvena", "the project was not saved: %1 was left as it was").arg(path) +
                   QLatin1Char('\n') + errorMessage(e);
-        statusbar->showMessage(translate("Tarvena", "Project saving failed"));
+        w.statusbar->showMessage(w.translate("Tarvena", "Project saving failed"));
         qCWarning(lcWorkbench).noquote() << QStringLiteral("Save project %1 failed: %2").arg(path, message);
-        dialogs().warning(this, translate("Tarvena", "Notice"), message, QMessageBox::Ok);
+        w.dialogs().warning(&w, w.translate("Tarvena", "Notice"), message, QMessageBox::Ok);
         return;
     }
-    statusbar->showMessage(translate("Tarvena", "Project saving finished"));
+    w.statusbar->showMessage(w.translate("Tarvena", "Project saving finished"));
     project.savedAs(path);
     updatewindowTitle();
     qCInfo(lcWorkbench).noquote() << QStringLiteral("Save project %1").arg(path);
-    dialogs().information(this, translate("Tarvena", "Notice"), message, QMessageBox::Ok);
+    w.dialogs().information(&w, w.translate("Tarvena", "Notice"), message, QMessageBox::Ok);
 }
+
+bool ProjectController::untouched() const
+{
+    if (project.isnamed)
+        return false;
+    for (const auto &[folder, kinds] : w.projecttree->project)
+        for (const auto &[kind, items] : kinds)
+            if (!items.isEmpty())
+                return false;
+    return true;
+}
+
+}  // namespace tvn::shell

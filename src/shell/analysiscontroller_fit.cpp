@@ -4,6 +4,7 @@
 
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "shell/analysiscontroller.h"
 #include "shell/workbench.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
@@ -26,26 +27,16 @@ bool histogramKind(const QString &figtype)
 
 }  // namespace
 
-std::pair<ItemAddress, ProjectItem> Tarvena::itemShownIn(const QMdiSubWindow *sub) const
+void AnalysisController::curvefitting()
 {
-    for (const auto &[folder, kinds] : projecttree->project)
-        for (const auto &[kind, items] : kinds)
-            for (const auto &[name, candidate] : items)
-                if (candidate.form() == sub)
-                    return {ItemAddress{folder, kind, name}, candidate};
-    return {};
-}
-
-void Tarvena::curvefitting()
-{
-    if (!windows.curvefit) {
-        notAvailable(translate("Tarvena", "Curve fitting"));
+    if (!w.windows.curvefit) {
+        w.notAvailable(w.translate("Tarvena", "Curve fitting"));
         return;
     }
-    QMdiSubWindow *sub = mdiMain->activeSubWindow();
+    QMdiSubWindow *sub = w.mdiMain->activeSubWindow();
     if (!sub || !sub->widget())
         return;
-    const auto [address, item] = itemShownIn(sub);
+    const auto [address, item] = w.itemShownIn(sub);
     CurveFitRequest request;
     if (item.workbook()) {
         const auto workbook = item.workbook();
@@ -55,9 +46,9 @@ void Tarvena::curvefitting()
         request.sheet = workbook->at(sheetname);
         if (!request.sheet || request.sheet->columns().size() < 2) {
             // a fit needs an x and a y column
-            dialogs().warning(this, translate("Tarvena", "Curve fitting"),
-                              translate("NonlinearFitting", "The sheet needs at least two columns to fit."),
-                              QMessageBox::Ok);
+            w.dialogs().warning(&w, w.translate("Tarvena", "Curve fitting"),
+                                w.translate("NonlinearFitting", "The sheet needs at least two columns to fit."),
+                                QMessageBox::Ok);
             return;
         }
         request.info = Dict{{QStringLiteral("rootitem"), address.rootitem},
@@ -68,7 +59,7 @@ void Tarvena::curvefitting()
             Dict{{QStringLiteral("widgettype"), QStringLiteral("Table")}, {QStringLiteral("fitenabled"), true}};
     } else if (item.figure()) {
         const auto record = item.figure();
-        ChartWindow *chart = windows.chartOf(record.get());
+        ChartWindow *chart = w.windows.chartOf(record.get());
         if (!chart)
             return;
         try {
@@ -90,7 +81,7 @@ void Tarvena::curvefitting()
     } else {
         return;
     }
-    CurveFitTool *tool = windows.curvefit(this, request);
+    CurveFitTool *tool = w.windows.curvefit(&w, request);
     if (!tool)
         return;
     tool->applysignal = [this](const CurveFitApply &result) { curvefitapply(result); };
@@ -98,7 +89,7 @@ void Tarvena::curvefitting()
     tool->widget()->show();
 }
 
-void Tarvena::curvefitapply(const CurveFitApply &result)
+void AnalysisController::curvefitapply(const CurveFitApply &result)
 {
     const ItemAddress address{result.info.value(QStringLiteral("rootitem")).toString(),
                               result.info.value(QStringLiteral("childitem")).toString(),
@@ -115,28 +106,28 @@ void Tarvena::curvefitapply(const CurveFitApply &result)
         ChartWindow *chart = nullptr;
         QString failure = QStringLiteral("Unsupported Fig!");
         try {
-            chart = windows.visual2D ? windows.visual2D(figtype, record, plotdata) : nullptr;
+            chart = w.windows.visual2D ? w.windows.visual2D(figtype, record, plotdata) : nullptr;
         } catch (const std::exception &e) {
             failure = errorMessage(e);
         }
         if (chart) {
             chart->tag.insert(QStringLiteral("figtype"), figtype);
             chart->info.insert(QStringLiteral("itemname"), chart->figureWidget()->windowTitle());
-            dockChart(chart, resultFolder(address.rootitem));
+            w.figures().dockChart(chart, w.itemWindows().resultFolder(address.rootitem));
         } else {
             qCCritical(lcWorkbench).noquote() << "Unsupported Fig!" << figtype << failure;
-            dialogs().information(this, translate("Tarvena", "Alert"), failure, QMessageBox::Ok);
+            w.dialogs().information(&w, w.translate("Tarvena", "Alert"), failure, QMessageBox::Ok);
         }
         if (result.workbook)
-            transdatatotable(address, result.workbook);
+            w.transdatatotable(address, result.workbook);
     } else if (result.datasource == QLatin1String("Table")) {
-        const auto workbook = projecttree->findItem(address).workbook();
+        const auto workbook = w.projecttree->findItem(address).workbook();
         if (!workbook || !result.sheet)
             return;
         // through the open sheet window, so the new sheet is one step of its undo history
-        SheetWindow *window = windows.sheetOf(workbook.get());
-        if (!window || !windows.addFitSheet ||
-            !windows.addFitSheet(*window, result.sheetname, *result.sheet, result.report)) {
+        SheetWindow *window = w.windows.sheetOf(workbook.get());
+        if (!window || !w.windows.addFitSheet ||
+            !w.windows.addFitSheet(*window, result.sheetname, *result.sheet, result.report)) {
             workbook->addsheet(result.sheetname, result.sheet);
             workbook->appendlog(result.report);
         }

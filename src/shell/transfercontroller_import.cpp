@@ -7,6 +7,7 @@
 #include <QTreeWidgetItem>
 
 #include "base/errormessage.h"
+#include "shell/transfercontroller.h"
 #include "shell/workbench.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
@@ -34,31 +35,29 @@ std::optional<QString> opt(const QString &text)
     return text.isNull() ? std::nullopt : std::optional<QString>(text);
 }
 
-// Reads a folder file of the project's own kinds; a file that cannot be read, or items that
-// were skipped, are told.
-void readFolderFile(Tarvena &window, const QString &path, const std::function<QStringList(const QString &)> &read)
+}  // namespace
+
+void TransferController::tellRefused(const QString &path, const QStringList &lines, bool partly)
+{
+    const QString head = partly ? w.translate("Tarvena", "%1 was read in part:").arg(path)
+                                : w.translate("Tarvena", "%1 was not read:").arg(path);
+    qCWarning(lcWorkbench).noquote() << head << lines.join(QStringLiteral("; "));
+    w.statusbar->showMessage(w.translate("Tarvena", "File load Failed!"));
+    w.dialogs().warning(&w, w.translate("Tarvena", "Notice"), head + QLatin1Char('\n') + failureLines(lines),
+                        QMessageBox::Ok);
+}
+
+void TransferController::readFolderFile(const QString &path, const std::function<QStringList(const QString &)> &read)
 {
     QStringList skipped;
     try {
         skipped = read(path);
     } catch (const std::exception &e) {
-        window.tellRefused(path, {errorMessage(e)}, false);
+        tellRefused(path, {errorMessage(e)}, false);
         return;
     }
     if (!skipped.isEmpty())
-        window.tellRefused(path, skipped, true);
-}
-
-}  // namespace
-
-void Tarvena::tellRefused(const QString &path, const QStringList &lines, bool partly)
-{
-    const QString head = partly ? translate("Tarvena", "%1 was read in part:").arg(path)
-                                : translate("Tarvena", "%1 was not read:").arg(path);
-    qCWarning(lcWorkbench).noquote() << head << lines.join(QStringLiteral("; "));
-    statusbar->showMessage(translate("Tarvena", "File load Failed!"));
-    dialogs().warning(this, translate("Tarvena", "Notice"), head + QLatin1Char('\n') + failureLines(lines),
-                      QMessageBox::Ok);
+        tellRefused(path, skipped, true);
 }
 
 ImportArea::Route ImportArea::route(const QString &path)
@@ -78,18 +77,18 @@ ImportArea::Route ImportArea::route(const QString &path)
     return Route::Table;
 }
 
-void Tarvena::allfileEntrance()
+void TransferController::allfileEntrance()
 {
     const QStringList files =
-        dialogs().openFileNames(this, translate("Tarvena", "Open file"), QString(), kImportFilter);
+        w.dialogs().openFileNames(&w, w.translate("Tarvena", "Open file"), QString(), kImportFilter);
     if (!files.isEmpty())
         dragloadfilewntrance(files);
 }
 
-void Tarvena::dragloadfilewntrance(const QStringList &filename)
+void TransferController::dragloadfilewntrance(const QStringList &filename)
 {
     using Route = ImportArea::Route;
-    TreeSelection record = getcurrentTreeSelected();
+    TreeSelection record = w.getcurrentTreeSelected();
     for (const QString &path : filename) {
         const Route route = ImportArea::route(path);
         if (route == Route::Recording) {
@@ -98,118 +97,118 @@ void Tarvena::dragloadfilewntrance(const QStringList &filename)
             continue;
         }
         if (route == Route::Project) {
-            const int answer = dialogs().information(this, translate("Tarvena", "Load Project"),
-                                                     translate("Tarvena", "Load Project will delete current data!)"),
-                                                     QMessageBox::Yes | QMessageBox::No);
+            const int answer = w.dialogs().information(
+                &w, w.translate("Tarvena", "Load Project"),
+                w.translate("Tarvena", "Load Project will delete current data!)"), QMessageBox::Yes | QMessageBox::No);
             if (answer == QMessageBox::No)
                 return;
-            loadproject(QVariant(path));
+            w.loadproject(QVariant(path));
             continue;
         }
         // Every other path needs a folder: without a current one a new folder takes the file.
         if (record.rootitem.isNull()) {
-            record.rootitem = addnewFolder();
+            record.rootitem = w.addnewFolder();
         }
         if (route == Route::RecordingFolder) {
             record.childitem = QStringLiteral("Data");
-            projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
-            readFolderFile(*this, path, [this](const QString &p) { return projecttree->loaddatafolder(p); });
+            w.projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
+            readFolderFile(path, [this](const QString &p) { return w.projecttree->loaddatafolder(p); });
         } else if (route == Route::Figures) {
             record.childitem = QStringLiteral("Figure");
-            projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
-            importFigureFile({path}, false);
+            w.projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
+            w.figures().importFigureFile({path}, false);
         } else if (route == Route::FigureFolder) {
             record.childitem = QStringLiteral("Figure");
-            projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
-            importFigureFile({path}, true);
+            w.projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
+            w.figures().importFigureFile({path}, true);
         } else {
             record.childitem = QStringLiteral("Table");
-            projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
+            w.projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
             importResultPaths({path});
         }
     }
 }
 
-void Tarvena::loadfile(bool)
+void TransferController::loadfile()
 {
-    loadfilePath(dialogs().openFileName(this, translate("Tarvena", "Open file"), QString(), kRawFilter));
+    loadfilePath(w.dialogs().openFileName(&w, w.translate("Tarvena", "Open file"), QString(), kRawFilter));
 }
 
-void Tarvena::loadfilePath(const QString &filename)
+void TransferController::loadfilePath(const QString &filename)
 {
-    const TreeSelection record = getcurrentTreeSelected();
+    const TreeSelection record = w.getcurrentTreeSelected();
     if (filename.isEmpty()) {
         qCWarning(lcWorkbench) << "No file selected!";
         return;
     }
     if (ImportArea::route(filename) == ImportArea::Route::RecordingFolder) {
-        readFolderFile(*this, filename, [this](const QString &p) { return projecttree->loaddatafolder(p); });
+        readFolderFile(filename, [this](const QString &p) { return w.projecttree->loaddatafolder(p); });
         return;
     }
     fileloadCallback(io::DataLoad(filename).read(), record);
 }
 
-void Tarvena::fileloadCallback(const io::LoadResult &result, TreeSelection record)
+void TransferController::fileloadCallback(const io::LoadResult &result, TreeSelection record)
 {
     if (!result.ok) {
         qCWarning(lcWorkbench) << "File load Failed!";
-        statusbar->showMessage(translate("Tarvena", "File load Failed!"));
+        w.statusbar->showMessage(w.translate("Tarvena", "File load Failed!"));
         const QByteArray text = result.message.toUtf8();
-        dialogs().information(this, translate("Tarvena", "Notice"), translate("Tarvena", text.constData()),
-                              QMessageBox::Ok);
+        w.dialogs().information(&w, w.translate("Tarvena", "Notice"), w.translate("Tarvena", text.constData()),
+                                QMessageBox::Ok);
         return;
     }
     const auto add = [this, &result] {
         if (const auto *recording = std::get_if<std::shared_ptr<TvnSamData>>(&result.item); recording && *recording)
-            projecttree->addDataItem(*recording);
+            w.projecttree->addDataItem(*recording);
         else if (const auto *camera = std::get_if<std::shared_ptr<FramestackData>>(&result.item); camera && *camera)
-            projecttree->addDataItem(*camera);
+            w.projecttree->addDataItem(*camera);
     };
     if (record.rootitem.isNull()) {
-        const QString name = addnewFolder();
-        selectTreeNode(name, QStringLiteral("Data"));
+        const QString name = w.addnewFolder();
+        w.projects().selectTreeNode(name, QStringLiteral("Data"));
         add();
         record.rootitem = name;
         record.childitem = QStringLiteral("Data");
     } else {
         add();
     }
-    if (auto it = treeRoot.constFind(record.rootitem); it != treeRoot.constEnd())
+    if (auto it = w.treeRoot.constFind(record.rootitem); it != w.treeRoot.constEnd())
         if (QTreeWidgetItem *data = it->subtree.value(QStringLiteral("Data"))) {
             data->setExpanded(true);
-            treeWidget_PE->setCurrentItem(data);
+            w.treeWidget_PE->setCurrentItem(data);
         }
-    statusbar->showMessage(translate("Tarvena", "File load success!"));
-    projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
+    w.statusbar->showMessage(w.translate("Tarvena", "File load success!"));
+    w.projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
 }
 
-void Tarvena::importResult(bool)
+void TransferController::importResult()
 {
-    importResultPaths(dialogs().openFileNames(this, translate("Tarvena", "Open file"), QString(), kTableFilter));
+    importResultPaths(w.dialogs().openFileNames(&w, w.translate("Tarvena", "Open file"), QString(), kTableFilter));
 }
 
-void Tarvena::importResultPaths(const QStringList &paths)
+void TransferController::importResultPaths(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
-    TreeSelection record = getcurrentTreeSelected();
+    TreeSelection record = w.getcurrentTreeSelected();
     if (record.rootitem.isNull())
-        record.rootitem = projecttree->currentRoot().value_or(QString());
+        record.rootitem = w.projecttree->currentRoot().value_or(QString());
     if (record.rootitem.isNull()) {
-        record.rootitem = addnewFolder();
-        projecttree->updateviewfolder(record.rootitem, QStringLiteral("Table"));
+        record.rootitem = w.addnewFolder();
+        w.projecttree->updateviewfolder(record.rootitem, QStringLiteral("Table"));
     }
     for (const QString &path : paths) {
         if (io::splitextSuffix(path) == QLatin1String(".tvntbz")) {
-            readFolderFile(*this, path, [this](const QString &p) { return projecttree->loadtablefolder(p); });
+            readFolderFile(path, [this](const QString &p) { return w.projecttree->loadtablefolder(p); });
             continue;
         }
-        io::DataImport importer(path, this, imports.wizard);
+        io::DataImport importer(path, &w, imports.wizard);
         const io::ImportResult imported = importer.load();
         const bool *flag = std::get_if<bool>(&imported.status);
         if (imported.data && flag && *flag) {
-            projecttree->addTableItem(imported.data);
-            selectTreeNode(record.rootitem, QStringLiteral("Table"));
+            w.projecttree->addTableItem(imported.data);
+            w.projects().selectTreeNode(record.rootitem, QStringLiteral("Table"));
             if (!importer.skipped().isEmpty())
                 tellRefused(path, importer.skipped(), true);
         } else {

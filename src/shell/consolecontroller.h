@@ -1,0 +1,35 @@
+#pragma once
+// What scripted code in the console reaches of the project: getpj, getfig, addtb, addsheet,
+// addfig. The console shows the errors these raise; none shows a message box.
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include <QString>
+#include <QVariant>
+
+#include "plot/figure.h"
+#include "windowkinds/windowkinds.h"
+
+class Tarvena;
+
+namespace tvn::shell {
+
+// What the console's getpj gives back: a workbook, the live data of one of its sheets, or nothing.
+using ConsoleTable = std::variant<std::monostate, std::shared_ptr<TvnTbModel>, std::shared_ptr<Frame>>;
+
+// The main window's console bridge; the window's functions of these names forward here.
+class ConsoleController {
+public:
+    explicit ConsoleController(Tarvena &window) : w(window) {}
+
+    ConsoleTable loadtabletoip(const QString &text);
+    plot::Figure *loadfigtoip(const QString &text);
+    void addDataTablefromIpython(const SheetData &data, const std::optional<QString> &tablename);
+    void addDataSheetfromIpython(const SheetData &data, const std::optional<QString> &tablename);
+
+private:
+    Tarvena &w;
+};
+
+}  // namespace tvn::shell

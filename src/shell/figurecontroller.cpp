@@ -1,0 +1,367 @@
+// Figures: restoring chart windows from figure stores, and their close handling.
+#include <QHash>
+#include <QLoggingCategory>
+
+#include "base/errormessage.h"
+#include "base/errors.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
+#include "shell/chartentry.h"
+#include "shell/figurecontroller.h"
+#include "shell/workbench.h"
+#include "widgets/windowplace.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
+
+using namespace tvn;
+using namespace tvn::shell;
+
+namespace {
+
+// A figure's name becomes its window's title and a group name of the project file: a longer one
+// is damage, and laying it out would hold the window.
+constexpr qsizetype kMaxFigureName = 4096;
+
+// The figure names of a store: its groups in listing order; for a figure folder its "figurelist"
+// (order and choice) when it has one. A name listed again is left out with a line in `failures`:
+// it would open the same figure once more.
+QStringList figureNames(const h5::Group &root, bool folder, QStringList &failures)
+{
+    if (folder && h5::hasAttribute(root.id(), QStringLiteral("figurelist"))) {
+        QStringList names;
+        QHash<QString, int> times;
+        for (const QVariant &v : h5::toVariant(h5::readAttribute(root.id(), QStringLiteral("figurelist"))).toList()) {
+            const QString name = v.toString();
+            if (times[name]++ == 0)
+                names << name;
+        }
+        for (const QString &name : names)
+            if (times.value(name) > 1)
+                failures << QStringLiteral("figure '%1' is listed %2 times; it is read once")
+                                .arg(name.left(80))
+                                .arg(times.value(name));
+        return names;
+    }
+    return root.children();
+}
+
+}  // namespace
+
+bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup, QString *why)
+{
+    QString itemname;
+    std::unique_ptr<ChartWindow> chart;
+    try {
+        const QString figtype = h5::toVariant(h5::readAttribute(figgroup.id(), QStringLiteral("figtype"))).toString();
+        const Dict charttypes =
+            h5::toVariant(h5::readAttribute(figgroup.id(), QStringLiteral("charttypes"))).value<Dict>();
+        itemname = charttypes.value(QStringLiteral("itemname")).toString();
+        if (itemname.size() > kMaxFigureName)
+            throw FormatError(
+                QStringLiteral("its name has %1 characters, more than %2").arg(itemname.size()).arg(kMaxFigureName));
+        chart.reset(w.windows.newChart(figtype));
+        chart->tag.insert(QStringLiteral("figtype"), figtype);
+        chart->info = charttypes;
+        chart->loadfig(hf, figgroup);
+    } catch (const std::exception &e) {
+        qCCritical(lcWorkbench).noquote()
+            << QStringLiteral("figure:%1, load error: %2").arg(itemname.left(80), errorMessage(e));
+        if (why)
+            *why = errorMessage(e);
+        return false;
+    }
+    if (!chart->info.contains(QStringLiteral("rootitem"))) {
+        const TreeSelection node = w.getcurrentTreeSelected();
+        chart->info.insert(QStringLiteral("rootitem"), node.rootitem);
+        chart->info.insert(QStringLiteral("childitem"), node.childitem);
+    }
+    showChartWindow(w, std::move(chart));
+    return true;
+}
+
+void FigureController::readFigureStore(h5::File &store, bool folder, QStringList &failures)
+{
+    const h5::Group root = store.root();
+    for (const QString &name : figureNames(root, folder, failures)) {
+        bool restored = false;
+        QString why;
+        try {
+            const h5::Group group = root.openGroup(name);
+            // A figure of a kind this build has no chart for is kept as stored and saved back.
+            const std::optional<h5::PyValue> figtype = h5::findAttribute(group.id(), QStringLiteral("figtype"));
+            if (figtype && figtype->isStr() && !w.windows.figattrsnew.contains(figtype->toStr())) {
+                w.projecttree->keepItem(root, name, figtype->toStr(), QStringLiteral("Figure"));
+                continue;
+            }
+            restored = loadprojectFigv2(store, group, &why);
+        } catch (const std::exception &e) {
+            why = errorMessage(e);
+        }
+        if (!restored)
+            failures << (why.isEmpty() ? QStringLiteral("figure '%1' was not restored").arg(name.left(80))
+                                       : QStringLiteral("figure '%1' was not restored: %2").arg(name.left(80), why));
+    }
+}
+
+QStringList FigureController::importtvnfigfolderPath(const QString &path)
+{
+    h5::File store = h5::File::openRead(path);
+    QStringList failures;
+    readFigureStore(store, true, failures);
+    return failures;
+}
+
+QStringList FigureController::importTVNfigPaths(const QStringList &paths)
+{
+    QStringList failures;
+    for (const QString &path : paths) {
+        h5::File store = h5::File::openRead(path);
+        readFigureStore(store, false, failures);
+    }
+    return failures;
+}
+
+void FigureController::importFigureFile(const QStringList &paths, bool folder)
+{
+    for (const QString &path : folder ? paths.mid(0, 1) : paths) {
+        try {
+            const QStringList failures = folder ? importtvnfigfolderPath(path) : importTVNfigPaths({path});
+            if (!failures.isEmpty()) {
+                w.tellRefused(path, failures, true);
+                w.statusbar->showMessage(w.translate("Tarvena", "Some figures could not be restored"));
+            }
+        } catch (const std::exception &e) {
+            w.tellRefused(path, {errorMessage(e)}, false);
+        }
+    }
+    w.tellUnshown();
+}
+
+void FigureController::importTVNfig()
+{
+    const QStringList paths =
+        w.dialogs().openFileNames(&w, w.translate("Tarvena", "Open tvnfigure file"), QString(),
+                                  QStringLiteral("All supported File(*.tvnfig);;TVN Table File(*.tvnfig)"));
+    if (!paths.isEmpty())
+        importFigureFile(paths, false);
+}
+
+void FigureController::importtvnfigfolder()
+{
+    const QString path =
+        w.dialogs().openFileName(&w, w.translate("Tarvena", "Open tvnfigure Folder"), QString(),
+                                 QStringLiteral("All supported File(*.tvnfigz);;TVN Table File(*.tvnfigz)"));
+    if (!path.isEmpty())
+        importFigureFile({path}, true);
+}
+
+void FigureController::figcloseevent(const Dict &info)
+{
+    try {
+        w.projecttree->dropitemwithname(info.value(QStringLiteral("rootitem")).toString(),
+                                        info.value(QStringLiteral("childitem")).toString(),
+                                        info.value(QStringLiteral("itemname")).toString());
+    } catch (const Error &) {
+        // The item already left the project (a new project was started while the chart was open).
+        return;
+    }
+    w.updateItemsView();
+}
+
+// ---- charts ------------------------------------------------------------------------------------
+
+void FigureController::dockChart(ChartWindow *window, const QString &folder)
+{
+    // Filed in the result's own folder, so its visibility and its removal act on that folder.
+    w.projecttree->updateviewfolder(folder, QStringLiteral("Figure"));
+    window->info.insert(QStringLiteral("rootitem"), folder);
+    window->info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
+    adoptChart(window, window->figureWidget()->windowTitle());
+    w.projects().selectTreeNode(folder, QStringLiteral("Figure"));
+}
+
+void FigureController::adoptChart(ChartWindow *window, const QString &itemname, const QString &figDM)
+{
+    QWidget *widget = window->figureWidget();
+    QMdiSubWindow *sub = w.mdiMain->addSubWindow(widget);
+    sub->setWindowIcon(widget->windowIcon());
+    widget->show();
+    placeSubWindow(sub);
+    auto record = std::make_shared<FigureRecord>();
+    record->formID = sub;
+    record->widgetID = window;
+    record->widgetGuard = widget;
+    record->figtype = window->tag.value(QStringLiteral("figtype")).toString();
+    record->figDM = figDM;
+    record->viewed = true;
+    // Closing removes this chart's own item only (a later chart of the same name is another item).
+    window->closeSignal = [this, weak = std::weak_ptr<FigureRecord>(record)](const Dict &info, const QString &) {
+        const ItemAddress address{info.value(QStringLiteral("rootitem")).toString(),
+                                  info.value(QStringLiteral("childitem")).toString(),
+                                  info.value(QStringLiteral("itemname")).toString()};
+        const auto held = w.projecttree->findItem(address).figure();
+        if (held && held == weak.lock())
+            figcloseevent(info);
+    };
+    w.projecttree->addFigureItem(record, itemname);
+    w.windows.enterChart(record.get(), window);
+    markItemWindow(widget, QStringLiteral("figure"),
+                   ItemAddress{w.projecttree->currentRoot().value_or(QString()), QStringLiteral("Figure"),
+                               window->info.value(QStringLiteral("itemname")).toString()});
+    tvn::followItem(*w.projecttree, ProjectItem(record), *window);
+}
+
+bool FigureController::drawChart(const QString &figtype, Dict info, const Dict &plotdata, const QString &title)
+{
+    const QString folder = w.itemWindows().resultFolder(info.value(QStringLiteral("rootitem")).toString());
+    info.insert(QStringLiteral("rootitem"), folder);
+    info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
+    info.insert(QStringLiteral("itemname"), title);
+    ChartWindow *chart = nullptr;
+    try {
+        chart = w.windows.visual2D ? w.windows.visual2D(figtype, info, plotdata) : nullptr;
+    } catch (const std::exception &e) {
+        // a kind this build draws, whose data it cannot: the chart's own message
+        qCWarning(lcWorkbench).noquote() << figtype << "not drawn:" << e.what();
+        w.dialogs().information(&w, w.translate("Tarvena", "Alert"), errorMessage(e), QMessageBox::Ok);
+        return false;
+    }
+    if (!chart) {
+        qCCritical(lcWorkbench) << "Unsupported Fig!";
+        w.dialogs().information(&w, w.translate("Tarvena", "Alert"), QStringLiteral("Unsupported Fig!"),
+                                QMessageBox::Ok);
+        return false;
+    }
+    chart->tag.insert(QStringLiteral("figtype"), figtype);
+    chart->figureWidget()->setWindowTitle(title);
+    dockChart(chart, folder);
+    return true;
+}
+
+void FigureController::genepsdfig(const Dict &info, const Dict &plotdata)
+{
+    const QString folder = info.value(QStringLiteral("rootitem")).toString();
+    drawChart(QStringLiteral("Curvechart1ax"), info, plotdata, folder + QStringLiteral("Figurepsd"));
+}
+
+void FigureController::analyzeapply(const Dict &result)
+{
+    const QString name = result.value(QStringLiteral("name")).toString();
+    if (name != QLatin1String("allpointhist") && name != QLatin1String("timefreq") && name != QLatin1String("ivcurve"))
+        return;
+    const Dict content = result.dict(QStringLiteral("content"));
+    const Dict info = content.dict(QStringLiteral("info"));
+    Dict plotdata = content.dict(QStringLiteral("data"));
+    if (name == QLatin1String("timefreq"))
+        plotdata = content;
+    // A chart of a kind without a class is refused; the current-voltage table is stored anyway.
+    drawChart(content.value(QStringLiteral("figtype")).toString(), info, plotdata,
+              info.value(QStringLiteral("itemname")).toString());
+    if (name == QLatin1String("ivcurve")) {
+        const Dict source = content.dict(QStringLiteral("source"));
+        const auto table = content.value(QStringLiteral("table")).value<std::shared_ptr<TvnTbModel>>();
+        const QString folder = w.itemWindows().resultFolder(source.value(QStringLiteral("rootitem")).toString());
+        w.projects().selectTreeNode(folder, QStringLiteral("Table"));
+        w.projecttree->updateviewfolder(folder, QStringLiteral("Table"));
+        if (table)
+            w.projecttree->addTableItem(table,
+                                        QStringLiteral("IV") + source.value(QStringLiteral("itemname")).toString());
+    }
+}
+
+// ---- entrances this build does not have ----
+
+// The plot actions check their source window first. The two kinds without a chart class are
+// turned off in the menus (`drawsNoChart`); any other kind this build cannot draw answers
+// "Unsupported Fig!".
+namespace {
+QString activeKind(QMdiArea *area)
+{
+    QMdiSubWindow *sub = area->activeSubWindow();
+    return sub && sub->widget() ? sub->widget()->property("widgettype").toString() : QString();
+}
+}  // namespace
+
+void FigureController::unsupportedFig()
+{
+    qCCritical(lcWorkbench) << "Unsupported Fig!";
+    w.dialogs().information(&w, w.translate("Tarvena", "Alert"), QStringLiteral("Unsupported Fig!"), QMessageBox::Ok);
+}
+
+void FigureController::launchChart(const QString &action, const QString &table, const QString &sourceKind,
+                                   const QString &figDM, bool showDataFailure, bool needsWindow)
+{
+    const bool custom = action == QLatin1String("actioncustomplot") && table == QLatin1String("2D");
+    const auto noWindow = [&] {
+        if (needsWindow)
+            w.dialogs().information(&w, w.translate("Tarvena", "Error"),
+                                    w.translate("Tarvena", "Open the sheet window of the data to plot first."),
+                                    QMessageBox::Ok);
+    };
+    const PlotEntrance &entrance = w.windows.plot;
+    // a build without chart kinds has no rows: it still checks the source, then says it cannot draw
+    const bool wired = entrance.row && entrance.data && entrance.draw;
+    std::optional<PlotRow> row;
+    if (wired && !(row = entrance.row(table, action)))
+        return;
+    Dict info;
+    std::any data;
+    ItemAddress source;
+    if (custom) {
+        const TreeSelection selected = w.getcurrentTreeSelected();
+        info.insert(QStringLiteral("rootitem"), selected.rootitem.isEmpty() ? QVariant() : QVariant(selected.rootitem));
+    } else {
+        QMdiSubWindow *sub = w.mdiMain->activeSubWindow();
+        if (!sub)
+            return noWindow();
+        if (activeKind(w.mdiMain) != sourceKind)
+            return;
+        if (!wired)
+            return unsupportedFig();
+        source = w.itemShownIn(sub).first;
+        info.insert(QStringLiteral("rootitem"), source.rootitem);
+        info.insert(QStringLiteral("itemname"), source.itemname);
+        try {
+            data = entrance.data(*row, sub->widget());
+        } catch (const std::exception &e) {
+            qCWarning(lcWorkbench).noquote() << row->figtype << "data not read:" << e.what();
+            if (showDataFailure)
+                w.dialogs().information(&w, w.translate("Tarvena", "Error"), errorMessage(e), QMessageBox::Ok);
+            return;
+        }
+    }
+    if (!wired)
+        return unsupportedFig();
+    info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
+    PlotDrawn drawn;
+    try {
+        drawn = entrance.draw(*row, info, data);
+    } catch (const std::exception &e) {
+        // a kind whose chart cannot even be built ends without a chart, as its action has none
+        qCWarning(lcWorkbench).noquote() << row->figtype << "not built:" << e.what();
+        return;
+    }
+    if (!drawn.chart) {
+        if (drawn.failure) {
+            qCCritical(lcWorkbench) << "Unsupported Fig!";
+            w.dialogs().information(&w, w.translate("Tarvena", "Alert"), *drawn.failure, QMessageBox::Ok);
+        }
+        return;
+    }
+    ChartWindow *chart = drawn.chart;
+    const QString title = chart->figureWidget()->windowTitle();
+    chart->info.insert(QStringLiteral("itemname"), title);
+    if (!custom && !source.rootitem.isEmpty()) {
+        // Filed beside its data, in the folder of the window it was drawn from, whichever folder
+        // the tree shows; a custom layout, drawn from no window, goes into the selected folder.
+        const QString folder = w.itemWindows().resultFolder(source.rootitem);
+        if (w.projecttree->currentRoot() != folder)
+            w.projects().selectTreeNode(folder, source.childitem);
+        if (w.projecttree->currentRoot() != folder)
+            w.projecttree->updateviewfolder(folder, QStringLiteral("Figure"));
+    }
+    adoptChart(chart, title, figDM);
+    // the model files the item in its current folder; closing the chart removes it from there
+    chart->info.insert(QStringLiteral("rootitem"), w.projecttree->currentRoot().value_or(QString()));
+    chart->info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
+}

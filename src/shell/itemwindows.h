@@ -1,0 +1,95 @@
+#pragma once
+// Items in sub-windows: opening each kind's window, keeping the item's view status in step with
+// it, the results the recording views and toolboxes hand back, and the fitted-signal viewer.
+#include <memory>
+#include <utility>
+
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+#include "base/dict.h"
+#include "project/projectitem.h"
+#include "windowkinds/windowkinds.h"
+
+class QMdiSubWindow;
+class Tarvena;
+
+namespace tvn::shell {
+
+// Sub-windows: the window kinds the controller opens (each null when this build has none) and
+// the open windows of items.
+struct WindowArea : WindowKinds {
+    // The open toolboxes by the text form of their window id.
+    QMap<QString, ToolboxWindow *> nptbContain;
+
+    // A new empty chart of the figure type; KeyError for a kind this build has not.
+    ChartWindow *newChart(const QString &figtype) const;
+
+    // The open window of an item, or null: a workbook's sheet window from its opening until it
+    // closes, a figure's chart window while it lives. The project holds the items; this is how the
+    // controller finds the window that shows one.
+    void enterSheet(const TvnTbModel *workbook, SheetWindow *window);
+    void leaveSheet(const TvnTbModel *workbook) { sheetViews.remove(workbook); }
+    SheetWindow *sheetOf(const TvnTbModel *workbook) const;
+    void enterChart(const FigureRecord *figure, ChartWindow *window);
+    ChartWindow *chartOf(const FigureRecord *figure) const;
+
+private:
+    template <typename W> struct View {
+        QPointer<QWidget> guard;  // null once the window is destroyed
+        W *window = nullptr;
+    };
+    QMap<const TvnTbModel *, View<SheetWindow>> sheetViews;
+    QMap<const FigureRecord *, View<ChartWindow>> chartViews;
+};
+
+// Marks a sub-window's widget with its kind ("Table", "RawDataFigure", "SpeDataFigure",
+// "SignalFigure", "figure") and the address of the item it shows, which is how the controller
+// tells its sub-windows apart (which to show for a tree node, which to bring forward).
+void markItemWindow(QWidget *widget, const QString &widgettype, const ItemAddress &address);
+
+// The main window's item windows; the window's slots of these names forward here.
+class ItemWindowController {
+public:
+    explicit ItemWindowController(Tarvena &window) : w(window) {}
+
+    WindowArea windows;
+
+    // The item window follows its item: it closes itself when the item leaves the project, and
+    // its close clears the view status of that same item (also after a rename).
+    void followItem(const ProjectItem &item, ItemWindow &window);
+    // The project item shown in a sub-window and where it lives (an empty address and item when
+    // the window shows none).
+    std::pair<ItemAddress, ProjectItem> itemShownIn(const QMdiSubWindow *sub) const;
+
+    void alldatatableEntrance();
+    void createtvntable(const ItemAddress &info);
+    void createNewTable();
+    void tablecloseevent(const ItemAddress &info);
+    void allentranceOfrawdatafig();
+    void createRawDatafig(const ItemAddress &info, const QString &windowtitle);
+    void createCameralayoutform(const ItemAddress &info, const QString &windowtitle);
+    void rawfigcloseevent(const ItemAddress &info);
+    void transdatatotable(const ItemAddress &info, const std::shared_ptr<TvnTbModel> &data);
+
+    // The folder a result goes to: `folder` while it exists, else the current one (said once).
+    QString resultFolder(const QString &folder);
+    void signalextracted(const QString &uuid, const std::shared_ptr<TvnTbModel> &result, const QString &folder);
+    void manualanalysisresult(const std::shared_ptr<TvnTbModel> &result, const QString &uuid, const Dict &info);
+    void openToolbox(const Dict &info, const Dict *signalinfo);
+    void openmanualsignalanalysiswidgetV2();
+    void manualanalysisobjclose(const QString &winId);
+    void viewfittedSignal();
+    // The toolboxes are windows of their own: they close with the main window.
+    void closeToolboxes();
+
+private:
+    void raiseItemWindow(QObject *form);
+    void storeResult(const std::shared_ptr<TvnTbModel> &result, const QString &name, const QString &folder,
+                     const char *logText);
+
+    Tarvena &w;
+};
+
+}  // namespace tvn::shell

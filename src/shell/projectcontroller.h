@@ -1,0 +1,102 @@
+#pragma once
+// The open project: its file and title, its folders, which sub-windows the tree's node shows,
+// removing items, opening and saving.
+#include <optional>
+#include <tuple>
+
+#include <QString>
+#include <QStringList>
+
+#include "project/scratchdir.h"
+#include "shell/shellframe.h"
+
+class QMdiSubWindow;
+class Tarvena;
+
+namespace tvn::shell {
+
+// The open project's identity: where its file is and whether it changed since it was saved.
+struct ProjectArea {
+    QString defaultsPath;  // the folder of the project file, else the documents folder
+    bool isnamed = false;  // the project has a file
+    QString projectname = QStringLiteral("untitled.tvn");
+    bool unsaved = true;
+    // What the last load had to leave out; a partial load is not counted as saved.
+    QStringList loadFailures;
+
+    // What the project's file was on disk when this window last opened or saved it: a save checks
+    // that no other writer replaced it since.
+    struct FileStamp {
+        qint64 size = -1, modified = 0;  // modification time in nanoseconds
+        quint64 inode = 0;
+        bool operator==(const FileStamp &) const = default;
+    };
+    std::optional<FileStamp> stamp;
+    // The file as it is now; nullopt when there is none.
+    static std::optional<FileStamp> stampOf(const QString &path);
+    // Whether the file at `path` is this project's file and was changed by someone else.
+    bool changedElsewhere(const QString &path) const;
+
+    // An untitled project whose file dialogs start in `folder`.
+    void reset(const QString &folder);
+    // The project's file is now `path`, and it is saved (its stamp taken).
+    void savedAs(const QString &path);
+    // "Tarvena    <folder>/<name>" with a file, "Tarvena    <name>*" without.
+    QString title() const;
+
+    // A project file read up to its folders, before the open project is touched: its version and
+    // each folder archive taken out into `temp` and checked. Throws when the file cannot be read
+    // that far.
+    struct StagedFolder {
+        QString foldername, archive;
+    };
+    struct Staged {
+        QString version;
+        QList<StagedFolder> folders;
+    };
+    static Staged stage(const QString &path, const tvn::ScratchDir &temp);
+};
+
+// Lines of what a load could not read, for a message box: the first twenty, and how many more.
+QString failureLines(const QStringList &failures);
+
+// The main window's project: the model's folders and items as the tree and table show them, and
+// the project file. The window's slots of these names forward here.
+class ProjectController {
+public:
+    explicit ProjectController(Tarvena &window) : w(window) {}
+
+    ProjectArea project;
+
+    void updatewindowTitle();
+    void updatesavestatus(bool unsaved);
+    void projectupdate();
+    void projectclear();
+    QString addloadfolder(const QString &foldername, bool replaceEmpty);
+    QString addnewFolder();
+    void deleteFolder();
+    void updateItemsView();
+    void updateshowedwidgets(const TreeSelection &newnode);
+    static std::tuple<QString, QString, QString> widgetinfo(QMdiSubWindow *window);
+    void deletedata();
+    void deletecheckeddata();
+    void deletealldata();
+    void dropfitdata();
+    void tellUnshown();
+
+    void initLoadproject();
+    void readprojectOneFolder(const QString &folderArchive);
+    void loadproject(const QVariant &fnload);
+    // `saveAs` asks for a file also when the project has one.
+    void saveproject(bool saveAs);
+
+    // Makes the folder's node (or its `kind` node) current in the tree, when the tree has it.
+    void selectTreeNode(const QString &folder, const QString &kind = QString());
+    // An untitled project without items: closing it loses nothing, so nothing is asked.
+    bool untouched() const;
+
+private:
+    Tarvena &w;
+};
+
+}  // namespace tvn::shell

@@ -1,0 +1,61 @@
+// The window's forwards whose parameters the controllers do not take (the rest are in the header).
+#include "shell/workbench.h"
+
+using namespace tvn;
+using namespace tvn::shell;
+
+QString Tarvena::senderName() const
+{
+    return sender() ? sender()->objectName() : QString();
+}
+
+// ---- the project ----
+std::tuple<QString, QString, QString> Tarvena::widgetinfo(QMdiSubWindow *window)
+{
+    return ProjectController::widgetinfo(window);
+}
+void Tarvena::deletedata(bool)
+{
+    m_projects->deletedata();
+}
+void Tarvena::saveproject(bool)
+{
+    m_projects->saveproject(senderName() == QLatin1String("actionSaveas"));
+}
+
+// ---- imports and exports ----
+void Tarvena::loadfile(bool)
+{
+    m_transfers->loadfile();
+}
+void Tarvena::importResult(bool)
+{
+    m_transfers->importResult();
+}
+
+// ---- item windows, results and toolboxes ----
+void Tarvena::tablecloseevent(const ItemAddress &info, const QString &)
+{
+    m_itemWindows->tablecloseevent(info);
+}
+void Tarvena::rawfigcloseevent(const ItemAddress &info, const QString &)
+{
+    m_itemWindows->rawfigcloseevent(info);
+}
+
+// ---- figures ----
+void Tarvena::importTVNfig(bool)
+{
+    m_figures->importTVNfig();
+}
+void Tarvena::importtvnfigfolder(bool)
+{
+    m_figures->importtvnfigfolder();
+}
+void Tarvena::figcloseevent(const Dict &info, const QString &)
+{
+    m_figures->figcloseevent(info);
+}
+
+// ---- the console ----
+void Tarvena::addfigfromipython(const QVariant &, const QVariant &) {}
