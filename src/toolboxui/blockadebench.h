@@ -1,19 +1,16 @@
 #pragma once
-// The controller of one nanopore toolbox window: it holds the window's document (a SignalModel),
-// draws the whole trace and the event on display, keeps the level and step lines and the event's
-// stage table in step while the user drags them, enters events by hand, marks, filters and deletes
-// them, saves and loads model files, hands result tables to the project and runs the long jobs
-// (extraction, cutting, exports, spectra) through one job slot on the executor.
+// The nanopore toolbox window. It composes its parts: the document controller (the recording, its
+// events and fit, and the changes made by hand), the trace view on its plot, the result table,
+// the job slot running the long jobs (extraction, cutting, exports, spectra) on the executor, the
+// chart windows it opens and its console and assistant docks. The window holds the event list and
+// the actions, sends each action to the part that does it and has the others follow.
 //
 // Jobs work on a snapshot of the document and patch it on the GUI thread when they end; while one
 // runs, the actions that would change the document are disabled, so the window never edits what
 // a job is about to replace.
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
-
-#include <QPointer>
 
 #include "base/dict.h"
 #include "base/ordereddict.h"
@@ -23,11 +20,17 @@
 #include "toolbox/signalmodel.h"
 #include "toolboxui/benchframe.h"
 #include "toolboxui/deletebuttondelegate.h"
+#include "toolboxui/eventstats.h"
+#include "toolboxui/jobslot.h"
+#include "toolboxui/resulttable.h"
 #include "toolboxui/toolboxdialoghooks.h"
+#include "toolboxui/toolboxdocks.h"
+#include "toolboxui/toolboxdocument.h"
+#include "toolboxui/toolboxfigures.h"
+#include "toolboxui/toolboxfiles.h"
+#include "toolboxui/tracepane.h"
 
-class QAbstractButton;
 class QCPGraph;
-class QItemSelection;
 
 namespace tvn {
 class Sheetgrid;
@@ -37,63 +40,25 @@ class TvnTbModel;
 namespace tvn::shell {
 class ToolboxWindow;
 }  // namespace tvn::shell
-namespace tvn::fastview {
-class TraceCurve;
-}
 namespace tvn::plot {
 class Figure;
 }
-namespace tvn::chart {
-class ChartDialogs;
-class Fig2DCore;
-}  // namespace tvn::chart
 
 namespace tvn::toolbox {
 
-// The level of a stretch (its mean) and its noise (the spread of its turning points and last
-// sample, population form). One sample gives (x, 0); an empty stretch NaN for both.
-std::pair<double, double> findstep(std::span<const double> samples);
-
-// One boundary point placed by a double click on the event view.
-struct BoundaryPoint {
-    double x = 0, y = 0;
-    std::int64_t index = 0;  // in the event window
-};
-
-// Occupancy of the marked stages of one event.
-struct OneSignalInfo {
-    std::int64_t num_mksignal = 0;
-    OrderedDict<std::int64_t, double> timeratio;  // stage row -> its share of the event time
-    std::vector<double> starttimeratio;
-    bool mkSigINstart = false, mkSigINend = false, bothstrtandend = false;
-    double mkSigTimeSum = 0, unmkSigTimeSum = 0, mkSigTimeratio = 0;
-};
-OneSignalInfo getOneSignalInfo(const Frame &table);
-
-// The console the console dock holds. The interpreter lives outside the toolbox, so the program
-// makes it (with the window's eight data names bound to whatever document the window shows).
-struct ToolboxConsole {
-    QWidget *widget = nullptr;
-    // Runs the script file with the working folder `wdir`; both reach the interpreter as texts,
-    // never as code.
-    std::function<void(const QString &path, const QString &wdir)> runfile;
-    std::function<void(const QString &code)> runCode;
-    std::function<void()> close;  // stops the console's kernel
-    // The same two runs queued without waiting: `done` is called on the GUI thread once the
-    // console has nothing left to run. Empty when the console cannot run in the background.
-    std::function<void(const QString &path, const QString &wdir, std::function<void()> done)> runfileInBackground;
-    std::function<void(const QString &code, std::function<void()> done)> runCodeInBackground;
-    std::function<void()> stop;  // interrupts the code running now
-};
-// The assistant panel of the assistant dock; `runButton` sends its current code to the console.
-struct ToolboxAssistant {
-    QWidget *widget = nullptr;
-    std::function<QString()> currentcode;
-    QAbstractButton *runButton = nullptr;
-};
-
 class RaridovuVuzuRed : public RaridovuVuzuRedUi {
     Q_OBJECT
+    // The parts come first: the names below refer into them.
+    ToolboxDocument m_doc;
+    TracePane m_pane;
+    ResultTable m_table;
+    JobSlot m_jobs;
+    ToolboxFigures m_figures;
+    ToolboxDocks m_docks;
+    ToolboxFiles m_files;
+    friend class ToolboxDocks;
+    friend class ToolboxFiles;
+
 public:
     explicit RaridovuVuzuRed(QWidget *parent = nullptr, Dict info = {});
     ~RaridovuVuzuRed() override;
@@ -104,38 +69,39 @@ public:
     void initdata(const Dict &record);
 
     // ---- the document ----
-    SignalModel *document() const { return signalmodel.get(); }
-    std::span<const double> rawtime() const override;
-    std::span<const double> rawdata() const override;
-    double fs() const override;
-    double currentsigInittime() const;
+    SignalModel *document() const { return m_doc.signalmodel.get(); }
+    std::span<const double> rawtime() const override { return m_doc.rawtime(); }
+    std::span<const double> rawdata() const override { return m_doc.rawdata(); }
+    double fs() const override { return m_doc.fs(); }
+    double currentsigInittime() const { return m_doc.currentsigInittime(); }
     std::unique_ptr<SignalModel> filtered_signals() const;
-    Frame builtresult(std::int64_t index = 0) const;
+    Frame builtresult(std::int64_t index = 0) const { return m_doc.builtresult(index); }
     std::pair<Frame, std::shared_ptr<Frame>> getresultsheet(std::int64_t index = 0) const;
-    std::optional<std::pair<double, double>> initlevel() const;
+    std::optional<std::pair<double, double>> initlevel() const { return m_pane.initlevel(); }
 
     // ---- state other parts and tests read ----
-    std::optional<Dict> analysisparm;
-    Eventgrid *tbmodel = nullptr;
-    std::shared_ptr<SignalModel> signalmodel;
+    std::optional<Dict> &analysisparm = m_doc.analysisparm;
+    Eventgrid *&tbmodel = m_table.tbmodel;
+    std::shared_ptr<SignalModel> &signalmodel = m_doc.signalmodel;
     FilterListModel *filterlistmodel = nullptr;
     DeleteButtonDelegate *filterdelegate = nullptr;
     ManualListModel *datalistmodel = nullptr;
-    QPointer<fastview::InfiniteLine> baselinecurose, levelcurose;
-    QPointer<RunBatch> pt1;  // the job slot
-    fastview::TraceCurve *plotDataitem = nullptr;
-    QList<QCPGraph *> scatteritems;  // one graph per colour
-    QPointer<QCPGraph> fitplotitem;
-    QList<QPointer<fastview::InfiniteLine>> signaltimeline, signalstepline;
-    OrderedDict<QString, BoundaryPoint> temppoint;
+    QPointer<fastview::InfiniteLine> &baselinecurose = m_pane.baselinecurose, &levelcurose = m_pane.levelcurose;
+    QPointer<RunBatch> &pt1 = m_jobs.pt1;  // the job slot
+    fastview::TraceCurve *&plotDataitem = m_pane.plotDataitem;
+    QList<QCPGraph *> &scatteritems = m_pane.scatteritems;  // one graph per colour
+    QPointer<QCPGraph> &fitplotitem = m_pane.fitplotitem;
+    QList<QPointer<fastview::InfiniteLine>> &signaltimeline = m_pane.signaltimeline,
+                                            &signalstepline = m_pane.signalstepline;
+    OrderedDict<QString, BoundaryPoint> &temppoint = m_pane.temppoint;
     // The chart windows the toolbox keeps (spectra, statistics, histograms), by window title; a
     // window leaves when it closes, and those still open close with the toolbox.
-    OrderedDict<QString, QPointer<QWidget>> linecontainer;
+    OrderedDict<QString, QPointer<QWidget>> &linecontainer = m_figures.linecontainer;
     // Modal questions of the chart windows the toolbox opens (close confirmation); the chart's
     // own message boxes when null.
-    std::shared_ptr<chart::ChartDialogs> chartDialogs;
+    std::shared_ptr<chart::ChartDialogs> &chartDialogs = m_figures.chartDialogs;
     // Whether the document holds changes not yet saved to a model file.
-    bool modified = false;
+    bool &modified = m_doc.modified;
 
     // ---- what the window reaches outside itself ----
     ToolboxDialogHooks hooks;
@@ -147,15 +113,19 @@ public:
     std::function<void(const std::shared_ptr<TvnTbModel> &, const QString &, const Dict &)> resultSink;
     // Shows a plain figure (the recurrence plot) in a window of its own; the figure engine's
     // canvas by default. The toolbox does not keep it.
-    std::function<QWidget *(const QString &title, std::shared_ptr<plot::Figure> figure)> figureWindow;
-    std::function<std::optional<ToolboxConsole>(RaridovuVuzuRed &)> consoleFactory;
-    std::function<std::optional<ToolboxAssistant>(RaridovuVuzuRed &)> assistantFactory;
-    std::optional<ToolboxConsole> ipythonqt;
+    std::function<QWidget *(const QString &title, std::shared_ptr<plot::Figure> figure)> &figureWindow =
+        m_figures.figureWindow;
+    std::function<std::optional<ToolboxConsole>(RaridovuVuzuRed &)> &consoleFactory = m_docks.consoleFactory;
+    std::function<std::optional<ToolboxAssistant>(RaridovuVuzuRed &)> &assistantFactory = m_docks.assistantFactory;
+    std::optional<ToolboxConsole> &ipythonqt = m_docks.ipythonqt;
     // Puts a dock's panel in its layout the first time; later calls toggle the dock.
-    void placePanel(QWidget *panel, QLayout *layout, QDockWidget *dock, bool fresh);
-    std::optional<ToolboxAssistant> gpttool;
+    void placePanel(QWidget *panel, QLayout *layout, QDockWidget *dock, bool fresh)
+    {
+        m_docks.placePanel(panel, layout, dock, fresh);
+    }
+    std::optional<ToolboxAssistant> &gpttool = m_docks.gpttool;
     // The clock of result names (tests fix it).
-    std::function<QTime()> clock;
+    std::function<QTime()> &clock = m_table.clock;
 
     // The point a double click would pick in the event view (nearest sample within 10 pixels).
     std::optional<std::int64_t> pointAt(const QPointF &pixel) const;
@@ -174,13 +144,13 @@ public Q_SLOTS:
     void alysisDialog();
     void extractionCallback(bool flag, const QString &msg);
     void batchfinshed();
-    void breakbatch();
+    void breakbatch() { m_docks.stopRunning(); }
     void forbidbatchaction();
     void allowbatchaction();
 
     // ---- level and step lines ----
-    void updatelevelline(tvn::fastview::InfiniteLine *ev);
-    void buildSigLine();
+    void updatelevelline(tvn::fastview::InfiniteLine *ev) { m_pane.updatelevelline(ev); }
+    void buildSigLine() { m_pane.buildSigLine(); }
     void updatetimesteps();
     void updatecurrentsteps();
     void updatefitdata();
@@ -201,15 +171,15 @@ public Q_SLOTS:
     void resetsignal();
     void resetallsignal();
     void deleteallsignal();
-    void exportmarkersignal();
+    void exportmarkersignal() { m_files.exportMarked(); }
 
     // ---- files and results ----
-    void savemodel();
-    void loadmodel();
-    void exportTableResult();
-    void exportRawData();
+    void savemodel() { m_files.save(); }
+    void loadmodel() { m_files.load(); }
+    void exportTableResult() { m_files.exportTableResult(); }
+    void exportRawData() { m_files.exportRawData(); }
     void buildstaticsFigure();
-    void exportRTstate();
+    void exportRTstate() { m_files.exportStates(); }
     void allpointhist();
 
     // ---- spectra ----
@@ -219,42 +189,46 @@ public Q_SLOTS:
     void rcplotallsignal();
 
     // ---- docks ----
-    void startipythgon();
-    void startGPT();
-    void getipyfile();
-    void runpythonscript();
-    void run_code_from_gpt();
-    void runscriptonThread();
-    void closeipython();
+    void startipythgon() { m_docks.startConsole(); }
+    void startGPT() { m_docks.startAssistant(); }
+    void getipyfile() { m_docks.askScriptFile(); }
+    void runpythonscript() { m_docks.runScript(); }
+    void run_code_from_gpt() { m_docks.runAssistantCode(); }
+    void runscriptonThread() { m_docks.runScriptInBackground(); }
+    void closeipython() { m_docks.closeConsole(); }
     void restartipython() {}
 
     // ---- result windows ----
-    void deletefig(const tvn::Dict &info, const QString &title);
+    void deletefig(const tvn::Dict &, const QString &title) { m_figures.forget(title); }
     void denoise() {}
 
 public:
-    void tableapply(const Frame &data);
+    void tableapply(const Frame &data) { m_files.apply(data); }
     // The occupancy sheet of the marked stages; null outside the two fit modes that mark stages.
     // The caller decides where it goes.
-    std::shared_ptr<Sheetgrid> createstaticssheet() const;
+    std::shared_ptr<Sheetgrid> createstaticssheet() const { return m_files.occupancy(); }
     // The power spectrum in a line chart, kept in linecontainer; false (with a message in the
     // status bar) when the chart could not be drawn.
-    bool addcurvechart(const PsdPlotData &datapool);
+    bool addcurvechart(const PsdPlotData &datapool) { return m_figures.addcurvechart(datapool); }
     // A time-frequency chart of the event on display (the image over the event's raw samples);
     // not kept by the toolbox once shown.
-    void addstftplot(const QString &key, const StftTriple &result);
+    void addstftplot(const QString &, const StftTriple &result) { m_figures.addstftplot(result); }
     // Asks whether unsaved changes may go (saving them first when the user says so); true when
     // the caller may go on.
-    bool confirmDiscard();
+    bool confirmDiscard() { return m_files.confirmDiscard(); }
     // The bar chart of marked-row counts, written to mkNum.tif in the work folder.
-    std::shared_ptr<plot::Figure> statistics();
-    std::optional<Frame> staticsTable() const;  // null outside the two fit modes that mark stages
-    void addlevelline(double baseline, double signalstep);
+    std::shared_ptr<plot::Figure> statistics() { return markedCountFigure(*signalmodel, workfolder); }
+    // null outside the two fit modes that mark stages
+    std::optional<Frame> staticsTable() const { return occupancyTable(*signalmodel); }
+    void addlevelline(double baseline, double signalstep) { m_pane.addlevelline(baseline, signalstep); }
     std::vector<double> timeMapdata(double start, double stop) const;
     static std::vector<double> timeMapdata(const std::vector<double> &times, const NdArray &window, double start,
-                                           double stop);
+                                           double stop)
+    {
+        return ToolboxDocument::timeMapdata(times, window, start, stop);
+    }
     std::pair<double, double> getmask() const;
-    bool jobRunning() const { return !pt1.isNull() || m_scriptRunning; }
+    bool jobRunning() const { return m_jobs.running(); }
     // Runs one job of a new RunBatch in the slot; false (with a status message) while one runs.
     bool startBatch(const Dict &parm, void (RunBatch::*operation)(), bool withReport);
 
@@ -266,43 +240,13 @@ private:
     void installDocument(std::shared_ptr<SignalModel> model);
     void showNotice(const QString &title, const QString &text);
     void alert(const QString &text);
+    void status(const QString &text, int ms);
     bool requireDocument();
-    void ensureOwnFit();
     void setEditingEnabled(bool on);
     void showCurrentTable();
     void selectRow(int row);
-    void drawWholeTrace();
-    QCPGraph *addScatter(const QColor &color);
-    QCPGraph *addEventCurve(const QPen &pen, std::span<const double> x, std::span<const double> y);
-    fastview::InfiniteLine *addStepLine(Qt::Orientation orientation, double value, const QString &name,
-                                        const QString &label);
-    void boundTimeLines();
-    std::vector<double> windowTimes() const;
-    std::vector<double> windowRaw() const;
     std::optional<Dict> askDialog(const ToolboxDialogHooks::RecordDialog &slot, const Dict &context);
-    void showFigure(const QString &title, std::shared_ptr<plot::Figure> figure);
-    // Titles and shows a chart as a window of its own (deleted when closed); `keep` records it in
-    // linecontainer until it closes.
-    chart::Fig2DCore *openChart(std::unique_ptr<chart::Fig2DCore> chart, const QString &title, bool keep);
-    void timeFreqWindow(const QString &itemname, std::vector<std::vector<double>> image, std::array<double, 4> extent);
-    // Runs console code as the window's job: batch actions off and Stop shown until it ends.
-    bool startScriptJob(const std::function<void(std::function<void()>)> &start);
-    void currentEventSpectral(const char *kind, const Dict &parm);
     void spectral(const char *kind, const ToolboxDialogHooks::RecordDialog &dialog, void (RunBatch::*op)());
-
-    struct TraceStats {
-        std::int64_t count = 0;
-        double mean = 0, min = 0, max = 0;
-        const void *buffer = nullptr;
-    };
-    TraceStats traceStats() const;
-    mutable std::optional<TraceStats> m_stats;
-    std::shared_ptr<SignalModel> m_jobModel;  // kept alive while its job runs
-    std::vector<double> m_rawDoubles;         // the trace as doubles when stored otherwise
-    bool m_closing = false;
-    bool m_scriptRunning = false;
-    int m_resultCounter = 0;
-    QString m_lastResultName;
 };
 
 // The window as the main window's controller sees it; owned by the toolbox window.

@@ -1,0 +1,48 @@
+#include "toolboxui/jobslot.h"
+
+namespace tvn::toolbox {
+
+RunBatch *JobSlot::begin(const std::shared_ptr<SignalModel> &model, const Dict &parm, QObject *owner,
+                         const BatchServices &services)
+{
+    if (running())
+        return nullptr;
+    auto *job = new RunBatch(model.get(), parm, owner, services);
+    pt1 = job;
+    m_jobModel = model;
+    return job;
+}
+
+bool JobSlot::beginScript()
+{
+    if (running())
+        return false;
+    m_scriptRunning = true;
+    return true;
+}
+
+bool JobSlot::endScript()
+{
+    if (!m_scriptRunning)
+        return false;
+    m_scriptRunning = false;
+    return true;
+}
+
+void JobSlot::end()
+{
+    if (pt1)
+        pt1->deleteLater();
+    pt1.clear();
+    m_jobModel.reset();
+}
+
+void JobSlot::stop(const std::function<void()> &consoleStop)
+{
+    if (pt1)
+        pt1->stop();
+    if (m_scriptRunning && consoleStop)
+        consoleStop();
+}
+
+}  // namespace tvn::toolbox
