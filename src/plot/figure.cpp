@@ -21,6 +21,7 @@
 #include "base/errors.h"
 #include "plot/axes3d.h"
 #include "plot/legend.h"
+#include "plot/pdftidy.h"
 #include "plot/pngwrite.h"
 #include "plot/polar.h"
 #include "plot/rcparams.h"
@@ -726,6 +727,16 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
                 p.translate(-m_crop->x0 * 72.0, -(fullH - m_crop->y1 * 72.0));
         };
         const double rw = m_crop ? m_size.width() * 72.0 : w, rh = m_crop ? fullH : h;
+        const QString failed = QStringLiteral("cannot write %1 output").arg(format.toUpper());
+        auto paint = [&](QPaintDevice &out) {
+            QPainter p;
+            if (!p.begin(&out))
+                throw IOError(failed);
+            place(p);
+            Renderer r(&p, rw, rh, 72.0, true);
+            draw(r);
+            p.end();
+        };
         const bool savedT = t_transparentDraw;
         t_transparentDraw = transparent;
         auto restore = [&] {
@@ -745,13 +756,7 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
                 gen.setResolution(72);
                 gen.setTitle(QStringLiteral("Figure %1").arg(m_number));
                 const SvgMarkerScope markers;
-                QPainter p;
-                if (!p.begin(&gen))
-                    throw IOError(QStringLiteral("cannot write SVG output"));
-                place(p);
-                Renderer r(&p, rw, rh, 72.0, true);
-                draw(r);
-                p.end();
+                paint(gen);
                 QByteArray text = markers.substitute(tidySvg(svg.data()));
                 static const QRegularExpression size(QStringLiteral("<svg([^>]*?) width=\"[^\"]*\" height=\"[^\"]*\""));
                 const QRegularExpressionMatch m = size.match(QString::fromLatin1(text.left(4096)));
@@ -762,20 +767,22 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
                     text.replace(m.capturedStart(), m.capturedLength(), head);
                 }
                 if (device->write(text) != text.size())
-                    throw IOError(QStringLiteral("cannot write SVG output"));
+                    throw IOError(failed);
             } else {
-                QPdfWriter pdf(device);
-                pdf.setPageSize(QPageSize(outSize, QPageSize::Inch));
-                pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-                pdf.setResolution(72);
-                pdf.setCreator(QStringLiteral("Tarvena"));
-                QPainter p;
-                if (!p.begin(&pdf))
-                    throw IOError(QStringLiteral("cannot write PDF output"));
-                place(p);
-                Renderer r(&p, rw, rh, 72.0, true);
-                draw(r);
-                p.end();
+                // written to memory first: the writer's file is tidied before it goes out
+                QBuffer written;
+                written.open(QIODevice::WriteOnly);
+                {
+                    QPdfWriter pdf(&written);
+                    pdf.setPageSize(QPageSize(outSize, QPageSize::Inch));
+                    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+                    pdf.setResolution(72);
+                    pdf.setCreator(QStringLiteral("Tarvena"));
+                    paint(pdf);
+                }
+                const QByteArray text = tidyPdf(written.data());
+                if (device->write(text) != text.size())
+                    throw IOError(failed);
             }
         } catch (...) {
             restore();

@@ -14,7 +14,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -128,10 +130,8 @@ struct Row {
     // the share of the SVG's pixels (drawn by Qt's renderer) allowed to differ from our picture:
     // its antialiased cell and bar edges where the picture snaps them
     double svgPixels = 0.05;
-    // PDF is written by Qt's writer: fonts go in as TrueType subsets and markers and tick marks
-    // inline, so most figures stay above 1.2 times the reference's size; the bound keeps them
-    // from growing
-    double pdfSize = 1.45;
+    // PDF is written by Qt's writer with markers and tick marks inline
+    double pdfSize = 1.2;
 };
 
 FigurePtr plain(const std::function<void(Axes &)> &draw, const QString &projection = {})
@@ -167,7 +167,7 @@ const std::vector<Row> &rows()
                  ax.plot(data().x50, apply(data().x50, std::cos))->setDrawstyle("steps-post");
              });
          },
-         0.002, 0.05, 1.7},
+         0.002},
         {"filled outline",
          "fig, ax = plt.subplots(); ax.axis('off'); "
          "ax.fill_between(x50, np.sin(x50), -1, facecolor='C0', edgecolor='0.25', linewidth=1.5)",
@@ -431,7 +431,7 @@ const std::vector<Row> &rows()
              o.hue = "cat";
              return pairplot(table(), o).figure;
          },
-         0.012, 0.07, 2.15},
+         0.012, 0.07, 2.0},
     };
     return all;
 }
@@ -529,6 +529,25 @@ double differingShare(const QImage &a, const QImage &b)
     return double(differing) / (double(x.width()) * x.height());
 }
 
+// The share of differing pixels between the PDF as Ghostscript draws it at 100 dpi and `picture`
+// (0 when Ghostscript is not installed).
+double pdfShown(const QByteArray &pdf, const QImage &picture, const QString &png)
+{
+    static const QString gs = QStandardPaths::findExecutable(QStringLiteral("gs"));
+    if (gs.isEmpty())
+        return 0.0;
+    QProcess run;
+    run.start(gs, {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=png16m", "-r100", "-dTextAlphaBits=4",
+                   "-dGraphicsAlphaBits=4", "-sOutputFile=" + png, "-"});
+    run.waitForStarted();
+    run.write(pdf);
+    run.closeWriteChannel();
+    if (!run.waitForFinished(60000) || run.exitCode() != 0)
+        return 1.0;
+    const QImage shown(png);
+    return differingShare(shown.copy(QRect(QPoint(0, 0), picture.size())), picture);
+}
+
 QByteArray saved(Figure &fig, const char *format)
 {
     QBuffer buf;
@@ -541,8 +560,9 @@ QByteArray saved(Figure &fig, const char *format)
 
 // Every figure's SVG within 1.2 times the reference's size (its PDF within the row's bound), with
 // no more drawn shapes (paths and uses), groups, texts and form objects than the reference writes
-// (a fifth more and two to spare) and as many images, its picture within the row's share of differing pixels, and the
-// SVG drawing what the picture shows.
+// (a fifth more and two to spare) and as many images, its picture within the row's share of
+// differing pixels, and the SVG and the PDF (drawn by Ghostscript, where installed) drawing what
+// the picture shows.
 TEST(FilesOracle, SizeStructureAndPixelsMatchTheReference)
 {
     TVN_REQUIRE_PYTHON_MODULES("matplotlib", "seaborn", "pandas");
@@ -608,7 +628,10 @@ TEST(FilesOracle, SizeStructureAndPixelsMatchTheReference)
         EXPECT_LE(share, row.pixels) << "pixels differing from the reference's";
         const double drawn = differingShare(tvn::plottest::svgImage(saved(*fig, "svg"), ours.size()), ours);
         EXPECT_LE(drawn, row.svgPixels) << "pixels of the SVG differing from the picture";
+        const double pdfDrawn = pdfShown(saved(*fig, "pdf"), ours, dir + "/pdf_shown.png");
+        EXPECT_LE(pdfDrawn, row.svgPixels) << "pixels of the PDF (drawn by Ghostscript) differing from the picture";
         if (print)
-            std::printf("%-24s pixels %.4f of the reference's differ, %.4f of the SVG's\n", row.name, share, drawn);
+            std::printf("%-24s pixels %.4f of the reference's differ, %.4f of the SVG's, %.4f of the PDF's\n", row.name,
+                        share, drawn, pdfDrawn);
     }
 }

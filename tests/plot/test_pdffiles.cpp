@@ -1,0 +1,139 @@
+// The PDF rewrite of the writer's own files: what it keeps must still read (cross-references,
+// fonts), and a file it cannot read whole goes out exactly as written.
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRawFont>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include "plot/figure.h"
+#include "plot/pdftidy.h"
+
+using namespace tvn::plot;
+
+namespace {
+
+QByteArray writerPdf()
+{
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buf);
+        pdf.setResolution(72);
+        QPainter p(&pdf);
+        p.setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+        p.drawText(QPointF(20, 40), QStringLiteral("Tarvena 0.25 nA"));
+        p.drawLine(QPointF(10, 10), QPointF(100, 50));
+    }
+    return buf.data();
+}
+
+// The font programs embedded in a file (inflated).
+std::vector<QByteArray> fontPrograms(const QByteArray &pdf)
+{
+    std::vector<QByteArray> out;
+    static const QRegularExpression re(QStringLiteral("/Length1 (\\d+)"));
+    for (auto it = re.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
+        const auto m = it.next();
+        const qsizetype s = pdf.indexOf("stream\n", m.capturedEnd()) + 7, e = pdf.indexOf("\nendstream", s);
+        const uint32_t n = m.captured(1).toUInt();
+        QByteArray z(4, '\0');
+        z[0] = char(n >> 24);
+        z[1] = char(n >> 16);
+        z[2] = char(n >> 8);
+        z[3] = char(n);
+        out.push_back(qUncompress(z + pdf.mid(s, e - s)));
+        EXPECT_EQ(out.back().size(), qsizetype(n));
+    }
+    return out;
+}
+
+// Every cross-reference entry in use points at its object.
+void expectCrossReferences(const QByteArray &pdf)
+{
+    const qsizetype sx = pdf.lastIndexOf("startxref\n");
+    ASSERT_GE(sx, 0);
+    const qsizetype xref = pdf.mid(sx + 10, 12).split('\n').front().toLongLong();
+    ASSERT_TRUE(pdf.mid(xref).startsWith("xref\n0 "));
+    const QList<QByteArray> lines = pdf.mid(xref).split('\n');
+    const int count = lines[1].split(' ')[1].toInt();
+    ASSERT_GT(count, 3);
+    for (int k = 0; k < count; ++k) {
+        const QByteArray &line = lines[2 + k];
+        if (line.size() < 18 || line[17] != 'n')
+            continue;
+        const qsizetype off = line.left(10).toLongLong();
+        EXPECT_TRUE(pdf.mid(off).startsWith(QByteArray::number(k) + " 0 obj")) << "object " << k;
+    }
+}
+
+}  // namespace
+
+TEST(PdfFiles, EmbeddedFontsKeepTheirGlyphsAndNamesWithoutTheRest)
+{
+    const QByteArray raw = writerPdf();
+    const QByteArray tidy = tidyPdf(raw);
+    ASSERT_LT(tidy.size(), raw.size());
+    expectCrossReferences(tidy);
+    const auto before = fontPrograms(raw), after = fontPrograms(tidy);
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_LT(after[0].size(), before[0].size() / 4);
+    const QRawFont a(before[0], 12), b(after[0], 12);
+    ASSERT_TRUE(a.isValid());
+    ASSERT_TRUE(b.isValid());
+    EXPECT_EQ(b.familyName(), a.familyName());
+    EXPECT_EQ(b.styleName(), a.styleName());
+    for (quint32 g = 1; g < 12; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(b.pathForGlyph(g), a.pathForGlyph(g));
+        EXPECT_EQ(b.advancesForGlyphIndexes(QList<quint32>{g}), a.advancesForGlyphIndexes(QList<quint32>{g}));
+    }
+    // a figure's file goes through the same rewrite
+    Figure fig(QSizeF(3, 2), 100);
+    fig.addSubplot(1, 1, 1)->setTitle(QStringLiteral("0.25 nA"));
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    fig.savefig(&buf, QStringLiteral("pdf"));
+    expectCrossReferences(buf.data());
+    for (const QByteArray &program : fontPrograms(buf.data()))
+        EXPECT_LT(program.size(), 4000);
+}
+
+TEST(PdfFiles, AFileNotReadWholeGoesOutAsWritten)
+{
+    const QByteArray raw = writerPdf();
+    const qsizetype sx = raw.lastIndexOf("startxref\n");
+    const qsizetype length1 = raw.indexOf("/Length1 ");
+    QByteArray longStream = raw;
+    {  // the font stream's length object, past its data
+        const qsizetype ref = raw.indexOf("/Length ", length1) + 8;
+        const QByteArray obj = raw.mid(ref, raw.indexOf(' ', ref) - ref) + " 0 obj\n";
+        const qsizetype at = raw.indexOf("\n" + obj) + 1 + obj.size();
+        longStream.replace(at, raw.indexOf('\n', at) - at, "999999");
+    }
+    QByteArray badXref = raw;
+    badXref.replace(sx + 10, 1, "9");
+    QByteArray badEntry = raw;
+    badEntry.replace(raw.indexOf(" 00000 n \n", raw.indexOf("xref\n")) - 10, 10, "0000000003");
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut in half", raw.left(raw.size() / 2)},
+        {"no startxref", raw.left(sx)},
+        {"startxref elsewhere", badXref},
+        {"an entry off its object", badEntry},
+        {"a stream longer than its object", longStream},
+        {"empty", QByteArray()},
+        {"not a PDF", QByteArray("%PDF-1.4\nstartxref\n5\n%%EOF\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(tidyPdf(c.bytes), c.bytes);
+    }
+    EXPECT_TRUE(leanFontProgram(QByteArray("OTTO") + QByteArray(200, '\0')).isEmpty());
+    EXPECT_TRUE(leanFontProgram(fontPrograms(raw)[0].left(300)).isEmpty());
+}
