@@ -5,18 +5,14 @@
 #include <limits>
 
 #include "base/executor.h"
+#include "fit/evalsplit.h"
 
 namespace tvn::fit {
 
 namespace {
-// Points per piece of a parallel evaluation. Below kParallelFrom points waking the pool costs
-// more than it saves, so shorter data runs on the calling thread.
+// Points per piece of a parallel evaluation of long data; shorter data is split as its first
+// evaluation's time says it pays (EvalSplit).
 constexpr std::size_t kGrain = 4096, kParallelFrom = 1 << 15;
-
-std::size_t grainFor(std::size_t n)
-{
-    return n < kParallelFrom ? std::max<std::size_t>(n, 1) : kGrain;
-}
 }  // namespace
 
 CurveFitResult curveFit(const CurveFunction &f, std::span<const double> x, std::span<const double> y, Vec p0,
@@ -44,10 +40,11 @@ CurveFitResult curveFit(const CurveFunction &f, std::span<const double> x, std::
             transform[i] = 1.0 / options.sigma[i];
     }
 
+    EvalSplit split(m, kParallelFrom, kGrain), jacSplit(m, kParallelFrom, kGrain);
     const ResidualFn residuals = [&](std::span<const double> p, std::span<double> out) {
         if (tvn::cancelRequested())
             throw JobCancelled();
-        parallelFor(m, grainFor(m), [&](std::size_t begin, std::size_t end) {
+        split.run([&](std::size_t begin, std::size_t end) {
             f(x.subspan(begin, end - begin), p, out.subspan(begin, end - begin));
             for (std::size_t i = begin; i < end; ++i) {
                 out[i] -= y[i];
@@ -61,7 +58,7 @@ CurveFitResult curveFit(const CurveFunction &f, std::span<const double> x, std::
         jacobian = [&](std::span<const double> p, std::span<double> jac) {
             if (tvn::cancelRequested())
                 throw JobCancelled();
-            parallelFor(m, grainFor(m), [&](std::size_t begin, std::size_t end) {
+            jacSplit.run([&](std::size_t begin, std::size_t end) {
                 const std::size_t len = end - begin;
                 Vec block(len * n);
                 options.jac(x.subspan(begin, len), p, block);

@@ -19,6 +19,7 @@
 
 #include "base/executor.h"
 #include "fit/blockqr.h"
+#include "fit/evalsplit.h"
 
 namespace tvn::fit {
 
@@ -660,14 +661,36 @@ std::optional<Eigen::MatrixXd> gramFactor(const Eigen::MatrixXd &gram, std::size
     return t;
 }
 
+// A slice's Jacobian rows, kept by the thread between calls (nested use takes its own, as with
+// BlockScratch).
+class SliceScratch {
+public:
+    explicit SliceScratch(std::size_t n) : m_v(std::move(slot())) { m_v.resize(n); }
+    ~SliceScratch() { slot() = std::move(m_v); }
+    SliceScratch(const SliceScratch &) = delete;
+    SliceScratch &operator=(const SliceScratch &) = delete;
+    double *data() { return m_v.data(); }
+
+private:
+    static Vec &slot()
+    {
+        thread_local Vec v;
+        return v;
+    }
+    Vec m_v;
+};
+
 // blockedFactor with the Jacobian made block by block in the thread's scratch, so the long
 // Jacobian is never stored. Each block's rows are evaluated (or differenced against f) and reduced
 // to the Gram matrix of [J f], summed in block order; its Cholesky factor is R1 and Q1' f. A
 // Jacobian too ill-conditioned for that is factored by blocks of Householder QR as blockedFactor
 // does.
 // `ready`, when given, holds the blocks' Gram matrices already made at x (see residualGramRows).
+// A block longer than `grain` rows is made in pieces of it on the pool (a mid-sized fit, whose
+// blocks are too few to keep the threads busy).
 void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<const double> f, double step,
-                       std::size_t n, Matrix &r, Vec &c, std::vector<Eigen::MatrixXd> *ready = nullptr)
+                       std::size_t n, Matrix &r, Vec &c, std::size_t grain,
+                       std::vector<Eigen::MatrixXd> *ready = nullptr)
 {
     const std::size_t m = f.size(), w = n + 1;
     const std::size_t blocks = (m + kQrBlock - 1) / kQrBlock;
@@ -691,15 +714,37 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
     // [J f] of one block into a (len x w)
     const auto fill = [&](std::size_t begin, std::size_t len, double *a) {
         const double *f0 = f.data() + begin;
-        if (analytic) {
-            analytic(begin, begin + len, std::span<double>(a, len * n));
-        } else {
-            for (std::size_t j = 0; j < n; ++j) {
-                double *col = a + j * len;
-                moved[j](begin, begin + len, std::span<double>(col, len));
-                for (std::size_t i = 0; i < len; ++i)
-                    col[i] = (col[i] - f0[i]) / h[j];
+        if (grain >= len) {
+            if (analytic) {
+                analytic(begin, begin + len, std::span<double>(a, len * n));
+            } else {
+                for (std::size_t j = 0; j < n; ++j) {
+                    double *col = a + j * len;
+                    moved[j](begin, begin + len, std::span<double>(col, len));
+                    for (std::size_t i = 0; i < len; ++i)
+                        col[i] = (col[i] - f0[i]) / h[j];
+                }
             }
+        } else if (analytic) {
+            parallelFor(len, grain, [&](std::size_t b, std::size_t e) {
+                const std::size_t l = e - b;
+                SliceScratch piece(l * n);
+                analytic(begin + b, begin + e, std::span<double>(piece.data(), l * n));
+                for (std::size_t j = 0; j < n; ++j)
+                    std::copy_n(piece.data() + j * l, l, a + j * len + b);
+            });
+        } else {
+            // every column's pieces side by side
+            const std::size_t pieces = (len + grain - 1) / grain;
+            parallelFor(pieces * n, 1, [&](std::size_t t0, std::size_t t1) {
+                for (std::size_t t = t0; t < t1; ++t) {
+                    const std::size_t j = t / pieces, b = t % pieces * grain, e = std::min(len, b + grain);
+                    double *col = a + j * len;
+                    moved[j](begin + b, begin + e, std::span<double>(col + b, e - b));
+                    for (std::size_t i = b; i < e; ++i)
+                        col[i] = (col[i] - f0[i]) / h[j];
+                }
+            });
         }
         std::copy_n(f0, len, a + n * len);
     };
@@ -737,17 +782,22 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
 
 // The residuals at x into out by rows on every core, and their norm from the same pass (the sums
 // of enorm's blocks, so the norm equals enorm(out)).
-double residualRows(const LmRows &rows, std::span<const double> x, std::span<double> out)
+// Data shorter than kParallelRows is evaluated in pieces of `grain` rows first when that is shorter.
+double residualRows(const LmRows &rows, std::span<const double> x, std::span<double> out, std::size_t grain)
 {
     const std::size_t m = out.size(), pieces = (m + kBlock - 1) / kBlock;
     const Rows at = rows.residuals(x);
     const double agiant = kRgiant / double(m);
     std::vector<double> sums(pieces);
     std::atomic<bool> safe = true;
+    const bool split = grain < m && m < kParallelRows;
+    if (split)
+        parallelFor(m, grain, [&](std::size_t b, std::size_t e) { at(b, e, out.subspan(b, e - b)); });
     parallelFor(pieces, blockGrain(m, pieces), [&](std::size_t p0, std::size_t p1) {
         for (std::size_t p = p0; p < p1; ++p) {
             const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock);
-            at(begin, end, out.subspan(begin, end - begin));
+            if (!split)
+                at(begin, end, out.subspan(begin, end - begin));
             bool outside = false;
             sums[p] = squaresRange(out.data(), begin, end, agiant, outside);
             if (outside)
@@ -884,25 +934,6 @@ double gramFinish(const double *l, const double *a, const double *b, std::size_t
     return finish(l4, a, b, 0, tail);
 }
 
-// A slice's Jacobian rows, kept by the thread between calls (nested use takes its own, as with
-// BlockScratch).
-class SliceScratch {
-public:
-    explicit SliceScratch(std::size_t n) : m_v(std::move(slot())) { m_v.resize(n); }
-    ~SliceScratch() { slot() = std::move(m_v); }
-    SliceScratch(const SliceScratch &) = delete;
-    SliceScratch &operator=(const SliceScratch &) = delete;
-    double *data() { return m_v.data(); }
-
-private:
-    static Vec &slot()
-    {
-        thread_local Vec v;
-        return v;
-    }
-    Vec m_v;
-};
-
 // residualRows with the caller's Jacobian made in the same pass: each block is evaluated slice by
 // slice (kGramSlice rows: residuals, then the Jacobian rows beside them in the first-level cache)
 // and the slice is added to the block's Gram matrix of [J f] at once, in the lanes, order and
@@ -910,8 +941,12 @@ private:
 // finds the next factor's Gram matrices made, and the long data is read once per step. The
 // residuals' sum of squares per block is that Gram matrix's last entry (the squares of enorm's
 // lanes).
+//
+// Data shorter than kParallelRows, whose few blocks would leave most threads idle, is evaluated
+// block by block in pieces of `grain` rows on the pool when that is shorter than a block; the
+// block's Gram matrix is then made from the whole block (gramOf: the same sums).
 double residualGramRows(const LmRows &rows, std::span<const double> x, std::span<double> out, std::size_t n,
-                        std::vector<Eigen::MatrixXd> &grams)
+                        std::vector<Eigen::MatrixXd> &grams, std::size_t grain)
 {
     static_assert(kBlock == kQrBlock, "the residuals' blocks are the factor's blocks");
     static_assert(kGramSlice % 8 == 0 && kBlock % kGramSlice == 0, "slices keep the lanes of their block");
@@ -931,9 +966,33 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
             jac(begin, begin + len, std::span<double>(jacobian, len * n));
         }
     };
+    const bool split = grain < kBlock && m < kParallelRows;
     parallelFor(pieces, blockGrain(m, pieces), [&](std::size_t p0, std::size_t p1) {
         for (std::size_t p = p0; p < p1; ++p) {
             const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock), len = end - begin;
+            if (split && grain < len) {
+                BlockScratch scratch{Eigen::Index(len), Eigen::Index(w)};
+                Eigen::MatrixXd &a = scratch.matrix();
+                parallelFor(len, grain, [&](std::size_t b, std::size_t e) {
+                    const std::size_t l = e - b;
+                    SliceScratch piece(l * n);
+                    evaluate(begin + b, l, piece.data());
+                    for (std::size_t j = 0; j < n; ++j)
+                        std::copy_n(piece.data() + j * l, l, a.data() + j * len + b);
+                });
+                std::copy_n(out.data() + begin, len, a.data() + n * len);
+                gramOf(a, len, w, grams[p]);
+                bool outside = false;
+                if (w > kGramMaxWidth) {
+                    sums[p] = squaresRange(out.data(), begin, end, agiant, outside);
+                } else {
+                    outside = anyOutside(out.data() + begin, len, agiant);
+                    sums[p] = grams[p](Eigen::Index(n), Eigen::Index(n));
+                }
+                if (outside)
+                    safe.store(false, std::memory_order_relaxed);
+                continue;
+            }
             if (w > kGramMaxWidth) {
                 // too wide for the lanes: the whole block, then its Gram matrix
                 BlockScratch scratch{Eigen::Index(len), Eigen::Index(w)};
@@ -1039,15 +1098,19 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     std::vector<Eigen::MatrixXd> grams, gramsAt;
     bool gramsReady = false;
     // the residuals at x into f, and their norm
+    // by rows, a mid-sized fit splits its evaluations when its first one says that pays
+    EvalSplit split(m, kParallelRows, m);
     const auto evaluate = [&](std::span<const double> at, Buffer &f, std::vector<Eigen::MatrixXd> &g) {
         if (fused)
-            return residualGramRows(rows, at, f, at.size(), g);
+            return residualGramRows(rows, at, f, at.size(), g, split.grain());
         if (byRows)
-            return residualRows(rows, at, f);
+            return residualRows(rows, at, f, split.grain());
         residuals(at, f);
         return enorm(m, f.data());
     };
+    const EvalSplit::Clock::time_point started = EvalSplit::Clock::now();
     double fnorm = evaluate(x, fvec, grams);
+    split.measured(EvalSplit::Clock::now() - started);
     gramsReady = fused;
     out.nfev = 1;
     // a non-finite sum of squares gives no direction to improve on: stop before spending the
@@ -1069,7 +1132,7 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     int info = 0;
     for (int iter = 1; info == 0;) {
         if (byRows) {
-            blockedFactorRows(rows, x, fvec, step, n, small, c, gramsReady ? &grams : nullptr);
+            blockedFactorRows(rows, x, fvec, step, n, small, c, split.grain(), gramsReady ? &grams : nullptr);
             gramsReady = false;
             if (differences)
                 out.nfev += int(n);

@@ -1,0 +1,67 @@
+#pragma once
+// How a mid-sized fit hands its evaluations to the pool. Below some ten thousand points whether
+// splitting pays depends on the model: a line costs less than waking a thread, a peak's
+// exponentials a hundred microseconds. So the first evaluation runs whole on the calling thread and
+// its time decides the pieces of the rest. Rows are evaluated independently, so the values do not
+// depend on the pieces, and every sum over them keeps its own blocks: the fit is the same.
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+
+#include "base/executor.h"
+
+namespace tvn::fit {
+
+class EvalSplit {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // `m` rows; from `longFrom` rows on every evaluation is split by the caller's `longGrain`.
+    EvalSplit(std::size_t m, std::size_t longFrom, std::size_t longGrain)
+        : m_rows(m), m_grain(m >= longFrom ? longGrain : m), m_timed(m >= longFrom)
+    {
+    }
+
+    // Rows per piece: all of them until the first evaluation has been timed.
+    std::size_t grain() const { return m_grain; }
+    bool timed() const { return m_timed; }
+
+    // Sets the grain from the time one whole evaluation took.
+    void measured(Clock::duration took)
+    {
+        if (m_timed)
+            return;
+        m_timed = true;
+        const auto per = std::chrono::duration_cast<std::chrono::nanoseconds>(kPieceCost).count();
+        const auto spent = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
+        const std::size_t threads = std::size_t(Executor::threadCount()) + 1;
+        const std::size_t pieces = std::min<std::size_t>({threads, std::size_t(spent / per), m_rows / kMinRows});
+        if (pieces < 2)
+            return;
+        // whole lanes of eight rows, so the pieces' ends fall where the sums' lanes do
+        m_grain = ((m_rows + pieces - 1) / pieces + 7) / 8 * 8;
+    }
+
+    // body(begin, end) over the rows: whole and timed the first time, then in pieces on the pool.
+    template <class F> void run(F &&body)
+    {
+        if (m_timed) {
+            parallelFor(m_rows, m_grain, body);
+            return;
+        }
+        const Clock::time_point start = Clock::now();
+        body(std::size_t(0), m_rows);
+        measured(Clock::now() - start);
+    }
+
+private:
+    // A piece should take at least this long: handing one out to a watching thread costs about a
+    // microsecond, waking a sleeping one several.
+    static constexpr std::chrono::microseconds kPieceCost{5};
+    static constexpr std::size_t kMinRows = 128;
+
+    std::size_t m_rows, m_grain;
+    bool m_timed;
+};
+
+}  // namespace tvn::fit
