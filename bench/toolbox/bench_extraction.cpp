@@ -10,7 +10,8 @@
 // every detector over it with its time, events, F1 against the events put in, and evaluations
 // per fit; the same recording without drift gives the F1 the drift must not lower.
 // Each detector and the cutting alone, in a child process of its own, over the drifting recording
-// (10^8 samples, or $TVN_BENCH_SAMPLES): time, M samples/s, events, evaluations per fit, and memory
+// (10^8 samples, or $TVN_BENCH_SAMPLES; the front end alone over float32 samples of that length too,
+// beside a sum over them on every core): time, M samples/s, events, evaluations per fit, and memory
 // in bytes per sample beyond the float32 samples both at the run's peak (from /proc/self/status
 // VmHWM) and as the returned fitted trace holds it (its levels, curves and whatever it keeps of a
 // pre-filtered trace); with the dialog's pre-filters ("+filter") also the peer's time for that
@@ -154,6 +155,62 @@ void BM_FrontEnd(benchmark::State &state)
     state.counters["Msamples_per_s"] =
         benchmark::Counter(double(x.size()) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
     g_peer.report(state, "front");
+}
+
+std::int64_t memorySamples();
+
+// The front end over float32 samples of the recording's length for the steps alone (10^9 with
+// TVN_BENCH_SAMPLES=1e9: 4 GB), the same shape as above, beside the machine's own scan ceiling:
+// a sum over the same buffer on every core, the fastest any one pass over the samples can be.
+void BM_FrontEndFloat(benchmark::State &state)
+{
+    const std::size_t n = std::size_t(memorySamples());
+    std::vector<float> x(n);
+    float *p = x.data();
+    tvn::parallelFor(n, 1 << 22, [p](std::size_t b, std::size_t e) {
+        std::uint64_t s = b * 0x9E3779B97F4A7C15ULL + 1;
+        for (std::size_t i = b; i < e; ++i) {
+            s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+            const double noise = double(s >> 11) / double(1ULL << 53) * 2 - 1;
+            const std::int64_t k = std::int64_t(i) % kPeriod;
+            p[i] = float(100 + noise - (k >= kPeriod / 2 && k < kPeriod / 2 + kEventLength ? 50 : 0));
+        }
+    });
+    std::size_t groups = 0;
+    double front = 0, ceiling = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        groups = tvn::toolbox::findCandidateGroups(std::span<const float>(x), 10.0, 75.0, false).size();
+        front += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        t0 = std::chrono::steady_clock::now();
+        constexpr std::size_t kPiece = std::size_t(1) << 20;
+        std::vector<float> sums((n + kPiece - 1) / kPiece);
+        tvn::parallelFor(sums.size(), 1, [&](std::size_t b0, std::size_t b1) {
+            for (std::size_t b = b0; b < b1; ++b) {
+                float acc[16] = {};
+                const std::size_t e = std::min(n, (b + 1) * kPiece);
+                std::size_t i = b * kPiece;
+                for (; i + 16 <= e; i += 16)
+                    for (int l = 0; l < 16; ++l)
+                        acc[l] += p[i + std::size_t(l)];
+                for (; i < e; ++i)
+                    acc[0] += p[i];
+                float t = 0;
+                for (float a : acc)
+                    t += a;
+                sums[b] = t;
+            }
+        });
+        benchmark::DoNotOptimize(sums.data());
+        ceiling += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const double rounds = double(state.iterations());
+    state.counters["samples"] = double(n);
+    state.counters["groups"] = double(groups);
+    state.counters["Msamples_per_s"] = double(n) * rounds / front / 1e6;
+    state.counters["ceiling_Msamples_per_s"] = double(n) * rounds / ceiling / 1e6;
+    state.counters["of_ceiling"] = ceiling / front;
 }
 
 void BM_Detector(benchmark::State &state, const char *model)
@@ -491,6 +548,7 @@ void BM_Alone(benchmark::State &state, const char *step)
 }  // namespace
 
 TVN_PEER_BENCHMARK(BM_FrontEnd);
+BENCHMARK(BM_FrontEndFloat)->Iterations(tvn::bench::rounds())->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(BM_Prefilter, blocked, true)
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)

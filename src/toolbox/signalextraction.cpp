@@ -12,6 +12,7 @@
 #include "base/errormessage.h"
 #include "base/errors.h"
 #include "frame/ops_rows.h"
+#include "toolbox/quietscan.h"
 #include "toolbox/signalextraction_detail.h"
 
 namespace tvn::toolbox {
@@ -603,12 +604,31 @@ struct CandidateGroupScan::Impl {
     }
     bool inside(double v) const { return up ? v > th : v <= th; }
 
-    // Samples [s, e) of the trace tested; y(i) reads sample i for i in [s - 1, e].
-    template <class Y> void scan(std::int64_t s, std::int64_t e, const Y &y, BlockScan &o) const
+    // Samples [s, e) of the trace tested; y[i - lo] is sample i for i in [s - 1, e].
+    template <class T> void scan(std::int64_t s, std::int64_t e, const T *y, std::int64_t lo, BlockScan &o) const
     {
         Extreme p2, p1;  // the last two extremes found
+        // where the next quiet stretch may start: never again inside the chunk that ended one
+        std::int64_t quietFrom = s;
         for (std::int64_t i = s; i < e; ++i) {
-            const double a = double(y(i - 1)), b = double(y(i)), c = double(y(i + 1));
+            // Quiet stretches in chunks: no candidate among their extremes, nor the last one before
+            // them, whose jump back is below the fluctuation too.
+            if (i >= quietFrom && o.count >= 2 && !(std::abs(p1.v - p2.v) >= fl)) {
+                const detail::QuietStretch q = detail::quietStretch(y + (i - lo), e - i, p1.v, fl);
+                quietFrom = i + q.samples + detail::kQuietChunk;
+                if (q.extremes == 1) {
+                    p2 = p1;
+                    p1 = {i + q.last[1], q.value[1]};
+                } else if (q.extremes >= 2) {
+                    p2 = {i + q.last[0], q.value[0]};
+                    p1 = {i + q.last[1], q.value[1]};
+                }
+                o.count += q.extremes;
+                i += q.samples;
+                if (i >= e)
+                    break;
+            }
+            const double a = double(y[i - 1 - lo]), b = double(y[i - lo]), c = double(y[i + 1 - lo]);
             if (!((a <= b && b >= c) || (a >= b && b <= c)))
                 continue;
             const Extreme cur{i, b};
@@ -683,8 +703,7 @@ template <class T> void CandidateGroupScan::addPiece(std::int64_t lo, std::int64
         for (std::size_t b = b0; b < b1; ++b) {
             const std::int64_t bs = s + std::int64_t(b) * B, be = std::min(e, bs + B);
             scans[b].first = bs;
-            m->scan(
-                bs, be, [y, lo](std::int64_t i) { return y[i - lo]; }, scans[b].second);
+            m->scan(bs, be, y, lo, scans[b].second);
         }
     });
     const std::lock_guard<std::mutex> lock(m->mutex);

@@ -3,6 +3,7 @@
 // synthetic traces.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 #include <QFile>
@@ -252,6 +253,62 @@ TEST(ExtractionFrontEnd, BlocksGiveTheGroupsOfTheWholeTrace)
         std::vector<float> xf(x.begin(), x.end());  // the values are exact in float
         const auto gotf = findCandidateGroups(std::span<const float>(xf), fl, th, up);
         EXPECT_EQ(gotf.size(), ref.size());
+    }
+}
+
+// Quiet stretches are passed over in chunks: traces whose noise spans less than the fluctuation
+// (most chunks quiet), exactly the fluctuation (a span equal to it is no quiet chunk, a jump equal
+// to it makes candidates), with events starting on and beside chunk borders, NaN and infinite
+// samples, against the one-array utilities.
+TEST(ExtractionFrontEnd, QuietStretchesGiveTheGroupsOfTheSampleScan)
+{
+    struct Case {
+        const char *what;
+        double fl;
+        bool nonFinite;
+    } cases[] = {
+        {"noise below the fluctuation", 2.5, false},
+        {"noise spanning exactly the fluctuation", 2.0, false},
+        {"with NaN and infinite samples", 2.5, true},
+    };
+    const std::size_t n = 400'000;
+    for (const Case &c : cases) {
+        std::mt19937_64 rng(11);
+        std::vector<double> x(n);
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = 100 + double(int(rng() % 5) - 2) * 0.5;  // -1 .. 1 in halves: ties and flat runs
+        // events of 1 to 40 samples starting on, one before and one after chunk borders
+        for (std::size_t at = 640; at + 64 < n; at += 1999) {
+            const std::size_t start = at / 32 * 32 + (at % 3) - 1, len = 1 + at % 40;
+            for (std::size_t i = start; i < start + len; ++i)
+                x[i] -= at % 2 ? 50 : 2.5;  // deep blockades and steps of about the fluctuation
+        }
+        if (c.nonFinite) {
+            for (std::size_t i = 517; i < n; i += 997)
+                x[i] = std::nan("");
+            x[70'001] = std::numeric_limits<double>::infinity();
+            x[90'003] = -std::numeric_limits<double>::infinity();
+        }
+        std::vector<double> t(n);
+        for (std::size_t i = 0; i < n; ++i)
+            t[i] = double(i);
+        const auto ext = find_extreme(t, x);
+        const auto cand = find_suspectSignallabel(ext.time, ext.current, c.fl);
+        for (const bool up : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (up ? ", enhancements" : ", blockades"));
+            const double th = up ? 99.5 : 75;
+            const auto ref = findsignalGroup(cand.time, cand.current, th, up);
+            ASSERT_GT(ref.size(), 50u);
+            const std::vector<float> xf(x.begin(), x.end());
+            for (const auto &got : {findCandidateGroups(std::span<const double>(x), c.fl, th, up),
+                                    findCandidateGroups(std::span<const float>(xf), c.fl, th, up)}) {
+                ASSERT_EQ(got.size(), ref.size());
+                for (std::size_t k = 0; k < ref.size(); ++k) {
+                    ASSERT_EQ(got[k].first, std::int64_t(ref[k].front().first)) << k;
+                    ASSERT_EQ(got[k].last, std::int64_t(ref[k].back().first)) << k;
+                }
+            }
+        }
     }
 }
 
