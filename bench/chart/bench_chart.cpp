@@ -11,6 +11,7 @@
 #include "guimain.h"
 #include "h5/pytables.h"
 #include "peer.h"
+#include "plottedchart.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -69,7 +70,7 @@ void BM_OpenChart(benchmark::State &state)
 {
     const Columns &c = columns();
     for (auto _ : state) {
-        auto w = curvechart(c.x, {c.y}, "X", {"Y"});
+        auto w = tvn::chart::testing::plottedChart("Curvechart1ax", {{"X", "X", c.x}, {"Y", "Y", c.y}});
         benchmark::DoNotOptimize(w->canvas()->draw());
     }
     kPeer.report(state, "open");
@@ -78,7 +79,7 @@ void BM_OpenChart(benchmark::State &state)
 void BM_RedrawAfterEdit(benchmark::State &state)
 {
     const Columns &c = columns();
-    auto w = curvechart(c.x, {c.y}, "X", {"Y"});
+    auto w = tvn::chart::testing::plottedChart("Curvechart1ax", {{"X", "X", c.x}, {"Y", "Y", c.y}});
     w->canvas()->draw();
     int k = 0;
     for (auto _ : state) {
@@ -92,7 +93,7 @@ void BM_WriteAndReadFigureFile(benchmark::State &state)
 {
     const Columns &c = columns();
     QTemporaryDir dir;
-    auto w = curvechart(c.x, {c.y}, "X", {"Y"});
+    auto w = tvn::chart::testing::plottedChart("Curvechart1ax", {{"X", "X", c.x}, {"Y", "Y", c.y}});
     w->info.insert("itemname", "bench");
     const QString path = dir.filePath("bench.tvnfig");
     for (auto _ : state) {

@@ -10,6 +10,7 @@
 
 #include "chart/chartcore.h"
 #include "h5/pytables.h"
+#include "plottedchart.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -24,7 +25,7 @@ int main(int argc, char **argv)
         x[i] = double(i) * 1e-5;
         y[i] = 100.0 * std::sin(x[i]) + 10.0 * std::sin(37.0 * x[i]);
     }
-    auto w = curvechart(x, {y}, "time (s)", {"current (pA)"});
+    auto w = tvn::chart::testing::plottedChart("Curvechart1ax", {{"X", "time (s)", x}, {"Y", "current (pA)", y}});
     w->info.insert("itemname", "Curvechart1");
     w->setWindowTitle("Curvechart1");
     w->applyElementRecord("ax0", "line0", Dict{{"color", "tab:red"}, {"linewidth", 0.8}});

@@ -26,6 +26,7 @@
 #include "chartdoc/isolines.h"
 #include "lookeditor.h"
 #include "lookshot.h"
+#include "plottedchart.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -73,7 +74,8 @@ int main(int argc, char **argv)
     for (const QString &kind : kinds) {
         std::unique_ptr<Fig2DCore> w;
         if (kind == "scatterkde2") {
-            w = densitychart({normals(100000, 1, 3), normals(100000, 2, 4)}, {"X", "Y"});
+            w = tvn::chart::testing::plottedChart(
+                "Scatteringkde", {{"X", "X", normals(100000, 1, 3)}, {"Y", "Y", normals(100000, 2, 4)}});
             w->treeInit();
         } else {
             w = std::make_unique<Fig2DCore>();

@@ -64,9 +64,9 @@ NdArray recording(QVariantList &pairs)
 }
 
 // Chart windows close without asking.
-class ChartAnswers : public chart::ChartDialogs {
+class ChartAnswers : public tvn::UserDialogs {
 public:
-    bool question(QWidget *, const QString &, const QString &) override { return true; }
+    int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Yes; }
 };
 
 class Dialogs : public tvn::UserDialogs {

@@ -53,9 +53,6 @@ namespace {
 // (qualified by the namespace) would miss.
 constexpr TextContext tr_{"Fig2DCore"};
 
-// Property on each table-built action holding its English text.
-constexpr const char *sourceTextProperty = "tvnSourceText";
-
 constexpr int PayloadRole = Qt::UserRole + 1;
 constexpr int AxesRole = Qt::UserRole + 2;
 
@@ -78,26 +75,6 @@ const std::vector<ActionRow> &figTable()
     return rows;
 }
 
-}  // namespace
-
-const std::vector<FigureActionRow> &figureToolbarTable()
-{
-    static const std::vector<ActionRow> rows = {
-        {"Home", QT_TRANSLATE_NOOP("Fig2DCore", "Reset original view"), false, "home", "fighome"},
-        {"Back", QT_TRANSLATE_NOOP("Fig2DCore", "Back to previous view"), false, "back", "figbackward"},
-        {"Forward", QT_TRANSLATE_NOOP("Fig2DCore", "Forward to next view"), false, "forward", "figforward"},
-        {"Pan", QT_TRANSLATE_NOOP("Fig2DCore", "Left button pans, Right button zooms"), true, "pan", "figpan"},
-        {"Zoom", QT_TRANSLATE_NOOP("Fig2DCore", "Zoom to rectangl"), true, "zoom", "figzoom"},
-        {"Subplots", QT_TRANSLATE_NOOP("Fig2DCore", "Configure subplot"), false, "configure_subplots", "figsp"},
-        {"actionSetup", QT_TRANSLATE_NOOP("Fig2DCore", "Plot Setup"), false, "openParmSetDialog", "figset"},
-        {"actionsave_figure", QT_TRANSLATE_NOOP("Fig2DCore", "Figure Save"), false, "save_figure", "save-file-option"},
-        {"actionautoscale", QT_TRANSLATE_NOOP("Fig2DCore", "autoscale"), false, "autoscale", "scale"},
-    };
-    return rows;
-}
-
-namespace {
-
 // The tree menu; the twin rows show the twin-axes icons.
 const std::vector<ActionRow> &treeTable()
 {
@@ -110,14 +87,6 @@ const std::vector<ActionRow> &treeTable()
         {"actiontwinyaxis", QT_TRANSLATE_NOOP("Fig2DCore", "Add twin Yaxis"), false, "add_twinyaxis", "twiny"},
     };
     return rows;
-}
-
-// The slot `name()` of an object, or an invalid method.
-QMetaMethod slotOf(const QObject *object, const char *name)
-{
-    const QMetaObject *meta = object->metaObject();
-    const int index = meta->indexOfSlot(QByteArray(name) + "()");
-    return index < 0 ? QMetaMethod() : meta->method(index);
 }
 
 // Where the legend of an axes stands, as its axes record keeps it (a location code or an anchor
@@ -135,27 +104,6 @@ QVariant legendLocOf(plot::Axes *ax)
 }
 
 }  // namespace
-
-// ---- editor host and dialogs ----
-
-bool ChartDialogs::question(QWidget *parent, const QString &title, const QString &text)
-{
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
-}
-
-void ChartDialogs::information(QWidget *parent, const QString &title, const QString &text)
-{
-    QMessageBox::information(parent, title, text, QMessageBox::Yes);
-}
-
-QString ChartDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &proposed,
-                                   const QString &filter)
-{
-    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
-}
-
-// ---- the tree ----
 
 ChartTree::ChartTree(QWidget *parent) : QTreeWidget(parent)
 {
@@ -316,8 +264,8 @@ Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, doubl
 }
 
 Fig2DCore::Fig2DCore(std::shared_ptr<FigureDocument> document, QWidget *parent)
-    : QWidget(parent), m_doc(std::move(document)), m_fig(m_doc->figurePtr()), m_settings(m_doc->settings()),
-      m_undo(m_doc->undoStack()), m_editors(std::make_shared<EditorHost>()), m_dialogs(std::make_shared<ChartDialogs>())
+    : ChartWindowBase(parent), m_doc(std::move(document)), m_fig(m_doc->figurePtr()), m_settings(m_doc->settings()),
+      m_undo(m_doc->undoStack()), m_editors(std::make_shared<EditorHost>())
 {
     // the document asks a colour mesh's start through the dialog the windows give it
     Gridshading::setStartDialog([] { return Coloemeshparm().getValue(); });
@@ -340,7 +288,7 @@ Fig2DCore::Fig2DCore(std::shared_ptr<FigureDocument> document, QWidget *parent)
     // the window shows the figure at its size in logical pixels whatever the figure dpi
     const QSizeF in = m_fig->sizeInches();
     m_canvas->setFixedSize(int(std::lround(in.width() * 100)), int(std::lround(in.height() * 100)));
-    m_toolbar = new FigToolbar(m_canvas, this);
+    buildFigureChrome(m_canvas, figTable(), {QStringLiteral("actionrefreash")});
     m_tree = new ChartTree(this);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidget(m_canvas);
@@ -381,14 +329,6 @@ Fig2DCore::Fig2DCore(std::shared_ptr<FigureDocument> document, QWidget *parent)
             [this](const Dict &item) { guarded("drag", [&] { copyartist(item); }); });
     connect(m_tree, &ChartTree::stopcopyrtist, this,
             [this](const Dict &aimax) { guarded("drop", [&] { pasteartist(aimax); }); });
-    skinstyle = shell::tvntheme().icostyle();
-    m_figmenu = new QMenu(m_canvas);
-    m_figmenu->setObjectName("figmenu");
-    addfigction();
-    addtoolbaraction();
-    m_figmenu->addAction(actioncontainer.value("actionSetup"));
-    m_toolbar->addAction(actioncontainer.value("actionrefreash"));
-    m_toolbar->addlocallabel();
     m_treemenu = new QMenu(m_tree);
     m_treemenu->setObjectName("treemenu");
     addtreeaction();
@@ -408,62 +348,10 @@ Fig2DCore::~Fig2DCore()
             copyobject().setCopyfunc(std::any());
 }
 
-QAction *Fig2DCore::buildAction(const char *object, const char *textEn, bool checkable, const char *slot,
-                                const char *iconName, QObject *parent, QObject *receiver)
-{
-    const ActionRow row{object, textEn, checkable, slot, iconName};
-    auto *action = new ::TVNAction(parent);
-    const QString text = tr_(row.text);
-    // the English source stays with the action, so a language switch can look it up again
-    action->setProperty(sourceTextProperty, QByteArray(row.text));
-    action->setObjectName(QString::fromLatin1(row.object));
-    action->setToolTip(text);
-    action->setCheckable(row.checkable);
-    action->setText(text);
-    QMetaMethod method = slotOf(receiver, row.slot);
-    if (!method.isValid() && receiver != this) {
-        receiver = this;
-        method = slotOf(this, row.slot);
-    }
-    if (!method.isValid()) {
-        delete action;
-        throw KeyError(QStringLiteral("'%1'").arg(QString::fromLatin1(row.slot)));
-    }
-    connect(action, &QAction::triggered, receiver, [receiver, method, where = text] {
-        guarded(where, [&] { method.invoke(receiver, Qt::DirectConnection); });
-    });
-    if (row.icon) {
-        // the style word names both the resource folder and the file's suffix
-        const QString path = QStringLiteral(":/%1/%2_%1.svg").arg(skinstyle, QString::fromLatin1(row.icon));
-        QIcon icon;
-        icon.addFile(path, QSize(), QIcon::Normal, QIcon::Off);
-        action->setIcon(icon);
-    }
-    actioncontainer.insert(action->objectName(), action);
-    return action;
-}
-
-void Fig2DCore::addfigction()
-{
-    for (const ActionRow &row : figTable())
-        m_figmenu->addAction(buildAction(row.object, row.text, row.checkable, row.slot, row.icon, this, this));
-}
-
-void Fig2DCore::addtoolbaraction()
-{
-    for (const ActionRow &row : figureToolbarTable()) {
-        // held by the window's registry, not by a parent, like the tool bar's own
-        QAction *action = buildAction(row.object, row.text, row.checkable, row.slot, row.icon, nullptr, m_toolbar);
-        m_ownedActions.emplace_back(action);
-        m_toolbar->addAction(action);
-        m_toolbar->barActions().insert(action->objectName(), action);
-    }
-}
-
 void Fig2DCore::addtreeaction()
 {
     for (const ActionRow &row : treeTable())
-        m_treemenu->addAction(buildAction(row.object, row.text, row.checkable, row.slot, row.icon, this, this));
+        m_treemenu->addAction(tableAction(row, this, this));
 }
 
 void Fig2DCore::buildgridspec(int rows, int cols, int num)
@@ -652,19 +540,9 @@ QString Fig2DCore::dropElement(const QString &payload, const QString &target)
 
 void Fig2DCore::changeEvent(QEvent *e)
 {
-    if (e->type() == QEvent::LanguageChange) {
-        for (QAction *action : std::as_const(actioncontainer)) {
-            const QByteArray source = action->property(sourceTextProperty).toByteArray();
-            if (source.isEmpty())
-                continue;
-            const QString text = tr_(source.constData());
-            action->setText(text);
-            action->setToolTip(text);
-        }
-        if (m_tree && m_tree->topLevelItemCount() > 0)
-            m_tree->topLevelItem(0)->setText(0, tr_("Figure"));
-    }
-    QWidget::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange && m_tree && m_tree->topLevelItemCount() > 0)
+        m_tree->topLevelItem(0)->setText(0, tr_("Figure"));
+    ChartWindowBase::changeEvent(e);
 }
 
 // ---- tree ----
@@ -1199,7 +1077,7 @@ void Fig2DCore::copyallchartopts()
 void Fig2DCore::pasteallfigsetup()
 {
     if (!copiedSettings()) {
-        m_dialogs->information(this, tr_("Paste Error"), tr_("Not parm have in copy."));
+        tell(tr_("Paste Error"), tr_("Not parm have in copy."));
         return;
     }
     const Chartsettings::Copy incoming = *copiedSettings();
@@ -1341,11 +1219,11 @@ void Fig2DCore::add_twinxaxis()
     if (sel.rootitem.isEmpty() || sel.rootitem == "Figure")
         return;
     if (m_settings.axesItem(sel.rootitem).axtype != "default") {
-        m_dialogs->information(this, tr_("Error"), tr_("This type axes don't support twin axis!"));
+        tell(tr_("Error"), tr_("This type axes don't support twin axis!"));
         return;
     }
     if (m_settings.axs.contains(sel.rootitem + "_twinx")) {
-        m_dialogs->information(this, tr_("Waraing"), tr_("It seems have already a twinx exist"));
+        tell(tr_("Waraing"), tr_("It seems have already a twinx exist"));
         return;
     }
     addTwin(sel.rootitem, "x");
@@ -1357,11 +1235,11 @@ void Fig2DCore::add_twinyaxis()
     if (sel.rootitem.isEmpty() || sel.rootitem == "Figure")
         return;
     if (m_settings.axesItem(sel.rootitem).axtype != "default") {
-        m_dialogs->information(this, tr_("Error"), tr_("This type axes don't support twin axis!"));
+        tell(tr_("Error"), tr_("This type axes don't support twin axis!"));
         return;
     }
     if (m_settings.axs.contains(sel.rootitem + "_twiny")) {
-        m_dialogs->information(this, tr_("Waraing"), tr_("It seems have already a twiny exist"));
+        tell(tr_("Waraing"), tr_("It seems have already a twiny exist"));
         return;
     }
     addTwin(sel.rootitem, "y");
@@ -1376,22 +1254,11 @@ void Fig2DCore::savefig(const QString &path, double dpi, bool transparent)
 
 QString Fig2DCore::exporttvnfig(const QString &fname)
 {
-    const QString title = info.value("itemname", windowTitle()).toString();
-    QString path = fname;
-    if (path.isEmpty()) {
-        path = m_dialogs->saveFileName(this, tr_("Export TVN Figure"), title + ".tvnfig",
-                                       QStringLiteral("Tarvena Figure File (*.tvnfig)"));
-        if (path.isEmpty())
-            return {};
-    }
-    try {
-        m_doc->exportFile(path, title, tag, info);
-    } catch (const std::exception &) {
-        reportCurrentException(tr_("Export TVN Figure"));
-        if (!fname.isEmpty())
-            throw;
+    const QString path = exportPath(fname, info.value("itemname", windowTitle()).toString());
+    if (path.isEmpty())
         return {};
-    }
+    // a failure goes to the caller (the menu action's boundary reports it)
+    m_doc->exportFile(path, info.value("itemname", windowTitle()).toString(), tag, info);
     return path;
 }
 
@@ -1435,80 +1302,9 @@ std::shared_ptr<FigureContent> documentContent(std::shared_ptr<FigureDocument> d
 
 // ---- closing ----
 
-void Fig2DCore::closeEvent(QCloseEvent *e)
+void Fig2DCore::closing()
 {
-    if (m_closed) {
-        e->accept();
-        return;
-    }
-    // the workspace closing all its windows (a new project, the program ending) asks nothing
-    const bool ask = !closewithoutconfirm && !property("closewithoutconfirm").toBool() && window()->isVisible();
-    if (ask && !m_dialogs->question(this, tr_("Close"), tr_("Delete the current figure!"))) {
-        e->ignore();
-        return;
-    }
-    m_closed = true;
-    guarded("close", [&] { m_undo.clear(); });
-    if (closeSignal)
-        guarded("close", [&] { closeSignal(info, windowTitle()); });
-    e->accept();
-}
-
-void Fig2DCore::itemRemoved()
-{
-    // the project let the figure go: nothing left to ask
-    closewithoutconfirm = true;
-    ChartWindow::itemRemoved();
-}
-
-// ---- line chart of columns ----
-
-std::unique_ptr<Fig2DCore> curvechart(const std::vector<double> &x, const std::vector<std::vector<double>> &ys,
-                                      const QString &xname, const QStringList &ynames, QWidget *parent)
-{
-    if (ys.empty())
-        throw ValueError(QStringLiteral("one X and Y must be selected at least!"));
-    for (const auto &y : ys)
-        if (y.size() != x.size())
-            throw ValueError(QStringLiteral("x and y must have same first dimension, but have shapes (%1,) and (%2,)")
-                                 .arg(x.size())
-                                 .arg(y.size()));
-    auto chart = std::make_unique<Fig2DCore>(parent);
-    chart->tag.insert("figtype", QStringLiteral("Curvechart1ax"));
-    chart->buildgridspec(1, 1);
-    Chartsettings &s = chart->settings();
-    plot::Axes *ax = s.axesItem("ax0").ax;
-    for (size_t i = 0; i < ys.size(); ++i) {
-        const QString yname = ynames.value(qsizetype(i));
-        auto curve = Xycurve::create(ax, x, ys[i], {xname, yname}, "line0");
-        curve->line()->setLabel(yname.isEmpty() ? QStringLiteral("line%1").arg(i) : yname);
-        s.addartist("ax0", "line0", curve);
-    }
-    ax->setXlabel(xname);
-    if (ys.size() == 1)
-        ax->setYlabel(ynames.value(0));
-    chart->treeInit();
-    return chart;
-}
-
-std::unique_ptr<Fig2DCore> densitychart(const std::vector<std::vector<double>> &columns, const QStringList &names,
-                                        QWidget *parent)
-{
-    if (columns.size() < 2)
-        throw ValueError(QStringLiteral("one X and Y must be selected at least!"));
-    Densitydots::Data data{columns[0], columns[1], {}, {}};
-    if (columns.size() > 2)
-        data.color = columns[2];
-    if (columns.size() > 3)
-        data.size = columns[3];
-    auto chart = std::make_unique<Fig2DCore>(parent);
-    chart->tag.insert("figtype", QStringLiteral("Scatteringkde"));
-    chart->buildgridspec(1, 1);
-    Chartsettings &s = chart->settings();
-    auto dots = Densitydots::create(s.axesItem("ax0").ax, std::move(data), {names.value(0), names.value(1)});
-    s.addartist("ax0", "sckde0", dots);
-    chart->treeInit();
-    return chart;
+    m_undo.clear();
 }
 
 }  // namespace tvn::chart

@@ -4,7 +4,7 @@
 // twins added or removed, figure texts, records applied, drags, zoom, pan and legend moves) is a
 // step of the document's record or structural command; the tree follows the document's
 // signals and the canvas redraws through the figure's stale chain. Editors of elements, axes and the whole figure are
-// reached through an EditorHost, and modal questions through a ChartDialogs seam, so tests
+// reached through an EditorHost, and modal questions through the window's UserDialogs seam, so tests
 // answer both without a user.
 #include <functional>
 #include <memory>
@@ -16,6 +16,7 @@
 #include <QUndoStack>
 #include <QWidget>
 
+#include "chart/chartwindowbase.h"
 #include "chart/editorhost.h"
 #include "chart/figdialog.h"
 #include "chart/figtoolbar.h"
@@ -52,16 +53,6 @@ inline NameRun geneItemname(const QString &item = QStringLiteral("vline"))
 // The atoms of a nested collection, depth first in order: lists are descended into to any depth,
 // a dictionary gives its keys, texts are atoms. TypeError when `items` itself is no collection.
 QVariantList flatten(const QVariant &items);
-
-// The modal questions and file dialogs of the chart window.
-class ChartDialogs {
-public:
-    virtual ~ChartDialogs() = default;
-    virtual bool question(QWidget *parent, const QString &title, const QString &text);
-    virtual void information(QWidget *parent, const QString &title, const QString &text);
-    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed,
-                                 const QString &filter);
-};
 
 // The object tree: drags an element node ("axes,element" as text) onto an axes node.
 class ChartTree : public QTreeWidget {
@@ -103,20 +94,7 @@ private:
 
 // The window of one figure document: its canvas, tree and menus. Record edits go through the
 // document's one record command; the window follows the document's changes.
-// One row of a chart window's action table: object name, text (catalogue context "Fig2DCore"),
-// whether it checks, the operation it runs and its icon's base name (none: no icon).
-struct FigureActionRow {
-    const char *object;
-    const char *text;
-    bool checkable;
-    const char *slot;
-    const char *icon;
-};
-// The figure tool bar's rows: the tool bar's operation of the name, else the window's. The chart
-// and statistical windows share them.
-const std::vector<FigureActionRow> &figureToolbarTable();
-
-class Fig2DCore : public QWidget, public shell::ChartWindow {
+class Fig2DCore : public ChartWindowBase {
     Q_OBJECT
 public:
     // figsize in centimetres; the figure is made at `dpi`.
@@ -150,8 +128,6 @@ public:
     Chartsettings &settings() { return m_settings; }
     QUndoStack &undoStack() { return m_undo; }
     plot::FigureCanvas *canvas() const { return m_canvas; }
-    FigToolbar *toolbar() const { return m_toolbar; }
-    QMenu *figmenu() const { return m_figmenu; }
     QMenu *treemenu() const { return m_treemenu; }
     // The in-place text box while one is open.
     TVNTextBox *textbox() const { return m_textbox; }
@@ -159,7 +135,6 @@ public:
     FigWholefigtreeer *parmsetdialog() const { return m_parmsetdialog; }
     ChartTree *tree() const { return m_tree; }
     void setEditorHost(std::shared_ptr<EditorHost> host) { m_editors = std::move(host); }
-    void setDialogs(std::shared_ptr<ChartDialogs> dialogs) { m_dialogs = std::move(dialogs); }
 
     // ---- construction ----
     // A rows x cols grid with one axes per cell (the first `num` cells when num > 0): "ax0", ...
@@ -234,23 +209,14 @@ public:
     Dict getchartopts();
 
     // ---- ChartWindow ----
-    QWidget *figureWidget() override { return this; }
     void savefig(const QString &path, double dpi, bool transparent) override;
     QString exporttvnfig(const QString &fname) override;
     void getsavefigIO(h5::File &store, const h5::Group &figgroup) override;
     void loadfig(h5::File &hf, const h5::Group &figgroup) override;
     plot::Figure *fig() override { return m_fig.get(); }
-    // The figure left the project: the window closes without asking.
-    void itemRemoved() override;
     const plot::FigurePtr &figurePtr() const { return m_fig; }
     // What the last load had to leave out.
     QStringList loadProblems() const { return m_doc->loadProblems(); }
-
-    bool closewithoutconfirm = false;
-    // Every action of the canvas menu, the tool bar and the tree menu by object name.
-    QMap<QString, QAction *> actioncontainer;
-    // The icon style the actions were made in (the resource folder and the icons' suffix).
-    QString skinstyle;
 
     // The settings dialog, made without showing it.
     void buildsetup();
@@ -284,15 +250,11 @@ public slots:
 
 protected:
     void changeEvent(QEvent *e) override;
-    void closeEvent(QCloseEvent *e) override;
+    void closing() override;
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    void addfigction();
-    void addtoolbaraction();
     void addtreeaction();
-    QAction *buildAction(const char *object, const char *textEn, bool checkable, const char *slot, const char *iconName,
-                         QObject *parent, QObject *receiver);
     void onItemDoubleClicked(QTreeWidgetItem *item, int column);
     void onPick(const plot::PickEvent &e);
     void onKey(const plot::MouseEvent &e);
@@ -328,15 +290,11 @@ private:
     Chartsettings &m_settings;
     QUndoStack &m_undo;
     plot::FigureCanvas *m_canvas = nullptr;
-    FigToolbar *m_toolbar = nullptr;
     ChartTree *m_tree = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QMenu *m_figmenu = nullptr;
     QMenu *m_treemenu = nullptr;
-    std::vector<std::unique_ptr<QAction>> m_ownedActions;  // the tool bar's, which have no parent
     QPointer<FigWholefigtreeer> m_parmsetdialog;
     std::shared_ptr<EditorHost> m_editors;
-    std::shared_ptr<ChartDialogs> m_dialogs;
     std::pair<QString, QString> m_picked;  // axes, element picked on the canvas (Delete acts on it)
     struct Drag {
         QString axes, element;
@@ -350,7 +308,6 @@ private:
     std::optional<std::vector<ViewMark>> m_viewMark;  // the view when the press under way started
     QString m_currentAxes;
     NameRun m_nextline = geneItemname("infline"), m_nextspan = geneItemname("infspan");
-    bool m_closed = false;
 };
 
 // A document as the project keeps a figure without a window (FigureRecord::content): it draws and
@@ -367,15 +324,5 @@ struct CopiedElement {
 // The settings of a chart copied for a later paste: values, not the window (closing the source
 // leaves what was copied).
 std::optional<Chartsettings::Copy> &copiedSettings();
-
-// A line chart of columns: x against each y, one curve each in one axes (names of the columns).
-// ValueError when lengths differ or no y column is given.
-std::unique_ptr<Fig2DCore> curvechart(const std::vector<double> &x, const std::vector<std::vector<double>> &ys,
-                                      const QString &xname, const QStringList &ynames, QWidget *parent = nullptr);
-
-// A density scatter of columns x, y[, colour[, size]] in one axes. ValueError for fewer than two
-// columns or columns of different lengths.
-std::unique_ptr<Fig2DCore> densitychart(const std::vector<std::vector<double>> &columns, const QStringList &names,
-                                        QWidget *parent = nullptr);
 
 }  // namespace tvn::chart

@@ -2,25 +2,22 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QCursor>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
 #include "base/stepcommand.h"
+#include "base/textcontext.h"
+#include "chart/figtoolbar.h"
 #include "chartdoc/chartsettings.h"
 #include "chartdoc/figfile.h"
 #include "chartdoc/figuredocument.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
-#include "widgets/chromekit.h"
-#include "windowkinds/tvntheme.h"
 
 Q_LOGGING_CATEGORY(lcStatwindow, "statfigbase")
 
@@ -29,6 +26,9 @@ namespace tvn::chart {
 namespace {
 
 using ActionRow = FigureActionRow;
+
+// The window's texts stand in the catalogue under the chart window's bare class name.
+constexpr TextContext trFig{"Fig2DCore"};
 
 // The canvas menu.
 const std::vector<ActionRow> &figTable()
@@ -40,18 +40,6 @@ const std::vector<ActionRow> &figTable()
         {"actionexporttvnfig", QT_TRANSLATE_NOOP("Fig2DCore", "export fig"), false, "exportfig", nullptr},
     };
     return rows;
-}
-
-QString trFig(const char *text)
-{
-    return QCoreApplication::translate("Fig2DCore", text);
-}
-
-QMetaMethod slotOf(const QObject *object, const char *name)
-{
-    const QMetaObject *meta = object->metaObject();
-    const int index = meta->indexOfSlot(QByteArray(name) + "()");
-    return index < 0 ? QMetaMethod() : meta->method(index);
 }
 
 QMap<QString, StatSettingsDialog> &settingsDialogs()
@@ -90,21 +78,16 @@ const StatSettingsDialog *findStatSettingsDialog(const QString &figtype)
 
 // ---- the window ----
 
-Fig2DCoreSNS::Fig2DCoreSNS(const QString &figtype, QWidget *parent)
-    : QWidget(parent), m_dialogs(std::make_shared<ChartDialogs>())
+Fig2DCoreSNS::Fig2DCoreSNS(const QString &figtype, QWidget *parent) : ChartWindowBase(parent)
 {
+    setupUi(this);
     // the process-wide plotting style and rc file, as every new figure window applies them
     FigureDocument::applyPlotSettings();
     setProperty("widgettype", QString::fromLatin1(widgettype));
     tag.insert("widgettype", QString::fromLatin1(widgettype));
     if (!figtype.isEmpty())
         tag.insert("figtype", figtype);
-    skinstyle = shell::tvntheme().icostyle();
     setWindowIcon(QIcon(QStringLiteral(":/blue/line_blue.svg")));
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
-    resize(520, 422);
 }
 
 Fig2DCoreSNS::Fig2DCoreSNS(std::shared_ptr<StatDocument> document, QWidget *parent) : Fig2DCoreSNS(QString(), parent)
@@ -138,16 +121,11 @@ plot::Figure *Fig2DCoreSNS::fig()
 
 void Fig2DCoreSNS::teardown()
 {
-    actioncontainer.clear();
-    // the menu and the canvas go with the scroll area and tool bar; the tool bar's actions are ours
-    delete m_figmenu;
-    m_figmenu = nullptr;
-    delete m_toolbar;
-    m_toolbar = nullptr;
+    // the menu goes before the canvas it stands on, the canvas with its scroll area
+    dropFigureChrome();
     delete m_scroll;
     m_scroll = nullptr;
     m_canvas = nullptr;
-    m_ownedActions.clear();
 }
 
 void Fig2DCoreSNS::buildui(std::shared_ptr<StatDocument> document)
@@ -183,18 +161,12 @@ void Fig2DCoreSNS::showFigure()
     // the figure shows at its own size and scrolls: 100 pixels per inch whatever its dpi
     const QSizeF in = fig->sizeInches();
     m_canvas->setFixedSize(int(std::lround(in.width() * 100)), int(std::lround(in.height() * 100)));
-    m_figmenu = new QMenu(m_canvas);
-    m_figmenu->setObjectName("figmenu");
-    m_toolbar = new FigToolbar(m_canvas, this);
-    addfigction();
-    addtoolbaraction();
-    m_figmenu->addAction(actioncontainer.value("actionSetup"));
-    m_toolbar->addlocallabel();
-    m_layout->addWidget(m_toolbar);
-    m_scroll = new QScrollArea(this);
+    buildFigureChrome(m_canvas, figTable());
+    verticalLayout->addWidget(m_toolbar);
+    m_scroll = new QScrollArea;
     m_scroll->setWidget(m_canvas);
     m_scroll->setWidgetResizable(false);
-    m_layout->addWidget(m_scroll, 1);
+    verticalLayout->addWidget(m_scroll);
     // the menu opens from the right-button press itself, not from Qt's context-menu request
     m_canvas->setContextMenuPolicy(Qt::PreventContextMenu);
     m_canvas->mplConnect("button_press_event", [this](const plot::MouseEvent &e) {
@@ -206,78 +178,7 @@ void Fig2DCoreSNS::showFigure()
     m_canvas->drawIdle();
 }
 
-void Fig2DCoreSNS::addfigction()
-{
-    for (const ActionRow &row : figTable()) {
-        auto *action = new ::TVNAction(this);
-        const QString text = trFig(row.text);
-        action->setObjectName(QString::fromLatin1(row.object));
-        action->setToolTip(text);
-        action->setCheckable(row.checkable);
-        action->setText(text);
-        const QMetaMethod method = slotOf(this, row.slot);
-        if (!method.isValid())
-            throw KeyError(QStringLiteral("'%1'").arg(QString::fromLatin1(row.slot)));
-        connect(action, &QAction::triggered, this,
-                [this, method, text] { guarded(text, [&] { method.invoke(this, Qt::DirectConnection); }); });
-        if (row.icon) {
-            QIcon icon;
-            icon.addFile(QStringLiteral(":/%1/%2_%1.svg").arg(skinstyle, QString::fromLatin1(row.icon)), QSize(),
-                         QIcon::Normal, QIcon::Off);
-            action->setIcon(icon);
-        }
-        m_figmenu->addAction(action);
-        actioncontainer.insert(action->objectName(), action);
-    }
-}
-
-void Fig2DCoreSNS::addtoolbaraction()
-{
-    for (const ActionRow &row : figureToolbarTable()) {
-        // held by the window, not by a parent
-        auto *action = new ::TVNAction(nullptr);
-        m_ownedActions.emplace_back(action);
-        const QString text = trFig(row.text);
-        action->setObjectName(QString::fromLatin1(row.object));
-        action->setToolTip(text);
-        action->setCheckable(row.checkable);
-        action->setText(text);
-        QObject *receiver = m_toolbar;
-        QMetaMethod method = slotOf(receiver, row.slot);
-        if (!method.isValid()) {
-            receiver = this;
-            method = slotOf(this, row.slot);
-        }
-        if (!method.isValid())
-            throw KeyError(QStringLiteral("'%1'").arg(QString::fromLatin1(row.slot)));
-        connect(action, &QAction::triggered, receiver,
-                [receiver, method, text] { guarded(text, [&] { method.invoke(receiver, Qt::DirectConnection); }); });
-        QIcon icon;
-        icon.addFile(QStringLiteral(":/%1/%2_%1.svg").arg(skinstyle, QString::fromLatin1(row.icon)), QSize(),
-                     QIcon::Normal, QIcon::Off);
-        action->setIcon(icon);
-        m_toolbar->addAction(action);
-        m_toolbar->barActions().insert(action->objectName(), action);
-        actioncontainer.insert(action->objectName(), action);
-    }
-}
-
-void Fig2DCoreSNS::retranslate()
-{
-    for (const auto *table : {&figTable(), &figureToolbarTable()})
-        for (const ActionRow &row : *table)
-            if (QAction *a = actioncontainer.value(QString::fromLatin1(row.object))) {
-                a->setText(trFig(row.text));
-                a->setToolTip(trFig(row.text));
-            }
-}
-
-void Fig2DCoreSNS::changeEvent(QEvent *e)
-{
-    if (e->type() == QEvent::LanguageChange)
-        retranslate();
-    QWidget::changeEvent(e);
-}
+// ---- the menu ----
 
 void Fig2DCoreSNS::figcustomMenu()
 {
@@ -339,7 +240,7 @@ bool Fig2DCoreSNS::editfigure()
     const StatSettingsDialog *dialog = findStatSettingsDialog(kind);
     const std::optional<Dict> current = m_doc->drawSettings();
     if (!dialog || !current) {
-        m_dialogs->information(this, trFig("Plot Setup"), tr("The editor of this figure is not available."));
+        tell(trFig("Plot Setup"), tr("The editor of this figure is not available."));
         return false;
     }
     StatSettingsRequest request;
@@ -356,7 +257,7 @@ bool Fig2DCoreSNS::editfigure()
     try {
         return m_doc->setRecord(StatRecord::Drawing, *edited, trFig("Plot Setup"));
     } catch (const std::exception &e) {
-        m_dialogs->information(this, trFig("Plot Setup"), QString::fromUtf8(e.what()));
+        tell(trFig("Plot Setup"), QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -375,13 +276,9 @@ QString Fig2DCoreSNS::exporttvnfig(const QString &fname)
     if (!m_doc)
         throw ValueError(QStringLiteral("the window shows no figure"));
     const QString title = windowTitle().isEmpty() ? info.value("itemname").toString() : windowTitle();
-    QString path = fname;
-    if (path.isEmpty()) {
-        path = m_dialogs->saveFileName(this, trFig("Export TVN Figure"), title + ".tvnfig",
-                                       QStringLiteral("Tarvena Figure File (*.tvnfig)"));
-        if (path.isEmpty())
-            return {};
-    }
+    const QString path = exportPath(fname, title);
+    if (path.isEmpty())
+        return {};
     // a failure goes to the caller (the menu action's boundary reports it)
     return m_doc->exportFile(path, title, info);
 }
@@ -402,26 +299,8 @@ void Fig2DCoreSNS::loadfig(h5::File &, const h5::Group &figgroup)
     buildui(doc);
 }
 
-void Fig2DCoreSNS::itemRemoved()
+void Fig2DCoreSNS::closing()
 {
-    // the project let the figure go: nothing left to ask
-    closewithoutconfirm = true;
-    ChartWindow::itemRemoved();
-}
-
-void Fig2DCoreSNS::closeEvent(QCloseEvent *e)
-{
-    if (m_closed) {
-        e->accept();
-        return;
-    }
-    // closing all windows (a new project, the program ending) asks nothing
-    const bool ask = !closewithoutconfirm && !property("closewithoutconfirm").toBool() && window()->isVisible();
-    if (ask && !m_dialogs->question(this, trFig("Close"), trFig("Delete the current figure!"))) {
-        e->ignore();
-        return;
-    }
-    m_closed = true;
     guarded("close", [&] {
         if (m_doc)
             m_doc->undoStack().clear();
@@ -431,9 +310,6 @@ void Fig2DCoreSNS::closeEvent(QCloseEvent *e)
         if (plot::Figure *f = fig())
             plot::closeFigure(f->number());
     });
-    if (closeSignal)
-        guarded("close", [&] { closeSignal(info, windowTitle()); });
-    e->accept();
 }
 
 // ---- the project's hold ----

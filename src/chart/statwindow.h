@@ -1,8 +1,9 @@
 #pragma once
 // The statistical figure window: one figure of a StatDocument on a canvas in a scroll area (the
-// figure keeps its size and scrolls), the figure tool bar above it, and a context menu on a
-// single right-button press (copy as SVG text or as a 600-dpi bitmap, refresh, export the
-// figure file, edit). Closing it asks first, since closing deletes the figure from the project.
+// figure keeps its size and scrolls), the figure tool bar above it, both in the canvas host
+// form's vertical box, and a context menu on a single right-button press (copy as SVG text or as
+// a 600-dpi bitmap, refresh, export the figure file, edit). Actions, tool bar, dialogs and the
+// close question are the chart windows' own (ChartWindowBase).
 //
 // The figure's settings dialog is asked for by figure kind through installStatSettingsDialog:
 // the same dialog starts a new figure (with the kind's defaults) and edits a drawn one (with its
@@ -17,16 +18,16 @@
 #include <QWidget>
 
 #include "base/dict.h"
-#include "chart/chartcore.h"
+#include "chart/chartwindowbase.h"
 #include "chart/figtoolbar.h"
 #include "chartdoc/plotdata.h"
 #include "chartdoc/statstore.h"
 #include "plotcanvas/canvas.h"
+#include "widgets/plotholder.h"
 #include "windowkinds/windowkinds.h"
 
 class QMenu;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace tvn::chart {
 
@@ -52,7 +53,7 @@ const StatSettingsDialog *findStatSettingsDialog(const QString &figtype);
 
 // ---- the window ----
 
-class Fig2DCoreSNS : public QWidget, public shell::ChartWindow {
+class Fig2DCoreSNS : public ChartWindowBase, public Ui_BaseForm {
     Q_OBJECT
 public:
     static constexpr const char *widgettype = "figure";
@@ -75,20 +76,15 @@ public:
     // ---- the parts (null before a figure is hosted) ----
     const std::shared_ptr<StatDocument> &document() const { return m_doc; }
     plot::FigureCanvas *canvas() const { return m_canvas; }
-    FigToolbar *toolbar() const { return m_toolbar; }
-    QMenu *figmenu() const { return m_figmenu; }
     QScrollArea *scrollArea() const { return m_scroll; }
     // The document's history (ValueError before a figure is hosted).
     QUndoStack &undoStack();
-    void setDialogs(std::shared_ptr<ChartDialogs> dialogs) { m_dialogs = std::move(dialogs); }
-    ChartDialogs &dialogs() { return *m_dialogs; }
 
     // Hosts a drawn document in the window (canvas, menu, tool bar, scroll area), replacing the
     // one before; the window takes the document's tag and info.
     void buildui(std::shared_ptr<StatDocument> document);
 
     // ---- ChartWindow ----
-    QWidget *figureWidget() override { return this; }
     plot::Figure *fig() override;
     void savefig(const QString &path, double dpi, bool transparent) override;
     // Writes the window alone into a figure file, in the group "/" + the window title (asks for
@@ -100,18 +96,12 @@ public:
     // Draws the figure of a stored group again (no dialog); a group that cannot be drawn throws
     // and leaves the window empty.
     void loadfig(h5::File &hf, const h5::Group &figgroup) override;
-    void itemRemoved() override;
 
     // Edits the figure's settings through its kind's dialog and draws them as one undo step of the
     // document;
     // false when nothing changed (Cancel, the same settings, a refused drawing: its message is
     // shown, the figure stays).
     bool editfigure();
-
-    bool closewithoutconfirm = false;
-    // Every action of the menu and the tool bar by object name.
-    QMap<QString, QAction *> actioncontainer;
-    QString skinstyle;
 
 public slots:
     // Bound by name from the action tables.
@@ -126,27 +116,17 @@ signals:
     void setsignal(bool);
 
 protected:
-    void closeEvent(QCloseEvent *e) override;
-    void changeEvent(QEvent *e) override;
+    void closing() override;
 
 private:
     void teardown();
     // Shows the document's figure anew (canvas, menu, tool bar).
     void showFigure();
-    void addfigction();
-    void addtoolbaraction();
     void figcustomMenu();
-    void retranslate();
 
     std::shared_ptr<StatDocument> m_doc;
-    QVBoxLayout *m_layout = nullptr;
     plot::FigureCanvas *m_canvas = nullptr;
-    FigToolbar *m_toolbar = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QMenu *m_figmenu = nullptr;
-    std::vector<std::unique_ptr<QAction>> m_ownedActions;
-    std::shared_ptr<ChartDialogs> m_dialogs;
-    bool m_closed = false;
 };
 
 // A statistical figure held by the project without a window: the figure item's content writes,

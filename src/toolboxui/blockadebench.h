@@ -99,7 +99,7 @@ public:
     OrderedDict<QString, QPointer<QWidget>> &linecontainer = m_figures.linecontainer;
     // Modal questions of the chart windows the toolbox opens (close confirmation); the chart's
     // own message boxes when null.
-    std::shared_ptr<chart::ChartDialogs> &chartDialogs = m_figures.chartDialogs;
+    std::shared_ptr<tvn::UserDialogs> &chartDialogs = m_figures.chartDialogs;
     // Whether the document holds changes not yet saved to a model file.
     bool &modified = m_doc.modified;
 

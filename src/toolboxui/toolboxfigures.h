@@ -22,8 +22,10 @@ class QWidget;
 namespace tvn::plot {
 class Figure;
 }
+namespace tvn {
+class UserDialogs;
+}
 namespace tvn::chart {
-class ChartDialogs;
 class Fig2DCore;
 }  // namespace tvn::chart
 
@@ -45,7 +47,7 @@ public:
     OrderedDict<QString, QPointer<QWidget>> linecontainer;
     // Modal questions of the chart windows (close confirmation); the chart's own message boxes when
     // null.
-    std::shared_ptr<chart::ChartDialogs> chartDialogs;
+    std::shared_ptr<UserDialogs> chartDialogs;
     // Shows a plain figure in a window of its own; the figure engine's canvas when empty.
     std::function<QWidget *(const QString &title, std::shared_ptr<plot::Figure> figure)> figureWindow;
 

@@ -30,6 +30,7 @@
 #include "config/prefstore.h"
 #include "h5/pytables.h"
 #include "plot/rcparams.h"
+#include "plottedchart.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -47,17 +48,21 @@ struct ReportsTold {
 };
 
 // Answers the window's questions without a user and remembers what it was told.
-class ScriptedDialogs : public ChartDialogs {
+class ScriptedDialogs : public UserDialogs {
 public:
     bool answer = true;
     QString path;
     QStringList asked, told;
-    bool question(QWidget *, const QString &title, const QString &text) override
+    int question(QWidget *, const QString &title, const QString &text, int) override
     {
         asked << title + "/" + text;
-        return answer;
+        return answer ? QMessageBox::Yes : QMessageBox::No;
     }
-    void information(QWidget *, const QString &title, const QString &text) override { told << title + "/" + text; }
+    int information(QWidget *, const QString &title, const QString &text, int) override
+    {
+        told << title + "/" + text;
+        return QMessageBox::Yes;
+    }
     QString saveFileName(QWidget *, const QString &caption, const QString &proposed, const QString &filter) override
     {
         asked << caption + "/" + proposed + "/" + filter;
@@ -357,6 +362,34 @@ TEST(ChartWindow, ExportedFigureOpensInANewWindow)
     Fig2DCore again;
     again.buildgridspec();
     EXPECT_THROW(again.loadfig(file, file.root().openGroup("a_b")), ValueError);
+}
+
+TEST(ChartWindow, AFailedExportGoesToTheCallerAndFromTheMenuToTheBoundaryOnce)
+{
+    QTemporaryDir dir;
+    auto w = twoAxesChart();
+    w->info.insert("itemname", "f");
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    w->setDialogs(dialogs);
+    dialogs->path = dir.filePath("no/such/folder/f.tvnfig");
+    {
+        // asked or given, a path that cannot be written reaches the caller and nobody else
+        ReportsTold told;
+        EXPECT_ANY_THROW(w->exporttvnfig({}));
+        EXPECT_ANY_THROW(w->exporttvnfig(dialogs->path));
+        EXPECT_TRUE(told.reports.isEmpty());
+    }
+    ReportsTold told;
+    w->actioncontainer.value("actionexporttvnfig")->trigger();
+    ASSERT_EQ(told.reports.size(), 1);
+    EXPECT_TRUE(told.reports.first().startsWith("export fig/"));
+    EXPECT_TRUE(dialogs->told.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dialogs->path));
+    dialogs->path = dir.filePath("f.tvnfig");
+    w->actioncontainer.value("actionexporttvnfig")->trigger();
+    EXPECT_EQ(told.reports.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(dialogs->path));
+    w->closewithoutconfirm = true;
 }
 
 TEST(ChartWindow, ReferenceLinesAreNamedOnceAndFollowTheMouseInTheirAxes)
@@ -1298,7 +1331,7 @@ TEST(ChartWindow, TextDialogMakesAFigureTextOrANoteWhereTheDoubleClickWas)
 
 TEST(ChartWindow, ChartsTheCoreBuildsOpenTheElementEditorsFromTheTree)
 {
-    auto w = curvechart({0, 1, 2}, {{0, 1, 4}}, "X", {"Y"});
+    auto w = tvn::chart::testing::plottedChart("Curvechart1ax", {{"X", "X", {0, 1, 2}}, {"Y", "Y", {0, 1, 4}}});
     w->setEditorHost(std::make_shared<AnswersGuides>());
     w->treeInit();
     w->expandall();

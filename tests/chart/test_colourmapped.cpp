@@ -41,6 +41,7 @@
 #include "oracle.h"
 #include "plot/colorbar.h"
 #include "plot/figure.h"
+#include "plottedchart.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -74,7 +75,7 @@ std::unique_ptr<Fig2DCore> windowOf(const QString &kind)
 {
     if (kind == "scatterkde2") {
         const std::vector<double> x = normals(300, 1, 3), y = normals(300, 2, 4);
-        auto w = densitychart({x, y}, {"X", "Y"});
+        auto w = tvn::chart::testing::plottedChart("Scatteringkde", {{"X", "X", x}, {"Y", "Y", y}});
         w->treeInit();
         return w;
     }

@@ -19,6 +19,7 @@
 #include "chart/figeditors.h"
 #include "chartdoc/densitydots.h"
 #include "plot/colorbar.h"
+#include "plottedchart.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -34,7 +35,7 @@ std::unique_ptr<Fig2DCore> densityWindow()
         x[i] = d(gen);
         y[i] = 0.5 * x[i] + d(gen);
     }
-    auto w = densitychart({x, y}, {"X", "Y"});
+    auto w = tvn::chart::testing::plottedChart("Scatteringkde", {{"X", "X", x}, {"Y", "Y", y}});
     w->treeInit();
     return w;
 }

@@ -304,10 +304,14 @@ TEST(Meshpaintform, TheWindowAppliesAnEditWholeAsOneStepOrRefusesItWhole)
     w.undoStack().undo();
 
     // a record the image cannot take: nothing changes and no step is left
-    class Quiet : public ChartDialogs {
+    class Quiet : public UserDialogs {
     public:
-        bool question(QWidget *, const QString &, const QString &) override { return true; }
-        void information(QWidget *, const QString &, const QString &text) override { told << text; }
+        int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Yes; }
+        int information(QWidget *, const QString &, const QString &text, int) override
+        {
+            told << text;
+            return QMessageBox::Yes;
+        }
         QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
         QStringList told;
     };

@@ -23,6 +23,7 @@
 #include "chart/scalingchooser.h"
 #include "chartdoc/densitydots.h"
 #include "plot/collections.h"
+#include "plottedchart.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -275,7 +276,7 @@ TEST(NormChooser, TheDensityEditorsNormButtonTakesTheChosenNorm)
         x[i] = d(gen);
         y[i] = x[i] + d(gen);
     }
-    auto w = densitychart({x, y}, {"X", "Y"});
+    auto w = tvn::chart::testing::plottedChart("Scatteringkde", {{"X", "X", x}, {"Y", "Y", y}});
     w->closewithoutconfirm = true;
     const QString name = w->settings().ax_artistlist("ax0").first();
     auto dots = std::dynamic_pointer_cast<Densitydots>(w->settings().getartist("ax0", name));

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -19,23 +20,28 @@
 #include "h5/pyvariant.h"
 #include "plot/legend.h"
 #include "project/projecttree.h"
+#include "widgets/userdialogs.h"
 
 using namespace tvn;
 using namespace tvn::chart;
 
 namespace {
 
-class ScriptedDialogs : public ChartDialogs {
+class ScriptedDialogs : public UserDialogs {
 public:
     bool answer = true;
     QString path;
     QStringList asked, told;
-    bool question(QWidget *, const QString &title, const QString &text) override
+    int question(QWidget *, const QString &title, const QString &text, int) override
     {
         asked << title + "/" + text;
-        return answer;
+        return answer ? QMessageBox::Yes : QMessageBox::No;
     }
-    void information(QWidget *, const QString &title, const QString &text) override { told << title + "/" + text; }
+    int information(QWidget *, const QString &title, const QString &text, int) override
+    {
+        told << title + "/" + text;
+        return QMessageBox::Yes;
+    }
     QString saveFileName(QWidget *, const QString &caption, const QString &proposed, const QString &filter) override
     {
         asked << caption + "/" + proposed + "/" + filter;
@@ -609,6 +615,14 @@ TEST(StatWindow, EditingDrawsNewSettingsAsOneUndoStep)
     EXPECT_EQ(w->fig(), firstFig);
     w->undoStack().redo();
     EXPECT_EQ(*w->document()->drawSettings(), edited);
+    // each drawing is shown anew in the host form's box: its tool bar over its scroll area, the
+    // actions of the one before gone with it
+    EXPECT_EQ(w->objectName(), "BaseForm");
+    ASSERT_EQ(w->verticalLayout->count(), 2);
+    EXPECT_EQ(w->verticalLayout->itemAt(0)->widget(), static_cast<QWidget *>(w->toolbar()));
+    EXPECT_EQ(w->verticalLayout->itemAt(1)->widget(), static_cast<QWidget *>(w->scrollArea()));
+    EXPECT_EQ(w->actioncontainer.size(), 4 + 9);
+    EXPECT_EQ(w->findChildren<QAction *>("actioncopytoAi").size(), 1);
 
     // settings the drawing refuses: a message, no step, the figure stays
     Dict refused = edited;

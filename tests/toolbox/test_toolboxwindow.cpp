@@ -102,14 +102,14 @@ Dict record(NdArray samples, QVariantList pairs, double fs = 10000, const QStrin
 }
 
 // The chart windows' close question, answered by the test.
-class ScriptedChartDialogs : public chart::ChartDialogs {
+class ScriptedChartDialogs : public UserDialogs {
 public:
     bool answer = true;
     int asked = 0;
-    bool question(QWidget *, const QString &, const QString &) override
+    int question(QWidget *, const QString &, const QString &, int) override
     {
         ++asked;
-        return answer;
+        return answer ? QMessageBox::Yes : QMessageBox::No;
     }
 };
 
