@@ -337,6 +337,7 @@ std::vector<DetectorEntry> &rows()
                      {kCurveAndLevels, kCurveAndLevels, -1, false, 0, false, false}});
         FitModeView stages = levelsView();
         stages.marksStages = true;
+        stages.singleLevel = false;
         t.push_back({QStringLiteral("multistepstvn"), detail::multistepstvn, true, 1, nullptr, nullptr,
                      EventRows::ByLabel, false, stages});
         t.push_back({QStringLiteral("multistepsadept"),
@@ -347,7 +348,7 @@ std::vector<DetectorEntry> &rows()
                      nullptr,
                      EventRows::ByLabel,
                      false,
-                     {kNone, kNone}});
+                     {kNone, kNone, -1, true, 0, false, true, false}});
         FitModeView fixedLevels = levelsView();
         fixedLevels.editableSteps = false;
         t.push_back({QStringLiteral("IDMS"), detail::individualMultistep, false, 1, stageColumns, nullptr,
@@ -362,7 +363,7 @@ std::vector<DetectorEntry> &rows()
                      checkKmeans,
                      EventRows::One,
                      false,
-                     {kCurve, kNone, 1, false}});
+                     {kCurve, kNone, 1, false, 0, false, true, false, "Timesum"}});
         t.push_back({QStringLiteral("extremejump"), detail::extremejump, false, 1, nullptr, checkExtremeJump,
                      EventRows::One, false, singleLevelView()});
         return t;

@@ -133,6 +133,11 @@ struct FitModeView {
     int boundaryPoints = 0;        // boundary points an event takes at most (0: any number)
     bool marksStages = false;      // its stages are marked and counted in the occupancy sheet
     bool resettable = true;        // an event can go back to unextracted
+    // An event holds one level: the events viewer shows its samples as points with a level line,
+    // else the trace as a line through its stages.
+    bool singleLevel = true;
+    // The result-table column of an event's whole duration.
+    const char *durationColumn = "Time";
 };
 
 struct DetectorEntry {

@@ -1,5 +1,6 @@
 #include "trace/signalview.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCloseEvent>
@@ -9,6 +10,7 @@
 #include "base/errorboundary.h"
 #include "base/errors.h"
 #include "fastview/colortext.h"
+#include "toolbox/signalextraction.h"
 
 namespace tvn::trace {
 
@@ -61,7 +63,14 @@ Cavas2DSignalview::Cavas2DSignalview(const FitArray &data, const Sheetgrid &shee
     if (!attr.contains(QStringLiteral("model")))
         throw KeyError(QStringLiteral("'model'"));
     model = attr.value(QStringLiteral("model")).toString();
-    const qsizetype need = model.contains(QLatin1String("singleStepAdept2")) ? 4 : 3;
+    // What the detector's row says of its results; a merged result is its detector's.
+    const QString detector = model.endsWith(QLatin1String("merged")) ? model.chopped(6) : model;
+    const toolbox::FitModeView &view = toolbox::fitModeView(detector);
+    m_levelsColumn = std::ranges::find(view.traceCurves, 1) != view.traceCurves.end();
+    m_singleLevel = view.singleLevel;
+    m_durationColumn = QString::fromLatin1(view.durationColumn);
+    const toolbox::DetectorEntry *row = toolbox::findDetector(detector);
+    const qsizetype need = m_levelsColumn ? 4 : 3;
     if (data.columnCount() < need)
         throw ValueError(
             QStringLiteral("the fit array has %1 columns where %2 are needed").arg(data.columnCount()).arg(need));
@@ -69,7 +78,8 @@ Cavas2DSignalview::Cavas2DSignalview(const FitArray &data, const Sheetgrid &shee
     signal = sheet.data();
     for (const QVariant &name : sheet.names())
         longname << name.toString();
-    if (model == QLatin1String("multistepstvn")) {
+    // A table of an event's row and its stage rows (one label): the event rows alone are events.
+    if (row && row->events == toolbox::EventRows::ByLabel) {
         const qsizetype col = cnth(QStringLiteral("stageindex"));
         std::vector<qsizetype> keep;
         for (qsizetype r = 0; r < signal.rowCount(); ++r)
@@ -119,9 +129,7 @@ std::pair<qsizetype, qsizetype> Cavas2DSignalview::eventWindow(qsizetype row, bo
     if (overlay) {
         e = ((initial + cell(row, QStringLiteral("Time"))) / 1000 - start) * fs;
     } else {
-        const QString d =
-            model.contains(QLatin1String("multistepKmeans")) ? QStringLiteral("Timesum") : QStringLiteral("Time");
-        e = ((initial + cell(row, d)) / 1000 - start) * fs + 100;
+        e = ((initial + cell(row, m_durationColumn)) / 1000 - start) * fs + 100;
     }
     const qsizetype a = clampRow(s, rows), b = clampRow(e, rows);
     return {a, std::max(a, b)};
@@ -218,7 +226,7 @@ void Cavas2DSignalview::_initplot()
     trace.setStyle(Qt::DotLine);
     curve(1, 0, n, trace);
     curve(2, 0, n, QPen(rgba(u"#ff7f0eff")));
-    if (model.contains(QLatin1String("singleStepAdept2")))
+    if (m_levelsColumn)
         curve(3, 0, n, QPen(rgba(u"#2ca02cff")));
     labels(QStringLiteral("Overall Preview"));
 }
@@ -231,8 +239,8 @@ void Cavas2DSignalview::updateview()
     clearPlot();
     QPen eventPen(rgba(u"#2ca02cff"), 2);
     eventPen.setStyle(Qt::DotLine);
-    const bool multistep = model.contains(QLatin1String("multistep"));
-    if (multistep) {
+    const bool staged = !m_singleLevel;
+    if (staged) {
         curve(1, s, e, eventPen);
     } else {
         QCPGraph *points = curve(1, s, e, Qt::NoPen);
@@ -240,9 +248,9 @@ void Cavas2DSignalview::updateview()
         points->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, Qt::NoPen, rgba(u"#1f77b4ff"), 3));
     }
     curve(2, s, e, QPen(rgba(u"#ff7f0eff")));
-    if (model.contains(QLatin1String("singleStepAdept2")))
+    if (m_levelsColumn)
         curve(3, s, e, eventPen);
-    if (!multistep) {
+    if (!staged) {
         const double current = cell(viewindex, QStringLiteral("Current"));
         const double time = cell(viewindex, QStringLiteral("Time"));
         vLine = new fastview::InfiniteLine(pw, Qt::Horizontal, 0);

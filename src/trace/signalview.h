@@ -28,9 +28,10 @@ class Cavas2DSignalview : public QWidget, public Ui_BaseForm, public shell::Sign
     Q_PROPERTY(QString itemname READ itemname)
 public:
     // `data`: the fit array (time ms, trace, fit, optional second fit), shared and only read;
-    // `signal`: the event sheet. Throws KeyError when its attrinfo has no model or Range, or a
-    // "multistepstvn" sheet has no stageindex column; ValueError for a fit array of fewer than
-    // three columns (four for "singleStepAdept2" models).
+    // `signal`: the event sheet. Throws KeyError when its attrinfo has no model or Range, or the
+    // sheet of a detector that lists stage rows under each event has no stageindex column;
+    // ValueError for a fit array of fewer than three columns (four where the detector's row
+    // draws its idealised levels over the trace).
     Cavas2DSignalview(const FitArray &data, const Sheetgrid &signal);
 
     QWidget *widget() override { return this; }
@@ -81,6 +82,11 @@ private:
     void labels(const QString &title);
     QCPTextElement *m_title = nullptr;
     bool m_closed = false;
+    // from the detector's row: a column of idealised levels, one level per event, the column of an
+    // event's duration
+    bool m_levelsColumn = false;
+    bool m_singleLevel = true;
+    QString m_durationColumn = QStringLiteral("Time");
 };
 
 }  // namespace tvn::trace

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "base/errors.h"
+#include "toolbox/signalextraction.h"
 #include "trace/signalview.h"
 
 using namespace tvn;
@@ -97,6 +98,35 @@ TEST(Cavas2DSignalview, PagingWrapsAndModelsChooseRowsAndKeys)
 
 // The overall preview of a whole recording keeps a bounded number of points per curve, from its
 // first to its last sample, with every spike: it does not copy the recording into the plot.
+// The viewer reads what it does for a model from the detector's row: a row added with stage rows
+// under each event, several levels, its own duration column and idealised levels over the trace
+// is shown so with nothing else told about it; a merged result follows its detector's row.
+TEST(Cavas2DSignalview, ADetectorsRowDecidesRowsLevelsAndDurations)
+{
+    toolbox::FitModeView view{{0, 1}, {0, 1}};
+    view.singleLevel = false;
+    view.durationColumn = "Timesum";
+    const toolbox::AddedDetector added(
+        {"stagesOfItsOwn", nullptr, false, 2, nullptr, nullptr, toolbox::EventRows::ByLabel, false, view});
+    for (const QString model : {"stagesOfItsOwn", "stagesOfItsOwnmerged"}) {
+        SCOPED_TRACE(model.toStdString());
+        EXPECT_THROW(Cavas2DSignalview(fitArray(3), events(kRows, attrs(model))), ValueError);
+        Cavas2DSignalview v(fitArray(), events(kRows, attrs(model)));
+        EXPECT_EQ(v.rowcount, 2) << "the event rows alone";
+        EXPECT_EQ(v.eventWindow(0, false), std::make_pair(qsizetype(0), qsizetype(240))) << "Timesum";
+        v._initplot();
+        EXPECT_EQ(v.pw->graphCount(), 3) << "trace, fit and idealised levels";
+        v.updateview();
+        EXPECT_FALSE(v.vLine) << "several levels: no level line";
+        EXPECT_EQ(v.pw->graphCount(), 3);
+    }
+    // the stage rows of every detector that lists them under its events are left out
+    for (const toolbox::DetectorEntry &row : toolbox::detectorTable())
+        if (row.events == toolbox::EventRows::ByLabel)
+            EXPECT_EQ(Cavas2DSignalview(fitArray(), events(kRows, attrs(row.key))).rowcount, 2)
+                << row.key.toStdString();
+}
+
 TEST(Cavas2DSignalview, OverallPreviewOfALongArrayKeepsEndsAndSpikes)
 {
     const qsizetype n = 3000007;
