@@ -368,10 +368,23 @@ void Tracebench::applyResult(Runner kind, Preview done, bool subtract)
     } catch (const ValueError &e) {
         return alert(e.message());
     }
-    // The view stays where the user looked, also while the plot is still ranging automatically.
-    const QCPRange x = pw->xAxis->range(), y = pw->yAxis->range();
+    // The time span stays where the user looked, also while the plot is still ranging
+    // automatically; the values follow the processed trace: the view moves as far as its level
+    // did (a filter leaves it where it was, a subtracted baseline takes it to the new level), and
+    // a view that would still show none of the samples in its span fits them.
+    const QCPRange x = pw->xAxis->range();
+    QCPRange y = pw->yAxis->range();
+    const std::optional<double> levelBefore =
+        baselinecurose ? std::optional<double>(baselinecurose->value()) : std::nullopt;
     updateplot(false);
     pw->setXRange(x.lower, x.upper);
+    if (levelBefore && baselinecurose && std::isfinite(baselinecurose->value() - *levelBefore))
+        y += baselinecurose->value() - *levelBefore;
+    const fastview::MinMax seen = plotDataitem->extremes(x.lower, x.upper);
+    if (seen.valid() && (seen.max < y.lower || seen.min > y.upper)) {
+        const double pad = std::max((seen.max - seen.min) * 0.05, 1e-9 * std::max(1.0, std::abs(seen.max)));
+        y = QCPRange(seen.min - pad, seen.max + pad);
+    }
     pw->yAxis->setRange(y);
     pw->replot(QCustomPlot::rpQueuedReplot);
 }

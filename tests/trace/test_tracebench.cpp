@@ -184,10 +184,10 @@ TEST(Tracebench, BaselinePreviewThenApplyFitsOnceAndKeepOrSubtract)
     EXPECT_TRUE(b->actioncontainer.value("actiondfilter")->isEnabled());
 }
 
-// After a subtracted baseline the level lines follow the trace: the baseline at its new level,
-// the threshold as far below it as before; their labels lie on either side; the extraction
-// dialog is offered those levels. A recording opened already around zero gets a threshold below
-// zero too.
+// After a subtracted baseline the view and the level lines follow the trace: the view as far as
+// its level moved (the user's zoom kept), the baseline at its new level, the threshold as far
+// below it as before; their labels lie on either side; the extraction dialog is offered those
+// levels. A recording opened already around zero gets a threshold below zero too.
 TEST(Tracebench, LevelLinesFollowAProcessedTrace)
 {
     // An open level of 90 with blockades to 30.
@@ -197,12 +197,20 @@ TEST(Tracebench, LevelLinesFollowAProcessedTrace)
     EXPECT_NEAR(step, mean / 3, 1e-9);
     EXPECT_FALSE(b->baselinecurose->labelBelow());
     EXPECT_TRUE(b->levelcurose->labelBelow());
+    // looking closely at the open level of part of the trace
+    b->pw->setXRange(0.5, 1.0);
+    b->pw->yAxis->setRange(80, 100);
     b->fitbaseline();
     b->startfitbaseline(1, baselineRecord(false, true).toVariant());
     ASSERT_TRUE(b.waitIdle());
     ASSERT_TRUE(b.messages.isEmpty()) << b.messages.join("\n").toStdString();
     const double after = b->baselinecurose->value();
     EXPECT_LT(std::abs(after), 10) << "the baseline sits on the subtracted trace";
+    const QCPRange x = b->pw->xAxis->range(), y = b->pw->yAxis->range();
+    EXPECT_DOUBLE_EQ(x.lower, 0.5);
+    EXPECT_DOUBLE_EQ(x.upper, 1.0);
+    EXPECT_NEAR(y.size(), 20, 1e-9) << "the zoom is kept";
+    EXPECT_NEAR(y.lower, 80 + after - mean, 1e-9) << "the view moved with the level";
     EXPECT_NEAR(after - b->levelcurose->value(), step, 1e-9);
     EXPECT_FALSE(b->baselinecurose->labelBelow());
     EXPECT_TRUE(b->levelcurose->labelBelow());
