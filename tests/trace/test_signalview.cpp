@@ -121,10 +121,12 @@ TEST(Cavas2DSignalview, ADetectorsRowDecidesRowsLevelsAndDurations)
         EXPECT_EQ(v.pw->graphCount(), 3);
     }
     // the stage rows of every detector that lists them under its events are left out
-    for (const toolbox::DetectorEntry &row : toolbox::detectorTable())
-        if (row.events == toolbox::EventRows::ByLabel)
+    for (const toolbox::DetectorEntry &row : toolbox::detectorTable()) {
+        if (row.events == toolbox::EventRows::ByLabel) {
             EXPECT_EQ(Cavas2DSignalview(fitArray(), events(kRows, attrs(row.key))).rowcount, 2)
                 << row.key.toStdString();
+        }
+    }
 }
 
 TEST(Cavas2DSignalview, OverallPreviewOfALongArrayKeepsEndsAndSpikes)
