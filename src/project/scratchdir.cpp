@@ -21,6 +21,7 @@ namespace tvn {
 namespace {
 
 const QString kLockName = QStringLiteral(".lock");
+const QString kPendingLockName = QStringLiteral(".lock-new");
 const QString kTargetName = QStringLiteral(".target");
 
 QString pattern()
@@ -34,9 +35,12 @@ ScratchDir::ScratchDir() : m_dir(pattern())
 {
     if (!m_dir.isValid())
         throw IOError(QStringLiteral("cannot create a temporary folder: %1").arg(m_dir.errorString()));
+    // The lock is taken under another name and then renamed into place: a lock file that others
+    // can open unlocked, even for a moment, lets another instance's clean-up take the folder.
+    const QByteArray pending = QFile::encodeName(m_dir.filePath(kPendingLockName));
     const QByteArray lock = QFile::encodeName(m_dir.filePath(kLockName));
-    m_lock = ::open(lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_lock < 0 || ::flock(m_lock, LOCK_EX | LOCK_NB) != 0)
+    m_lock = ::open(pending.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lock < 0 || ::flock(m_lock, LOCK_EX | LOCK_NB) != 0 || ::rename(pending.constData(), lock.constData()) != 0)
         throw IOError(QStringLiteral("cannot lock the temporary folder %1").arg(m_dir.path()));
 }
 

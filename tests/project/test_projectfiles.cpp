@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -352,6 +354,35 @@ TEST(ProjectFile, KilledSavesLeaveNothingBehind)
     EXPECT_EQ(left.size(), expected.size() + 1) << left.join(", ").toStdString();  // and the live writer's file
     for (const QString &name : expected)
         EXPECT_TRUE(left.contains(name)) << name.toStdString();
+}
+
+// Another instance cleaning up while this one makes its scratch folders never takes one in use.
+TEST(ProjectFile, CleanUpNeverTakesAFolderBeingMade)
+{
+    QTemporaryDir temp;
+    struct TempFolder {
+        QByteArray old = qgetenv("TMPDIR");
+        explicit TempFolder(const QString &path) { qputenv("TMPDIR", path.toUtf8()); }
+        ~TempFolder() { old.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", old); }
+    } tempFolder(temp.path());
+    std::atomic<bool> done{false};
+    std::thread cleaner([&] {
+        while (!done)
+            removeStaleScratch();
+    });
+    int lost = 0, refused = 0;
+    for (int i = 0; i < 3000; ++i) {
+        try {
+            const ScratchDir made;
+            lost += !QFileInfo(made.path()).isDir();
+        } catch (const IOError &) {
+            ++refused;  // the cleaner held the new lock first
+        }
+    }
+    done = true;
+    cleaner.join();
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(refused, 0);
 }
 
 // At start-up, before any project is opened or saved: a killed save's scratch folder and its
