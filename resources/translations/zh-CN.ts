@@ -5711,4 +5711,506 @@ Yes overwrites it with this project, No saves this project under another name, C
         <translation>线长度</translation>
     </message>
 </context>
+<context>
+    <name>Dialog_dropdata</name>
+    <message>
+        <source>Add Data Range</source>
+        <translation>添加数据范围</translation>
+    </message>
+</context>
+<context>
+    <name>DotformForm</name>
+    <message>
+        <source>Label</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <source>Marker</source>
+        <translation>标记</translation>
+    </message>
+    <message>
+        <source>style</source>
+        <translation>样式</translation>
+    </message>
+    <message>
+        <source>size</source>
+        <translation>大小</translation>
+    </message>
+    <message>
+        <source>edgewidth</source>
+        <translation>边框宽度</translation>
+    </message>
+    <message>
+        <source>edgecolor</source>
+        <translation>边框颜色</translation>
+    </message>
+    <message>
+        <source>facecolor</source>
+        <translation>填充颜色</translation>
+    </message>
+    <message>
+        <source>fillstyle</source>
+        <translation>填充样式</translation>
+    </message>
+    <message>
+        <source>Applied to all scatter</source>
+        <translation>应用到全部散点</translation>
+    </message>
+</context>
+<context>
+    <name>ParmDialog</name>
+    <message>
+        <source>Preprocessing</source>
+        <translation>预处理</translation>
+    </message>
+    <message>
+        <source>Wavelets</source>
+        <translation>小波</translation>
+    </message>
+    <message>
+        <source>Resampling</source>
+        <translation>重采样</translation>
+    </message>
+    <message>
+        <source>LowPass Filter</source>
+        <translation>低通滤波</translation>
+    </message>
+    <message>
+        <source>Savgol_filter</source>
+        <translation>Savgol 滤波</translation>
+    </message>
+    <message>
+        <source>window_length</source>
+        <translation>窗口长度</translation>
+    </message>
+    <message>
+        <source>polyorder</source>
+        <translation>多项式阶数</translation>
+    </message>
+    <message>
+        <source>Data Range</source>
+        <translation>数据范围</translation>
+    </message>
+    <message>
+        <source>In Cursor</source>
+        <translation>光标之间</translation>
+    </message>
+    <message>
+        <source>Full Trace</source>
+        <translation>整条曲线</translation>
+    </message>
+    <message>
+        <source>General Setup</source>
+        <translation>常规设置</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>模型</translation>
+    </message>
+    <message>
+        <source>Baseline</source>
+        <translation>基线</translation>
+    </message>
+    <message>
+        <source>Threhold</source>
+        <translation>阈值</translation>
+    </message>
+    <message>
+        <source>Direction</source>
+        <translation>方向</translation>
+    </message>
+    <message>
+        <source>fluctuation</source>
+        <translation>波动</translation>
+    </message>
+    <message>
+        <source>fluctuation2</source>
+        <translation>波动2</translation>
+    </message>
+    <message>
+        <source>ignore time less/ms:</source>
+        <translation>忽略短于(ms)：</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>高级</translation>
+    </message>
+    <message>
+        <source>ClusterNum</source>
+        <translation>聚类数</translation>
+    </message>
+    <message>
+        <source>Kernel Size</source>
+        <translation>核大小</translation>
+    </message>
+    <message>
+        <source>BaseLineNum</source>
+        <translation>基线点数</translation>
+    </message>
+    <message>
+        <source>StopNum</source>
+        <translation>终止点数</translation>
+    </message>
+    <message>
+        <source>StopDiff</source>
+        <translation>终止差值</translation>
+    </message>
+</context>
+<context>
+    <name>hist2dedit</name>
+    <message>
+        <source>lg Label</source>
+        <translation>图例标签</translation>
+    </message>
+    <message>
+        <source>Color map</source>
+        <translation>颜色映射</translation>
+    </message>
+    <message>
+        <source>Lut</source>
+        <translation>色阶数</translation>
+    </message>
+    <message>
+        <source>Norm</source>
+        <translation>归一化</translation>
+    </message>
+    <message>
+        <source>Color clim</source>
+        <translation>颜色范围</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>最小值</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>最大值</translation>
+    </message>
+    <message>
+        <source>Color Alpha</source>
+        <translation>颜色透明度</translation>
+    </message>
+    <message>
+        <source>Bins</source>
+        <translation>分组数</translation>
+    </message>
+    <message>
+        <source>Xaxis</source>
+        <translation>X 轴</translation>
+    </message>
+    <message>
+        <source>Yaxis</source>
+        <translation>Y 轴</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>范围</translation>
+    </message>
+    <message>
+        <source>xMin</source>
+        <translation>x 最小值</translation>
+    </message>
+    <message>
+        <source>xMax</source>
+        <translation>x 最大值</translation>
+    </message>
+    <message>
+        <source>yMin</source>
+        <translation>y 最小值</translation>
+    </message>
+    <message>
+        <source>yMax</source>
+        <translation>y 最大值</translation>
+    </message>
+    <message>
+        <source>Density</source>
+        <translation>密度</translation>
+    </message>
+    <message>
+        <source>BarLocator:</source>
+        <translation>色条刻度定位：</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>颜色</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>宽度</translation>
+    </message>
+    <message>
+        <source>Num</source>
+        <translation>数量</translation>
+    </message>
+    <message>
+        <source>Base</source>
+        <translation>基数</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>长度</translation>
+    </message>
+    <message>
+        <source>Pad</source>
+        <translation>间距</translation>
+    </message>
+    <message>
+        <source>Bar fmt:</source>
+        <translation>色条格式：</translation>
+    </message>
+    <message>
+        <source>fmt</source>
+        <translation>格式</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>单位</translation>
+    </message>
+    <message>
+        <source>Vmax</source>
+        <translation>最大值</translation>
+    </message>
+    <message>
+        <source>font</source>
+        <translation>字体</translation>
+    </message>
+    <message>
+        <source>color</source>
+        <translation>颜色</translation>
+    </message>
+    <message>
+        <source>Bar Show</source>
+        <translation>显示色条</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>显示</translation>
+    </message>
+    <message>
+        <source>pos</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>fraction</source>
+        <translation>比例</translation>
+    </message>
+    <message>
+        <source>spacing</source>
+        <translation>间隔</translation>
+    </message>
+    <message>
+        <source>aspect</source>
+        <translation>长宽比</translation>
+    </message>
+    <message>
+        <source>Bar Label</source>
+        <translation>色条标签</translation>
+    </message>
+    <message>
+        <source>Loc</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>pad</source>
+        <translation>内边距</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>字体</translation>
+    </message>
+    <message>
+        <source>Applied to all sckde</source>
+        <translation>应用到全部密度散点</translation>
+    </message>
+</context>
+<context>
+    <name>ovaldotformForm</name>
+    <message>
+        <source>Label</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <source>Marker</source>
+        <translation>标记</translation>
+    </message>
+    <message>
+        <source>style</source>
+        <translation>样式</translation>
+    </message>
+    <message>
+        <source>size</source>
+        <translation>大小</translation>
+    </message>
+    <message>
+        <source>edgewidth</source>
+        <translation>边框宽度</translation>
+    </message>
+    <message>
+        <source>edgecolor</source>
+        <translation>边框颜色</translation>
+    </message>
+    <message>
+        <source>facecolor</source>
+        <translation>填充颜色</translation>
+    </message>
+    <message>
+        <source>fillstyle</source>
+        <translation>填充样式</translation>
+    </message>
+    <message>
+        <source>ellipse</source>
+        <translation>椭圆</translation>
+    </message>
+    <message>
+        <source>linewidth</source>
+        <translation>线宽</translation>
+    </message>
+    <message>
+        <source>linestyle</source>
+        <translation>线型</translation>
+    </message>
+    <message>
+        <source>Applied to all scatter</source>
+        <translation>应用到全部散点</translation>
+    </message>
+</context>
+<context>
+    <name>sckdeedit</name>
+    <message>
+        <source>Label</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <source>Color map</source>
+        <translation>颜色映射</translation>
+    </message>
+    <message>
+        <source>Lut</source>
+        <translation>色阶数</translation>
+    </message>
+    <message>
+        <source>Norm</source>
+        <translation>归一化</translation>
+    </message>
+    <message>
+        <source>Color clim</source>
+        <translation>颜色范围</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>最小值</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>最大值</translation>
+    </message>
+    <message>
+        <source>Color Alpha</source>
+        <translation>颜色透明度</translation>
+    </message>
+    <message>
+        <source>Marker Size</source>
+        <translation>标记大小</translation>
+    </message>
+    <message>
+        <source>Markerstyle</source>
+        <translation>标记样式</translation>
+    </message>
+    <message>
+        <source>BarLocator:</source>
+        <translation>色条刻度定位：</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>颜色</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>宽度</translation>
+    </message>
+    <message>
+        <source>Num</source>
+        <translation>数量</translation>
+    </message>
+    <message>
+        <source>Base</source>
+        <translation>基数</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>长度</translation>
+    </message>
+    <message>
+        <source>Pad</source>
+        <translation>间距</translation>
+    </message>
+    <message>
+        <source>Bar fmt:</source>
+        <translation>色条格式：</translation>
+    </message>
+    <message>
+        <source>fmt</source>
+        <translation>格式</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>单位</translation>
+    </message>
+    <message>
+        <source>Vmax</source>
+        <translation>最大值</translation>
+    </message>
+    <message>
+        <source>font</source>
+        <translation>字体</translation>
+    </message>
+    <message>
+        <source>color</source>
+        <translation>颜色</translation>
+    </message>
+    <message>
+        <source>Bar Show</source>
+        <translation>显示色条</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>显示</translation>
+    </message>
+    <message>
+        <source>pos</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>fraction</source>
+        <translation>比例</translation>
+    </message>
+    <message>
+        <source>Applied to all sckde</source>
+        <translation>应用到全部密度散点</translation>
+    </message>
+    <message>
+        <source>spacing</source>
+        <translation>间隔</translation>
+    </message>
+    <message>
+        <source>aspect</source>
+        <translation>长宽比</translation>
+    </message>
+    <message>
+        <source>Bar Label</source>
+        <translation>色条标签</translation>
+    </message>
+    <message>
+        <source>Loc</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>pad</source>
+        <translation>内边距</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>字体</translation>
+    </message>
+</context>
 </TS>

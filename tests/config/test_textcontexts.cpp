@@ -1,7 +1,10 @@
 // Every translation context the code names has entries in the catalogue, so its texts do not stay
 // English in Chinese mode: contexts of QCoreApplication::translate, QT_TRANSLATE_NOOP and
-// TextContext, read from the sources (Qt's own classes translate in Qt's catalogue; a few forms
-// keep their English texts on purpose).
+// TextContext, read from the sources, and the contexts of the Designer forms, each of which must
+// find at least one of its own texts translated (Qt's own classes translate in Qt's catalogue; a
+// few forms keep their English texts on purpose).
+#include <algorithm>
+
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
@@ -19,6 +22,30 @@ QString readAll(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(f.readAll());
+}
+
+// The sources of every non-empty translation, by context.
+QMap<QString, QSet<QString>> catalogueTexts(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    QXmlStreamReader xml(&f);
+    QMap<QString, QSet<QString>> out;
+    QString context, source;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("context"))
+            context.clear();
+        else if (xml.name() == QLatin1String("name") && context.isEmpty())
+            context = xml.readElementText();
+        else if (xml.name() == QLatin1String("source"))
+            source = xml.readElementText();
+        else if (xml.name() == QLatin1String("translation") && !xml.readElementText().isEmpty())
+            out[context].insert(source);
+    }
+    return out;
 }
 
 // The contexts of the catalogue that hold at least one non-empty translation.
@@ -65,6 +92,81 @@ QMap<QString, QString> codeContexts(const QString &root)
     return out;
 }
 
+// The catalogue context of each namespace whose forms are compiled with `--tr formTr`.
+QMap<QString, QString> formContexts(const QString &root)
+{
+    static const QRegularExpression declared(
+        R"re(TVN_FORM_CONTEXT\((\w+),\s*"([^"]+)"\)|namespace tvn::(\w+) \{\s*inline constexpr tvn::TextContext formTr\{"([^"]+)"\})re");
+    QMap<QString, QString> out;
+    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString text = readAll(it.next());
+        for (auto m = declared.globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch one = m.next();
+            if (one.captured(1).isEmpty())
+                out.insert(one.captured(3), one.captured(4));
+            else
+                out.insert(one.captured(1), one.captured(2));
+        }
+    }
+    return out;
+}
+
+struct FormTexts {
+    QString file, context;
+    QStringList texts;
+};
+
+// The texts a user reads on a form: labels, titles, tips and the like, not marked untranslatable,
+// holding a letter and no Designer placeholder; the items of lists and combo boxes are left out,
+// since the code reads them back as values.
+FormTexts formTexts(const QString &path, const QMap<QString, QString> &namespaces)
+{
+    static const QSet<QString> shown = {"text",   "title",  "windowTitle", "toolTip",   "placeholderText",
+                                        "suffix", "prefix", "statusTip",   "whatsThis", "specialValueText"};
+    static const QSet<QString> placeholders = {"Form",     "Dialog",   "MainWindow",  "TextLabel", "PushButton",
+                                               "GroupBox", "CheckBox", "RadioButton", "Tab 1",     "Tab 2"};
+    static const QSet<QString> valueLists = {"QComboBox", "QFontComboBox", "QListWidget"};
+    static const QRegularExpression letter(QStringLiteral("[A-Za-z]"));
+    FormTexts out{path, {}, {}};
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    QXmlStreamReader xml(&f);
+    // per open element: its tag and its class or name attribute
+    QList<std::pair<QString, QString>> open;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement()) {
+            open.removeLast();
+            continue;
+        }
+        if (!xml.isStartElement())
+            continue;
+        const QString tag = xml.name().toString();
+        const QString attr = xml.attributes().value(tag == "widget" ? "class" : "name").toString();
+        if (tag == "class" && open.size() == 1) {
+            // a form in a namespace of its own takes that namespace's context, else its bare name
+            const QStringList parts = xml.readElementText().split("::");
+            out.context = parts.size() == 3 ? namespaces.value(parts[1], parts.last()) : parts.last();
+            continue;
+        }
+        if (tag == "string" && open.size() >= 2 && shown.contains(open.last().second) &&
+            xml.attributes().value("notr") != QLatin1String("true")) {
+            bool inList = false;
+            for (qsizetype i = 1; i < open.size(); ++i)
+                if (open[i].first == "item" && open[i - 1].first == "widget" && valueLists.contains(open[i - 1].second))
+                    inList = true;
+            const QString text = xml.readElementText();
+            if (!inList && letter.match(text).hasMatch() && !placeholders.contains(text) && !out.texts.contains(text))
+                out.texts << text;
+            continue;
+        }
+        open.append({tag, attr});
+    }
+    EXPECT_FALSE(xml.hasError()) << path.toStdString() << ": " << xml.errorString().toStdString();
+    return out;
+}
+
 TEST(TextContexts, EveryContextTheCodeNamesHasCatalogueEntries)
 {
     const QString source = QStringLiteral(TVN_SOURCE_ROOT);
@@ -80,6 +182,48 @@ TEST(TextContexts, EveryContextTheCodeNamesHasCatalogueEntries)
     for (auto it = used.begin(); it != used.end(); ++it)
         if (!catalogue.contains(it.key()) && !english.contains(it.key()))
             missing << it.key() + " (" + it.value() + ")";
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+}
+
+TEST(TextContexts, EveryFormWithTextsHasSomeOfThemTranslatedInItsContext)
+{
+    const QString source = QStringLiteral(TVN_SOURCE_ROOT);
+    const QMap<QString, QSet<QString>> catalogue = catalogueTexts(source + "/resources/translations/zh-CN.ts");
+    const QMap<QString, QString> namespaces = formContexts(source + "/src");
+    // the scan finds what it is meant to
+    ASSERT_EQ(namespaces.value("crosstabform"), "Dialogcrosstabform");
+    // forms whose texts stay English with the Chinese catalogue too (by file: several forms share
+    // the context "Dialog")
+    const QSet<QString> english = {
+        "chart/axesform.ui",         "chart/bincurveform.ui",     "chart/binstackform.ui",
+        "chart/columnform.ui",       "chart/dotmarginform.ui",    "chart/endlessbandform.ui",
+        "chart/endlessruleform.ui",  "chart/fiddleform.ui",       "chart/figsavedialog.ui",
+        "chart/isolineform.ui",      "chart/outlineform.ui",      "chart/outlineformtwo.ui",
+        "chart/psdform.ui",          "chart/quartileform.ui",     "chart/quartilestartform.ui",
+        "chart/shadedtraceform.ui",  "chart/shiftedtraceform.ui", "chart/sidecarform.ui",
+        "chart/smoothareaform.ui",   "chart/snsdispedit.ui",      "chart/snspairedit.ui",
+        "chart/snsviolinedit.ui",    "chart/stalkform.ui",        "chart/taggeddotform.ui",
+        "chart/traceform.ui",        "chart/traceuncertform.ui",  "chart/warmgridform.ui",
+        "chart/wedgeform.ui",        "chart/wedgestartform.ui",   "clusterui/groupingpage.ui",
+        "fitting/regressionpage.ui", "tools/apertureform.ui",     "tools/driftform.ui",
+        "tools/partitionform.ui",    "trace/baselineform.ui",     "trace/formulaform.ui",
+        "trace/ivform.ui",           "trace/spanchoiceform.ui",
+    };
+    QStringList missing;
+    int forms = 0;
+    QDirIterator it(source + "/src", {QStringLiteral("*.ui")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const FormTexts form = formTexts(it.next(), namespaces);
+        ++forms;
+        const QString file = form.file.mid(source.size() + 1);
+        if (form.texts.isEmpty() || english.contains(file.mid(4)))
+            continue;
+        const QSet<QString> translated = catalogue.value(form.context);
+        if (std::none_of(form.texts.begin(), form.texts.end(),
+                         [&](const QString &t) { return translated.contains(t); }))
+            missing << form.context + " (" + file + ")";
+    }
+    EXPECT_GT(forms, 80);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
 }
 
