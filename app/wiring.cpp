@@ -9,6 +9,7 @@
 #include "chart/chartcore.h"
 #include "chart/figexportdialog.h"
 #include "chart/plotcharts.h"
+#include "chart/plotentrance.h"
 #include "chart/stateditors.h"
 #include "chart/statwindow.h"
 #include "chart/visual2d.h"
@@ -36,101 +37,6 @@
 namespace tvn::app {
 
 namespace {
-
-// How a chart kind takes a sheet's data: the gallery's data sets in the order the sheet window
-// tests them, every other kind per role.
-sheet::PlotDataKind plotDataKind(const QString &figtype)
-{
-    static const std::pair<const char *, sheet::PlotDataKind> sets[] = {{"colData", sheet::PlotDataKind::Columns},
-                                                                        {"meshdata", sheet::PlotDataKind::SubSheet},
-                                                                        {"snsdata", sheet::PlotDataKind::WholeSheet}};
-    for (const auto &[set, kind] : sets)
-        for (const auto &[name, kinds] : chart::gallerysettype())
-            if (name == QLatin1String(set) && kinds.contains(figtype))
-                return kind;
-    return sheet::PlotDataKind::PerRole;
-}
-
-// The chart data a sheet window gives for a Plot-menu row (its message when it has none).
-chart::PlotInput sheetPlotData(sheet::Ledgerdesk &desk, const shell::PlotRow &row)
-{
-    const sheet::PlotData got = desk.getplotdata({row.figtype, row.datalabel, plotDataKind(row.figtype)});
-    chart::PlotInput input;
-    if (const auto *roles = std::get_if<std::optional<sheet::RoleColumns>>(&got)) {
-        if (*roles && !(*roles)->isEmpty())
-            input.data.roles = **roles;
-        else
-            input.data.roles = desk.getselectedplotdata(row.datalabel);
-    } else if (const auto *sheet = std::get_if<std::shared_ptr<Sheetgrid>>(&got)) {
-        input.sheet = *sheet;
-    }
-    return input;
-}
-
-// The Plot menu's road: rows from the chart-kind tables, data from the source window, the chart
-// built and drawn by the chart entry.
-shell::PlotEntrance plotEntrance()
-{
-    shell::PlotEntrance entrance;
-    entrance.row = [](const QString &table, const QString &action) -> std::optional<shell::PlotRow> {
-        for (const chart::PoolRow &r : table == QLatin1String("3D") ? chart::fig3Dpool() : chart::fig2Dpool())
-            if (r.action == action)
-                return shell::PlotRow{r.action, r.figtype, r.datalabel, r.axesgrid};
-        return std::nullopt;
-    };
-    entrance.data = [](const shell::PlotRow &row, QWidget *source) -> std::any {
-        if (auto *desk = dynamic_cast<sheet::Ledgerdesk *>(source))
-            return sheetPlotData(*desk, row);
-        if (auto *view = dynamic_cast<trace::Tracebench *>(source))
-            return chart::PlotInput{chart::plotDataOf(view->getmplfrequencydata()), std::nullopt};
-        throw ValueError(QStringLiteral("this window has no chart data"));
-    };
-    entrance.draw = [](const shell::PlotRow &row, const Dict &info, const std::any &data) -> shell::PlotDrawn {
-        if (chart::isStatFigureKind(row.figtype)) {
-            const auto *input = std::any_cast<chart::PlotInput>(&data);
-            try {
-                return {chart::launchStatFigure(row.figtype, info, input ? *input : chart::PlotInput{}).release(),
-                        std::nullopt};
-            } catch (const chart::PlotCancelled &) {
-                return {nullptr, std::nullopt};
-            } catch (const std::exception &e) {
-                return {nullptr, QString::fromUtf8(e.what())};
-            }
-        }
-        chart::Visual2D launcher(info, row.figtype);
-        if (const auto *input = std::any_cast<chart::PlotInput>(&data))
-            launcher.loaddata(*input);
-        const auto [ok, text] = launcher.draw();
-        if (!ok)
-            return {nullptr, launcher.cancelled() ? std::nullopt : std::optional<QString>(text)};
-        return {launcher.take().release(), std::nullopt};
-    };
-    return entrance;
-}
-
-// The recording view's charts (spectrum, histogram, current-voltage, time-frequency): null for a
-// kind this build does not draw; a drawing that fails throws its message.
-shell::ChartWindow *drawFromPlotData(const QString &figtype, const Dict &info, const Dict &plotdata)
-{
-    try {
-        chart::chartClassOf(figtype);
-    } catch (const KeyError &) {
-        return nullptr;
-    }
-    chart::Visual2D launcher(info, figtype);
-    if (!launcher.figobj())
-        return nullptr;
-    chart::PlotInput input;
-    if (figtype == QLatin1String("TimeFreq"))
-        input.timefreq = chart::timeFreqOf(plotdata);
-    else
-        input.data = chart::plotDataOf(plotdata);
-    launcher.loaddata(std::move(input));
-    const auto [ok, text] = launcher.draw();
-    if (!ok)
-        throw ValueError(text);
-    return launcher.take().release();
-}
 
 // The event summary drawn by the chart launcher: the data are the events' result table.
 void drawEventSummary(chart::Fig2DCore &window, const std::any &data)
@@ -191,13 +97,7 @@ shell::WindowKinds windowKinds()
     // the toolbox's event summary, rebuilt from a stored figure like the chart kinds above
     kinds.figattrsnew.insert(QStringLiteral("dediridadida"),
                              []() -> shell::ChartWindow * { return new toolbox::DediridaDida; });
-    // and drawn by the chart launcher from an event table under the same key
-    static const bool summaryLaunch =
-        (chart::installLauncherKind({QStringLiteral("dediridadida"),
-                                     [] { return std::make_unique<toolbox::DediridaDida>(); }, drawEventSummary}),
-         true);
-    (void)summaryLaunch;
-    kinds.visual2D = drawFromPlotData;
+    kinds.visual2D = chart::drawFromPlotData;
     kinds.signalview = [](const FitArray &fit, const Sheetgrid &events) -> shell::SignalViewWindow * {
         return new trace::Cavas2DSignalview(fit, events);
     };
@@ -224,9 +124,18 @@ shell::WindowKinds windowKinds()
         };
         return toolbox::toolboxWindow(window);
     };
-    kinds.plot = plotEntrance();
+    kinds.plot = chart::plotEntrance();
     return kinds;
 }
+
+ChartRegistrations::ChartRegistrations()
+    : m_summary(std::make_unique<chart::LauncherKindScope>(chart::LauncherKind{
+          QStringLiteral("dediridadida"), [] { return std::make_unique<toolbox::DediridaDida>(); }, drawEventSummary})),
+      m_statEditors(std::make_unique<chart::StatEditorsScope>())
+{
+}
+
+ChartRegistrations::~ChartRegistrations() = default;
 
 Wiring::Wiring(Tarvena &window)
 {
@@ -235,8 +144,6 @@ Wiring::Wiring(Tarvena &window)
     window.pid = std::make_unique<shell::ProcessMonitor>();
     // Figures shown by operations of their own (the SPE spectral map) open in a window.
     plot::installShowHandler();
-    // The statistical figures' settings dialogs, for new figures and the window's edit.
-    chart::installStatEditors();
     TvnSamData::setIvPresenter([](const std::vector<double> &vols, const std::vector<double> &currents,
                                   const dsp::IvAnalysis &analysis,
                                   const QString &title) { showIvAnalysis(vols, currents, analysis, title); });

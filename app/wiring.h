@@ -2,7 +2,14 @@
 // The composition root: the one place that installs what the program's parts take from outside
 // (window kinds, presenters, the figure window of plot::show, the error reporter). The launcher
 // calls it, and the tests call the same function.
+#include <memory>
+
 #include "shell/workbench.h"
+
+namespace tvn::chart {
+class LauncherKindScope;
+class StatEditorsScope;
+}  // namespace tvn::chart
 
 namespace tvn::app {
 
@@ -10,14 +17,33 @@ namespace tvn::app {
 // entrance tells the user so.
 shell::WindowKinds windowKinds();
 
+// What other layers install into the chart layer, for as long as it lives: the toolbox's event
+// summary as a kind of the chart launcher, and the statistical figures' settings dialogs. Each
+// puts back what it found when it ends.
+class ChartRegistrations {
+public:
+    ChartRegistrations();
+    ~ChartRegistrations();
+    ChartRegistrations(const ChartRegistrations &) = delete;
+    ChartRegistrations &operator=(const ChartRegistrations &) = delete;
+
+private:
+    std::unique_ptr<chart::LauncherKindScope> m_summary;
+    std::unique_ptr<chart::StatEditorsScope> m_statEditors;
+};
+
 // Installs everything into the process and into `window`. The process-wide hooks refer to the
-// window, so the destructor removes them again; keep the object as long as the window.
+// window, so the destructor removes them again (every one it installed); keep the object as long
+// as the window.
 class Wiring {
 public:
     explicit Wiring(Tarvena &window);
     ~Wiring();
     Wiring(const Wiring &) = delete;
     Wiring &operator=(const Wiring &) = delete;
+
+private:
+    ChartRegistrations m_charts;
 };
 
 }  // namespace tvn::app

@@ -837,13 +837,39 @@ std::optional<Dict> runStatEditor(QWidget *parent, const QString &kind, const QS
     return editor->getValue();
 }
 
+namespace {
+
+// the kinds these dialogs edit
+const QStringList &editorKinds()
+{
+    static const QStringList kinds{QStringLiteral("SNS_DIS"), QStringLiteral("SNS_PAIR"), QStringLiteral("SNS_Violin")};
+    return kinds;
+}
+
+}  // namespace
+
 void installStatEditors()
 {
-    for (const QString &kind : {QStringLiteral("SNS_DIS"), QStringLiteral("SNS_PAIR"), QStringLiteral("SNS_Violin")})
+    for (const QString &kind : editorKinds())
         installStatSettingsDialog(kind, [kind](QWidget *parent, const StatSettingsRequest &r) {
             return runStatEditor(parent, kind, r.datalist.labels, r.datalist.keys, r.settings, r.edit,
                                  r.sheet ? statDrawCheck(kind, *r.sheet) : StatEditor::Check());
         });
+}
+
+StatEditorsScope::StatEditorsScope()
+{
+    for (const QString &kind : editorKinds()) {
+        const StatSettingsDialog *before = findStatSettingsDialog(kind);
+        m_before.emplace_back(kind, before ? *before : StatSettingsDialog());
+    }
+    installStatEditors();
+}
+
+StatEditorsScope::~StatEditorsScope()
+{
+    for (auto &[kind, dialog] : m_before)
+        installStatSettingsDialog(kind, std::move(dialog));
 }
 
 StatEditor::Check statDrawCheck(const QString &kind, const Sheetgrid &sheet)

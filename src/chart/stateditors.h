@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <QDialog>
 #include <QStringList>
@@ -38,6 +39,8 @@ class UserDialogs;
 }
 
 namespace tvn::chart {
+
+struct StatSettingsRequest;
 
 using widgets::ColorLayout;
 
@@ -233,6 +236,20 @@ std::optional<Dict> runStatEditor(QWidget *parent, const QString &kind, const QS
 // figures from the Plot menu and for the window's edit. When the request carries its sheet, OK
 // draws the settings first (statDrawCheck), so settings the figure refuses keep the dialog open.
 void installStatEditors();
+
+// These dialogs installed for as long as the scope lives (a composition root's); the dialogs the
+// kinds had before come back when it ends.
+class StatEditorsScope {
+public:
+    StatEditorsScope();
+    ~StatEditorsScope();
+    StatEditorsScope(const StatEditorsScope &) = delete;
+    StatEditorsScope &operator=(const StatEditorsScope &) = delete;
+
+private:
+    std::vector<std::pair<QString, std::function<std::optional<Dict>(QWidget *, const StatSettingsRequest &)>>>
+        m_before;
+};
 
 // A check (StatEditor::setCheck) that draws a figure of `kind` from `sheet` (its columns keyed by
 // their labels) with the settings and says why the drawing refuses them.

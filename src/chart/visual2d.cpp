@@ -26,10 +26,27 @@ std::deque<LauncherKind> &launcherKinds()
 
 }  // namespace
 
-void installLauncherKind(LauncherKind row)
+namespace {
+
+void checkLauncherKind(const LauncherKind &row)
 {
     if (row.figtype.isEmpty() || !row.make || !row.draw)
         throw ValueError(QStringLiteral("launcher kind '%1' lacks its key, maker or drawing").arg(row.figtype));
+}
+
+LauncherKind *installedKind(const QString &figtype)
+{
+    for (LauncherKind &k : launcherKinds())
+        if (k.figtype == figtype)
+            return &k;
+    return nullptr;
+}
+
+}  // namespace
+
+void installLauncherKind(LauncherKind row)
+{
+    checkLauncherKind(row);
     if (findLauncherKind(row.figtype))
         throw ValueError(QStringLiteral("launcher kind '%1' is installed twice").arg(row.figtype));
     launcherKinds().push_back(std::move(row));
@@ -41,6 +58,31 @@ const LauncherKind *findLauncherKind(const QString &figtype)
         if (k.figtype == figtype)
             return &k;
     return nullptr;
+}
+
+LauncherKindScope::LauncherKindScope(LauncherKind row) : m_figtype(row.figtype)
+{
+    checkLauncherKind(row);
+    // in place: the other rows keep their addresses
+    if (LauncherKind *installed = installedKind(m_figtype)) {
+        m_before = std::move(*installed);
+        *installed = std::move(row);
+    } else {
+        launcherKinds().push_back(std::move(row));
+    }
+}
+
+LauncherKindScope::~LauncherKindScope()
+{
+    auto &rows = launcherKinds();
+    for (auto it = rows.begin(); it != rows.end(); ++it)
+        if (it->figtype == m_figtype) {
+            if (m_before)
+                *it = std::move(*m_before);
+            else
+                rows.erase(it);
+            return;
+        }
 }
 
 Visual2D::Visual2D(const Dict &info, const QString &figtype, const QString &) : m_figtype(figtype)

@@ -27,6 +27,21 @@ void installLauncherKind(LauncherKind row);
 // The installed row of a key, or null.
 const LauncherKind *findLauncherKind(const QString &figtype);
 
+// A row installed for as long as the scope lives (a composition root's): a row of the same key
+// installed before is set aside and comes back when the scope ends. ValueError as
+// installLauncherKind for a row without a key, maker or drawing.
+class LauncherKindScope {
+public:
+    explicit LauncherKindScope(LauncherKind row);
+    ~LauncherKindScope();
+    LauncherKindScope(const LauncherKindScope &) = delete;
+    LauncherKindScope &operator=(const LauncherKindScope &) = delete;
+
+private:
+    QString m_figtype;
+    std::optional<LauncherKind> m_before;
+};
+
 class Visual2D {
 public:
     // KeyError for a key figattrsnew has not; a key whose class this build lacks (and no

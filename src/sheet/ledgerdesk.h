@@ -205,6 +205,9 @@ public:
     void setinfo(const ItemAddress &info) override;
     void _initdataset(const std::shared_ptr<TvnTbModel> &workbook) override;
     void addsheetfromIPython(const SheetData &data) override;
+    // The chart data of a Plot-menu row: the selection in the shape the row's kind takes, per
+    // role falling back to the selected columns by position.
+    std::any plotData(const shell::PlotRow &row) override;
 
     std::shared_ptr<TvnTbModel> workbook() const { return m_book; }
     // The workbook with this window's undo stack, its place set to where the data grid stands:

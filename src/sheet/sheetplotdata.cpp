@@ -2,8 +2,21 @@
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "chartdoc/chartkinds.h"
 
 namespace tvn::sheet {
+
+PlotDataKind plotDataKind(const QString &figtype)
+{
+    static const std::pair<const char *, PlotDataKind> sets[] = {{"colData", PlotDataKind::Columns},
+                                                                 {"meshdata", PlotDataKind::SubSheet},
+                                                                 {"snsdata", PlotDataKind::WholeSheet}};
+    for (const auto &[set, kind] : sets)
+        for (const auto &[name, kinds] : chart::gallerysettype())
+            if (name == QLatin1String(set) && kinds.contains(figtype))
+                return kind;
+    return PlotDataKind::PerRole;
+}
 
 namespace {
 

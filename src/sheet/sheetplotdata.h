@@ -19,6 +19,10 @@ namespace tvn::sheet {
 // kinds). The chart-kind tables say which kind a key belongs to.
 enum class PlotDataKind { PerRole, Columns, SubSheet, WholeSheet };
 
+// The data kind of a chart-kind key: the gallery's data sets in the order the sheet window tests
+// them ("colData", "meshdata", "snsdata"), every other kind per role.
+PlotDataKind plotDataKind(const QString &figtype);
+
 struct PlotRequest {
     QString figtype;        // the chart-kind key
     QStringList datalabel;  // the roles the kind draws, for PerRole

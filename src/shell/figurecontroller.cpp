@@ -300,7 +300,7 @@ void FigureController::launchChart(const QString &action, const QString &table, 
     };
     const PlotEntrance &entrance = w.windows.plot;
     // a build without chart kinds has no rows: it still checks the source, then says it cannot draw
-    const bool wired = entrance.row && entrance.data && entrance.draw;
+    const bool wired = entrance.row && entrance.draw;
     std::optional<PlotRow> row;
     if (wired && !(row = entrance.row(table, action)))
         return;
@@ -322,7 +322,10 @@ void FigureController::launchChart(const QString &action, const QString &table, 
         info.insert(QStringLiteral("rootitem"), source.rootitem);
         info.insert(QStringLiteral("itemname"), source.itemname);
         try {
-            data = entrance.data(*row, sub->widget());
+            ItemWindow *view = w.windows.viewOf(sub->widget());
+            if (!view)
+                throw ValueError(QStringLiteral("this window has no chart data"));
+            data = view->plotData(*row);
         } catch (const std::exception &e) {
             qCWarning(lcWorkbench).noquote() << row->figtype << "data not read:" << e.what();
             if (showDataFailure)

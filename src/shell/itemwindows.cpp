@@ -12,6 +12,7 @@ using namespace tvn::shell;
 void ItemWindowController::followItem(const ProjectItem &item, ItemWindow &window)
 {
     tvn::followItem(*w.projecttree, item, window);
+    windows.enterView(window);
     const bool table = bool(item.workbook());
     window.closeSignal = [this, item, table](const ItemAddress &address, const QString &) {
         // The close handlers look the item up by the window's address. A window that outlived its
@@ -73,6 +74,19 @@ std::pair<ItemAddress, ProjectItem> ItemWindowController::itemShownIn(const QMdi
                 if (candidate.form() == sub)
                     return {ItemAddress{folder, kind, name}, candidate};
     return {};
+}
+
+void WindowArea::enterView(ItemWindow &window)
+{
+    for (auto it = itemViews.begin(); it != itemViews.end();)
+        it = it->guard ? std::next(it) : itemViews.erase(it);
+    itemViews.insert(window.widget(), {window.widget(), &window});
+}
+
+ItemWindow *WindowArea::viewOf(const QWidget *widget) const
+{
+    const auto it = itemViews.constFind(widget);
+    return it != itemViews.constEnd() && it->guard ? it->window : nullptr;
 }
 
 void ItemWindowController::raiseItemWindow(QObject *form)

@@ -34,6 +34,10 @@ struct WindowArea : WindowKinds {
     SheetWindow *sheetOf(const TvnTbModel *workbook) const;
     void enterChart(const FigureRecord *figure, ChartWindow *window);
     ChartWindow *chartOf(const FigureRecord *figure) const;
+    // The open item window (sheet, recording, camera view) whose widget a sub-window shows, or
+    // null: the Plot menus ask it for their data.
+    void enterView(ItemWindow &window);
+    ItemWindow *viewOf(const QWidget *widget) const;
 
 private:
     template <typename W> struct View {
@@ -42,6 +46,7 @@ private:
     };
     QMap<const TvnTbModel *, View<SheetWindow>> sheetViews;
     QMap<const FigureRecord *, View<ChartWindow>> chartViews;
+    QMap<const QWidget *, View<ItemWindow>> itemViews;
 };
 
 // Marks a sub-window's widget with its kind ("Table", "RawDataFigure", "SpeDataFigure",

@@ -17,6 +17,7 @@
 #include "base/memorylimit.h"
 #include "base/pyrepr.h"
 #include "baseline_worker/tvnbaseline.h"
+#include "chartdoc/plotdata.h"
 #include "core/sheetgrid.h"
 #include "core/workbook.h"
 #include "dsp/superlet.h"
@@ -679,6 +680,11 @@ Dict Tracebench::getmplfrequencydata()
         Column::fromDoubles(channel.data().doubles(span->first, span->size())),
         QVariantList{channel.chname(), QStringLiteral("Y"), pyStr(channel.unit()), QStringLiteral("float64")});
     return {{QStringLiteral("Y"), QVariant::fromValue(QList<TvnSeriers>{column})}};
+}
+
+std::any Tracebench::plotData(const shell::PlotRow &)
+{
+    return chart::PlotInput{chart::plotDataOf(getmplfrequencydata()), std::nullopt};
 }
 
 void Tracebench::signalpsd()

@@ -24,6 +24,14 @@
 
 namespace tvn::shell {
 
+// A row of a Plot-menu table: its action, the chart kind it draws and the data roles it takes
+// ("s" one axes, "m" several).
+struct PlotRow {
+    QString action, figtype;
+    QStringList datalabel;
+    QString axesgrid;
+};
+
 // A sub-window of the controller: sheet windows, recording and camera views, charts. The window
 // widget carries the sub-window protocol as properties: widgettype, rootitem, childitem.
 class ItemWindow : public ItemView {
@@ -31,6 +39,10 @@ public:
     virtual QWidget *widget() = 0;
     QWidget *viewWidget() override { return widget(); }
     virtual void setinfo(const ItemAddress &info) = 0;
+    // The data of a Plot-menu row drawn from this window (the chart kinds' data, in a std::any
+    // the drawing reads); throws the window's message when it has none, as every window without
+    // chart data does.
+    virtual std::any plotData(const PlotRow &row);
     // Called with the item's address and the window title when the window closes.
     std::function<void(const ItemAddress &, const QString &)> closeSignal;
 };
@@ -170,23 +182,17 @@ using ClusterSheetAdder = std::function<bool(SheetWindow &window, const QString 
 // nullopt when the user cancels.
 using FigureExportDialog = std::function<std::optional<Dict>(const QString &path)>;
 
-// A Plot-menu chart, whose chart kinds and data live outside the shell: the row of an action in
-// its table ("2D" or "3D"; the frequency chart's action is a "2D" row), the data the source
-// window gives for the row (throws the window's message), and the chart built and drawn from them.
-struct PlotRow {
-    QString action, figtype;
-    QStringList datalabel;
-    QString axesgrid;
-};
 // `chart` on success; else `failure` with the text to show, or neither when the chart could not
 // even be built.
 struct PlotDrawn {
     ChartWindow *chart = nullptr;
     std::optional<QString> failure;
 };
+// A Plot-menu chart, whose chart kinds live outside the shell: the row of an action in its table
+// ("2D" or "3D"), and the chart built and drawn from the row and the data its source window gave
+// (ItemWindow::plotData).
 struct PlotEntrance {
     std::function<std::optional<PlotRow>(const QString &table, const QString &action)> row;
-    std::function<std::any(const PlotRow &row, QWidget *source)> data;
     std::function<PlotDrawn(const PlotRow &row, const Dict &info, const std::any &data)> draw;
 };
 

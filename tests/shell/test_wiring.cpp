@@ -17,6 +17,8 @@
 #include "assistant/gptassistant.h"
 #include "base/errors.h"
 #include "chart/plotcharts.h"
+#include "chart/statwindow.h"
+#include "chart/visual2d.h"
 #include "chartdoc/figuredocument.h"
 #include "chartdoc/freelayout.h"
 #include "chartdoc/gridshading.h"
@@ -123,6 +125,9 @@ TEST(Wiring, InstallsEveryHookWhileTheWindowLives)
         reportError({"Open Table", "KeyError", "'Table9'"});
         ASSERT_EQ(win.dialogs->texts.size(), 1) << "the error reporter shows the report";
         EXPECT_TRUE(win.dialogs->texts[0].contains("KeyError: 'Table9'"));
+
+        EXPECT_TRUE(chart::findLauncherKind("dediridadida")) << "the event summary is a launcher kind";
+        EXPECT_TRUE(chart::findStatSettingsDialog("SNS_DIS")) << "the statistical editors are installed";
     }
     // Gone with the wiring: nothing refers to the window any more.
     ::testing::internal::CaptureStdout();
@@ -132,6 +137,36 @@ TEST(Wiring, InstallsEveryHookWhileTheWindowLives)
     EXPECT_TRUE(showAndClose().isEmpty());
     reportError({"Open Table", "KeyError", "'Table9'"});
     EXPECT_EQ(win.dialogs->texts.size(), 1);
+    EXPECT_FALSE(chart::findLauncherKind("dediridadida"));
+    EXPECT_FALSE(chart::findStatSettingsDialog("SNS_DIS"));
+}
+
+TEST(Wiring, ChartRegistrationsPutBackWhatTheyFound)
+{
+    // a dialog installed before (a test's, another window's wiring) comes back when a wiring ends
+    int asked = 0;
+    chart::installStatSettingsDialog("SNS_PAIR", [&asked](QWidget *, const chart::StatSettingsRequest &) {
+        ++asked;
+        return std::optional<Dict>();
+    });
+    {
+        const app::ChartRegistrations outer;
+        const chart::LauncherKind *summary = chart::findLauncherKind("dediridadida");
+        ASSERT_TRUE(summary);
+        {
+            const app::ChartRegistrations inner;
+            EXPECT_EQ(chart::findLauncherKind("dediridadida"), summary) << "replaced in place";
+        }
+        ASSERT_EQ(chart::findLauncherKind("dediridadida"), summary) << "the outer row stays";
+        const auto made = summary->make();
+        EXPECT_TRUE(made);
+    }
+    EXPECT_FALSE(chart::findLauncherKind("dediridadida"));
+    const chart::StatSettingsDialog *back = chart::findStatSettingsDialog("SNS_PAIR");
+    ASSERT_TRUE(back);
+    (*back)(nullptr, chart::StatSettingsRequest{});
+    EXPECT_EQ(asked, 1);
+    chart::installStatSettingsDialog("SNS_PAIR", {});
 }
 
 TEST(Wiring, TheAssistantsRunReachesTheConsoleOnlyWhileTheWiringLasts)

@@ -138,7 +138,7 @@ TEST(ToolboxCharts, AStoredEventSummaryIsRebuiltThroughItsKind)
 
 TEST(ToolboxCharts, TheChartLauncherDrawsTheEventSummaryByItsKey)
 {
-    (void)app::windowKinds();  // the program's composition installs the launcher's rows
+    const app::ChartRegistrations charts;  // the program's composition installs the launcher's rows
     std::vector<Column> cols;
     cols.push_back(Column::fromDoubles(std::vector<double>{80, 60, 70}));
     cols.push_back(Column::fromDoubles(std::vector<double>{1.5, 2.5, 4}));

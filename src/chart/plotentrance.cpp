@@ -1,0 +1,64 @@
+#include "chart/plotentrance.h"
+
+#include "base/errors.h"
+#include "chart/statwindow.h"
+#include "chart/visual2d.h"
+#include "chartdoc/chartkinds.h"
+#include "chartdoc/statstore.h"
+
+namespace tvn::chart {
+
+shell::PlotEntrance plotEntrance()
+{
+    shell::PlotEntrance entrance;
+    entrance.row = [](const QString &table, const QString &action) -> std::optional<shell::PlotRow> {
+        for (const PoolRow &r : table == QLatin1String("3D") ? fig3Dpool() : fig2Dpool())
+            if (r.action == action)
+                return shell::PlotRow{r.action, r.figtype, r.datalabel, r.axesgrid};
+        return std::nullopt;
+    };
+    entrance.draw = [](const shell::PlotRow &row, const Dict &info, const std::any &data) -> shell::PlotDrawn {
+        if (isStatFigureKind(row.figtype)) {
+            const auto *input = std::any_cast<PlotInput>(&data);
+            try {
+                return {launchStatFigure(row.figtype, info, input ? *input : PlotInput{}).release(), std::nullopt};
+            } catch (const PlotCancelled &) {
+                return {nullptr, std::nullopt};
+            } catch (const std::exception &e) {
+                return {nullptr, QString::fromUtf8(e.what())};
+            }
+        }
+        Visual2D launcher(info, row.figtype);
+        if (const auto *input = std::any_cast<PlotInput>(&data))
+            launcher.loaddata(*input);
+        const auto [ok, text] = launcher.draw();
+        if (!ok)
+            return {nullptr, launcher.cancelled() ? std::nullopt : std::optional<QString>(text)};
+        return {launcher.take().release(), std::nullopt};
+    };
+    return entrance;
+}
+
+shell::ChartWindow *drawFromPlotData(const QString &figtype, const Dict &info, const Dict &plotdata)
+{
+    try {
+        chartClassOf(figtype);
+    } catch (const KeyError &) {
+        return nullptr;
+    }
+    Visual2D launcher(info, figtype);
+    if (!launcher.figobj())
+        return nullptr;
+    PlotInput input;
+    if (figtype == QLatin1String("TimeFreq"))
+        input.timefreq = timeFreqOf(plotdata);
+    else
+        input.data = plotDataOf(plotdata);
+    launcher.loaddata(std::move(input));
+    const auto [ok, text] = launcher.draw();
+    if (!ok)
+        throw ValueError(text);
+    return launcher.take().release();
+}
+
+}  // namespace tvn::chart

@@ -1,0 +1,12 @@
+#include "windowkinds/windowkinds.h"
+
+#include "base/errors.h"
+
+namespace tvn::shell {
+
+std::any ItemWindow::plotData(const PlotRow &)
+{
+    throw ValueError(QStringLiteral("this window has no chart data"));
+}
+
+}  // namespace tvn::shell
