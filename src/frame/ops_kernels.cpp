@@ -577,11 +577,32 @@ template <class Less> void sortCodes(Codes &c, Less less)
     c.firstRow.swap(first);
 }
 
+// The distinct keys a long column is likely to hold, from a few thousand rows spread over it: a
+// column of mostly distinct values then gets its table at once instead of growing it a dozen
+// times (each growth a pass over the table and fresh pages); others start small as before.
+template <class KeyOf> std::size_t expectedKeys(std::size_t n, KeyOf &keyOf)
+{
+    constexpr std::size_t kSample = 4096;
+    if (n < 16 * kSample)
+        return std::min<std::size_t>(n, 1024);
+    KeyTable seen(kSample);
+    std::size_t valid = 0, distinct = 0;
+    for (std::size_t k = 0; k < kSample; ++k) {
+        std::uint64_t key;
+        if (!keyOf(k * (n / kSample), key))
+            continue;
+        ++valid;
+        if (seen.code(key, std::int64_t(distinct)) == std::int64_t(distinct))
+            ++distinct;
+    }
+    return valid > 0 && 2 * distinct > valid ? std::size_t(double(n) * double(distinct) / double(valid)) : 1024;
+}
+
 template <class KeyOf> Codes factorizeBits(std::size_t n, KeyOf keyOf)
 {
     Codes c;
     c.codes = bigVector<std::int64_t>(n);
-    KeyTable table(std::min<std::size_t>(n, 1024));
+    KeyTable table(expectedKeys(n, keyOf));
     for (std::size_t i = 0; i < n; ++i) {
         std::uint64_t key;
         if (!keyOf(i, key)) {

@@ -181,10 +181,23 @@ std::pair<Column, Column> valueCounts(const Column &column)
             if (code >= 0)
                 ++counts[std::size_t(code)];
     }
+    // by count, the most frequent first, ties in order of first appearance
     std::vector<std::int64_t> order(std::size_t(c.count));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::int64_t a, std::int64_t b) { return counts[std::size_t(a)] > counts[std::size_t(b)]; });
+    const std::int64_t most = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
+    if (most <= 4 * c.count) {
+        // counts of many values are few and small (all ones for distinct values): placed by count
+        std::vector<std::size_t> at(std::size_t(most) + 2, 0);
+        for (std::int64_t n : counts)
+            ++at[std::size_t(most - n) + 1];
+        std::partial_sum(at.begin(), at.end(), at.begin());
+        for (std::size_t g = 0; g < counts.size(); ++g)
+            order[at[std::size_t(most - counts[g])]++] = std::int64_t(g);
+    } else {
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
+            return counts[std::size_t(a)] > counts[std::size_t(b)];
+        });
+    }
     std::vector<qsizetype> rows;
     std::vector<std::int64_t> sortedCounts;
     for (std::int64_t g : order) {
