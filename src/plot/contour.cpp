@@ -1134,7 +1134,8 @@ std::vector<TextPtr> Axes::clabel(ContourSet &cs, const ClabelOptions &o)
             txt->setVa("center");
             txt->setColor(o.colors.isValid() && !o.colors.isNull() ? o.colors
                                                                    : QVariant(colors[li % colors.size()].toTuple()));
-            txt->setClipOn(false);
+            // clipped to the axes, as added artists are there: a label at the edge stays inside
+            txt->setClipOn(true);
             addArtist(txt, false);
             cs.m_labels.push_back(txt);
             cs.m_labelValues.push_back(lev);

@@ -1328,6 +1328,9 @@ Bbox Renderer::drawText(double x, double y, const QString &text, const FontPrope
     }
     m_p->save();
     m_p->setClipping(false);
+    if (m_textClip)
+        m_p->setClipRect(QRectF(QPointF(m_textClip->xmin(), m_h - m_textClip->ymax()),
+                                QPointF(m_textClip->xmax(), m_h - m_textClip->ymin())));
     m_p->setRenderHint(QPainter::Antialiasing, true);
     m_p->setRenderHint(QPainter::TextAntialiasing, true);
     m_p->translate(x, m_h - y);

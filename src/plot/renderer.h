@@ -96,6 +96,9 @@ public:
     void drawMarkers(const QPainterPath &marker, const double *x, const double *y, std::size_t n,
                      const GraphicsContext &gc, const QColor &fill, const QPainterPath &fillPart = {},
                      MarkerSnap snap = MarkerSnap::Auto);
+    // The display box that drawText clips to until unset (a text clipped to its axes); texts
+    // otherwise draw unclipped.
+    void setTextClip(std::optional<Bbox> displayBox) { m_textClip = displayBox; }
     // Draws text anchored at display (x, y); returns its display box.
     Bbox drawText(double x, double y, const QString &text, const FontProperties &fp, const QColor &color,
                   double rotation, const QString &ha, const QString &va, bool draw = true);
@@ -129,6 +132,7 @@ private:
     bool m_vector;
     bool m_snapping = false;
     bool m_lines = false;  // between beginLines and endLines
+    std::optional<Bbox> m_textClip;
     std::optional<QPainterPath> m_clipDisplay, m_clipDevice;
 };
 

@@ -199,7 +199,13 @@ void Text::draw(Renderer &r)
     const Bbox tb = r.drawText(a.x(), a.y(), m_text, m_font, c, m_rotation, m_ha, m_va, false);
     if (m_bbox)
         drawBox(r, tb);
+    // a text clipped to its axes (contour labels) shows only what lies inside them
+    const bool clipped = m_clipOn && m_axes;
+    if (clipped)
+        r.setTextClip(m_axes->windowBox());
     m_extent = r.drawText(a.x(), a.y(), m_text, m_font, c, m_rotation, m_ha, m_va, true);
+    if (clipped)
+        r.setTextClip(std::nullopt);
     if (m_bbox)
         m_extent = m_extent.padded(m_bbox->pad * r.pointsToPixels(m_font.sizeInPoints()));
 }
