@@ -3560,6 +3560,14 @@ Yes overwrites it with this project, No saves this project under another name, C
         <translation>添加无限长区间</translation>
     </message>
     <message>
+        <source>Infinity lines and spans are drawn on 2-D axes; this axes is three-dimensional.</source>
+        <translation>无限长直线和区间只能画在二维坐标轴上；此坐标轴是三维的。</translation>
+    </message>
+    <message>
+        <source>Double-click an empty place of the figure to add a text or a note; double-click a text to rewrite it, Ctrl + double-click to edit its look, drag it to move it.</source>
+        <translation>双击图中空白处可添加文字或注释；双击文字可改写，Ctrl + 双击可编辑其样式，拖动可移动。</translation>
+    </message>
+    <message>
         <source>Add twin %1</source>
         <translation>添加双轴 %1</translation>
     </message>

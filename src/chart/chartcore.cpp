@@ -53,6 +53,11 @@ namespace {
 // (qualified by the namespace) would miss.
 constexpr TextContext tr_{"Fig2DCore"};
 
+// Where a user adding a text looks first (the status bar over the figure).
+const char *const textHint =
+    QT_TRANSLATE_NOOP("Fig2DCore", "Double-click an empty place of the figure to add a text or a note; double-click a "
+                                   "text to rewrite it, Ctrl + double-click to edit its look, drag it to move it.");
+
 constexpr int PayloadRole = Qt::UserRole + 1;
 constexpr int AxesRole = Qt::UserRole + 2;
 
@@ -320,6 +325,9 @@ Fig2DCore::Fig2DCore(std::shared_ptr<FigureDocument> document, QWidget *parent)
     // the figure menu opens from the right-button press itself (figcustomMenu), so Qt's own
     // context-menu request must not open a second one
     m_canvas->setContextMenuPolicy(Qt::PreventContextMenu);
+    // adding a text or note has no menu entry: the status bar names the way in when the mouse
+    // comes over the figure
+    m_canvas->setStatusTip(tr_(textHint));
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item, int col) { guarded("tree", [&] { onItemDoubleClicked(item, col); }); });
     connect(m_tree, &ChartTree::elementDropped, this, [this](const QString &payload, const QString &target) {
@@ -540,8 +548,12 @@ QString Fig2DCore::dropElement(const QString &payload, const QString &target)
 
 void Fig2DCore::changeEvent(QEvent *e)
 {
-    if (e->type() == QEvent::LanguageChange && m_tree && m_tree->topLevelItemCount() > 0)
-        m_tree->topLevelItem(0)->setText(0, tr_("Figure"));
+    if (e->type() == QEvent::LanguageChange) {
+        if (m_tree && m_tree->topLevelItemCount() > 0)
+            m_tree->topLevelItem(0)->setText(0, tr_("Figure"));
+        if (m_canvas)
+            m_canvas->setStatusTip(tr_(textHint));
+    }
     ChartWindowBase::changeEvent(e);
 }
 
@@ -881,10 +893,18 @@ void Fig2DCore::recordView(const std::vector<ViewMark> &marks)
 QString Fig2DCore::addGuide(const QString &kind, const QString &axobname)
 {
     const QString axes = axobname.isEmpty() ? m_currentAxes : axobname;
+    const bool line = kind == "line";
+    const QString title = line ? tr_("Add infinity line") : tr_("Add infinity span");
     if (axes.isEmpty() || !m_settings.axs.contains(axes))
         return {};
+    // the lines and spans are drawn in 2-D data coordinates: say why a 3-D axes gets none
+    if (m_settings.axesItem(axes).axtype == QLatin1String("3d")) {
+        dialogs().information(this, title,
+                              tr_("Infinity lines and spans are drawn on 2-D axes; this axes is three-dimensional."),
+                              QMessageBox::Ok);
+        return {};
+    }
     plot::Axes *ax = m_settings.axesItem(axes).ax;
-    const bool line = kind == "line";
     const std::optional<Dict> parm =
         m_editors->guideParameters(this, kind, line ? Guiderule::defaultRecord(ax) : Guideband::defaultRecord(ax));
     if (!parm)
@@ -900,7 +920,7 @@ QString Fig2DCore::addGuide(const QString &kind, const QString &axobname)
             line ? ElementPtr(Guiderule::create(ax, *parm, name)) : ElementPtr(Guideband::create(ax, *parm, name));
         return addartist(axes, name, el);
     } catch (const std::exception &) {
-        reportCurrentException(line ? tr_("Add infinity line") : tr_("Add infinity span"));
+        reportCurrentException(title);
         return {};
     }
 }

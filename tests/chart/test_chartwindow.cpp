@@ -392,10 +392,33 @@ TEST(ChartWindow, AFailedExportGoesToTheCallerAndFromTheMenuToTheBoundaryOnce)
     w->closewithoutconfirm = true;
 }
 
+TEST(ChartWindow, ReferenceLinesOnThreeDimensionalAxesSayWhyNotAndAddNothing)
+{
+    auto w = std::make_unique<Fig2DCore>();
+    w->setEditorHost(std::make_shared<AnswersGuides>());
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    w->setDialogs(dialogs);
+    plot::Axes *ax = w->fig()->addSubplot(1, 1, 1, "3d");
+    w->settings().addaxs(ax, "ax0", "3d");
+    const std::size_t children = ax->children().size();
+    for (const char *kind : {"line", "span"})
+        EXPECT_EQ(w->addGuide(kind, "ax0"), "") << kind;
+    EXPECT_EQ(dialogs->told.size(), 2);
+    EXPECT_TRUE(dialogs->told.value(0).startsWith("Add infinity line/Infinity lines and spans are drawn on 2-D axes"));
+    EXPECT_TRUE(dialogs->told.value(1).startsWith("Add infinity span/"));
+    EXPECT_EQ(ax->children().size(), children);
+    EXPECT_EQ(w->undoStack().count(), 0);
+    // the way to add a text is named where the status bar shows it
+    EXPECT_TRUE(w->canvas()->statusTip().startsWith("Double-click an empty place of the figure to add a text"));
+}
+
 TEST(ChartWindow, ReferenceLinesAreNamedOnceAndFollowTheMouseInTheirAxes)
 {
     auto w = twoAxesChart();
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    w->setDialogs(dialogs);
     EXPECT_EQ(w->addGuide("line"), "") << "no axes under the mouse";
+    EXPECT_TRUE(dialogs->told.isEmpty());
     EXPECT_EQ(w->addGuide("line", "ax0"), "infline1");
     EXPECT_EQ(w->addGuide("line", "ax1"), "infline2");  // one sequence for the window
     EXPECT_EQ(w->addGuide("span", "ax1"), "infspan1");

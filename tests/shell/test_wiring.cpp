@@ -381,6 +381,28 @@ TEST(Wiring, PlotMenuChartsComeFromTheSheetWindowAndLiveAsFigureItems)
             chart->closewithoutconfirm = true;
 }
 
+// The table-form charts of two selected columns (the column histogram "hist frame", contours)
+// draw a chart, or say why they cannot: never a click that leaves nothing.
+TEST(Wiring, TableChartsOfTwoSelectedColumnsDrawOrSayWhy)
+{
+    for (const char *action : {"actionColumnbinchart", "actionContour", "actionImshow"}) {
+        SCOPED_TRACE(action);
+        Window win;
+        const app::Wiring wiring(win.w);
+        win.w.show();
+        sheet::Ledgerdesk *desk = openRoledSheet(win);
+        ASSERT_TRUE(desk);
+        for (int c = 0; c < 2; ++c)
+            desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Columns);
+        win.w.actionContainer[action]->trigger();
+        EXPECT_TRUE(figureItems(win).size() == 1 || !win.dialogs->texts.isEmpty());
+        for (QMdiSubWindow *sub : win.w.mdiMain->subWindowList())
+            if (auto *chart = dynamic_cast<chart::Plotchart *>(sub->widget()))
+                chart->closewithoutconfirm = true;
+    }
+}
+
 // A chart drawn from a sheet window is filed in the sheet's folder, whichever folder the project
 // model has current at that moment, and its record names that folder.
 TEST(Wiring, AChartFromASheetIsFiledInTheSheetsFolder)
