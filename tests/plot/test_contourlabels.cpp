@@ -46,7 +46,8 @@ TEST(ContourLabels, DrawNothingOutsideTheirAxes)
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < with.width(); ++x) {
             const double dx = x + 0.5, dy = H - y - 0.5;
-            const bool inside = dx > box.xmin() - 1 && dx < box.xmax() + 1 && dy > box.ymin() - 1 && dy < box.ymax() + 1;
+            const bool inside =
+                dx > box.xmin() - 1 && dx < box.xmax() + 1 && dy > box.ymin() - 1 && dy < box.ymax() + 1;
             if (!inside && with.pixel(x, y) != without.pixel(x, y))
                 ++differing;
         }
