@@ -799,8 +799,8 @@ void PathCollection::drawPaths(Renderer &r, Frame &f)
     painter->save();
     r.clipPainterTo(f.clip);
     painter->setRenderHint(QPainter::Antialiasing, m_antialiased);
-    // SVG output: runs of points of one look share a group, each outline is defined once
-    SvgMarkerScope *svg = r.hasClipPath() ? nullptr : SvgMarkerScope::forPainter(painter);
+    // SVG and PDF output: runs of points of one look share their state, each outline is defined once
+    MarkerSink *sink = r.hasClipPath() ? nullptr : MarkerSink::forPainter(painter);
     SvgMarkerBatch batch;
     batch.clip = f.clip;
     for (std::size_t i = 0; i < f.size(); ++i) {
@@ -820,7 +820,7 @@ void PathCollection::drawPaths(Renderer &r, Frame &f)
         f.ey1 = std::max(f.ey1, y + half);
         const Rgba fc = f.fcs.empty() ? none : f.fcs[i % f.fcs.size()];
         const Rgba ec = f.ecs.empty() ? none : f.ecs[i % f.ecs.size()];
-        if (svg) {
+        if (sink) {
             const double lw = m_linewidths[i % m_linewidths.size()] * f.px;
             SvgMarkerLook look;
             look.outline = QTransform(scale, 0, 0, -scale, 0, 0).map(m_paths[pi]);
@@ -843,8 +843,8 @@ void PathCollection::drawPaths(Renderer &r, Frame &f)
             painter->drawPath(dev);
         }
     }
-    if (svg && !batch.points.empty())
-        svg->place(painter, std::move(batch));
+    if (sink && !batch.points.empty())
+        sink->place(painter, std::move(batch));
     painter->restore();
 }
 

@@ -21,6 +21,7 @@
 #include "base/errors.h"
 #include "plot/axes3d.h"
 #include "plot/legend.h"
+#include "plot/pdfmarkers.h"
 #include "plot/pdftidy.h"
 #include "plot/pngwrite.h"
 #include "plot/polar.h"
@@ -770,17 +771,26 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
                     throw IOError(failed);
             } else {
                 // written to memory first: the writer's file is tidied before it goes out
-                QBuffer written;
-                written.open(QIODevice::WriteOnly);
+                auto written = [&] {
+                    QBuffer buf;
+                    buf.open(QIODevice::WriteOnly);
+                    {
+                        QPdfWriter pdf(&buf);
+                        pdf.setPageSize(QPageSize(outSize, QPageSize::Inch));
+                        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+                        pdf.setResolution(72);
+                        pdf.setCreator(QStringLiteral("Tarvena"));
+                        paint(pdf);
+                    }
+                    return buf.data();
+                };
+                QByteArray text;
                 {
-                    QPdfWriter pdf(&written);
-                    pdf.setPageSize(QPageSize(outSize, QPageSize::Inch));
-                    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-                    pdf.setResolution(72);
-                    pdf.setCreator(QStringLiteral("Tarvena"));
-                    paint(pdf);
+                    const PdfMarkerScope markers;
+                    text = tidyPdf(written(), QSizeF(w, h), &markers);
                 }
-                const QByteArray text = tidyPdf(written.data());
+                if (text.isEmpty())  // the markers could not be placed as forms: drawn inline
+                    text = tidyPdf(written(), QSizeF(w, h));
                 if (device->write(text) != text.size())
                     throw IOError(failed);
             }

@@ -1,12 +1,16 @@
 #include "plot/pdftidy.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
 
 #include <QList>
+#include <QRegularExpression>
+
+#include "plot/pdfmarkers.h"
 
 #include <zlib.h>
 
@@ -503,28 +507,126 @@ QByteArray leanFontProgram(const QByteArray &sfnt)
     return out;
 }
 
-QByteArray tidyPdf(const QByteArray &written)
+namespace {
+
+// The object a dictionary entry refers to.
+Object *referred(File &f, const QByteArray &dict, QByteArrayView key)
 {
+    const auto ref = reference(entry(dict, key).value_or(QByteArray()));
+    return ref ? f.find(*ref) : nullptr;
+}
+
+// The dictionary with entries added to its sub-dictionary `key` (made when missing).
+QByteArray withSubEntries(QByteArray dict, QByteArrayView key, const QByteArray &entries)
+{
+    const QByteArray open = '/' + key.toByteArray() + " <<";
+    const qsizetype at = dict.indexOf(open);
+    if (at >= 0)
+        return dict.insert(at + open.size(), '\n' + entries);
+    return dict.insert(dict.lastIndexOf(">>"), open + '\n' + entries + ">>\n");
+}
+
+// The page's exact size and the markers' forms, in the one page's content.
+bool rewritePage(File &f, const QSizeF &pagePoints, const PdfMarkerScope *markers)
+{
+    Object *page = nullptr;
+    for (Object &o : f.objects)
+        if (!o.stream && entry(o.body, "Type") == QByteArray("/Page")) {
+            if (page)
+                return false;
+            page = &o;
+        }
+    Object *content = page ? referred(f, page->body, "Contents") : nullptr;
+    Object *resources = page ? referred(f, page->body, "Resources") : nullptr;
+    if (!content || !content->stream || !resources || resources->stream ||
+        entry(content->body, "Filter") != QByteArray("/FlateDecode"))
+        return false;
+    auto text = inflate(content->data);
+    if (!text)
+        return false;
+    QByteArray pageBody = page->body;
+    // the writer rounds the page to whole points and draws from its top edge down
+    static const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([\\d.]+) ([\\d.]+)\\]"));
+    const QRegularExpressionMatch m = box.match(QString::fromLatin1(pageBody));
+    if (pagePoints.isValid() && m.hasMatch()) {
+        const double w = m.captured(1).toDouble(), h = m.captured(2).toDouble();
+        const QByteArray flip = "1 0 0 -1 0 " + QByteArray::number(h) + " cm\n";
+        const qsizetype at = text->indexOf(flip);
+        if (at >= 0 && at < 200 && std::abs(w - pagePoints.width()) < 1 && std::abs(h - pagePoints.height()) < 1) {
+            const QByteArray ew = QByteArray::number(pagePoints.width(), 'g', 10),
+                             eh = QByteArray::number(pagePoints.height(), 'g', 10);
+            text->replace(at, flip.size(), "1 0 0 -1 0 " + eh + " cm\n");
+            pageBody.replace(m.capturedStart(), m.capturedLength(), "/MediaBox [0 0 " + ew + ' ' + eh + ']');
+        }
+    }
+    QByteArray res = resources->body;
+    std::vector<Object> fresh;
+    if (markers && !markers->empty()) {
+        std::vector<PdfResource> added;
+        *text = markers->substitute(*text, added);
+        if (text->isEmpty())
+            return false;
+        QByteArray forms, states;
+        int next = f.byNumber.empty() ? 1 : f.byNumber.rbegin()->first + 1;
+        for (const PdfResource &r : added) {
+            if (r.content.isEmpty()) {
+                states += '/' + r.name + ' ' + r.dict + '\n';
+                continue;
+            }
+            Object o;
+            o.number = next++;
+            const QByteArray packed = deflate(r.content);
+            const bool pack = !packed.isEmpty() && packed.size() < r.content.size();
+            const QByteArray &data = pack ? packed : r.content;
+            QByteArray dict = r.dict;
+            dict.insert(dict.lastIndexOf(">>"), (pack ? "/Filter /FlateDecode " : "") + QByteArray("/Length ") +
+                                                    QByteArray::number(data.size()) + ' ');
+            o.rewrite = QByteArray::number(o.number) + " 0 obj\n" + dict + "\nstream\n" + data + "\nendstream\nendobj";
+            forms += '/' + r.name + ' ' + QByteArray::number(o.number) + " 0 R\n";
+            fresh.push_back(std::move(o));
+        }
+        if (!forms.isEmpty())
+            res = withSubEntries(res, "XObject", forms);
+        if (!states.isEmpty())
+            res = withSubEntries(res, "ExtGState", states);
+    }
+    const QByteArray packed = deflate(*text);
+    if (packed.isEmpty())
+        return false;
+    if (pageBody != page->body)
+        page->rewrite = QByteArray::number(page->number) + " 0 obj\n" + pageBody + "\nendobj";
+    if (res != resources->body)
+        resources->rewrite = QByteArray::number(resources->number) + " 0 obj\n" + res + "\nendobj";
+    rewriteStream(f, *content, packed, {});
+    for (Object &o : fresh) {
+        f.byNumber[o.number] = f.objects.size();
+        f.objects.push_back(std::move(o));
+    }
+    return true;
+}
+
+}  // namespace
+
+QByteArray tidyPdf(const QByteArray &written, const QSizeF &pagePoints, const PdfMarkerScope *markers)
+{
+    const bool placing = markers && !markers->empty();
     std::optional<File> file = readFile(written);
     if (!file)
-        return written;
-    bool changed = false;
+        return placing ? QByteArray() : written;
     for (Object &o : file->objects) {
         if (!o.stream || !entry(o.body, "Length1") || entry(o.body, "Filter") != QByteArray("/FlateDecode"))
             continue;
         const auto program = inflate(o.data);
-        if (!program)
-            return written;
-        const QByteArray lean = leanFontProgram(*program);
+        const QByteArray lean = program ? leanFontProgram(*program) : QByteArray();
         if (lean.isEmpty() || lean.size() >= program->size())
             continue;
         const QByteArray packed = deflate(lean);
-        if (packed.isEmpty())
-            return written;
-        rewriteStream(*file, o, packed, {{"Length1", QByteArray::number(lean.size())}});
-        changed = true;
+        if (!packed.isEmpty())
+            rewriteStream(*file, o, packed, {{"Length1", QByteArray::number(lean.size())}});
     }
-    return changed ? writeFile(*file, written) : written;
+    if (!rewritePage(*file, pagePoints, markers) && placing)
+        return {};
+    return writeFile(*file, written);
 }
 
 }  // namespace tvn::plot

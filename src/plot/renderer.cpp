@@ -796,8 +796,8 @@ void Renderer::drawMark(double x, double y, double dx0, double dy0, double dx1, 
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
     if (m_vector) {
-        SvgMarkerScope *svg = SvgMarkerScope::forPainter(m_p);
-        if (svg && !m_clipDevice && !gc.clip && gc.dashes.empty() && gc.linewidth > 0 && gc.color.alpha() > 0) {
+        MarkerSink *sink = MarkerSink::forPainter(m_p);
+        if (sink && !m_clipDevice && !gc.clip && gc.dashes.empty() && gc.linewidth > 0 && gc.color.alpha() > 0) {
             // one definition per mark, placed at every tick, as the reference writes tick marks
             SvgMarkerBatch b;
             SvgMarkerLook look;
@@ -807,7 +807,7 @@ void Renderer::drawMark(double x, double y, double dx0, double dy0, double dx1, 
             b.looks.push_back(std::move(look));
             b.points.emplace_back(QPointF(x, m_h - y), 0);
             m_p->save();
-            svg->place(m_p, std::move(b));
+            sink->place(m_p, std::move(b));
             m_p->restore();
             return;
         }
@@ -1152,8 +1152,8 @@ void Renderer::drawMarkers(const QPainterPath &marker, const double *x, const do
     const bool stroke = gc.linewidth > 0 && gc.color.alpha() > 0;
     const QPen pen = stroke ? makePen(gc) : QPen(Qt::NoPen);
     const bool doFill = fill.isValid() && fill.alpha() > 0;
-    SvgMarkerScope *svg = m_vector ? SvgMarkerScope::forPainter(m_p) : nullptr;
-    if (svg && !m_clipDevice && gc.dashes.empty()) {
+    MarkerSink *sink = m_vector ? MarkerSink::forPainter(m_p) : nullptr;
+    if (sink && !m_clipDevice && gc.dashes.empty()) {
         // one definition placed at every point
         SvgMarkerBatch b;
         SvgMarkerLook look;
@@ -1172,7 +1172,7 @@ void Renderer::drawMarkers(const QPainterPath &marker, const double *x, const do
             if (std::isfinite(x[i]) && std::isfinite(y[i]))
                 b.points.emplace_back(QPointF(x[i], m_h - y[i]), 0);
         if (!b.points.empty())
-            svg->place(m_p, std::move(b));
+            sink->place(m_p, std::move(b));
         m_p->restore();
         return;
     }

@@ -10,8 +10,6 @@ namespace tvn::plot {
 
 namespace {
 
-thread_local SvgMarkerScope *t_scope = nullptr;
-
 // Placeholders sit far left of any page, at whole numbers the generator prints exactly.
 constexpr double kPlaceholderX = -99999, kTextPlaceholderX = -99998;
 
@@ -20,30 +18,18 @@ QString num(double v)
     return QString::number(v, 'g', 6);
 }
 
-// The path's outline as SVG path data, closed sub-paths closed with z (so joins are drawn
-// round the whole outline).
+// The path's outline as SVG path data.
 QString pathData(const QPainterPath &p)
 {
     QString d;
-    QPointF start;
-    const int n = p.elementCount();
-    for (int i = 0; i < n; ++i) {
-        const QPainterPath::Element e = p.elementAt(i);
-        if (e.isMoveTo()) {
-            d += QStringLiteral("M%1 %2").arg(num(e.x), num(e.y));
-            start = e;
-        } else if (e.isLineTo()) {
-            const bool closes = QPointF(e) == start && (i + 1 == n || p.elementAt(i + 1).isMoveTo());
-            d += closes ? QStringLiteral("z") : QStringLiteral("L%1 %2").arg(num(e.x), num(e.y));
-        } else if (e.isCurveTo() && i + 2 < n) {
-            const QPainterPath::Element c2 = p.elementAt(i + 1), to = p.elementAt(i + 2);
+    walkPath(
+        p, [&](QPointF e) { d += QStringLiteral("M%1 %2").arg(num(e.x()), num(e.y())); },
+        [&](QPointF e) { d += QStringLiteral("L%1 %2").arg(num(e.x()), num(e.y())); },
+        [&](QPointF c1, QPointF c2, QPointF to) {
             d += QStringLiteral("C%1 %2 %3 %4 %5 %6")
-                     .arg(num(e.x), num(e.y), num(c2.x), num(c2.y), num(to.x), num(to.y));
-            i += 2;
-            if (QPointF(to) == start && (i + 1 == n || p.elementAt(i + 1).isMoveTo()))
-                d += QStringLiteral("z");
-        }
-    }
+                     .arg(num(c1.x()), num(c1.y()), num(c2.x()), num(c2.y()), num(to.x()), num(to.y()));
+        },
+        [&] { d += QStringLiteral("z"); });
     return d;
 }
 
@@ -105,20 +91,14 @@ QString textElement(const SvgTextBatch &t)
 
 }  // namespace
 
-SvgMarkerScope::SvgMarkerScope() : m_saved(t_scope)
+void moveBatch(SvgMarkerBatch &batch, const QTransform &t)
 {
-    t_scope = this;
-}
-
-SvgMarkerScope::~SvgMarkerScope()
-{
-    t_scope = m_saved;
-}
-
-SvgMarkerScope *SvgMarkerScope::forPainter(QPainter *painter)
-{
-    const QPaintEngine *engine = painter ? painter->paintEngine() : nullptr;
-    return engine && engine->type() == QPaintEngine::SVG ? t_scope : nullptr;
+    if (t.isIdentity())
+        return;
+    for (auto &[p, look] : batch.points)
+        p = t.map(p);
+    if (batch.clip)
+        batch.clip = t.mapRect(*batch.clip);
 }
 
 void SvgMarkerScope::placeholder(QPainter *painter, double x, double id)
@@ -137,13 +117,7 @@ void SvgMarkerScope::placeholder(QPainter *painter, double x, double id)
 void SvgMarkerScope::place(QPainter *painter, SvgMarkerBatch batch)
 {
     // the batch is in device units before the painter's own move (a tight save's shift)
-    const QTransform t = painter->transform();
-    if (!t.isIdentity()) {
-        for (auto &[p, look] : batch.points)
-            p = t.map(p);
-        if (batch.clip)
-            batch.clip = t.mapRect(*batch.clip);
-    }
+    moveBatch(batch, painter->transform());
     m_batches.push_back(std::move(batch));
     placeholder(painter, kPlaceholderX, double(m_batches.size() - 1));
 }
@@ -216,32 +190,21 @@ QByteArray SvgMarkerScope::substitute(const QByteArray &svg) const
         };
         if (!clip.isEmpty())
             out += QStringLiteral("<g%1>\n").arg(clip);
-        const std::size_t n = b.points.size();
-        for (std::size_t i = 0; i < n;) {
-            const std::size_t li = b.points[i].second;
-            std::size_t j = i + 1;
-            while (j < n && b.points[j].second == li)
-                ++j;
-            if (li >= b.looks.size()) {
-                i = j;
-                continue;
-            }
-            const SvgMarkerLook &look = b.looks[li];
+        forEachRun(b, [&](const SvgMarkerLook &look, std::size_t i, std::size_t j) {
             if (j - i == 1) {
                 uses(b.points[i].first, look, true);
-            } else {
-                const bool split = !look.fillPart.isEmpty() && look.fill.isValid() && look.fill.alpha() > 0;
-                define(look.outline);  // defined before the group opens
-                if (split)
-                    define(look.fillPart);
-                out += QStringLiteral("<g%1>\n").arg(colorAttrs("fill", split ? QColor() : look.fill) +
-                                                     strokeAttrs(look.pen));
-                for (std::size_t k = i; k < j; ++k)
-                    uses(b.points[k].first, look, false);
-                out += QStringLiteral("</g>\n");
+                return;
             }
-            i = j;
-        }
+            const bool split = !look.fillPart.isEmpty() && look.fill.isValid() && look.fill.alpha() > 0;
+            define(look.outline);  // defined before the group opens
+            if (split)
+                define(look.fillPart);
+            out +=
+                QStringLiteral("<g%1>\n").arg(colorAttrs("fill", split ? QColor() : look.fill) + strokeAttrs(look.pen));
+            for (std::size_t k = i; k < j; ++k)
+                uses(b.points[k].first, look, false);
+            out += QStringLiteral("</g>\n");
+        });
         if (!clip.isEmpty())
             out += QStringLiteral("</g>\n");
     }

@@ -130,7 +130,6 @@ struct Row {
     // the share of the SVG's pixels (drawn by Qt's renderer) allowed to differ from our picture:
     // its antialiased cell and bar edges where the picture snaps them
     double svgPixels = 0.05;
-    // PDF is written by Qt's writer with markers and tick marks inline
     double pdfSize = 1.2;
 };
 
@@ -431,7 +430,7 @@ const std::vector<Row> &rows()
              o.hue = "cat";
              return pairplot(table(), o).figure;
          },
-         0.012, 0.07, 2.0},
+         0.012, 0.07},
     };
     return all;
 }

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "plot/axes.h"
 #include "plot/figure.h"
+#include "plot/lines.h"
+#include "plot/pdfmarkers.h"
 #include "plot/pdftidy.h"
 
 using namespace tvn::plot;
@@ -69,6 +72,30 @@ void expectCrossReferences(const QByteArray &pdf)
     }
 }
 
+QByteArray saved(Figure &fig, const QString &format, bool tight = false)
+{
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    SaveOptions o;
+    o.format = format;
+    if (tight)
+        o.bboxInches = QStringLiteral("tight");
+    fig.savefig(&buf, o);
+    return buf.data();
+}
+
+// The page's content, inflated.
+QByteArray pageContent(const QByteArray &pdf)
+{
+    static const QRegularExpression contents(QStringLiteral("/Contents (\\d+) 0 R"));
+    const auto m = contents.match(QString::fromLatin1(pdf));
+    if (!m.hasMatch())
+        return {};
+    const qsizetype obj = pdf.indexOf("\n" + m.captured(1).toLatin1() + " 0 obj");
+    const qsizetype s = pdf.indexOf("stream\n", obj) + 7, e = pdf.indexOf("\nendstream", s);
+    return qUncompress(QByteArray("\x01\x00\x00\x00", 4) + pdf.mid(s, e - s));
+}
+
 }  // namespace
 
 TEST(PdfFiles, EmbeddedFontsKeepTheirGlyphsAndNamesWithoutTheRest)
@@ -102,6 +129,7 @@ TEST(PdfFiles, EmbeddedFontsKeepTheirGlyphsAndNamesWithoutTheRest)
         EXPECT_LT(program.size(), 4000);
 }
 
+// (and with markers to place, it gives nothing)
 TEST(PdfFiles, AFileNotReadWholeGoesOutAsWritten)
 {
     const QByteArray raw = writerPdf();
@@ -134,6 +162,86 @@ TEST(PdfFiles, AFileNotReadWholeGoesOutAsWritten)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(tidyPdf(c.bytes), c.bytes);
     }
+    // with markers kept for the file, one not read whole gives nothing: the caller draws it again
+    PdfMarkerScope markers;
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buf);
+        pdf.setResolution(72);
+        QPainter p(&pdf);
+        SvgMarkerBatch batch;
+        SvgMarkerLook look;
+        look.outline.addEllipse(QPointF(0, 0), 3, 3);
+        look.fill = Qt::red;
+        batch.looks.push_back(look);
+        for (int i = 0; i < 20; ++i)
+            batch.points.emplace_back(QPointF(10 + i, 20), 0);
+        ASSERT_EQ(MarkerSink::forPainter(&p), &markers);
+        markers.place(&p, batch);
+    }
+    const QByteArray withPlaceholder = buf.data();
+    const QByteArray placed = tidyPdf(withPlaceholder, {}, &markers);
+    EXPECT_EQ(placed.count("/Subtype /Form"), 1);
+    EXPECT_EQ(pageContent(placed).count(" cm /Mk0 Do"), 20);
+    EXPECT_TRUE(tidyPdf(withPlaceholder.left(withPlaceholder.size() / 2), {}, &markers).isEmpty());
     EXPECT_TRUE(leanFontProgram(QByteArray("OTTO") + QByteArray(200, '\0')).isEmpty());
     EXPECT_TRUE(leanFontProgram(fontPrograms(raw)[0].left(300)).isEmpty());
+}
+
+// Markers go in as one form placed at every point: the placements, each a move from the last,
+// add up to the points the SVG file places its markers at, and a tight save moves them all by its
+// crop; the page keeps the figure's exact size.
+TEST(PdfFiles, MarkersAreOneFormPlacedAtEveryPoint)
+{
+    Figure fig(QSizeF(6.4, 4.8), 100);
+    Axes *ax = fig.addSubplot(1, 1, 1);
+    std::vector<double> x, y;
+    for (int i = 0; i < 1000; ++i) {
+        x.push_back(i * 0.01);
+        y.push_back(std::sin(i * 0.37) * 3.1);
+    }
+    ax->plot(x, y, "o");
+    static const QRegularExpression place(QStringLiteral("1 0 0 1 (\\S+) (\\S+) cm /(\\w+) Do"));
+    static const QRegularExpression box(QStringLiteral("/MediaBox \\[0 0 ([\\d.]+) ([\\d.]+)\\]"));
+    std::vector<QPointF> placed[2];
+    for (const bool tight : {false, true}) {
+        SCOPED_TRACE(tight ? "tight" : "whole");
+        const QByteArray pdf = saved(fig, QStringLiteral("pdf"), tight);
+        expectCrossReferences(pdf);
+        EXPECT_EQ(pdf.count("/Subtype /Form"), 1);
+        const QString content = QString::fromLatin1(pageContent(pdf));
+        QPointF at;
+        for (auto it = place.globalMatch(content); it.hasNext();) {
+            const auto m = it.next();
+            at += QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
+            placed[tight].push_back(at);
+        }
+        ASSERT_EQ(placed[tight].size(), 1000u);
+        const auto b = box.match(QString::fromLatin1(pdf));
+        ASSERT_TRUE(b.hasMatch());
+        EXPECT_TRUE(content.contains(QStringLiteral("1 0 0 -1 0 %1 cm").arg(b.captured(2))));
+        if (!tight) {
+            EXPECT_EQ(b.captured(1) + ' ' + b.captured(2), QStringLiteral("460.8 345.6"));
+            static const QRegularExpression use(
+                QStringLiteral("<use xlink:href=\"#tvnm\\d+\" x=\"([^\"]+)\" y=\"([^\"]+)\""));
+            std::vector<QPointF> used;
+            for (auto it = use.globalMatch(QString::fromUtf8(saved(fig, QStringLiteral("svg")))); it.hasNext();) {
+                const auto m = it.next();
+                used.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+            }
+            ASSERT_GE(used.size(), placed[0].size());
+            const std::size_t first = used.size() - placed[0].size();  // the tick marks come first
+            double worst = 0;
+            for (std::size_t i = 0; i < placed[0].size(); ++i)
+                worst = std::max(worst, QLineF(placed[0][i], used[first + i]).length());
+            EXPECT_LT(worst, 2e-3);
+        }
+    }
+    const QPointF shift = placed[1][0] - placed[0][0];
+    EXPECT_GT(shift.manhattanLength(), 1.0);
+    double worst = 0;
+    for (std::size_t i = 0; i < placed[0].size(); ++i)
+        worst = std::max(worst, QLineF(placed[1][i] - placed[0][i], shift).length());
+    EXPECT_LT(worst, 2e-3);
 }
