@@ -914,15 +914,21 @@ Vec paddedConvolve(CSpan y, CSpan kernel)
     // 'same' output of length max(m, k) starting at (k - 1) / 2 of the full convolution
     const std::ptrdiff_t start = (k - 1) / 2;
     Vec out(static_cast<std::size_t>(n));
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
-        const std::ptrdiff_t full = i + pad + start;  // index into the full convolution
-        double s = 0.0;
-        const std::ptrdiff_t jLo = std::max<std::ptrdiff_t>(0, full - (m - 1));
-        const std::ptrdiff_t jHi = std::min<std::ptrdiff_t>(k - 1, full);
-        for (std::ptrdiff_t j = jLo; j <= jHi; ++j)
-            s += padded[std::size_t(full - j)] * kernel[std::size_t(j)];
-        out[std::size_t(i)] = s;
-    }
+    // Wide kernels (a smoothing window of a hundredth of a long trace, applied many times) cost
+    // the kernel's length per output: the outputs are shared out over the pool, each summed as
+    // before.
+    const std::size_t grain = std::max<std::size_t>(256, std::size_t(1 << 18) / std::size_t(k));
+    parallelFor(std::size_t(n), grain, [&](std::size_t b, std::size_t e) {
+        for (auto i = std::ptrdiff_t(b); i < std::ptrdiff_t(e); ++i) {
+            const std::ptrdiff_t full = i + pad + start;  // index into the full convolution
+            double s = 0.0;
+            const std::ptrdiff_t jLo = std::max<std::ptrdiff_t>(0, full - (m - 1));
+            const std::ptrdiff_t jHi = std::min<std::ptrdiff_t>(k - 1, full);
+            for (std::ptrdiff_t j = jLo; j <= jHi; ++j)
+                s += padded[std::size_t(full - j)] * kernel[std::size_t(j)];
+            out[std::size_t(i)] = s;
+        }
+    });
     return out;
 }
 
