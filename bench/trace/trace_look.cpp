@@ -102,7 +102,10 @@ int main(int argc, char **argv)
     clock.restart();
     w.fitbaseline();
     w.startfitbaseline(1, record.toVariant());
-    QTest::qWaitFor([&] { return !w.busy(); }, 600000);
+    if (!QTest::qWaitFor([&] { return !w.busy(); }, 600000)) {
+        std::printf("the baseline did not end within 10 minutes\n");
+        return 1;
+    }
     std::printf("baseline subtracted in %.1f s\n", double(clock.elapsed()) / 1000);
     shot("subtracted");
     w.autoscale();
