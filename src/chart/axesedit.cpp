@@ -17,6 +17,7 @@
 #include "base/errorboundary.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "chart/axesfields.h"
 #include "chartdoc/chartsettings.h"
 #include "plot/artist.h"
 #include "widgets/wheelguard.h"
@@ -584,32 +585,35 @@ Dict AxesEdit::readzaxisparm() const
     return readAxis(m_tabs[2]);
 }
 
+axesfields::AxisFields AxesEdit::fieldsOf(const AxisTab &t) const
+{
+    return {t.a,          t.label,     t.labelloc, t.lpad,    *t.lfont,  *t.lcolor,  t.tickpos, t.tickstyle,
+            t.ticklength, t.tickwidth, t.tickspad, *t.tcolor, *t.tlfont, *t.tlcolor, t.tldeg};
+}
+
 void AxesEdit::writeAxis(const AxisTab &t, const Dict &s)
 {
     const QString &a = t.a;
     // x enables its choices again on every write; y and z keep what an earlier write disabled
     const bool x = t.index == 0;
-    t.label->setText(textOf(s, a + "label"));
-    t.lpad->setValue(numberOf(s, "pad_" + a + "l"));
-    initFontFrom(*t.lfont, s, a + "l");
-    (*t.lcolor)->initsetcolor(need(s, "fontcolor_" + a + "l"));
+    axesfields::fillAxis(
+        fieldsOf(t), s,
+        [&] {
+            const QVariantList lim = requireList(need(s, a + "lim"), (a + "lim").toUtf8().constData());
+            if (lim.size() != 2)
+                throw ValueError(QStringLiteral("%1lim must hold two values").arg(a));
+            t.limmin->setText(numberText(lim[0]));
+            t.limmax->setText(numberText(lim[1]));
+            // a long limit (a log axis' 0.8912509381337456) shows from its first digit
+            t.limmin->setCursorPosition(0);
+            t.limmax->setCursorPosition(0);
+        },
+        [&] { writeChoices(t, s, x); });
+}
 
-    const QVariantList lim = requireList(need(s, a + "lim"), (a + "lim").toUtf8().constData());
-    if (lim.size() != 2)
-        throw ValueError(QStringLiteral("%1lim must hold two values").arg(a));
-    t.limmin->setText(numberText(lim[0]));
-    t.limmax->setText(numberText(lim[1]));
-    // a long limit (a log axis' 0.8912509381337456) shows from its first digit
-    t.limmin->setCursorPosition(0);
-    t.limmax->setCursorPosition(0);
-
-    t.tickpos->setCurrentText(textOf(s, a + "axisPos"));
-    t.tickstyle->setCurrentText(textOf(s, "direction_major" + a + "t"));
-    t.ticklength->setValue(numberOf(s, "length_major" + a + "t"));
-    t.tickwidth->setValue(numberOf(s, "width_major" + a + "t"));
-    (*t.tcolor)->initsetcolor(need(s, "color_major" + a + "t"));
-    t.tickspad->setValue(numberOf(s, "pad_major" + a + "t"));
-
+void AxesEdit::writeChoices(const AxisTab &t, const Dict &s, bool x)
+{
+    const QString &a = t.a;
     const QString major = textOf(s, a + "locator");
     t.major->setCurrentText(major);
     if (x)
@@ -694,10 +698,6 @@ void AxesEdit::writeAxis(const AxisTab &t, const Dict &s)
             t.funcParm->setEnabled(false);
         }
     }
-
-    initFontFrom(*t.tlfont, s, a + "tl");
-    (*t.tlcolor)->initsetcolor(need(s, "color_" + a + "tl"));
-    t.tldeg->setValue(wholeOf(s, a + "tl_deg"));
 }
 
 Dict AxesEdit::readAxis(const AxisTab &t) const
@@ -759,34 +759,9 @@ Dict AxesEdit::readAxis(const AxisTab &t) const
         }
     }
 
-    out.insert(a + "label", t.label->text());
-    out.insert(a + "labelloc", t.labelloc->currentText());
-    out.insert("pad_" + a + "l", t.lpad->value());
-    readFontInto(out, *t.lfont, a + "l");
-    out.insert("fontcolor_" + a + "l", colorText(*t.lcolor));
-    out.insert(a + "lim", QVariantList{numberFromText(t.limmin->text()), numberFromText(t.limmax->text())});
-    out.insert(a + "axisPos", t.tickpos->currentText());
-    out.insert(a + "locator", major);
-    out.insert(a + "lctvalue", lct.toVariant());
-    out.insert(a + "mlocator", minor);
-    out.insert(a + "mlctvalue", mlct.toVariant());
-    out.insert(a + "fmt", fmt);
-    out.insert(a + "fmtvalue", fmtv.toVariant());
-    readFontInto(out, *t.tlfont, a + "tl");
-    const QString direction = t.tickstyle->currentText();
-    const QString tickColor = colorText(*t.tcolor);
-    out.insert("direction_major" + a + "t", direction);
-    out.insert("length_major" + a + "t", t.ticklength->value());
-    out.insert("width_major" + a + "t", t.tickwidth->value());
-    out.insert("color_major" + a + "t", tickColor);
-    out.insert("pad_major" + a + "t", t.tickspad->value());
-    // minor ticks follow the major ones, at the plotting library's length ratio (2 to 3.5)
-    out.insert("direction_minor" + a + "t", direction);
-    out.insert("length_minor" + a + "t", t.ticklength->value() * 2 / 3.5);
-    out.insert("width_minor" + a + "t", t.tickwidth->value());
-    out.insert("color_minor" + a + "t", tickColor);
-    out.insert(a + "tl_deg", qlonglong(t.tldeg->value()));
-    out.insert("color_" + a + "tl", colorText(*t.tlcolor));
+    axesfields::readAxis(
+        out, fieldsOf(t), QVariantList{numberFromText(t.limmin->text()), numberFromText(t.limmax->text())},
+        {{major, lct.toVariant()}, axesfields::Choice{minor, mlct.toVariant()}, {fmt, fmtv.toVariant()}});
     return out;
 }
 

@@ -18,6 +18,7 @@
 #include "base/dict.h"
 #include "chart/axeseditor.h"
 #include "chart/axeseditrules.h"
+#include "chart/axesfields.h"
 #include "chart/axesform.h"
 #include "widgets/colorbutton.h"
 
@@ -101,7 +102,10 @@ private:
     };
     AxisTab tab(int index);
     void buildAxisTab(const AxisTab &t);
+    axesfields::AxisFields fieldsOf(const AxisTab &t) const;
     void writeAxis(const AxisTab &t, const Dict &s);
+    // The locators and formatter of an axis and the fields each choice opens.
+    void writeChoices(const AxisTab &t, const Dict &s, bool x);
     Dict readAxis(const AxisTab &t) const;
     void updateFuncEditor(const AxisTab &t);
     // Every present section as the widgets show it (readsetting before the untouched values).

@@ -19,6 +19,7 @@
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "chartdoc/recordkeys.h"
 #include "widgets/wheelguard.h"
 
 namespace tvn::chart::flatruler {
@@ -28,27 +29,17 @@ using axesrules::truthOf;
 using widgets::ColorLayout;
 using widgets::Fontlayout;
 
-const std::array<const char *, 100> &recordKeys()
+const QStringList &recordKeys()
 {
-    static const std::array<const char *, 100> keys = {
-        // Frame tab
-        "title", "titleColor", "fontname_tl", "fontstyle_tl", "fontweight_tl", "fontsize_tl", "axfc", "aspecttype",
-        "aspectvalue", "bottomwidth", "bottomcolor", "bottomVis", "bottomloc", "topwidth", "topcolor", "topVis",
-        "toploc", "leftwidth", "leftcolor", "leftVis", "leftloc", "rightwidth", "rightcolor", "rightVis", "rightloc",
-        "lengedShow", "lengedloc", "lgframeon", "fontname_lg", "fontstyle_lg", "fontweight_lg", "fontsize_lg",
-        "lgcolor", "lgncol", "gridshow", "gridlw", "gridls", "gridlc",
-        // x axis
-        "xlabel", "xlabelloc", "pad_xl", "fontname_xl", "fontstyle_xl", "fontweight_xl", "fontsize_xl", "fontcolor_xl",
-        "xlim", "xaxisPos", "xlocator", "xlctvalue", "xmlocator", "xmlctvalue", "xfmt", "xfmtvalue", "fontname_xtl",
-        "fontstyle_xtl", "fontweight_xtl", "fontsize_xtl", "direction_majorxt", "length_majorxt", "width_majorxt",
-        "color_majorxt", "pad_majorxt", "direction_minorxt", "length_minorxt", "width_minorxt", "color_minorxt",
-        "xtl_deg", "color_xtl",
-        // y axis
-        "ylabel", "ylabelloc", "pad_yl", "fontname_yl", "fontstyle_yl", "fontweight_yl", "fontsize_yl", "fontcolor_yl",
-        "ylim", "yaxisPos", "ylocator", "ylctvalue", "ymlocator", "ymlctvalue", "yfmt", "yfmtvalue", "fontname_ytl",
-        "fontstyle_ytl", "fontweight_ytl", "fontsize_ytl", "direction_majoryt", "length_majoryt", "width_majoryt",
-        "color_majoryt", "pad_majoryt", "direction_minoryt", "length_minoryt", "width_minoryt", "color_minoryt",
-        "ytl_deg", "color_ytl"};
+    static const QStringList keys = [] {
+        QStringList out;
+        for (const recordkeys::AxesKey &k : recordkeys::frameKeys())
+            out << k.key;
+        for (const char *a : {"x", "y"})
+            for (const recordkeys::AxesKey &k : recordkeys::axisKeys(QString::fromLatin1(a), true))
+                out << k.key;
+        return out;
+    }();
     return keys;
 }
 
@@ -173,13 +164,14 @@ public:
         for (const char *entry : {"family", "style", "weight", "size"})
             put(requiredValue(f, entry));
     }
+    // The values put so far under the record's first keys.
     Dict result() const
     {
-        const auto &keys = recordKeys();
-        Q_ASSERT(m_values.size() == qsizetype(keys.size()));
+        const QStringList &keys = recordKeys();
+        Q_ASSERT(m_values.size() <= keys.size());
         Dict out;
-        for (size_t i = 0; i < keys.size(); ++i)
-            out.insert(QString::fromLatin1(keys[i]), m_values[qsizetype(i)]);
+        for (qsizetype i = 0; i < m_values.size(); ++i)
+            out.insert(keys[i], m_values[i]);
         return out;
     }
 
@@ -492,12 +484,19 @@ void AxesEdit::writesetting()
     writeCommon(d);
     for (int i = 0; i < 2; ++i) {
         const AxisWidgets w = axis(i);
-        writeAxisTicks(w, d);
-        writeMajor(w, d);
-        writeMinor(w, d);
-        // the y formatter's lock leaves its format field as it is
-        writeFormatter(w, d, i == 0);
-        writeTickLabels(w, d);
+        const QString lim = w.a + "lim";
+        axesfields::fillAxis(
+            fieldsOf(w), d,
+            [&] {
+                putLimit(w.limmin, d, lim, 0);
+                putLimit(w.limmax, d, lim, 1);
+            },
+            [&] {
+                writeMajor(w, d);
+                writeMinor(w, d);
+                // the y formatter's lock leaves its format field as it is
+                writeFormatter(w, d, i == 0);
+            });
     }
 }
 
@@ -546,29 +545,10 @@ void AxesEdit::writeCommon(const Dict &d)
     putColor(gridcolor, d, "gridlc");
 }
 
-void AxesEdit::writeAxisTicks(const AxisWidgets &w, const Dict &d)
+axesfields::AxisFields AxesEdit::fieldsOf(const AxisWidgets &w)
 {
-    const QString &a = w.a;
-    putText(w.label, d, a + "label");
-    putNumber(w.lpad, d, "pad_" + a + "l");
-    putFont(w.lfont, d, a + "l");
-    putColor(w.lcolor, d, "fontcolor_" + a + "l");
-    putLimit(w.limmin, d, a + "lim", 0);
-    putLimit(w.limmax, d, a + "lim", 1);
-    putCurrentText(w.tickpos, d, a + "axisPos");
-    putCurrentText(w.tickstyle, d, "direction_major" + a + "t");
-    putNumber(w.ticklength, d, "length_major" + a + "t");
-    putNumber(w.tickwidth, d, "width_major" + a + "t");
-    putColor(w.tcolor, d, "color_major" + a + "t");
-    putNumber(w.tickspad, d, "pad_major" + a + "t");
-}
-
-void AxesEdit::writeTickLabels(const AxisWidgets &w, const Dict &d)
-{
-    const QString &a = w.a;
-    putFont(w.tlfont, d, a + "tl");
-    putColor(w.tlcolor, d, "color_" + a + "tl");
-    putWhole(w.tldeg, d, a + "tl_deg");
+    return {w.a,          w.label,     w.labelloc, w.lpad,   w.lfont,  w.lcolor,  w.tickpos, w.tickstyle,
+            w.ticklength, w.tickwidth, w.tickspad, w.tcolor, w.tlfont, w.tlcolor, w.tldeg};
 }
 
 void AxesEdit::writeMajor(const AxisWidgets &w, const Dict &d)
@@ -711,35 +691,18 @@ Dict AxesEdit::readsetting() const
 
     static const char *argumentKeys[2][3] = {{"xlctvalue", "xmlctvalue", "xfmtvalue"},
                                              {"ylctvalue", "ymlctvalue", "yfmtvalue"}};
+    Dict out = r.result();
     for (int i = 0; i < 2; ++i) {
         const AxisWidgets w = axis(i);
-        r.put(w.label->text());
-        r.put(w.labelloc->currentText());
-        r.put(w.lpad->value());
-        r.putFont(w.lfont);
-        r.put(w.lcolor->lineedit()->text());
         const double low = axesrules::numberFromText(w.limmin->text());
-        r.put(QVariantList{low, axesrules::numberFromText(w.limmax->text())});
-        r.put(w.tickpos->currentText());
-        for (int c = 0; c < 3; ++c) {
-            r.put(kinds[i][c]);
-            r.put(argumentsAt(args[i][c], argumentKeys[i][c]));
-        }
-        r.putFont(w.tlfont);
-        r.put(w.tickstyle->currentText());
-        r.put(w.ticklength->value());
-        r.put(w.tickwidth->value());
-        r.put(w.tcolor->lineedit()->text());
-        r.put(w.tickspad->value());
-        r.put(w.tickstyle->currentText());
-        // minor ticks are drawn at 2/3.5 of the major length (doubled first, as the record always had it)
-        r.put(w.ticklength->value() * 2 / 3.5);
-        r.put(w.tickwidth->value());
-        r.put(w.tcolor->lineedit()->text());
-        r.put(qlonglong(w.tldeg->value()));
-        r.put(w.tlcolor->lineedit()->text());
+        const QVariantList lim{low, axesrules::numberFromText(w.limmax->text())};
+        axesfields::AxisChoices choices;
+        choices.major = {kinds[i][0], argumentsAt(args[i][0], argumentKeys[i][0])};
+        choices.minor = axesfields::Choice{kinds[i][1], argumentsAt(args[i][1], argumentKeys[i][1])};
+        choices.formatter = {kinds[i][2], argumentsAt(args[i][2], argumentKeys[i][2])};
+        axesfields::readAxis(out, fieldsOf(w), lim, choices);
     }
-    return r.result();
+    return out;
 }
 
 void AxesEdit::applytoall()

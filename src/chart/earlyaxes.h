@@ -26,6 +26,7 @@
 
 #include "base/dict.h"
 #include "chart/axeseditrules.h"
+#include "chart/axesfields.h"
 #include "chart/axesform.h"
 #include "widgets/colorbutton.h"
 
@@ -36,7 +37,7 @@ class QSpinBox;
 namespace tvn::chart::flatruler {
 
 // The keys of the record readsetting gives, in its order: 38 of the Frame tab, then 31 per axis.
-const std::array<const char *, 100> &recordKeys();
+const QStringList &recordKeys();
 
 class AxesEdit : public QWidget, public Ui_FramerulerForm {
     Q_OBJECT
@@ -102,11 +103,10 @@ private:
     void addPercentField(QTabWidget *formatterPages, const QString &pageName, QSpinBox *&vmax);
     const Dict &record() const;
     void writeCommon(const Dict &d);
-    void writeAxisTicks(const AxisWidgets &w, const Dict &d);
+    static axesfields::AxisFields fieldsOf(const AxisWidgets &w);
     void writeMajor(const AxisWidgets &w, const Dict &d);
     void writeMinor(const AxisWidgets &w, const Dict &d);
     void writeFormatter(const AxisWidgets &w, const Dict &d, bool lockFormatField);
-    void writeTickLabels(const AxisWidgets &w, const Dict &d);
     void followMajor(const AxisWidgets &w);
     void followFormatter(const AxisWidgets &w);
     static void reverse(QLineEdit *lower, QLineEdit *upper);

@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "base/pyrepr.h"
 #include "chart/axesform.h"
+#include "chartdoc/recordkeys.h"
 #include "plot/artist.h"
 #include "widgets/wheelguard.h"
 
@@ -22,67 +23,51 @@ using widgets::Fontlayout;
 
 namespace {
 
-// ---- the record keys, spelled once for the fills and the readers ----
+// ---- the record keys (recordkeys.h) ----
 
-// The four keys of a font ("fontname_" + suffix, ...) beside the entries of the picker's font.
-struct FontKey {
-    const char *prefix;
-    const char *entry;
-};
-constexpr std::array<FontKey, 4> fontKeys = {{
-    {"fontname_", "family"},
-    {"fontstyle_", "style"},
-    {"fontweight_", "weight"},
-    {"fontsize_", "size"},
-}};
+namespace rk = recordkeys;
 
-// The keys of one axis, named with its letter; the marginal records have no minor locator pair.
+// The keys of one axis that the choices read, named with its letter.
 struct AxisKeys {
     explicit AxisKeys(const QString &a)
-        : label(a + "label"), labelloc(a + "labelloc"), lpad("pad_" + a + "l"), lfont(a + "l"),
-          lcolor("fontcolor_" + a + "l"), lim(a + "lim"), pos(a + "axisPos"), locator(a + "locator"),
-          lctvalue(a + "lctvalue"), mlocator(a + "mlocator"), mlctvalue(a + "mlctvalue"), fmt(a + "fmt"),
-          fmtvalue(a + "fmtvalue"), tlfont(a + "tl"), direction("direction_major" + a + "t"),
-          length("length_major" + a + "t"), width("width_major" + a + "t"), tcolor("color_major" + a + "t"),
-          tpad("pad_major" + a + "t"), mdirection("direction_minor" + a + "t"), mlength("length_minor" + a + "t"),
-          mwidth("width_minor" + a + "t"), mcolor("color_minor" + a + "t"), deg(a + "tl_deg"),
-          tlcolor("color_" + a + "tl")
+        : lim(rk::axis::lim.of(a)), locator(rk::axis::locator.of(a)), lctvalue(rk::axis::locatorValue.of(a)),
+          mlocator(rk::axis::minorLocator.of(a)), mlctvalue(rk::axis::minorValue.of(a)), fmt(rk::axis::formatter.of(a)),
+          fmtvalue(rk::axis::formatterValue.of(a))
     {
     }
-    QString label, labelloc, lpad, lfont, lcolor, lim, pos, locator, lctvalue, mlocator, mlctvalue, fmt, fmtvalue,
-        tlfont, direction, length, width, tcolor, tpad, mdirection, mlength, mwidth, mcolor, deg, tlcolor;
+    QString lim, locator, lctvalue, mlocator, mlctvalue, fmt, fmtvalue;
 };
 
 // The sides in the order the records keep them.
-constexpr std::array<const char *, 4> sideNames = {"bottom", "top", "left", "right"};
+constexpr const std::array<const char *, 4> &sideNames = rk::spineSides;
 
 namespace key {
-constexpr const char *axfc = "axfc";
-constexpr const char *lengedShow = "lengedShow";
-constexpr const char *lengedloc = "lengedloc";
-constexpr const char *lgframeon = "lgframeon";
-constexpr const char *lgfont = "lg";  // font suffix
-constexpr const char *lgcolor = "lgcolor";
-constexpr const char *lgncol = "lgncol";
-constexpr const char *gridshow = "gridshow";
-constexpr const char *gridlw = "gridlw";
-constexpr const char *gridls = "gridls";
-constexpr const char *gridlc = "gridlc";
+using rk::axfc;
+using rk::gridlc;
+using rk::gridls;
+using rk::gridlw;
+using rk::gridshow;
+using rk::lengedloc;
+using rk::lengedShow;
+using rk::lgcolor;
+using rk::lgframeon;
+using rk::lgncol;
+constexpr const char *lgfont = rk::legendFont;
 QString width(const char *side)
 {
-    return QString::fromLatin1(side) + "width";
+    return rk::spineKey(side, rk::spineWidth);
 }
 QString color(const char *side)
 {
-    return QString::fromLatin1(side) + "color";
+    return rk::spineKey(side, rk::spineColor);
 }
 QString shown(const char *side)
 {
-    return QString::fromLatin1(side) + "Vis";
+    return rk::spineKey(side, rk::spineShown);
 }
 QString loc(const char *side)
 {
-    return QString::fromLatin1(side) + "loc";
+    return rk::spineKey(side, rk::spineLoc);
 }
 }  // namespace key
 
@@ -145,17 +130,12 @@ const QVariant elementOf(const Dict &d, const QString &k, qsizetype i)
 
 void initFontFrom(Fontlayout *f, const Dict &d, const QString &suffix)
 {
-    // all four looked up before the picker changes
-    const QVariant family = need(d, fontKeys[0].prefix + suffix), style = need(d, fontKeys[1].prefix + suffix),
-                   weight = need(d, fontKeys[2].prefix + suffix), size = need(d, fontKeys[3].prefix + suffix);
-    f->initFont(family, style, weight, size);
+    axesfields::fillFont(f, d, suffix);
 }
 
 void readFontInto(Dict &out, const Fontlayout *f, const QString &suffix)
 {
-    const Dict font = f->font();
-    for (const FontKey &k : fontKeys)
-        out.insert(k.prefix + suffix, requiredValue(font, k.entry));
+    axesfields::readFont(out, f, suffix);
 }
 
 QString colorText(const ColorLayout *c)
@@ -546,32 +526,29 @@ void AxesmarginalEdit::writeaxhistYsetting(const Dict &rec)
     writeAxis(m_myx, rec);
 }
 
+axesfields::AxisFields AxesmarginalEdit::fieldsOf(const AxisPage &p)
+{
+    return {p.letter,     p.label,     p.labelloc, p.lpad,   p.lfont,  p.lcolor,  p.tickpos, p.tickstyle,
+            p.ticklength, p.tickwidth, p.tickspad, p.tcolor, p.tlfont, p.tlcolor, p.tldeg};
+}
+
 void AxesmarginalEdit::writeAxis(const AxisPage &p, const Dict &rec)
 {
     // the label location stays as the user left it: records of this kind do not place labels
     const AxisKeys k(p.letter);
-    p.label->setText(textOf(rec, k.label));
-    p.lpad->setValue(numberOf(rec, k.lpad));
-    initFontFrom(p.lfont, rec, k.lfont);
-    p.lcolor->initsetcolor(need(rec, k.lcolor));
-    p.limmin->setValue(requireNumber(elementOf(rec, k.lim, 0), nameOf(k.lim).constData()));
-    p.limmax->setValue(requireNumber(elementOf(rec, k.lim, 1), nameOf(k.lim).constData()));
-    p.tickpos->setCurrentText(textOf(rec, k.pos));
-    p.tickstyle->setCurrentText(textOf(rec, k.direction));
-    p.ticklength->setValue(numberOf(rec, k.length));
-    p.tickwidth->setValue(numberOf(rec, k.width));
-    p.tcolor->initsetcolor(need(rec, k.tcolor));
-    p.tickspad->setValue(numberOf(rec, k.tpad));
-
-    // the locator first: choosing it rebuilds the formatter list the formatter is chosen from
-    showMajor(p, rec);
-    if (p.minor)
-        showMinor(p, rec);
-    showFormatter(p, rec);
-
-    initFontFrom(p.tlfont, rec, k.tlfont);
-    p.tlcolor->initsetcolor(need(rec, k.tlcolor));
-    p.tldeg->setValue(wholeOf(need(rec, k.deg), k.deg));
+    axesfields::fillAxis(
+        fieldsOf(p), rec,
+        [&] {
+            p.limmin->setValue(requireNumber(elementOf(rec, k.lim, 0), nameOf(k.lim).constData()));
+            p.limmax->setValue(requireNumber(elementOf(rec, k.lim, 1), nameOf(k.lim).constData()));
+        },
+        [&] {
+            // the locator first: choosing it rebuilds the formatter list the formatter is chosen from
+            showMajor(p, rec);
+            if (p.minor)
+                showMinor(p, rec);
+            showFormatter(p, rec);
+        });
 }
 
 // Every page shows a stored choice alike: the combo box is opened again after an earlier
@@ -730,36 +707,11 @@ Dict AxesmarginalEdit::readAxis(const AxisPage &p) const
     const Choice fmt = formatterChoice(p.fmt, p.tlfmt, p.tlunit, p.tlvmax, p.base, logformatter);
 
     Dict out;
-    out.insert(k.label, p.label->text());
-    out.insert(k.labelloc, p.labelloc->currentText());
-    out.insert(k.lpad, p.lpad->value());
-    readFontInto(out, p.lfont, k.lfont);
-    out.insert(k.lcolor, colorText(p.lcolor));
-    out.insert(k.lim, QVariantList{p.limmin->value(), p.limmax->value()});
-    out.insert(k.pos, p.tickpos->currentText());
-    out.insert(k.locator, major.kind);
-    out.insert(k.lctvalue, major.params.toVariant());
-    if (minor) {
-        out.insert(k.mlocator, minor->kind);
-        out.insert(k.mlctvalue, minor->params.toVariant());
-    }
-    out.insert(k.fmt, fmt.kind);
-    out.insert(k.fmtvalue, fmt.params.toVariant());
-    readFontInto(out, p.tlfont, k.tlfont);
-    const QString direction = p.tickstyle->currentText();
-    const QString tickColor = colorText(p.tcolor);
-    out.insert(k.direction, direction);
-    out.insert(k.length, p.ticklength->value());
-    out.insert(k.width, p.tickwidth->value());
-    out.insert(k.tcolor, tickColor);
-    out.insert(k.tpad, p.tickspad->value());
-    // minor ticks follow the major ones, at the plotting library's length ratio (2 to 3.5)
-    out.insert(k.mdirection, direction);
-    out.insert(k.mlength, p.ticklength->value() * 2 / 3.5);
-    out.insert(k.mwidth, p.tickwidth->value());
-    out.insert(k.mcolor, tickColor);
-    out.insert(k.deg, qlonglong(p.tldeg->value()));
-    out.insert(k.tlcolor, colorText(p.tlcolor));
+    axesfields::readAxis(
+        out, fieldsOf(p), QVariantList{p.limmin->value(), p.limmax->value()},
+        {{major.kind, major.params.toVariant()},
+         minor ? std::optional(axesfields::Choice{minor->kind, minor->params.toVariant()}) : std::nullopt,
+         {fmt.kind, fmt.params.toVariant()}});
     return out;
 }
 

@@ -18,6 +18,7 @@
 
 #include "base/dict.h"
 #include "chart/axeseditrules.h"
+#include "chart/axesfields.h"
 #include "chart/sidecarform.h"
 #include "widgets/colorbutton.h"
 
@@ -116,6 +117,7 @@ private:
         QSpinBox *tldeg;
     };
     void writeFrame(const FramePage &page, const Dict &rec, bool perSide);
+    static axesfields::AxisFields fieldsOf(const AxisPage &page);
     void writeAxis(const AxisPage &page, const Dict &rec);
     void showMajor(const AxisPage &page, const Dict &rec);
     void showMinor(const AxisPage &page, const Dict &rec);

@@ -8,6 +8,7 @@
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "chartdoc/recordkeys.h"
 #include "config/func.h"
 #include "plot/axes3d.h"
 #include "plot/colors.h"
@@ -217,71 +218,55 @@ void checkRecord(const Dict &parm, const KeyKinds &kinds)
 
 const QStringList &spineNames()
 {
-    static const QStringList names = {"bottom", "top", "left", "right"};
+    static const QStringList names = [] {
+        QStringList out;
+        for (const char *side : recordkeys::spineSides)
+            out << QString::fromLatin1(side);
+        return out;
+    }();
     return names;
+}
+
+Kind kindOf(recordkeys::AxesValue v)
+{
+    using V = recordkeys::AxesValue;
+    switch (v) {
+    case V::Text:
+        return Kind::Text;
+    case V::Color:
+        return Kind::Color;
+    case V::Flag:
+        return Kind::Bool;
+    case V::Number:
+        return Kind::Number;
+    case V::Pair:
+        return Kind::Pair;
+    case V::Dict:
+        return Kind::Dict;
+    case V::Any:
+        break;
+    }
+    return Kind::Any;
+}
+
+KeyKinds kindsOf(const std::vector<recordkeys::AxesKey> &keys)
+{
+    KeyKinds out;
+    for (const recordkeys::AxesKey &k : keys)
+        out.push_back({k.key, kindOf(k.kind)});
+    return out;
 }
 
 const KeyKinds &faceKinds()
 {
-    static const KeyKinds kinds = [] {
-        KeyKinds k = {{"title", Kind::Text},        {"titleColor", Kind::Color},  {"fontname_tl", Kind::Text},
-                      {"fontstyle_tl", Kind::Text}, {"fontweight_tl", Kind::Any}, {"fontsize_tl", Kind::Number},
-                      {"axfc", Kind::Color},        {"aspecttype", Kind::Text},   {"aspectvalue", Kind::Number}};
-        for (const QString &s : spineNames()) {
-            k.push_back({s + "width", Kind::Number});
-            k.push_back({s + "color", Kind::Color});
-            k.push_back({s + "Vis", Kind::Bool});
-            k.push_back({s + "loc", Kind::Any});
-        }
-        const KeyKinds tail = {
-            {"lengedShow", Kind::Bool},    {"lengedloc", Kind::Any},     {"lgframeon", Kind::Bool},
-            {"fontname_lg", Kind::Text},   {"fontstyle_lg", Kind::Text}, {"fontweight_lg", Kind::Any},
-            {"fontsize_lg", Kind::Number}, {"lgcolor", Kind::Color},     {"lgncol", Kind::Number},
-            {"gridshow", Kind::Bool},      {"gridlw", Kind::Number},     {"gridls", Kind::Text},
-            {"gridlc", Kind::Color}};
-        k.insert(k.end(), tail.begin(), tail.end());
-        return k;
-    }();
+    static const KeyKinds kinds = kindsOf(recordkeys::frameKeys());
     return kinds;
 }
 
 // The keys of an axis record with the axis letter in place of "x".
 KeyKinds axisKinds(const QString &a)
 {
-    return {{a + "label", Kind::Text},
-            {a + "labelloc", Kind::Text},
-            {"pad_" + a + "l", Kind::Number},
-            {"fontname_" + a + "l", Kind::Text},
-            {"fontstyle_" + a + "l", Kind::Text},
-            {"fontweight_" + a + "l", Kind::Any},
-            {"fontsize_" + a + "l", Kind::Number},
-            {"fontcolor_" + a + "l", Kind::Color},
-            {a + "lim", Kind::Pair},
-            {a + "axisPos", Kind::Text},
-            {a + "locator", Kind::Text},
-            {a + "lctvalue", Kind::Dict},
-            {a + "mlocator", Kind::Text},
-            {a + "mlctvalue", Kind::Dict},
-            {a + "fmt", Kind::Text},
-            {a + "fmtvalue", Kind::Dict},
-            {"fontname_" + a + "tl", Kind::Text},
-            {"fontstyle_" + a + "tl", Kind::Text},
-            {"fontweight_" + a + "tl", Kind::Any},
-            {"fontsize_" + a + "tl", Kind::Number},
-            {"prefix_" + a + "tl", Kind::Text},
-            {"suffix_" + a + "tl", Kind::Text},
-            {"direction_major" + a + "t", Kind::Text},
-            {"length_major" + a + "t", Kind::Number},
-            {"width_major" + a + "t", Kind::Number},
-            {"color_major" + a + "t", Kind::Color},
-            {"pad_major" + a + "t", Kind::Number},
-            {"direction_minor" + a + "t", Kind::Text},
-            {"length_minor" + a + "t", Kind::Number},
-            {"width_minor" + a + "t", Kind::Number},
-            {"color_minor" + a + "t", Kind::Color},
-            {a + "tl_deg", Kind::Number},
-            {"color_" + a + "tl", Kind::Any},
-            {a + "ticks", Kind::Dict}};
+    return kindsOf(recordkeys::axisKeys(a));
 }
 
 // A locator or formatter outside the lists passes only as the one the axis has already (a polar
@@ -833,15 +818,10 @@ Dict Chartsettings::get_axfaceparm(const QString &axobname) const
                                                                      : texts.front()->color());
         p.insert("lgncol", lg->ncols());
     } else {
-        p.insert("lengedShow", false);
-        p.insert("lengedloc", 0);
-        p.insert("lgframeon", axAdditional.value("frameon", true));
-        p.insert("fontname_lg", QStringLiteral("Times New Roman"));
-        p.insert("fontstyle_lg", QStringLiteral("normal"));
-        p.insert("fontweight_lg", QStringLiteral("normal"));
-        p.insert("fontsize_lg", 10);
-        p.insert("lgcolor", QStringLiteral("black"));
-        p.insert("lgncol", 1);
+        for (const recordkeys::KeyDefault &k : recordkeys::absentLegend)
+            p.insert(QString::fromLatin1(k.key), k.value.toVariant());
+        // the frame a legend would get is the store's
+        p.insert(recordkeys::lgframeon, axAdditional.value("frameon", true));
     }
     const plot::TickStyle &ts = ax->xaxis().tickStyle(true);
     p.insert("gridshow", ts.gridOn);

@@ -6,7 +6,9 @@
 // serves all three.
 #include <array>
 #include <cstddef>
+#include <vector>
 
+#include <QString>
 #include <QVariant>
 
 #include "base/dict.h"
@@ -356,5 +358,187 @@ inline constexpr const char *lineoffsets = "lineoffsets";
 inline constexpr const char *linelengths = "linelengths";
 inline constexpr const char *linewidths = "linewidths";
 inline constexpr std::array<const char *, 5> eventRaster = {{linestyles, colors, lineoffsets, linelengths, linewidths}};
+
+// ---- the axes record ----
+// An axes record holds a frame section ("faceparm") and one section per axis ("xaxisparm", ...);
+// the flat records of the earlier and marginal editors hold the same keys side by side. Each key
+// is listed once here with the kind of value it holds, in the stored order.
+inline constexpr const char *faceparm = "faceparm";
+inline constexpr const char *xaxisparm = "xaxisparm";
+inline constexpr const char *yaxisparm = "yaxisparm";
+inline constexpr const char *zaxisparm = "zaxisparm";
+inline constexpr std::array<const char *, 4> axesSections = {{faceparm, xaxisparm, yaxisparm, zaxisparm}};
+
+enum class AxesValue { Text, Color, Flag, Number, Any, Pair, Dict };
+struct AxesKey {
+    QString key;
+    AxesValue kind;
+};
+
+// A font is four keys: each prefix, then the suffix of what the font belongs to ("tl" the title,
+// "lg" the legend, "xl" an axis label, "xtl" its tick labels), beside the font picker's entries.
+struct FontKey {
+    const char *prefix;
+    const char *entry;
+};
+inline constexpr std::array<FontKey, 4> fontKeys = {{
+    {"fontname_", "family"},
+    {"fontstyle_", "style"},
+    {"fontweight_", "weight"},
+    {"fontsize_", "size"},
+}};
+inline constexpr const char *titleFont = "tl";
+inline constexpr const char *legendFont = "lg";
+
+// The frame's own keys.
+inline constexpr const char *title = "title";
+inline constexpr const char *titleColor = "titleColor";
+inline constexpr const char *axfc = "axfc";
+inline constexpr const char *aspecttype = "aspecttype";
+inline constexpr const char *aspectvalue = "aspectvalue";
+inline constexpr const char *lengedShow = "lengedShow";
+inline constexpr const char *lengedloc = "lengedloc";
+inline constexpr const char *lgframeon = "lgframeon";
+inline constexpr const char *lgcolor = "lgcolor";
+inline constexpr const char *lgncol = "lgncol";
+inline constexpr const char *gridshow = "gridshow";
+inline constexpr const char *gridlw = "gridlw";
+inline constexpr const char *gridls = "gridls";
+inline constexpr const char *gridlc = "gridlc";
+// A spine is four keys: its side, then each part ("leftwidth", "leftcolor", "leftVis", "leftloc").
+inline constexpr std::array<const char *, 4> spineSides = {{"bottom", "top", "left", "right"}};
+inline constexpr const char *spineWidth = "width";
+inline constexpr const char *spineColor = "color";
+inline constexpr const char *spineShown = "Vis";
+inline constexpr const char *spineLoc = "loc";
+inline QString spineKey(const char *side, const char *part)
+{
+    return QLatin1String(side) + QLatin1String(part);
+}
+inline QString fontKey(const FontKey &k, const QString &suffix)
+{
+    return QLatin1String(k.prefix) + suffix;
+}
+
+// What an axes without a legend reads as (its frame state comes from the store).
+inline constexpr std::array<KeyDefault, 9> absentLegend = {{
+    {lengedShow, Default::of(false)},
+    {lengedloc, Default::of(0)},
+    {lgframeon, Default::of(true)},
+    {"fontname_lg", Default::of("Times New Roman")},
+    {"fontstyle_lg", Default::of("normal")},
+    {"fontweight_lg", Default::of("normal")},
+    {"fontsize_lg", Default::of(10)},
+    {lgcolor, Default::of("black")},
+    {lgncol, Default::of(1)},
+}};
+
+// The frame section's keys in the stored order.
+inline const std::vector<AxesKey> &frameKeys()
+{
+    static const std::vector<AxesKey> keys = [] {
+        std::vector<AxesKey> k = {{title, AxesValue::Text}, {titleColor, AxesValue::Color}};
+        auto font = [&k](const char *suffix) {
+            const AxesValue kinds[4] = {AxesValue::Text, AxesValue::Text, AxesValue::Any, AxesValue::Number};
+            for (size_t i = 0; i < fontKeys.size(); ++i)
+                k.push_back({fontKey(fontKeys[i], QLatin1String(suffix)), kinds[i]});
+        };
+        font(titleFont);
+        k.insert(k.end(), {{axfc, AxesValue::Color}, {aspecttype, AxesValue::Text}, {aspectvalue, AxesValue::Number}});
+        for (const char *side : spineSides)
+            k.insert(k.end(), {{spineKey(side, spineWidth), AxesValue::Number},
+                               {spineKey(side, spineColor), AxesValue::Color},
+                               {spineKey(side, spineShown), AxesValue::Flag},
+                               {spineKey(side, spineLoc), AxesValue::Any}});
+        k.insert(k.end(), {{lengedShow, AxesValue::Flag}, {lengedloc, AxesValue::Any}, {lgframeon, AxesValue::Flag}});
+        font(legendFont);
+        k.insert(k.end(), {{lgcolor, AxesValue::Color},
+                           {lgncol, AxesValue::Number},
+                           {gridshow, AxesValue::Flag},
+                           {gridlw, AxesValue::Number},
+                           {gridls, AxesValue::Text},
+                           {gridlc, AxesValue::Color}});
+        return k;
+    }();
+    return keys;
+}
+
+// An axis key: a prefix, the axis letter and a suffix ("pad_" "x" "l").
+struct AxisKeyForm {
+    const char *prefix;
+    const char *suffix;
+    QString of(const QString &letter) const { return QLatin1String(prefix) + letter + QLatin1String(suffix); }
+};
+namespace axis {
+inline constexpr AxisKeyForm label{"", "label"};
+inline constexpr AxisKeyForm labelloc{"", "labelloc"};
+inline constexpr AxisKeyForm labelPad{"pad_", "l"};
+inline constexpr AxisKeyForm labelFont{"", "l"};  // a font suffix
+inline constexpr AxisKeyForm labelColor{"fontcolor_", "l"};
+inline constexpr AxisKeyForm lim{"", "lim"};
+inline constexpr AxisKeyForm position{"", "axisPos"};
+inline constexpr AxisKeyForm locator{"", "locator"};
+inline constexpr AxisKeyForm locatorValue{"", "lctvalue"};
+inline constexpr AxisKeyForm minorLocator{"", "mlocator"};
+inline constexpr AxisKeyForm minorValue{"", "mlctvalue"};
+inline constexpr AxisKeyForm formatter{"", "fmt"};
+inline constexpr AxisKeyForm formatterValue{"", "fmtvalue"};
+inline constexpr AxisKeyForm tickLabelFont{"", "tl"};  // a font suffix
+inline constexpr AxisKeyForm tickPrefix{"prefix_", "tl"};
+inline constexpr AxisKeyForm tickSuffix{"suffix_", "tl"};
+inline constexpr AxisKeyForm majorDirection{"direction_major", "t"};
+inline constexpr AxisKeyForm majorLength{"length_major", "t"};
+inline constexpr AxisKeyForm majorWidth{"width_major", "t"};
+inline constexpr AxisKeyForm majorColor{"color_major", "t"};
+inline constexpr AxisKeyForm majorPad{"pad_major", "t"};
+inline constexpr AxisKeyForm minorDirection{"direction_minor", "t"};
+inline constexpr AxisKeyForm minorLength{"length_minor", "t"};
+inline constexpr AxisKeyForm minorWidth{"width_minor", "t"};
+inline constexpr AxisKeyForm minorColor{"color_minor", "t"};
+inline constexpr AxisKeyForm tickRotation{"", "tl_deg"};
+inline constexpr AxisKeyForm tickLabelColor{"color_", "tl"};
+inline constexpr AxisKeyForm fixedTicks{"", "ticks"};
+}  // namespace axis
+
+// An axis section's keys in the stored order; `editorOnly` leaves out those no editor shows (the
+// tick labels' prefix and suffix, fixed ticks).
+inline std::vector<AxesKey> axisKeys(const QString &a, bool editorOnly = false)
+{
+    std::vector<AxesKey> k = {{axis::label.of(a), AxesValue::Text},
+                              {axis::labelloc.of(a), AxesValue::Text},
+                              {axis::labelPad.of(a), AxesValue::Number}};
+    auto font = [&k](const QString &suffix) {
+        const AxesValue kinds[4] = {AxesValue::Text, AxesValue::Text, AxesValue::Any, AxesValue::Number};
+        for (size_t i = 0; i < fontKeys.size(); ++i)
+            k.push_back({fontKey(fontKeys[i], suffix), kinds[i]});
+    };
+    font(axis::labelFont.of(a));
+    k.insert(k.end(), {{axis::labelColor.of(a), AxesValue::Color},
+                       {axis::lim.of(a), AxesValue::Pair},
+                       {axis::position.of(a), AxesValue::Text},
+                       {axis::locator.of(a), AxesValue::Text},
+                       {axis::locatorValue.of(a), AxesValue::Dict},
+                       {axis::minorLocator.of(a), AxesValue::Text},
+                       {axis::minorValue.of(a), AxesValue::Dict},
+                       {axis::formatter.of(a), AxesValue::Text},
+                       {axis::formatterValue.of(a), AxesValue::Dict}});
+    font(axis::tickLabelFont.of(a));
+    if (!editorOnly)
+        k.insert(k.end(), {{axis::tickPrefix.of(a), AxesValue::Text}, {axis::tickSuffix.of(a), AxesValue::Text}});
+    k.insert(k.end(), {{axis::majorDirection.of(a), AxesValue::Text},
+                       {axis::majorLength.of(a), AxesValue::Number},
+                       {axis::majorWidth.of(a), AxesValue::Number},
+                       {axis::majorColor.of(a), AxesValue::Color},
+                       {axis::majorPad.of(a), AxesValue::Number},
+                       {axis::minorDirection.of(a), AxesValue::Text},
+                       {axis::minorLength.of(a), AxesValue::Number},
+                       {axis::minorWidth.of(a), AxesValue::Number},
+                       {axis::minorColor.of(a), AxesValue::Color},
+                       {axis::tickRotation.of(a), AxesValue::Number},
+                       {axis::tickLabelColor.of(a), AxesValue::Any}});
+    if (!editorOnly)
+        k.push_back({axis::fixedTicks.of(a), AxesValue::Dict});
+    return k;
+}
 
 }  // namespace tvn::chart::recordkeys

@@ -359,10 +359,8 @@ TEST(EarlyAxesEdit, ReadingGivesTheHundredKeysAndKeepsACustomLegendPlace)
 {
     AxesEdit e(std::nullopt);
     const Dict first = e.readsetting();
-    QStringList expected;
-    for (const char *k : recordKeys())
-        expected << QString::fromLatin1(k);
-    EXPECT_EQ(keysOf(first), expected);
+    EXPECT_EQ(keysOf(first), recordKeys());
+    EXPECT_EQ(recordKeys().size(), 100);
     EXPECT_EQ(first.value("lengedloc").typeId(), QMetaType::LongLong);
     EXPECT_EQ(first.value("xlim").toList().size(), 2);
 
