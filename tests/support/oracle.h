@@ -20,8 +20,10 @@ QString oraclePython();
 bool hasPythonModules(const QStringList &modules);
 
 // Runs `code` as a script with `args` as sys.argv[1:]; `stdinData` is fed to standard input.
+// The bound catches a hung reference, not a slow one: on a loaded machine the heavier scripts
+// (seaborn figures, the clustering references) took over two minutes.
 PythonResult runPython(const QString &code, const QStringList &args = {}, const QByteArray &stdinData = {},
-                       int timeoutMs = 120000);
+                       int timeoutMs = 300000);
 
 }  // namespace tvn::testing
 
