@@ -191,7 +191,8 @@ void ProjectController::updatesavestatus(bool newUnsaved)
 {
     if (!project.isnamed)
         return;
-    const QString title = w.windowTitle();
+    // the project's own title: the shown one may carry a maximised sub-window's after it
+    const QString title = w.ownTitle();
     if (!title.endsWith(QLatin1Char('*')))
         w.setWindowTitle(title + QLatin1Char('*'));
     project.unsaved = newUnsaved;

@@ -91,7 +91,10 @@ public:
     QTreeWidgetItem *creatTreeChild(const QString &nodename);
     tvn::shell::TreeSelection getcurrentTreeSelected() const;
     QMap<QString, std::tuple<QMdiSubWindow *, QString, QString>> allwindows() const;
+    // The window's own title. While a sub-window is maximised the document area shows that
+    // window's title after it; ownTitle() is the title without it.
     void setWindowTitle(const QString &text);
+    const QString &ownTitle() const { return m_ownTitle; }
     void setIcon(QAction *item, const QString &ico);
     void setIcon(QMenu *item, const QString &ico);
     // The icon of that name in the current theme's icon style.
@@ -177,6 +180,7 @@ private:
     void showcheckupdate(const std::optional<QString> &published);
 
     const QMetaObject *m_slotsOf;
+    QString m_ownTitle;
     QPointer<tvn::shell::UpdateRequest> m_manualCheck;
     TVNAction *m_labelmenul = nullptr;
     QActionGroup *m_themeGroup = nullptr;

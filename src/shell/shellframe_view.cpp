@@ -149,6 +149,7 @@ QMap<QString, std::tuple<QMdiSubWindow *, QString, QString>> Shellframe::allwind
 void Shellframe::setWindowTitle(const QString &text)
 {
     // The title label follows through windowTitleChanged.
+    m_ownTitle = text;
     TVNFramelessWindow::setWindowTitle(text);
 }
 

@@ -235,7 +235,7 @@ void Tarvena::_toEnglish()
 void Tarvena::retexts()
 {
     // The form's own texts include the placeholder title; the project's title stays.
-    const QString title = windowTitle();
+    const QString title = ownTitle();
     retranslateUi(this);
     resetText();
     setWindowTitle(title);

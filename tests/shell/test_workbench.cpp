@@ -823,6 +823,38 @@ TEST(Tarvena, ChineseAndBack)
     EXPECT_EQ(menuTexts(), english);
 }
 
+// The main window's title is the project's own: while a sub-window is maximised the document area
+// shows that window's title after it (setting the widget's title itself, as here), and the marks
+// of change, saves and language switches work on the project's title, not on the one shown.
+TEST(Tarvena, TitleMarksWorkOnTheProjectsOwnTitleNotTheSubWindowsShownAfterIt)
+{
+    QTemporaryDir dir;
+    Window win;
+    const QString named = "Tarvena    " + dir.path() + "/work.tvn";
+    auto shownWith = [&](const QString &sub) {
+        static_cast<QWidget &>(win.w).setWindowTitle(win.w.ownTitle() + " - [" + sub + "]");
+    };
+    shownWith("Data2");
+    win.w.addnewFolder();
+    EXPECT_EQ(win.w.windowTitle().toStdString(), "Tarvena    untitled.tvn* - [Data2]")
+        << "an untitled project keeps its title";
+    win.dialogs->saveAnswer = dir.filePath("work.tvn");
+    win.w.saveproject();
+    EXPECT_EQ(win.w.windowTitle().toStdString(), named.toStdString());
+    for (const char *sub : {"Data2", "Chart3"}) {
+        shownWith(sub);
+        win.w.addnewFolder();
+        win.w.addnewFolder();
+        EXPECT_EQ(win.w.windowTitle().toStdString(), (named + "*").toStdString()) << sub;
+        shownWith(sub);
+        for (auto to : {&Tarvena::_toChinese, &Tarvena::_toEnglish})
+            (win.w.*to)();
+        EXPECT_EQ(win.w.ownTitle().toStdString(), (named + "*").toStdString()) << sub;
+        win.w.saveproject();
+        EXPECT_EQ(win.w.windowTitle().toStdString(), named.toStdString()) << sub;
+    }
+}
+
 TEST(Tarvena, WhatANewUserMeetsFirst)
 {
     Window win;
