@@ -3,7 +3,9 @@
 // 40 pA every 10^6 samples. `--shots FOLDER` saves a screenshot after each step: opened, zoomed onto
 // the open level of ten seconds, after a subtracted polynomial baseline (the view as the user left
 // it), the whole processed trace, and the extraction dialog as the window opens it. It prints the
-// levels the window shows and the resident memory after each step.
+// levels the window shows and the resident memory after each step. `--session` goes on as a user
+// would: a low-pass filter, the superlet map over the default cursor span, and extractions with
+// three detectors, printing each step's time, what it gave and the peak resident memory.
 #include <cmath>
 #include <cstdio>
 
@@ -12,13 +14,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <qcustomplot.h>
 
 #include "base/executor.h"
 #include "data/tracestore.h"
+#include "toolbox/signalextraction.h"
 #include "toolboxdlg/extractdialog.h"
 #include "trace/processdialogs.h"
 #include "trace/tracebench.h"
@@ -30,8 +36,23 @@ namespace {
 
 class QuietDialogs : public UserDialogs {
 public:
-    int information(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }
+    int information(QWidget *, const QString &title, const QString &text, int) override
+    {
+        std::printf("  notice: %s: %s\n", qPrintable(title), qPrintable(text));
+        return QMessageBox::Ok;
+    }
 };
+
+double peakMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1000;
+    return 0;
+}
 
 std::shared_ptr<TvnSamData> recording(std::size_t n)
 {
@@ -68,10 +89,16 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QString folder;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--shots"))
+    bool session = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--shots") && i + 1 < argc)
             folder = QString::fromLocal8Bit(argv[i + 1]);
+        session = session || QString::fromLocal8Bit(argv[i]) == QLatin1String("--session");
+    }
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     trace::Tracebench w;
+    // the item record a project gives the window
+    w.info = Dict{{"rootitem", "data"}, {"childitem", "Data"}, {"itemname", "look"}};
     w.dialogs = std::make_shared<QuietDialogs>();
     w.resize(1600, 900);
     w.show();
@@ -120,5 +147,55 @@ int main(int argc, char **argv)
         return std::optional<Dict>();
     };
     w.openParmDialog();
+    if (!session)
+        return 0;
+
+    auto waitIdle = [&](const char *what) {
+        if (!QTest::qWaitFor([&] { return !w.busy(); }, 600000))
+            std::printf("%s did not end within 10 minutes\n", what);
+    };
+    clock.restart();
+    w.filter();
+    trace::DataFilter filterForm;
+    Dict filter = filterForm.getValue();
+    filter["index"] = false;
+    filter["btype"] = "lowpass";
+    filter["low"] = 10000;
+    filter["high"] = 20000;
+    w.applyfilter(-1, filter.toVariant());
+    waitIdle("the filter");
+    std::printf("filtered in %.1f s, peak %.0f MB\n", double(clock.elapsed()) / 1000, peakMB());
+    shot("filtered");
+
+    QSignalSpy charts(&w, &trace::Tracewindow::sigVisualanalysis);
+    clock.restart();
+    w.superlesTimeFreq();
+    if (!charts.wait(600000))
+        std::printf("no superlet map within 10 minutes\n");
+    std::printf("superlets over the default span in %.1f s, peak %.0f MB\n", double(clock.elapsed()) / 1000, peakMB());
+
+    QSignalSpy results(&w, &trace::Tracewindow::extrateSignal);
+    for (const char *detector : {"singleStepOriginal", "faradayStep", "singleStepAdept2"}) {
+        Dict record = toolbox::defaultExtractionRecord(QString::fromLatin1(detector));
+        record["baseLine"] = w.baselinecurose->value();
+        record["stepThrehold"] = w.levelcurose->value();
+        record["fluctuation"] = 10.0;
+        record["fluctuation2"] = 20.0;
+        w.extractDialog = [&](const std::optional<Dict> &, std::pair<double, double>) {
+            return std::optional<Dict>(record);
+        };
+        const qsizetype before = results.size();
+        clock.restart();
+        w.openParmDialog();
+        if (!QTest::qWaitFor([&] { return results.size() > before; }, 600000)) {
+            std::printf("%s gave no result within 10 minutes\n", detector);
+            continue;
+        }
+        const auto book = results.last().at(1).value<std::shared_ptr<TvnTbModel>>();
+        std::printf("%s in %.1f s: %s, peak %.0f MB\n", detector, double(clock.elapsed()) / 1000,
+                    qPrintable(results.last().at(0).toString()), peakMB());
+        (void)book;
+    }
+    shot("extracted");
     return 0;
 }
