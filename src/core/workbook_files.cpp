@@ -14,12 +14,14 @@
 
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "base/executor.h"
 #include "base/fileops.h"
 #include "base/pyrepr.h"
 #include "core/matfile.h"
 #include "core/workbook.h"
 #include "h5/direct.h"
 #include "h5/frame.h"
+#include "h5/leanwrite.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 
@@ -193,15 +195,18 @@ h5::PyValue nameList(const QStringList &names)
 }
 
 // Steps 3.1-3.4 of a table file for one sheet under `prefix` ("S" or "T/S").
-void writeSheet(const h5::Group &root, const QString &prefix, const Sheetgrid &sheet)
+template <class G> void writeSheet(const G &root, const QString &prefix, const Sheetgrid &sheet)
 {
     h5::putFrame(root, prefix + QStringLiteral("/df"), toStoreFrame(sheet.data()));
     h5::putFrame(root, prefix + QStringLiteral("/dfinfo"), toStoreFrame(sheet.htinfo()));
     {
-        h5::Group df = h5::openKey(root, prefix + QStringLiteral("/df"));
+        const G df = h5::openKey(root, prefix + QStringLiteral("/df"));
         h5::writeAttribute(df.id(), QStringLiteral("metadata"), h5::fromVariant(sheet.attrinfo().toVariant()));
     }
-    if (sheet.fitdata) {
+    if constexpr (std::is_same_v<G, h5::lean::Group>) {
+        if (sheet.fitdata)
+            throw h5::lean::Unfit();  // long and compressible: the library's chunks and filters
+    } else if (sheet.fitdata) {
         const FitArray &fit = *sheet.fitdata;
         // Written from the array's own pieces, a chunk at a time: no whole copy is made. The
         // trace and its fits, equal between events, share a block and cost about one column.
@@ -514,14 +519,43 @@ Sheetgrid readSheetTables(const h5::Group &group, const QString &dataKey, const 
 
 QString TvnTbModel::savetvntable(const QString &fileobj) const
 {
-    h5::File store = h5::createPyTablesFile(fileobj);
-    h5::Group root = store.root();
     const QStringList names = datalist();
-    h5::writeAttribute(root.id(), QStringLiteral("tvnlog"), tvnlog);
-    h5::writeAttribute(root.id(), QStringLiteral("version"), version);
-    h5::writeAttribute(root.id(), QStringLiteral("sheetlist"), nameList(names));
-    for (const QString &s : names)
-        writeSheet(root, s, *value(s));
+    // Small sheets are encoded by our own writer, whose cost is that of their bytes; the
+    // library's per-node cost would be most of a save of many. One sheet too large for it sends
+    // the whole file through the library.
+    auto lean = std::make_unique<h5::lean::Forest>();
+    try {
+        // Each sheet's group is made first; the sheets' nodes are then built side by side, each
+        // below its own group (a name of several parts shares groups: those are built in order).
+        const h5::lean::Group root = lean->root();
+        std::vector<const Sheetgrid *> sheets;
+        bool nested = false;
+        for (const QString &s : names) {
+            sheets.push_back(value(s).get());
+            nested = nested || s.contains(QLatin1Char('/'));
+            if (!nested)
+                h5::createPyGroup(root, s);
+        }
+        const size_t grain = nested ? names.size() : twoPiecesPerThread(names.size());
+        parallelFor(names.size(), grain, [&](size_t b, size_t e) {
+            for (size_t i = b; i < e; ++i)
+                writeSheet(root, names[qsizetype(i)], *sheets[i]);
+        });
+    } catch (const h5::lean::Unfit &) {
+        lean.reset();
+    }
+    h5::File store = h5::createPyTablesFile(fileobj);
+    {
+        const h5::Group root = store.root();
+        h5::writeAttribute(root.id(), QStringLiteral("tvnlog"), tvnlog);
+        h5::writeAttribute(root.id(), QStringLiteral("version"), version);
+        h5::writeAttribute(root.id(), QStringLiteral("sheetlist"), nameList(names));
+        if (!lean)
+            for (const QString &s : names)
+                writeSheet(root, s, *value(s));
+    }
+    if (lean)
+        lean->attach(store);
     store.commit();
     return fileobj;
 }

@@ -10,6 +10,7 @@
 
 #include "base/errors.h"
 #include "h5/direct.h"
+#include "h5/leanwrite.h"
 #include "h5/pickle.h"
 #include "h5/pytables.h"
 
@@ -30,16 +31,19 @@ DType storageType(DType t)
     return t == DType::Category ? DType::Object : t;
 }
 
-void writeBool(hid_t loc, const QString &name, bool v)
+// The writers run over the library's nodes (h5::Group) and over those of a lean tree (leanwrite.h).
+template <class G> using NodeOf = std::conditional_t<std::is_same_v<G, lean::Group>, lean::Node, Handle>;
+
+template <class N> void writeBool(const N &loc, const QString &name, bool v)
 {
     writeAttribute(loc, name, PyValue(v));
 }
 
-void writeIndexNode(const Group &g, const QString &name, const Axis &idx, bool objectWhenEmpty,
-                    const StoreOptions &opts)
+template <class G>
+void writeIndexNode(const G &g, const QString &name, const Axis &idx, bool objectWhenEmpty, const StoreOptions &opts)
 {
     writeAttribute(g.id(), name + QStringLiteral("_variety"), QStringLiteral("regular"));
-    Handle ds;
+    NodeOf<G> ds;
     QString kind;
     bool transposed = true;
     const size_t n = idx.size();
@@ -341,12 +345,13 @@ std::vector<ColumnData> readBlock(const G &g, const QString &name, const Axis &i
     return cols;
 }
 
-void writeBlock(const Group &g, int blockNo, DType t, const FrameData &f, const std::vector<size_t> &members,
+template <class G>
+void writeBlock(const G &g, int blockNo, DType t, const FrameData &f, const std::vector<size_t> &members,
                 const StoreOptions &opts)
 {
     const QString valuesName = QStringLiteral("block%1_values").arg(blockNo);
     const size_t rows = f.rows(), k = members.size();
-    Handle ds;
+    NodeOf<G> ds;
     bool transposed = true;
     if (t == DType::Object) {
         std::vector<int64_t> shape{int64_t(rows), int64_t(k)};
@@ -569,11 +574,11 @@ namespace {
 
 // The node `key` under `root` made anew (its parents as needed), with the attributes pandas
 // gives a fixed-format node of `pandasType`.
-Group freshPandasGroup(const Group &root, const QString &key, const QString &pandasType)
+template <class G> G freshPandasGroup(const G &root, const QString &key, const QString &pandasType)
 {
     const QStringList names = splitKey(key);
-    Group parentHolder;
-    const Group *parent = &root;
+    G parentHolder;
+    const G *parent = &root;
     if (names.size() > 1) {
         parentHolder = requirePyGroups(root, names.mid(0, names.size() - 1));
         parent = &parentHolder;
@@ -581,8 +586,8 @@ Group freshPandasGroup(const Group &root, const QString &key, const QString &pan
     const QString leaf = names.back();
     if (parent->hasChild(leaf))
         parent->removeChild(leaf);
-    Group g = createPyGroup(*parent, leaf);
-    const hid_t gid = g.id();
+    G g = createPyGroup(*parent, leaf);
+    const auto &gid = g.id();
     writeAttribute(gid, QStringLiteral("pandas_type"), pandasType);
     writeAttribute(gid, QStringLiteral("pandas_version"), QStringLiteral("0.15.2"));
     writeAttribute(gid, QStringLiteral("encoding"), QStringLiteral("UTF-8"));
@@ -590,13 +595,11 @@ Group freshPandasGroup(const Group &root, const QString &key, const QString &pan
     return g;
 }
 
-}  // namespace
-
-void putFrame(const Group &root, const QString &key, const FrameData &frame, const StoreOptions &opts)
+template <class G> void putFrameIn(const G &root, const QString &key, const FrameData &frame, const StoreOptions &opts)
 {
     frame.validate();
-    Group g = freshPandasGroup(root, key, QStringLiteral("frame"));
-    const hid_t gid = g.id();
+    G g = freshPandasGroup(root, key, QStringLiteral("frame"));
+    const auto &gid = g.id();
     writeAttribute(gid, QStringLiteral("ndim"), int64_t(2));
 
     const bool fullyEmpty = frame.rows() == 0 && frame.cols() == 0;
@@ -626,6 +629,18 @@ void putFrame(const Group &root, const QString &key, const FrameData &frame, con
             cats.emplace_back(frame.columns.at(i), PyValue::list(frame.data[i].categories));
     if (!cats.empty())
         writeAttribute(gid, kCategoryAttr, PyValue::dict(std::move(cats)));
+}
+
+}  // namespace
+
+void putFrame(const Group &root, const QString &key, const FrameData &frame, const StoreOptions &opts)
+{
+    putFrameIn(root, key, frame, opts);
+}
+
+void putFrame(const lean::Group &root, const QString &key, const FrameData &frame, const StoreOptions &opts)
+{
+    putFrameIn(root, key, frame, opts);
 }
 
 void putFloatColumns(const Group &root, const QString &key, size_t rows, size_t cols,

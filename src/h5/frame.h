@@ -20,6 +20,9 @@ namespace tvn::h5 {
 namespace direct {
 class Group;
 }
+namespace lean {
+class Group;
+}
 
 // NaT in datetime64[ns] columns.
 constexpr int64_t kNaT = INT64_MIN;
@@ -74,6 +77,8 @@ QStringList splitKey(const QString &key);
 // Writes `frame` under `key` below `root`, replacing any node of that key. Intermediate names
 // become groups.
 void putFrame(const Group &root, const QString &key, const FrameData &frame, const StoreOptions &opts = {});
+// The same into a lean tree (leanwrite.h): lean::Unfit for arrays or attributes too large for it.
+void putFrame(const lean::Group &root, const QString &key, const FrameData &frame, const StoreOptions &opts = {});
 // A frame of `cols` float64 columns labelled 0..cols-1 over a range index of `rows` rows, filled
 // a block at a time: `fill(column, row0, count, out)` writes rows [row0, row0 + count) of a column.
 // Nothing of the frame is held whole. Each column is a block of its own (pandas reads the frame

@@ -256,6 +256,19 @@ File &File::operator=(File &&o) noexcept
     return *this;
 }
 
+namespace {
+
+Handle writeAccessProps()
+{
+    Handle fapl(checkId(H5Pcreate(H5P_FILE_ACCESS), QStringLiteral("cannot create file properties")));
+    // The 1.8 object headers allow attributes of any size (dense storage) and creation order.
+    check(H5Pset_libver_bounds(fapl, H5F_LIBVER_V18, H5F_LIBVER_V110), QStringLiteral("cannot set the file format"));
+    check(H5Pset_fclose_degree(fapl, H5F_CLOSE_STRONG), QStringLiteral("cannot set file properties"));
+    return fapl;
+}
+
+}  // namespace
+
 File File::create(const QString &path)
 {
     ensureFiltersRegistered();
@@ -267,10 +280,7 @@ File File::create(const QString &path)
           QStringLiteral("cannot set link order"));
     check(H5Pset_attr_creation_order(fcpl, H5P_CRT_ORDER_TRACKED | H5P_CRT_ORDER_INDEXED),
           QStringLiteral("cannot set attribute order"));
-    Handle fapl(checkId(H5Pcreate(H5P_FILE_ACCESS), QStringLiteral("cannot create file properties")));
-    // The 1.8 object headers allow attributes of any size (dense storage) and creation order.
-    check(H5Pset_libver_bounds(fapl, H5F_LIBVER_V18, H5F_LIBVER_V110), QStringLiteral("cannot set the file format"));
-    check(H5Pset_fclose_degree(fapl, H5F_CLOSE_STRONG), QStringLiteral("cannot set file properties"));
+    Handle fapl = writeAccessProps();
     const QByteArray tmp = QFile::encodeName(f.m_tempPath);
     f.m_h = Handle(
         checkId(H5Fcreate(tmp.constData(), H5F_ACC_TRUNC, fcpl, fapl), QStringLiteral("cannot write '%1'").arg(path)));
@@ -316,6 +326,21 @@ void File::commit()
     }
     const QString temp = std::exchange(m_tempPath, QString());
     replaceFile(temp, m_path);
+}
+
+void File::reopenAfter(const std::function<void(const QString &)> &edit)
+{
+    if (m_tempPath.isEmpty() || !m_h.valid())
+        throw IOError(QStringLiteral("'%1' was not opened for writing").arg(m_path));
+    check(H5Fflush(m_h.id(), H5F_SCOPE_GLOBAL), QStringLiteral("cannot write '%1'").arg(m_path));
+    const herr_t st = H5Fclose(m_h.id());
+    m_h = Handle();
+    check(st, QStringLiteral("cannot write '%1'").arg(m_path));
+    edit(m_tempPath);
+    Handle fapl = writeAccessProps();
+    const QByteArray tmp = QFile::encodeName(m_tempPath);
+    m_h =
+        Handle(checkId(H5Fopen(tmp.constData(), H5F_ACC_RDWR, fapl), QStringLiteral("cannot write '%1'").arg(m_path)));
 }
 
 void File::close()

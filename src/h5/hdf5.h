@@ -96,7 +96,10 @@ public:
     const QString &path() const { return m_path; }
     bool isOpen() const { return m_h.valid(); }
     void commit();  // create() files only: close and move into place
-    void close();   // read files: close; create() files: discard
+    // create() files only: closes the library's handle, lets `edit` change the temporary file's
+    // bytes (h5/leanwrite.h appends nodes of its own) and opens it again for writing.
+    void reopenAfter(const std::function<void(const QString &tempPath)> &edit);
+    void close();  // read files: close; create() files: discard
 
 private:
     Handle m_h;

@@ -81,20 +81,14 @@ TEST(WorkbookFiles, TableFileRoundTripAndLayout)
     EXPECT_FALSE(h5::hasAttribute(h5::openKey(root, "Sheet1/dfinfo").id(), "metadata"));
 }
 
-// Sheets the direct reader takes (small frames of every column kind and row labels) between
-// those it leaves to the library (fit data, long columns in several chunks), in a root group of
-// many links: every sheet comes back as written, in order.
-TEST(WorkbookFiles, SheetsReadDirectlyAndThroughTheLibraryComeBackAsWritten)
+// Small sheets of every column kind and row labels, an empty one and one of a name longer than
+// 255 bytes: what our own encoder writes whole.
+std::shared_ptr<TvnTbModel> smallSheetsWorkbook()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("mixed.tvntb");
     auto wb = std::make_shared<TvnTbModel>();
     Dict attr;
     attr.insert("fs", 250.0);
     attr.insert("InitialTime", 0.0);
-    std::vector<double> longColumn(20000);
-    for (size_t i = 0; i < longColumn.size(); ++i)
-        longColumn[i] = double(i) * 0.25;
     for (int i = 0; i < 12; ++i) {
         wb->addsheet(QString::fromUtf8("数据 %1").arg(i),
                      makeSheet({Column::fromDoubles({1.5, std::nan(""), -0.0}), Column::fromInt64({1, -2, 3}),
@@ -106,16 +100,53 @@ TEST(WorkbookFiles, SheetsReadDirectlyAndThroughTheLibraryComeBackAsWritten)
         auto labelled = makeSheet({Column::fromDoubles({1, 2})}, {"x"});
         labelled->data().setIndex(i % 2 ? Index::fromStrings({"a", "b"}) : Index::fromValues({0.5, -1.0}));
         wb->addsheet(QStringLiteral("labelled %1").arg(i), labelled);
-        if (i % 4 == 0) {
-            auto fit = makeSheet({Column::fromDoubles({1})}, {"I"}, attr);
-            fit->fitdata = FitArray::fromFrame(Frame::fromMatrix(2, 2, std::vector<double>{0, 1, 4, 2}));
-            wb->addsheet(QStringLiteral("fit %1").arg(i), fit);
-            wb->addsheet(QStringLiteral("long %1").arg(i), makeSheet({Column::fromDoubles(longColumn)}, {"t"}));
-            wb->addsheet(QStringLiteral("empty %1").arg(i), makeSheet({}, {}));
+    }
+    wb->addsheet(QStringLiteral("empty"), makeSheet({}, {}));
+    wb->addsheet(QString::fromUtf8("长").repeated(100), makeSheet({Column::fromInt64({7})}, {"n"}));
+    return wb;
+}
+
+// Those sheets alone, and among sheets our encoder leaves to the library (fit data, long columns
+// in several chunks), in a root group of many links: every sheet comes back as written, in order,
+// read directly and through the library.
+TEST(WorkbookFiles, SheetsReadDirectlyAndThroughTheLibraryComeBackAsWritten)
+{
+    QTemporaryDir dir;
+    std::vector<double> longColumn(20000);
+    for (size_t i = 0; i < longColumn.size(); ++i)
+        longColumn[i] = double(i) * 0.25;
+    for (const bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed ? "mixed" : "small sheets only");
+        const QString path = dir.filePath(mixed ? "mixed.tvntb" : "small.tvntb");
+        auto wb = smallSheetsWorkbook();
+        if (mixed) {
+            for (int i = 0; i < 3; ++i) {
+                auto fit = makeSheet({Column::fromDoubles({1})}, {"I"});
+                fit->fitdata = FitArray::fromFrame(Frame::fromMatrix(2, 2, std::vector<double>{0, 1, 4, 2}));
+                wb->addsheet(QStringLiteral("fit %1").arg(i), fit);
+                wb->addsheet(QStringLiteral("long %1").arg(i), makeSheet({Column::fromDoubles(longColumn)}, {"t"}));
+            }
+        }
+        wb->savetvntable(path);
+        expectSameWorkbook(*TvnTbModel::readtvntable(path), *wb);
+        // the library reads every node as it reads those it wrote itself (in a folder store)
+        const QString folder = dir.filePath("reference.tvntbz");
+        {
+            h5::File store = h5::File::create(folder);
+            wb->savefolderstore(store, "T");
+            store.commit();
+        }
+        h5::File f = h5::File::openRead(path), reference = h5::File::openRead(folder);
+        const h5::Group root = f.root(), written = reference.root().openGroup("T");
+        EXPECT_EQ(root.children(), wb->datalist());
+        for (const QString &s : wb->datalist()) {
+            SCOPED_TRACE(s.toStdString());
+            const Sheetgrid got = readSheetTables(root.openGroup(s), "df", "dfinfo");
+            const Sheetgrid want = readSheetTables(written.openGroup(s), "df", "dfinfo");
+            EXPECT_TRUE(got.data().equals(want.data())) << got.data().toString().toStdString();
+            EXPECT_TRUE(got.htinfo().equals(want.htinfo()));
         }
     }
-    wb->savetvntable(path);
-    expectSameWorkbook(*TvnTbModel::readtvntable(path), *wb);
 }
 
 TEST(WorkbookFiles, FailedSaveKeepsThePreviousFile)
@@ -305,6 +336,44 @@ print('\n'.join(bad) if bad else 'OK')
     EXPECT_EQ(s2.fitdata->rowCount(), 1);
     EXPECT_EQ(s2.fitdata->columnCount(), 2);
     EXPECT_FALSE(back->value("S1")->fitdata.has_value());
+}
+
+// pandas reads the sheets our own encoder writes as it reads the library's: the same workbook
+// in a table file and, through the library, in a folder store.
+TEST(WorkbookFiles, OraclePandasReadsEncodedSheetsAsThoseOfTheLibrary)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "tables");
+    QTemporaryDir dir;
+    const QString table = dir.filePath("small.tvntb"), folder = dir.filePath("Table.tvntbz");
+    auto wb = smallSheetsWorkbook();
+    wb->savetvntable(table);
+    {
+        h5::File store = h5::File::create(folder);
+        wb->savefolderstore(store, "T");
+        store.commit();
+    }
+    const QString code = QStringLiteral(R"PY(
+import sys, warnings, pandas as pd
+warnings.simplefilter('ignore')
+table, folder = sys.argv[1:3]
+bad = []
+with pd.HDFStore(table, mode='r') as a, pd.HDFStore(folder, mode='r') as b:
+    names = list(a._handle.root._v_attrs.sheetlist)
+    if names != list(b._handle.root.T._v_attrs.sheetlist) or len(names) != 26:
+        bad.append('sheet lists %r' % names)
+    for n in names:
+        for part in ('df', 'dfinfo'):
+            try:
+                pd.testing.assert_frame_equal(a.get(n + '/' + part), b.get('T/' + n + '/' + part))
+            except Exception as e:
+                bad.append('%s/%s: %s' % (n, part, e))
+        if a.get_storer(n + '/df').attrs.metadata != b.get_storer('T/' + n + '/df').attrs.metadata:
+            bad.append('%s metadata' % n)
+print('\n'.join(bad) if bad else 'OK')
+)PY");
+    const auto r = tvn::testing::runPython(code, {table, folder});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed().toStdString(), "OK");
 }
 
 // Files written by pandas with what our writer never produces: sheets without a header table or

@@ -297,3 +297,41 @@ TEST(StoredFileCheck, HeaderBlocksThatShareBytesAreRefused)
         }
     }
 }
+
+// Header blocks that each fit but together exceed what one header or one file may hold: one
+// header continuing into a block of 64 MiB, and seventeen headers each continuing into a block of
+// almost that (over 1 GiB in all). The appended blocks are holes of zeros (empty messages).
+TEST(StoredFileCheck, HeaderBytesAreBoundedPerHeaderAndPerFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("groups.h5");
+    QList<qsizetype> tables;
+    const QByteArray good = groupsFile(path, 17, tables);
+    ASSERT_GE(tables.size(), 18);  // the root's and each group's
+    const quint64 block = quint64(64) << 20;
+    const struct {
+        const char *what;
+        int headers;
+        quint64 bytes;
+        const char *says;
+    } cases[] = {
+        {"one header", 1, block, "header blocks too large"},
+        {"seventeen headers", 17, block - 4096, "header blocks of the file too large"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray b = good;
+        quint64 end = quint64(good.size());
+        for (int i = 0; i < c.headers; ++i) {
+            b.replace(tables[1 + i], 24, continuation(end, c.bytes));
+            end += c.bytes;
+        }
+        const QString damaged = dir.filePath("large.h5");
+        writeFile(damaged, b);
+        {
+            QFile f(damaged);
+            ASSERT_TRUE(f.resize(qint64(end)));
+        }
+        expectRefused(damaged, c.says);
+    }
+}
