@@ -45,30 +45,15 @@ QMap<QString, QSet<QString>> catalogueTexts(const QString &path)
         else if (xml.name() == QLatin1String("translation") && !xml.readElementText().isEmpty())
             out[context].insert(source);
     }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     return out;
 }
 
 // The contexts of the catalogue that hold at least one non-empty translation.
 QSet<QString> catalogueContexts(const QString &path)
 {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    QXmlStreamReader xml(&f);
-    QSet<QString> out;
-    QString context;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == QLatin1String("context"))
-            context.clear();
-        else if (xml.name() == QLatin1String("name") && context.isEmpty())
-            context = xml.readElementText();
-        else if (xml.name() == QLatin1String("translation") && !xml.readElementText().isEmpty())
-            out.insert(context);
-    }
-    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    return out;
+    const QMap<QString, QSet<QString>> texts = catalogueTexts(path);
+    return QSet<QString>(texts.keyBegin(), texts.keyEnd());
 }
 
 // Each context named in a source file, with the first file naming it.
