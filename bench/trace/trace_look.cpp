@@ -162,7 +162,10 @@ int main(int argc, char **argv)
     filter["btype"] = "lowpass";
     filter["low"] = 10000;
     filter["high"] = 20000;
+    // previewed first, as the dialog's Preview does, then written
     w.applyfilter(-1, filter.toVariant());
+    waitIdle("the filter's preview");
+    w.applyfilter(1, filter.toVariant());
     waitIdle("the filter");
     std::printf("filtered in %.1f s, peak %.0f MB\n", double(clock.elapsed()) / 1000, peakMB());
     shot("filtered");
