@@ -199,6 +199,27 @@ constexpr int kPiece = 16;
 constexpr int kWholeLine = 1024;             // vertices of a thin line stroked in one piece
 constexpr std::size_t kBandVertices = 8192;  // fewer vertices are stroked on the calling thread
 
+// The painter strokes lines of at most a pixel with its one-pixel line drawer, whose ink per
+// length falls to 0.71 of the line's width on diagonals, so thin contour lines came out a shade
+// light. On an image such a line is filled as its outline instead, which lays on each pixel the
+// area the line covers there.
+bool thinOnImage(const QPainter &p, const QPen &pen)
+{
+    return pen.widthF() > 0 && pen.widthF() < 1 && !pen.isCosmetic() && p.testRenderHint(QPainter::Antialiasing) &&
+           p.transform().isIdentity();
+}
+
+void strokePolyline(QPainter &p, const QPolygonF &poly, bool image)
+{
+    if (image && thinOnImage(p, p.pen())) {
+        QPainterPath path;
+        path.addPolygon(poly);
+        p.fillPath(QPainterPathStroker(p.pen()).createStroke(path), p.pen().brush());
+        return;
+    }
+    p.drawPolyline(poly);
+}
+
 // Streams vertices and merges runs that stay within `tol` of the direction set by the run's
 // first segment; a run is replaced by its farthest forward point and, when the path turned
 // back along the same line, its farthest backward point, so spikes keep their full height.
@@ -400,7 +421,7 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
         poly.reserve(int(std::min<std::size_t>(n, kChunk + 1)));
     auto flush = [&]() {
         if (poly.size() > 1)
-            m_p->drawPolyline(poly);
+            strokePolyline(*m_p, poly, !m_vector);
         else if (poly.size() == 1 && gc.cap != Qt::FlatCap)
             m_p->drawPoint(poly[0]);
         poly.clear();
@@ -603,7 +624,7 @@ void Renderer::strokePieces(const std::vector<QPointF> &v, const GraphicsContext
         piece.reserve(pieceLength);
         auto flush = [&]() {
             if (piece.size() > 1)
-                p.drawPolyline(piece);
+                strokePolyline(p, piece, true);
             else if (piece.size() == 1 && gc.cap != Qt::FlatCap)
                 p.drawPoint(piece[0]);
             piece.clear();

@@ -292,7 +292,20 @@ const std::vector<Row> &rows()
                  o.linewidths = {0.5};
                  ax.contour(mesh().z, mesh().rows, mesh().cols, g, o);
              });
-         }},
+         },
+         0.002},
+        {"contour lines", "fig, ax = plt.subplots(); ax.contour(X, Y, Z, levels=9, colors='k', linewidths=0.5)",
+         [] {
+             return plain([](Axes &ax) {
+                 ContourOptions o;
+                 o.nlevels = 9;
+                 o.colors = QStringLiteral("k");
+                 o.linewidths = {0.5};
+                 ax.contour(mesh().z, mesh().rows, mesh().cols, MeshGrid{mesh().x, mesh().y, mesh().rows, mesh().cols},
+                            o);
+             });
+         },
+         0.002},  // thin lines lay as much ink as the reference's, dashed and solid
         {"box and violin",
          "fig, (p, q) = plt.subplots(1, 2)\n"
          "groups = [a[np.arange(300) * 7 % 3 == k] for k in range(3)]\n"
