@@ -86,13 +86,13 @@ shell::WindowKinds windowKinds()
         return desk && desk->runCommand(std::make_unique<Addnewsheetfromclustercommand>(desk->steps(), name, result));
     };
     // every kind with a class in this build, empty for a project's stored chart to fill
-    for (const chart::KindClass &k : chart::figattrsnew())
-        if (chart::findChartClass(k.className))
+    for (const chartdoc::KindClass &k : chartdoc::figattrsnew())
+        if (chartdoc::findChartClass(k.className))
             kinds.figattrsnew.insert(k.figtype, [figtype = k.figtype]() -> shell::ChartWindow * {
                 return chart::makeChart(figtype).release();
             });
     // the statistical figures, drawn again from their stored sheet and settings
-    for (const QString &kind : chart::statFigureKinds())
+    for (const QString &kind : chartdoc::statFigureKinds())
         kinds.figattrsnew.insert(kind, [kind]() -> shell::ChartWindow * { return new chart::Fig2DCoreSNS(kind); });
     // the toolbox's event summary, rebuilt from a stored figure like the chart kinds above
     kinds.figattrsnew.insert(QStringLiteral("dediridadida"),

@@ -14,7 +14,7 @@
 #include "plot/figure.h"
 
 using namespace tvn;
-using namespace tvn::chart;
+using namespace tvn::chartdoc;
 
 namespace {
 

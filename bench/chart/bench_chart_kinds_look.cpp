@@ -31,10 +31,10 @@ TvnSeriers series(const QString &name, const QString &unit, std::vector<double> 
     return TvnSeriers(Column::fromDoubles(std::move(v)), QVariantList{name, "", unit, "float64"});
 }
 
-std::unique_ptr<chart::Plotchart> drawn(const QString &figtype, const chart::PlotData &data)
+std::unique_ptr<chart::Plotchart> drawn(const QString &figtype, const chartdoc::PlotData &data)
 {
     chart::Visual2D launcher({}, figtype);
-    launcher.loaddata(chart::PlotInput{data, std::nullopt});
+    launcher.loaddata(chartdoc::PlotInput{data, std::nullopt});
     const auto [ok, text] = launcher.draw();
     if (!ok)
         std::printf("%s: %s\n", qPrintable(figtype), qPrintable(text));
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
         density[std::min(bins - 1, size_t((v - *lo) / width))] += 1.0 / (double(n) * width);
     for (size_t b = 0; b < bins; ++b)
         edges[b] = *lo + width * double(b + 1);
-    chart::PlotData hist;
+    chartdoc::PlotData hist;
     const TvnSeriers a = series("Current", "pA", edges), d = series("Density", "", density);
     hist.set("X", {a, a});
     hist.set("Y", {d, d});
@@ -80,7 +80,7 @@ int main(int argc, char **argv)
         t[i] = double(i) * 1e-4;
         y[i] = 100.0 * std::sin(t[i]) + 5.0 * std::sin(double(i) * 0.37);
     }
-    chart::PlotData line;
+    chartdoc::PlotData line;
     line.set("X", {series("time", "s", t)});
     line.set("Y", {series("I1", "pA", y)});
     auto c = drawn("Curvechart1ax", line);
@@ -99,7 +99,7 @@ int main(int argc, char **argv)
     form->controls().width->setValue(3);
     form->controls().color->lineedit()->setText("#d62728ff");
     editor->okButton()->click();
-    const auto el = std::dynamic_pointer_cast<chart::Xycurve>(c->settings().getartist("ax0", "line0"));
+    const auto el = std::dynamic_pointer_cast<chartdoc::Xycurve>(c->settings().getartist("ax0", "line0"));
     std::printf("after OK: style %s, width %g, undo steps %d\n", qPrintable(el->line()->linestyle()),
                 el->line()->linewidth(), c->undoStack().count());
     shoot(out, "editor_applied");

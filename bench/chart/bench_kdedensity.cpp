@@ -62,7 +62,7 @@ void BM_KdeExact1e5(benchmark::State &state)
 {
     const Pairs p = pairs(kSmall);
     for (auto _ : state)
-        benchmark::DoNotOptimize(chart::kdeDensity(p.x, p.y));
+        benchmark::DoNotOptimize(chartdoc::kdeDensity(p.x, p.y));
     kPeer.report(state, "kde1e5");
 }
 TVN_PEER_BENCHMARK(BM_KdeExact1e5);
@@ -71,7 +71,7 @@ void BM_KdeBinned1e6(benchmark::State &state)
 {
     const Pairs p = pairs(kLarge);
     for (auto _ : state)
-        benchmark::DoNotOptimize(chart::kdeDensity(p.x, p.y));
+        benchmark::DoNotOptimize(chartdoc::kdeDensity(p.x, p.y));
     const double part = kPeer.ms("kde1e6_part");
     state.counters["peer_ms"] = part < 0 ? part : 100 * part;
 }

@@ -37,10 +37,10 @@ int main(int argc, char **argv)
         t[i] = double(i) * 1e-4;
         current[i] = 120.0 - 40.0 * (std::sin(double(i) * 0.0007) > 0.95) + 3.0 * std::sin(double(i) * 0.31);
     }
-    auto doc = std::make_shared<chart::FigureDocument>(std::pair{24.0, 14.0});
+    auto doc = std::make_shared<chartdoc::FigureDocument>(std::pair{24.0, 14.0});
     doc->buildgridspec(1, 1);
-    chart::Chartsettings &s = doc->settings();
-    s.addartist("ax0", "line0", chart::Xycurve::create(s.axesItem("ax0").ax, t, current, {"time (s)", "I (pA)"}));
+    chartdoc::Chartsettings &s = doc->settings();
+    s.addartist("ax0", "line0", chartdoc::Xycurve::create(s.axesItem("ax0").ax, t, current, {"time (s)", "I (pA)"}));
     s.get_axparm("ax0", true);
 
     chart::Fig2DCore window(doc);
@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     window.treeInit();
     look::shoot(out, "axes_window");
 
-    const chart::RecordTarget target = chart::RecordTarget::ofAxes("ax0");
+    const chartdoc::RecordTarget target = chartdoc::RecordTarget::ofAxes("ax0");
     const Dict stored = doc->record(target);
     QDialog dialog;
     dialog.setWindowTitle("ax0");

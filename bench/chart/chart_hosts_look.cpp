@@ -86,7 +86,7 @@ int main(int argc, char **argv)
             y[i] = 100.0 - 30.0 * (std::sin(double(i) * 0.0007 * (a + 1)) > 0.95) + 2.0 * std::cos(double(i) * 0.37);
         }
         const QString ax = QStringLiteral("ax%1").arg(a);
-        auto c = chart::Xycurve::create(w.settings().axesItem(ax).ax, t, y, {"time (s)", "current (pA)"});
+        auto c = chartdoc::Xycurve::create(w.settings().axesItem(ax).ax, t, y, {"time (s)", "current (pA)"});
         w.settings().addartist(ax, QStringLiteral("line%1").arg(a), c);
     }
     w.treeInit();

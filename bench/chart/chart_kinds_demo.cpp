@@ -91,8 +91,8 @@ int main(int argc, char **argv)
     });
     answer.start(300);
     QStringList actions;
-    for (const chart::PoolRow &row : chart::fig2Dpool())
-        if (chart::chartClassForKind(row.figtype))
+    for (const chartdoc::PoolRow &row : chartdoc::fig2Dpool())
+        if (chartdoc::chartClassForKind(row.figtype))
             actions << row.action;
     for (const QString &name : actions) {
         sheetSub->showNormal();

@@ -34,7 +34,7 @@ void shoot(const QDir &out, const QString &stage)
     look::shoot(out, stage, 600);
 }
 
-std::unique_ptr<chart::Plotchart> drawn(const QString &figtype, const chart::PlotInput &in)
+std::unique_ptr<chart::Plotchart> drawn(const QString &figtype, const chartdoc::PlotInput &in)
 {
     chart::Visual2D launcher({}, figtype);
     launcher.loaddata(in);
@@ -56,7 +56,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
     // 10^5 samples at 10 kHz, two tones; 125 frequencies by 800 times
-    chart::TimeFreqData tf;
+    chartdoc::TimeFreqData tf;
     tf.fs = 10000;
     const size_t n = 100000, nf = 125, nt = 800;
     for (size_t i = 0; i < n; ++i) {
@@ -73,7 +73,7 @@ int main(int argc, char **argv)
         tf.ampls.push_back(std::move(row));
     }
     tf.extent = {0, 10, 0, 5000};
-    auto c = drawn("TimeFreq", chart::PlotInput{{}, tf});
+    auto c = drawn("TimeFreq", chartdoc::PlotInput{{}, tf});
     if (!c)
         return 1;
     c->resize(900, 700);
@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     form->barpos->setCurrentText("left");
     form->baryl->setText("amplitude");
     editor->okButton()->click();
-    const auto image = std::dynamic_pointer_cast<chart::Rasterimage>(c->settings().getartist("ax1", "image1"));
+    const auto image = std::dynamic_pointer_cast<chartdoc::Rasterimage>(c->settings().getartist("ax1", "image1"));
     std::printf("after OK: cmap %s/%d, bar %s, undo steps %d\n", qPrintable(image->image()->cmap()->name()),
                 image->image()->cmap()->N(), qPrintable(image->plotparm().value("location").toString()),
                 c->undoStack().count());
@@ -105,11 +105,11 @@ int main(int argc, char **argv)
         b.push_back(2 + std::cos(i * 0.5));
         e.push_back(0.2 + 0.05 * i);
     }
-    chart::PlotData bars;
+    chartdoc::PlotData bars;
     bars.set("X", {series("site", "", x, "X")});
     bars.set("Y", {series("I1", "pA", a, "Y"), series("I2", "pA", b, "Y")});
     bars.set("yerr", {series("E", "pA", e, "yerr")});
-    auto bc = drawn("BarPlot1ax", chart::PlotInput{bars, std::nullopt});
+    auto bc = drawn("BarPlot1ax", chartdoc::PlotInput{bars, std::nullopt});
     if (!bc)
         return 1;
     bc->resize(900, 700);

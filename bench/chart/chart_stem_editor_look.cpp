@@ -40,9 +40,9 @@ int main(int argc, char **argv)
         t[i] = double(i) * 0.05;
         depth[i] = 40.0 + 25.0 * std::fabs(std::sin(double(i) * 0.731)) + 5.0 * std::cos(double(i) * 0.097);
     }
-    auto doc = std::make_shared<chart::FigureDocument>(std::pair{24.0, 14.0});
+    auto doc = std::make_shared<chartdoc::FigureDocument>(std::pair{24.0, 14.0});
     doc->buildgridspec(1, 1);
-    auto stem = std::dynamic_pointer_cast<chart::Dataelement>(chart::makeElement("stem"));
+    auto stem = std::dynamic_pointer_cast<chartdoc::Dataelement>(chartdoc::makeElement("stem"));
     stem->create(doc->settings().axesItem("ax0").ax, {{"x", t}, {"y", depth}}, {"time (s)", "depth (pA)"});
     doc->settings().addartist("ax0", "stem0", stem);
 
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
     form->markerRows.facecolor->lineedit()->setText("#d62728ff");
     editor->okButton()->click();
     std::printf("after OK: %s, undo steps %d\n",
-                qPrintable(pyRepr(doc->record(chart::RecordTarget::ofElement("ax0", "stem0")).toVariant())),
+                qPrintable(pyRepr(doc->record(chartdoc::RecordTarget::ofElement("ax0", "stem0")).toVariant())),
                 doc->undoStack().count());
     shoot(out, "stem_editor_applied");
     doc->undoStack().undo();

@@ -29,7 +29,7 @@ TvnSeriers series(const QString &name, const QString &unit, std::vector<double> 
     return TvnSeriers(Column::fromDoubles(std::move(v)), QVariantList{name, role, unit, "float64"});
 }
 
-chart::PlotInput helix(int n)
+chartdoc::PlotInput helix(int n)
 {
     const auto size = static_cast<std::size_t>(n);
     std::vector<double> x(size), y(size), z(size);
@@ -39,14 +39,14 @@ chart::PlotInput helix(int n)
         y[std::size_t(i)] = std::sin(t) * (1 + 0.1 * t) + 0.05 * std::cos(29.0 * i);
         z[std::size_t(i)] = t * 40;
     }
-    chart::PlotInput in;
+    chartdoc::PlotInput in;
     in.data.set("X", {series("Current", "pA", x, "X")});
     in.data.set("Y", {series("Noise", "pA", y, "Y")});
     in.data.set("Z", {series("Dwell", "ms", z, "Z")});
     return in;
 }
 
-chart::PlotInput field(int rows, int cols)
+chartdoc::PlotInput field(int rows, int cols)
 {
     std::vector<double> v;
     for (int r = 0; r < rows; ++r)
@@ -54,7 +54,7 @@ chart::PlotInput field(int rows, int cols)
             const double x = -3 + 6.0 * c / (cols - 1), y = -3 + 6.0 * r / (rows - 1);
             v.push_back(std::exp(-(x * x + y * y) / 3) * 2 + 0.3 * std::sin(2 * x) * std::cos(y));
         }
-    chart::PlotInput in;
+    chartdoc::PlotInput in;
     in.sheet = std::make_shared<Sheetgrid>(SheetData::fromArray(rows, cols, v));
     return in;
 }
@@ -72,11 +72,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
     Dict start{{"xlabel", "None"}, {"ylabel", "RowIndex"}, {"annot", false}, {"fmt", ".2g"}, {"trs", false}};
-    chart::Gridshading::setStartPrompter([start] { return std::optional<Dict>(start); });
-    const std::pair<const char *, chart::PlotInput> kinds[] = {{"3DLine", helix(10000)},
-                                                               {"3DScattering", helix(10000)},
-                                                               {"Surface3D", field(200, 150)},
-                                                               {"Wireframe3D", field(200, 150)}};
+    chartdoc::Gridshading::setStartPrompter([start] { return std::optional<Dict>(start); });
+    const std::pair<const char *, chartdoc::PlotInput> kinds[] = {{"3DLine", helix(10000)},
+                                                                  {"3DScattering", helix(10000)},
+                                                                  {"Surface3D", field(200, 150)},
+                                                                  {"Wireframe3D", field(200, 150)}};
     for (const auto &[figtype, input] : kinds) {
         const QString kind = QString::fromLatin1(figtype);
         auto chart = chart::makeChart(kind);
@@ -107,8 +107,9 @@ int main(int argc, char **argv)
         const QString path = out.filePath(kind + ".tvnfig");
         {
             h5::File file = h5::createPyTablesFile(path);
-            h5::writeAttribute(file.root().id(), "version", h5::PyValue(chart::figversion()));
-            chart::writeFigureGroup(chart->settings(), chart->tag, chart->info, h5::createPyGroup(file.root(), "fig"));
+            h5::writeAttribute(file.root().id(), "version", h5::PyValue(chartdoc::figversion()));
+            chartdoc::writeFigureGroup(chart->settings(), chart->tag, chart->info,
+                                       h5::createPyGroup(file.root(), "fig"));
             file.commit();
         }
         chart->closewithoutconfirm = true;
@@ -122,6 +123,6 @@ int main(int argc, char **argv)
         back->closewithoutconfirm = true;
         back->close();
     }
-    chart::Gridshading::setStartPrompter({});
+    chartdoc::Gridshading::setStartPrompter({});
     return 0;
 }

@@ -9,7 +9,7 @@
 
 namespace tvn::chart::bench {
 
-class FirstAnswers : public ChartPrompter {
+class FirstAnswers : public chartdoc::ChartPrompter {
 public:
     std::optional<QString> getItem(QWidget *, const QString &, const QString &, const QStringList &items,
                                    int current) override

@@ -45,11 +45,11 @@ Sheetgrid field(qsizetype rows, qsizetype cols)
 
 std::unique_ptr<chart::Fig2DCore> meshWindow(const Sheetgrid &sheet, const Dict &start)
 {
-    chart::Gridshading::setStartPrompter([start] { return std::optional<Dict>(start); });
+    chartdoc::Gridshading::setStartPrompter([start] { return std::optional<Dict>(start); });
     auto w = std::make_unique<chart::Fig2DCore>();
     w->buildgridspec(1, 1);
     plot::Axes *ax = w->settings().axesItem("ax0").ax;
-    chart::ElementPtr el = chart::Artistobj::createpcolor(sheet, ax);
+    chartdoc::ElementPtr el = chartdoc::Artistobj::createpcolor(sheet, ax);
     w->settings().addartist("ax0", el->name(), el);
     // what the colour-mesh chart does to its axes after the element
     ax->setXlabel("column");
@@ -109,6 +109,6 @@ int main(int argc, char **argv)
     shoot(out, "colormesh_keys");
     small->closewithoutconfirm = true;
     small->close();
-    chart::Gridshading::setStartPrompter({});
+    chartdoc::Gridshading::setStartPrompter({});
     return 0;
 }

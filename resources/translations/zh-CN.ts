@@ -5433,7 +5433,7 @@ Yes overwrites it with this project, No saves this project under another name, C
     </message>
 </context>
 <context>
-    <name>tvn::chart::StatDocument</name>
+    <name>tvn::chartdoc::StatDocument</name>
     <message>
         <source>Plot Setup</source>
         <translation>绘图设置</translation>

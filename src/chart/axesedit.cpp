@@ -98,7 +98,7 @@ const QStringList &sides()
 }  // namespace
 
 AxesEdit::AxesEdit(const Dict &record, const QString &obname, QWidget *parent)
-    : AxesEditor(parent), locator(tvnlocator()), formatter(axesform::formatterNames()),
+    : AxesEditor(parent), locator(chartdoc::tvnlocator()), formatter(axesform::formatterNames()),
       logformatter(axesform::logFormatterNames())
 {
     setupUi(this);

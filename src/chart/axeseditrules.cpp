@@ -11,7 +11,7 @@ namespace tvn::chart::axesrules {
 
 QStringList functionChoices()
 {
-    QStringList out = tvnfuncformater();
+    QStringList out = chartdoc::tvnfuncformater();
     out << QStringLiteral("None");
     return out;
 }

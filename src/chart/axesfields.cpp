@@ -15,7 +15,7 @@
 
 namespace tvn::chart::axesfields {
 
-namespace rk = recordkeys;
+namespace rk = chartdoc::recordkeys;
 
 namespace {
 

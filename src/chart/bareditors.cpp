@@ -28,7 +28,7 @@ Q_LOGGING_CATEGORY(lcBarEditors, "tvn.bareditors")
 
 namespace tvn::chart {
 
-namespace k = recordkeys;
+namespace k = chartdoc::recordkeys;
 
 namespace {
 
@@ -211,7 +211,7 @@ Columngroups::Columngroups(const Dict &parm, QWidget *parent) : ElementEditor(pa
 
 void Columngroups::writesetting()
 {
-    const Dict bar = requiredRecord(m_parm, "barparm");
+    const Dict bar = chartdoc::requiredRecord(m_parm, "barparm");
     barlabel->setText(requiredValue(bar, "label").toString());
     barlw->setValue(number(bar, "linewidth"));
     // the drawn style name ("solid") is no code: the list stays where it is
@@ -222,11 +222,11 @@ void Columngroups::writesetting()
     checkBox->setChecked(requiredValue(bar, "fill").toBool());
     if (bar.contains("width"))
         barwidth->setValue(number(bar, "width"));
-    const Dict lab = requiredRecord(m_parm, "barlabelparm");
+    const Dict lab = chartdoc::requiredRecord(m_parm, "barlabelparm");
     blshow->setChecked(requiredValue(lab, "exist").toBool());
     selectText(bltype, requiredValue(lab, "label_type"));
     blpad->setValue(number(lab, "padding"));
-    blfont->setfont(requiredRecord(lab, "fontdict"));
+    blfont->setfont(chartdoc::requiredRecord(lab, "fontdict"));
     blcolor->initsetcolor(requiredValue(lab, "color"));
     fmt->setText(readText(lab, "fmt"));
 }
@@ -287,7 +287,7 @@ BarPatchSetsEditer::BarPatchSetsEditer(const Dict &parm, QWidget *parent) : Elem
         columnforms[it.key()] = bars;
         tabwidget->addTab(bars, it.key());
         if (entry->contains("errorparm")) {
-            auto *err = new Uncertaintyform(requiredRecord(*entry, "errorparm"), nullptr);
+            auto *err = new Uncertaintyform(chartdoc::requiredRecord(*entry, "errorparm"), nullptr);
             err->writesetting();
             errtraceforms[it.key()] = err;
             tabwidget->addTab(err, it.key() + QStringLiteral("err"));
@@ -304,7 +304,7 @@ Dict BarPatchSetsEditer::readsetting() const
         entry.insert("barparm", bars.value("barparm"));
         entry.insert("barlabelparm", bars.value("barlabelparm"));
         if (const auto e = errtraceforms.find(name); e != errtraceforms.end()) {
-            Dict err = requiredRecord(entry, "errorparm");
+            Dict err = chartdoc::requiredRecord(entry, "errorparm");
             const Dict page = e->second->readsetting();
             err.insert("exist", true);
             err.insert("errorline", page.value("errorline"));

@@ -257,25 +257,25 @@ QVariantList flatten(const QVariant &items)
     return out;
 }
 
-std::optional<Chartsettings::Copy> &copiedSettings()
+std::optional<chartdoc::Chartsettings::Copy> &copiedSettings()
 {
-    static std::optional<Chartsettings::Copy> held;
+    static std::optional<chartdoc::Chartsettings::Copy> held;
     return held;
 }
 
 Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, double dpi)
-    : Fig2DCore(std::make_shared<FigureDocument>(figsizeCm, dpi), parent)
+    : Fig2DCore(std::make_shared<chartdoc::FigureDocument>(figsizeCm, dpi), parent)
 {
 }
 
-Fig2DCore::Fig2DCore(std::shared_ptr<FigureDocument> document, QWidget *parent)
+Fig2DCore::Fig2DCore(std::shared_ptr<chartdoc::FigureDocument> document, QWidget *parent)
     : ChartWindowBase(parent), m_doc(std::move(document)), m_fig(m_doc->figurePtr()), m_settings(m_doc->settings()),
       m_undo(m_doc->undoStack()), m_editors(std::make_shared<EditorHost>())
 {
     // the document asks a colour mesh's start through the dialog the windows give it
-    Gridshading::setStartDialog([] { return Coloemeshparm().getValue(); });
-    QuartileboxPatch::setStartDialog([] { return GetboxInitParm().getValue(); });
-    TvnEvent::setDialogPrompter(std::make_shared<DialogPrompter>());
+    chartdoc::Gridshading::setStartDialog([] { return Coloemeshparm().getValue(); });
+    chartdoc::QuartileboxPatch::setStartDialog([] { return GetboxInitParm().getValue(); });
+    chartdoc::TvnEvent::setDialogPrompter(std::make_shared<DialogPrompter>());
     setProperty("widgettype", QString::fromLatin1(widgettype));
     tag.insert("widgettype", QString::fromLatin1(widgettype));
     if (!m_doc->tag.value("figtype").isNull())
@@ -306,8 +306,8 @@ Fig2DCore::Fig2DCore(std::shared_ptr<FigureDocument> document, QWidget *parent)
     layout->addWidget(m_toolbar);
     layout->addLayout(body, 1);
     // the tree follows every run of a step, undo and redo included
-    connect(m_doc.get(), &FigureDocument::recordChanged, this, [this] { treeInit(); });
-    connect(m_doc.get(), &FigureDocument::structureChanged, this, [this] { treeInit(); });
+    connect(m_doc.get(), &chartdoc::FigureDocument::recordChanged, this, [this] { treeInit(); });
+    connect(m_doc.get(), &chartdoc::FigureDocument::structureChanged, this, [this] { treeInit(); });
     connect(m_toolbar, &FigToolbar::viewChanging, this, [this] { m_viewMark = markView(); });
     connect(m_toolbar, &FigToolbar::viewChanged, this, [this] {
         if (const auto mark = std::exchange(m_viewMark, std::nullopt))
@@ -370,7 +370,7 @@ void Fig2DCore::buildgridspec(int rows, int cols, int num)
 
 // ---- edits ----
 
-QString Fig2DCore::addartist(const QString &axobname, const QString &objname, ElementPtr obj)
+QString Fig2DCore::addartist(const QString &axobname, const QString &objname, chartdoc::ElementPtr obj)
 {
     try {
         const QString name = m_doc->addElement(axobname, objname, std::move(obj), tr_("Add %1").arg(objname));
@@ -383,7 +383,7 @@ QString Fig2DCore::addartist(const QString &axobname, const QString &objname, El
 }
 
 QString Fig2DCore::addartist(const QString &axobname, const QString &objname,
-                             const std::function<ElementPtr(plot::Axes *)> &make)
+                             const std::function<chartdoc::ElementPtr(plot::Axes *)> &make)
 {
     try {
         const QString name = m_doc->addElement(axobname, objname, make, tr_("Add %1").arg(objname));
@@ -436,7 +436,7 @@ QString Fig2DCore::addTwin(const QString &axobname, const QString &letter)
     }
 }
 
-bool Fig2DCore::applyRecords(const std::vector<std::pair<RecordTarget, Dict>> &records, const QString &text,
+bool Fig2DCore::applyRecords(const std::vector<std::pair<chartdoc::RecordTarget, Dict>> &records, const QString &text,
                              const QString &where)
 {
     try {
@@ -449,19 +449,19 @@ bool Fig2DCore::applyRecords(const std::vector<std::pair<RecordTarget, Dict>> &r
 
 bool Fig2DCore::applyAxesRecord(const Dict &record, const QString &axobname)
 {
-    return applyRecords({{RecordTarget::ofAxes(axobname), record}}, tr_("Axes settings of %1").arg(axobname),
+    return applyRecords({{chartdoc::RecordTarget::ofAxes(axobname), record}}, tr_("Axes settings of %1").arg(axobname),
                         tr_("Figure Options"));
 }
 
 bool Fig2DCore::applyElementRecord(const QString &axobname, const QString &objname, const Dict &record)
 {
-    return applyRecords({{RecordTarget::ofElement(axobname, objname), record}}, tr_("Settings of %1").arg(objname),
-                        objname + tr_(" Parameter Setting"));
+    return applyRecords({{chartdoc::RecordTarget::ofElement(axobname, objname), record}},
+                        tr_("Settings of %1").arg(objname), objname + tr_(" Parameter Setting"));
 }
 
 bool Fig2DCore::applyChartopts(const Dict &record)
 {
-    return applyRecords({{RecordTarget::figure(), withEmptiedTitles(record, *fig())}}, tr_("Figure settings"),
+    return applyRecords({{chartdoc::RecordTarget::figure(), withEmptiedTitles(record, *fig())}}, tr_("Figure settings"),
                         tr_("Figure settings"));
 }
 
@@ -475,10 +475,10 @@ QString Fig2DCore::copyElementTo(const QString &axobname, const QString &objname
     }
 }
 
-QString Fig2DCore::copyInto(const ElementPtr &el, const QString &fromAxtype, const QString &target)
+QString Fig2DCore::copyInto(const chartdoc::ElementPtr &el, const QString &fromAxtype, const QString &target)
 {
     try {
-        const AxesItem &to = m_settings.axesItem(target);
+        const chartdoc::AxesItem &to = m_settings.axesItem(target);
         if (to.axtype != fromAxtype) {
             qCInfo(lcChartcore) << "can't paste artist to different ax type'";
             return {};
@@ -496,7 +496,7 @@ QString Fig2DCore::copyInto(const ElementPtr &el, const QString &fromAxtype, con
 
 void Fig2DCore::copyartist(const QString &axobname, const QString &objname)
 {
-    const AxesItem &from = m_settings.axesItem(axobname);
+    const chartdoc::AxesItem &from = m_settings.axesItem(axobname);
     copyobject().setCopyfunc(CopiedElement{m_settings.getartist(axobname, objname), from.axtype});
 }
 
@@ -618,9 +618,9 @@ OrderedDict<QString, shell::FitSeries> Fig2DCore::getfittingdata()
     return out;
 }
 
-OrderedDict<QString, std::vector<FitColumn>> Fig2DCore::fittingColumns() const
+OrderedDict<QString, std::vector<chartdoc::FitColumn>> Fig2DCore::fittingColumns() const
 {
-    OrderedDict<QString, std::vector<FitColumn>> out;
+    OrderedDict<QString, std::vector<chartdoc::FitColumn>> out;
     for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a)
         for (auto e = a.value()->elements.begin(); e != a.value()->elements.end(); ++e)
             if (auto data = e.value()->fitobjdata(); !data.empty())
@@ -639,7 +639,7 @@ Dict Fig2DCore::getaxparm(const QString &axobname)
 
 Dict Fig2DCore::getchartopts()
 {
-    return m_doc->record(RecordTarget::figure());
+    return m_doc->record(chartdoc::RecordTarget::figure());
 }
 
 // ---- editing from the tree and the canvas ----
@@ -649,22 +649,22 @@ void Fig2DCore::onItemDoubleClicked(QTreeWidgetItem *item, int)
     m_tree->setCurrentItem(item);
     const Selection sel = selection();
     if (!sel.childitem.isEmpty()) {
-        const ElementPtr el = m_settings.getartist(sel.rootitem, sel.childitem);
+        const chartdoc::ElementPtr el = m_settings.getartist(sel.rootitem, sel.childitem);
         // a note has no editor of the registry: the text dialog edits it
         if (el->artisttype() == QLatin1String("TextNote")) {
             edittextandnote(sel.rootitem, sel.childitem);
             return;
         }
         m_editors->editElement(this,
-                               {m_doc.get(), RecordTarget::ofElement(sel.rootitem, sel.childitem),
+                               {m_doc.get(), chartdoc::RecordTarget::ofElement(sel.rootitem, sel.childitem),
                                 tr_("Settings of %1").arg(sel.childitem), sel.childitem + tr_(" Parameter Setting")});
     } else if (sel.rootitem != "Figure" && !m_settings.axesItem(sel.rootitem).elements.isEmpty()) {
-        m_editors->editAxes(this, {m_doc.get(), RecordTarget::ofAxes(sel.rootitem),
+        m_editors->editAxes(this, {m_doc.get(), chartdoc::RecordTarget::ofAxes(sel.rootitem),
                                    tr_("Axes settings of %1").arg(sel.rootitem), tr_("Figure Options")});
     } else if (!sel.rootitem.isEmpty()) {
-        m_editors->editCanvas(this,
-                              {m_doc.get(), RecordTarget::figure(), tr_("Figure settings"), tr_("Figure settings")},
-                              m_settings.isgrid());
+        m_editors->editCanvas(
+            this, {m_doc.get(), chartdoc::RecordTarget::figure(), tr_("Figure settings"), tr_("Figure settings")},
+            m_settings.isgrid());
     }
 }
 
@@ -723,7 +723,7 @@ class Fig2DCore::BoxText : public tvn::TextElement {
 public:
     std::function<QString()> read;
     std::function<void(const QString &)> write;
-    RecordTarget where;
+    chartdoc::RecordTarget where;
     plot::TextPtr artist;
     QString get_text() const override { return read(); }
 };
@@ -732,21 +732,21 @@ void Fig2DCore::opentextbox(const QString &axobname, const QString &name, const 
 {
     auto target = std::make_shared<BoxText>();
     if (axobname.isEmpty()) {
-        const CaptionPtr *found = m_settings.text.find(name);
+        const chartdoc::CaptionPtr *found = m_settings.text.find(name);
         if (!found)
             return;
-        const CaptionPtr caption = *found;
+        const chartdoc::CaptionPtr caption = *found;
         target->read = [caption] { return caption->text(); };
         target->write = [caption](const QString &t) { caption->updatetext(t); };
-        target->where = RecordTarget::ofText(name);
+        target->where = chartdoc::RecordTarget::ofText(name);
         target->artist = caption->artist();
     } else {
-        auto note = std::dynamic_pointer_cast<Arrowcallout>(m_settings.getartist(axobname, name));
+        auto note = std::dynamic_pointer_cast<chartdoc::Arrowcallout>(m_settings.getartist(axobname, name));
         if (!note)
             return;  // a reference line or span has no text
         target->read = [note] { return note->text(); };
         target->write = [note](const QString &t) { note->updatetext(t); };
-        target->where = RecordTarget::ofElement(axobname, name);
+        target->where = chartdoc::RecordTarget::ofElement(axobname, name);
         target->artist = note->artist();
     }
     const Dict before = m_doc->record(target->where);
@@ -794,7 +794,7 @@ void Fig2DCore::onMove(const plot::MouseEvent &e)
         return;  // the text stays where it is while its box is open
     if (m_drag && m_drag->axes.isEmpty()) {
         // a figure text goes anywhere on the figure
-        if (const CaptionPtr *t = m_settings.text.find(m_drag->element)) {
+        if (const chartdoc::CaptionPtr *t = m_settings.text.find(m_drag->element)) {
             const QPointF f = m_fig->transFigure()->inverted()->map(QPointF(e.x, e.y));
             (*t)->updatepos(f.x(), f.y());
         }
@@ -802,18 +802,18 @@ void Fig2DCore::onMove(const plot::MouseEvent &e)
     }
     if (!m_drag || !e.xdata || !e.ydata || m_currentAxes != m_drag->axes)
         return;  // a guide follows the mouse only inside its own axes
-    const ElementPtr el = m_settings.getartist(m_drag->axes, m_drag->element);
-    if (auto *note = dynamic_cast<Arrowcallout *>(el.get())) {
+    const chartdoc::ElementPtr el = m_settings.getartist(m_drag->axes, m_drag->element);
+    if (auto *note = dynamic_cast<chartdoc::Arrowcallout *>(el.get())) {
         // a note stands in figure fractions but moves only while the pointer is in its axes
         const QPointF f = m_fig->transFigure()->inverted()->map(QPointF(e.x, e.y));
         note->updatepos(f.x(), f.y());
-    } else if (auto *line = dynamic_cast<Guiderule *>(el.get())) {
+    } else if (auto *line = dynamic_cast<chartdoc::Guiderule *>(el.get())) {
         // a line drawn in axes fractions follows the pointer in them; a two-point line keeps
         // data points, in which it is drawn
         const QPointF p = line->inAxesFractions() ? e.inaxes->transAxes()->inverted()->map(QPointF(e.x, e.y))
                                                   : QPointF(*e.xdata, *e.ydata);
         line->updatepos(p.x(), p.y());
-    } else if (auto *band = dynamic_cast<Guideband *>(el.get()))
+    } else if (auto *band = dynamic_cast<chartdoc::Guideband *>(el.get()))
         band->updatepos(*e.xdata, *e.ydata);
 }
 
@@ -830,8 +830,9 @@ void Fig2DCore::onRelease(const plot::MouseEvent &e)
         return;
     const Drag drag = *std::exchange(m_drag, std::nullopt);
     // the drag moved it already: the step keeps where it was
-    const RecordTarget where =
-        drag.axes.isEmpty() ? RecordTarget::ofText(drag.element) : RecordTarget::ofElement(drag.axes, drag.element);
+    const chartdoc::RecordTarget where = drag.axes.isEmpty()
+                                             ? chartdoc::RecordTarget::ofText(drag.element)
+                                             : chartdoc::RecordTarget::ofElement(drag.axes, drag.element);
     if (drag.axes.isEmpty()
             ? m_settings.text.contains(drag.element)
             : m_settings.axs.contains(drag.axes) && m_settings.axesItem(drag.axes).elements.contains(drag.element))
@@ -868,7 +869,7 @@ void Fig2DCore::recordView(const std::vector<ViewMark> &marks)
 {
     // what a zoom, a pan, a view change or a legend drag moved becomes one step; the records
     // before it are the ones now with the limits and legend place of the mark
-    std::vector<std::pair<RecordTarget, Dict>> before;
+    std::vector<std::pair<chartdoc::RecordTarget, Dict>> before;
     for (const ViewMark &m : marks) {
         if (!m_settings.axs.contains(m.axes))
             continue;
@@ -878,13 +879,13 @@ void Fig2DCore::recordView(const std::vector<ViewMark> &marks)
         const bool legend = m.legendLoc.isValid() && loc.isValid() && !pyEqual(loc, m.legendLoc);
         if (!limits && !legend)
             continue;
-        Dict rec = recordWithLimits(m_doc->record(RecordTarget::ofAxes(m.axes)), m.xlim, m.ylim);
+        Dict rec = chartdoc::recordWithLimits(m_doc->record(chartdoc::RecordTarget::ofAxes(m.axes)), m.xlim, m.ylim);
         if (legend && Dict::isDict(rec.value("faceparm"))) {
             Dict face = rec.dict("faceparm");
             face.insert("lengedloc", m.legendLoc);
             rec.insert("faceparm", face.toVariant());
         }
-        before.emplace_back(RecordTarget::ofAxes(m.axes), std::move(rec));
+        before.emplace_back(chartdoc::RecordTarget::ofAxes(m.axes), std::move(rec));
     }
     if (!before.empty())
         m_doc->recordInPlace(before, tr_("Axes settings of %1").arg(before.front().first.axes));
@@ -905,8 +906,8 @@ QString Fig2DCore::addGuide(const QString &kind, const QString &axobname)
         return {};
     }
     plot::Axes *ax = m_settings.axesItem(axes).ax;
-    const std::optional<Dict> parm =
-        m_editors->guideParameters(this, kind, line ? Guiderule::defaultRecord(ax) : Guideband::defaultRecord(ax));
+    const std::optional<Dict> parm = m_editors->guideParameters(
+        this, kind, line ? chartdoc::Guiderule::defaultRecord(ax) : chartdoc::Guideband::defaultRecord(ax));
     if (!parm)
         return {};
     // one endless sequence per window, past the names the axes holds
@@ -916,8 +917,8 @@ QString Fig2DCore::addGuide(const QString &kind, const QString &axobname)
         name = line ? m_nextline.next() : m_nextspan.next();
     while (taken.contains(name));
     try {
-        ElementPtr el =
-            line ? ElementPtr(Guiderule::create(ax, *parm, name)) : ElementPtr(Guideband::create(ax, *parm, name));
+        chartdoc::ElementPtr el = line ? chartdoc::ElementPtr(chartdoc::Guiderule::create(ax, *parm, name))
+                                       : chartdoc::ElementPtr(chartdoc::Guideband::create(ax, *parm, name));
         return addartist(axes, name, el);
     } catch (const std::exception &) {
         reportCurrentException(title);
@@ -944,9 +945,9 @@ QString Fig2DCore::freeTextName(const QString &axobname) const
 QString Fig2DCore::addFigureText(const Dict &record)
 {
     const QString name = freeTextName();
-    CaptionPtr caption;
+    chartdoc::CaptionPtr caption;
     try {
-        caption = Canvascaption::create(m_fig.get(), record, name);
+        caption = chartdoc::Canvascaption::create(m_fig.get(), record, name);
         m_doc->addText(name, caption, tr_("Add %1").arg(name));
         return name;
     } catch (const std::exception &) {
@@ -986,7 +987,7 @@ QString Fig2DCore::addtextandnote(double fx, double fy)
         return {};
     try {
         const QString name = freeTextName(m_currentAxes);
-        auto note = Arrowcallout::create(m_settings.axesItem(m_currentAxes).ax, *rec, name);
+        auto note = chartdoc::Arrowcallout::create(m_settings.axesItem(m_currentAxes).ax, *rec, name);
         return addartist(m_currentAxes, name, note);
     } catch (const std::exception &e) {
         qCWarning(lcChartcore).noquote() << "note:" << e.what();
@@ -996,16 +997,16 @@ QString Fig2DCore::addtextandnote(double fx, double fy)
 
 bool Fig2DCore::edittextandnote(const QString &axobname, const QString &name)
 {
-    RecordTarget target;
+    chartdoc::RecordTarget target;
     if (axobname.isEmpty()) {
         if (!m_settings.text.contains(name))
             return false;
-        target = RecordTarget::ofText(name);
+        target = chartdoc::RecordTarget::ofText(name);
     } else {
         if (!m_settings.axs.contains(axobname) || !m_settings.axesItem(axobname).elements.contains(name) ||
             m_settings.getartist(axobname, name)->artisttype() != QLatin1String("TextNote"))
             return false;
-        target = RecordTarget::ofElement(axobname, name);
+        target = chartdoc::RecordTarget::ofElement(axobname, name);
     }
     const Dict record = m_doc->record(target);
     Dict initial = record;
@@ -1089,7 +1090,7 @@ void Fig2DCore::copyallchartopts()
     for (const QString &name : m_settings.axs.keys())
         if (isNone(m_settings.axesparm(name)))
             m_settings.get_axparm(name, true);
-    Chartsettings::Copy c = m_settings.copyparm();
+    chartdoc::Chartsettings::Copy c = m_settings.copyparm();
     c.chartopts = getchartopts();
     copiedSettings() = std::move(c);
 }
@@ -1100,7 +1101,7 @@ void Fig2DCore::pasteallfigsetup()
         tell(tr_("Paste Error"), tr_("Not parm have in copy."));
         return;
     }
-    const Chartsettings::Copy incoming = *copiedSettings();
+    const chartdoc::Chartsettings::Copy incoming = *copiedSettings();
     if (qsizetype(incoming.axes.size()) != m_settings.axs.size())
         return;
     try {
@@ -1169,15 +1170,15 @@ void Fig2DCore::openParmSetDialog()
 
 bool Fig2DCore::applyWholeParm(const Dict &parm)
 {
-    std::vector<std::pair<RecordTarget, Dict>> records;
+    std::vector<std::pair<chartdoc::RecordTarget, Dict>> records;
     const Dict chartopts = parm.dict("chartopts");
     if (!chartopts.isEmpty())
-        records.emplace_back(RecordTarget::figure(), withEmptiedTitles(chartopts, *fig()));
+        records.emplace_back(chartdoc::RecordTarget::figure(), withEmptiedTitles(chartopts, *fig()));
     const Dict axesparm = parm.dict("axesparm");
     for (auto it = axesparm.begin(); it != axesparm.end(); ++it) {
         if (!m_settings.axs.contains(it.key()) || !Dict::isDict(it.value()))
             continue;  // the axes went away while the dialog was open
-        records.emplace_back(RecordTarget::ofAxes(it.key()), it.value().value<Dict>());
+        records.emplace_back(chartdoc::RecordTarget::ofAxes(it.key()), it.value().value<Dict>());
     }
     const Dict artists = parm.dict("artristparm");
     for (auto it = artists.begin(); it != artists.end(); ++it) {
@@ -1186,7 +1187,7 @@ bool Fig2DCore::applyWholeParm(const Dict &parm)
         const QString objname = it.key().section(QLatin1Char('/'), 1);
         if (!m_settings.axs.contains(axname) || !m_settings.axesItem(axname).elements.contains(objname))
             continue;
-        records.emplace_back(RecordTarget::ofElement(axname, objname), entry.dict("parm"));
+        records.emplace_back(chartdoc::RecordTarget::ofElement(axname, objname), entry.dict("parm"));
     }
     const bool ok = applyRecords(records, tr_("Figure Options"), tr_("Figure Options"));
     m_fig->markStale();
@@ -1297,7 +1298,7 @@ namespace {
 
 class DocumentContent : public FigureContent {
 public:
-    explicit DocumentContent(std::shared_ptr<FigureDocument> doc) : m_doc(std::move(doc)) {}
+    explicit DocumentContent(std::shared_ptr<chartdoc::FigureDocument> doc) : m_doc(std::move(doc)) {}
     void setItemname(const QString &name) override { m_doc->info.insert("itemname", name); }
     void savefig(const QString &path, double dpi, bool transparent) override { m_doc->savefig(path, dpi, transparent); }
     void exporttvnfig(const QString &path) override
@@ -1308,12 +1309,12 @@ public:
     plot::Figure *figure() const override { return m_doc->figure(); }
 
 private:
-    std::shared_ptr<FigureDocument> m_doc;
+    std::shared_ptr<chartdoc::FigureDocument> m_doc;
 };
 
 }  // namespace
 
-std::shared_ptr<FigureContent> documentContent(std::shared_ptr<FigureDocument> document)
+std::shared_ptr<FigureContent> documentContent(std::shared_ptr<chartdoc::FigureDocument> document)
 {
     if (!document)
         throw ValueError(QStringLiteral("no figure document"));

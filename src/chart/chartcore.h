@@ -100,7 +100,7 @@ public:
     // figsize in centimetres; the figure is made at `dpi`.
     explicit Fig2DCore(QWidget *parent = nullptr, std::pair<double, double> figsizeCm = {12, 10}, double dpi = 100);
     // A window on a document made elsewhere (built, loaded or edited without a window).
-    explicit Fig2DCore(std::shared_ptr<FigureDocument> document, QWidget *parent = nullptr);
+    explicit Fig2DCore(std::shared_ptr<chartdoc::FigureDocument> document, QWidget *parent = nullptr);
     ~Fig2DCore() override;
 
     static constexpr const char *widgettype = "figure";
@@ -110,9 +110,9 @@ public:
     // The process-wide plotting settings a new chart starts from: the configured style
     // ("matplotlib"/"pltstyle"), the configured rc file ("mplrcpath") over it, then the output
     // font types of defautrcparm. A style or file that fails is logged and construction goes on.
-    static void applyPlotSettings() { FigureDocument::applyPlotSettings(); }
+    static void applyPlotSettings() { chartdoc::FigureDocument::applyPlotSettings(); }
     // Fonts kept as fonts in PDF, PostScript (type 42) and SVG output.
-    static void defautrcparm() { FigureDocument::defautrcparm(); }
+    static void defautrcparm() { chartdoc::FigureDocument::defautrcparm(); }
 
     // ---- the chart's item: entries of info and tag ----
     QString rootitem() const { return info.value("rootitem").toString(); }
@@ -123,9 +123,9 @@ public:
     Dict parm() const { return m_settings.parm(); }
 
     // ---- the parts ----
-    FigureDocument &document() { return *m_doc; }
-    const std::shared_ptr<FigureDocument> &documentPtr() const { return m_doc; }
-    Chartsettings &settings() { return m_settings; }
+    chartdoc::FigureDocument &document() { return *m_doc; }
+    const std::shared_ptr<chartdoc::FigureDocument> &documentPtr() const { return m_doc; }
+    chartdoc::Chartsettings &settings() { return m_settings; }
     QUndoStack &undoStack() { return m_undo; }
     plot::FigureCanvas *canvas() const { return m_canvas; }
     QMenu *treemenu() const { return m_treemenu; }
@@ -143,10 +143,10 @@ public:
     // ---- undoable edits (false when the edit did not take place; the reason goes to the error
     // boundary's reporter) ----
     // Registers a drawn element; returns the name it got (empty on failure).
-    QString addartist(const QString &axobname, const QString &objname, ElementPtr obj);
+    QString addartist(const QString &axobname, const QString &objname, chartdoc::ElementPtr obj);
     // An element `make` draws into the axes; undone, the axes gets its view back.
     QString addartist(const QString &axobname, const QString &objname,
-                      const std::function<ElementPtr(plot::Axes *)> &make);
+                      const std::function<chartdoc::ElementPtr(plot::Axes *)> &make);
     bool deleteartist(const QString &axobname, const QString &objname);
     bool deleteaxes(const QString &axobname);
     // Adds the twin of an axes ("x" or "y"); its name, or empty when it exists already.
@@ -198,7 +198,7 @@ public:
 
     // ---- data for a curve fit: "axes_element" -> the element's columns (elements without any
     // are left out) ----
-    OrderedDict<QString, std::vector<FitColumn>> fittingColumns() const;
+    OrderedDict<QString, std::vector<chartdoc::FitColumn>> fittingColumns() const;
     // The same as the curve-fitting tool takes it: each element's first two columns as x and y.
     OrderedDict<QString, shell::FitSeries> getfittingdata() override;
 
@@ -269,7 +269,7 @@ private:
     // The figure menu at the cursor, for a single right-button press (not while panning or
     // zooming).
     void figcustomMenu(const plot::MouseEvent &e);
-    QString copyInto(const ElementPtr &el, const QString &fromAxtype, const QString &target);
+    QString copyInto(const chartdoc::ElementPtr &el, const QString &fromAxtype, const QString &target);
     // The limits and legend place of every axes when a press or a view change starts, and the
     // step of what moved since.
     struct ViewMark {
@@ -281,13 +281,13 @@ private:
     void recordView(const std::vector<ViewMark> &marks);
     void setUp();
     // One record edit as one step of the document; false (reported) when refused.
-    bool applyRecords(const std::vector<std::pair<RecordTarget, Dict>> &records, const QString &text,
+    bool applyRecords(const std::vector<std::pair<chartdoc::RecordTarget, Dict>> &records, const QString &text,
                       const QString &where);
 
-    std::shared_ptr<FigureDocument> m_doc;
+    std::shared_ptr<chartdoc::FigureDocument> m_doc;
     // the document's parts, under the names the window's code has always used
     const plot::FigurePtr &m_fig;
-    Chartsettings &m_settings;
+    chartdoc::Chartsettings &m_settings;
     QUndoStack &m_undo;
     plot::FigureCanvas *m_canvas = nullptr;
     ChartTree *m_tree = nullptr;
@@ -312,17 +312,17 @@ private:
 
 // A document as the project keeps a figure without a window (FigureRecord::content): it draws and
 // writes itself with its own item record (tag, info).
-std::shared_ptr<FigureContent> documentContent(std::shared_ptr<FigureDocument> document);
+std::shared_ptr<FigureContent> documentContent(std::shared_ptr<chartdoc::FigureDocument> document);
 
 // The element copied last in any chart window, with the kind of the axes it was drawn in; held by
 // the process-wide element holder, so it outlives its window.
 struct CopiedElement {
-    ElementPtr element;
+    chartdoc::ElementPtr element;
     QString axtype;
 };
 
 // The settings of a chart copied for a later paste: values, not the window (closing the source
 // leaves what was copied).
-std::optional<Chartsettings::Copy> &copiedSettings();
+std::optional<chartdoc::Chartsettings::Copy> &copiedSettings();
 
 }  // namespace tvn::chart

@@ -229,14 +229,14 @@ void ColourMappedEditor::updatebarformatter()
 
 void ColourMappedEditor::writeCmap(const Dict &p)
 {
-    const Dict cmap = requiredRecord(p, "cmap");
+    const Dict cmap = chartdoc::requiredRecord(p, "cmap");
     selectText(m_cmap, readText(cmap, "name"));
     m_lut->setValue(integer(cmap, "lut"));
 }
 
 void ColourMappedEditor::writeNorm(const Dict &p)
 {
-    m_norm = requiredRecord(p, "norm");
+    m_norm = chartdoc::requiredRecord(p, "norm");
     m_normtype->setText(readText(m_norm, "normtype"));
 }
 
@@ -271,7 +271,7 @@ void ColourMappedEditor::writeBar(const Dict &p)
 
     const QString loc = readText(p, "ylocator");
     selectText(m_locator, loc);  // runs updatebarlocator, which resets the formatter
-    const Dict lctvalue = requiredRecord(p, "ylctvalue");
+    const Dict lctvalue = chartdoc::requiredRecord(p, "ylctvalue");
     if (loc == QLatin1String("StrCategoryLocator")) {
         m_locator->setEnabled(false);
         m_num->setEnabled(false);
@@ -305,19 +305,19 @@ void ColourMappedEditor::writeBar(const Dict &p)
         m_vmax->setEnabled(false);
     } else if (fmt == QLatin1String("StrMethodFormatter")) {
         m_fmt->setEnabled(true);
-        m_fmt->setText(readText(requiredRecord(p, "yfmtvalue"), "fmt"));
+        m_fmt->setText(readText(chartdoc::requiredRecord(p, "yfmtvalue"), "fmt"));
         m_unit->setEnabled(false);
         m_vmax->setEnabled(false);
     } else if (fmt == QLatin1String("EngFormatter")) {
         m_fmt->setEnabled(false);
         m_unit->setEnabled(true);
-        m_unit->setText(readText(requiredRecord(p, "yfmtvalue"), "unit"));
+        m_unit->setText(readText(chartdoc::requiredRecord(p, "yfmtvalue"), "unit"));
         m_vmax->setEnabled(false);
     } else if (fmt == QLatin1String("PercentFormatter")) {
         m_fmt->setEnabled(false);
         m_unit->setEnabled(false);
         m_vmax->setEnabled(true);
-        m_vmax->setValue(integer(requiredRecord(p, "yfmtvalue"), "xmax"));
+        m_vmax->setValue(integer(chartdoc::requiredRecord(p, "yfmtvalue"), "xmax"));
     }
 
     ytcolor->initsetcolor(requiredValue(p, "color_ytl"));

@@ -4,7 +4,7 @@
 
 namespace tvn::chart {
 
-class DialogPrompter : public ChartPrompter {
+class DialogPrompter : public chartdoc::ChartPrompter {
 public:
     std::optional<QString> getItem(QWidget *parent, const QString &title, const QString &label,
                                    const QStringList &items, int current) override;

@@ -33,10 +33,10 @@ const QStringList &recordKeys()
 {
     static const QStringList keys = [] {
         QStringList out;
-        for (const recordkeys::AxesKey &k : recordkeys::frameKeys())
+        for (const chartdoc::recordkeys::AxesKey &k : chartdoc::recordkeys::frameKeys())
             out << k.key;
         for (const char *a : {"x", "y"})
-            for (const recordkeys::AxesKey &k : recordkeys::axisKeys(QString::fromLatin1(a), true))
+            for (const chartdoc::recordkeys::AxesKey &k : chartdoc::recordkeys::axisKeys(QString::fromLatin1(a), true))
                 out << k.key;
         return out;
     }();

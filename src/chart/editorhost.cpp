@@ -20,7 +20,7 @@ namespace tvn::chart {
 namespace {
 
 // Whether the document still holds the target.
-bool holds(FigureDocument &doc, const RecordTarget &target)
+bool holds(chartdoc::FigureDocument &doc, const chartdoc::RecordTarget &target)
 {
     try {
         doc.record(target);
@@ -35,13 +35,13 @@ bool holds(FigureDocument &doc, const RecordTarget &target)
 // shows a record in the host's editor.
 template <class Host, class Refill> void follow(Host *dialog, const EditTarget &t, Refill refill)
 {
-    const QPointer<FigureDocument> doc(t.document);
-    QObject::connect(t.document, &FigureDocument::recordChanged, dialog,
-                     [dialog, doc, t, refill](const RecordTarget &changed) {
+    const QPointer<chartdoc::FigureDocument> doc(t.document);
+    QObject::connect(t.document, &chartdoc::FigureDocument::recordChanged, dialog,
+                     [dialog, doc, t, refill](const chartdoc::RecordTarget &changed) {
                          if (doc && changed == t.target)
                              guarded(t.where, [&] { refill(dialog, doc->record(t.target)); });
                      });
-    QObject::connect(t.document, &FigureDocument::structureChanged, dialog, [dialog, doc, t] {
+    QObject::connect(t.document, &chartdoc::FigureDocument::structureChanged, dialog, [dialog, doc, t] {
         if (doc && !holds(*doc, t.target))
             dialog->close();
     });
@@ -49,7 +49,7 @@ template <class Host, class Refill> void follow(Host *dialog, const EditTarget &
 
 // One record from a host as one step of the document; a refused one is reported and leaves
 // nothing, so sending it again is tried (and refused) again.
-void send(const QPointer<FigureDocument> &doc, const EditTarget &t, const Dict &record)
+void send(const QPointer<chartdoc::FigureDocument> &doc, const EditTarget &t, const Dict &record)
 {
     if (!doc)
         return;
@@ -73,7 +73,7 @@ Dict withEmptiedTitles(const Dict &record, const plot::Figure &fig)
 
 QDialog *EditorHost::editElement(QWidget *parent, const EditTarget &t)
 {
-    const ElementPtr el = t.document->settings().getartist(t.target.axes, t.target.element);
+    const chartdoc::ElementPtr el = t.document->settings().getartist(t.target.axes, t.target.element);
     const QString kind = editorKind(el->artisttype());
     if (!hasEditor(kind)) {
         // reference lines, notes and the like are edited on the canvas
@@ -82,7 +82,7 @@ QDialog *EditorHost::editElement(QWidget *parent, const EditTarget &t)
     }
     auto *dialog = new ArtistParmSetter(t.document->record(t.target), kind, parent);
     dialog->setWindowTitle(t.target.element + QCoreApplication::translate("Fig2DCore", " Parameter Setting"));
-    const QPointer<FigureDocument> doc(t.document);
+    const QPointer<chartdoc::FigureDocument> doc(t.document);
     QObject::connect(dialog, &ArtistParmSetter::parmSignal, dialog,
                      [doc, t](const Dict &record, bool) { send(doc, t, record); });
     follow(dialog, t, [](ArtistParmSetter *d, const Dict &record) { d->refill(record); });
@@ -92,7 +92,7 @@ QDialog *EditorHost::editElement(QWidget *parent, const EditTarget &t)
 QDialog *EditorHost::editAxes(QWidget *parent, const EditTarget &t)
 {
     auto *dialog = new AxesParmSetter(t.document->record(t.target), t.target.axes, parent);
-    const QPointer<FigureDocument> doc(t.document);
+    const QPointer<chartdoc::FigureDocument> doc(t.document);
     QObject::connect(dialog, &AxesParmSetter::parmSignal, dialog,
                      [doc, t](const Dict &record, const QString &) { send(doc, t, record); });
     follow(dialog, t, [](AxesParmSetter *d, const Dict &record) { d->refill(record); });
@@ -102,7 +102,7 @@ QDialog *EditorHost::editAxes(QWidget *parent, const EditTarget &t)
 QDialog *EditorHost::editCanvas(QWidget *parent, const EditTarget &t, bool isgrid)
 {
     auto *dialog = new CanvasParmSetter(t.document->record(t.target), isgrid, parent);
-    const QPointer<FigureDocument> doc(t.document);
+    const QPointer<chartdoc::FigureDocument> doc(t.document);
     QObject::connect(dialog, &CanvasParmSetter::parmSignal, dialog,
                      [doc, t](const Dict &record) { send(doc, t, record); });
     follow(dialog, t, [](CanvasParmSetter *d, const Dict &record) { d->refill(record); });

@@ -19,8 +19,8 @@ namespace tvn::chart {
 
 // One target of a document as an editor edits it.
 struct EditTarget {
-    FigureDocument *document = nullptr;
-    RecordTarget target;
+    chartdoc::FigureDocument *document = nullptr;
+    chartdoc::RecordTarget target;
     QString stepText;  // the name of the undo step an edit makes
     QString where;     // what a refused record is reported as
 };

@@ -65,7 +65,7 @@ const std::vector<std::pair<QVariant, QString>> &markerTable()
     // the outline table's symbols, its spellings of "no marker" offered once, as "None"
     static const std::vector<std::pair<QVariant, QString>> table = [] {
         std::vector<std::pair<QVariant, QString>> t;
-        for (const MarkerSymbol &m : markerSymbols())
+        for (const chartdoc::MarkerSymbol &m : chartdoc::markerSymbols())
             if (m.name != QLatin1String("nothing") || m.symbol == QVariant(QStringLiteral("None")))
                 t.emplace_back(m.symbol, m.name);
         return t;
@@ -172,7 +172,7 @@ void MarkerRows::initMarkerRows() const
 
 void MarkerRows::writeMarkerRows(const Dict &rec)
 {
-    namespace k = recordkeys;
+    namespace k = chartdoc::recordkeys;
     selectCode(marker, requiredValue(rec, k::markerstyle));
     markersize->setValue(number(rec, k::markersize));
     edgewidth->setValue(number(rec, k::markeredgewidth));
@@ -186,7 +186,7 @@ void MarkerRows::writeMarkerRows(const Dict &rec)
 
 void MarkerRows::readMarkerRows(Dict &out) const
 {
-    namespace k = recordkeys;
+    namespace k = chartdoc::recordkeys;
     out.insert(k::markerstyle, marker->currentData());
     out.insert(k::markersize, markersize->value());
     out.insert(k::markeredgewidth, edgewidth->value());
@@ -207,7 +207,7 @@ void LineControls::init() const
 
 void LineControls::write(const Dict &rec)
 {
-    namespace k = recordkeys;
+    namespace k = chartdoc::recordkeys;
     label->setText(readText(rec, k::linelabel));
     if (width) {
         width->setValue(number(rec, k::linewidth));
@@ -220,7 +220,7 @@ void LineControls::write(const Dict &rec)
 
 Dict LineControls::read() const
 {
-    namespace k = recordkeys;
+    namespace k = chartdoc::recordkeys;
     Dict out;
     out.insert(k::linelabel, label->text());
     if (width) {
@@ -235,7 +235,8 @@ Dict LineControls::read() const
 
 // ---- registry and host ----
 
-ArtistParmSetter *setterwidget(const ChartElement &element, QWidget *parent, std::function<void(const Dict &)> apply)
+ArtistParmSetter *setterwidget(const chartdoc::ChartElement &element, QWidget *parent,
+                               std::function<void(const Dict &)> apply)
 {
     auto *dialog = new ArtistParmSetter(element.plotparm(), editorKind(element.artisttype()), parent);
     dialog->setWindowTitle(element.name() + QCoreApplication::translate("Fig2DCore", " Parameter Setting"));
@@ -244,7 +245,7 @@ ArtistParmSetter *setterwidget(const ChartElement &element, QWidget *parent, std
     auto taken = std::make_shared<Dict>(element.plotparm());
     QObject::connect(dialog, &ArtistParmSetter::parmSignal, dialog,
                      [where = dialog->windowTitle(), taken, apply](const Dict &parm, bool) {
-                         if (keepsRecord(*taken, parm))
+                         if (chartdoc::keepsRecord(*taken, parm))
                              return;
                          guarded(where, [&] {
                              apply(parm);
@@ -254,14 +255,14 @@ ArtistParmSetter *setterwidget(const ChartElement &element, QWidget *parent, std
     return fillAndShow(dialog);
 }
 
-std::unique_ptr<ElementEditor> getuiparmsetter(const ChartElement &element, QWidget *parent)
+std::unique_ptr<ElementEditor> getuiparmsetter(const chartdoc::ChartElement &element, QWidget *parent)
 {
     std::unique_ptr<ElementEditor> editor = makeEditor(editorKind(element.artisttype()), element.plotparm(), parent);
     editor->writesetting();
     return editor;
 }
 
-void ElementEditorHost::editElement(QWidget *parent, const ChartElement &element,
+void ElementEditorHost::editElement(QWidget *parent, const chartdoc::ChartElement &element,
                                     std::function<void(const Dict &)> apply)
 {
     if (!hasEditor(editorKind(element.artisttype()))) {

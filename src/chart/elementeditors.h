@@ -137,16 +137,17 @@ template <class Host> Host *fillAndShow(Host *dialog)
 // outside a document (a window's elements are edited through EditorHost); `apply` gets each record
 // that changes the one the element took last (keepsRecord), and a record `apply` refuses by
 // throwing is reported and not taken. The dialog is returned (it deletes itself).
-ArtistParmSetter *setterwidget(const ChartElement &element, QWidget *parent, std::function<void(const Dict &)> apply);
+ArtistParmSetter *setterwidget(const chartdoc::ChartElement &element, QWidget *parent,
+                               std::function<void(const Dict &)> apply);
 // The element's editor on its stored record, filled, for embedding; nothing is connected.
-std::unique_ptr<ElementEditor> getuiparmsetter(const ChartElement &element, QWidget *parent = nullptr);
+std::unique_ptr<ElementEditor> getuiparmsetter(const chartdoc::ChartElement &element, QWidget *parent = nullptr);
 
 // The chart windows' editor host, which also opens the editor of an element held outside a
 // document (setterwidget); a kind without an editor is logged and nothing opens.
 class ElementEditorHost : public EditorHost {
 public:
     using EditorHost::editElement;
-    void editElement(QWidget *parent, const ChartElement &element, std::function<void(const Dict &)> apply);
+    void editElement(QWidget *parent, const chartdoc::ChartElement &element, std::function<void(const Dict &)> apply);
 };
 
 }  // namespace tvn::chart

@@ -9,7 +9,7 @@ namespace {
 
 Dict errorPart(const Dict &parm, const char *axis)
 {
-    return requiredRecord(requiredRecord(parm, "errorparm"), axis);
+    return chartdoc::requiredRecord(chartdoc::requiredRecord(parm, "errorparm"), axis);
 }
 
 bool exists(const Dict &err)
@@ -23,7 +23,7 @@ LineXYerrEditer::LineXYerrEditer(const Dict &linexysetting) : ElementEditor(null
 {
     setupUi(this);
     m_parm = linexysetting;
-    requiredRecord(m_parm, "lineparm");
+    chartdoc::requiredRecord(m_parm, "lineparm");
     exists(errorPart(m_parm, "xerr"));
     exists(errorPart(m_parm, "yerr"));
     _initui();
@@ -32,7 +32,7 @@ LineXYerrEditer::LineXYerrEditer(const Dict &linexysetting) : ElementEditor(null
 
 void LineXYerrEditer::_initui()
 {
-    traceform = new Traceform(requiredRecord(m_parm, "lineparm"));
+    traceform = new Traceform(chartdoc::requiredRecord(m_parm, "lineparm"));
     // the button below the pages is the one apply-to-all of this editor
     traceform->pbt_applytoall->hide();
     tabWidget->addTab(traceform, QStringLiteral("Line"));
@@ -50,7 +50,7 @@ void LineXYerrEditer::_initui()
 
 void LineXYerrEditer::writesetting()
 {
-    traceform->setSettingparm(requiredRecord(m_parm, "lineparm"));
+    traceform->setSettingparm(chartdoc::requiredRecord(m_parm, "lineparm"));
     traceform->writesetting();
     if (yerrediter) {
         yerrediter->setSettingparm(errorPart(m_parm, "yerr"));

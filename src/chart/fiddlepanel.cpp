@@ -5,7 +5,7 @@
 
 namespace tvn::chart {
 
-namespace k = recordkeys;
+namespace k = chartdoc::recordkeys;
 
 Fiddleform::Fiddleform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
 {

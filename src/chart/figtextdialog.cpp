@@ -14,7 +14,7 @@ namespace tvn::chart {
 
 namespace {
 
-namespace k = recordkeys;
+namespace k = chartdoc::recordkeys;
 
 // Heights of the dialog without and with the note's page.
 constexpr int textHeight = 430;

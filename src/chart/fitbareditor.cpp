@@ -9,7 +9,7 @@ namespace tvn::chart {
 
 namespace {
 
-namespace k = recordkeys;
+namespace k = chartdoc::recordkeys;
 
 }  // namespace
 
@@ -36,7 +36,7 @@ void Bincurveform::_initcontrol()
 
 void Bincurveform::writesetting()
 {
-    const Dict bar = requiredRecord(m_parm, "barparm");
+    const Dict bar = chartdoc::requiredRecord(m_parm, "barparm");
     barlabel->setText(readText(bar, "label"));
     barlw->setValue(requireNumber(requiredValue(bar, k::linewidth), "linewidth"));
     selectCode(barls, requiredValue(bar, k::linestyle));
@@ -48,7 +48,7 @@ void Bincurveform::writesetting()
     if (at >= 0)
         barhatch->setCurrentIndex(at);
     checkBox->setChecked(requiredValue(bar, "fill").toBool());
-    m_c.write(requiredRecord(m_parm, "lineparm"));
+    m_c.write(chartdoc::requiredRecord(m_parm, "lineparm"));
 }
 
 Dict Bincurveform::readsetting() const

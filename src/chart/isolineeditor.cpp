@@ -73,7 +73,7 @@ void ContourEditer::writeControls()
     const QVariant *line = p.find("clineparm");
     m_isfill = !line || isNone(*line);
     if (!m_isfill) {
-        const Dict l = requiredRecord(p, "clineparm");
+        const Dict l = chartdoc::requiredRecord(p, "clineparm");
         clinewidth->setValue(requireNumber(requiredValue(l, "linewidth"), "linewidth"));
         const QString style = readText(l, "linestyle");
         const qsizetype at = linestyle().first.indexOf(style);
@@ -93,9 +93,9 @@ void ContourEditer::writeControls()
     }
     const QVariant *labels = p.find("clabelparm");
     if (labels && !isNone(*labels)) {
-        const Dict l = requiredRecord(p, "clabelparm");
+        const Dict l = chartdoc::requiredRecord(p, "clabelparm");
         checkBox_clabelexist->setChecked(true);
-        clabelfont->setfont(requiredRecord(l, "font"));
+        clabelfont->setfont(chartdoc::requiredRecord(l, "font"));
         clabel_fmt->setText(readText(l, "fmt"));
         if (m_isfill)
             clcolor->setColor(requiredValue(l, "color"));

@@ -174,8 +174,10 @@ bool AxesWizard::checkTable()
             b.c1 = std::max(b.c1, c);
             ++b.count;
         }
-    if (boxes.size() > size_t(kMaxChartPanels)) {
-        refuse(tr("The grid holds %1 axes; one figure holds at most %2.").arg(boxes.size()).arg(kMaxChartPanels));
+    if (boxes.size() > size_t(chartdoc::kMaxChartPanels)) {
+        refuse(tr("The grid holds %1 axes; one figure holds at most %2.")
+                   .arg(boxes.size())
+                   .arg(chartdoc::kMaxChartPanels));
         return false;
     }
     // an axes covers the rectangle around its cells: cells of another axes inside it would overlap
@@ -213,7 +215,7 @@ bool AxesWizard::validateCurrentPage()
         if (!m_temp_arr)
             return false;
         try {
-            checkFreeLayout(pendingLayout());
+            chartdoc::checkFreeLayout(pendingLayout());
         } catch (const ValueError &e) {
             refuse(tr("This layout cannot be built:") + QLatin1Char('\n') + e.message());
             return false;
@@ -225,20 +227,21 @@ bool AxesWizard::validateCurrentPage()
     }
 }
 
-FreeLayout AxesWizard::pendingLayout() const
+chartdoc::FreeLayout AxesWizard::pendingLayout() const
 {
-    FreeLayout l;
+    chartdoc::FreeLayout l;
     l.rows = tableWidget->rowCount();
     l.cols = tableWidget->columnCount();
     l.figsizeCm = {figwidth->value(), figheight->value()};
     if (!m_temp_arr)
         return l;
     // each axes covers the rectangle around its cells, in ascending order of their numbers
-    std::map<int, FreeLayout::Cell> boxes;
+    std::map<int, chartdoc::FreeLayout::Cell> boxes;
     for (size_t i = 0; i < m_temp_arr->size(); ++i) {
         const int r = int(i) / l.cols, c = int(i) % l.cols, n = (*m_temp_arr)[i];
-        auto [it, fresh] = boxes.try_emplace(n, FreeLayout::Cell{QString(), {r, r + 1}, {c, c + 1}, QString()});
-        FreeLayout::Cell &b = it->second;
+        auto [it, fresh] =
+            boxes.try_emplace(n, chartdoc::FreeLayout::Cell{QString(), {r, r + 1}, {c, c + 1}, QString()});
+        chartdoc::FreeLayout::Cell &b = it->second;
         b.rows = {std::min(b.rows.first, r), std::max(b.rows.second, r + 1)};
         b.cols = {std::min(b.cols.first, c), std::max(b.cols.second, c + 1)};
     }
@@ -260,7 +263,7 @@ void AxesWizard::setaxetype()
         auto *label = new QLabel(QStringLiteral("ax%1").arg(i), wizardPage3);
         auto *box = new QComboBox(wizardPage3);
         // the kinds are values handed on, never translated
-        box->addItems(freeLayoutKinds());
+        box->addItems(chartdoc::freeLayoutKinds());
         formLayout->setWidget(i, QFormLayout::LabelRole, label);
         formLayout->setWidget(i, QFormLayout::FieldRole, box);
         m_comboxlist.push_back(box);
@@ -273,10 +276,10 @@ void AxesWizard::buildfig()
         m_flag = false;
         return;
     }
-    const FreeLayout pending = pendingLayout();
+    const chartdoc::FreeLayout pending = pendingLayout();
     m_axesinfo = pending.axes;
     m_axtype.clear();
-    for (const FreeLayout::Cell &a : m_axesinfo)
+    for (const chartdoc::FreeLayout::Cell &a : m_axesinfo)
         m_axtype << a.kind;
 
     // one preview at a time, on a figure that takes no figure number
@@ -285,7 +288,7 @@ void AxesWizard::buildfig()
     auto fig = std::make_shared<plot::Figure>(QSizeF(6.4, 4.8), 100.0);
     const auto gs = fig->addGridspec(spinBox_row->value(), spinBox_col->value());
     for (size_t k = 0; k < m_axesinfo.size(); ++k) {
-        const FreeLayout::Cell &a = m_axesinfo[k];
+        const chartdoc::FreeLayout::Cell &a = m_axesinfo[k];
         const QString &kind = a.kind;
         plot::Axes *ax = fig->addSubplot(gs->span(a.rows.first, a.rows.second, a.cols.first, a.cols.second),
                                          kind == QLatin1String("default") ? QString() : kind);
@@ -317,9 +320,9 @@ void AxesWizard::clear()
         formLayout->removeRow(0);
 }
 
-FreeLayout AxesWizard::layout() const
+chartdoc::FreeLayout AxesWizard::layout() const
 {
-    FreeLayout l;
+    chartdoc::FreeLayout l;
     l.axes = m_axesinfo;
     for (size_t k = 0; k < l.axes.size(); ++k)
         l.axes[k].kind = k < size_t(m_axtype.size()) ? m_axtype[qsizetype(k)] : QString();
@@ -329,7 +332,7 @@ FreeLayout AxesWizard::layout() const
     return l;
 }
 
-std::pair<bool, std::optional<FreeLayout>> AxesWizard::getValue()
+std::pair<bool, std::optional<chartdoc::FreeLayout>> AxesWizard::getValue()
 {
     if (exec() != QDialog::Accepted)
         return {false, std::nullopt};

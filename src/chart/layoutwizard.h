@@ -45,9 +45,9 @@ public:
 
     // Runs the wizard modally: (flag, layout) after Finish, the flag true once a preview was
     // built from a valid grid; (false, nothing) after Cancel or closing.
-    std::pair<bool, std::optional<FreeLayout>> getValue();
+    std::pair<bool, std::optional<chartdoc::FreeLayout>> getValue();
     // The layout the pages describe now (valid after a preview was built).
-    FreeLayout layout() const;
+    chartdoc::FreeLayout layout() const;
     bool flag() const { return m_flag; }
 
     // The message boxes of the wizard (tests answer them).
@@ -73,11 +73,11 @@ private:
     // Checks the table when the table page is left; renames its cells ax0, ax1, ...
     bool checkTable();
     // The layout of the checked table with the kinds chosen now.
-    FreeLayout pendingLayout() const;
+    chartdoc::FreeLayout pendingLayout() const;
     void refuse(const QString &text);
 
     // per axes, in the order of their numbers: its name and [first, end) rows and columns
-    std::vector<FreeLayout::Cell> m_axesinfo;
+    std::vector<chartdoc::FreeLayout::Cell> m_axesinfo;
     int m_axname = 0;
     int m_colors = 0;
     bool m_flag = false;

@@ -11,7 +11,7 @@ namespace tvn::chart {
 
 namespace {
 
-namespace k = recordkeys;
+namespace k = chartdoc::recordkeys;
 
 double number(const Dict &rec, const char *key)
 {
@@ -94,17 +94,17 @@ Shadedtraceform::Shadedtraceform(const Dict &parm, QWidget *parent) : ElementEdi
 
 void Shadedtraceform::writesetting()
 {
-    m_c.write(requiredRecord(m_parm, "lineparm"));
-    const Dict fill = requiredRecord(m_parm, "fillparm");
+    m_c.write(chartdoc::requiredRecord(m_parm, "lineparm"));
+    const Dict fill = chartdoc::requiredRecord(m_parm, "fillparm");
     const bool exist = requiredValue(fill, "exist").toBool();
-    pgfc->initsetcolor(requiredValue(requiredRecord(fill, "pgparm"), "fc"));
+    pgfc->initsetcolor(requiredValue(chartdoc::requiredRecord(fill, "pgparm"), "fc"));
     // a line without a band has no band colour to edit
     pgfc->setEnabled(exist);
 }
 
 Dict Shadedtraceform::readsetting() const
 {
-    const bool exist = requiredValue(requiredRecord(m_parm, "fillparm"), "exist").toBool();
+    const bool exist = requiredValue(chartdoc::requiredRecord(m_parm, "fillparm"), "exist").toBool();
     Dict pg;
     if (exist) {
         const QString fc = pgfc->lineedit()->text();
@@ -186,9 +186,9 @@ Stalkform::Stalkform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
 void Stalkform::writesetting()
 {
     linelabeledit->setText(readText(m_parm, "label"));
-    markerRows.writeMarkerRows(requiredRecord(m_parm, "markerparm"));
-    writeStroke(requiredRecord(m_parm, "stemlineparm"), linewidth, comboBox_linestyle, stemlinecolor);
-    writeStroke(requiredRecord(m_parm, "hlineparm"), baselinewidth, comboBox_baselinestyle, baselinecolor);
+    markerRows.writeMarkerRows(chartdoc::requiredRecord(m_parm, "markerparm"));
+    writeStroke(chartdoc::requiredRecord(m_parm, "stemlineparm"), linewidth, comboBox_linestyle, stemlinecolor);
+    writeStroke(chartdoc::requiredRecord(m_parm, "hlineparm"), baselinewidth, comboBox_baselinestyle, baselinecolor);
 }
 
 Dict Stalkform::readsetting() const

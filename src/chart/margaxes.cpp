@@ -25,7 +25,7 @@ namespace {
 
 // ---- the record keys (recordkeys.h) ----
 
-namespace rk = recordkeys;
+namespace rk = chartdoc::recordkeys;
 
 // The keys of one axis that the choices read, named with its letter.
 struct AxisKeys {

@@ -11,7 +11,7 @@ namespace tvn::chart {
 
 namespace {
 
-namespace k = recordkeys;
+namespace k = chartdoc::recordkeys;
 
 // A text no entry shows leaves the list where it is.
 void selectText(QComboBox *box, const QString &text)
@@ -73,9 +73,9 @@ void Dotmarginform::updateybinwidth()
 
 void Dotmarginform::writesetting()
 {
-    writescsetting(requiredRecord(m_parm, "scaterparm"));
-    writehistxsetting(requiredRecord(m_parm, "histxparm"));
-    writehistysetting(requiredRecord(m_parm, "histyparm"));
+    writescsetting(chartdoc::requiredRecord(m_parm, "scaterparm"));
+    writehistxsetting(chartdoc::requiredRecord(m_parm, "histxparm"));
+    writehistysetting(chartdoc::requiredRecord(m_parm, "histyparm"));
 }
 
 void Dotmarginform::writescsetting(const Dict &sc)

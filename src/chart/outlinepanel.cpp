@@ -9,7 +9,7 @@
 
 namespace tvn::chart {
 
-namespace k = recordkeys;
+namespace k = chartdoc::recordkeys;
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 namespace tvn::chart {
 
-Plotchart::Plotchart(const ChartClass &cls, QWidget *parent, std::pair<double, double> figsizeCm)
+Plotchart::Plotchart(const chartdoc::ChartClass &cls, QWidget *parent, std::pair<double, double> figsizeCm)
     : Fig2DCore(parent, figsizeCm), m_class(&cls), m_prompter(std::make_shared<DialogPrompter>())
 {
     tag.insert("widgettype", QStringLiteral("figure"));
@@ -28,7 +28,7 @@ Plotchart::Plotchart(const ChartClass &cls, QWidget *parent, std::pair<double, d
     setWindowIcon(QIcon(QStringLiteral(":/blue/%1_blue.svg").arg(cls.icon)));
     attachViewControl(*canvas(), documentPtr());
     // the free layout asks for its axes in the layout wizard, over the chart window
-    setLayoutDialog([](QWidget *parent) -> std::optional<FreeLayout> {
+    chartdoc::setLayoutDialog([](QWidget *parent) -> std::optional<chartdoc::FreeLayout> {
         // the chart is not shown before its layout is built: the wizard stands over the window
         // the user works in
         AxesWizard wizard(parent && parent->isVisible() ? parent : QApplication::activeWindow());
@@ -45,23 +45,23 @@ void Plotchart::fitCanvas()
     canvas()->setFixedSize(int(std::lround(in.width() * 100)), int(std::lround(in.height() * 100)));
 }
 
-void Plotchart::loaddata(const PlotData &data)
+void Plotchart::loaddata(const chartdoc::PlotData &data)
 {
     if (!m_class->keepsSelection)
         throw TypeError(QStringLiteral("%1 keeps no selection").arg(m_class->className));
     QList<TvnSeriers> x = data.get("X");
     const QList<TvnSeriers> y = data.get("Y");
     if (x.isEmpty() || y.isEmpty())
-        throw ValueError(kNeedXY);
+        throw ValueError(chartdoc::kNeedXY);
     while (x.size() < y.size())
         x.append(x.last());
     m_loaded = data;
     m_loaded.set("X", x);
 }
 
-void Plotchart::plot(const PlotInput &input)
+void Plotchart::plot(const chartdoc::PlotInput &input)
 {
-    ChartBuilder b = builder();
+    chartdoc::ChartBuilder b = builder();
     m_class->plot(b, input);
     fitCanvas();
     getchartopts();
@@ -72,13 +72,13 @@ void Plotchart::loadfig(h5::File &hf, const h5::Group &figgroup)
 {
     Fig2DCore::loadfig(hf, figgroup);
     if (m_class->relayout) {
-        ChartBuilder b = builder();
+        chartdoc::ChartBuilder b = builder();
         m_class->relayout(b);
     }
     fitCanvas();
 }
 
-void attachViewControl(plot::FigureCanvas &canvas, std::weak_ptr<FigureDocument> doc)
+void attachViewControl(plot::FigureCanvas &canvas, std::weak_ptr<chartdoc::FigureDocument> doc)
 {
     struct Drag {
         plot::Axes3D *ax = nullptr;
@@ -100,7 +100,7 @@ void attachViewControl(plot::FigureCanvas &canvas, std::weak_ptr<FigureDocument>
         if (const auto d = doc.lock(); d && drag->ax) {
             drag->name = d->settings().axesName(drag->ax);
             if (!drag->name.isEmpty())
-                drag->before = d->record(RecordTarget::ofAxes(drag->name));
+                drag->before = d->record(chartdoc::RecordTarget::ofAxes(drag->name));
         }
     });
     canvas.mplConnect("motion_notify_event", [drag, target](const plot::MouseEvent &e) {
@@ -125,7 +125,7 @@ void attachViewControl(plot::FigureCanvas &canvas, std::weak_ptr<FigureDocument>
             return;
         const auto d = doc.lock();
         if (d && d->settings().axs.contains(drag->name))
-            d->recordInPlace({{RecordTarget::ofAxes(drag->name), *drag->before}},
+            d->recordInPlace({{chartdoc::RecordTarget::ofAxes(drag->name), *drag->before}},
                              QCoreApplication::translate("Plotchart", "Turn %1").arg(drag->name));
         drag->before.reset();
     });
@@ -143,7 +143,7 @@ void attachViewControl(plot::FigureCanvas &canvas, std::weak_ptr<FigureDocument>
 
 std::unique_ptr<Plotchart> makeChart(const QString &figtype, QWidget *parent)
 {
-    const ChartClass *cls = findChartClass(chartClassOf(figtype));
+    const chartdoc::ChartClass *cls = chartdoc::findChartClass(chartdoc::chartClassOf(figtype));
     if (!cls)
         return nullptr;
     auto chart = std::make_unique<Plotchart>(*cls, parent);

@@ -20,36 +20,36 @@ namespace tvn::chart {
 class Plotchart : public Fig2DCore {
     Q_OBJECT
 public:
-    explicit Plotchart(const ChartClass &cls, QWidget *parent = nullptr,
+    explicit Plotchart(const chartdoc::ChartClass &cls, QWidget *parent = nullptr,
                        std::pair<double, double> figsizeCm = {12, 10});
 
-    const ChartClass &chartClass() const { return *m_class; }
+    const chartdoc::ChartClass &chartClass() const { return *m_class; }
     // Draws the chart from the data; throws ValueError with the message the data call for
     // (nothing is registered then: the columns are checked before the first axes).
-    void plot(const PlotInput &input);
-    void plot(const PlotData &data) { plot(PlotInput{data, std::nullopt}); }
+    void plot(const chartdoc::PlotInput &input);
+    void plot(const chartdoc::PlotData &data) { plot(chartdoc::PlotInput{data, std::nullopt}); }
     void loadfig(h5::File &hf, const h5::Group &figgroup) override;
     // Keeps a selection on the chart (classes that keep one): ValueError without X or Y columns;
     // the X list is made as long as the Y list with its last column. TypeError for other classes.
-    void loaddata(const PlotData &data);
-    const PlotData &loadedData() const { return m_loaded; }
+    void loaddata(const chartdoc::PlotData &data);
+    const chartdoc::PlotData &loadedData() const { return m_loaded; }
 
-    void setPrompter(std::shared_ptr<ChartPrompter> p) { m_prompter = std::move(p); }
-    ChartPrompter &prompter() { return *m_prompter; }
+    void setPrompter(std::shared_ptr<chartdoc::ChartPrompter> p) { m_prompter = std::move(p); }
+    chartdoc::ChartPrompter &prompter() { return *m_prompter; }
 
     // What the chart's kind draws with: this window's document, tag and prompter.
-    ChartBuilder builder() { return ChartBuilder(document(), tag, *m_prompter, this); }
+    chartdoc::ChartBuilder builder() { return chartdoc::ChartBuilder(document(), tag, *m_prompter, this); }
 
     plot::Axes *axesOf(const QString &name) const { return settings().axesItem(name).ax; }
-    const Chartsettings &settings() const { return const_cast<Plotchart *>(this)->Fig2DCore::settings(); }
+    const chartdoc::Chartsettings &settings() const { return const_cast<Plotchart *>(this)->Fig2DCore::settings(); }
     using Fig2DCore::settings;
 
 private:
     // Sizes the canvas to the figure.
     void fitCanvas();
-    const ChartClass *m_class;
-    std::shared_ptr<ChartPrompter> m_prompter;
-    PlotData m_loaded;
+    const chartdoc::ChartClass *m_class;
+    std::shared_ptr<chartdoc::ChartPrompter> m_prompter;
+    chartdoc::PlotData m_loaded;
 };
 
 // Left-button drags over a 3-D axes turn its view (180 degrees of azimuth per width of the
@@ -57,7 +57,7 @@ private:
 // a tenth of itself on each side, down widens it). The canvas redraws once per change. With a
 // document, a drag that turned a registered axes is one undo step of it, whose undo puts the
 // view back as it was at the press.
-void attachViewControl(plot::FigureCanvas &canvas, std::weak_ptr<FigureDocument> doc = {});
+void attachViewControl(plot::FigureCanvas &canvas, std::weak_ptr<chartdoc::FigureDocument> doc = {});
 
 // A chart of a kind key of figattrsnew, constructed and empty; null when this build has no class
 // for the key. KeyError for a key the table has not.

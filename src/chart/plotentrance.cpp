@@ -12,24 +12,25 @@ shell::PlotEntrance plotEntrance()
 {
     shell::PlotEntrance entrance;
     entrance.row = [](const QString &table, const QString &action) -> std::optional<shell::PlotRow> {
-        for (const PoolRow &r : table == QLatin1String("3D") ? fig3Dpool() : fig2Dpool())
+        for (const chartdoc::PoolRow &r : table == QLatin1String("3D") ? chartdoc::fig3Dpool() : chartdoc::fig2Dpool())
             if (r.action == action)
                 return shell::PlotRow{r.action, r.figtype, r.datalabel, r.axesgrid};
         return std::nullopt;
     };
     entrance.draw = [](const shell::PlotRow &row, const Dict &info, const std::any &data) -> shell::PlotDrawn {
-        if (isStatFigureKind(row.figtype)) {
-            const auto *input = std::any_cast<PlotInput>(&data);
+        if (chartdoc::isStatFigureKind(row.figtype)) {
+            const auto *input = std::any_cast<chartdoc::PlotInput>(&data);
             try {
-                return {launchStatFigure(row.figtype, info, input ? *input : PlotInput{}).release(), std::nullopt};
-            } catch (const PlotCancelled &) {
+                return {launchStatFigure(row.figtype, info, input ? *input : chartdoc::PlotInput{}).release(),
+                        std::nullopt};
+            } catch (const chartdoc::PlotCancelled &) {
                 return {nullptr, std::nullopt};
             } catch (const std::exception &e) {
                 return {nullptr, QString::fromUtf8(e.what())};
             }
         }
         Visual2D launcher(info, row.figtype);
-        if (const auto *input = std::any_cast<PlotInput>(&data))
+        if (const auto *input = std::any_cast<chartdoc::PlotInput>(&data))
             launcher.loaddata(*input);
         const auto [ok, text] = launcher.draw();
         if (!ok)
@@ -42,18 +43,18 @@ shell::PlotEntrance plotEntrance()
 shell::ChartWindow *drawFromPlotData(const QString &figtype, const Dict &info, const Dict &plotdata)
 {
     try {
-        chartClassOf(figtype);
+        chartdoc::chartClassOf(figtype);
     } catch (const KeyError &) {
         return nullptr;
     }
     Visual2D launcher(info, figtype);
     if (!launcher.figobj())
         return nullptr;
-    PlotInput input;
+    chartdoc::PlotInput input;
     if (figtype == QLatin1String("TimeFreq"))
-        input.timefreq = timeFreqOf(plotdata);
+        input.timefreq = chartdoc::timeFreqOf(plotdata);
     else
-        input.data = plotDataOf(plotdata);
+        input.data = chartdoc::plotDataOf(plotdata);
     launcher.loaddata(std::move(input));
     const auto [ok, text] = launcher.draw();
     if (!ok)

@@ -8,7 +8,7 @@
 
 namespace tvn::chart {
 
-namespace k = recordkeys;
+namespace k = chartdoc::recordkeys;
 
 Quartileform::Quartileform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
 {
@@ -66,17 +66,17 @@ double number(const Dict &group, const char *key)
 
 void Quartileform::writesetting()
 {
-    const Dict box = requiredRecord(m_parm, k::boxGroup);
+    const Dict box = chartdoc::requiredRecord(m_parm, k::boxGroup);
     box_lw->setValue(number(box, k::linewidth));
     box_ec->setColor(requiredValue(box, k::shortEdge));
     box_fc->setColor(requireList(requiredValue(box, k::shortFace), k::shortFace));
     if (m_parm.contains(k::capsGroup)) {
-        const Dict caps = requiredRecord(m_parm, k::capsGroup);
+        const Dict caps = chartdoc::requiredRecord(m_parm, k::capsGroup);
         cap_lw->setValue(number(caps, k::linewidth));
         caps_lc->setColor(requiredValue(caps, k::shortLineColor));
     }
     if (m_parm.contains(k::meansGroup)) {
-        const Dict means = requiredRecord(m_parm, k::meansGroup);
+        const Dict means = chartdoc::requiredRecord(m_parm, k::meansGroup);
         selectCode(comboBox_markerstyle, requiredValue(means, k::markerOf));
         markersize->setValue(number(means, k::markersize));
         markeredgewidth->setValue(number(means, k::shortEdgeWidth));
@@ -87,7 +87,7 @@ void Quartileform::writesetting()
                                                std::tuple{k::whiskersGroup, whiskers_lw, whiskers_lc}}) {
         if (!m_parm.contains(group))
             continue;
-        const Dict g = requiredRecord(m_parm, group);
+        const Dict g = chartdoc::requiredRecord(m_parm, group);
         width->setValue(number(g, k::shortLineWidth));
         colour->setColor(requiredValue(g, k::shortLineColor));
     }

@@ -54,7 +54,7 @@ Uniformscalingchooser::Uniformscalingchooser(const Dict &normparm, QWidget *pare
     setWindowModality(Qt::NonModal);
     m_normparm = normparm;
     m_normtype = normparm.value("normtype").toString();
-    comboBox_normype->addItems(normtypes());
+    comboBox_normype->addItems(chartdoc::normtypes());
     disenableall();
     initui();
     // connected last, so filling and the first choice do not re-enable anything
@@ -152,10 +152,10 @@ QString Uniformscalingchooser::refusal() const
     const std::optional<Dict> rec = getparm();
     if (!rec)
         return ctr("Please check the normrange set");
-    if (!normtypes().contains(m_normtype))
+    if (!chartdoc::normtypes().contains(m_normtype))
         return ctr("'%1' is not a norm type: choose one from the list").arg(m_normtype);
     try {
-        usableNorm(m_normtype, rec->dict("value"));
+        chartdoc::usableNorm(m_normtype, rec->dict("value"));
     } catch (const std::exception &e) {
         return errorMessage(e);
     }

@@ -400,8 +400,8 @@ QString SNSDISEditer::refusal() const
     if (!isNone(m_normparm)) {
         try {
             const Dict norm = requireDict(m_normparm);
-            basenormalize(requireText(requiredValue(norm, "normtype"), "normtype"),
-                          requireDict(requiredValue(norm, "value"), "value"));
+            chartdoc::basenormalize(requireText(requiredValue(norm, "normtype"), "normtype"),
+                                    requireDict(requiredValue(norm, "value"), "value"));
         } catch (const Error &e) {
             return disText("hue_norm: %1").arg(e.message());
         }
@@ -882,7 +882,7 @@ StatEditor::Check statDrawCheck(const QString &kind, const Sheetgrid &sheet)
                 const plot::FigurePtr f = plot::figure();
                 const int number = f->number();
                 try {
-                    drawViolinFigure(*f->addSubplot(1, 1, 1), sheet, settings);
+                    chartdoc::drawViolinFigure(*f->addSubplot(1, 1, 1), sheet, settings);
                 } catch (...) {
                     plot::closeFigure(number);
                     throw;
@@ -890,8 +890,8 @@ StatEditor::Check statDrawCheck(const QString &kind, const Sheetgrid &sheet)
                 plot::closeFigure(number);
             } else {
                 const plot::stat::StatGrid g = kind == QLatin1String("SNS_DIS")
-                                                   ? drawDistributionFigure(sheet, settings)
-                                                   : drawPairFigure(sheet, settings);
+                                                   ? chartdoc::drawDistributionFigure(sheet, settings)
+                                                   : chartdoc::drawPairFigure(sheet, settings);
                 plot::closeFigure(g.figure->number());
             }
         } catch (const std::exception &e) {

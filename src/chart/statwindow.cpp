@@ -82,7 +82,7 @@ Fig2DCoreSNS::Fig2DCoreSNS(const QString &figtype, QWidget *parent) : ChartWindo
 {
     setupUi(this);
     // the process-wide plotting style and rc file, as every new figure window applies them
-    FigureDocument::applyPlotSettings();
+    chartdoc::FigureDocument::applyPlotSettings();
     setProperty("widgettype", QString::fromLatin1(widgettype));
     tag.insert("widgettype", QString::fromLatin1(widgettype));
     if (!figtype.isEmpty())
@@ -90,7 +90,8 @@ Fig2DCoreSNS::Fig2DCoreSNS(const QString &figtype, QWidget *parent) : ChartWindo
     setWindowIcon(QIcon(QStringLiteral(":/blue/line_blue.svg")));
 }
 
-Fig2DCoreSNS::Fig2DCoreSNS(std::shared_ptr<StatDocument> document, QWidget *parent) : Fig2DCoreSNS(QString(), parent)
+Fig2DCoreSNS::Fig2DCoreSNS(std::shared_ptr<chartdoc::StatDocument> document, QWidget *parent)
+    : Fig2DCoreSNS(QString(), parent)
 {
     buildui(std::move(document));
 }
@@ -128,7 +129,7 @@ void Fig2DCoreSNS::teardown()
     m_canvas = nullptr;
 }
 
-void Fig2DCoreSNS::buildui(std::shared_ptr<StatDocument> document)
+void Fig2DCoreSNS::buildui(std::shared_ptr<chartdoc::StatDocument> document)
 {
     if (!document || !document->figure())
         throw ValueError(QStringLiteral("no drawn figure to show"));
@@ -143,7 +144,8 @@ void Fig2DCoreSNS::buildui(std::shared_ptr<StatDocument> document)
         if (!info.contains(it.key()))
             info.insert(it.key(), it.value());
     // the window shows what the document holds: an edit, its undo and redo draw a new figure
-    connect(m_doc.get(), &StatDocument::drawingChanged, this, [this] { guarded("draw", [&] { showFigure(); }); });
+    connect(m_doc.get(), &chartdoc::StatDocument::drawingChanged, this,
+            [this] { guarded("draw", [&] { showFigure(); }); });
     // an edit and its undo are changes of the project holding the figure
     connect(&m_doc->undoStack(), &QUndoStack::indexChanged, this, [this] {
         if (contentChanged)
@@ -246,7 +248,7 @@ bool Fig2DCoreSNS::editfigure()
     StatSettingsRequest request;
     request.figtype = kind;
     if (const auto sheet = m_doc->data()) {
-        request.datalist = statChoiceLists(*sheet);
+        request.datalist = chartdoc::statChoiceLists(*sheet);
         request.sheet = sheet;
     }
     request.settings = *current;
@@ -255,7 +257,7 @@ bool Fig2DCoreSNS::editfigure()
     if (!edited || *edited == *current)
         return false;
     try {
-        return m_doc->setRecord(StatRecord::Drawing, *edited, trFig("Plot Setup"));
+        return m_doc->setRecord(chartdoc::StatRecord::Drawing, *edited, trFig("Plot Setup"));
     } catch (const std::exception &e) {
         tell(trFig("Plot Setup"), QString::fromUtf8(e.what()));
         return false;
@@ -294,7 +296,7 @@ void Fig2DCoreSNS::loadfig(h5::File &, const h5::Group &figgroup)
 {
     if (m_doc)
         throw ValueError(QStringLiteral("the window shows a figure already"));
-    std::shared_ptr<StatFigure> doc = StatFigure::read(figgroup, tag.value("figtype").toString());
+    std::shared_ptr<chartdoc::StatFigure> doc = chartdoc::StatFigure::read(figgroup, tag.value("figtype").toString());
     doc->info = info;
     buildui(doc);
 }
@@ -318,7 +320,7 @@ namespace {
 
 class StatContent : public FigureContent {
 public:
-    explicit StatContent(std::shared_ptr<StatDocument> doc) : m_doc(std::move(doc)) {}
+    explicit StatContent(std::shared_ptr<chartdoc::StatDocument> doc) : m_doc(std::move(doc)) {}
     void setItemname(const QString &name) override { m_doc->info.insert("itemname", name); }
     void savefig(const QString &path, double dpi, bool transparent) override { m_doc->savefig(path, dpi, transparent); }
     void exporttvnfig(const QString &path) override
@@ -329,12 +331,12 @@ public:
     plot::Figure *figure() const override { return m_doc->figure().get(); }
 
 private:
-    std::shared_ptr<StatDocument> m_doc;
+    std::shared_ptr<chartdoc::StatDocument> m_doc;
 };
 
 }  // namespace
 
-std::shared_ptr<FigureContent> statContent(std::shared_ptr<StatDocument> document)
+std::shared_ptr<FigureContent> statContent(std::shared_ptr<chartdoc::StatDocument> document)
 {
     if (!document || !document->figure())
         throw ValueError(QStringLiteral("no drawn figure"));
@@ -343,17 +345,17 @@ std::shared_ptr<FigureContent> statContent(std::shared_ptr<StatDocument> documen
 
 // ---- entrances ----
 
-std::unique_ptr<Fig2DCoreSNS> openStatWindow(std::shared_ptr<StatDocument> document, QWidget *parent)
+std::unique_ptr<Fig2DCoreSNS> openStatWindow(std::shared_ptr<chartdoc::StatDocument> document, QWidget *parent)
 {
     auto window = std::make_unique<Fig2DCoreSNS>(std::move(document), parent);
     window->setWindowTitle(window->tag.value("figlabel").toString() + QString::number(window->fig()->number()));
     return window;
 }
 
-std::unique_ptr<Fig2DCoreSNS> launchStatFigure(const QString &figtype, const Dict &info, const PlotInput &input,
-                                               QWidget *parent)
+std::unique_ptr<Fig2DCoreSNS> launchStatFigure(const QString &figtype, const Dict &info,
+                                               const chartdoc::PlotInput &input, QWidget *parent)
 {
-    auto doc = std::make_shared<StatFigure>(figtype);
+    auto doc = std::make_shared<chartdoc::StatFigure>(figtype);
     doc->info = info;
     if (figtype == QLatin1String("SNS_regplot")) {
         const QList<TvnSeriers> x = input.data.get("X"), y = input.data.get("Y");
@@ -367,15 +369,15 @@ std::unique_ptr<Fig2DCoreSNS> launchStatFigure(const QString &figtype, const Dic
                                                          "The settings dialog of this figure is not available."));
         StatSettingsRequest request;
         request.figtype = figtype;
-        request.datalist = statChoiceLists(*input.sheet);
-        request.settings = statDefaultSettings(figtype);
+        request.datalist = chartdoc::statChoiceLists(*input.sheet);
+        request.settings = chartdoc::statDefaultSettings(figtype);
         auto labelled = std::make_shared<Sheetgrid>(*input.sheet);
         if (labelled->hasData())
-            labelled->setColumns(statColumnLabels(*labelled));
+            labelled->setColumns(chartdoc::statColumnLabels(*labelled));
         request.sheet = std::move(labelled);
         const std::optional<Dict> settings = (*dialog)(parent, request);
         if (!settings)
-            throw PlotCancelled();
+            throw chartdoc::PlotCancelled();
         doc->draw(*input.sheet, settings);
     }
     return openStatWindow(std::move(doc), parent);

@@ -37,7 +37,7 @@ namespace tvn::chart {
 struct StatSettingsRequest {
     QString figtype;  // "SNS_PAIR", "SNS_DIS", "SNS_Violin"
     // The column choices: labels (then "None") and keys (then None).
-    StatChoiceLists datalist;
+    chartdoc::StatChoiceLists datalist;
     // A new figure: the kind's defaults (statDefaultSettings); an edit: the settings drawn.
     Dict settings;
     bool edit = false;
@@ -63,7 +63,7 @@ public:
     // An empty window of a kind, filled by loadfig (the project and figure-file readers).
     explicit Fig2DCoreSNS(const QString &figtype = {}, QWidget *parent = nullptr);
     // A window on a drawn document; its tag and info are the document's.
-    explicit Fig2DCoreSNS(std::shared_ptr<StatDocument> document, QWidget *parent = nullptr);
+    explicit Fig2DCoreSNS(std::shared_ptr<chartdoc::StatDocument> document, QWidget *parent = nullptr);
     ~Fig2DCoreSNS() override;
 
     // ---- the item ----
@@ -74,7 +74,7 @@ public:
     QString figtype() const;
 
     // ---- the parts (null before a figure is hosted) ----
-    const std::shared_ptr<StatDocument> &document() const { return m_doc; }
+    const std::shared_ptr<chartdoc::StatDocument> &document() const { return m_doc; }
     plot::FigureCanvas *canvas() const { return m_canvas; }
     QScrollArea *scrollArea() const { return m_scroll; }
     // The document's history (ValueError before a figure is hosted).
@@ -82,7 +82,7 @@ public:
 
     // Hosts a drawn document in the window (canvas, menu, tool bar, scroll area), replacing the
     // one before; the window takes the document's tag and info.
-    void buildui(std::shared_ptr<StatDocument> document);
+    void buildui(std::shared_ptr<chartdoc::StatDocument> document);
 
     // ---- ChartWindow ----
     plot::Figure *fig() override;
@@ -124,24 +124,25 @@ private:
     void showFigure();
     void figcustomMenu();
 
-    std::shared_ptr<StatDocument> m_doc;
+    std::shared_ptr<chartdoc::StatDocument> m_doc;
     plot::FigureCanvas *m_canvas = nullptr;
     QScrollArea *m_scroll = nullptr;
 };
 
 // A statistical figure held by the project without a window: the figure item's content writes,
 // exports and draws the document itself (its "itemname" names the exported group).
-std::shared_ptr<FigureContent> statContent(std::shared_ptr<StatDocument> document);
+std::shared_ptr<FigureContent> statContent(std::shared_ptr<chartdoc::StatDocument> document);
 
 // Opens a statistical window on a ready (drawn) document; the window is titled with the tag's
 // "figlabel" followed by the figure's number. The caller owns and shows it.
-std::unique_ptr<Fig2DCoreSNS> openStatWindow(std::shared_ptr<StatDocument> document, QWidget *parent = nullptr);
+std::unique_ptr<Fig2DCoreSNS> openStatWindow(std::shared_ptr<chartdoc::StatDocument> document,
+                                             QWidget *parent = nullptr);
 
 // The Plot menu's road for a statistical kind: the pair, distribution and violin figures take
 // `input.sheet` (the sheet in view) and ask their settings dialog; the regression figure takes
 // the "X" and "Y" columns of `input.data`. PlotCancelled when the user cancels the dialog; what
 // the drawing refuses throws with its message; nothing is left behind either way.
-std::unique_ptr<Fig2DCoreSNS> launchStatFigure(const QString &figtype, const Dict &info, const PlotInput &input,
-                                               QWidget *parent = nullptr);
+std::unique_ptr<Fig2DCoreSNS> launchStatFigure(const QString &figtype, const Dict &info,
+                                               const chartdoc::PlotInput &input, QWidget *parent = nullptr);
 
 }  // namespace tvn::chart

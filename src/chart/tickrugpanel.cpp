@@ -12,7 +12,7 @@
 
 namespace tvn::chart {
 
-namespace k = recordkeys;
+namespace k = chartdoc::recordkeys;
 
 const QStringList &EventEditer::linestyleItems()
 {

@@ -126,8 +126,8 @@ Uncertaintyform::Uncertaintyform(const Dict &parm, QWidget *parent) : ElementEdi
     setupUi(this);
     m_parm = parm;
     // both groups must be there before any host fills the page
-    requiredRecord(parm, "errorline");
-    requiredRecord(parm, "errormarker");
+    chartdoc::requiredRecord(parm, "errorline");
+    chartdoc::requiredRecord(parm, "errormarker");
     linecolor = new ColorLayout(this);
     eccolor = new ColorLayout(this);
     fccolor = new ColorLayout(this);
@@ -146,7 +146,8 @@ void Uncertaintyform::_initcontrol()
 
 void Uncertaintyform::writesetting()
 {
-    const Dict line = requiredRecord(m_parm, "errorline"), cap = requiredRecord(m_parm, "errormarker");
+    const Dict line = chartdoc::requiredRecord(m_parm, "errorline"),
+               cap = chartdoc::requiredRecord(m_parm, "errormarker");
     // the drawn error lines report one width per line: they share the first
     QVariant width = requiredValue(line, "linewidth");
     if (width.typeId() == QMetaType::QVariantList && !width.toList().isEmpty())

@@ -112,10 +112,10 @@ std::pair<bool, QString> Visual2D::draw()
         if (m_row)
             m_row->draw(*m_chart, m_record);
         else
-            figobj()->plot(m_data.value_or(PlotInput{}));
+            figobj()->plot(m_data.value_or(chartdoc::PlotInput{}));
         m_chart->setWindowTitle(m_chart->tag.value("figlabel").toString() + QString::number(m_chart->fig()->number()));
         return {true, QString()};
-    } catch (const PlotCancelled &e) {
+    } catch (const chartdoc::PlotCancelled &e) {
         m_cancelled = true;
         m_chart->closewithoutconfirm = true;
         m_chart->close();

@@ -51,8 +51,8 @@ public:
     // The chart of a kind of the chart tables; null for an installed kind.
     Plotchart *figobj() const { return dynamic_cast<Plotchart *>(m_chart.get()); }
     Fig2DCore *window() const { return m_chart.get(); }
-    void loaddata(PlotInput data) { m_data = std::move(data); }
-    void loaddata(const PlotData &data) { m_data = PlotInput{data, std::nullopt}; }
+    void loaddata(chartdoc::PlotInput data) { m_data = std::move(data); }
+    void loaddata(const chartdoc::PlotData &data) { m_data = chartdoc::PlotInput{data, std::nullopt}; }
     // The data of an installed kind (its row says what it takes).
     void loaddata(std::any data) { m_record = std::move(data); }
     std::pair<bool, QString> draw();
@@ -68,7 +68,7 @@ private:
     QString m_figtype;
     const LauncherKind *m_row = nullptr;
     std::unique_ptr<Fig2DCore> m_chart;
-    std::optional<PlotInput> m_data;
+    std::optional<chartdoc::PlotInput> m_data;
     std::any m_record;
     bool m_cancelled = false;
 };

@@ -5,7 +5,7 @@
 
 namespace tvn::chart {
 
-namespace k = recordkeys;
+namespace k = chartdoc::recordkeys;
 
 Wedgeform::Wedgeform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
 {
@@ -30,7 +30,7 @@ namespace {
 
 void writeText(const Dict &parm, const char *group, Fontlayout *font, ColorLayout *colour)
 {
-    const Dict g = requiredRecord(parm, group);
+    const Dict g = chartdoc::requiredRecord(parm, group);
     const QVariant &family = requiredValue(g, k::fontname);
     const QVariant &style = requiredValue(g, k::fontstyle);
     const QVariant &weight = requiredValue(g, k::fontweight);
@@ -54,7 +54,7 @@ QVariant readText(const Fontlayout *font, const ColorLayout *colour)
 
 void Wedgeform::writesetting()
 {
-    wedgecolor->setColor(requireList(requiredValue(requiredRecord(m_parm, k::wedges), k::color), k::color));
+    wedgecolor->setColor(requireList(requiredValue(chartdoc::requiredRecord(m_parm, k::wedges), k::color), k::color));
     writeText(m_parm, k::texts, labelfont, labelcolor);
     writeText(m_parm, k::autotexts, pctfont, pctcolor);
 }

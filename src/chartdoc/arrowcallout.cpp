@@ -9,7 +9,7 @@
 #include "h5/pyvariant.h"
 #include "plot/colors.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace k = recordkeys;
 
@@ -183,4 +183,4 @@ QString Arrowcallout::text() const
     return pyStr(m_parm.dict(k::value).value(k::text));
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -9,7 +9,7 @@
 #include "chartdoc/chartelement.h"
 #include "plot/text.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Arrowcallout : public ChartElement {
 public:
@@ -43,4 +43,4 @@ private:
     bool m_removed = false;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -3,7 +3,7 @@
 #include "base/dictread.h"
 #include "plot/colors.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 void Xycurvefill::draw()
 {
@@ -80,4 +80,4 @@ std::vector<FitColumn> Xycurvefill::fitobjdata() const
             {m_longnames.value(1, "Y"), column("y")->toVector(), m_units.value(1), QStringLiteral("float64")}};
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -4,7 +4,7 @@
 // {exist, pgparm: {fc, alpha}}}.
 #include "chartdoc/dataelement.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Xycurvefill : public Dataelement {
 public:
@@ -29,4 +29,4 @@ private:
     double m_falpha = 0.2;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

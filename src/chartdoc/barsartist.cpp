@@ -14,7 +14,7 @@
 #include "plot/colors.h"
 #include "plot/ticker.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 BarLayout preparedata(const std::vector<double> &x, size_t series, bool stacked, bool isseq)
 {
@@ -377,4 +377,4 @@ std::vector<FitColumn> Barsartist::fitobjdata() const
             {m_longnames.value(1, "Y"), ys.front()->toVector(), QString(), QStringLiteral("float64")}};
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

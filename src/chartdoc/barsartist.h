@@ -11,7 +11,7 @@
 #include "chartdoc/dataelement.h"
 #include "plot/text.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // Where the bars of each series stand along the category axis.
 struct BarLayout {
@@ -59,4 +59,4 @@ private:
     BarLayout m_layout;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

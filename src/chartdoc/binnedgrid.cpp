@@ -16,7 +16,7 @@
 
 Q_LOGGING_CATEGORY(lcBinnedgrid, "tvn.binnedgrid")
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -310,4 +310,4 @@ void Binnedgrid::load(plot::Axes *ax, const h5::Group &group)
     loadDrawn(ax, name, {{"x", std::move(x)}, {"y", std::move(y)}}, longnames, parm);
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -13,7 +13,7 @@
 #include "plot/colorbar.h"
 #include "plot/mesh.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Binnedmesh : public Dataelement {
 public:
@@ -89,4 +89,4 @@ private:
     plot::Hist2dResult m_hist;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -11,7 +11,7 @@
 #include "config/func.h"
 #include "plot/figure.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 plot::Figure *ChartBuilder::fig() const
 {
@@ -90,4 +90,4 @@ std::pair<int, int> ChartBuilder::setaxesgrid(int nums, int minimum)
     return {(nums + cols - 1) / cols, cols};
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -17,7 +17,7 @@ class Axes;
 class Figure;
 }  // namespace tvn::plot
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Chartsettings;
 class ChartPrompter;
@@ -67,4 +67,4 @@ public:
     Dict &tag;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

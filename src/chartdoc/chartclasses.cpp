@@ -33,7 +33,7 @@
 
 Q_LOGGING_CATEGORY(lcTaggeddots, "tvn.taggeddots")
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -884,4 +884,4 @@ void buildChart(FigureDocument &doc, const QString &figtype, const PlotInput &in
     cls->plot(builder, input);
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -11,7 +11,7 @@
 #include "chartdoc/chartbuilder.h"
 #include "chartdoc/plotdata.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // The message of a selection without an X or a Y column.
 inline constexpr char kNeedXY[] = "one X and Y must be selected at least!";
@@ -61,4 +61,4 @@ PlotData labelledScatterData(const TvnSeriers &x, const TvnSeriers &y, std::opti
 // throws for the data.
 void buildChart(FigureDocument &doc, const QString &figtype, const PlotInput &input, ChartPrompter &prompter);
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

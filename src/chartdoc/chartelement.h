@@ -12,7 +12,7 @@
 #include "h5/hdf5.h"
 #include "plot/axes.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // One column of the data a curve fit takes from an element.
 struct FitColumn {
@@ -68,4 +68,4 @@ using ElementPtr = std::shared_ptr<ChartElement>;
 // "'kind'" for a kind the catalogue has not, ValueError for the figure text, which no axes holds.
 ElementPtr makeElement(const QString &artisttype);
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -142,4 +142,4 @@ const std::vector<std::pair<QString, QStringList>> &gallerysettype()
     return rows;
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

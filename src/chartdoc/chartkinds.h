@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 struct PoolRow {
     QString action, figtype;
@@ -28,4 +28,4 @@ QString chartClassOf(const QString &figtype);
 // Gallery data sets: "meshdata", "colData", "snsdata" -> the kinds that take them.
 const std::vector<std::pair<QString, QStringList>> &gallerysettype();
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -7,7 +7,7 @@
 #include "plot/axes3d.h"
 #include "plot/figure.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -121,4 +121,4 @@ std::vector<ChartClass> chartClasses3d()
     };
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -7,9 +7,9 @@
 
 #include "chartdoc/chartclasses.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // The rows of the chart-class table for the four kinds.
 std::vector<ChartClass> chartClasses3d();
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -19,7 +19,7 @@
 
 Q_LOGGING_CATEGORY(lcChartsettings, "chartsettings")
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -1399,4 +1399,4 @@ Dict Chartsettings::pastedChartopts(const Dict &sourceChartopts, std::pair<int, 
     return fitting;
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

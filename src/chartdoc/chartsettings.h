@@ -22,7 +22,7 @@
 #include "chartdoc/figtext.h"
 #include "plot/figure.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // Free names of one registry, found along nextname's sequence (name, name0, name1, ...). It
 // remembers where each search ended, so that n additions of one name probe about n names instead
@@ -222,4 +222,4 @@ std::pair<double, double> inchtocm(std::pair<double, double> in);
 QVariant fontWeightOf(const plot::FontProperties &f);  // "normal" when the font sets none
 void applyFontRecord(plot::FontProperties &f, const Dict &parm, const QString &suffix);
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -9,7 +9,7 @@
 #include "plot/rcparams.h"
 #include "plot/ticker.h"
 
-namespace tvn::chart::utils {
+namespace tvn::chartdoc::utils {
 
 namespace {
 
@@ -207,4 +207,4 @@ void setcolorbarparm(plot::Colorbar &bar, const Dict &parm)
     bar.ax()->markStale();
 }
 
-}  // namespace tvn::chart::utils
+}  // namespace tvn::chartdoc::utils

@@ -16,7 +16,7 @@
 #include "plot/colorbar.h"
 #include "plot/contour.h"
 
-namespace tvn::chart::utils {
+namespace tvn::chartdoc::utils {
 
 // A colour mesh, image or histogram mesh and its bar (null when none is shown).
 Dict getcolumnbinchartparm(const plot::ScalarMappable &drawn, const plot::Colorbar *bar);
@@ -36,4 +36,4 @@ Dict getQuadContourSetfillparm(const plot::ContourSet &cs, const plot::Colorbar 
 // a colour that is none, fails before anything changes.
 void setcolorbarparm(plot::Colorbar &bar, const Dict &parm);
 
-}  // namespace tvn::chart::utils
+}  // namespace tvn::chartdoc::utils

@@ -11,7 +11,7 @@
 #include "h5/pyvariant.h"
 #include "plot/hist.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -145,4 +145,4 @@ void TvnFrmeHist::load(plot::Axes *ax, const h5::Group &group)
     loadDrawn(ax, name, std::move(data), {}, parm);
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

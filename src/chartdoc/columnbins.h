@@ -9,7 +9,7 @@
 // plotparm, axobname) and "artisttype".
 #include "chartdoc/binnedgrid.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class TvnFrmeHist : public Binnedmesh {
 public:
@@ -36,4 +36,4 @@ protected:
     QStringList dataKeys() const override { return {"z"}; }
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

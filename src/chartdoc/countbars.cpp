@@ -20,7 +20,7 @@
 
 #include <QLoggingCategory>
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 Q_LOGGING_CATEGORY(lcCountbars, "tvn.countbars")
 
@@ -280,7 +280,7 @@ std::vector<double> doublesOf(const NdArray &a)
 
 h5::FrameData frameOf(const plot::SharedValues &v)
 {
-    return chart::frameOf(std::vector<const plot::SharedValues *>{&v}, v.size());
+    return chartdoc::frameOf(std::vector<const plot::SharedValues *>{&v}, v.size());
 }
 
 std::vector<double> columnOf(const h5::Group &group, const QString &key, const QString &name)
@@ -506,4 +506,4 @@ void Countbars::load(plot::Axes *ax, const h5::Group &group)
     }
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -14,7 +14,7 @@
 #include "base/ndarray.h"
 #include "chartdoc/dataelement.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Countbars : public Dataelement {
 public:
@@ -60,4 +60,4 @@ private:
     bool m_labelsAxes = false;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -8,7 +8,7 @@
 #include "frame/column.h"
 #include "frame/ops_convert.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -78,4 +78,4 @@ void countchart(ChartBuilder &c, const PlotInput &in)
     }
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

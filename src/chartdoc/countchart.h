@@ -11,7 +11,7 @@ namespace tvn {
 class Column;
 }
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // The drawing of the chart class (its row in the chart-class table).
 void countchart(ChartBuilder &c, const PlotInput &in);
@@ -28,4 +28,4 @@ NdArray countValues(const Column &column);
 // The colour of column i of n in a grid of rows x cols.
 QString countColour(int rows, int cols, int i);
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -16,7 +16,7 @@
 
 Q_LOGGING_CATEGORY(lcDataelement, "tvn.dataelement")
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -256,9 +256,9 @@ void Dataelement::updateLimits()
         m_ax->relim();
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -416,4 +416,4 @@ Dict requiredRecord(const Dict &parm, const char *key)
     return *r;
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -28,7 +28,7 @@ class PyValue;
 struct FrameData;
 }  // namespace tvn::h5
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Dataelement : public ChartElement {
 public:
@@ -123,9 +123,9 @@ QStringList textsOf(const QVariant &v);
 h5::FrameData frameOf(const std::vector<const plot::SharedValues *> &cols, size_t rows);
 h5::FrameData frameOf(const std::vector<const std::vector<double> *> &cols, size_t rows);
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // The flat look of a line: linelabel, linewidth, linestyle, drawstyle, linecolor ("#rrggbbaa"),
 // markerstyle, markersize, markeredgewidth, markeredgecolor, markerfacecolor, fillstyle.
@@ -143,4 +143,4 @@ std::vector<std::vector<double>> float64Columns(const h5::FrameData &f, const QS
 // The entry `key` of a record, which must be there and be a record itself.
 Dict requiredRecord(const Dict &parm, const char *key);
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -18,7 +18,7 @@
 #include "plot/lines.h"
 #include "plot/norms.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -508,4 +508,4 @@ void Densitydots::load(plot::Axes *ax, const h5::Group &group)
         setPlotparm(*parm);
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -13,7 +13,7 @@ namespace tvn::plot {
 class Colorbar;
 }
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // The most points whose density is summed exactly: the sum costs n^2 kernel evaluations.
 constexpr size_t kMaxDensityPoints = 100000;
@@ -69,4 +69,4 @@ private:
     bool m_removed = false;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -16,7 +16,7 @@
 #include "plot/colors.h"
 #include "plot/stats.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -331,4 +331,4 @@ void Densityridges::load(plot::Axes *ax, const h5::Group &group)
     applyStoredLook(name, parm);
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

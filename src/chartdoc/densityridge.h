@@ -9,7 +9,7 @@
 // plotparm, axobname, longnames, units).
 #include "chartdoc/dataelement.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Densityridges : public Dataelement {
 public:
@@ -47,4 +47,4 @@ private:
     std::vector<std::shared_ptr<plot::PolyCollection>> m_polygons;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -30,7 +30,7 @@
 #include "chartdoc/tvnheatmap.h"
 #include "chartdoc/xycurve.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -451,4 +451,4 @@ ElementPtr makeElement(const QString &artisttype)
     return row.make();
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -15,7 +15,7 @@ namespace tvn {
 class Sheetgrid;
 }
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // What a factory builds an element from.
 struct ElementInput {
@@ -127,4 +127,4 @@ public:
 // The catalogue for callers that hold it as a value; it has no state of its own.
 inline constexpr Artistobj artistobj{};
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

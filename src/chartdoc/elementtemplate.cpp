@@ -11,7 +11,7 @@
 
 Q_LOGGING_CATEGORY(lcElementtemplate, "tvn.elementtemplate")
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 Elementtemplate::Elementtemplate(const QString &name, plot::Axes *ax, std::vector<double> x, std::vector<double> y,
                                  QStringList longnames, QStringList units, std::optional<Dict> plotparm)
@@ -127,4 +127,4 @@ void Elementtemplate::load(plot::Axes *ax, const h5::Group &group)
         m_parm.reset();
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -13,7 +13,7 @@
 #include "chartdoc/chartelement.h"
 #include "plot/lines.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Elementtemplate : public ChartElement {
 public:
@@ -54,4 +54,4 @@ private:
     std::shared_ptr<plot::Line2D> m_line;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

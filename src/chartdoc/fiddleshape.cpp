@@ -14,7 +14,7 @@
 #include "plot/distributions.h"
 #include "plot/stats.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -223,4 +223,4 @@ void Fiddleshape::load(plot::Axes *ax, const h5::Group &group)
     applyStoredLook(name, parm);
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

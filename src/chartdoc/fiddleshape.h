@@ -8,7 +8,7 @@
 // (objtype, name, plotparm, axobname, longname).
 #include "chartdoc/dataelement.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Fiddleshape : public Dataelement {
 public:
@@ -41,4 +41,4 @@ private:
     Parts m_parts;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -14,7 +14,7 @@
 
 Q_LOGGING_CATEGORY(lcFigfile, "chartcore")
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -344,4 +344,4 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
     return problems;
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -10,7 +10,7 @@
 #include "chartdoc/chartsettings.h"
 #include "h5/hdf5.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // The version the root of a figure file carries.
 QString figversion();
@@ -28,4 +28,4 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group);
 // more than 2^20 values in all.
 void checkFigureRecord(const QVariant &record, const QString &what);
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

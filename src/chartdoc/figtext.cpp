@@ -10,7 +10,7 @@
 #include "h5/pyvariant.h"
 #include "plot/colors.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace k = recordkeys;
 
@@ -247,4 +247,4 @@ QString Canvascaption::text() const
     return pyStr(m_parm.dict(k::value).value(k::text));
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

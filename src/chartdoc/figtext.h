@@ -17,7 +17,7 @@
 #include "plot/figure.h"
 #include "plot/text.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // The text part of a figure text's or a note's "value", read and checked whole before anything
 // is drawn.
@@ -77,4 +77,4 @@ private:
     plot::TextPtr m_text;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

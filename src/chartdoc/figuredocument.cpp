@@ -16,7 +16,7 @@
 
 Q_LOGGING_CATEGORY(lcFiguredoc, "chartdoc")
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -667,4 +667,4 @@ void FigureDocument::savefig(const QString &path, double dpi, bool transparent)
     m_fig->savefig(path, {}, dpi, transparent);
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

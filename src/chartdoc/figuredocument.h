@@ -25,7 +25,7 @@
 #include "h5/hdf5.h"
 #include "plot/figure.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // What a record belongs to: the figure (no axes), an axes (no element), an element of an axes
 // or a figure text (no axes, its name in `text`).
@@ -247,7 +247,7 @@ public:
 
 signals:
     // A target's record changed (first run, undo or redo of a record command).
-    void recordChanged(const tvn::chart::RecordTarget &target);
+    void recordChanged(const tvn::chartdoc::RecordTarget &target);
     // Axes, elements or figure texts came or went (first run, undo or redo of a structural
     // command).
     void structureChanged();
@@ -274,4 +274,4 @@ bool keepsRecord(const Dict &shown, const Dict &edited);
 // a child name.
 QString safeGroupName(const QString &title);
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -7,7 +7,7 @@
 #include "chartdoc/chartsettings.h"
 #include "plot/figure.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -143,4 +143,4 @@ ChartClass freeLayoutClass()
     return {"CustomPlot", "customplot", "customplot", "line", false, customplot};
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -17,7 +17,7 @@
 
 class QWidget;
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 struct FreeLayout {
     struct Cell {
@@ -65,4 +65,4 @@ void setLayoutDialog(LayoutPrompter dialog);
 // when the user cancels.
 ChartClass freeLayoutClass();
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

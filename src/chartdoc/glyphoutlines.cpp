@@ -2,7 +2,7 @@
 
 #include "plot/lines.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 const std::vector<MarkerSymbol> &markerSymbols()
 {
@@ -61,4 +61,4 @@ std::vector<std::pair<QString, QPainterPath>> mplmarkspath()
     return out;
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 struct MarkerSymbol {
     QVariant symbol;  // text or the integers 0-11
@@ -20,4 +20,4 @@ const std::vector<MarkerSymbol> &markerSymbols();
 // Name -> outline (38 names; where several symbols share a name, the last one's outline).
 std::vector<std::pair<QString, QPainterPath>> mplmarkspath();
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -9,7 +9,7 @@
 #include "plot/axes.h"
 #include "plot/figure.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -199,4 +199,4 @@ plot::NormalizePtr usableNorm(const QString &normtype, const Dict &value)
     return norm;
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

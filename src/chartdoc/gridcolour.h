@@ -19,7 +19,7 @@ class Artist;
 class Axes;
 }  // namespace tvn::plot
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // The norm kinds a record names, built from its "value" entries: "Normalize", "LogNorm",
 // "SymLogNorm", "PowerNorm", "CenteredNorm", "TwoSlopeNorm", "BoundaryNorm". KeyError for
@@ -64,4 +64,4 @@ Dict gridColourRecord(const plot::ScalarMappable &drawn, const plot::ColorbarOpt
 // The bar a new grid element shows: "Value" on the right, pad 0.05, fraction 0.1, aspect 20.
 plot::ColorbarOptions defaultGridBar();
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

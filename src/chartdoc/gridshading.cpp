@@ -16,7 +16,7 @@
 #include "plot/colormaps.h"
 #include "plot/figure.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -371,4 +371,4 @@ void Gridshading::load(plot::Axes *ax, const h5::Group &group)
     applyStoredLook(name, parm);
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

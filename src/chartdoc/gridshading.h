@@ -20,7 +20,7 @@ namespace tvn {
 class Sheetgrid;
 }
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // A table as the colour mesh takes it: the cells column by column as numbers (texts that are no
 // numbers are NaN), each column's key and name, the row labels, and the first row's and the
@@ -118,4 +118,4 @@ private:
     std::shared_ptr<plot::QuadMesh> m_mesh;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -11,7 +11,7 @@
 #include <QDebug>
 #include <QLoggingCategory>
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 Q_LOGGING_CATEGORY(lcGuides, "tvn.guides")
 
@@ -471,4 +471,4 @@ void Guideband::updatepos(double xdata, double ydata)
     m_band->setXy(spanCorners(m_pos));
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -12,7 +12,7 @@
 #include "plot/lines.h"
 #include "plot/patches.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Guiderule : public ChartElement {
 public:
@@ -75,4 +75,4 @@ private:
     bool m_removed = false;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

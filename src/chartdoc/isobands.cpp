@@ -2,7 +2,7 @@
 
 #include "chartdoc/chartutils.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 Dict Isobands::drawnKeys() const
 {
@@ -30,4 +30,4 @@ void Isobands::applyRecord(const Dict &parm)
     ownDrawn();
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

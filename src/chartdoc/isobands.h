@@ -5,7 +5,7 @@
 // (isolines.h has the record and the group they share).
 #include "chartdoc/isolines.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Isobands : public Contourelement {
 public:
@@ -18,4 +18,4 @@ protected:
     void applyRecord(const Dict &parm) override;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -14,7 +14,7 @@
 #include "plot/figure.h"
 #include "plot/pyformat.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -269,4 +269,4 @@ void Isolines::applyRecord(const Dict &parm)
     ownDrawn();
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

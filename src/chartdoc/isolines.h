@@ -20,7 +20,7 @@
 #include "chartdoc/gridcolour.h"
 #include "plot/contour.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // What the contour kinds share: the grid, the set, its labels and the colour look.
 class Contourelement : public Dataelement {
@@ -87,4 +87,4 @@ protected:
     void applyRecord(const Dict &parm) override;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -17,7 +17,7 @@
 
 Q_LOGGING_CATEGORY(lcKindCharts, "tvn.kindcharts")
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -413,4 +413,4 @@ void wedgechart(ChartBuilder &c, const PlotInput &in)
     }
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

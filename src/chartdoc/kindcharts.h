@@ -10,7 +10,7 @@
 // the non-finite values of each column, grid kinds mask non-finite cells.
 #include "chartdoc/chartclasses.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 void scaledcounts(ChartBuilder &c, const PlotInput &in);
 void gridcountchart(ChartBuilder &c, const PlotInput &in);
@@ -35,4 +35,4 @@ constexpr int kMaxPieWedges = 1000;
 // The wedge labels of a label column: Python's text of each value ("10.0", "1", "a").
 QStringList pieLabels(const TvnSeriers &labels);
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

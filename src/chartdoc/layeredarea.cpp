@@ -11,7 +11,7 @@
 #include "h5/pyvariant.h"
 #include "plot/colors.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -161,4 +161,4 @@ void Layeredarea::load(plot::Axes *ax, const h5::Group &group)
     applyStoredLook(name, parm);
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

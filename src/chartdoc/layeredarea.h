@@ -6,7 +6,7 @@
 // labels); groups of the older single-frame layout still load.
 #include "chartdoc/dataelement.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Layeredarea : public Dataelement {
 public:
@@ -27,4 +27,4 @@ private:
     std::vector<std::shared_ptr<plot::PolyCollection>> m_layers;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -3,7 +3,7 @@
 #include "base/dictread.h"
 #include "chartdoc/recordkeys.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -95,4 +95,4 @@ std::vector<FitColumn> Lollipops::fitobjdata() const
             {m_longnames.value(1, "Y"), column("y")->toVector(), m_units.value(1), QStringLiteral("float64")}};
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -3,7 +3,7 @@
 // at 0; option "linefmt" ("C0-" ...). Record {label, markerparm, stemlineparm, hlineparm}.
 #include "chartdoc/dataelement.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Lollipops : public Dataelement {
 public:
@@ -23,4 +23,4 @@ private:
     QString m_stemstyle = QStringLiteral("-");
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

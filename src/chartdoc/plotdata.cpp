@@ -5,7 +5,7 @@
 #include "base/errors.h"
 #include "frame/ops_convert.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 PlotData plotDataOf(const Dict &map)
 {
@@ -92,4 +92,4 @@ std::optional<Dict> ChartPrompter::pieStart(QWidget *, int)
     return defaultPieStart();
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -20,7 +20,7 @@
 
 class QWidget;
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // Role -> columns, in the order the roles were given.
 struct PlotData {
@@ -86,4 +86,4 @@ public:
 // The pie start settings a fresh start form shows.
 Dict defaultPieStart();
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

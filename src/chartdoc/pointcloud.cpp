@@ -1,6 +1,6 @@
 #include "chartdoc/pointcloud.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 void Pointcloud::draw()
 {
@@ -22,4 +22,4 @@ void Pointcloud::applyRecord(const Dict &parm)
     applyMarkerRecord(*m_line, parm);
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

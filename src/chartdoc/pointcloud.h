@@ -3,7 +3,7 @@
 // and "size" columns travel with the data and are not drawn. Record of seven marker keys.
 #include "chartdoc/dataelement.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Pointcloud : public Dataelement {
 public:
@@ -21,4 +21,4 @@ private:
     std::shared_ptr<plot::Line2D> m_line;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -12,7 +12,7 @@
 #include "chartdoc/dataelement.h"
 #include "plot/distributions.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class QuartileboxPatch : public Dataelement {
 public:
@@ -56,4 +56,4 @@ private:
 // The start parameters checked: only notch, showmeans and vert, each a bool.
 Dict checkedBoxStart(const Dict &initparm);
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -11,7 +11,7 @@
 #include "plot/colormaps.h"
 #include "plot/figure.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 void Rasterimage::draw()
 {
@@ -124,4 +124,4 @@ void Rasterimage::load(plot::Axes *ax, const h5::Group &group)
     applyStoredLook(name, parm);
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

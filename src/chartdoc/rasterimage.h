@@ -13,7 +13,7 @@
 #include "plot/colorbar.h"
 #include "plot/norms.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Rasterimage : public Dataelement {
 public:
@@ -39,4 +39,4 @@ private:
     std::shared_ptr<plot::AxesImage> m_image;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

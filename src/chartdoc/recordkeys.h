@@ -13,7 +13,7 @@
 
 #include "base/dict.h"
 
-namespace tvn::chart::recordkeys {
+namespace tvn::chartdoc::recordkeys {
 
 // A record key and the Line2D property it stands for.
 struct KeyProperty {
@@ -541,4 +541,4 @@ inline std::vector<AxesKey> axisKeys(const QString &a, bool editorOnly = false)
     return k;
 }
 
-}  // namespace tvn::chart::recordkeys
+}  // namespace tvn::chartdoc::recordkeys

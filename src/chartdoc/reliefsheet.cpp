@@ -8,7 +8,7 @@
 #include "plot/colormaps.h"
 #include "plot/figure.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 void Gridsheet3d::create3d(plot::Axes *ax, const MeshTable &table, const Dict &initparm)
 {
@@ -112,4 +112,4 @@ void Meshcage::draw()
     own(m_wire);
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -9,7 +9,7 @@
 #include "chartdoc/gridshading.h"
 #include "plot/axes3d.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Gridsheet3d : public Gridshading {
 public:
@@ -64,4 +64,4 @@ private:
     std::shared_ptr<plot::Line3DCollection> m_wire;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -13,7 +13,7 @@
 #include "h5/pyvariant.h"
 #include "plot/colors.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -247,4 +247,4 @@ void Sectorwheel::load(plot::Axes *ax, const h5::Group &group)
     applyStoredLook(name, parm);
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -9,7 +9,7 @@
 #include "chartdoc/dataelement.h"
 #include "plot/distributions.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Sectorwheel : public Dataelement {
 public:
@@ -48,4 +48,4 @@ private:
 // The start settings as the pie's options; TypeError or ValueError as for create().
 plot::PieOptions pieOptions(const Dict &initparm, const QStringList &labels);
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -7,7 +7,7 @@
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 plot::Axes3D *requireAxes3d(plot::Axes *ax, const QString &kind)
 {
@@ -177,4 +177,4 @@ void Spacedots::applyRecord(const Dict &parm)
     applyMarkerRecord(*m_line, parm);
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

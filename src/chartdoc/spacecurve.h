@@ -13,7 +13,7 @@
 #include "chartdoc/chartelement.h"
 #include "plot/axes3d.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Spaceline : public ChartElement {
 public:
@@ -85,4 +85,4 @@ protected:
 // The 3-D axes `ax` is, or a ValueError naming the kind that needs one.
 plot::Axes3D *requireAxes3d(plot::Axes *ax, const QString &kind);
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -12,7 +12,7 @@
 #include "chartdoc/dataelement.h"
 #include "plot/distributions.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class ChartPrompter;
 
@@ -60,4 +60,4 @@ private:
     bool m_dress = false;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -7,7 +7,7 @@
 #include "frame/column.h"
 #include "frame/ops_convert.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 using namespace plot::stat;
 
@@ -304,4 +304,4 @@ void drawRegressionFigure(plot::Axes &ax, const std::vector<TvnSeriers> &x, cons
     }
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -13,7 +13,7 @@
 #include "core/sheetgrid.h"
 #include "plot/statplot.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // The sheet's columns under their keys: numbers for numeric columns (integer columns keep their
 // integer labels), texts for text columns; an object column whose cells are all numbers counts
@@ -45,4 +45,4 @@ void drawViolinFigure(plot::Axes &ax, const Sheetgrid &sheet, const Dict &settin
 void drawRegressionFigure(plot::Axes &ax, const std::vector<TvnSeriers> &x, const std::vector<TvnSeriers> &y,
                           unsigned seed = 0);
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -18,7 +18,7 @@
 
 Q_LOGGING_CATEGORY(lcStatstore, "statfigbase")
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -34,7 +34,7 @@ bool drawnKind(const QString &figtype)
     return isStatFigureKind(figtype) || figtype == kJoint;
 }
 
-constexpr TextContext docText{"tvn::chart::StatDocument"};
+constexpr TextContext docText{"tvn::chartdoc::StatDocument"};
 
 // The state of one edit: the function that swaps the drawing in place with the other one, so the
 // first run, undo and redo are the same swap.
@@ -634,4 +634,4 @@ std::unique_ptr<StatFigure> StatFigure::read(const h5::Group &group, const QStri
     return fig;
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -28,7 +28,7 @@
 #include "plot/figure.h"
 #include "plot/statplot.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 // ---- kinds ----
 
@@ -203,4 +203,4 @@ private:
     std::unique_ptr<Drawing> m_drawing;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -10,7 +10,7 @@
 
 Q_LOGGING_CATEGORY(lcEllipse, "tvn.tvnellipse")
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace k = recordkeys;
 
@@ -117,4 +117,4 @@ void TvnEllipse::applyRecord(const Dict &parm)
         m_ellipse->set(props);
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -5,7 +5,7 @@
 // then linewidth, linestyle, ec, fc, nstd.
 #include "chartdoc/dataelement.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class TvnEllipse : public Dataelement {
 public:
@@ -30,4 +30,4 @@ private:
     double m_nstd = 2.0;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

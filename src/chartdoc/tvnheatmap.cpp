@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 void TvnHeatmap::create(plot::Axes *ax, Columns z, const QStringList &longnames)
 {
@@ -21,4 +21,4 @@ void TvnHeatmap::create(plot::Axes *ax, Columns z, const QStringList &longnames)
     createCells(ax, std::move(cells), {});
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

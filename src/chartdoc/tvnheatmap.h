@@ -5,7 +5,7 @@
 // (gridshading.h), without "initparm".
 #include "chartdoc/gridshading.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class TvnHeatmap : public Gridshading {
 public:
@@ -20,4 +20,4 @@ protected:
     bool hasStart() const override { return false; }
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -7,7 +7,7 @@
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 namespace {
 
@@ -203,4 +203,4 @@ void Xycurve::updateLimits()
         m_ax->relim();
 }
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

@@ -11,7 +11,7 @@
 #include "chartdoc/chartelement.h"
 #include "plot/lines.h"
 
-namespace tvn::chart {
+namespace tvn::chartdoc {
 
 class Xycurve : public ChartElement {
 public:
@@ -61,4 +61,4 @@ private:
     bool m_removed = false;
 };
 
-}  // namespace tvn::chart
+}  // namespace tvn::chartdoc

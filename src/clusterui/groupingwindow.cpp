@@ -111,7 +111,7 @@ void ClusterWidget::updateui(int index)
         tabWidget->setCurrentIndex(index);
 }
 
-void ClusterWidget::updateplot(const chart::PlotData &data)
+void ClusterWidget::updateplot(const chartdoc::PlotData &data)
 {
     struct Redraw {
         chart::Plotchart *chart;
@@ -279,7 +279,7 @@ TvnSeriers Clustering::chosen(const QComboBox *choice) const
 
 void Clustering::updatedata(const std::optional<Series> &labels)
 {
-    currentdata = chart::labelledScatterData(
+    currentdata = chartdoc::labelledScatterData(
         chosen(comboBox_xdata), chosen(comboBox_ydata),
         labels ? std::optional(TvnSeriers(*labels, QVariantList{"label", "label", "", "int64"})) : std::nullopt);
     pbt_record->setEnabled(false);

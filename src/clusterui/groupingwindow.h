@@ -30,7 +30,7 @@ public:
     // Clears the chart and draws `data` ("X", "Y" and "label" columns) as a labelled scatter; more
     // than one X/Y pair asks `prompter` for the number of grid columns. The failure goes to the
     // caller and leaves the chart empty.
-    void updateplot(const chart::PlotData &data);
+    void updateplot(const chartdoc::PlotData &data);
     // A new parameter map of the method's page; KeyError for a key that names no page (the case
     // counts).
     Dict getclusterparm(const QString &method) const;
@@ -47,7 +47,7 @@ public:
 
     Dict info;
     chart::Plotchart *figwidget = nullptr;  // the labelled-scatter chart, a child of widget_3
-    std::shared_ptr<chart::ChartPrompter> prompter;
+    std::shared_ptr<chartdoc::ChartPrompter> prompter;
 };
 
 class Clustering : public ClusterWidget, public shell::ClusterTool {
@@ -75,7 +75,7 @@ public:
 
     std::shared_ptr<Sheetgrid> data;
     int fitcounts = 0;
-    chart::PlotData currentdata;
+    chartdoc::PlotData currentdata;
     struct FitResult {
         bool record = false;
         Series data;  // the labels, on the row labels the run read

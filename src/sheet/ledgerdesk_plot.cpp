@@ -7,7 +7,7 @@ namespace tvn::sheet {
 std::any Ledgerdesk::plotData(const shell::PlotRow &row)
 {
     const PlotData got = getplotdata({row.figtype, row.datalabel, plotDataKind(row.figtype)});
-    chart::PlotInput input;
+    chartdoc::PlotInput input;
     if (const auto *roles = std::get_if<std::optional<RoleColumns>>(&got)) {
         if (*roles && !(*roles)->isEmpty())
             input.data.roles = **roles;

@@ -12,7 +12,7 @@ PlotDataKind plotDataKind(const QString &figtype)
                                                                  {"meshdata", PlotDataKind::SubSheet},
                                                                  {"snsdata", PlotDataKind::WholeSheet}};
     for (const auto &[set, kind] : sets)
-        for (const auto &[name, kinds] : chart::gallerysettype())
+        for (const auto &[name, kinds] : chartdoc::gallerysettype())
             if (name == QLatin1String(set) && kinds.contains(figtype))
                 return kind;
     return PlotDataKind::PerRole;

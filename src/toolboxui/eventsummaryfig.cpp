@@ -56,21 +56,21 @@ void DediridaDida::_plot(const Frame &data)
     std::vector<double> current = valuesOf(data.column(QVariant(QStringLiteral("Current"))));
     std::vector<double> time = valuesOf(data.column(QVariant(QStringLiteral("Time"))));
 
-    chart::Chartsettings &s = settings();
+    chartdoc::Chartsettings &s = settings();
     const QStringList axes = s.axs.keys();
-    auto place = [&](const QString &ax, const QString &name, const std::shared_ptr<chart::Dataelement> &el,
-                     chart::Dataelement::Columns columns, QStringList longnames, QStringList units,
+    auto place = [&](const QString &ax, const QString &name, const std::shared_ptr<chartdoc::Dataelement> &el,
+                     chartdoc::Dataelement::Columns columns, QStringList longnames, QStringList units,
                      const Dict &options) {
         el->setName(name);
         el->create(s.axesItem(ax).ax, std::move(columns), std::move(longnames), std::move(units), options);
         s.addartist(ax, name, el);
         s.get_axparm(ax, false);
     };
-    place(axes.at(0), QStringLiteral("sc0"), std::make_shared<chart::Pointcloud>(), {{"x", current}, {"y", time}},
+    place(axes.at(0), QStringLiteral("sc0"), std::make_shared<chartdoc::Pointcloud>(), {{"x", current}, {"y", time}},
           {QStringLiteral("Current"), QStringLiteral("Time")}, {QStringLiteral("pA"), QStringLiteral("ms")}, {});
     // the histograms label their own axes ("name/unit" across, "Density" up)
     auto histogram = [] {
-        auto el = std::make_shared<chart::Countbars>();
+        auto el = std::make_shared<chartdoc::Countbars>();
         el->setLabelsAxes(true);
         return el;
     };

@@ -98,9 +98,9 @@ void ToolboxFigures::allPointHist(bool event)
         return;
     std::unique_ptr<chart::Plotchart> chart = chart::makeChart(QStringLiteral("1DHist"));
     chart->buildgridspec(1, 1, 1);
-    chart::ChartBuilder builder = chart->builder();
-    chart::creatartist(builder, QStringLiteral("hist0"), v, QStringLiteral("ax0"), QStringLiteral("current"),
-                       model.unit, QStringLiteral("#1f77b4ff"));
+    chartdoc::ChartBuilder builder = chart->builder();
+    chartdoc::creatartist(builder, QStringLiteral("hist0"), v, QStringLiteral("ax0"), QStringLiteral("current"),
+                          model.unit, QStringLiteral("#1f77b4ff"));
     builder.addaxparm(QStringLiteral("ax0"));
     chart->getchartopts();
     chart->treeInit();
@@ -113,7 +113,7 @@ void ToolboxFigures::allPointHist(bool event)
 bool ToolboxFigures::addcurvechart(const PsdPlotData &datapool)
 {
     std::unique_ptr<chart::Plotchart> chart = chart::makeChart(QStringLiteral("Curvechart1ax"));
-    chart::PlotData data;
+    chartdoc::PlotData data;
     data.set(QStringLiteral("X"), datapool.X);
     data.set(QStringLiteral("Y"), datapool.Y);
     // a failure must not leave this slot: the half-drawn chart goes, as the launcher's would
@@ -155,12 +155,12 @@ void ToolboxFigures::timeFreqWindow(const QString &itemname, std::vector<std::ve
     item.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
     item.insert(QStringLiteral("itemname"), itemname);
     chart::Visual2D launcher(item, QStringLiteral("TimeFreq"));
-    chart::TimeFreqData data;
+    chartdoc::TimeFreqData data;
     data.ampls = std::move(image);
     data.extent = extent;
     data.y = toDoubles(m_doc.signalmodel->currentrawdata());
     data.fs = m_doc.fs();
-    launcher.loaddata(chart::PlotInput{{}, std::move(data)});
+    launcher.loaddata(chartdoc::PlotInput{{}, std::move(data)});
     const auto [ok, message] = launcher.draw();
     if (!ok) {
         // the launcher has closed its chart and reported the error

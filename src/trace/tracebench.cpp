@@ -684,7 +684,7 @@ Dict Tracebench::getmplfrequencydata()
 
 std::any Tracebench::plotData(const shell::PlotRow &)
 {
-    return chart::PlotInput{chart::plotDataOf(getmplfrequencydata()), std::nullopt};
+    return chartdoc::PlotInput{chartdoc::plotDataOf(getmplfrequencydata()), std::nullopt};
 }
 
 void Tracebench::signalpsd()

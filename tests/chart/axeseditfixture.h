@@ -26,10 +26,10 @@ inline const QStringList &axesKinds()
 
 // A document with one axes "ax0" of the kind (and, for "twin", its y twin "ax0_twiny" sharing x).
 // The axes whose record the editor opens is returned beside it.
-inline std::pair<std::shared_ptr<FigureDocument>, QString> kindDocument(const QString &kind)
+inline std::pair<std::shared_ptr<chartdoc::FigureDocument>, QString> kindDocument(const QString &kind)
 {
-    auto doc = std::make_shared<FigureDocument>();
-    Chartsettings &s = doc->settings();
+    auto doc = std::make_shared<chartdoc::FigureDocument>();
+    chartdoc::Chartsettings &s = doc->settings();
     auto *fig = doc->figure();
     s.gs = fig->addGridspec(1, 1);
     const Dict cell{{"row", QVariantList{0, 0}}, {"col", QVariantList{0, 0}}};
@@ -48,7 +48,7 @@ inline std::pair<std::shared_ptr<FigureDocument>, QString> kindDocument(const QS
         if (kind == "category") {
             ax->plotCategories({"low", "mid", "high"}, {1, 3, 2});
         } else {
-            s.addartist("ax0", "line0", Xycurve::create(ax, {1, 10, 100, 1000}, {0.5, 2, 30, 400}, {}));
+            s.addartist("ax0", "line0", chartdoc::Xycurve::create(ax, {1, 10, 100, 1000}, {0.5, 2, 30, 400}, {}));
             if (kind == "log")
                 ax->setYscale("log");
             if (kind == "twin") {

@@ -32,9 +32,9 @@ inline std::vector<double> numbers(const QJsonValue &v)
 }
 
 // Rows of values as a grid element takes them: one "z" column per table column.
-inline Dataelement::Columns zColumns(const std::vector<std::vector<double>> &rows)
+inline chartdoc::Dataelement::Columns zColumns(const std::vector<std::vector<double>> &rows)
 {
-    Dataelement::Columns out;
+    chartdoc::Dataelement::Columns out;
     for (size_t c = 0; c < rows.front().size(); ++c) {
         std::vector<double> col;
         for (const auto &r : rows)
@@ -148,7 +148,7 @@ inline QStringList recordDifferences(const Dict &ours, const Dict &theirs)
 // A figure with a rows x cols grid of axes "ax0", ... registered in a store.
 struct ChartFixture {
     plot::FigurePtr fig = std::make_shared<plot::Figure>(QSizeF(12 / 2.54, 10 / 2.54), 100);
-    Chartsettings s{fig};
+    chartdoc::Chartsettings s{fig};
 
     explicit ChartFixture(int rows = 1, int cols = 1)
     {
@@ -162,10 +162,10 @@ struct ChartFixture {
             }
     }
     plot::Axes *ax(const QString &name = "ax0") const { return s.axesItem(name).ax; }
-    std::shared_ptr<Xycurve> curve(const QString &axes, std::vector<double> x, std::vector<double> y,
-                                   const QString &name = "line0")
+    std::shared_ptr<chartdoc::Xycurve> curve(const QString &axes, std::vector<double> x, std::vector<double> y,
+                                             const QString &name = "line0")
     {
-        auto c = Xycurve::create(ax(axes), std::move(x), std::move(y), {"X", "Y"}, name);
+        auto c = chartdoc::Xycurve::create(ax(axes), std::move(x), std::move(y), {"X", "Y"}, name);
         s.addartist(axes, name, c);
         return c;
     }

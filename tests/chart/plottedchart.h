@@ -18,7 +18,7 @@ struct RoleColumn {
 
 inline std::unique_ptr<Plotchart> plottedChart(const QString &figtype, const std::vector<RoleColumn> &columns)
 {
-    PlotData data;
+    chartdoc::PlotData data;
     for (const RoleColumn &c : columns) {
         QList<TvnSeriers> list = data.get(c.role);
         list << TvnSeriers(Column::fromDoubles(c.values), QVariantList{c.name, c.role, QString(), "float64"});

@@ -25,6 +25,7 @@
 
 using namespace tvn;
 using namespace tvn::chart;
+using namespace tvn::chartdoc;
 using tvn::chart::testing::strict;
 
 namespace {

@@ -14,6 +14,7 @@
 
 using namespace tvn;
 using namespace tvn::chart;
+using namespace tvn::chartdoc;
 using namespace tvn::chart::axesrules;
 using tvn::chart::testing::strict;
 

@@ -16,7 +16,7 @@
 #include "h5/pyvariant.h"
 
 using namespace tvn;
-using namespace tvn::chart;
+using namespace tvn::chartdoc;
 using namespace tvn::chart::testing;
 
 namespace {

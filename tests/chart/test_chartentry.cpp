@@ -92,7 +92,7 @@ TEST(ChartEntry, LineChartOfSelectedColumnsSurvivesSaveAndReopen)
     chart::Fig2DCore *chart = chartWindows(w)[0];
     const QString itemname = chart->info.value("itemname").toString();
     EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{itemname});
-    auto curve = std::dynamic_pointer_cast<chart::Xycurve>(chart->settings().getartist("ax0", "line0"));
+    auto curve = std::dynamic_pointer_cast<chartdoc::Xycurve>(chart->settings().getartist("ax0", "line0"));
     ASSERT_TRUE(curve);
     EXPECT_EQ(curve->line()->xdata().size(), 5000u);
     EXPECT_EQ(curve->line()->label(), "current");
@@ -113,7 +113,7 @@ TEST(ChartEntry, LineChartOfSelectedColumnsSurvivesSaveAndReopen)
     ASSERT_EQ(reopened.size(), 2u) << w.project.loadFailures.join("\n").toStdString();
     EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys().size(), 2);
     EXPECT_TRUE(w.projecttree->project.at("Folder1").at("Figure").keys().contains(itemname));
-    auto back = std::dynamic_pointer_cast<chart::Xycurve>(reopened[0]->settings().getartist("ax0", "line0"));
+    auto back = std::dynamic_pointer_cast<chartdoc::Xycurve>(reopened[0]->settings().getartist("ax0", "line0"));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->line()->ydata(), curve->line()->ydata());
     EXPECT_EQ(back->plotparm().value("linecolor").toString(), "#ff0000ff");

@@ -8,7 +8,7 @@
 #include "plot/rcparams.h"
 
 using namespace tvn;
-using namespace tvn::chart;
+using namespace tvn::chartdoc;
 
 namespace {
 

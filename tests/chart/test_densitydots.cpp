@@ -20,7 +20,7 @@
 #include "plot/colorbar.h"
 
 using namespace tvn;
-using namespace tvn::chart;
+using namespace tvn::chartdoc;
 using namespace tvn::chart::testing;
 
 TEST(Densitydots, OrdersPointsByDensityAndColoursThemZeroToOne)

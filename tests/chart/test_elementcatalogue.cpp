@@ -13,7 +13,7 @@
 #include "h5/pytables.h"
 
 using namespace tvn;
-using namespace tvn::chart;
+using namespace tvn::chartdoc;
 using namespace tvn::chart::testing;
 
 namespace {

@@ -17,7 +17,7 @@
 #include "plot/polar.h"
 
 using namespace tvn;
-using namespace tvn::chart;
+using namespace tvn::chartdoc;
 using namespace tvn::chart::testing;
 
 namespace {

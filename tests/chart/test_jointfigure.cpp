@@ -13,7 +13,7 @@
 #include "plot/legend.h"
 
 using namespace tvn;
-using namespace tvn::chart;
+using namespace tvn::chartdoc;
 
 namespace {
 

@@ -91,7 +91,7 @@ TEST(PlotMenu, EntriesDrawFromTheSelectionByRole)
     chart::Plotchart *band = charts(w).front();
     EXPECT_EQ(band->tag.value("figtype").toString(), "Bandchart1ax");
     EXPECT_EQ(band->windowTitle(), QStringLiteral("Linefillerr%1").arg(band->fig()->number()));
-    auto el = std::dynamic_pointer_cast<chart::Xycurvefill>(band->settings().getartist("ax0", "errfill0"));
+    auto el = std::dynamic_pointer_cast<chartdoc::Xycurvefill>(band->settings().getartist("ax0", "errfill0"));
     ASSERT_TRUE(el);
     // X is the column of role X wherever it stands; the row with a missing error is left out
     EXPECT_EQ(*el->column("x"), (std::vector<double>{0, 2, 3}));
@@ -160,6 +160,6 @@ TEST(PlotMenu, RecordingViewDataOpenChartsThroughTheFactory)
     EXPECT_EQ(kinds.visual2D("SNS_DIS", Dict(), psd), nullptr);
 
     // every chart class's window icon is a resource
-    for (const chart::ChartClass &c : chart::chartClasses())
+    for (const chartdoc::ChartClass &c : chartdoc::chartClasses())
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/blue/%1_blue.svg").arg(c.icon))) << c.icon.toStdString();
 }

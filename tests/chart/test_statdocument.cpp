@@ -12,7 +12,7 @@
 #include "h5/pyvariant.h"
 
 using namespace tvn;
-using namespace tvn::chart;
+using namespace tvn::chartdoc;
 
 namespace {
 

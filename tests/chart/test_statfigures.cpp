@@ -11,7 +11,7 @@
 #include "plot/patches.h"
 
 using namespace tvn;
-using namespace tvn::chart;
+using namespace tvn::chartdoc;
 using namespace tvn::plot;
 
 namespace {

@@ -18,6 +18,7 @@
 
 using namespace tvn;
 using namespace tvn::chart;
+using namespace tvn::chartdoc;
 using namespace tvn::chart::testing;
 
 namespace {

@@ -260,7 +260,7 @@ TEST(ClusterPanel, ReadersMatchTheEngineTable)
 namespace {
 
 // Answers the chart's question for grid columns and counts how often it was asked.
-struct CountingPrompter : chart::ChartPrompter {
+struct CountingPrompter : chartdoc::ChartPrompter {
     std::optional<int> answer;
     int asked = 0;
     std::optional<QString> getItem(QWidget *, const QString &, const QString &, const QStringList &, int) override
@@ -286,9 +286,9 @@ TvnSeriers numbers(const std::vector<double> &v, const QString &name, DType type
 std::vector<std::pair<QString, std::size_t>> groupsOf(const chart::Plotchart &chart, const QString &ax)
 {
     std::vector<std::pair<QString, std::size_t>> out;
-    const chart::AxesItem &item = chart.settings().axesItem(ax);
+    const chartdoc::AxesItem &item = chart.settings().axesItem(ax);
     for (const QString &name : item.elements.keys()) {
-        auto el = std::dynamic_pointer_cast<chart::Dataelement>(item.elements.value(name));
+        auto el = std::dynamic_pointer_cast<chartdoc::Dataelement>(item.elements.value(name));
         out.emplace_back(name, el ? el->data().front().values.size() : 0);
     }
     return out;
@@ -310,8 +310,8 @@ TEST(ClusterPanel, LabelledChartGroupsPairsAndFailures)
     const int number = panel.figwidget->fig()->number();
 
     const std::vector<double> x{0, 1, 2, 3, 4, 5}, y{5, 4, 3, 2, 1, 0}, code{2, 0, 2, -1, 0, 2};
-    panel.updateplot(
-        chart::labelledScatterData(numbers(x, "dwell"), numbers(y, "blockade"), numbers(code, "label", DType::Int64)));
+    panel.updateplot(chartdoc::labelledScatterData(numbers(x, "dwell"), numbers(y, "blockade"),
+                                                   numbers(code, "label", DType::Int64)));
     EXPECT_EQ(prompter->asked, 0);
     EXPECT_EQ(panel.figwidget->settings().axs.keys(), QStringList{"ax0"});
     EXPECT_EQ(groupsOf(*panel.figwidget, "ax0"),
@@ -319,13 +319,13 @@ TEST(ClusterPanel, LabelledChartGroupsPairsAndFailures)
     EXPECT_TRUE(panel.figwidget->axesOf("ax0")->getLegend());
 
     // a redraw replaces the groups (no stale "label_2" left over, the figure number kept)
-    panel.updateplot(chart::labelledScatterData(numbers(x, "dwell"), numbers(y, "blockade"), std::nullopt));
+    panel.updateplot(chartdoc::labelledScatterData(numbers(x, "dwell"), numbers(y, "blockade"), std::nullopt));
     EXPECT_EQ(panel.figwidget->fig()->axes().size(), 1u);
     EXPECT_EQ(groupsOf(*panel.figwidget, "ax0").size(), 1u);
     EXPECT_EQ(panel.figwidget->fig()->number(), number);
 
     // three pairs, the grid columns as answered; a cancelled question falls back to two
-    chart::PlotData three;
+    chartdoc::PlotData three;
     three.set("X", {numbers(x, "a"), numbers(x, "b"), numbers(x, "c")});
     three.set("Y", {numbers(y, "d"), numbers(y, "e"), numbers(y, "f")});
     three.set("label",
@@ -342,7 +342,7 @@ TEST(ClusterPanel, LabelledChartGroupsPairsAndFailures)
             EXPECT_EQ(groupsOf(*panel.figwidget, ax).size(), 3u) << ax.toStdString();
     }
 
-    chart::PlotData empty;
+    chartdoc::PlotData empty;
     EXPECT_THROW(panel.updateplot(empty), ValueError);
     EXPECT_TRUE(panel.figwidget->fig()->axes().empty());
     EXPECT_TRUE(panel.figwidget->settings().axs.isEmpty());

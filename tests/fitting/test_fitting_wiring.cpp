@@ -90,8 +90,8 @@ TEST(CurveFitWiring, ChartFitDrawsDataAndFittedCurveAsANewChart)
     EXPECT_EQ(chart->info.value("itemname").toString(), title);
     const auto &elements = chart->settings().axesItem("ax0").elements;
     ASSERT_EQ(elements.size(), 2);
-    const std::vector<chart::FitColumn> data = elements.values().first()->fitobjdata(),
-                                        fitted = elements.values().last()->fitobjdata();
+    const std::vector<chartdoc::FitColumn> data = elements.values().first()->fitobjdata(),
+                                           fitted = elements.values().last()->fitobjdata();
     ASSERT_EQ(data.size(), 2u);
     ASSERT_EQ(fitted.size(), 2u);
     EXPECT_EQ(data[1].data, y);

@@ -92,9 +92,9 @@ QByteArray figureFile(const QTemporaryDir &dir)
     f.curve("ax0", {0, 1, 2}, {1, 4, 9});
     const QString path = dir.filePath("f.tvnfig");
     h5::File file = h5::createPyTablesFile(path);
-    h5::writeAttribute(file.root().id(), "version", h5::PyValue(chart::figversion()));
-    chart::writeFigureGroup(f.s, Dict{{"figtype", "XYcurve"}}, Dict{{"itemname", "fig"}},
-                            h5::createPyGroup(file.root(), "fig"));
+    h5::writeAttribute(file.root().id(), "version", h5::PyValue(chartdoc::figversion()));
+    chartdoc::writeFigureGroup(f.s, Dict{{"figtype", "XYcurve"}}, Dict{{"itemname", "fig"}},
+                               h5::createPyGroup(file.root(), "fig"));
     file.commit();
     return readAll(path);
 }
@@ -111,8 +111,8 @@ QByteArray modelFile(const QTemporaryDir &dir, bool layoutOne, int events = 2)
 void readFigure(const QString &path)
 {
     const h5::File file = h5::File::openRead(path);
-    chart::Chartsettings back(std::make_shared<plot::Figure>(QSizeF(8, 4), 100));
-    chart::readFigureGroup(back, file.root().openGroup("fig"));
+    chartdoc::Chartsettings back(std::make_shared<plot::Figure>(QSizeF(8, 4), 100));
+    chartdoc::readFigureGroup(back, file.root().openGroup("fig"));
 }
 
 // A figure of a kind the build cannot show, kept as stored and written back: the library copies

@@ -456,11 +456,11 @@ TEST(Wiring, TableKindsDrawTheSelectedColumnsAndACancelLeavesNothing)
     violin->closewithoutconfirm = true;
 
     // the user's Cancel of the colour mesh's start closes the chart without a word
-    chart::Gridshading::setStartPrompter([] { return std::optional<Dict>(); });
+    chartdoc::Gridshading::setStartPrompter([] { return std::optional<Dict>(); });
     const qsizetype shown = win.dialogs->texts.size();
     win.w.mdiMain->setActiveSubWindow(win.w.mdiMain->subWindowList().first());
     win.w.actionContainer["actionPcolorMesh"]->trigger();
-    chart::Gridshading::setStartPrompter({});
+    chartdoc::Gridshading::setStartPrompter({});
     EXPECT_EQ(figureItems(win).size(), 1);
     EXPECT_EQ(win.dialogs->texts.size(), shown) << win.dialogs->texts.join("\n").toStdString();
 }
@@ -478,26 +478,26 @@ TEST(Wiring, AChartThatCannotBeDrawnLeavesNothingBehindAndSaysWhy)
     EXPECT_TRUE(figureItems(win).isEmpty());
     EXPECT_EQ(win.w.mdiMain->subWindowList().size(), 1);
     // the free layout needs no source window; Cancel in its wizard leaves nothing and says nothing
-    chart::setLayoutPrompter([](QWidget *) { return std::optional<chart::FreeLayout>(); });
+    chartdoc::setLayoutPrompter([](QWidget *) { return std::optional<chartdoc::FreeLayout>(); });
     win.w.actionContainer["actioncustomplot"]->trigger();
     EXPECT_EQ(win.dialogs->texts.size(), 1);
     EXPECT_TRUE(figureItems(win).isEmpty());
     // a layout the figure refuses: its message, no item
-    chart::setLayoutPrompter([](QWidget *) {
-        return std::optional<chart::FreeLayout>(
-            chart::FreeLayout{{{"ax0", {0, 3}, {0, 1}, "default"}}, 2, 2, {20, 15}});
+    chartdoc::setLayoutPrompter([](QWidget *) {
+        return std::optional<chartdoc::FreeLayout>(
+            chartdoc::FreeLayout{{{"ax0", {0, 3}, {0, 1}, "default"}}, 2, 2, {20, 15}});
     });
     win.w.actionContainer["actioncustomplot"]->trigger();
     ASSERT_EQ(win.dialogs->texts.size(), 2);
     EXPECT_TRUE(win.dialogs->texts[1].contains("lie outside the grid")) << win.dialogs->texts[1].toStdString();
     EXPECT_TRUE(figureItems(win).isEmpty());
     // a layout: its figure, filed in the project
-    chart::setLayoutPrompter([](QWidget *) {
-        return std::optional<chart::FreeLayout>(
-            chart::FreeLayout{{{"ax0", {0, 1}, {0, 2}, "3d"}, {"ax1", {1, 2}, {0, 2}, "default"}}, 2, 2, {20, 15}});
+    chartdoc::setLayoutPrompter([](QWidget *) {
+        return std::optional<chartdoc::FreeLayout>(
+            chartdoc::FreeLayout{{{"ax0", {0, 1}, {0, 2}, "3d"}, {"ax1", {1, 2}, {0, 2}, "default"}}, 2, 2, {20, 15}});
     });
     win.w.actionContainer["actioncustomplot"]->trigger();
-    chart::setLayoutPrompter({});
+    chartdoc::setLayoutPrompter({});
     EXPECT_EQ(figureItems(win).size(), 1);
     EXPECT_EQ(win.dialogs->texts.size(), 2);
 }
@@ -518,7 +518,7 @@ TEST(Wiring, ADeletedChartLetsGoOfItsFigureAndData)
         ASSERT_EQ(figureItems(win).size(), 1) << win.dialogs->texts.join("\n").toStdString();
         const QString name = figureItems(win).first();
         QPointer<QWidget> frame;
-        std::weak_ptr<chart::FigureDocument> document;
+        std::weak_ptr<chartdoc::FigureDocument> document;
         std::weak_ptr<plot::Figure> figure;
         {
             const auto record = win.w.projecttree->getitem({"Folder1", "Figure", name}).figure();

@@ -1310,7 +1310,7 @@ TEST(EventSummaryChart, ThreePanelsOfCurrentAndTime)
     EXPECT_EQ(chart.tag.value("figlabel"), "nanoporeinfo");
     EXPECT_TRUE(chart.info.isEmpty());
     chart._plot(table);
-    const chart::Chartsettings &s = chart.settings();
+    const chartdoc::Chartsettings &s = chart.settings();
     ASSERT_EQ(s.axs.keys(), (QStringList{"ax0", "ax1", "ax2"}));
     struct Panel {
         const char *axes, *element;
@@ -1327,7 +1327,7 @@ TEST(EventSummaryChart, ThreePanelsOfCurrentAndTime)
         EXPECT_EQ(s.axesItem(p.axes).elements.keys(), QStringList{p.element}) << p.axes;
         EXPECT_EQ(s.axesItem(p.axes).ax->xlabel(), p.xlabel) << p.axes;
         EXPECT_EQ(s.axesItem(p.axes).ax->ylabel(), p.ylabel) << p.axes;
-        auto el = std::dynamic_pointer_cast<chart::Dataelement>(s.getartist(p.axes, p.element));
+        auto el = std::dynamic_pointer_cast<chartdoc::Dataelement>(s.getartist(p.axes, p.element));
         ASSERT_TRUE(el) << p.axes;
         EXPECT_EQ(el->units(), p.units) << p.axes;
         ASSERT_TRUE(el->column("y"));
@@ -1337,8 +1337,8 @@ TEST(EventSummaryChart, ThreePanelsOfCurrentAndTime)
             EXPECT_EQ(*el->column("x"), p.x);
         }
     }
-    EXPECT_TRUE(std::dynamic_pointer_cast<chart::Pointcloud>(s.getartist("ax0", "sc0")));
-    EXPECT_TRUE(std::dynamic_pointer_cast<chart::Countbars>(s.getartist("ax2", "hist0")));
+    EXPECT_TRUE(std::dynamic_pointer_cast<chartdoc::Pointcloud>(s.getartist("ax0", "sc0")));
+    EXPECT_TRUE(std::dynamic_pointer_cast<chartdoc::Countbars>(s.getartist("ax2", "hist0")));
     EXPECT_EQ(chart.fig()->sizeInches(), QSizeF(7.8, 2.8));
     // the figure is laid out to hold its labels, and keeps that layout in its record
     expectLaidOutInside(*chart.fig());
@@ -1495,7 +1495,7 @@ TEST(ToolboxWindow, AllPointHistogramOfTheTraceOrTheShownEvent)
         auto *chart = dynamic_cast<chart::Fig2DCore *>(x.w.linecontainer.values().last().data());
         ASSERT_TRUE(chart) << c.mode;
         EXPECT_EQ(chart->settings().axs.keys(), QStringList{"ax0"});
-        auto hist = std::dynamic_pointer_cast<chart::Countbars>(chart->settings().getartist("ax0", "hist0"));
+        auto hist = std::dynamic_pointer_cast<chartdoc::Countbars>(chart->settings().getartist("ax0", "hist0"));
         ASSERT_TRUE(hist) << c.mode;
         EXPECT_EQ(size_t(hist->sampleCount()), c.samples) << c.mode;
         EXPECT_EQ(hist->longnames(), QStringList{"current"});
@@ -1542,7 +1542,7 @@ TEST(ToolboxWindow, TimeFrequencyWindowsStandOnTheirOwn)
     EXPECT_EQ(stft->info.value("childitem"), "Figure");
     EXPECT_TRUE(x.w.linecontainer.isEmpty());
     // The image spans the event window from 0 to its length at the rate, whatever the segments.
-    auto image = std::dynamic_pointer_cast<chart::Dataelement>(stft->settings().getartist("ax1", "image1"));
+    auto image = std::dynamic_pointer_cast<chartdoc::Dataelement>(stft->settings().getartist("ax1", "image1"));
     ASSERT_TRUE(image);
     const QVariantList extent = image->options().value("extent").toList();
     ASSERT_EQ(extent.size(), 4);
@@ -1575,7 +1575,7 @@ TEST(ToolboxWindow, TimeFrequencyWindowsStandOnTheirOwn)
     EXPECT_EQ(seen.size(), 700u);
     windows = chartWindows("signal0_timefreq");
     ASSERT_EQ(windows.size(), 1);
-    auto sup = std::dynamic_pointer_cast<chart::Dataelement>(windows.front()->settings().getartist("ax1", "image1"));
+    auto sup = std::dynamic_pointer_cast<chartdoc::Dataelement>(windows.front()->settings().getartist("ax1", "image1"));
     ASSERT_TRUE(sup);
     EXPECT_EQ(sup->options().value("extent").toList(), (QVariantList{0.0, 0.07, 10.0, 100.0}));
     EXPECT_TRUE(x.w.linecontainer.isEmpty());
@@ -1621,7 +1621,7 @@ TEST(ToolboxWindow, TimeFrequencyWindowsStandOnTheirOwn)
     x.w.superletsanalysis();
     windows = chartWindows("signal0_timefreq");
     ASSERT_EQ(windows.size(), 1);
-    auto own = std::dynamic_pointer_cast<chart::Dataelement>(windows.front()->settings().getartist("ax1", "image1"));
+    auto own = std::dynamic_pointer_cast<chartdoc::Dataelement>(windows.front()->settings().getartist("ax1", "image1"));
     ASSERT_TRUE(own);
     EXPECT_FALSE(own->data().empty());
     EXPECT_EQ(own->options().value("extent").toList().value(3).toDouble(), 2000);

@@ -113,8 +113,9 @@ TEST(ToolboxCharts, AStoredEventSummaryIsRebuiltThroughItsKind)
     const QString path = dir.filePath("summary.tvnfig");
     {
         h5::File file = h5::createPyTablesFile(path);
-        h5::writeAttribute(file.root().id(), "version", h5::PyValue(chart::figversion()));
-        chart::writeFigureGroup(summary.settings(), summary.tag, summary.info, h5::createPyGroup(file.root(), "fig"));
+        h5::writeAttribute(file.root().id(), "version", h5::PyValue(chartdoc::figversion()));
+        chartdoc::writeFigureGroup(summary.settings(), summary.tag, summary.info,
+                                   h5::createPyGroup(file.root(), "fig"));
         file.commit();
     }
     const shell::WindowKinds kinds = app::windowKinds();
@@ -126,11 +127,11 @@ TEST(ToolboxCharts, AStoredEventSummaryIsRebuiltThroughItsKind)
     rebuilt->loadfig(file, file.root().openGroup("fig"));
     EXPECT_TRUE(rebuilt->loadProblems().isEmpty()) << rebuilt->loadProblems().join("; ").toStdString();
     EXPECT_EQ(rebuilt->data().columnCount(), 0) << "a rebuilt summary keeps no table";
-    const chart::Chartsettings &s = rebuilt->settings();
+    const chartdoc::Chartsettings &s = rebuilt->settings();
     ASSERT_EQ(s.axs.keys(), (QStringList{"ax0", "ax1", "ax2"}));
     for (const auto &[ax, element] : {std::pair{"ax0", "sc0"}, std::pair{"ax1", "hist0"}, std::pair{"ax2", "hist0"}}) {
-        auto a = std::dynamic_pointer_cast<chart::Dataelement>(summary.settings().getartist(ax, element));
-        auto b = std::dynamic_pointer_cast<chart::Dataelement>(s.getartist(ax, element));
+        auto a = std::dynamic_pointer_cast<chartdoc::Dataelement>(summary.settings().getartist(ax, element));
+        auto b = std::dynamic_pointer_cast<chartdoc::Dataelement>(s.getartist(ax, element));
         ASSERT_TRUE(a && b) << ax;
         EXPECT_EQ(*b->column("y"), *a->column("y")) << ax;
     }
