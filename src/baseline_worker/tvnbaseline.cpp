@@ -1,5 +1,6 @@
 #include "baseline_worker/tvnbaseline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -233,7 +234,12 @@ Tvnbaseline::Outcome Tvnbaseline::fit(const Source &source, std::optional<Dict> 
             baseline::valueError("x_data and data must have the same length");
 
         // The baseline is made in the list handed on, a piece at a time: no other copy of it.
-        QList<double> b(qsizetype(total), 0.0);
+        QList<double> b;
+        QList<float> single;
+        if (source.single)
+            single.resize(qsizetype(total));
+        else
+            b.resize(qsizetype(total));
         std::vector<double> y, x;
         auto fitPiece = [&](std::size_t from, std::size_t to) {
             const std::size_t n = to - from;
@@ -248,7 +254,10 @@ Tvnbaseline::Outcome Tvnbaseline::fit(const Source &source, std::optional<Dict> 
             const std::vector<double> piece = baseline::fitBaseline(*entry, y, x, params).baseline;
             if (piece.size() != n)
                 baseline::valueError("the baseline does not have as many samples as the data");
-            std::copy(piece.begin(), piece.end(), b.data() + from);
+            if (source.single)
+                std::transform(piece.begin(), piece.end(), single.data() + from, [](double v) { return float(v); });
+            else
+                std::copy(piece.begin(), piece.end(), b.data() + from);
         };
         if (out.nums > 0 && total > 2 * std::size_t(out.nums)) {
             // the pieces of splitPieces: the remainder joins the last full piece
@@ -266,7 +275,7 @@ Tvnbaseline::Outcome Tvnbaseline::fit(const Source &source, std::optional<Dict> 
         }
         if (job)
             job->setProgress(100);
-        out.result = {true, QVariant::fromValue(std::move(b))};
+        out.result = {true, source.single ? QVariant::fromValue(std::move(single)) : QVariant::fromValue(std::move(b))};
     } catch (const JobCancelled &) {
         throw;
     } catch (const std::exception &e) {

@@ -1,7 +1,8 @@
 #pragma once
 // Tvnbaseline: estimates the baseline of one trace with one method of the baseline library, as a
 // job on the executor (start) or on the calling thread (run), and reports [true, baseline] or
-// [false, error text] through `resultsignal`.
+// [false, error text] through `resultsignal`; the baseline is a QList<double>, or a QList<float>
+// for a source that asks for it (Source::single).
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -33,6 +34,9 @@ public:
         Reader y;
         Reader x;               // none: the library's own positions
         std::size_t xsize = 0;  // samples x holds (a different count is refused)
+        // The baseline is handed back as QList<float> instead of QList<double>: a float32 trace
+        // takes it in its own type, holding half as much while it is subtracted and written.
+        bool single = false;
     };
     // A fit over samples read where they lie (a segmented fit holds one piece of them at a time,
     // besides the baseline). Such a worker fits once: its fit lets the source go when it ends,

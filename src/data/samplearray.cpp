@@ -115,6 +115,18 @@ SampleArray SampleArray::fromList(QList<double> values, DType type)
     return out;
 }
 
+SampleArray SampleArray::fromList(QList<float> values)
+{
+    SampleArray out;
+    out.m_size = std::size_t(values.size());
+    out.m_double = false;
+    out.m_type = DType::Float32;
+    auto owner = std::make_shared<QList<float>>(std::move(values));
+    out.m_buffer =
+        std::shared_ptr<std::byte>(owner, reinterpret_cast<std::byte *>(const_cast<float *>(owner->constData())));
+    return out;
+}
+
 SampleArray SampleArray::fromFloat32(std::vector<float> values)
 {
     SampleArray out;

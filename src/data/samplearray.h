@@ -110,6 +110,8 @@ public:
     // Float64 samples of a list, taken without a copy: the array keeps the list, and writes
     // through f64() land in the list's buffer.
     static SampleArray fromList(QList<double> values, DType type = DType::Float64);
+    // Float32 samples of a list, taken the same way and held as float32.
+    static SampleArray fromList(QList<float> values);
     static SampleArray zeros(std::size_t n, DType type = DType::Float64);
     // Float64 results held in `type` (float32 or float64): float32 rounds each value once, on all
     // cores, and the float64 vector is freed; float64 takes the vector over.

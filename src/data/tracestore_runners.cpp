@@ -35,7 +35,7 @@ std::unique_ptr<Tvnbaseline> TvnChannel::runflatteningform(Dict &parm, const std
 {
     // The samples where they lie (the array held keeps them if the channel is given new ones
     // meanwhile) and their times made piece by piece as timeseq() makes them: a segmented fit
-    // holds one piece besides the baseline.
+    // holds one piece besides the baseline, made in the channel's element type.
     const SampleArray input = filterInput(*this, m_data, parm, index);
     const long long rate = fs();
     if (rate == 0)
@@ -49,6 +49,8 @@ std::unique_ptr<Tvnbaseline> TvnChannel::runflatteningform(Dict &parm, const std
     Tvnbaseline::Source source;
     source.size = input.size();
     source.xsize = input.size();
+    // a float32 channel gets its baseline as float32: no float64 copy as long as the trace
+    source.single = m_data.type() == DType::Float32 && m_data.storageType() == DType::Float32;
     source.y = [input](std::size_t first, std::size_t count, double *out) {
         input.view().subspan(first, count).widenInto(std::span<double>(out, count));
     };

@@ -42,12 +42,14 @@ const char *const kWritingActions[] = {"actionreset",  "actionDetrend", "actionr
 // At most this many points go into a preview curve: the extremes of each bucket keep its shape.
 constexpr std::size_t kPreviewPoints = 400000;
 
-// A job's trace: the runners' arrays as they are, a baseline worker's list as float64.
+// A job's trace: the runners' arrays as they are, a baseline worker's list in its own type.
 SampleArray resultArray(const QVariant &v)
 {
     if (v.metaType() == QMetaType::fromType<SampleArray>())
         return v.value<SampleArray>();
     // the list is taken over, not copied: a long baseline is held once
+    if (v.metaType() == QMetaType::fromType<QList<float>>())
+        return SampleArray::fromList(v.value<QList<float>>());
     return SampleArray::fromList(v.value<QList<double>>());
 }
 
@@ -356,13 +358,19 @@ void Tracebench::applyResult(Runner kind, Preview done, bool subtract)
             done.span ? channel.data().view().subspan(done.span->first, done.span->size()) : channel.data().view();
         if (from.size() != done.result.size())
             return alert(tr("The baseline does not fit the range any more; nothing was changed."));
-        // The baseline is this step's own float64 buffer (no cache holds it any more): the
-        // corrected trace is made in it and rounded once when written.
-        const std::span<double> values = done.result.f64();
-        parallelFor(values.size(), std::size_t(1) << 20, [&](std::size_t b, std::size_t e) {
-            for (std::size_t i = b; i < e; ++i)
-                values[i] = from[i] - values[i];
-        });
+        // The baseline is this step's own buffer in the channel's type (no cache holds it any
+        // more): the corrected trace is made in it, and a whole channel then takes it over.
+        const auto subtractInPlace = [&](auto values) {
+            using T = typename decltype(values)::value_type;
+            parallelFor(values.size(), std::size_t(1) << 20, [&](std::size_t b, std::size_t e) {
+                for (std::size_t i = b; i < e; ++i)
+                    values[i] = T(from[i] - double(values[i]));
+            });
+        };
+        if (done.result.storageType() == DType::Float32)
+            subtractInPlace(done.result.f32());
+        else
+            subtractInPlace(done.result.f64());
     }
     try {
         writeSamples(channel, done.span, done.result);
@@ -918,12 +926,17 @@ void Tracebench::runsignalExtraction(bool flag, const std::optional<Dict> &parmI
             return;
         range = QVariantList{cv1->value(), cv2->value()};
         parm.insert(QStringLiteral("initialTime"), std::min(cv1->value(), cv2->value()) * 1000);
-        data = channel.data().slice((long long)span->first, (long long)span->end).copy();
+        data = channel.data().slice((long long)span->first, (long long)span->end);
     } else {
         range = QVariantList{0, -1};
         parm.insert(QStringLiteral("initialTime"), 0);
-        data = channel.data().copy();
+        data = channel.data();
     }
+    // The run and its result read the channel's samples where they lie: a later write into the
+    // channel goes into a copy of its own while they are read. The manual analysis hands its
+    // samples to the toolbox, which may change them, so it gets a copy.
+    if (manual)
+        data = data.copy();
     parm.insert(QStringLiteral("fs"), double(channel.fs()));
     parm.insert(QStringLiteral("unit"), pyStr(channel.unit()));
     if (!cut && !manual) {

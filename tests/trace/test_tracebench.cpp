@@ -184,6 +184,34 @@ TEST(Tracebench, BaselinePreviewThenApplyFitsOnceAndKeepOrSubtract)
     EXPECT_TRUE(b->actioncontainer.value("actiondfilter")->isEnabled());
 }
 
+// A float32 channel gets its baseline as float32 and takes the corrected trace over from that
+// buffer: nothing as long as the trace in float64, no second copy of it.
+TEST(Tracebench, AFloat32ChannelTakesItsSubtractedBaselineInItsOwnBuffer)
+{
+    Bench b(twoSweeps());
+    std::vector<float> single(2000);
+    for (std::size_t i = 0; i < single.size(); ++i)
+        single[i] = float(100 + 10 * std::sin(double(i) * 0.7) + 0.002 * double(i));
+    b.viewed().setData(SampleArray::fromFloat32(std::vector<float>(single)));
+    b->fitbaseline();
+    b->startfitbaseline(-1, baselineRecord(false, true).toVariant());
+    ASSERT_TRUE(b.waitIdle());
+    ASSERT_TRUE(b->tempbaseline);
+    const SampleArray &held = b->tempbaseline->result;
+    ASSERT_EQ(held.storageType(), DType::Float32);
+    const std::vector<float> baseline(held.f32().begin(), held.f32().end());
+    const void *buffer = held.bufferStart();
+    b->startfitbaseline(1, baselineRecord(false, true).toVariant());
+    EXPECT_FALSE(b->busy());
+    const SampleArray &now = b.viewed().data();
+    ASSERT_EQ(now.storageType(), DType::Float32);
+    EXPECT_EQ(now.bufferStart(), buffer);
+    ASSERT_EQ(now.size(), single.size());
+    for (std::size_t i : {std::size_t(0), std::size_t(777), std::size_t(1999)})
+        EXPECT_EQ(now.f32()[i], float(double(single[i]) - double(baseline[i]))) << i;
+    EXPECT_TRUE(b.messages.isEmpty()) << b.messages.join("\n").toStdString();
+}
+
 // After a subtracted baseline the view and the level lines follow the trace: the view as far as
 // its level moved (the user's zoom kept), the baseline at its new level, the threshold as far
 // below it as before; their labels lie on either side; the extraction dialog is offered those
@@ -556,6 +584,14 @@ TEST(Tracebench, ExtractionResultsKeepModelAndRateAndNameTheirRange)
     ASSERT_TRUE(result.fitdata);
     EXPECT_EQ(result.fitdata->rowCount(), 25000);
     EXPECT_DOUBLE_EQ(result.fitdata->value(0, 0), 250.0) << "time in ms from the range start";
+    // The run read the channel's samples where they lie, and so does its result; a later write
+    // into the channel leaves the result with what it was made from.
+    const auto *first = static_cast<const double *>(b.viewed().data().bufferStart()) + 2500;
+    EXPECT_EQ(result.fitdata->sharedSamples(1), first) << "the trace column is the channel's, not a copy";
+    const double kept = result.fitdata->value(10, 1);
+    writeSamples(b.viewed(), SampleSpan{2500, 2600}, std::vector<double>(100, -5.0));
+    EXPECT_EQ(samplesOf(b.viewed())[2510], -5.0);
+    EXPECT_EQ(result.fitdata->value(10, 1), kept);
     EXPECT_EQ(b->statusbar->currentMessage(), "Signal extraction finished!..Idle...");
     ASSERT_EQ(b.messages.size(), 1);
     EXPECT_EQ(b.messages[0], "Notice: Success");
