@@ -41,7 +41,11 @@ TracePlot::TracePlot(QWidget *parent) : QCustomPlot(parent)
     setBackground(Qt::NoBrush);
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     setAntialiasedElements(QCP::aeItems);
-    addLayer(QStringLiteral("items"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    // Every full replot clears each paint buffer and blends it onto the widget, a pass over the
+    // whole view apiece: the items go on top and the overlay joins the trace and axes, so there
+    // are two buffers, not four.
+    layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
+    addLayer(QStringLiteral("items"), layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
     m_itemLayer = layer(QStringLiteral("items"));
     m_itemLayer->setMode(QCPLayer::lmBuffered);
     m_ticker = QSharedPointer<ScaledTicker>::create();

@@ -1,7 +1,7 @@
 #pragma once
 // A trace view: a QCustomPlot with one axis rect, x limits the view never leaves, an auto-range
 // that stays on until the user pans or zooms, and time ticks that carry an SI prefix.
-// Lines, regions and cursors live on the buffered "items" layer above the trace: moving one
+// Lines, regions and cursors live on the buffered "items" layer, the top one: moving one
 // replots that layer alone, never the trace.
 #include <optional>
 #include <utility>
