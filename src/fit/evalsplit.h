@@ -56,8 +56,10 @@ public:
 
 private:
     // A piece should take at least this long: handing one out to a watching thread costs about a
-    // microsecond, waking a sleeping one several.
-    static constexpr std::chrono::microseconds kPieceCost{5};
+    // microsecond, but a fit often starts with the pool asleep and the processor cold, and then a
+    // piece waits tens of microseconds for its thread while the caller could have done it (at 5
+    // microseconds a 10^3-point peak fit took two to three times as long as on one thread).
+    static constexpr std::chrono::microseconds kPieceCost{25};
     static constexpr std::size_t kMinRows = 128;
 
     std::size_t m_rows, m_grain;
