@@ -481,6 +481,47 @@ std::optional<GlyphImage> rasterGlyphLine(const QString &text, const QFont &font
     return it->second;
 }
 
+std::optional<GlyphImage> rasterPlacedGlyphs(const std::vector<PlacedGlyph> &glyphs, QSize size, double dpi)
+{
+    if (t_measure != TextMeasure::Raster || size.isEmpty() || !(dpi > 0) ||
+        qint64(size.width()) * size.height() > (1 << 26))
+        return std::nullopt;
+    GlyphImage img;
+    img.width = size.width();
+    img.height = size.height();
+    img.coverage.assign(std::size_t(img.width) * std::size_t(img.height), 0);
+    FreeType &ft = freeType();
+    for (const PlacedGlyph &p : glyphs) {
+        const QString path = fontFile(p.font);
+        FT_Face face = path.isEmpty() ? nullptr : ft.face(path);
+        const FT_UInt index = face ? FT_Get_Char_Index(face, p.codepoint) : 0;
+        if (index == 0 || !ft.setSize(face, p.font.pointSizeF(), dpi) || FT_Load_Glyph(face, index, loadFlags()) != 0)
+            return std::nullopt;
+        const double iceberg = double(face->glyph->metrics.horiBearingY) / 64.0;
+        FT_Glyph g = nullptr;
+        if (FT_Get_Glyph(face->glyph, &g) != 0)
+            return std::nullopt;
+        if (FT_Glyph_To_Bitmap(&g, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
+            const auto *bg = reinterpret_cast<FT_BitmapGlyph>(g);
+            const FT_Bitmap &bm = bg->bitmap;
+            if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                const int x = int(p.pen.x()) + bg->left, y = int(p.pen.y() - iceberg);
+                const int x1 = std::clamp(x, 0, img.width), x2 = std::clamp(x + int(bm.width), 0, img.width);
+                const int y1 = std::clamp(y, 0, img.height), y2 = std::clamp(y + int(bm.rows), 0, img.height);
+                const int xStart = std::max(0, -x), yOffset = y1 - std::max(0, -y);
+                for (int i = y1; i < y2; ++i) {
+                    quint8 *dst = img.coverage.data() + std::size_t(i) * std::size_t(img.width) + std::size_t(x1);
+                    const unsigned char *src = bm.buffer + std::ptrdiff_t(i - yOffset) * bm.pitch + xStart;
+                    for (int j = x1; j < x2; ++j)
+                        *dst++ |= *src++;
+                }
+            }
+        }
+        FT_Done_Glyph(g);
+    }
+    return img;
+}
+
 std::optional<GlyphMetrics> glyphMetrics(const QFont &font, uint codepoint, double points, double dpi)
 {
     const QString path = fontFile(font);

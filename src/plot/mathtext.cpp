@@ -734,7 +734,7 @@ MathLine layoutMathLine(const QString &text, const FontProperties &fp, QPaintDev
     MathLine line;
     auto addRun = [&](const ShippedGlyph &g, double x, double y) {
         if (g.node->cp == ' ')
-            return;
+            return false;
         TextRun r;
         r.text = QString::fromUcs4(reinterpret_cast<const char32_t *>(&g.node->cp), 1);
         r.font = mathFace(cx, g.node->face, g.node->fontsize * k);
@@ -742,6 +742,7 @@ MathLine layoutMathLine(const QString &text, const FontProperties &fp, QPaintDev
         r.y = y * k;
         r.pen = {0.0};
         line.runs.push_back(std::move(r));
+        return true;
     };
     if (textMeasure() == TextMeasure::Raster) {
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -762,8 +763,10 @@ MathLine layoutMathLine(const QString &text, const FontProperties &fp, QPaintDev
         line.descent = dr;
         // the image's bottom sits a pixel below the descent, its rows rounded up
         const double rows = std::ceil(hr + std::max(dr, 0.0));
+        line.image = QSize(int(std::ceil(line.width)), int(rows));
         for (const ShippedGlyph &g : glyphs)
-            addRun(g, g.x - x0, rows - dr - 1 - (g.y - y0));
+            if (addRun(g, g.x - x0, rows - dr - 1 - (g.y - y0)))
+                line.imagePen.emplace_back(g.x - x0, g.y - y0);
     } else {
         const double ch = std::ceil(box.height), cd = std::ceil(box.depth);
         line.width = std::ceil(box.width) * k;

@@ -3,6 +3,8 @@
 // library's mathtext, to the width, height and descent the library reports.
 #include <vector>
 
+#include <QPointF>
+#include <QSize>
 #include <QString>
 
 #include "plot/fonts.h"
@@ -24,6 +26,10 @@ std::vector<Piece> splitMath(const QString &s);
 struct MathLine {
     double width = 0, height = 0, descent = 0;  // as the library reports the line
     std::vector<TextRun> runs;                  // x from the box's left, y from the baseline, up
+    // raster: the image the line is drawn as (its bottom row `descent` below the baseline) and
+    // each run's pen in it, from its top-left, y down
+    QSize image;
+    std::vector<QPointF> imagePen;
 };
 
 // Lays out a line holding maths: non-maths parts in the text's font, maths after the rules above.

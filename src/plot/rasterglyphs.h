@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <QFont>
+#include <QPointF>
+#include <QSize>
 #include <QString>
 
 namespace tvn::plot {
@@ -21,5 +23,17 @@ struct GlyphImage {
 };
 // nullopt outside raster measuring, or where layoutGlyphLine has no line.
 std::optional<GlyphImage> rasterGlyphLine(const QString &text, const QFont &font, double dpi);
+
+// A character of maths and its pen in the maths image (pixels from the top-left, y down).
+struct PlacedGlyph {
+    QFont font;
+    uint codepoint = 0;
+    QPointF pen;
+};
+// The maths image as the library draws it: each glyph rendered by FreeType on its own and or-ed
+// in with its bitmap's left edge at trunc(pen x) + its bearing and its top row at trunc(pen y -
+// height above the baseline), as the library converts the positions. nullopt outside raster
+// measuring or where a glyph's font file is not known; `descent` is left to the caller.
+std::optional<GlyphImage> rasterPlacedGlyphs(const std::vector<PlacedGlyph> &glyphs, QSize size, double dpi);
 
 }  // namespace tvn::plot

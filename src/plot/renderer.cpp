@@ -1276,15 +1276,12 @@ void Renderer::drawMarkers(const QPainterPath &marker, const double *x, const do
 
 namespace {
 
-// Draws a plain line of text from its coverage image, placed as the library's raster backend
-// places it: `at` is the line's pen start in the renderer's frame (y down), `base` the painter's
-// own transform (a translation). False when there is no image (the caller draws glyph runs).
-bool drawGlyphImage(QPainter *p, const TextRun &r, const QPointF &at, double rotation, const QColor &color,
-                    const QTransform &base)
+// Draws a line of text from its coverage image, placed as the library's raster backend places
+// it: `at` is the line's pen start in the renderer's frame (y down), `base` the painter's own
+// transform (a translation).
+void placeGlyphImage(QPainter *p, const GlyphImage *g, const QPointF &at, double rotation, const QColor &color,
+                     const QTransform &base)
 {
-    const std::optional<GlyphImage> g = rasterGlyphLine(r.text, r.font, p->device()->logicalDpiY());
-    if (!g)
-        return false;
     // the library rounds (half to even, as Python rounds) the descent-shifted corner of the image
     // a turn by other than quarter turns samples the image between its pixels
     const bool quarter = std::abs(std::remainder(rotation, 90.0)) < 1e-9;
@@ -1312,6 +1309,40 @@ bool drawGlyphImage(QPainter *p, const TextRun &r, const QPointF &at, double rot
     p->setRenderHint(QPainter::Antialiasing, !quarter);
     p->drawImage(QPointF(0, 0), ink);
     p->restore();
+}
+
+// A plain line of text; false when there is no image (the caller draws glyph runs).
+bool drawGlyphImage(QPainter *p, const TextRun &r, const QPointF &at, double rotation, const QColor &color,
+                    const QTransform &base)
+{
+    const std::optional<GlyphImage> g = rasterGlyphLine(r.text, r.font, p->device()->logicalDpiY());
+    if (g)
+        placeGlyphImage(p, &*g, at, rotation, color, base);
+    return g.has_value();
+}
+
+// A line of maths as the library's raster backend draws it: one image of glyphs at whole pixels,
+// hung from the line's pen start like a plain line (so its ink is neither wider nor taller than
+// there); false when there is no image.
+bool drawMathImage(QPainter *p, const QString &line, const FontProperties &fp, const QPointF &at, double rotation,
+                   const QColor &color, const QTransform &base)
+{
+    const MathLine m = mathtext::layoutMathLine(line, fp, p->device());
+    if (m.imagePen.size() != m.runs.size())
+        return false;
+    std::vector<PlacedGlyph> placed;
+    placed.reserve(m.runs.size());
+    for (std::size_t i = 0; i < m.runs.size(); ++i) {
+        const QList<uint> cp = m.runs[i].text.toUcs4();
+        if (cp.size() != 1)
+            return false;
+        placed.push_back({m.runs[i].font, cp.front(), m.imagePen[i]});
+    }
+    std::optional<GlyphImage> g = rasterPlacedGlyphs(placed, m.image, p->device()->logicalDpiY());
+    if (!g)
+        return false;
+    g->descent = m.descent;
+    placeGlyphImage(p, &*g, at, rotation, color, base);
     return true;
 }
 
@@ -1357,18 +1388,25 @@ Bbox Renderer::drawText(double x, double y, const QString &text, const FontPrope
     m_p->translate(x, m_h - y);
     m_p->rotate(-rotation);
     m_p->setPen(color);
-    // Multi-line text is aligned line by line like the box. Raster output draws plain lines as
-    // the library's raster backend does (one coverage image per line at whole pixels), and other
-    // runs glyph by glyph at the pen positions the layout gave them, so the ink ends where the box
-    // says; vector output keeps text as text.
+    // Multi-line text is aligned line by line like the box. Raster output draws plain lines and a
+    // line of maths as the library's raster backend does (one coverage image per line at whole
+    // pixels), and other runs (maths over several lines) glyph by glyph at the pen positions the
+    // layout gave them, so the ink ends where the box says; vector output keeps text as text.
     // Text without maths has one run per line, laid out glyph by glyph where the font is known.
+    const auto holdsMath = [](const QString &line) {
+        const std::vector<Piece> pieces = mathtext::splitMath(line);
+        return std::any_of(pieces.begin(), pieces.end(), [](const Piece &p) { return p.math; });
+    };
     const QStringList lines = text.split('\n');
     const bool plain = !m_vector && base.type() <= QTransform::TxTranslate &&
                        std::none_of(lay.runs.begin(), lay.runs.end(), [](const TextRun &r) { return r.pen.empty(); }) &&
-                       std::none_of(lines.begin(), lines.end(), [](const QString &line) {
-                           const std::vector<Piece> pieces = mathtext::splitMath(line);
-                           return std::any_of(pieces.begin(), pieces.end(), [](const Piece &p) { return p.math; });
-                       });
+                       std::none_of(lines.begin(), lines.end(), holdsMath);
+    // one line of maths: its pen starts at the box's left on the baseline
+    if (!m_vector && lines.size() == 1 && base.type() <= QTransform::TxTranslate && holdsMath(text) &&
+        drawMathImage(m_p, text, fp, textFrame.map(QPointF(bx, -(by + lay.descent))), rotation, color, base)) {
+        m_p->restore();
+        return box;
+    }
     for (const TextRun &r : lay.runs) {
         const QPointF origin(bx + r.x, -(by + r.y));
         if (plain && drawGlyphImage(m_p, r, textFrame.map(origin), rotation, color, base))

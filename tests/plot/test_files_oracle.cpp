@@ -203,7 +203,8 @@ const std::vector<Row> &rows()
                  ax.setXscale("log");
                  ax.setYscale("log");
              });
-         }},
+         },
+         0.002},  // maths tick labels in the reference's pixels
         {"histogram", "fig, ax = plt.subplots(); ax.hist(a, bins=30, edgecolor='k')",
          [] {
              return plain([](Axes &ax) {
@@ -239,7 +240,8 @@ const std::vector<Row> &rows()
                  ax.text(2, 0.5, QStringLiteral("$10^{-3}$ and $x_{i}^{2}$"));
                  ax.text(6, -0.5, QStringLiteral("plain words"));
              });
-         }},
+         },
+         0.002},
         {"legends",
          "fig, ax = plt.subplots()\n"
          "for k in range(4): ax.plot(x50, np.sin(x50 + k), label=f'phase {k}')\n"

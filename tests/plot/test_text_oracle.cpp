@@ -198,7 +198,7 @@ print(json.dumps(out))
 }  // namespace
 
 // Drawn text ends where the reference draws it: the ink of left, centred and right-aligned plain
-// labels starts and ends in the same pixel columns and rows, that of maths labels within a pixel.
+// and maths labels starts and ends in the same pixel columns and rows.
 TEST(TextOracle, DrawnInkSitsWhereTheReferenceDrawsIt)
 {
     TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
@@ -230,12 +230,10 @@ TEST(TextOracle, DrawnInkSitsWhereTheReferenceDrawsIt)
         for (int i = 0; i < n; ++i) {
             SCOPED_TRACE(QStringLiteral("%1 at %2 dpi").arg(cases[i].text).arg(dpi).toStdString());
             const QJsonArray o = ours[i].toArray(), w = want[i].toArray();
-            // plain lines are placed pixel for pixel; maths glyphs within a pixel
-            const int tol = cases[i].text.contains('$') ? 1 : 0;
-            EXPECT_NEAR(o[0].toInt(), w[0].toInt(), tol) << "left";
-            EXPECT_NEAR(o[1].toInt(), w[1].toInt(), tol) << "right";
-            EXPECT_NEAR(o[2].toInt(), w[2].toInt(), tol) << "top";
-            EXPECT_NEAR(o[3].toInt(), w[3].toInt(), tol) << "bottom";
+            EXPECT_EQ(o[0].toInt(), w[0].toInt()) << "left";
+            EXPECT_EQ(o[1].toInt(), w[1].toInt()) << "right";
+            EXPECT_EQ(o[2].toInt(), w[2].toInt()) << "top";
+            EXPECT_EQ(o[3].toInt(), w[3].toInt()) << "bottom";
         }
     }
 }
