@@ -9,9 +9,6 @@
 #include <QApplication>
 
 #include "chart/plotcharts.h"
-#include "chartdoc/gridshading.h"
-#include "chartdoc/quartilebox.h"
-#include "chartdoc/spiketrain.h"
 #include "firstanswers.h"
 #include "guimain.h"
 #include "peer.h"
@@ -195,16 +192,6 @@ tvn::bench::Peer::Statements peerStatements()
 
 const tvn::bench::Peer kPeer({"matplotlib", "numpy", "scipy"}, peerSetup(), peerStatements());
 
-void quiet()
-{
-    // no start dialog in a benchmark: boxes and meshes take fixed answers, events lie
-    TvnEvent::setPrompter(nullptr);
-    QuartileboxPatch::setStartPrompter([] { return std::optional<Dict>(QuartileboxPatch::cancelledStart()); });
-    Gridshading::setStartPrompter([]() -> std::optional<Dict> {
-        return Dict{{"xlabel", "None"}, {"ylabel", "RowIndex"}, {"annot", false}, {"fmt", ".2g"}, {"trs", false}};
-    });
-}
-
 std::unique_ptr<Plotchart> opened(const Kind &k, const PlotInput &in)
 {
     auto chart = makeChart(k.figtype);
@@ -215,7 +202,6 @@ std::unique_ptr<Plotchart> opened(const Kind &k, const PlotInput &in)
 
 void BM_Open(benchmark::State &state)
 {
-    quiet();
     const Kind &k = kinds()[size_t(state.range(0))];
     state.SetLabel(k.figtype);
     const PlotInput in = input(k);
@@ -228,7 +214,6 @@ void BM_Open(benchmark::State &state)
 
 void BM_Redraw(benchmark::State &state)
 {
-    quiet();
     const Kind &k = kinds()[size_t(state.range(0))];
     state.SetLabel(k.figtype);
     auto chart = opened(k, input(k));

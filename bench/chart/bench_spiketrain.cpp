@@ -109,7 +109,7 @@ const tvn::bench::Peer kPeer({"matplotlib", "numpy", "pandas", "tables"}, peerSe
 
 void BM_Open(benchmark::State &state)
 {
-    TvnEvent::setPrompter(nullptr);  // no question in a benchmark: drawn horizontally
+    // no one to ask in a benchmark: drawn horizontally
     const Dataelement::Columns z = trains();
     state.SetLabel(QStringLiteral("%1 events").arg(kEvents * kSeries).toStdString());
     for (auto _ : state) {
@@ -122,7 +122,6 @@ void BM_Open(benchmark::State &state)
 
 void BM_Edit(benchmark::State &state)
 {
-    TvnEvent::setPrompter(nullptr);
     plot::FigurePtr fig = figure();
     ElementPtr el = Artistobj::createevent(trains(), fig->axes().front(), {"a", "b", "c", "d"});
     fig->saveToBuffer({});
@@ -136,7 +135,6 @@ void BM_Edit(benchmark::State &state)
 
 void BM_Store(benchmark::State &state)
 {
-    TvnEvent::setPrompter(nullptr);
     plot::FigurePtr fig = figure(), back = figure();
     ElementPtr el = Artistobj::createevent(trains(), fig->axes().front(), {"a", "b", "c", "d"});
     QTemporaryDir dir;

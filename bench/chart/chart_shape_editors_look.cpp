@@ -155,7 +155,6 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
-    TvnEvent::setPrompter(nullptr);
     for (const QString kind : {"box", "violin", "pie", "ev", "InfSpan", "kdePolygon", "stackpolygon"}) {
         auto doc = std::make_shared<FigureDocument>(std::pair{24.0, 14.0});
         doc->buildgridspec(1, 1);

@@ -13,8 +13,8 @@
 
 #include "chart/plotcharts.h"
 #include "chartdoc/figfile.h"
-#include "chartdoc/gridshading.h"
 #include "core/sheetgrid.h"
+#include "firstanswers.h"
 #include "h5/pytables.h"
 #include "lookshot.h"
 #include "plot/axes3d.h"
@@ -72,7 +72,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
     Dict start{{"xlabel", "None"}, {"ylabel", "RowIndex"}, {"annot", false}, {"fmt", ".2g"}, {"trs", false}};
-    chartdoc::Gridshading::setStartPrompter([start] { return std::optional<Dict>(start); });
     const std::pair<const char *, chartdoc::PlotInput> kinds[] = {{"3DLine", helix(10000)},
                                                                   {"3DScattering", helix(10000)},
                                                                   {"Surface3D", field(200, 150)},
@@ -80,6 +79,7 @@ int main(int argc, char **argv)
     for (const auto &[figtype, input] : kinds) {
         const QString kind = QString::fromLatin1(figtype);
         auto chart = chart::makeChart(kind);
+        chart->setPrompter(std::make_shared<chart::bench::FirstAnswers>(start));
         chart->plot(input);
         chart->resize(900, 760);
         chart->show();
@@ -123,6 +123,5 @@ int main(int argc, char **argv)
         back->closewithoutconfirm = true;
         back->close();
     }
-    chartdoc::Gridshading::setStartPrompter({});
     return 0;
 }

@@ -11,6 +11,16 @@ namespace tvn::chart::bench {
 
 class FirstAnswers : public chartdoc::ChartPrompter {
 public:
+    // A colour mesh on the cell positions unless another start is given; boxes take what a
+    // cancelled start gives.
+    explicit FirstAnswers(Dict meshStart = Dict{{"xlabel", "None"},
+                                                {"ylabel", "RowIndex"},
+                                                {"annot", false},
+                                                {"fmt", ".2g"},
+                                                {"trs", false}})
+        : m_mesh(std::move(meshStart))
+    {
+    }
     std::optional<QString> getItem(QWidget *, const QString &, const QString &, const QStringList &items,
                                    int current) override
     {
@@ -20,6 +30,10 @@ public:
     {
         return value;
     }
+    std::optional<Dict> meshStart(QWidget *) override { return m_mesh; }
+
+private:
+    Dict m_mesh;
 };
 
 }  // namespace tvn::chart::bench

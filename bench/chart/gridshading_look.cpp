@@ -21,6 +21,7 @@
 #include "chartdoc/elementcatalogue.h"
 #include "chartdoc/gridshading.h"
 #include "core/sheetgrid.h"
+#include "firstanswers.h"
 #include "lookeditor.h"
 #include "lookshot.h"
 
@@ -45,11 +46,11 @@ Sheetgrid field(qsizetype rows, qsizetype cols)
 
 std::unique_ptr<chart::Fig2DCore> meshWindow(const Sheetgrid &sheet, const Dict &start)
 {
-    chartdoc::Gridshading::setStartPrompter([start] { return std::optional<Dict>(start); });
     auto w = std::make_unique<chart::Fig2DCore>();
     w->buildgridspec(1, 1);
     plot::Axes *ax = w->settings().axesItem("ax0").ax;
-    chartdoc::ElementPtr el = chartdoc::Artistobj::createpcolor(sheet, ax);
+    chart::bench::FirstAnswers answer(start);
+    chartdoc::ElementPtr el = chartdoc::Artistobj::createpcolor(sheet, ax, "mesh1", &answer);
     w->settings().addartist("ax0", el->name(), el);
     // what the colour-mesh chart does to its axes after the element
     ax->setXlabel("column");
@@ -109,6 +110,5 @@ int main(int argc, char **argv)
     shoot(out, "colormesh_keys");
     small->closewithoutconfirm = true;
     small->close();
-    chartdoc::Gridshading::setStartPrompter({});
     return 0;
 }

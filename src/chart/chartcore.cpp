@@ -20,19 +20,13 @@
 #include "base/errorboundary.h"
 #include "base/errors.h"
 #include "base/textcontext.h"
-#include "chart/boxstartdialog.h"
-#include "chart/colormeshdialog.h"
-#include "chart/dialogprompter.h"
 #include "chart/figeditors.h"
 #include "chart/figtextdialog.h"
 #include "chart/guidedialogs.h"
 #include "chartdoc/arrowcallout.h"
 #include "chartdoc/densitydots.h"
 #include "chartdoc/figfile.h"
-#include "chartdoc/gridshading.h"
 #include "chartdoc/guides.h"
-#include "chartdoc/quartilebox.h"
-#include "chartdoc/spiketrain.h"
 #include "config/prefstore.h"
 #include "config/settingkeys.h"
 #include "config/sharedparams.h"
@@ -272,10 +266,6 @@ Fig2DCore::Fig2DCore(std::shared_ptr<chartdoc::FigureDocument> document, QWidget
     : ChartWindowBase(parent), m_doc(std::move(document)), m_fig(m_doc->figurePtr()), m_settings(m_doc->settings()),
       m_undo(m_doc->undoStack()), m_editors(std::make_shared<EditorHost>())
 {
-    // the document asks a colour mesh's start through the dialog the windows give it
-    chartdoc::Gridshading::setStartDialog([] { return Coloemeshparm().getValue(); });
-    chartdoc::QuartileboxPatch::setStartDialog([] { return GetboxInitParm().getValue(); });
-    chartdoc::TvnEvent::setDialogPrompter(std::make_shared<DialogPrompter>());
     setProperty("widgettype", QString::fromLatin1(widgettype));
     tag.insert("widgettype", QString::fromLatin1(widgettype));
     if (!m_doc->tag.value("figtype").isNull())

@@ -2,6 +2,8 @@
 
 #include <QInputDialog>
 
+#include "chart/boxstartdialog.h"
+#include "chart/colormeshdialog.h"
 #include "chart/piestartdialog.h"
 
 namespace tvn::chart {
@@ -26,6 +28,16 @@ std::optional<int> DialogPrompter::getInt(QWidget *parent, const QString &title,
 std::optional<Dict> DialogPrompter::pieStart(QWidget *parent, int wedges)
 {
     return GetPieInitParm(parent, wedges).getValue();
+}
+
+std::optional<Dict> DialogPrompter::boxStart(QWidget *parent)
+{
+    return GetboxInitParm(parent).getValue();
+}
+
+std::optional<Dict> DialogPrompter::meshStart(QWidget *parent)
+{
+    return Coloemeshparm(parent).getValue();
 }
 
 }  // namespace tvn::chart

@@ -10,8 +10,10 @@ public:
                                    const QStringList &items, int current) override;
     std::optional<int> getInt(QWidget *parent, const QString &title, const QString &label, int value, int minimum,
                               int maximum) override;
-    // The pie start dialog.
+    // The pie, box and colour-mesh start dialogs.
     std::optional<Dict> pieStart(QWidget *parent, int wedges) override;
+    std::optional<Dict> boxStart(QWidget *parent) override;
+    std::optional<Dict> meshStart(QWidget *parent) override;
 };
 
 }  // namespace tvn::chart

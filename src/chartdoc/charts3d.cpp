@@ -89,7 +89,7 @@ template <class E> void gridChart(ChartBuilder &c, const PlotInput &in, const QS
     plot::Axes3D *ax = axes3d(c);
     auto el = std::make_shared<E>();
     el->setName(name);
-    el->create3d(ax, table);
+    el->create3d(ax, table, {}, &c.prompter(), c.dialogParent());
     c.addElement(QStringLiteral("ax0"), el->name(), el);
     // the chart's labels and margins win over the element's
     ax->setXlabel(QStringLiteral("X"));

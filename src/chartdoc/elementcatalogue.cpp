@@ -117,7 +117,7 @@ template <class E> std::shared_ptr<E> named(const QString &name)
 ElementPtr boxes(ElementInput in)
 {
     auto el = named<QuartileboxPatch>(in.name);
-    el->create(in.ax, samples(in.plotdata), in.longnames, in.options);
+    el->create(in.ax, samples(in.plotdata), in.longnames, in.options, in.prompter, in.dialogParent);
     return el;
 }
 
@@ -154,7 +154,7 @@ ElementPtr colourMesh(ElementInput in)
             *list = requireList(*v, key);
     const auto start = recordArg(in.options.value("initparm"), "initparm");
     auto el = named<Gridshading>(in.name);
-    el->create(in.ax, table, start.value_or(Dict()));
+    el->create(in.ax, table, start.value_or(Dict()), in.prompter, in.dialogParent);
     return el;
 }
 
@@ -169,7 +169,7 @@ template <class E> ElementPtr gridSheet(ElementInput in)
             *list = requireList(*v, key);
     const auto start = recordArg(in.options.value("initparm"), "initparm");
     auto el = named<E>(in.name);
-    el->create3d(in.ax, table, start.value_or(Dict()));
+    el->create3d(in.ax, table, start.value_or(Dict()), in.prompter, in.dialogParent);
     return el;
 }
 
@@ -193,7 +193,7 @@ ElementPtr heatMap(ElementInput in)
 ElementPtr eventRaster(ElementInput in)
 {
     auto el = std::make_shared<TvnEvent>();
-    el->create(in.ax, zColumnsOf(in.plotdata), in.longnames);
+    el->create(in.ax, zColumnsOf(in.plotdata), in.longnames, {}, in.prompter, in.dialogParent);
     return el;
 }
 
@@ -282,9 +282,9 @@ ElementPtr Artistobj::create(const QString &kind, ElementInput in)
 }
 
 ElementPtr Artistobj::createbox(Columns plotdata, plot::Axes *ax, const QStringList &longnames, const QString &name,
-                                const Dict &initparm)
+                                const Dict &initparm, ChartPrompter *prompter, QWidget *dialogParent)
 {
-    return create("box", {std::move(plotdata), ax, longnames, {}, name, initparm});
+    return create("box", {std::move(plotdata), ax, longnames, {}, name, initparm, prompter, dialogParent});
 }
 
 ElementPtr Artistobj::createbarpatch(Columns plotdata, plot::Axes *ax, const QStringList &xnames,
@@ -390,7 +390,8 @@ ElementPtr Artistobj::createcontour(Columns plotdata, plot::Axes *ax, const QStr
     return create("QuadContourSet", {std::move(plotdata), ax, {}, {}, name, {}});
 }
 
-ElementPtr Artistobj::createpcolor(const Sheetgrid &plotdata, plot::Axes *ax, const QString &name)
+ElementPtr Artistobj::createpcolor(const Sheetgrid &plotdata, plot::Axes *ax, const QString &name,
+                                   ChartPrompter *prompter, QWidget *dialogParent)
 {
     MeshTable t = meshTableOf(plotdata);
     Dict o;
@@ -401,7 +402,7 @@ ElementPtr Artistobj::createpcolor(const Sheetgrid &plotdata, plot::Axes *ax, co
     if (!t.firstColumn.isEmpty())
         o.insert("firstcolumn", t.firstColumn);
     QStringList names = t.names;
-    return create("colormesh", {std::move(t.z), ax, std::move(names), {}, name, std::move(o)});
+    return create("colormesh", {std::move(t.z), ax, std::move(names), {}, name, std::move(o), prompter, dialogParent});
 }
 
 ElementPtr Artistobj::createheatmap(Columns plotdata, plot::Axes *ax, const QString &name)
@@ -409,9 +410,10 @@ ElementPtr Artistobj::createheatmap(Columns plotdata, plot::Axes *ax, const QStr
     return create("heatmesh", {std::move(plotdata), ax, {}, {}, name, {}});
 }
 
-ElementPtr Artistobj::createevent(Columns plotdata, plot::Axes *ax, const QStringList &longnames)
+ElementPtr Artistobj::createevent(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
+                                  ChartPrompter *prompter, QWidget *dialogParent)
 {
-    return create("ev", {std::move(plotdata), ax, longnames, {}, {}, {}});
+    return create("ev", {std::move(plotdata), ax, longnames, {}, {}, {}, prompter, dialogParent});
 }
 
 bool Artistobj::isThreeDimensional(const QString &kind)

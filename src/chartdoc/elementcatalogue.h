@@ -15,7 +15,11 @@ namespace tvn {
 class Sheetgrid;
 }
 
+class QWidget;
+
 namespace tvn::chartdoc {
+
+class ChartPrompter;
 
 // What a factory builds an element from.
 struct ElementInput {
@@ -24,6 +28,11 @@ struct ElementInput {
     QStringList longnames, units;   // of the columns, for the legend and the axis labels
     QString name;                   // empty: the kind's own default name
     Dict options;                   // the kind's own: stacked, orientation, xnames, ynames, linefmt ...
+    // Who answers the start questions of the kinds that ask them (box, colour mesh, raster, 3-D
+    // grids) when the options give no answer, and the window its dialogs stand over; none: such
+    // a start is taken as cancelled.
+    ChartPrompter *prompter = nullptr;
+    QWidget *dialogParent = nullptr;
 };
 
 class Artistobj {
@@ -58,7 +67,8 @@ public:
     using Columns = Dataelement::Columns;
     // The boxes of the "z" columns; `initparm` {notch, showmeans, vert}, empty: asked at drawing.
     static ElementPtr createbox(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
-                                const QString &name = QStringLiteral("box1"), const Dict &initparm = {});
+                                const QString &name = QStringLiteral("box1"), const Dict &initparm = {},
+                                ChartPrompter *prompter = nullptr, QWidget *dialogParent = nullptr);
     static ElementPtr createbarpatch(Columns plotdata, plot::Axes *ax, const QStringList &xnames,
                                      const QStringList &ynames, const QString &name = QStringLiteral("barpatch1"),
                                      bool stacked = false, const QString &orientation = QStringLiteral("vertical"));
@@ -106,12 +116,14 @@ public:
     // by the long names, with options "rowlabels", "firstrow", "firstcolumn" (the cells as the
     // table holds them) and "initparm" where the caller has them.
     static ElementPtr createpcolor(const Sheetgrid &plotdata, plot::Axes *ax,
-                                   const QString &name = QStringLiteral("mesh1"));
+                                   const QString &name = QStringLiteral("mesh1"), ChartPrompter *prompter = nullptr,
+                                   QWidget *dialogParent = nullptr);
     // The heat map of the "z" columns, named along x by the long names where given.
     static ElementPtr createheatmap(Columns plotdata, plot::Axes *ax, const QString &name = QStringLiteral("qm1"));
 
     // The event raster of the "z" columns, one series each, always named "ev1".
-    static ElementPtr createevent(Columns plotdata, plot::Axes *ax, const QStringList &longnames);
+    static ElementPtr createevent(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
+                                  ChartPrompter *prompter = nullptr, QWidget *dialogParent = nullptr);
     // The three-dimensional kinds, drawn on three-dimensional axes only (ValueError naming the
     // kind otherwise, nothing drawn). The grid kinds take their "z" columns as the colour mesh
     // does (options "rowlabels", "firstrow", "firstcolumn", "initparm").

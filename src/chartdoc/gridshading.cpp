@@ -20,18 +20,6 @@ namespace tvn::chartdoc {
 
 namespace {
 
-Gridshading::StartPrompter &startPrompter()
-{
-    static Gridshading::StartPrompter prompter;
-    return prompter;
-}
-
-Gridshading::StartPrompter &startDialog()
-{
-    static Gridshading::StartPrompter dialog;
-    return dialog;
-}
-
 plot::SharedValues sharedColumn(const Column &column)
 {
     auto owner = std::make_shared<const Column>(ops::toFloat64Coerce(column));
@@ -158,16 +146,6 @@ MeshTicks MeshTicks::positions(size_t n)
     return t;
 }
 
-void Gridshading::setStartPrompter(StartPrompter prompter)
-{
-    startPrompter() = std::move(prompter);
-}
-
-void Gridshading::setStartDialog(StartPrompter dialog)
-{
-    startDialog() = std::move(dialog);
-}
-
 Dict Gridshading::checkedStart(const Dict &initparm)
 {
     for (const char *key : {"xlabel", "ylabel"})
@@ -230,18 +208,20 @@ MeshCells Gridshading::preparedata(const MeshTable &table, const Dict &initparm)
     return out;
 }
 
-void Gridshading::create(plot::Axes *ax, const MeshTable &table, const Dict &initparm)
+Dict Gridshading::askedStart(const Dict &initparm, ChartPrompter *prompter, QWidget *dialogParent)
 {
-    Dict start;
-    if (!initparm.isEmpty()) {
-        start = checkedStart(initparm);
-    } else {
-        const Gridshading::StartPrompter &ask = startPrompter() ? startPrompter() : startDialog();
-        const std::optional<Dict> answer = ask ? ask() : std::nullopt;
-        if (!answer)
-            throw PlotCancelled();
-        start = checkedStart(*answer);
-    }
+    if (!initparm.isEmpty())
+        return checkedStart(initparm);
+    const std::optional<Dict> answer = prompter ? prompter->meshStart(dialogParent) : std::nullopt;
+    if (!answer)
+        throw PlotCancelled();
+    return checkedStart(*answer);
+}
+
+void Gridshading::create(plot::Axes *ax, const MeshTable &table, const Dict &initparm, ChartPrompter *prompter,
+                         QWidget *dialogParent)
+{
+    const Dict start = askedStart(initparm, prompter, dialogParent);
     createCells(ax, preparedata(table, start), start);
 }
 

@@ -2,25 +2,26 @@
 // The colour-mesh element (kind "colormesh"): a table drawn as a grid of coloured cells, each cell
 // centred on its tick values, jet colours over min..max, with a colour bar "Value" beside its
 // axes. Where the tick values come from is chosen once, by the start parameters (asked through the
-// start prompter when the creator gives none): "xlabel" "Header" (column keys), "Name" (column
+// creator's prompter when it gives none): "xlabel" "Header" (column keys), "Name" (column
 // names), "First Row" or "None" (positions); "ylabel" "RowIndex" (row labels) or "First Column";
 // "trs" draws the table transposed; "annot" and "fmt" are kept as given.
 //
 // Record: the shared colour look of the grid elements (gridcolour.h). Its figure-file group holds
 // the frame "zdata" (rows by columns) and the series "xdata" and "ydata" (the tick values, texts
 // kept as texts) beside "artistinfo" (objtype, name, plotparm, axobname, initparm).
-#include <functional>
-#include <optional>
-
 #include "chartdoc/dataelement.h"
 #include "plot/colorbar.h"
 #include "plot/mesh.h"
+
+class QWidget;
 
 namespace tvn {
 class Sheetgrid;
 }
 
 namespace tvn::chartdoc {
+
+class ChartPrompter;
 
 // A table as the colour mesh takes it: the cells column by column as numbers (texts that are no
 // numbers are NaN), each column's key and name, the row labels, and the first row's and the
@@ -67,19 +68,16 @@ public:
     Gridshading() { m_name = QStringLiteral("mesh1"); }
     QString artisttype() const override { return QStringLiteral("colormesh"); }
 
-    // Asks the start parameters; nullopt when the user cancels.
-    using StartPrompter = std::function<std::optional<Dict>()>;
-    // The prompter of elements created without start parameters; empty: the start dialog.
-    static void setStartPrompter(StartPrompter prompter);
-    // The start dialog, installed by the chart windows (the document has no widgets); without
-    // one, a start that must be asked is cancelled.
-    static void setStartDialog(StartPrompter dialog);
-
-    // Converts `table` by `initparm` (asked through the prompter when empty) and draws it.
-    // ValueError "Cancel plot" when the prompt is cancelled (the start parameters stay empty and
-    // a later create asks again); ValueError for a table too small for the choice, TypeError for
-    // start parameters of the wrong kind. Nothing is drawn then.
-    void create(plot::Axes *ax, const MeshTable &table, const Dict &initparm = {});
+    // Converts `table` by `initparm` (when empty, asked through `prompter`'s meshStart, its
+    // dialogs over `dialogParent`) and draws it. ValueError "Cancel plot" when the question is
+    // cancelled or there is no one to ask (the start parameters stay empty and a later create
+    // asks again); ValueError for a table too small for the choice, TypeError for start
+    // parameters of the wrong kind. Nothing is drawn then.
+    void create(plot::Axes *ax, const MeshTable &table, const Dict &initparm = {}, ChartPrompter *prompter = nullptr,
+                QWidget *dialogParent = nullptr);
+    // The start parameters `initparm` gives, else those `prompter` answers, checked; "Cancel
+    // plot" as create.
+    static Dict askedStart(const Dict &initparm, ChartPrompter *prompter, QWidget *dialogParent);
 
     // The start parameters checked: "xlabel" and "ylabel" texts (required), "trs" and "annot"
     // bools, "fmt" a text; other keys are kept.

@@ -262,7 +262,9 @@ void quartilechart(ChartBuilder &c, const PlotInput &in)
 {
     Table t = tableOf(in);
     const QString ax = oneAxes(c);
-    registered(c, ax, "box1", Artistobj::createbox(std::move(t.z), c.axesOf(ax), t.names, "box1"));
+    registered(
+        c, ax, "box1",
+        Artistobj::createbox(std::move(t.z), c.axesOf(ax), t.names, "box1", {}, &c.prompter(), c.dialogParent()));
     c.addaxparm(ax);
 }
 
@@ -270,7 +272,8 @@ void spikechart(ChartBuilder &c, const PlotInput &in)
 {
     Table t = tableOf(in);
     const QString ax = oneAxes(c);
-    registered(c, ax, "ev1", Artistobj::createevent(std::move(t.z), c.axesOf(ax), t.names));
+    registered(c, ax, "ev1",
+               Artistobj::createevent(std::move(t.z), c.axesOf(ax), t.names, &c.prompter(), c.dialogParent()));
     c.addaxparm(ax);
 }
 
@@ -317,7 +320,7 @@ void shadedgridchart(ChartBuilder &c, const PlotInput &in)
     tableOf(in);
     const QString ax = oneAxes(c);
     plot::Axes *a = c.axesOf(ax);
-    registered(c, ax, "mesh1", Artistobj::createpcolor(*in.sheet, a, "mesh1"));
+    registered(c, ax, "mesh1", Artistobj::createpcolor(*in.sheet, a, "mesh1", &c.prompter(), c.dialogParent()));
     a->setXlabel("column");
     a->setYlabel("row index");
     a->setMargins(0, 0);

@@ -92,4 +92,14 @@ std::optional<Dict> ChartPrompter::pieStart(QWidget *, int)
     return defaultPieStart();
 }
 
+std::optional<Dict> ChartPrompter::boxStart(QWidget *)
+{
+    return std::nullopt;
+}
+
+std::optional<Dict> ChartPrompter::meshStart(QWidget *)
+{
+    return std::nullopt;
+}
+
 }  // namespace tvn::chartdoc

@@ -81,6 +81,13 @@ public:
     // normalize, labeldistance, startangle, radius) for `wedges` wedges; null is Cancel. Without
     // a dialog of its own a prompter answers with the form's initial settings.
     virtual std::optional<Dict> pieStart(QWidget *parent, int wedges);
+    // The start settings of a box chart {notch, showmeans, vert}; null is Cancel, which draws
+    // the boxes notched, upright and with their means. Without a dialog of its own a prompter
+    // answers Cancel.
+    virtual std::optional<Dict> boxStart(QWidget *parent);
+    // The start settings of a colour mesh (xlabel, ylabel, trs, annot, fmt); null is Cancel,
+    // which ends the chart. Without a dialog of its own a prompter answers Cancel.
+    virtual std::optional<Dict> meshStart(QWidget *parent);
 };
 
 // The pie start settings a fresh start form shows.

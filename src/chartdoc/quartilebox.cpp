@@ -7,6 +7,7 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "chartdoc/plotdata.h"
 #include "chartdoc/recordkeys.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
@@ -16,18 +17,6 @@
 namespace tvn::chartdoc {
 
 namespace {
-
-QuartileboxPatch::StartPrompter &startPrompter()
-{
-    static QuartileboxPatch::StartPrompter prompter;
-    return prompter;
-}
-
-QuartileboxPatch::StartPrompter &startDialog()
-{
-    static QuartileboxPatch::StartPrompter dialog;
-    return dialog;
-}
 
 // A width from a record: a finite number >= 0.
 double widthOf(const Dict &group, const char *key)
@@ -54,16 +43,6 @@ Dict lineProps(Dict props)
 
 }  // namespace
 
-void QuartileboxPatch::setStartPrompter(StartPrompter prompter)
-{
-    startPrompter() = std::move(prompter);
-}
-
-void QuartileboxPatch::setStartDialog(StartPrompter dialog)
-{
-    startDialog() = std::move(dialog);
-}
-
 Dict QuartileboxPatch::cancelledStart()
 {
     return recordkeys::defaults(recordkeys::boxStart);
@@ -85,9 +64,14 @@ Dict checkedBoxStart(const Dict &initparm)
 }
 
 void QuartileboxPatch::create(plot::Axes *ax, const std::vector<std::vector<double>> &z, QStringList longnames,
-                              const Dict &initparm)
+                              const Dict &initparm, ChartPrompter *prompter, QWidget *dialogParent)
 {
-    const Dict start = checkedBoxStart(initparm);
+    Dict start = checkedBoxStart(initparm);
+    if (start.isEmpty() && prompter) {
+        // the start parameters are asked once, before the first drawing, and kept from then on
+        const std::optional<Dict> answer = prompter->boxStart(dialogParent);
+        start = answer ? checkedBoxStart(*answer) : cancelledStart();
+    }
     if (longnames.isEmpty())
         longnames = QStringList{"X", "Y"};
     if (size_t(longnames.size()) != z.size())
@@ -100,13 +84,9 @@ void QuartileboxPatch::create(plot::Axes *ax, const std::vector<std::vector<doub
 
 void QuartileboxPatch::draw()
 {
-    if (m_options.isEmpty()) {
-        // the start parameters are asked once, at the first drawing, and kept from then on
-        std::optional<Dict> answer;
-        if (const StartPrompter &ask = startPrompter() ? startPrompter() : startDialog())
-            answer = ask();
-        m_options = answer ? checkedBoxStart(*answer) : cancelledStart();
-    }
+    // boxes made with no start and no one to ask take what a cancel gives
+    if (m_options.isEmpty())
+        m_options = cancelledStart();
     std::vector<plot::Values> values;
     // a column shorter than the sheet is padded with missing values, which have no place in its box
     std::vector<plot::SharedValues> finite;  // the values viewed below live as long as the drawing

@@ -1,40 +1,35 @@
 #pragma once
 // The box element (kind "box"): one filled box per "z" column, labelled by the long names, drawn
 // with the start parameters fixed at its first drawing (notch, showmeans, vert; asked through the
-// start prompter when the creator gives none). Record, one group per drawn kind of part:
+// creator's prompter when it gives none). Record, one group per drawn kind of part:
 // box {linewidth, fc (one per box), ec}, caps {linewidth, lc}, means {marker, markersize, ec, fc,
 // ew} (only with mean markers), medians {lw, lc}, whiskers {lw, lc}. Its figure-file group holds
 // the frame "zdata" (one column per box) beside "artistinfo" (objtype, name, longnames, plotparm,
 // axobname, initparm).
-#include <functional>
-#include <optional>
-
 #include "chartdoc/dataelement.h"
 #include "plot/distributions.h"
 
+class QWidget;
+
 namespace tvn::chartdoc {
+
+class ChartPrompter;
 
 class QuartileboxPatch : public Dataelement {
 public:
     QuartileboxPatch() { m_name = QStringLiteral("box1"); }
     QString artisttype() const override { return QStringLiteral("box"); }
 
-    // Asks the start parameters {notch, showmeans, vert}; nullopt when the user cancels.
-    using StartPrompter = std::function<std::optional<Dict>()>;
-    // The prompter of elements created without start parameters; without one, and on a cancel,
-    // the boxes are notched, vertical and show their means.
-    static void setStartPrompter(StartPrompter prompter);
-    // The start dialog the chart windows install, asked where no prompter is set.
-    static void setStartDialog(StartPrompter dialog);
-    // The values a cancelled prompt gives.
+    // The values a cancelled start gives: notched, vertical, with the means shown.
     static Dict cancelledStart();
 
     // Draws the boxes of `z` (one per column) labelled by `longnames` (default "X", "Y"), with
-    // `initparm` as start parameters or, when empty, those of the prompter. TypeError for a start
-    // key other than notch, showmeans and vert or a value that is not a bool; ValueError for
-    // labels that do not fit the columns. Nothing is drawn then.
+    // `initparm` as start parameters or, when empty, those `prompter` answers (its boxStart, its
+    // dialogs over `dialogParent`); a cancel, or no prompter, gives cancelledStart(). TypeError
+    // for a start key other than notch, showmeans and vert or a value that is not a bool;
+    // ValueError for labels that do not fit the columns. Nothing is drawn then.
     void create(plot::Axes *ax, const std::vector<std::vector<double>> &z, QStringList longnames = {},
-                const Dict &initparm = {});
+                const Dict &initparm = {}, ChartPrompter *prompter = nullptr, QWidget *dialogParent = nullptr);
 
     const Dict &initparm() const { return m_options; }
     const plot::BoxplotResult &artist() const { return m_box; }

@@ -10,10 +10,11 @@
 
 namespace tvn::chartdoc {
 
-void Gridsheet3d::create3d(plot::Axes *ax, const MeshTable &table, const Dict &initparm)
+void Gridsheet3d::create3d(plot::Axes *ax, const MeshTable &table, const Dict &initparm, ChartPrompter *prompter,
+                           QWidget *dialogParent)
 {
     requireAxes3d(ax, artisttype());
-    create(ax, table, initparm);
+    create(ax, table, initparm, prompter, dialogParent);
 }
 
 void Gridsheet3d::load(plot::Axes *ax, const h5::Group &group)

@@ -14,7 +14,8 @@ namespace tvn::chartdoc {
 class Gridsheet3d : public Gridshading {
 public:
     // As the colour mesh's, on a three-dimensional axes (ValueError otherwise).
-    void create3d(plot::Axes *ax, const MeshTable &table, const Dict &initparm = {});
+    void create3d(plot::Axes *ax, const MeshTable &table, const Dict &initparm = {}, ChartPrompter *prompter = nullptr,
+                  QWidget *dialogParent = nullptr);
     void load(plot::Axes *ax, const h5::Group &group) override;
 
 protected:

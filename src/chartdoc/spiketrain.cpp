@@ -17,24 +17,6 @@ namespace tvn::chartdoc {
 
 namespace {
 
-// The prompter given (null included), or the windows' dialog until one is given.
-struct PrompterSlot {
-    bool given = false;
-    std::shared_ptr<ChartPrompter> chosen, dialog;
-};
-
-PrompterSlot &prompterSlot()
-{
-    static PrompterSlot slot;
-    return slot;
-}
-
-std::shared_ptr<ChartPrompter> prompter()
-{
-    const PrompterSlot &s = prompterSlot();
-    return s.given ? s.chosen : s.dialog;
-}
-
 void requireOrientation(const QString &o)
 {
     if (!TvnEvent::orientations().contains(o))
@@ -101,32 +83,31 @@ TvnEvent::TvnEvent()
     m_longnames = QStringList{QStringLiteral("X"), QStringLiteral("Y")};
 }
 
-void TvnEvent::setPrompter(std::shared_ptr<ChartPrompter> p)
-{
-    prompterSlot().given = true;
-    prompterSlot().chosen = std::move(p);
-}
-
-void TvnEvent::setDialogPrompter(std::shared_ptr<ChartPrompter> dialog)
-{
-    prompterSlot().dialog = std::move(dialog);
-}
-
 const QStringList &TvnEvent::orientations()
 {
     static const QStringList o = {QStringLiteral("horizontal"), QStringLiteral("vertical")};
     return o;
 }
 
-void TvnEvent::create(plot::Axes *ax, Columns z, QStringList longnames, const QString &orientation)
+void TvnEvent::create(plot::Axes *ax, Columns z, QStringList longnames, const QString &orientation,
+                      ChartPrompter *prompter, QWidget *dialogParent)
 {
     for (const Column &c : z)
         if (c.key != QLatin1String("z"))
             throw ValueError(QStringLiteral("an event raster draws 'z' columns, not '%1'").arg(c.key));
+    if (!ax)
+        throw ValueError(QStringLiteral("an event raster needs the axes to draw on"));
+    // asked once in the element's life; a cancel draws horizontally
+    QString chosen = orientation;
+    if (chosen.isEmpty() && prompter)
+        chosen = prompter
+                     ->getItem(dialogParent, QCoreApplication::translate("TvnEvent", "Set Plot orientation"),
+                               QCoreApplication::translate("TvnEvent", "orientation:"), orientations(), 0)
+                     .value_or(orientations().front());
     Dict options;
-    if (!orientation.isEmpty()) {
-        requireOrientation(orientation);
-        options.insert("orientation", orientation);
+    if (!chosen.isEmpty()) {
+        requireOrientation(chosen);
+        options.insert("orientation", chosen);
     }
     if (longnames.isEmpty())
         longnames = QStringList{QStringLiteral("X"), QStringLiteral("Y")};
@@ -144,17 +125,9 @@ void TvnEvent::draw()
 {
     if (!m_ax)
         throw ValueError(QStringLiteral("an event raster needs the axes to draw on"));
-    if (orientation().isEmpty()) {
-        // asked once in the element's life; a cancel draws horizontally
-        QString answer = orientations().front();
-        if (prompter())
-            answer = prompter()
-                         ->getItem(nullptr, QCoreApplication::translate("TvnEvent", "Set Plot orientation"),
-                                   QCoreApplication::translate("TvnEvent", "orientation:"), orientations(), 0)
-                         .value_or(answer);
-        requireOrientation(answer);
-        m_options.insert("orientation", answer);
-    }
+    // a raster made with no orientation and no one to ask lies horizontally
+    if (orientation().isEmpty())
+        m_options.insert("orientation", orientations().front());
     const QString o = orientation();
     requireOrientation(o);
     const std::vector<const plot::SharedValues *> z = columns("z");

@@ -7,10 +7,10 @@
 // new raster is drawn solid, 1.5 wide, in the colour cycle from C0, at offsets 2, 4, ... with
 // length 1. Its figure-file group holds the frame "zdata" (the columns as drawn) beside
 // "artistinfo" (objtype, name, longnames, plotparm, axobname, orientation).
-#include <memory>
-
 #include "chartdoc/dataelement.h"
 #include "plot/distributions.h"
+
+class QWidget;
 
 namespace tvn::chartdoc {
 
@@ -21,19 +21,17 @@ public:
     TvnEvent();
     QString artisttype() const override { return QStringLiteral("ev"); }
 
-    // Where the orientation question goes; by default the input dialog the chart windows install
-    // (setDialogPrompter). Null: never ask, draw horizontally (as a cancelled question does).
-    static void setPrompter(std::shared_ptr<ChartPrompter> prompter);
-    static void setDialogPrompter(std::shared_ptr<ChartPrompter> dialog);
     static const QStringList &orientations();
 
     // Draws the columns into `ax` (one series each, all of one length: a sheet pads shorter ones
-    // with NaN, which draw nothing), the orientation asked unless given, and labels the axes
+    // with NaN, which draw nothing), the orientation asked through `prompter` (its dialogs over
+    // `dialogParent`) unless given; a cancel, or no prompter, draws horizontally. Labels the axes
     // "Values" along the events and "Items" across them. `longnames` are the columns' names
     // (default "X", "Y"); they are kept for the figure file, the drawing does not use them.
     // ValueError for columns of unequal lengths or an orientation that is neither; nothing is
     // drawn then.
-    void create(plot::Axes *ax, Columns z, QStringList longnames = {}, const QString &orientation = {});
+    void create(plot::Axes *ax, Columns z, QStringList longnames = {}, const QString &orientation = {},
+                ChartPrompter *prompter = nullptr, QWidget *dialogParent = nullptr);
 
     // The orientation; empty until the first drawing.
     QString orientation() const { return m_options.value("orientation").toString(); }

@@ -58,13 +58,30 @@ PlotInput groups(int nx, int ny, int nz)
 }
 
 // The start parameters answered for the tests: a fixed answer, or a cancel.
-struct Answer {
-    explicit Answer(std::optional<Dict> a)
+class Answer : public ChartPrompter {
+public:
+    explicit Answer(std::optional<Dict> a) : m_answer(std::move(a)) {}
+    std::optional<QString> getItem(QWidget *, const QString &, const QString &, const QStringList &, int) override
     {
-        Gridshading::setStartPrompter([a] { return a; });
+        return std::nullopt;
     }
-    ~Answer() { Gridshading::setStartPrompter({}); }
+    std::optional<int> getInt(QWidget *, const QString &, const QString &, int, int, int) override
+    {
+        return std::nullopt;
+    }
+    std::optional<Dict> meshStart(QWidget *) override { return m_answer; }
+
+private:
+    std::optional<Dict> m_answer;
 };
+
+// A chart of `figtype` whose start question `answer` answers.
+std::unique_ptr<Plotchart> answeredChart(const QString &figtype, const std::shared_ptr<Answer> &answer)
+{
+    auto chart = makeChart(figtype);
+    chart->setPrompter(answer);
+    return chart;
+}
 
 Dict start(const QString &x, const QString &y)
 {
@@ -136,8 +153,7 @@ TEST(Charts3d, LineAndScatterChartsDrawOneElementPerGroup)
 TEST(Charts3d, SurfaceAndWireframeChartsFromASheet)
 {
     {
-        Answer cancel(std::nullopt);
-        auto chart = makeChart("Surface3D");
+        auto chart = answeredChart("Surface3D", std::make_shared<Answer>(std::nullopt));
         try {
             chart->plot(sheetInput(6, 5));
             ADD_FAILURE() << "drawn without start parameters";
@@ -145,10 +161,10 @@ TEST(Charts3d, SurfaceAndWireframeChartsFromASheet)
             EXPECT_STREQ(e.what(), "Cancel plot");
         }
     }
-    Answer answer(start("None", "RowIndex"));
+    const auto answer = std::make_shared<Answer>(start("None", "RowIndex"));
     for (const auto &[figtype, element] : {std::pair{"Surface3D", "surface0"}, std::pair{"Wireframe3D", "wf0"}}) {
         SCOPED_TRACE(figtype);
-        auto chart = makeChart(figtype);
+        auto chart = answeredChart(figtype, answer);
         chart->plot(sheetInput(6, 5));
         EXPECT_EQ(chart->tag.value("figlabel").toString(), "Surface3D");
         EXPECT_EQ(chart->settings().axesItem("ax0").elements.keys(), QStringList{element});
@@ -165,7 +181,7 @@ TEST(Charts3d, SurfaceAndWireframeChartsFromASheet)
 
 TEST(Charts3d, ADragTurnsTheViewAndEveryChartReopensFromItsFile)
 {
-    Answer answer(start("None", "RowIndex"));
+    const auto answer = std::make_shared<Answer>(start("None", "RowIndex"));
     QTemporaryDir dir;
     const std::pair<const char *, PlotInput> kinds[] = {{"3DLine", groups(1, 1, 1)},
                                                         {"3DScattering", groups(1, 1, 1)},
@@ -173,7 +189,7 @@ TEST(Charts3d, ADragTurnsTheViewAndEveryChartReopensFromItsFile)
                                                         {"Wireframe3D", sheetInput(6, 5)}};
     for (const auto &[figtype, input] : kinds) {
         SCOPED_TRACE(figtype);
-        auto chart = makeChart(figtype);
+        auto chart = answeredChart(figtype, answer);
         chart->plot(input);
         chart->resize(700, 600);
         chart->show();
@@ -217,9 +233,9 @@ TEST(Charts3d, ADragTurnsTheViewAndEveryChartReopensFromItsFile)
 // decades.
 TEST(Charts3d, ALogZAxisReopensLog)
 {
-    Answer answer(start("None", "RowIndex"));
+    const auto answer = std::make_shared<Answer>(start("None", "RowIndex"));
     QTemporaryDir dir;
-    auto chart = makeChart("Surface3D");
+    auto chart = answeredChart("Surface3D", answer);
     chart->plot(sheetInput(6, 5));
     plot::Axes3D *ax = theAxes(*chart);
     ax->setZscale("log");

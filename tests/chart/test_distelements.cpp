@@ -19,6 +19,7 @@
 #include "chartdoc/densityridge.h"
 #include "chartdoc/fiddleshape.h"
 #include "chartdoc/figfile.h"
+#include "chartdoc/plotdata.h"
 #include "chartdoc/quartilebox.h"
 #include "chartdoc/sectorwheel.h"
 #include "chartfixture.h"
@@ -491,6 +492,30 @@ TEST(DistElements, DensityEstimatesAfreshOnlyWhenItsSettingsChange)
     }
 }
 
+namespace {
+
+// Answers the box start question with one answer (nullopt: Cancel) and counts the questions.
+struct BoxAnswer : ChartPrompter {
+    explicit BoxAnswer(std::optional<Dict> a) : answer(std::move(a)) {}
+    std::optional<Dict> answer;
+    int asked = 0;
+    std::optional<QString> getItem(QWidget *, const QString &, const QString &, const QStringList &, int) override
+    {
+        return std::nullopt;
+    }
+    std::optional<int> getInt(QWidget *, const QString &, const QString &, int, int, int) override
+    {
+        return std::nullopt;
+    }
+    std::optional<Dict> boxStart(QWidget *) override
+    {
+        ++asked;
+        return answer;
+    }
+};
+
+}  // namespace
+
 TEST(DistElements, BoxStartParametersAreAskedOnceAndKept)
 {
     const Table z = samples(3, 50);
@@ -506,14 +531,11 @@ TEST(DistElements, BoxStartParametersAreAskedOnceAndKept)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        int asked = 0;
-        QuartileboxPatch::setStartPrompter([&] {
-            ++asked;
-            return c.answer;
-        });
+        BoxAnswer prompter(c.answer);
+        const int &asked = prompter.asked;
         ChartFixture f;
         QuartileboxPatch el;
-        el.create(f.ax(), z, {"a", "b", "c"});
+        el.create(f.ax(), z, {"a", "b", "c"}, {}, &prompter);
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(el.initparm().value("notch").toBool(), c.notch);
         EXPECT_EQ(el.artist().means.size(), c.means ? 3u : 0u);
@@ -525,7 +547,6 @@ TEST(DistElements, BoxStartParametersAreAskedOnceAndKept)
         EXPECT_EQ(asked, 1);
         EXPECT_TRUE(pyEqual(copy->initparm().toVariant(), el.initparm().toVariant()));
     }
-    QuartileboxPatch::setStartPrompter({});
     ChartFixture f;
     QuartileboxPatch el;
     EXPECT_THROW(el.create(f.ax(), z, {"a", "b", "c"}, Dict{{"labels", true}}), TypeError);

@@ -147,7 +147,7 @@ std::vector<Case> cases()
          }},
         {"ev", "ev1",
          [z](plot::Axes *ax) {
-             TvnEvent::setPrompter(nullptr);  // drawn horizontally without asking
+             // drawn horizontally: no one to ask
              return Artistobj::createevent(z, ax, {"a", "b", "c"});
          }},
         {"scatter3d", "sc3d0",

@@ -23,6 +23,7 @@
 #include "chartdoc/elementcatalogue.h"
 #include "chartdoc/figfile.h"
 #include "chartdoc/gridshading.h"
+#include "chartdoc/plotdata.h"
 #include "chartdoc/tvnheatmap.h"
 #include "chartfixture.h"
 #include "core/sheetgrid.h"
@@ -104,22 +105,27 @@ QStringList tickTexts(plot::Axis &axis)
     return out;
 }
 
-// Answers the start prompt from a queue (nullopt: Cancel) and counts the questions.
-struct ScriptedStart {
+// Answers the start question from a queue (nullopt: Cancel) and counts the questions.
+struct ScriptedStart : ChartPrompter {
     std::vector<std::optional<Dict>> answers;
     int asked = 0;
-    ScriptedStart()
+    std::optional<QString> getItem(QWidget *, const QString &, const QString &, const QStringList &, int) override
     {
-        Gridshading::setStartPrompter([this]() -> std::optional<Dict> {
-            ++asked;
-            if (answers.empty())
-                return std::nullopt;
-            auto a = answers.front();
-            answers.erase(answers.begin());
-            return a;
-        });
+        return std::nullopt;
     }
-    ~ScriptedStart() { Gridshading::setStartPrompter({}); }
+    std::optional<int> getInt(QWidget *, const QString &, const QString &, int, int, int) override
+    {
+        return std::nullopt;
+    }
+    std::optional<Dict> meshStart(QWidget *) override
+    {
+        ++asked;
+        if (answers.empty())
+            return std::nullopt;
+        auto a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
 };
 
 std::shared_ptr<Gridshading> drawnMesh(plot::Axes *ax, const Dict &initparm = start("Header", "First Column"))
@@ -334,7 +340,7 @@ TEST(ColourMesh, TheStartPromptIsAskedOnceAndItsCancelDrawsNothing)
     auto el = std::make_shared<Gridshading>();
     const MeshTable table = meshTableOf(*sheet34());
     try {
-        el->create(f.ax(), table);
+        el->create(f.ax(), table, {}, &prompt);
         FAIL() << "a cancelled start must fail";
     } catch (const ValueError &e) {
         EXPECT_EQ(e.message(), "Cancel plot");
@@ -344,13 +350,13 @@ TEST(ColourMesh, TheStartPromptIsAskedOnceAndItsCancelDrawsNothing)
     EXPECT_TRUE(el->initparm().isEmpty());
     EXPECT_FALSE(el->mesh());
     // the factory ends the same way and hands back nothing
-    EXPECT_THROW(Artistobj::createpcolor(*sheet34(), f.ax()), ValueError);
+    EXPECT_THROW(Artistobj::createpcolor(*sheet34(), f.ax(), "mesh1", &prompt), ValueError);
     EXPECT_TRUE(f.ax()->children().empty());
     EXPECT_EQ(prompt.asked, 2);
 
     // a second create asks again; the answer is kept and a copy or reload never asks
     prompt.answers = {start("First Row", "RowIndex")};
-    el->create(f.ax(), table);
+    el->create(f.ax(), table, {}, &prompt);
     EXPECT_EQ(prompt.asked, 3);
     EXPECT_TRUE(pyEqual(el->initparm().toVariant(), start("First Row", "RowIndex").toVariant()));
     EXPECT_EQ(el->mesh()->vertexRows(), 3);
@@ -362,7 +368,7 @@ TEST(ColourMesh, TheStartPromptIsAskedOnceAndItsCancelDrawsNothing)
 
     // the factory names the element "mesh1" and hands it back drawn, unregistered
     prompt.answers = {start("None", "RowIndex")};
-    ElementPtr made = Artistobj::createpcolor(*sheet34(), other.ax());
+    ElementPtr made = Artistobj::createpcolor(*sheet34(), other.ax(), "mesh1", &prompt);
     EXPECT_EQ(made->artisttype(), "colormesh");
     EXPECT_EQ(made->name(), "mesh1");
     EXPECT_EQ(std::static_pointer_cast<Gridshading>(made)->mesh()->array().size(), 12u);

@@ -144,6 +144,11 @@ public:
         const QVariant a = m_answers.isEmpty() ? QVariant() : m_answers.takeFirst();
         return a.isValid() ? std::optional<int>(std::clamp(a.toInt(), minimum, maximum)) : std::nullopt;
     }
+    // a colour mesh on the cell positions
+    std::optional<Dict> meshStart(QWidget *) override
+    {
+        return Dict{{"xlabel", "None"}, {"ylabel", "RowIndex"}, {"annot", false}, {"fmt", ".2g"}, {"trs", false}};
+    }
 
 private:
     QVariantList m_answers;
@@ -477,12 +482,8 @@ QStringList elementsOf(const Chartsettings &s)
 
 std::unique_ptr<Plotchart> drawn(const KindCase &c)
 {
-    // the element questions: an event raster drawn horizontally, a colour mesh on the cell positions
-    TvnEvent::setPrompter(nullptr);
-    QuartileboxPatch::setStartPrompter([] { return std::optional<Dict>(); });
-    Gridshading::setStartPrompter([]() -> std::optional<Dict> {
-        return Dict{{"xlabel", "None"}, {"ylabel", "RowIndex"}, {"annot", false}, {"fmt", ".2g"}, {"trs", false}};
-    });
+    // the element questions: an event raster drawn horizontally (its question cancelled), boxes
+    // as a cancelled start draws them, a colour mesh on the cell positions
     Visual2D launcher({}, c.figtype);
     EXPECT_TRUE(launcher.figobj()) << c.figtype;
     if (!launcher.figobj())
@@ -856,6 +857,84 @@ TEST(PlotCharts, AHeatMapNamesItsColumnsWhileTheNamesFit)
     }
 }
 
+// Records each start question and the window its dialog would stand over.
+class StartRecorder : public ScriptedPrompter {
+public:
+    explicit StartRecorder(QVariantList answers = {}) : ScriptedPrompter(std::move(answers)) {}
+    QStringList starts;
+    QList<QWidget *> parents;
+    std::optional<QString> getItem(QWidget *parent, const QString &title, const QString &label,
+                                   const QStringList &items, int current) override
+    {
+        starts << title;
+        parents << parent;
+        return ScriptedPrompter::getItem(parent, title, label, items, current);
+    }
+    std::optional<Dict> boxStart(QWidget *parent) override
+    {
+        starts << "box";
+        parents << parent;
+        return Dict{{"notch", false}, {"showmeans", false}, {"vert", false}};
+    }
+    std::optional<Dict> meshStart(QWidget *parent) override
+    {
+        starts << "mesh";
+        parents << parent;
+        return ScriptedPrompter::meshStart(parent);
+    }
+};
+
+TEST(PlotCharts, StartQuestionsGoToTheChartsOwnPrompterOverItsWindow)
+{
+    // each chart asks its start once, through the prompter it was given, over its own window;
+    // the answer shapes that chart only
+    const PlotInput in = table({cols().B(), cols().C(), cols().D()});
+    const struct {
+        const char *figtype, *asked;
+        std::function<void(Plotchart &)> check;
+    } cases[] = {
+        {"Box", "box",
+         [](Plotchart &c) {
+             auto box = std::dynamic_pointer_cast<QuartileboxPatch>(c.settings().getartist("ax0", "box1"));
+             ASSERT_TRUE(box);
+             EXPECT_FALSE(box->initparm().value("vert").toBool());
+         }},
+        {"Event", "Set Plot orientation",
+         [](Plotchart &c) {
+             auto ev = std::dynamic_pointer_cast<TvnEvent>(c.settings().getartist("ax0", "ev1"));
+             ASSERT_TRUE(ev);
+             EXPECT_EQ(ev->orientation(), "vertical");
+         }},
+        {"Shadedgridchart", "mesh",
+         [](Plotchart &c) {
+             auto mesh = std::dynamic_pointer_cast<Gridshading>(c.settings().getartist("ax0", "mesh1"));
+             ASSERT_TRUE(mesh);
+             EXPECT_EQ(mesh->initparm().value("xlabel").toString(), "None");
+         }},
+        {"Surface3D", "mesh", [](Plotchart &c) { EXPECT_EQ(c.settings().axesItem("ax0").elements.size(), 1); }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.figtype);
+        auto chart = makeChart(k.figtype), other = makeChart(k.figtype);
+        auto asked = std::make_shared<StartRecorder>(QVariantList{"vertical"});
+        auto quiet = std::make_shared<StartRecorder>();
+        chart->setPrompter(asked);
+        other->setPrompter(quiet);
+        chart->plot(in);
+        EXPECT_EQ(asked->starts, QStringList{k.asked});
+        EXPECT_EQ(asked->parents, QList<QWidget *>{chart.get()});
+        k.check(*chart);
+        EXPECT_TRUE(quiet->starts.isEmpty()) << "one chart's question went to another's prompter";
+    }
+    // a box chart whose start is cancelled draws notched, upright boxes with their means
+    auto cancelled = makeChart("Box");
+    cancelled->setPrompter(std::make_shared<ScriptedPrompter>(QVariantList{}));
+    cancelled->plot(in);
+    auto box = std::dynamic_pointer_cast<QuartileboxPatch>(cancelled->settings().getartist("ax0", "box1"));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(pyEqual(box->initparm().toVariant(), QuartileboxPatch::cancelledStart().toVariant()));
+}
+
 TEST(PlotCharts, DistributionKindsLeaveOutTheMissingValuesOfEachColumn)
 {
     // a shorter column is padded with missing values in the sheet: its box, violin, event row,
@@ -864,11 +943,12 @@ TEST(PlotCharts, DistributionKindsLeaveOutTheMissingValuesOfEachColumn)
     shorter.resize(6);
     std::vector<double> padded = shorter;
     padded.resize(10, NAN);
-    TvnEvent::setPrompter(nullptr);
-    QuartileboxPatch::setStartPrompter([] { return std::optional<Dict>(); });
     for (const char *kind : {"Box", "Violin", "Event", "Smoothdensity", "Columnbinchart"}) {
         SCOPED_TRACE(kind);
         auto withGap = makeChart(kind), own = makeChart(kind);
+        // the start questions cancelled: horizontal events, boxes as a cancel draws them
+        withGap->setPrompter(std::make_shared<ScriptedPrompter>(QVariantList{}));
+        own->setPrompter(std::make_shared<ScriptedPrompter>(QVariantList{}));
         withGap->plot(table({series("Short", "", padded)}));
         own->plot(table({series("Short", "", shorter)}));
         withGap->fig()->renderImage();

@@ -348,7 +348,6 @@ Dict reopened(FigureDocument &doc, const QString &element)
 
 TEST(ShapeEditors, EachControlEditsTheElementAsOneStepThatUndoesRedoesAndIsSaved)
 {
-    TvnEvent::setPrompter(nullptr);
     for (const EditCase &c : editCases()) {
         SCOPED_TRACE(c.kind.toStdString());
         FigureDocument doc;

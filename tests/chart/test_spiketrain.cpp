@@ -60,15 +60,11 @@ public:
     }
 };
 
-// Installs a scripted question for one test; afterwards nothing is asked at all.
+// A scripted question for one test, handed to the creations that may ask it.
 struct Asked {
     std::shared_ptr<ScriptedOrientation> p = std::make_shared<ScriptedOrientation>();
-    explicit Asked(std::optional<QString> answer = QStringLiteral("horizontal"))
-    {
-        p->answer = std::move(answer);
-        TvnEvent::setPrompter(p);
-    }
-    ~Asked() { TvnEvent::setPrompter(nullptr); }
+    explicit Asked(std::optional<QString> answer = QStringLiteral("horizontal")) { p->answer = std::move(answer); }
+    ChartPrompter *prompter() const { return p.get(); }
     int count() const { return p->asked; }
 };
 
@@ -296,7 +292,7 @@ TEST(EventRaster, AsksItsOrientationOnceAtTheFirstDrawing)
         Asked asked(c.answer);
         ChartFixture f(1, 2);
         auto el = std::make_shared<TvnEvent>();
-        el->create(f.ax(), seriesColumns(z), {"a", "b"});
+        el->create(f.ax(), seriesColumns(z), {"a", "b"}, {}, asked.prompter());
         EXPECT_EQ(asked.count(), 1);
         EXPECT_EQ(asked.p->title, "Set Plot orientation");
         EXPECT_EQ(asked.p->label, "orientation:");
@@ -319,15 +315,15 @@ TEST(EventRaster, AsksItsOrientationOnceAtTheFirstDrawing)
         Asked once;
         ChartFixture f;
         EXPECT_THROW(raster(f.ax(), z)->copy(nullptr), ValueError);
-        EXPECT_THROW(TvnEvent().create(nullptr, seriesColumns(z)), ValueError);
+        EXPECT_THROW(TvnEvent().create(nullptr, seriesColumns(z), {}, {}, once.prompter()), ValueError);
         EXPECT_EQ(once.count(), 0);
     }
     // an answer that is no orientation draws nothing
     Asked odd(QStringLiteral("diagonal"));
     ChartFixture f;
     TvnEvent el;
-    EXPECT_THROW(el.create(f.ax(), seriesColumns(z)), ValueError);
-    EXPECT_THROW(el.create(f.ax(), seriesColumns(z), {}, "sideways"), ValueError);
+    EXPECT_THROW(el.create(f.ax(), seriesColumns(z), {}, {}, odd.prompter()), ValueError);
+    EXPECT_THROW(el.create(f.ax(), seriesColumns(z), {}, "sideways", odd.prompter()), ValueError);
     EXPECT_TRUE(f.ax()->children().empty());
     EXPECT_EQ(el.longnames(), (QStringList{"X", "Y"}));
 }
@@ -373,7 +369,7 @@ TEST(EventRaster, FigureFileGroupReadsBackInPythonAndHere)
     ChartFixture f;
     f.ax()->setProperty("obname", "ax0");
     auto el = std::make_shared<TvnEvent>();
-    el->create(f.ax(), seriesColumns(z), {"first", "second", "third"});
+    el->create(f.ax(), seriesColumns(z), {"first", "second", "third"}, {}, asked.prompter());
     const Dict edited = record("dashed", {"#ff0000ff", "#00ff0080", "#0000ffff"}, {1, 3, 9}, {0.5, 1, 2}, 2.0);
     el->setPlotparm(edited);
     {
@@ -503,7 +499,7 @@ TEST(EventRaster, CopiedAndRemovedInAChartWindowWithUndo)
     w->buildgridspec(1, 2);
     plot::Axes *a0 = w->settings().axesItem("ax0").ax, *a1 = w->settings().axesItem("ax1").ax;
     const auto z = trains(3, 30, 10);
-    ElementPtr el = Artistobj::createevent(seriesColumns(z), a0, {"a", "b", "c"});
+    ElementPtr el = Artistobj::createevent(seriesColumns(z), a0, {"a", "b", "c"}, asked.prompter());
     ASSERT_EQ(el->name(), "ev1");
     w->settings().addartist("ax0", "ev1", el);
     w->treeInit();
@@ -570,7 +566,8 @@ TEST(EventRaster, TheFactoryBuildsEv1AndTheThreeDimensionalOnesRefuse)
     Asked asked;
     ChartFixture f;
     const auto z = trains(2, 5, 11);
-    ElementPtr el = Artistobj::create("ev", {seriesColumns(z), f.ax(), {"u", "v"}, {}, "ignored", {}});
+    ElementPtr el =
+        Artistobj::create("ev", {seriesColumns(z), f.ax(), {"u", "v"}, {}, "ignored", {}, asked.prompter()});
     EXPECT_EQ(el->artisttype(), "ev");
     EXPECT_EQ(el->name(), "ev1");
     EXPECT_EQ(std::static_pointer_cast<TvnEvent>(el)->longnames(), (QStringList{"u", "v"}));
@@ -631,7 +628,8 @@ TEST(EventRaster, AChartWithARasterSurvivesSaveAndReopen)
     w.info.insert("itemname", "spikes");
     w.buildgridspec(1, 1);
     const auto z = trains(4, 50, 12);
-    ElementPtr el = Artistobj::createevent(seriesColumns(z), w.settings().axesItem("ax0").ax, {"a", "b", "c", "d"});
+    ElementPtr el = Artistobj::createevent(seriesColumns(z), w.settings().axesItem("ax0").ax, {"a", "b", "c", "d"},
+                                           asked.prompter());
     w.settings().addartist("ax0", el->name(), el);
     w.treeInit();
     Dict rec = el->plotparm();

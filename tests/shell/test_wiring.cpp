@@ -455,12 +455,21 @@ TEST(Wiring, TableKindsDrawTheSelectedColumnsAndACancelLeavesNothing)
     EXPECT_EQ(violin->settings().axesItem("ax0").elements.keys(), QStringList{"violin0"});
     violin->closewithoutconfirm = true;
 
-    // the user's Cancel of the colour mesh's start closes the chart without a word
-    chartdoc::Gridshading::setStartPrompter([] { return std::optional<Dict>(); });
+    // the user's Cancel of the colour mesh's start dialog closes the chart without a word
+    QString asked;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            asked = QString::fromLatin1(modal->metaObject()->className());
+            modal->reject();
+        }
+    });
+    poll.start(10);
     const qsizetype shown = win.dialogs->texts.size();
     win.w.mdiMain->setActiveSubWindow(win.w.mdiMain->subWindowList().first());
     win.w.actionContainer["actionPcolorMesh"]->trigger();
-    chartdoc::Gridshading::setStartPrompter({});
+    poll.stop();
+    EXPECT_TRUE(asked.endsWith("Coloemeshparm")) << asked.toStdString();
     EXPECT_EQ(figureItems(win).size(), 1);
     EXPECT_EQ(win.dialogs->texts.size(), shown) << win.dialogs->texts.join("\n").toStdString();
 }
