@@ -1,9 +1,11 @@
-// The statistical figure windows in the workbench under a display: a 10^5-row sheet drawn as
-// the pair, distribution, violin and regression figures through the Plot menu (settings
-// answered as a user would), each window shot, the project saved and opened again and the
-// reopened windows shot. Screenshots go to the folder given (default: the current folder).
+// The statistical figure windows in the workbench under a display: a sheet of 10^6 rows (or the
+// count given second) drawn as the pair, distribution, violin and regression figures through the
+// Plot menu (settings answered as a user would), each window shot; the violins edited through
+// their settings dialog and the edit undone, each shot; the project saved and opened again and
+// the reopened windows shot. Screenshots go to the folder given (default: the current folder).
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include <QApplication>
 #include <QDir>
@@ -52,8 +54,22 @@ std::optional<Dict> answer(const chart::StatSettingsRequest &r)
     } else if (r.figtype == "SNS_Violin") {
         s.insert("x", "state");
         s.insert("y", "Current");
+        // an edit shows the quartiles inside violins of one width
+        if (r.edit) {
+            s.insert("inner", "quartile");
+            s.insert("scale", "width");
+        }
     }
     return s;
+}
+
+// The workbench's settings dialogs answered by script: installed over those the wiring put in,
+// which it puts back when it ends.
+void answerByScript()
+{
+    for (const char *kind : {"SNS_PAIR", "SNS_DIS", "SNS_Violin"})
+        chart::installStatSettingsDialog(kind,
+                                         [](QWidget *, const chart::StatSettingsRequest &r) { return answer(r); });
 }
 
 void settle(int ms)
@@ -70,10 +86,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
-    for (const char *kind : {"SNS_PAIR", "SNS_DIS", "SNS_Violin"})
-        if (!chart::findStatSettingsDialog(kind))
-            chart::installStatSettingsDialog(kind,
-                                             [](QWidget *, const chart::StatSettingsRequest &r) { return answer(r); });
+    const std::size_t n = argc > 2 ? std::size_t(std::stoull(argv[2])) : 1000000;
     const QString project = out.filePath("statwindow_look.tvn");
     QStringList titles;
     {
@@ -82,10 +95,10 @@ int main(int argc, char **argv)
         dialogs->savePath = project;
         w.setDialogs(std::move(dialogs));
         const app::Wiring wiring(w);
+        answerByScript();
         w.resize(1500, 1000);
         w.show();
 
-        const std::size_t n = 100000;
         std::vector<double> t(n), current(n), voltage(n);
         QStringList state;
         unsigned s = 12345;
@@ -131,6 +144,20 @@ int main(int argc, char **argv)
                 titles << sub->widget()->windowTitle();
             }
             look::shoot(out, QStringLiteral("statwindow_%1").arg(QLatin1String(action)), 800);
+            auto *violins = sub ? dynamic_cast<chart::Fig2DCoreSNS *>(sub->widget()) : nullptr;
+            if (violins && violins->figtype() == "SNS_Violin") {
+                timer.restart();
+                const bool edited = violins->editfigure();
+                std::printf("violins edited (%s) in %lld ms, %d undo step(s)\n", edited ? "drawn" : "unchanged",
+                            qlonglong(timer.elapsed()), violins->undoStack().count());
+                look::shoot(out, QStringLiteral("statwindow_violins_edited"), 800);
+                timer.restart();
+                violins->undoStack().undo();
+                std::printf("edit undone in %lld ms, inner %s\n", qlonglong(timer.elapsed()),
+                            qPrintable(violins->document()->drawSettings().value_or(Dict()).value("inner").toString()));
+                look::shoot(out, QStringLiteral("statwindow_violins_undone"), 800);
+                violins->undoStack().redo();
+            }
         }
         w.saveproject();
         // the program's window closes before it goes, as quitting does
@@ -140,6 +167,7 @@ int main(int argc, char **argv)
     auto dialogs = std::make_unique<QuietDialogs>();
     again.setDialogs(std::move(dialogs));
     const app::Wiring wiring(again);
+    answerByScript();
     again.resize(1500, 1000);
     again.show();
     QElapsedTimer timer;
