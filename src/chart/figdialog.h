@@ -39,7 +39,7 @@ public:
     // The page of a node ("Figure", an axes name, "axes/element"); null for none.
     QWidget *pageWidget(const QString &node) const;
     ElementEditor *editorPage(const QString &node) const;
-    // Null for an axes without a page and while this build has no axes editor.
+    // Null for an axes without a page.
     AxesEditor *axesPage(const QString &node) const;
 
 public slots:
