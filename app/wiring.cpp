@@ -87,10 +87,18 @@ shell::WindowKinds windowKinds()
     };
     // every kind with a class in this build, empty for a project's stored chart to fill
     for (const chartdoc::KindClass &k : chartdoc::figattrsnew())
-        if (chartdoc::findChartClass(k.className))
+        if (chartdoc::findChartClass(k.className)) {
             kinds.figattrsnew.insert(k.figtype, [figtype = k.figtype]() -> shell::ChartWindow * {
                 return chart::makeChart(figtype).release();
             });
+            // a stored chart opens as its document; its window comes when it is first shown
+            kinds.storedFigures.insert(k.figtype, [figtype = k.figtype](const h5::Group &group, const Dict &info) {
+                std::shared_ptr<chartdoc::FigureDocument> doc = chart::loadChartDocument(figtype, group, info);
+                return shell::StoredFigure{chart::documentContent(doc), [figtype, doc]() -> shell::ChartWindow * {
+                                               return chart::makeChartOn(figtype, doc).release();
+                                           }};
+            });
+        }
     // the statistical figures, drawn again from their stored sheet and settings
     for (const QString &kind : chartdoc::statFigureKinds())
         kinds.figattrsnew.insert(kind, [kind]() -> shell::ChartWindow * { return new chart::Fig2DCoreSNS(kind); });

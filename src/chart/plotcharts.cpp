@@ -20,6 +20,21 @@ namespace tvn::chart {
 Plotchart::Plotchart(const chartdoc::ChartClass &cls, QWidget *parent, std::pair<double, double> figsizeCm)
     : Fig2DCore(parent, figsizeCm), m_class(&cls), m_prompter(std::make_shared<DialogPrompter>())
 {
+    setUp();
+}
+
+Plotchart::Plotchart(const chartdoc::ChartClass &cls, std::shared_ptr<chartdoc::FigureDocument> document,
+                     QWidget *parent)
+    : Fig2DCore(std::move(document), parent), m_class(&cls), m_prompter(std::make_shared<DialogPrompter>())
+{
+    setUp();
+    treeInit();
+    fitCanvas();
+}
+
+void Plotchart::setUp()
+{
+    const chartdoc::ChartClass &cls = *m_class;
     tag.insert("widgettype", QStringLiteral("figure"));
     tag.insert("figtype", cls.figtype);
     if (cls.fitenabled)
@@ -147,6 +162,40 @@ std::unique_ptr<Plotchart> makeChart(const QString &figtype, QWidget *parent)
     if (!cls)
         return nullptr;
     auto chart = std::make_unique<Plotchart>(*cls, parent);
+    chart->tag.insert("figtype", figtype);
+    return chart;
+}
+
+std::shared_ptr<chartdoc::FigureDocument> loadChartDocument(const QString &figtype, const h5::Group &figgroup,
+                                                            const Dict &info)
+{
+    const chartdoc::ChartClass *cls = chartdoc::findChartClass(chartdoc::chartClassOf(figtype));
+    if (!cls)
+        return nullptr;
+    // the size and resolution a new chart window starts from; the file's own replace them
+    auto doc = std::make_shared<chartdoc::FigureDocument>(std::pair<double, double>{12, 10}, 100.0);
+    doc->tag.insert("widgettype", QStringLiteral("figure"));
+    doc->tag.insert("figtype", figtype);
+    if (cls->fitenabled)
+        doc->tag.insert("fitenabled", *cls->fitenabled);
+    doc->tag.insert("figlabel", cls->figlabel);
+    doc->info = info;
+    doc->load(figgroup);
+    if (cls->relayout) {
+        DialogPrompter prompter;
+        chartdoc::ChartBuilder b(*doc, doc->tag, prompter);
+        cls->relayout(b);
+    }
+    return doc;
+}
+
+std::unique_ptr<Plotchart> makeChartOn(const QString &figtype, std::shared_ptr<chartdoc::FigureDocument> document,
+                                       QWidget *parent)
+{
+    const chartdoc::ChartClass *cls = chartdoc::findChartClass(chartdoc::chartClassOf(figtype));
+    if (!cls || !document)
+        return nullptr;
+    auto chart = std::make_unique<Plotchart>(*cls, std::move(document), parent);
     chart->tag.insert("figtype", figtype);
     return chart;
 }

@@ -22,6 +22,9 @@ class Plotchart : public Fig2DCore {
 public:
     explicit Plotchart(const chartdoc::ChartClass &cls, QWidget *parent = nullptr,
                        std::pair<double, double> figsizeCm = {12, 10});
+    // The window of a document drawn or loaded without one (loadChartDocument).
+    Plotchart(const chartdoc::ChartClass &cls, std::shared_ptr<chartdoc::FigureDocument> document,
+              QWidget *parent = nullptr);
 
     const chartdoc::ChartClass &chartClass() const { return *m_class; }
     // Draws the chart from the data; throws ValueError with the message the data call for
@@ -45,6 +48,7 @@ public:
     using Fig2DCore::settings;
 
 private:
+    void setUp();
     // Sizes the canvas to the figure.
     void fitCanvas();
     const chartdoc::ChartClass *m_class;
@@ -62,5 +66,15 @@ void attachViewControl(plot::FigureCanvas &canvas, std::weak_ptr<chartdoc::Figur
 // A chart of a kind key of figattrsnew, constructed and empty; null when this build has no class
 // for the key. KeyError for a key the table has not.
 std::unique_ptr<Plotchart> makeChart(const QString &figtype, QWidget *parent = nullptr);
+
+// A figure group of a figure store of a chart kind read into a document with no window, as the
+// window's loadfig reads it (records checked, the layout a file does not keep put back); its tag
+// gets the kind's entries and `info` is its item record. Throws what the reading throws; null
+// when this build has no class for the kind.
+std::shared_ptr<chartdoc::FigureDocument> loadChartDocument(const QString &figtype, const h5::Group &figgroup,
+                                                            const Dict &info);
+// The chart window over such a document; null without a class for the kind.
+std::unique_ptr<Plotchart> makeChartOn(const QString &figtype, std::shared_ptr<chartdoc::FigureDocument> document,
+                                       QWidget *parent = nullptr);
 
 }  // namespace tvn::chart

@@ -853,8 +853,16 @@ FigurePtr figure(std::optional<QSizeF> sizeInches, std::optional<double> dpi)
     auto fig = std::make_shared<Figure>(sizeInches, dpi);
     std::lock_guard lock(registryMutex());
     auto &reg = registry();
-    for (auto it = reg.begin(); it != reg.end();)
-        it = it->second.expired() ? reg.erase(it) : std::next(it);
+    // the next number follows the highest one alive: figures gone from the top go now, those
+    // below only when the table has doubled, so making n figures costs n log n, not n^2
+    while (!reg.empty() && reg.rbegin()->second.expired())
+        reg.erase(std::prev(reg.end()));
+    static std::size_t swept = 64;
+    if (reg.size() >= 2 * swept) {
+        for (auto it = reg.begin(); it != reg.end();)
+            it = it->second.expired() ? reg.erase(it) : std::next(it);
+        swept = std::max<std::size_t>(reg.size(), 64);
+    }
     const int n = reg.empty() ? 1 : reg.rbegin()->first + 1;
     fig->m_number = n;
     reg[n] = fig;

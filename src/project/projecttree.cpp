@@ -234,6 +234,9 @@ void Projecttree::addFigureItem(std::shared_ptr<FigureRecord> newfig, const std:
         newfig->window()->setItemname(chosen);
     } else {
         newfig->content->setItemname(chosen);
+        // the frame that will show it carries the name from the start
+        if (newfig->formID)
+            newfig->formID->setWindowTitle(chosen);
     }
     const ProjectItem item(std::move(newfig));
     target.insert(chosen, item);

@@ -66,6 +66,8 @@ public:
     ItemAddress addnewTable();
     ItemAddress addnewTablewithdata(const SheetData &data, const std::optional<QString> &tablename = std::nullopt);
     void addFigureItem(std::shared_ptr<FigureRecord> newfig, const std::optional<QString> &name = std::nullopt);
+    // The window of a figure stored without one was made: its edits are changes of the project.
+    void figureWindowMade(const ProjectItem &item) { follow(item); }
 
     // ---- the item table ------------------------------------------------------------------------
     QVariant rootitem() const { return m_currentRoot ? QVariant(*m_currentRoot) : QVariant(); }

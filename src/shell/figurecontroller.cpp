@@ -59,6 +59,20 @@ bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup,
         if (itemname.size() > kMaxFigureName)
             throw FormatError(
                 QStringLiteral("its name has %1 characters, more than %2").arg(itemname.size()).arg(kMaxFigureName));
+        if (const auto reader = w.windows.storedFigures.constFind(figtype);
+            reader != w.windows.storedFigures.constEnd()) {
+            // read as a document now, shown as a chart window when the user first brings it up
+            Dict info = charttypes;
+            if (!info.contains(QStringLiteral("rootitem"))) {
+                const TreeSelection node = w.getcurrentTreeSelected();
+                info.insert(QStringLiteral("rootitem"), node.rootitem);
+                info.insert(QStringLiteral("childitem"), node.childitem);
+            }
+            StoredFigure stored = (*reader)(figgroup, info);
+            adoptStoredFigure(std::move(stored),
+                              info.contains(QStringLiteral("itemname")) ? itemname : QStringLiteral("newfig"), figtype);
+            return true;
+        }
         chart.reset(w.windows.newChart(figtype));
         chart->tag.insert(QStringLiteral("figtype"), figtype);
         chart->info = charttypes;
@@ -194,6 +208,13 @@ void FigureController::adoptChart(ChartWindow *window, const QString &itemname, 
     record->figtype = window->tag.value(QStringLiteral("figtype")).toString();
     record->figDM = figDM;
     record->viewed = true;
+    w.projecttree->addFigureItem(record, itemname);
+    attachChartWindow(window, record, w.projecttree->currentRoot().value_or(QString()));
+}
+
+void FigureController::attachChartWindow(ChartWindow *window, const std::shared_ptr<FigureRecord> &record,
+                                         const QString &folder)
+{
     // Closing removes this chart's own item only (a later chart of the same name is another item).
     window->closeSignal = [this, weak = std::weak_ptr<FigureRecord>(record)](const Dict &info, const QString &) {
         const ItemAddress address{info.value(QStringLiteral("rootitem")).toString(),
@@ -203,11 +224,10 @@ void FigureController::adoptChart(ChartWindow *window, const QString &itemname, 
         if (held && held == weak.lock())
             figcloseevent(info);
     };
-    w.projecttree->addFigureItem(record, itemname);
     w.windows.enterChart(record.get(), window);
-    markItemWindow(widget, QStringLiteral("figure"),
-                   ItemAddress{w.projecttree->currentRoot().value_or(QString()), QStringLiteral("Figure"),
-                               window->info.value(QStringLiteral("itemname")).toString()});
+    markItemWindow(
+        window->figureWidget(), QStringLiteral("figure"),
+        ItemAddress{folder, QStringLiteral("Figure"), window->info.value(QStringLiteral("itemname")).toString()});
     tvn::followItem(*w.projecttree, ProjectItem(record), *window);
 }
 

@@ -89,6 +89,49 @@ ItemWindow *WindowArea::viewOf(const QWidget *widget) const
     return it != itemViews.constEnd() && it->guard ? it->window : nullptr;
 }
 
+void WindowArea::enterPending(const std::shared_ptr<FigureRecord> &figure, const QString &folder,
+                              std::function<ChartWindow *()> make)
+{
+    dropPending(figure.get());
+    pendingCharts[folder].push_back({figure, folder, std::move(make)});
+    pendingFolder.insert(figure.get(), folder);
+}
+
+std::vector<WindowArea::PendingChart> WindowArea::takePending(const QString &folder)
+{
+    std::vector<PendingChart> taken = pendingCharts.take(folder);
+    for (const PendingChart &p : taken)
+        if (const auto figure = p.figure.lock())
+            pendingFolder.remove(figure.get());
+    // an entry whose item went without being announced holds nothing to show
+    std::erase_if(taken, [](const PendingChart &p) { return p.figure.expired(); });
+    return taken;
+}
+
+std::optional<WindowArea::PendingChart> WindowArea::takePending(const FigureRecord *figure)
+{
+    const auto folder = pendingFolder.constFind(figure);
+    if (folder == pendingFolder.constEnd())
+        return std::nullopt;
+    std::vector<PendingChart> &list = pendingCharts[*folder];
+    std::optional<PendingChart> taken;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->figure.lock().get() == figure) {
+            taken = std::move(*it);
+            list.erase(it);
+            break;
+        }
+    if (list.empty())
+        pendingCharts.remove(*folder);
+    pendingFolder.erase(folder);
+    return taken;
+}
+
+void WindowArea::dropPending(const FigureRecord *figure)
+{
+    takePending(figure);
+}
+
 void ItemWindowController::raiseItemWindow(QObject *form)
 {
     // An open window comes forward, also one that the visibility rule had hidden.
@@ -113,7 +156,11 @@ void ItemWindowController::alldatatableEntrance()
     } else if (node.childitem == QLatin1String("Table")) {
         createtvntable(record);
     } else if (node.childitem == QLatin1String("Figure")) {
-        if (auto fig = w.projecttree->getitem(record).figure(); fig && fig->formID) {
+        auto fig = w.projecttree->getitem(record).figure();
+        // a figure whose folder was not shown yet gets its window now
+        if (fig && !fig->formID && windows.isPending(fig.get()))
+            w.figures().showStoredFigure(fig);
+        if (fig && fig->formID) {
             w.mdiMain->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(fig->formID.data()));
             if (fig->formID->isMinimized())
                 fig->formID->showNormal();

@@ -1,9 +1,13 @@
 #pragma once
 // Items in sub-windows: opening each kind's window, keeping the item's view status in step with
 // it, the results the recording views and toolboxes hand back, and the fitted-signal viewer.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -39,6 +43,24 @@ struct WindowArea : WindowKinds {
     void enterView(ItemWindow &window);
     ItemWindow *viewOf(const QWidget *widget) const;
 
+    // Figure items whose chart window is not made yet: the item holds its document, and the
+    // window is made when the visibility rule would show its folder or the item is opened. Only
+    // made windows have sub-windows, so whatever walks the sub-windows sees made ones alone.
+    struct PendingChart {
+        std::weak_ptr<FigureRecord> figure;
+        QString folder;                       // the folder the item is filed in
+        std::function<ChartWindow *()> make;  // the chart window over the item's document
+    };
+    void enterPending(const std::shared_ptr<FigureRecord> &figure, const QString &folder,
+                      std::function<ChartWindow *()> make);
+    bool isPending(const FigureRecord *figure) const { return pendingFolder.contains(figure); }
+    // Takes out the pending charts of a folder (in the order they came) or of one item.
+    std::vector<PendingChart> takePending(const QString &folder);
+    std::optional<PendingChart> takePending(const FigureRecord *figure);
+    // The item left the project: its document goes with it.
+    void dropPending(const FigureRecord *figure);
+    qsizetype pendingCount() const { return pendingFolder.size(); }
+
 private:
     template <typename W> struct View {
         QPointer<QWidget> guard;  // null once the window is destroyed
@@ -47,6 +69,8 @@ private:
     QMap<const TvnTbModel *, View<SheetWindow>> sheetViews;
     QMap<const FigureRecord *, View<ChartWindow>> chartViews;
     QMap<const QWidget *, View<ItemWindow>> itemViews;
+    QHash<QString, std::vector<PendingChart>> pendingCharts;
+    QHash<const FigureRecord *, QString> pendingFolder;
 };
 
 // Marks a sub-window's widget with its kind ("Table", "RawDataFigure", "SpeDataFigure",

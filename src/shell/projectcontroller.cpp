@@ -277,6 +277,9 @@ void ProjectController::updateshowedwidgets(const TreeSelection &newnode)
     static const QStringList kinds = {QStringLiteral("Data"), QStringLiteral("Table"), QStringLiteral("Figure")};
     if (!newnode.childitem.isNull() && !kinds.contains(newnode.childitem))
         return;
+    // charts this rule shows that have no window yet get theirs first
+    if (!newnode.rootitem.isNull() && newnode.childitem != QLatin1String("Data"))
+        w.figures().makePendingCharts(newnode.rootitem);
     for (QMdiSubWindow *sub : w.mdiMain->subWindowList()) {
         const auto [type, root, child] = widgetinfo(sub);
         bool show = false;
@@ -403,6 +406,9 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
                      w.translate("Tarvena", "Opening %1").arg(QFileInfo(fnload).fileName()));
     qint64 bytes = 0;
     QSet<QString> given;  // the names the file's folders got so far
+    // Charts get a window when their folder is shown: a project of thousands of folders would
+    // otherwise make thousands of windows nobody sees.
+    std::optional<FigureController::DeferredWindows> deferred(std::in_place, w.figures());
     for (const ProjectArea::StagedFolder &folder : staged.folders) {
         reportFileProgress(folder.foldername, bytes);
         bytes += QFileInfo(folder.archive).size();
@@ -424,6 +430,10 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
         }
         QFile::remove(folder.archive);
     }
+    deferred.reset();
+    // the folder read last stays the one the item table shows, and its charts show with it
+    if (const std::optional<QString> shown = w.projecttree->currentRoot())
+        w.figures().makePendingCharts(*shown);
     progress.reset();
     if (project.loadFailures.isEmpty()) {
         project.savedAs(fnload);

@@ -80,6 +80,12 @@ Tarvena::Tarvena()
     projecttree = new Projecttree(version, this);
     connect(projecttree, &Projecttree::folderchanged, this,
             [this](const QList<QString> &folders) { treeInit(folders); });
+    // a figure that leaves the project before its window was made takes its document along
+    connect(projecttree, &Projecttree::itemsRemoved, this, [this](const QList<RemovedItem> &items) {
+        for (const RemovedItem &gone : items)
+            if (const auto figure = gone.item.figure())
+                windows.dropPending(figure.get());
+    });
     projecttree->projectInit();
     projecttree->initviewfolder();
     tableWidget_PE->setModel(projecttree);

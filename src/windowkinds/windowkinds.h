@@ -196,6 +196,15 @@ struct PlotEntrance {
     std::function<PlotDrawn(const PlotRow &row, const Dict &info, const std::any &data)> draw;
 };
 
+// A stored figure read with no window: its content (which saves, exports and draws it) and the
+// window over that same content, made when the figure is first shown.
+struct StoredFigure {
+    std::shared_ptr<FigureContent> content;
+    std::function<ChartWindow *()> view;
+};
+// Reads a figure group of a figure store (with the figure's item record); throws on damage.
+using StoredFigureReader = std::function<StoredFigure(const h5::Group &figgroup, const Dict &info)>;
+
 // Where the controller gets its window kinds from; a kind that is not available is null.
 struct WindowKinds {
     std::function<SheetWindow *(QWidget *parent)> sheet;
@@ -203,6 +212,9 @@ struct WindowKinds {
     std::function<CameraWindow *(QWidget *parent)> camera;
     // The chart kinds by figure-type key; each makes an empty chart that loadfig then fills.
     QMap<QString, std::function<ChartWindow *()>> figattrsnew;
+    // Kinds whose stored figures open with no window, the window made when first shown; other
+    // kinds open a window at once.
+    QMap<QString, StoredFigureReader> storedFigures;
     FigureExportDialog figureExport;
     CurveFitFactory curvefit;
     FitSheetAdder addFitSheet;

@@ -1,0 +1,92 @@
+// Figures read with no window: the item holds its document, and its chart window is made when
+// the visibility rule shows the item's folder or the item is opened.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "base/errorboundary.h"
+#include "base/errors.h"
+#include "shell/figurecontroller.h"
+#include "shell/workbench.h"
+#include "widgets/windowplace.h"
+
+using namespace tvn;
+using namespace tvn::shell;
+
+FigureController::DeferredWindows::DeferredWindows(FigureController &figures) : m_figures(figures)
+{
+    ++m_figures.m_deferring;
+}
+
+FigureController::DeferredWindows::~DeferredWindows()
+{
+    --m_figures.m_deferring;
+}
+
+void FigureController::adoptStoredFigure(StoredFigure stored, const QString &itemname, const QString &figtype)
+{
+    if (!stored.content || !stored.view)
+        throw ValueError(QStringLiteral("a stored figure needs its content and its window"));
+    auto record = std::make_shared<FigureRecord>();
+    record->content = std::move(stored.content);
+    record->figtype = figtype;
+    record->figDM = QStringLiteral("2D");
+    record->viewed = true;
+    w.projecttree->addFigureItem(record, itemname);
+    w.windows.enterPending(record, w.projecttree->currentRoot().value_or(QString()), std::move(stored.view));
+    // read while no project is being opened (a figure file imported), it shows at once
+    if (m_deferring == 0)
+        showStoredFigure(record);
+}
+
+void FigureController::makePendingCharts(const QString &folder)
+{
+    for (WindowArea::PendingChart &pending : w.windows.takePending(folder))
+        if (const auto record = pending.figure.lock())
+            guarded(QStringLiteral("show figure"), [&] { makeChartWindow(record, pending); });
+}
+
+ChartWindow *FigureController::showStoredFigure(const std::shared_ptr<FigureRecord> &record)
+{
+    if (!record)
+        return nullptr;
+    if (ChartWindow *open = w.windows.chartOf(record.get()))
+        return open;
+    std::optional<WindowArea::PendingChart> pending = w.windows.takePending(record.get());
+    return pending ? makeChartWindow(record, *pending) : nullptr;
+}
+
+ChartWindow *FigureController::makeChartWindow(const std::shared_ptr<FigureRecord> &record,
+                                               WindowArea::PendingChart &pending)
+{
+    // the item's name now (it may have been renamed while it had no window)
+    QString name;
+    const ProjectFolder *folder =
+        w.projecttree->project.contains(pending.folder) ? &w.projecttree->project.at(pending.folder) : nullptr;
+    if (folder && folder->contains(QStringLiteral("Figure")))
+        for (const auto &[itemname, item] : folder->at(QStringLiteral("Figure")))
+            if (item.figure() == record) {
+                name = itemname;
+                break;
+            }
+    if (name.isNull())
+        return nullptr;
+    ChartWindow *chart = pending.make ? pending.make() : nullptr;
+    if (!chart)
+        throw Error(QStringLiteral("the figure '%1' cannot be shown").arg(name));
+    chart->info.insert(QStringLiteral("rootitem"), pending.folder);
+    chart->info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
+    chart->info.insert(QStringLiteral("itemname"), name);
+    QWidget *widget = chart->figureWidget();
+    widget->setWindowTitle(name);
+    QMdiSubWindow *sub = w.mdiMain->addSubWindow(widget);
+    sub->setWindowIcon(widget->windowIcon());
+    sub->setWindowTitle(name);
+    widget->show();
+    placeSubWindow(sub);
+    record->formID = sub;
+    record->widgetID = chart;
+    record->widgetGuard = widget;
+    w.projecttree->figureWindowMade(ProjectItem(record));
+    attachChartWindow(chart, record, pending.folder);
+    return chart;
+}
