@@ -158,10 +158,12 @@ void BM_FrontEnd(benchmark::State &state)
 }
 
 std::int64_t memorySamples();
+std::uint64_t peakResident();
 
 // The front end over float32 samples of the recording's length for the steps alone (10^9 with
 // TVN_BENCH_SAMPLES=1e9: 4 GB), the same shape as above, beside the machine's own scan ceiling:
-// a sum over the same buffer on every core, the fastest any one pass over the samples can be.
+// a sum over the same buffer on every core, the fastest any one pass over the samples can be;
+// and the peak memory it adds beyond the samples, per sample.
 void BM_FrontEndFloat(benchmark::State &state)
 {
     const std::size_t n = std::size_t(memorySamples());
@@ -178,6 +180,7 @@ void BM_FrontEndFloat(benchmark::State &state)
     });
     std::size_t groups = 0;
     double front = 0, ceiling = 0;
+    const std::uint64_t before = peakResident();
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         groups = tvn::toolbox::findCandidateGroups(std::span<const float>(x), 10.0, 75.0, false).size();
@@ -211,6 +214,8 @@ void BM_FrontEndFloat(benchmark::State &state)
     state.counters["Msamples_per_s"] = double(n) * rounds / front / 1e6;
     state.counters["ceiling_Msamples_per_s"] = double(n) * rounds / ceiling / 1e6;
     state.counters["of_ceiling"] = ceiling / front;
+    const std::uint64_t peak = peakResident();
+    state.counters["bytes_per_sample"] = double(peak - std::min(peak, before)) / double(n);
 }
 
 void BM_Detector(benchmark::State &state, const char *model)
