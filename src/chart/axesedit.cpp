@@ -19,6 +19,7 @@
 #include "base/pyrepr.h"
 #include "chart/axesfields.h"
 #include "chartdoc/chartsettings.h"
+#include "chartdoc/recordkeys.h"
 #include "plot/artist.h"
 #include "widgets/wheelguard.h"
 
@@ -27,6 +28,7 @@ namespace tvn::chart {
 using widgets::ColorLayout;
 using widgets::Fontlayout;
 using namespace axesrules;
+namespace recordkeys = chartdoc::recordkeys;
 
 namespace {
 
@@ -66,33 +68,6 @@ bool present(const Dict &d, const char *key)
 {
     const QVariant *v = d.find(QString::fromLatin1(key));
     return v && !isNone(*v);
-}
-
-void initFontFrom(Fontlayout *f, const Dict &d, const QString &sfx)
-{
-    const QVariant family = need(d, "fontname_" + sfx), style = need(d, "fontstyle_" + sfx),
-                   weight = need(d, "fontweight_" + sfx), size = need(d, "fontsize_" + sfx);
-    f->initFont(family, style, weight, size);
-}
-
-void readFontInto(Dict &out, const Fontlayout *f, const QString &sfx)
-{
-    static const char *entries[4][2] = {
-        {"fontname_", "family"}, {"fontstyle_", "style"}, {"fontweight_", "weight"}, {"fontsize_", "size"}};
-    for (const auto &e : entries)
-        out.insert(QString::fromLatin1(e[0]) + sfx, need(f->font(), QString::fromLatin1(e[1])));
-}
-
-QString colorText(const ColorLayout *c)
-{
-    return c->lineedit()->text();
-}
-
-const QStringList &sides()
-{
-    // the order the face section keeps its spines in
-    static const QStringList s = {"bottom", "top", "left", "right"};
-    return s;
 }
 
 }  // namespace
@@ -468,93 +443,44 @@ Dict AxesEdit::readsetting() const
 
 // ---- the Frame tab ----
 
+axesfields::FrameFields AxesEdit::frameFields() const
+{
+    axesfields::FrameFields f;
+    f.title = axtitleEdit;
+    f.titleFont = titlefont;
+    f.titleColor = titlecolor;
+    f.face = axfc;
+    f.aspectType = aspecttype;
+    f.aspectValue = acpectvalue;
+    f.spineWidth = spWidth;
+    f.spineColor = splinecolor;
+    f.spines = {{{checkBox_spBottom, bottompostype, bottompossite},
+                 {checkBox_spTop, toppostype, toppossite},
+                 {checkBox_spleft, leftpostype, leftpossite},
+                 {checkBox_spRight, rightpostype, rightpossite}}};
+    f.legendShown = legendshow;
+    f.legendPlace = comboBox_legendloc;
+    f.legendFrame = frameonShow;
+    f.legendFont = lgfont;
+    f.legendColor = lgcolor;
+    f.legendColumns = lgncol;
+    f.gridShown = gridshow;
+    f.gridWidth = gridlw;
+    f.gridStyle = gridls;
+    f.gridColor = gridcolor;
+    return f;
+}
+
 void AxesEdit::writefaceparm(const Dict &p)
 {
-    axtitleEdit->setText(textOf(p, "title"));
-    initFontFrom(titlefont, p, "tl");
-    titlecolor->initsetcolor(need(p, "titleColor"));
-    axfc->initsetcolor(need(p, "axfc"));
-    aspecttype->setCurrentText(textOf(p, "aspecttype"));
-    acpectvalue->setValue(numberOf(p, "aspectvalue"));
-    struct Side {
-        const char *name;
-        QCheckBox *vis;
-        QComboBox *type;
-        QDoubleSpinBox *amount;
-    };
-    const Side spines[4] = {{"left", checkBox_spleft, leftpostype, leftpossite},
-                            {"bottom", checkBox_spBottom, bottompostype, bottompossite},
-                            {"right", checkBox_spRight, rightpostype, rightpossite},
-                            {"top", checkBox_spTop, toppostype, toppossite}};
-    for (const Side &s : spines) {
-        const QString side = QString::fromLatin1(s.name);
-        s.vis->setChecked(need(p, side + "Vis").toBool());
-        // a position is (type, amount); the named ones ("center", "zero") pick their type only
-        const QVariant &loc = need(p, side + "loc");
-        const QVariantList pair = loc.toList();
-        if (loc.typeId() == QMetaType::QVariantList && pair.size() == 2) {
-            s.type->setCurrentText(pair[0].toString());
-            s.amount->setValue(requireNumber(pair[1], (side + "loc").toUtf8().constData()));
-        } else {
-            s.type->setCurrentText(loc.toString());
-        }
-    }
-    spWidth->setValue(numberOf(p, "leftwidth"));
-    splinecolor->initsetcolor(need(p, "leftcolor"));
-    legendshow->setChecked(need(p, "lengedShow").toBool());
-    const QVariant &loc = need(p, "lengedloc");
-    comboBox_legendloc->setCurrentIndex(isIntegerVariant(loc) ? int(loc.toLongLong()) : 11);
-    frameonShow->setChecked(need(p, "lgframeon").toBool());
-    initFontFrom(lgfont, p, "lg");
-    lgcolor->initsetcolor(need(p, "lgcolor"));
-    lgncol->setValue(wholeOf(p, "lgncol"));
-    gridshow->setChecked(need(p, "gridshow").toBool());
-    gridlw->setValue(numberOf(p, "gridlw"));
-    // long names ("dashed") stand for their codes; anything else is refused
-    const QString ls = textOf(p, "gridls");
-    qsizetype at = linestyle().codes.indexOf(ls);
-    if (at < 0 && ls != "None")
-        at = linestyle().codes.indexOf(plot::shortLineStyle(ls));
-    if (at < 0)
-        throw ValueError(QStringLiteral("%1 is not a valid value for gridls").arg(pyRepr(ls)));
-    gridls->setCurrentIndex(int(at));
-    gridcolor->initsetcolor(need(p, "gridlc"));
+    axesfields::fillFrame(frameFields(), p);
 }
 
 Dict AxesEdit::readfaceparm() const
 {
     Dict p;
-    p.insert("title", axtitleEdit->text());
-    p.insert("titleColor", colorText(titlecolor));
-    readFontInto(p, titlefont, "tl");
-    p.insert("axfc", colorText(axfc));
-    p.insert("aspecttype", aspecttype->currentText());
-    p.insert("aspectvalue", acpectvalue->value());
-    const std::pair<QCheckBox *, std::pair<QComboBox *, QDoubleSpinBox *>> spines[4] = {
-        {checkBox_spBottom, {bottompostype, bottompossite}},
-        {checkBox_spTop, {toppostype, toppossite}},
-        {checkBox_spleft, {leftpostype, leftpossite}},
-        {checkBox_spRight, {rightpostype, rightpossite}}};
-    for (int i = 0; i < 4; ++i) {
-        const QString &side = sides()[i];
-        // one width and one colour serve all four spines
-        p.insert(side + "width", spWidth->value());
-        p.insert(side + "color", colorText(splinecolor));
-        p.insert(side + "Vis", spines[i].first->isChecked());
-        p.insert(side + "loc", QVariantList{spines[i].second.first->currentText(), spines[i].second.second->value()});
-    }
-    p.insert("lengedShow", legendshow->isChecked());
-    const int loc = comboBox_legendloc->currentIndex();
-    // "customed" stands for a place no code names: the stored one passes through
-    p.insert("lengedloc", loc != 11 ? QVariant(qlonglong(loc)) : need(m_flatruler.dict("faceparm"), "lengedloc"));
-    p.insert("lgframeon", frameonShow->isChecked());
-    readFontInto(p, lgfont, "lg");
-    p.insert("lgcolor", colorText(lgcolor));
-    p.insert("lgncol", qlonglong(lgncol->value()));
-    p.insert("gridshow", gridshow->isChecked());
-    p.insert("gridlw", gridlw->value());
-    p.insert("gridls", linestyle().codes.value(gridls->currentIndex()));
-    p.insert("gridlc", colorText(gridcolor));
+    axesfields::readFrame(p, frameFields(),
+                          [this] { return need(m_flatruler.dict("faceparm"), recordkeys::lengedloc); });
     return p;
 }
 
@@ -599,7 +525,8 @@ void AxesEdit::writeAxis(const AxisTab &t, const Dict &s)
     axesfields::fillAxis(
         fieldsOf(t), s,
         [&] {
-            const QVariantList lim = requireList(need(s, a + "lim"), (a + "lim").toUtf8().constData());
+            const QString limKey = recordkeys::axis::lim.of(a);
+            const QVariantList lim = requireList(need(s, limKey), limKey.toUtf8().constData());
             if (lim.size() != 2)
                 throw ValueError(QStringLiteral("%1lim must hold two values").arg(a));
             t.limmin->setText(numberText(lim[0]));
@@ -613,12 +540,12 @@ void AxesEdit::writeAxis(const AxisTab &t, const Dict &s)
 
 void AxesEdit::writeChoices(const AxisTab &t, const Dict &s, bool x)
 {
-    const QString &a = t.a;
-    const QString major = textOf(s, a + "locator");
+    const axesfields::ChoiceKeys k(t.a);
+    const QString major = textOf(s, k.locator);
     t.major->setCurrentText(major);
     if (x)
         t.major->setEnabled(true);
-    auto lct = [&] { return need(s, a + "lctvalue").value<Dict>(); };
+    auto lct = [&] { return need(s, k.lctvalue).value<Dict>(); };
     if (major == "LinearLocator") {
         setCount(t.linNumticks, lct(), "numticks");
     } else if (major == "MultipleLocator") {
@@ -649,7 +576,7 @@ void AxesEdit::writeChoices(const AxisTab &t, const Dict &s, bool x)
     QComboBox *const scales[3] = {xscale, yscale, zscale};
     axesform::followScale(scales[t.index], t.major);
 
-    const QString minor = textOf(s, a + "mlocator");
+    const QString minor = textOf(s, k.mlocator);
     t.minor->setCurrentText(minor);
     if (x)
         t.minor->setEnabled(true);
@@ -664,15 +591,14 @@ void AxesEdit::writeChoices(const AxisTab &t, const Dict &s, bool x)
         t.mlBase->setEnabled(false);
     } else if (minor == "MaxNLocator" || minor == "LinearLocator") {
         t.mlNum->setEnabled(true);
-        t.mlNum->setValue(
-            wholeOf(need(s, a + "mlctvalue").value<Dict>(), minor == "MaxNLocator" ? "nbins" : "numticks"));
+        t.mlNum->setValue(wholeOf(need(s, k.mlctvalue).value<Dict>(), minor == "MaxNLocator" ? "nbins" : "numticks"));
         t.mlBase->setEnabled(false);
     }
 
-    const QString fmt = textOf(s, a + "fmt");
+    const QString fmt = textOf(s, k.fmt);
     t.fmt->setCurrentText(fmt);
     t.fmt->setEnabled(true);
-    auto fmtv = [&] { return need(s, a + "fmtvalue").value<Dict>(); };
+    auto fmtv = [&] { return need(s, k.fmtvalue).value<Dict>(); };
     if (fmt == "StrCategoryFormatter" || fmt == "FixedFormatter") {
         t.fmt->setEnabled(false);
     } else if (fmt == "StrMethodFormatter") {
@@ -723,8 +649,8 @@ Dict AxesEdit::readAxis(const AxisTab &t) const
     } else if (major == "FixedLocator") {
         // the tick places and texts are not edited here: they pass through as stored
         const Dict stored = m_flatruler.dict(a + "axisparm");
-        if (const QVariant *ticks = stored.find(a + "ticks"))
-            out.insert(a + "ticks", *ticks);
+        if (const QVariant *ticks = stored.find(recordkeys::axis::fixedTicks.of(a)))
+            out.insert(recordkeys::axis::fixedTicks.of(a), *ticks);
         const int n = t.fixNbins->value();
         lct.insert("nbins", n == 0 ? QVariant() : QVariant(qlonglong(n)));
     }

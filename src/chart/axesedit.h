@@ -103,6 +103,7 @@ private:
     AxisTab tab(int index);
     void buildAxisTab(const AxisTab &t);
     axesfields::AxisFields fieldsOf(const AxisTab &t) const;
+    axesfields::FrameFields frameFields() const;
     void writeAxis(const AxisTab &t, const Dict &s);
     // The locators and formatter of an axis and the fields each choice opens.
     void writeChoices(const AxisTab &t, const Dict &s, bool x);

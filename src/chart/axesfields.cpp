@@ -1,8 +1,10 @@
 #include "chart/axesfields.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -10,7 +12,10 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "base/pyrepr.h"
+#include "chart/axeseditrules.h"
 #include "chartdoc/recordkeys.h"
+#include "plot/artist.h"
 #include "widgets/colorbutton.h"
 
 namespace tvn::chart::axesfields {
@@ -68,6 +73,13 @@ void readFont(Dict &out, const widgets::Fontlayout *f, const QString &suffix)
 QString colourText(const widgets::ColorLayout *c)
 {
     return c->lineedit()->text();
+}
+
+ChoiceKeys::ChoiceKeys(const QString &a)
+    : lim(rk::axis::lim.of(a)), locator(rk::axis::locator.of(a)), lctvalue(rk::axis::locatorValue.of(a)),
+      mlocator(rk::axis::minorLocator.of(a)), mlctvalue(rk::axis::minorValue.of(a)), fmt(rk::axis::formatter.of(a)),
+      fmtvalue(rk::axis::formatterValue.of(a))
+{
 }
 
 void fillAxis(const AxisFields &f, const Dict &d, const std::function<void()> &limits,
@@ -128,6 +140,140 @@ void readAxis(Dict &out, const AxisFields &f, const QVariant &lim, const AxisCho
     out.insert(k::minorColor.of(a), colour);
     out.insert(k::tickRotation.of(a), qlonglong(f.tldeg->value()));
     out.insert(k::tickLabelColor.of(a), colourText(f.tlcolor));
+}
+
+// ---- the frame ----
+
+namespace {
+
+bool flagOf(const Dict &d, const QString &key)
+{
+    return requireBool(need(d, key), nameOf(key).constData());
+}
+
+// A list entry of a stored pair: IndexError past its end.
+QVariant elementOf(const Dict &d, const QString &key, qsizetype i)
+{
+    const QVariantList seq = requireList(need(d, key), nameOf(key).constData());
+    if (i >= seq.size())
+        throw IndexError(QStringLiteral("%1: index %2 out of range").arg(key).arg(i));
+    return seq[i];
+}
+
+int lineStyleIndex(const Dict &d, bool longNames)
+{
+    const QString ls = textOf(d, rk::gridls);
+    const QStringList codes = axesrules::linestyle().codes;
+    qsizetype at = codes.indexOf(ls);
+    if (at < 0 && longNames)
+        at = codes.indexOf(plot::shortLineStyle(ls));
+    if (at < 0)
+        throw ValueError(QStringLiteral("%1 is not in list").arg(pyRepr(ls)));
+    return int(at);
+}
+
+}  // namespace
+
+void fillFrame(const FrameFields &f, const Dict &d, const FrameRules &rules)
+{
+    if (f.title) {
+        f.title->setText(textOf(d, rk::title));
+        fillFont(f.titleFont, d, rk::titleFont);
+        f.titleColor->initsetcolor(need(d, rk::titleColor));
+    }
+    if (f.face)
+        f.face->initsetcolor(need(d, rk::axfc));
+    if (f.aspectType) {
+        // a text no list item has leaves the list as it is
+        f.aspectType->setCurrentText(textOf(d, rk::aspecttype));
+        f.aspectValue->setValue(numberOf(d, rk::aspectvalue));
+    }
+    // the sides in the order the form shows them
+    for (const size_t i : {size_t(2), size_t(0), size_t(3), size_t(1)}) {
+        const SpineFields &s = f.spines[i];
+        if (!s.shown)
+            continue;
+        const char *side = rk::spineSides[i];
+        s.shown->setChecked(flagOf(d, rk::spineKey(side, rk::spineShown)));
+        const QString loc = rk::spineKey(side, rk::spineLoc);
+        // a named place ("center", "zero") has a type only
+        if (const QVariant &v = need(d, loc); v.typeId() == QMetaType::QString) {
+            s.type->setCurrentText(v.toString());
+            continue;
+        }
+        s.type->setCurrentText(requireText(elementOf(d, loc, 0), nameOf(loc).constData()));
+        s.amount->setValue(requireNumber(elementOf(d, loc, 1), nameOf(loc).constData()));
+    }
+    if (f.spineWidth) {
+        f.spineWidth->setValue(numberOf(d, rk::spineKey(f.spinesShownBy, rk::spineWidth)));
+        f.spineColor->initsetcolor(need(d, rk::spineKey(f.spinesShownBy, rk::spineColor)));
+    }
+    if (f.legendShown) {
+        f.legendShown->setChecked(axesrules::truthOf(need(d, rk::lengedShow)));
+        const QVariant &loc = need(d, rk::lengedloc);
+        const bool code = isIntegerVariant(loc) && loc.toLongLong() >= 0 && loc.toLongLong() < customedLegendPlace;
+        f.legendPlace->setCurrentIndex(code ? int(loc.toLongLong()) : customedLegendPlace);
+        f.legendFrame->setChecked(flagOf(d, rk::lgframeon));
+        fillFont(f.legendFont, d, rk::legendFont);
+        f.legendColor->initsetcolor(need(d, rk::lgcolor));
+        const QVariant &columns = need(d, rk::lgncol);
+        f.legendColumns->setValue(
+            rules.wholeColumns ? int(std::clamp<long long>(requireInteger(columns, rk::lgncol), INT_MIN, INT_MAX))
+                               : wholeOf(columns, rk::lgncol));
+    }
+    if (f.gridShown) {
+        f.gridShown->setChecked(flagOf(d, rk::gridshow));
+        f.gridWidth->setValue(numberOf(d, rk::gridlw));
+        f.gridStyle->setCurrentIndex(lineStyleIndex(d, rules.longStyleNames));
+        f.gridColor->initsetcolor(need(d, rk::gridlc));
+    }
+}
+
+void readFrame(Dict &out, const FrameFields &f, const std::function<QVariant()> &storedPlace)
+{
+    if (f.title) {
+        out.insert(rk::title, f.title->text());
+        out.insert(rk::titleColor, colourText(f.titleColor));
+        readFont(out, f.titleFont, rk::titleFont);
+    }
+    if (f.face)
+        out.insert(rk::axfc, colourText(f.face));
+    if (f.aspectType) {
+        out.insert(rk::aspecttype, f.aspectType->currentText());
+        out.insert(rk::aspectvalue, f.aspectValue->value());
+    }
+    if (f.spineWidth) {
+        for (size_t i = 0; i < rk::spineSides.size(); ++i) {
+            const char *side = rk::spineSides[i];
+            out.insert(rk::spineKey(side, rk::spineWidth), f.spineWidth->value());
+            out.insert(rk::spineKey(side, rk::spineColor), colourText(f.spineColor));
+            if (const SpineFields &s = f.spines[i]; s.shown) {
+                out.insert(rk::spineKey(side, rk::spineShown), s.shown->isChecked());
+                out.insert(rk::spineKey(side, rk::spineLoc), QVariantList{s.type->currentText(), s.amount->value()});
+            }
+        }
+    }
+    if (f.legendShown) {
+        out.insert(rk::lengedShow, f.legendShown->isChecked());
+        const int loc = f.legendPlace->currentIndex();
+        // "customed" stands for the stored place
+        out.insert(rk::lengedloc, loc == customedLegendPlace ? storedPlace() : QVariant(qlonglong(loc)));
+        out.insert(rk::lgframeon, f.legendFrame->isChecked());
+        readFont(out, f.legendFont, rk::legendFont);
+        out.insert(rk::lgcolor, colourText(f.legendColor));
+        out.insert(rk::lgncol, qlonglong(f.legendColumns->value()));
+    }
+    if (f.gridShown) {
+        out.insert(rk::gridshow, f.gridShown->isChecked());
+        out.insert(rk::gridlw, f.gridWidth->value());
+        // an emptied list reads as Python reads index -1: the last code
+        const QStringList codes = axesrules::linestyle().codes;
+        const int at = f.gridStyle->currentIndex();
+        if (at < -codes.size() || at >= codes.size())
+            throw IndexError(QStringLiteral("list index out of range"));
+        out.insert(rk::gridls, codes[at < 0 ? at + codes.size() : at]);
+        out.insert(rk::gridlc, colourText(f.gridColor));
+    }
 }
 
 }  // namespace tvn::chart::axesfields

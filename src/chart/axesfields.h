@@ -1,12 +1,14 @@
 #pragma once
 // The one filler and reader of what the three axes editors (AxesEdit, flatruler::AxesEdit,
-// AxesmarginalEdit) show alike of an axis: its label with pad, font and colour, the tick position,
-// the major ticks (the minor ones follow them) and the tick labels' font, colour and rotation, in
-// the keys of recordkeys.h. Each editor keeps its own form, limits fields and locator and
-// formatter choice rules, and hands them to these in the record's order.
+// AxesmarginalEdit) show alike: of the frame its title, face, spines, legend and grid; of an axis
+// its label with pad, font and colour, the tick position, the major ticks (the minor ones follow
+// them) and the tick labels' font, colour and rotation, in the keys of recordkeys.h. Each editor
+// keeps its own form, limits fields and locator and formatter choice rules, and hands them to
+// these in the record's order.
 //
 // A fill stops at the first key the record lacks (KeyError) or value a widget cannot take
 // (TypeError, ValueError), keeping what it set before.
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -16,6 +18,7 @@
 
 #include "base/dict.h"
 
+class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
@@ -60,6 +63,13 @@ struct AxisFields {
 void fillAxis(const AxisFields &f, const Dict &d, const std::function<void()> &limits,
               const std::function<void()> &choices);
 
+// The keys of one axis that an editor's limits and locator and formatter choices read, named with
+// its letter.
+struct ChoiceKeys {
+    explicit ChoiceKeys(const QString &letter);
+    QString lim, locator, lctvalue, mlocator, mlctvalue, fmt, fmtvalue;
+};
+
 // A locator's or formatter's choice as an editor reads it: the class and its parameters.
 struct Choice {
     QString kind;
@@ -75,5 +85,58 @@ struct AxisChoices {
 // ticks and the minor ones following them (at the plotting library's length ratio 2 to 3.5), the
 // rotation and the tick labels' colour.
 void readAxis(Dict &out, const AxisFields &f, const QVariant &lim, const AxisChoices &choices);
+
+// ---- the frame ----
+
+// One spine's widgets: whether it is shown and where it stands (a type and an amount).
+struct SpineFields {
+    QCheckBox *shown = nullptr;
+    QComboBox *type = nullptr;
+    QDoubleSpinBox *amount = nullptr;
+};
+
+// The widgets of an axes' frame that the editors show alike: title, face, spines, legend and
+// grid. A part an editor's page lacks is null; its keys are neither filled nor read.
+struct FrameFields {
+    QLineEdit *title = nullptr;
+    widgets::Fontlayout *titleFont = nullptr;
+    widgets::ColorLayout *titleColor = nullptr;
+    widgets::ColorLayout *face = nullptr;
+    QComboBox *aspectType = nullptr;
+    QDoubleSpinBox *aspectValue = nullptr;
+    // one width and one colour stand for all four spines, shown from the side `spinesShownBy`
+    QDoubleSpinBox *spineWidth = nullptr;
+    widgets::ColorLayout *spineColor = nullptr;
+    const char *spinesShownBy = "left";
+    std::array<SpineFields, 4> spines{};  // in the order of recordkeys::spineSides; null: not on the page
+    QCheckBox *legendShown = nullptr;
+    QComboBox *legendPlace = nullptr;
+    QCheckBox *legendFrame = nullptr;
+    widgets::Fontlayout *legendFont = nullptr;
+    widgets::ColorLayout *legendColor = nullptr;
+    QSpinBox *legendColumns = nullptr;
+    QCheckBox *gridShown = nullptr;
+    QDoubleSpinBox *gridWidth = nullptr;
+    QComboBox *gridStyle = nullptr;
+    widgets::ColorLayout *gridColor = nullptr;
+};
+
+// What an editor's own records may hold where the editors differ: the earlier editor's flat
+// records name a grid style by its code only and count legend columns in whole numbers.
+struct FrameRules {
+    bool longStyleNames = true;  // a grid style may be the plotting library's long name ("dashed")
+    bool wholeColumns = false;   // the legend columns must be an integer, not a float
+};
+
+// The legend place list's entry for a place no location code names.
+inline constexpr int customedLegendPlace = 11;
+
+// Shows a frame, in the order title, face, spines, legend, grid: a named spine place ("center")
+// picks its type only, a legend place that is no location code shows as "customed".
+void fillFrame(const FrameFields &f, const Dict &d, const FrameRules &rules = {});
+// The frame as the widgets show it, appended to `out` in the record's order (frameKeys());
+// "customed" reads back as `storedPlace()`, the place the record holds. IndexError for a grid
+// style list left without a choice it can name.
+void readFrame(Dict &out, const FrameFields &f, const std::function<QVariant()> &storedPlace);
 
 }  // namespace tvn::chart::axesfields

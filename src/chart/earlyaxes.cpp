@@ -25,7 +25,6 @@
 namespace tvn::chart::flatruler {
 
 using axesrules::placed;
-using axesrules::truthOf;
 using widgets::ColorLayout;
 using widgets::Fontlayout;
 
@@ -95,11 +94,6 @@ int wholeOf(const QVariant &v, const QString &key)
     return int(std::clamp<long long>(requireInteger(v, latin(key).constData()), INT_MIN, INT_MAX));
 }
 
-bool flagOf(const QVariant &v, const QString &key)
-{
-    return requireBool(v, latin(key).constData());
-}
-
 // Element i of a stored pair or list.
 QVariant elementOf(const QVariant &v, int i, const QString &key)
 {
@@ -109,44 +103,6 @@ QVariant elementOf(const QVariant &v, int i, const QString &key)
     return list[i];
 }
 
-void putText(QLineEdit *edit, const Dict &d, const QString &key)
-{
-    edit->setText(textOf(need(d, key), key));
-}
-
-// Selects the item with exactly this text; a text no item has leaves the list as it is.
-void putCurrentText(QComboBox *box, const Dict &d, const QString &key)
-{
-    box->setCurrentText(textOf(need(d, key), key));
-}
-
-void putNumber(QDoubleSpinBox *box, const Dict &d, const QString &key)
-{
-    box->setValue(numberOf(need(d, key), key));
-}
-
-void putWhole(QSpinBox *box, const Dict &d, const QString &key)
-{
-    box->setValue(wholeOf(need(d, key), key));
-}
-
-void putChecked(QCheckBox *box, const Dict &d, const QString &key)
-{
-    box->setChecked(flagOf(need(d, key), key));
-}
-
-void putFont(Fontlayout *font, const Dict &d, const QString &suffix)
-{
-    const QVariant &family = need(d, "fontname_" + suffix), &style = need(d, "fontstyle_" + suffix),
-                   &weight = need(d, "fontweight_" + suffix), &size = need(d, "fontsize_" + suffix);
-    font->initFont(family, style, weight, size);
-}
-
-void putColor(ColorLayout *color, const Dict &d, const QString &key)
-{
-    color->initsetcolor(need(d, key));
-}
-
 // A limit field holds its number as text.
 void putLimit(QLineEdit *edit, const Dict &d, const QString &key, int element)
 {
@@ -154,39 +110,14 @@ void putLimit(QLineEdit *edit, const Dict &d, const QString &key, int element)
     edit->setText(axesrules::numberText(numberOf(v, key)));
 }
 
-// Collects readsetting's values in the order of recordKeys().
-class Reading {
-public:
-    void put(const QVariant &v) { m_values << v; }
-    void putFont(const Fontlayout *font)
-    {
-        const Dict f = font->font();
-        for (const char *entry : {"family", "style", "weight", "size"})
-            put(requiredValue(f, entry));
-    }
-    // The values put so far under the record's first keys.
-    Dict result() const
-    {
-        const QStringList &keys = recordKeys();
-        Q_ASSERT(m_values.size() <= keys.size());
-        Dict out;
-        for (qsizetype i = 0; i < m_values.size(); ++i)
-            out.insert(keys[i], m_values[i]);
-        return out;
-    }
-
-private:
-    QVariantList m_values;
-};
-
 // A locator's or formatter's parameters as readsetting finds them: none when the chosen kind has
 // no rule (an emptied list), which fails the reading where the entry comes up.
 using Arguments = std::optional<Dict>;
 
-QVariant argumentsAt(const Arguments &args, const char *key)
+QVariant argumentsAt(const Arguments &args, const QString &key)
 {
     if (!args)
-        throw Error(QStringLiteral("local variable '%1' referenced before assignment").arg(QLatin1String(key)));
+        throw Error(QStringLiteral("local variable '%1' referenced before assignment").arg(key));
     return args->toVariant();
 }
 
@@ -484,7 +415,7 @@ void AxesEdit::writesetting()
     writeCommon(d);
     for (int i = 0; i < 2; ++i) {
         const AxisWidgets w = axis(i);
-        const QString lim = w.a + "lim";
+        const QString lim = chartdoc::recordkeys::axis::lim.of(w.a);
         axesfields::fillAxis(
             fieldsOf(w), d,
             [&] {
@@ -500,49 +431,38 @@ void AxesEdit::writesetting()
     }
 }
 
+axesfields::FrameFields AxesEdit::frameFields() const
+{
+    axesfields::FrameFields f;
+    f.title = axtitleEdit;
+    f.titleFont = titlefont;
+    f.titleColor = titlecolor;
+    f.face = axfc;
+    f.aspectType = aspecttype;
+    f.aspectValue = acpectvalue;
+    f.spineWidth = spWidth;
+    f.spineColor = splinecolor;
+    f.spines = {{{checkBox_spBottom, bottompostype, bottompossite},
+                 {checkBox_spTop, toppostype, toppossite},
+                 {checkBox_spleft, leftpostype, leftpossite},
+                 {checkBox_spRight, rightpostype, rightpossite}}};
+    f.legendShown = legendshow;
+    f.legendPlace = comboBox_legendloc;
+    f.legendFrame = frameonShow;
+    f.legendFont = lgfont;
+    f.legendColor = lgcolor;
+    f.legendColumns = lgncol;
+    f.gridShown = gridshow;
+    f.gridWidth = gridlw;
+    f.gridStyle = gridls;
+    f.gridColor = gridcolor;
+    return f;
+}
+
 void AxesEdit::writeCommon(const Dict &d)
 {
-    putText(axtitleEdit, d, "title");
-    putFont(titlefont, d, "tl");
-    putColor(titlecolor, d, "titleColor");
-    putColor(axfc, d, "axfc");
-    putCurrentText(aspecttype, d, "aspecttype");
-    putNumber(acpectvalue, d, "aspectvalue");
-    struct Spine {
-        const char *side;
-        QCheckBox *visible;
-        QComboBox *type;
-        QDoubleSpinBox *amount;
-    };
-    for (const Spine &s : {Spine{"left", checkBox_spleft, leftpostype, leftpossite},
-                           Spine{"bottom", checkBox_spBottom, bottompostype, bottompossite},
-                           Spine{"right", checkBox_spRight, rightpostype, rightpossite},
-                           Spine{"top", checkBox_spTop, toppostype, toppossite}}) {
-        const QString side = QString::fromLatin1(s.side);
-        putChecked(s.visible, d, side + "Vis");
-        const QString loc = side + "loc";
-        s.type->setCurrentText(textOf(elementOf(need(d, loc), 0, loc), loc));
-        s.amount->setValue(numberOf(elementOf(need(d, loc), 1, loc), loc));
-    }
-    // one width and one colour stand for all four spines
-    putNumber(spWidth, d, "leftwidth");
-    putColor(splinecolor, d, "leftcolor");
-    legendshow->setChecked(truthOf(need(d, "lengedShow")));
-    // a location the list cannot name (a pair of coordinates) shows as "customed"
-    const QVariant &loc = need(d, "lengedloc");
-    comboBox_legendloc->setCurrentIndex(isIntegerVariant(loc) ? int(std::clamp(loc.toLongLong(), -1LL, 12LL)) : 11);
-    putChecked(frameonShow, d, "lgframeon");
-    putFont(lgfont, d, "lg");
-    putColor(lgcolor, d, "lgcolor");
-    putWhole(lgncol, d, "lgncol");
-    putChecked(gridshow, d, "gridshow");
-    putNumber(gridlw, d, "gridlw");
-    const QVariant &style = need(d, "gridls");
-    const qsizetype at = style.typeId() == QMetaType::QString ? linestyle().codes.indexOf(style.toString()) : -1;
-    if (at < 0)
-        throw ValueError(QStringLiteral("%1 is not in list").arg(pyRepr(style)));
-    gridls->setCurrentIndex(int(at));
-    putColor(gridcolor, d, "gridlc");
+    // the flat records name a grid style by its code and count legend columns in whole numbers
+    axesfields::fillFrame(frameFields(), d, {false, true});
 }
 
 axesfields::AxisFields AxesEdit::fieldsOf(const AxisWidgets &w)
@@ -553,7 +473,8 @@ axesfields::AxisFields AxesEdit::fieldsOf(const AxisWidgets &w)
 
 void AxesEdit::writeMajor(const AxisWidgets &w, const Dict &d)
 {
-    const QString key = w.a + "locator", valueKey = w.a + "lctvalue";
+    const axesfields::ChoiceKeys k(w.a);
+    const QString &key = k.locator, &valueKey = k.lctvalue;
     const QString name = textOf(need(d, key), key);
     w.major->setCurrentText(name);
     w.major->setEnabled(true);
@@ -587,7 +508,8 @@ void AxesEdit::writeMajor(const AxisWidgets &w, const Dict &d)
 
 void AxesEdit::writeMinor(const AxisWidgets &w, const Dict &d)
 {
-    const QString key = w.a + "mlocator", valueKey = w.a + "mlctvalue";
+    const axesfields::ChoiceKeys k(w.a);
+    const QString &key = k.mlocator, &valueKey = k.mlctvalue;
     const QString name = textOf(need(d, key), key);
     w.minor->setCurrentText(name);
     w.minor->setEnabled(true);
@@ -609,7 +531,8 @@ void AxesEdit::writeMinor(const AxisWidgets &w, const Dict &d)
 
 void AxesEdit::writeFormatter(const AxisWidgets &w, const Dict &d, bool lockFormatField)
 {
-    const QString key = w.a + "fmt", valueKey = w.a + "fmtvalue";
+    const axesfields::ChoiceKeys k(w.a);
+    const QString &key = k.fmt, &valueKey = k.fmtvalue;
     const QString name = textOf(need(d, key), key);
     w.fmt->setCurrentText(name);
     w.fmt->setEnabled(true);
@@ -656,50 +579,17 @@ Dict AxesEdit::readsetting() const
         args[i][2] = formatterArguments(kinds[i][2], logformatter, w.tlfmt, w.tlunit, w.tlvmax, w.locatorBase);
     }
 
-    Reading r;
-    r.put(axtitleEdit->text());
-    r.put(titlecolor->lineedit()->text());
-    r.putFont(titlefont);
-    r.put(axfc->lineedit()->text());
-    r.put(aspecttype->currentText());
-    r.put(acpectvalue->value());
-    for (const auto &[visible, type, amount] :
-         {std::tuple{checkBox_spBottom, bottompostype, bottompossite},
-          std::tuple{checkBox_spTop, toppostype, toppossite}, std::tuple{checkBox_spleft, leftpostype, leftpossite},
-          std::tuple{checkBox_spRight, rightpostype, rightpossite}}) {
-        r.put(spWidth->value());
-        r.put(splinecolor->lineedit()->text());
-        r.put(visible->isChecked());
-        r.put(QVariantList{type->currentText(), amount->value()});
-    }
-    r.put(legendshow->isChecked());
-    // "customed" keeps the location the record holds, whatever it is
-    r.put(comboBox_legendloc->currentIndex() == 11 ? need(record(), "lengedloc")
-                                                   : QVariant(qlonglong(comboBox_legendloc->currentIndex())));
-    r.put(frameonShow->isChecked());
-    r.putFont(lgfont);
-    r.put(lgcolor->lineedit()->text());
-    r.put(qlonglong(lgncol->value()));
-    r.put(gridshow->isChecked());
-    r.put(gridlw->value());
-    const QStringList codes = linestyle().codes;
-    const int at = gridls->currentIndex();
-    if (at < -codes.size() || at >= codes.size())
-        throw IndexError(QStringLiteral("list index out of range"));
-    r.put(codes[at < 0 ? at + codes.size() : at]);
-    r.put(gridcolor->lineedit()->text());
-
-    static const char *argumentKeys[2][3] = {{"xlctvalue", "xmlctvalue", "xfmtvalue"},
-                                             {"ylctvalue", "ymlctvalue", "yfmtvalue"}};
-    Dict out = r.result();
+    Dict out;
+    axesfields::readFrame(out, frameFields(), [this] { return need(record(), "lengedloc"); });
     for (int i = 0; i < 2; ++i) {
         const AxisWidgets w = axis(i);
         const double low = axesrules::numberFromText(w.limmin->text());
         const QVariantList lim{low, axesrules::numberFromText(w.limmax->text())};
         axesfields::AxisChoices choices;
-        choices.major = {kinds[i][0], argumentsAt(args[i][0], argumentKeys[i][0])};
-        choices.minor = axesfields::Choice{kinds[i][1], argumentsAt(args[i][1], argumentKeys[i][1])};
-        choices.formatter = {kinds[i][2], argumentsAt(args[i][2], argumentKeys[i][2])};
+        const axesfields::ChoiceKeys k(w.a);
+        choices.major = {kinds[i][0], argumentsAt(args[i][0], k.lctvalue)};
+        choices.minor = axesfields::Choice{kinds[i][1], argumentsAt(args[i][1], k.mlctvalue)};
+        choices.formatter = {kinds[i][2], argumentsAt(args[i][2], k.fmtvalue)};
         axesfields::readAxis(out, fieldsOf(w), lim, choices);
     }
     return out;

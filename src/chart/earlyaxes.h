@@ -104,6 +104,7 @@ private:
     const Dict &record() const;
     void writeCommon(const Dict &d);
     static axesfields::AxisFields fieldsOf(const AxisWidgets &w);
+    axesfields::FrameFields frameFields() const;
     void writeMajor(const AxisWidgets &w, const Dict &d);
     void writeMinor(const AxisWidgets &w, const Dict &d);
     void writeFormatter(const AxisWidgets &w, const Dict &d, bool lockFormatField);

@@ -17,7 +17,6 @@
 namespace tvn::chart {
 
 using axesrules::placed;
-using axesrules::truthOf;
 using widgets::ColorLayout;
 using widgets::Fontlayout;
 
@@ -27,52 +26,7 @@ namespace {
 
 namespace rk = chartdoc::recordkeys;
 
-// The keys of one axis that the choices read, named with its letter.
-struct AxisKeys {
-    explicit AxisKeys(const QString &a)
-        : lim(rk::axis::lim.of(a)), locator(rk::axis::locator.of(a)), lctvalue(rk::axis::locatorValue.of(a)),
-          mlocator(rk::axis::minorLocator.of(a)), mlctvalue(rk::axis::minorValue.of(a)), fmt(rk::axis::formatter.of(a)),
-          fmtvalue(rk::axis::formatterValue.of(a))
-    {
-    }
-    QString lim, locator, lctvalue, mlocator, mlctvalue, fmt, fmtvalue;
-};
-
-// The sides in the order the records keep them.
-constexpr const std::array<const char *, 4> &sideNames = rk::spineSides;
-
-namespace key {
-using rk::axfc;
-using rk::gridlc;
-using rk::gridls;
-using rk::gridlw;
-using rk::gridshow;
-using rk::lengedloc;
-using rk::lengedShow;
-using rk::lgcolor;
-using rk::lgframeon;
-using rk::lgncol;
-constexpr const char *lgfont = rk::legendFont;
-QString width(const char *side)
-{
-    return rk::spineKey(side, rk::spineWidth);
-}
-QString color(const char *side)
-{
-    return rk::spineKey(side, rk::spineColor);
-}
-QString shown(const char *side)
-{
-    return rk::spineKey(side, rk::spineShown);
-}
-QString loc(const char *side)
-{
-    return rk::spineKey(side, rk::spineLoc);
-}
-}  // namespace key
-
-// The legend location the list's last entry stands for: a place no location code names.
-constexpr int customedLoc = 11;
+using AxisKeys = axesfields::ChoiceKeys;
 
 // ---- reading a record ----
 
@@ -86,29 +40,11 @@ QByteArray nameOf(const QString &k)
     return k.toUtf8();
 }
 
-double numberOf(const Dict &d, const QString &k)
-{
-    return requireNumber(need(d, k), nameOf(k).constData());
-}
-
-// An integer box takes a whole number; a float such as a base of 10.0 is rounded, and a number
-// beyond the box's reach shows at its bound as any other.
-int wholeOf(const QVariant &v, const QString &k)
-{
-    const double x = requireNumber(v, nameOf(k).constData());
-    if (std::isnan(x))
-        throw ValueError(QStringLiteral("%1 cannot be NaN").arg(k));
-    return int(std::lround(std::clamp(x, -2.0e9, 2.0e9)));
-}
+using axesfields::wholeOf;
 
 QString textOf(const Dict &d, const QString &k)
 {
     return requireText(need(d, k), nameOf(k).constData());
-}
-
-bool flagOf(const Dict &d, const QString &k)
-{
-    return requireBool(need(d, k), nameOf(k).constData());
 }
 
 Dict dictOf(const Dict &d, const QString &k)
@@ -126,21 +62,6 @@ const QVariant elementOf(const Dict &d, const QString &k, qsizetype i)
     if (i >= seq.size())
         throw IndexError(QStringLiteral("%1: index %2 out of range").arg(k).arg(i));
     return seq[i];
-}
-
-void initFontFrom(Fontlayout *f, const Dict &d, const QString &suffix)
-{
-    axesfields::fillFont(f, d, suffix);
-}
-
-void readFontInto(Dict &out, const Fontlayout *f, const QString &suffix)
-{
-    axesfields::readFont(out, f, suffix);
-}
-
-QString colorText(const ColorLayout *c)
-{
-    return c->lineedit()->text();
 }
 
 void setCount(QSpinBox *box, const Dict &params, const char *k)
@@ -251,30 +172,42 @@ AxesmarginalEdit::AxesmarginalEdit(const QVariant &record, QWidget *parent)
     connect(myxmajorlocator, &QComboBox::currentIndexChanged, this, &AxesmarginalEdit::updateaxhistYmajor);
     connect(myxtformatter, &QComboBox::currentIndexChanged, this, &AxesmarginalEdit::updateaxhistYfmt);
 
-    const Spine none{nullptr, nullptr, nullptr};
-    m_mainFrame = {axfc, spWidth, splinecolor, none, none, none, none, gridshow, gridlw, gridls, gridcolor};
-    m_xFrame = {mxfccolor,
-                mxspWidth,
-                mxsplinecolor,
-                {checkBox_mxspBottom, mxbottompostype, mxbottompossite},
-                {checkBox_mxspTop, mxtoppostype, mxtoppossite},
-                {checkBox_mxspleft, mxleftpostype, mxleftpossite},
-                {checkBox_mxspRight, mxrightpostype, mxrightpossite},
-                mxgridshow,
-                mxgridlw,
-                mxgridls,
-                mxgridcolor};
-    m_yFrame = {myfccolor,
-                myspWidth,
-                mysplinecolor,
-                {checkBox_myspBottom, mybottompostype, mybottompossite},
-                {checkBox_myspTop, mytoppostype, mytoppossite},
-                {checkBox_myspleft, myleftpostype, myleftpossite},
-                {checkBox_myspRight, myrightpostype, myrightpossite},
-                mygridshow,
-                mygridlw,
-                mygridls,
-                mygridcolor};
+    m_mainFrame.face = axfc;
+    m_mainFrame.spineWidth = spWidth;
+    m_mainFrame.spineColor = splinecolor;
+    m_mainFrame.spinesShownBy = "bottom";
+    m_mainFrame.legendShown = legendshow;
+    m_mainFrame.legendPlace = comboBox_legendloc;
+    m_mainFrame.legendFrame = frameonShow;
+    m_mainFrame.legendFont = lgfont;
+    m_mainFrame.legendColor = lgcolor;
+    m_mainFrame.legendColumns = lgncol;
+    m_mainFrame.gridShown = gridshow;
+    m_mainFrame.gridWidth = gridlw;
+    m_mainFrame.gridStyle = gridls;
+    m_mainFrame.gridColor = gridcolor;
+    m_xFrame.face = mxfccolor;
+    m_xFrame.spineWidth = mxspWidth;
+    m_xFrame.spineColor = mxsplinecolor;
+    m_xFrame.spines = {{{checkBox_mxspBottom, mxbottompostype, mxbottompossite},
+                        {checkBox_mxspTop, mxtoppostype, mxtoppossite},
+                        {checkBox_mxspleft, mxleftpostype, mxleftpossite},
+                        {checkBox_mxspRight, mxrightpostype, mxrightpossite}}};
+    m_xFrame.gridShown = mxgridshow;
+    m_xFrame.gridWidth = mxgridlw;
+    m_xFrame.gridStyle = mxgridls;
+    m_xFrame.gridColor = mxgridcolor;
+    m_yFrame.face = myfccolor;
+    m_yFrame.spineWidth = myspWidth;
+    m_yFrame.spineColor = mysplinecolor;
+    m_yFrame.spines = {{{checkBox_myspBottom, mybottompostype, mybottompossite},
+                        {checkBox_myspTop, mytoppostype, mytoppossite},
+                        {checkBox_myspleft, myleftpostype, myleftpossite},
+                        {checkBox_myspRight, myrightpostype, myrightpossite}}};
+    m_yFrame.gridShown = mygridshow;
+    m_yFrame.gridWidth = mygridlw;
+    m_yFrame.gridStyle = mygridls;
+    m_yFrame.gridColor = mygridcolor;
     m_x = {"x",           xlabeledit,  xlabelloc,    xlpad,         xlfont,     xlcolor,   xlimmin,
            xlimmax,       xtickpos,    xtickstyle,   xticklength,   xtickwidth, xtickspad, xtcolor,
            xmajorlocator, xlocatorNum, xlocatorBase, xminorlocator, xmlNum,     xmlBase,   xtformatter,
@@ -439,90 +372,22 @@ void AxesmarginalEdit::writesetting()
     }
 }
 
-void AxesmarginalEdit::writeFrame(const FramePage &page, const Dict &rec, bool perSide)
-{
-    page.face->initsetcolor(need(rec, key::axfc));
-    if (!perSide) {
-        // the main page shows its spines by the bottom one
-        page.spineWidth->setValue(numberOf(rec, key::width("bottom")));
-        page.spineColor->initsetcolor(need(rec, key::color("bottom")));
-        return;
-    }
-    const std::pair<const char *, const Spine *> sides[4] = {
-        {"left", &page.left}, {"bottom", &page.bottom}, {"right", &page.right}, {"top", &page.top}};
-    for (const auto &[side, spine] : sides) {
-        spine->shown->setChecked(flagOf(rec, key::shown(side)));
-        const QString loc = key::loc(side);
-        // a named position ("center", "zero") has a type only
-        if (const QVariant &v = need(rec, loc); v.typeId() == QMetaType::QString) {
-            spine->type->setCurrentText(v.toString());
-            continue;
-        }
-        spine->type->setCurrentText(requireText(elementOf(rec, loc, 0), nameOf(loc).constData()));
-        spine->amount->setValue(requireNumber(elementOf(rec, loc, 1), nameOf(loc).constData()));
-    }
-    page.spineWidth->setValue(numberOf(rec, key::width("left")));
-    page.spineColor->initsetcolor(need(rec, key::color("left")));
-}
-
-namespace {
-
-// The grid line style's place in the code list; the plotting library's long names stand for
-// their codes, anything else is refused.
-int lineStyleIndex(const Dict &rec)
-{
-    const QString ls = textOf(rec, key::gridls);
-    const QStringList codes = axesrules::linestyle().codes;
-    qsizetype at = codes.indexOf(ls);
-    if (at < 0)
-        at = codes.indexOf(plot::shortLineStyle(ls));
-    if (at < 0)
-        throw ValueError(QStringLiteral("%1 is not in list").arg(pyRepr(ls)));
-    return int(at);
-}
-
-}  // namespace
-
 void AxesmarginalEdit::writeaxsetting(const Dict &rec)
 {
-    writeFrame(m_mainFrame, rec, false);
-
-    legendshow->setChecked(truthOf(need(rec, key::lengedShow)));
-    // a location that is no code (a dragged legend) shows as "customed" and reads back as stored
-    const QVariant &loc = need(rec, key::lengedloc);
-    const bool code = isIntegerVariant(loc) && loc.toLongLong() >= 0 && loc.toLongLong() < customedLoc;
-    comboBox_legendloc->setCurrentIndex(code ? int(loc.toLongLong()) : customedLoc);
-    frameonShow->setChecked(flagOf(rec, key::lgframeon));
-    initFontFrom(lgfont, rec, key::lgfont);
-    lgcolor->initsetcolor(need(rec, key::lgcolor));
-    lgncol->setValue(wholeOf(need(rec, key::lgncol), key::lgncol));
-
-    gridshow->setChecked(flagOf(rec, key::gridshow));
-    gridlw->setValue(numberOf(rec, key::gridlw));
-    gridls->setCurrentIndex(lineStyleIndex(rec));
-    gridcolor->initsetcolor(need(rec, key::gridlc));
-
+    axesfields::fillFrame(m_mainFrame, rec);
     writeAxis(m_x, rec);
     writeAxis(m_y, rec);
 }
 
 void AxesmarginalEdit::writeaxhistXsetting(const Dict &rec)
 {
-    writeFrame(m_xFrame, rec, true);
-    mxgridshow->setChecked(flagOf(rec, key::gridshow));
-    mxgridlw->setValue(numberOf(rec, key::gridlw));
-    mxgridls->setCurrentIndex(lineStyleIndex(rec));
-    mxgridcolor->initsetcolor(need(rec, key::gridlc));
+    axesfields::fillFrame(m_xFrame, rec);
     writeAxis(m_mxy, rec);
 }
 
 void AxesmarginalEdit::writeaxhistYsetting(const Dict &rec)
 {
-    writeFrame(m_yFrame, rec, true);
-    mygridshow->setChecked(flagOf(rec, key::gridshow));
-    mygridlw->setValue(numberOf(rec, key::gridlw));
-    mygridls->setCurrentIndex(lineStyleIndex(rec));
-    mygridcolor->initsetcolor(need(rec, key::gridlc));
+    axesfields::fillFrame(m_yFrame, rec);
     writeAxis(m_myx, rec);
 }
 
@@ -681,24 +546,6 @@ Choice formatterChoice(const QComboBox *fmt, const QLineEdit *tlfmt, const QLine
 
 }  // namespace
 
-Dict AxesmarginalEdit::readFrame(const FramePage &page, bool perSide) const
-{
-    Dict out;
-    out.insert(key::axfc, colorText(page.face));
-    const Spine *spines[4] = {&page.bottom, &page.top, &page.left, &page.right};
-    for (size_t i = 0; i < sideNames.size(); ++i) {
-        // one width and one colour serve all four spines
-        out.insert(key::width(sideNames[i]), page.spineWidth->value());
-        out.insert(key::color(sideNames[i]), colorText(page.spineColor));
-        if (perSide) {
-            out.insert(key::shown(sideNames[i]), spines[i]->shown->isChecked());
-            out.insert(key::loc(sideNames[i]),
-                       QVariantList{spines[i]->type->currentText(), spines[i]->amount->value()});
-        }
-    }
-    return out;
-}
-
 Dict AxesmarginalEdit::readAxis(const AxisPage &p) const
 {
     const AxisKeys k(p.letter);
@@ -717,27 +564,15 @@ Dict AxesmarginalEdit::readAxis(const AxisPage &p) const
 
 Dict AxesmarginalEdit::readaxsetting() const
 {
-    Dict out = readFrame(m_mainFrame, false);
-    out.insert(key::lengedShow, legendshow->isChecked());
-    const int loc = comboBox_legendloc->currentIndex();
-    if (loc != customedLoc) {
-        out.insert(key::lengedloc, qlonglong(loc));
-    } else {
+    Dict out;
+    axesfields::readFrame(out, m_mainFrame, [this] {
         // "customed" stands for the stored place
         const QVariantList records = m_flatruler.toList();
         const std::optional<Dict> first = records.isEmpty() ? std::nullopt : recordArg(records[0], "flatruler");
         if (!first)
-            throw KeyError(QStringLiteral("'%1'").arg(key::lengedloc));
-        out.insert(key::lengedloc, need(*first, key::lengedloc));
-    }
-    out.insert(key::lgframeon, frameonShow->isChecked());
-    readFontInto(out, lgfont, key::lgfont);
-    out.insert(key::lgcolor, colorText(lgcolor));
-    out.insert(key::lgncol, qlonglong(lgncol->value()));
-    out.insert(key::gridshow, gridshow->isChecked());
-    out.insert(key::gridlw, gridlw->value());
-    out.insert(key::gridls, linestyle().codes.value(gridls->currentIndex()));
-    out.insert(key::gridlc, colorText(gridcolor));
+            throw KeyError(QStringLiteral("'%1'").arg(rk::lengedloc));
+        return need(*first, rk::lengedloc);
+    });
     const Dict x = readAxis(m_x), y = readAxis(m_y);
     for (const Dict *axis : {&x, &y})
         for (auto it = axis->begin(); it != axis->end(); ++it)
@@ -747,11 +582,8 @@ Dict AxesmarginalEdit::readaxsetting() const
 
 Dict AxesmarginalEdit::readaxXsetting() const
 {
-    Dict out = readFrame(m_xFrame, true);
-    out.insert(key::gridshow, mxgridshow->isChecked());
-    out.insert(key::gridlw, mxgridlw->value());
-    out.insert(key::gridls, linestyle().codes.value(mxgridls->currentIndex()));
-    out.insert(key::gridlc, colorText(mxgridcolor));
+    Dict out;
+    axesfields::readFrame(out, m_xFrame, {});
     const Dict axis = readAxis(m_mxy);
     for (auto it = axis.begin(); it != axis.end(); ++it)
         out.insert(it.key(), it.value());
@@ -760,11 +592,8 @@ Dict AxesmarginalEdit::readaxXsetting() const
 
 Dict AxesmarginalEdit::readaxYsetting() const
 {
-    Dict out = readFrame(m_yFrame, true);
-    out.insert(key::gridshow, mygridshow->isChecked());
-    out.insert(key::gridlw, mygridlw->value());
-    out.insert(key::gridls, linestyle().codes.value(mygridls->currentIndex()));
-    out.insert(key::gridlc, colorText(mygridcolor));
+    Dict out;
+    axesfields::readFrame(out, m_yFrame, {});
     const Dict axis = readAxis(m_myx);
     for (auto it = axis.begin(); it != axis.end(); ++it)
         out.insert(it.key(), it.value());

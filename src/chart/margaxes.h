@@ -77,22 +77,6 @@ public slots:
     void updateaxhistYfmt();
 
 private:
-    // The widgets of one page's face, spines and grid; the main page has no per-side spine rows.
-    struct Spine {
-        QCheckBox *shown;
-        QComboBox *type;
-        QDoubleSpinBox *amount;
-    };
-    struct FramePage {
-        widgets::ColorLayout *face;
-        QDoubleSpinBox *spineWidth;
-        widgets::ColorLayout *spineColor;
-        Spine bottom, top, left, right;  // null on the main page
-        QCheckBox *gridshow;
-        QDoubleSpinBox *gridlw;
-        QComboBox *gridls;
-        widgets::ColorLayout *gridcolor;
-    };
     // The widgets of one edited axis; the marginal pages have no minor locator.
     struct AxisPage {
         QString letter;  // the axis the keys name: "x" or "y"
@@ -116,13 +100,11 @@ private:
         widgets::ColorLayout *tlcolor;
         QSpinBox *tldeg;
     };
-    void writeFrame(const FramePage &page, const Dict &rec, bool perSide);
     static axesfields::AxisFields fieldsOf(const AxisPage &page);
     void writeAxis(const AxisPage &page, const Dict &rec);
     void showMajor(const AxisPage &page, const Dict &rec);
     void showMinor(const AxisPage &page, const Dict &rec);
     void showFormatter(const AxisPage &page, const Dict &rec);
-    Dict readFrame(const FramePage &page, bool perSide) const;
     Dict readAxis(const AxisPage &page) const;
     void followMajor(const AxisPage &page);
     void followFormatter(const AxisPage &page);
@@ -131,7 +113,9 @@ private:
     QVariantList readWidgets() const;
 
     QVariant m_flatruler;
-    FramePage m_mainFrame{}, m_xFrame{}, m_yFrame{};
+    // the main page's face, spines (shown by the bottom one), legend and grid; the marginal pages'
+    // face, spines side by side and grid
+    axesfields::FrameFields m_mainFrame, m_xFrame, m_yFrame;
     AxisPage m_x{}, m_y{}, m_mxy{}, m_myx{};
     // What the widgets showed right after the last complete writesetting.
     QVariantList m_shown;

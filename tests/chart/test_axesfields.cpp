@@ -123,3 +123,87 @@ TEST(AxesFields, TheThreeAxesEditorsReadATableOfRecordsAlike)
         }
     }
 }
+
+TEST(AxesFields, TheThreeAxesEditorsReadATableOfFramesAlike)
+{
+    // the frame's title, face, spines, legend and grid come back alike from every editor that
+    // shows them, and as the record holds them
+    const QVariantList outward{"outward", 5.0}, atData{"data", 0.5};
+    const struct {
+        const char *what;
+        std::vector<std::pair<QString, QVariant>> face;
+    } cases[] = {
+        {"as drawn", {}},
+        {"title and face",
+         {{"title", "run 7"},
+          {"titleColor", "#ff0000ff"},
+          {"fontstyle_tl", "italic"},
+          {"axfc", "#eeeeeeff"},
+          {"aspecttype", "equal"},
+          {"aspectvalue", 2.0}}},
+        {"spines",
+         {{"leftVis", false},
+          {"bottomloc", outward},
+          {"rightloc", atData},
+          {"topVis", false},
+          {"bottomwidth", 2.5},
+          {"topwidth", 2.5},
+          {"leftwidth", 2.5},
+          {"rightwidth", 2.5},
+          {"bottomcolor", "#0000ffff"},
+          {"topcolor", "#0000ffff"},
+          {"leftcolor", "#0000ffff"},
+          {"rightcolor", "#0000ffff"}}},
+        {"legend and grid",
+         {{"lengedShow", true},
+          {"lengedloc", qlonglong(3)},
+          {"lgframeon", false},
+          {"fontweight_lg", "bold"},
+          {"lgcolor", "#008000ff"},
+          {"lgncol", qlonglong(2)},
+          {"gridshow", true},
+          {"gridlw", 1.5},
+          {"gridls", "--"},
+          {"gridlc", "#808080ff"}}},
+        {"a dragged legend", {{"lengedShow", true}, {"lengedloc", QVariantList{0.2, 0.8}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto [doc, name] = tvn::chart::testing::kindDocument("linear");
+        Dict record = doc->settings().get_axparm(name);
+        Dict face = record.dict(rk::faceparm);
+        const Dict x = record.dict(rk::xaxisparm), y = record.dict(rk::yaxisparm);
+        for (const auto &[k, v] : c.face) {
+            ASSERT_TRUE(face.contains(k)) << qPrintable(k);
+            face.insert(k, v);
+        }
+        record.insert(rk::faceparm, face.toVariant());
+
+        AxesEdit current(record);
+        current.writesetting();
+        const Dict fromCurrent = current.readfaceparm();
+        flatruler::AxesEdit early(merged({face, x, y}));
+        early.writesetting();
+        const Dict fromEarly = early.readsetting();
+        AxesmarginalEdit marginal(QVariantList{merged({face, x, y}).toVariant(), merged({face, y}).toVariant(),
+                                               merged({face, x}).toVariant()});
+        marginal.writesetting();
+        // the main page shows no title, aspect or spine rows; the marginal pages show their spines
+        const Dict fromMain = marginal.readaxsetting(), fromSide = marginal.readaxXsetting();
+
+        for (const rk::AxesKey &k : rk::frameKeys()) {
+            SCOPED_TRACE(qPrintable(k.key));
+            // the same value of the same kind from each, equal to the record's
+            const QString read = pyRepr(fromCurrent.value(k.key));
+            EXPECT_TRUE(pyEqual(fromCurrent.value(k.key), face.value(k.key)))
+                << qPrintable(read) << " for " << qPrintable(pyRepr(face.value(k.key)));
+            EXPECT_EQ(pyRepr(fromEarly.value(k.key)).toStdString(), read.toStdString());
+            const Dict &page = fromMain.contains(k.key) ? fromMain : fromSide;
+            if (page.contains(k.key)) {
+                EXPECT_EQ(pyRepr(page.value(k.key)).toStdString(), read.toStdString());
+            }
+        }
+        EXPECT_FALSE(fromMain.contains("title"));
+        EXPECT_TRUE(fromSide.contains("leftVis"));
+    }
+}

@@ -402,11 +402,16 @@ TEST(EarlyAxesEdit, LegendPlaceAndShowFollowTheStoredKind)
         QVariant loc;
         int index;
     };
-    for (const Case &c : {Case{qlonglong(3), 3}, Case{qlonglong(11), 11}, Case{true, 11}, Case{2.0, 11},
-                          Case{"best", 11}, Case{QVariantList{0.1, 0.9}, 11}, Case{qlonglong(12), -1}}) {
+    for (const Case &c :
+         {Case{qlonglong(3), 3}, Case{qlonglong(11), 11}, Case{true, 11}, Case{2.0, 11}, Case{"best", 11},
+          Case{QVariantList{0.1, 0.9}, 11}, Case{qlonglong(12), 11}, Case{qlonglong(-1), 11}}) {
         AxesEdit e(with(base, {{"lengedloc", c.loc}}));
         e.writesetting();
         EXPECT_EQ(e.comboBox_legendloc->currentIndex(), c.index) << pyRepr(c.loc).toStdString();
+        // an integer that is no location stays as stored behind "customed" instead of no entry
+        if (c.index == 11) {
+            EXPECT_TRUE(pyEqual(e.readsetting().value("lengedloc"), c.loc)) << pyRepr(c.loc).toStdString();
+        }
     }
     struct Shown {
         QVariant value;
