@@ -10,6 +10,7 @@
 #include <QList>
 #include <QRegularExpression>
 
+#include "plot/pdfcontent.h"
 #include "plot/pdfmarkers.h"
 
 #include <zlib.h>
@@ -590,7 +591,7 @@ bool rewritePage(File &f, const QSizeF &pagePoints, const PdfMarkerScope *marker
         if (!states.isEmpty())
             res = withSubEntries(res, "ExtGState", states);
     }
-    const QByteArray packed = deflate(*text);
+    const QByteArray packed = deflate(leanContent(*text));
     if (packed.isEmpty())
         return false;
     if (pageBody != page->body)

@@ -3,7 +3,8 @@
 // descriptions, about 15 KB a font, where the glyphs of a figure take one), rounds the page to
 // whole points and knows no form objects. tidyPdf rewrites the writer's own output: each
 // embedded font keeps only the names that identify it, the page gets its exact size, and the
-// markers a scope kept are placed as forms where the writer painted their placeholders. The
+// markers a scope kept are placed as forms where the writer painted their placeholders; the
+// page's content loses the writer's repeated state (pdfcontent.h). The
 // file is read strictly as the writer lays it out (one cross-reference section, objects where it
 // says, one page).
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // Figure files beside the reference's: the same figures written by this engine and by Debian's
 // matplotlib and seaborn as SVG, PDF and PNG, compared for size, element structure (paths, uses,
-// groups, texts, images; form and image objects in PDF) and pixels. Each row states what it must
-// meet; TVN_DRAWING_DIR keeps the files and prints the table.
+// groups, texts, images; form and image objects and saved graphics states in PDF) and pixels.
+// Each row states what it must meet; TVN_DRAWING_DIR keeps the files and prints the table.
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -509,6 +509,26 @@ Counts svgCounts(const QByteArray &bytes)
     return c;
 }
 
+// The saved graphics states of the drawing: in the page's and forms' content streams.
+int pdfSaves(const QByteArray &pdf)
+{
+    static const QRegularExpression stream(QStringLiteral("/Length (\\d+)( 0 R)?[^>]*>>\\s*stream\\r?\\n"));
+    int saves = 0;
+    const QString text = QString::fromLatin1(pdf);
+    for (auto it = stream.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const qsizetype dict = pdf.lastIndexOf(" obj", m.capturedStart());
+        const QByteArray head = pdf.mid(dict, m.capturedEnd() - dict);
+        if (head.contains("/Image") || head.contains("/Length1") || !head.contains("/FlateDecode"))
+            continue;
+        const qsizetype end = pdf.indexOf("endstream", m.capturedEnd());
+        const QByteArray content =
+            qUncompress(QByteArray("\x01\x00\x00\x00", 4) + pdf.mid(m.capturedEnd(), end - m.capturedEnd()));
+        saves += count(QString::fromLatin1(content), QStringLiteral("(?<!\\S)q(?!\\S)"));
+    }
+    return saves;
+}
+
 Counts pdfCounts(const QByteArray &pdf)
 {
     const QString text = QString::fromLatin1(pdf);
@@ -516,6 +536,7 @@ Counts pdfCounts(const QByteArray &pdf)
     c.bytes = pdf.size();
     c.n["forms"] = count(text, "/Subtype\\s*/Form");
     c.n["images"] = count(text, "/Subtype\\s*/Image");
+    c.n["saves"] = pdfSaves(pdf);
     return c;
 }
 
@@ -630,6 +651,8 @@ TEST(FilesOracle, SizeStructureAndPixelsMatchTheReference)
                     continue;
                 if (what == "images")  // an opaque image has no mask of its own
                     EXPECT_EQ(n, b.n.at(what)) << what.toStdString();
+                else if (what == "saves")  // the writer saves a state per element, not per path
+                    EXPECT_LE(n, 2 * b.n.at(what) + 30) << what.toStdString();
                 else
                     EXPECT_LE(n, 1.2 * b.n.at(what) + 2) << what.toStdString();
             }

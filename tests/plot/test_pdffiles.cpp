@@ -11,6 +11,7 @@
 #include "plot/axes.h"
 #include "plot/figure.h"
 #include "plot/lines.h"
+#include "plot/pdfcontent.h"
 #include "plot/pdfmarkers.h"
 #include "plot/pdftidy.h"
 
@@ -244,4 +245,53 @@ TEST(PdfFiles, MarkersAreOneFormPlacedAtEveryPoint)
     for (std::size_t i = 0; i < placed[0].size(); ++i)
         worst = std::max(worst, QLineF(placed[1][i] - placed[0][i], shift).length());
     EXPECT_LT(worst, 2e-3);
+}
+
+// The writer's page content without its repeated state: every path is painted with what it was
+// painted with, cases laid out as the writer lays them out.
+TEST(PdfFiles, LeanContentKeepsWhatEveryPathIsPaintedWith)
+{
+    struct Case {
+        const char *what, *in, *out;
+    };
+    const std::vector<Case> cases = {
+        {"facets: pen-only states dropped, fills joined, a colour set again dropped, closing lines left to the close",
+         "q\n0 0 0 SCN\n1 w 2 J\nQ\nq\n/CSp cs 1 0 0 scn\n/GSa gs\n0 0 m\n4 0 l\n4 4 l\n0 0 l\nh\nf*\nQ\n"
+         "q\n0 0 0 SCN\n1 w 2 J\nQ\nq\n/CSp cs 0 1 0 scn\n/GSa gs\n5 5 m\n9 5 l\n9 9 l\n5 5 l\nh\nf*\nQ\n"
+         "q\n/CSp cs 0 1 0 scn\n/GSa gs\n1 1 m\n2 1 l\nh\nf*\nQ\n",
+         "q\n/CSp cs 1 0 0 scn\n/GSa gs\n0 0 m\n4 0 l\n4 4 l\nh\nf*\n0 1 0 scn\n5 5 m\n9 5 l\n9 9 l\nh\nf*\n"
+         "1 1 m\n2 1 l\nh\nf*\nQ\n"},
+        {"another graphics state, or less set, starts a state of its own",
+         "q\n/CSp cs 1 0 0 scn\n/GSa gs\n0 0 4 4 re\nf\nQ\nq\n/CSp cs 1 0 0 scn\n/GSb gs\n0 0 4 4 re\nf\nQ\n"
+         "q\n1 0 0 scn\n0 0 4 4 re\nf\nQ\n",
+         "q\n/CSp cs 1 0 0 scn\n/GSa gs\n0 0 4 4 re\nf\nQ\nq\n/CSp cs 1 0 0 scn\n/GSb gs\n0 0 4 4 re\nf\nQ\n"
+         "q\n1 0 0 scn\n0 0 4 4 re\nf\nQ\n"},
+        {"a colour space set again resets the colour: kept where no value follows",
+         "q\n/CSp cs 1 0 0 scn\n0 0 4 4 re\nf\nQ\nq\n/CSp cs 1 0 0 scn\n0 0 4 4 re\nf\nQ\nq\n/CSp cs\n0 0 4 4 "
+         "re\nf\nQ\n",
+         "q\n/CSp cs 1 0 0 scn\n0 0 4 4 re\nf\n0 0 4 4 re\nf\n/CSp cs\n0 0 4 4 re\nf\nQ\n"},
+        {"a line setting repeated is dropped, but not after a graphics state that may set it",
+         "q\n2 w\n0 0 m\n4 4 l\nS\nQ\nq\n2 w\n0 4 m\n4 0 l\nS\nQ\nq\n/GSa gs\n2 w\n1 1 m\n1 1 l\nS\nQ\n",
+         "q\n2 w\n0 0 m\n4 4 l\nS\n0 4 m\n4 0 l\nS\n/GSa gs\n2 w\n1 1 m\n1 1 l\nS\nQ\n"},
+        {"settings between paths in one saved state, and in a saved state within, against those in force",
+         "q\n/CSp cs 1 0 0 scn\n/GSa gs\n0 0 4 4 re\nf\n/CSp cs 0 1 0 scn\n/GSa gs\n0 0 4 4 re\nf\nQ\n"
+         "2 w\nq\n2 w\n0 0 m\n4 4 l\nS\n3 w\nQ\n2 w\n0 4 m\n4 0 l\nS\n",
+         "q\n/CSp cs 1 0 0 scn\n/GSa gs\n0 0 4 4 re\nf\n0 1 0 scn\n0 0 4 4 re\nf\nQ\n"
+         "2 w\nq\n0 0 m\n4 4 l\nS\n3 w\nQ\n0 4 m\n4 0 l\nS\n"},
+        {"a saved state ending in another is one: tick marks as the writer places them",
+         "q\n0 0 0 scn\nq\n0 0 0 RG 0.6 w\n1 9 m\n1 7 l\nS\nQ\nQ\nq\n0 0 0 scn\nq\n0 0 0 RG 0.6 w\n3 9 m\n3 7 "
+         "l\nS\nQ\nQ\n",
+         "q\n0 0 0 scn\n0 0 0 RG 0.6 w\n1 9 m\n1 7 l\nS\n3 9 m\n3 7 l\nS\nQ\n"},
+        {"a stroked outline keeps its closing line; clips, transforms and text keep their states; a clip alone goes",
+         "q\n0 0 m\n4 0 l\n0 0 l\nh\nS\nQ\nq\n0 0 9 9 re\nW n\n0 0 m\n4 0 l\nS\nQ\nq\n1 0 0 1 5 5 cm\n/M0 Do\nQ\n"
+         "q\nBT\n/F1 12 Tf\n(a \\) b) Tj\nET\nQ\nq\n0 0 9 9 re\nW n\nQ\n",
+         "q\n0 0 m\n4 0 l\n0 0 l\nh\nS\nQ\nq\n0 0 9 9 re\nW n\n0 0 m\n4 0 l\nS\nQ\nq\n1 0 0 1 5 5 cm\n/M0 Do\nQ\n"
+         "q\nBT\n/F1 12 Tf\n(a \\) b) Tj\nET\nQ\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(leanContent(c.in).toStdString(), std::string(c.out)) << c.what;
+    // what is not read here goes out as given
+    for (const char *in :
+         {"q\n0 0 4 4 re\nf\n", "Q\nq\n", "q\nBI /W 1 /H 1 ID \x01 EI\nQ\nq\nQ\n", "q\n(open Tj\nQ\n", "q\nQ\n1 2\n"})
+        EXPECT_EQ(leanContent(in), QByteArray(in)) << in;
 }
