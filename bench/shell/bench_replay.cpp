@@ -1,8 +1,10 @@
 // The work of a user with a long recording, replayed headless, with the time and the peak memory
 // of each step beside the goals: a seeded recording of 10^8 float32 current samples (a bare .dat,
 // 400 MB) is imported, filtered, extracted (about 3,000 blockades), handed over as the result workbook, saved and
-// reopened by the main window. Goals: peak memory at most 2.5x the recording's size, the project file at most twice the
-// recording's size plus the results. $TVN_BENCH_SCALE scales the recording (0.1: 10^7 samples).
+// reopened by the main window. Goals: peak memory at most 2.5x the recording's size; the project file at most 1.3x
+// the recording (here its processed channel, filtered in place) plus the event results; the reopen within twice the
+// time h5py takes to read the same arrays from the same folder files, timed in the same run. What the file holds is
+// printed by node. $TVN_BENCH_SCALE scales the recording (0.1: 10^7 samples).
 // The peak of each step is the kernel's high-water mark, reset before the step.
 #include <chrono>
 #include <cmath>
@@ -16,10 +18,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include "data/tracestore.h"
 #include "iodispatch/loaddispatch.h"
+#include "oracle.h"
 #include "peer.h"
 #include "project/projecttree.h"
 #include "shell/workbench.h"
@@ -104,6 +109,60 @@ void writeRecording(const QString &path, qint64 samples)
         done += n;
     }
 }
+
+// Unpacks the project's folder files (stored members) into a scratch folder once; a list of the
+// HDF5 files is `files`.
+const char *const kUnpack = R"(
+import atexit, os, shutil, tempfile, zipfile
+import tables  # registers the blosc filter of the tables and fit data with the HDF5 library
+import h5py
+root = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, root, True)
+files = []
+with zipfile.ZipFile(args[0]) as outer:
+    for folder in outer.namelist():
+        inner_path = outer.extract(folder, root)
+        with zipfile.ZipFile(inner_path) as inner:
+            for member in inner.namelist():
+                files.append(inner.extract(member, inner_path + '.d'))
+def datasets(f):
+    found = []
+    f.visititems(lambda name, node: found.append((name, node)) if isinstance(node, h5py.Dataset) else None)
+    return found
+)";
+
+// The peer: every array of every folder file read whole by h5py, the files opened and closed
+// each round, as a reopen reads them.
+const char *const kReadAll = R"(
+def read_all():
+    total = 0
+    for path in files:
+        with h5py.File(path, 'r') as f:
+            for name, node in datasets(f):
+                total += node[()].nbytes
+    return total
+)";
+
+// Bytes each file holds by kind of node: the recording's arrays, the fit data, the other tables.
+const char *const kComposition = R"(
+import json
+parts = {'recording': 0, 'fitdata': 0, 'fitdata_trace_block': 0, 'tables': 0, 'other': 0}
+for path in files:
+    with h5py.File(path, 'r') as f:
+        for name, node in datasets(f):
+            size = node.id.get_storage_size()
+            if path.endswith('.tvndat'):
+                parts['recording'] += size
+            elif '/fitdata/' in '/' + name:
+                parts['fitdata'] += size
+                if name.endswith('block1_values'):
+                    parts['fitdata_trace_block'] += size
+            elif path.endswith('.tvntbz'):
+                parts['tables'] += size
+            else:
+                parts['other'] += size
+print('composition ' + json.dumps(parts))
+)";
 
 }  // namespace
 
@@ -194,6 +253,24 @@ int main(int argc, char **argv)
     });
     delete window;
 
+    // The same arrays read by h5py from the same folder files, and what the file holds.
+    bench::Peer h5py({QStringLiteral("h5py"), QStringLiteral("tables")},
+                     QString::fromLatin1(kUnpack) + QString::fromLatin1(kReadAll),
+                     {{QStringLiteral("read"), QStringLiteral("read_all()")}}, [&] { return QStringList{project}; });
+    h5py.run();
+    QJsonObject parts;
+    {
+        const testing::PythonResult r =
+            testing::runPython(QStringLiteral("import sys\nargs = sys.argv[1:]\n") + QString::fromLatin1(kUnpack) +
+                                   QString::fromLatin1(kComposition),
+                               {project}, {}, 600000);
+        const qsizetype at = r.out.lastIndexOf(QStringLiteral("composition "));
+        if (at >= 0)
+            parts = QJsonDocument::fromJson(r.out.mid(at + 12).trimmed().toUtf8()).object();
+        if (parts.isEmpty())
+            std::printf("h5py could not tell the file's parts: %s\n", qPrintable(r.err.right(400)));
+    }
+
     double peak = 0;
     for (const Step &s : g_steps)
         peak = std::max(peak, s.peak);
@@ -201,7 +278,27 @@ int main(int argc, char **argv)
     std::printf("\n%lld events\n", (long long)events);
     std::printf("peak memory   %8.0f MB   goal <= %8.0f MB (2.5x the recording)   %s\n", megabytes(peak),
                 megabytes(2.5 * recordingBytes), peak <= 2.5 * recordingBytes ? "met" : "NOT met");
-    std::printf("project file  %8.0f MB   goal <= %8.0f MB (2x the recording plus the results)   %s\n", megabytes(file),
-                megabytes(2 * recordingBytes), file <= 2 * recordingBytes ? "met" : "NOT met");
+    const double reopen = g_steps.back().seconds, peer = h5py.ms(QStringLiteral("read")) / 1000;
+    if (peer > 0)
+        std::printf("reopen        %8.2f s    h5py reading the same arrays %.2f s   ratio %.2f (goal <= 2)   %s\n",
+                    reopen, peer, reopen / peer, reopen <= 2 * peer ? "met" : "NOT met");
+    else
+        std::printf("reopen        %8.2f s    h5py: no peer time\n", reopen);
+    if (!parts.isEmpty()) {
+        const double results = parts.value("tables").toDouble();
+        const double basis = recordingBytes + results, goal = 1.3 * basis;
+        std::printf(
+            "project file  %8.1f MB = %.2fx the recording: recording arrays %.1f MB, fit data %.1f MB (trace and "
+            "fit block %.1f MB), event tables %.1f MB, figures and the rest %.1f MB\n",
+            megabytes(file), file / recordingBytes, megabytes(parts.value("recording").toDouble()),
+            megabytes(parts.value("fitdata").toDouble()), megabytes(parts.value("fitdata_trace_block").toDouble()),
+            megabytes(results),
+            megabytes(file - parts.value("recording").toDouble() - parts.value("fitdata").toDouble() - results));
+        std::printf("project file  goal <= %.1f MB (1.3x the recording plus the event results)   %s\n", megabytes(goal),
+                    file <= goal ? "met" : "NOT met");
+    } else {
+        std::printf("project file  %8.1f MB = %.2fx the recording (no h5py to tell its parts)\n", megabytes(file),
+                    file / recordingBytes);
+    }
     return 0;
 }
