@@ -4,7 +4,8 @@
 // cursors' default span and extracted with three detectors; the first result is opened as a sheet
 // and a dozen charts are drawn from it; the project is saved, closed and reopened. Each step prints
 // its time, the peak resident memory during it and what it gave. `--shots FOLDER` saves the main
-// window after each step. $TVN_BENCH_SCALE scales the recording (0.01: 10^6 samples).
+// window after each step; `--project FILE` saves the project there and leaves it. $TVN_BENCH_SCALE
+// scales the recording (0.01: 10^6 samples).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -142,10 +143,13 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    QString shots;
-    for (int i = 1; i + 1 < argc; ++i)
+    QString shots, kept;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--shots"))
             shots = QString::fromLocal8Bit(argv[i + 1]);
+        if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--project"))
+            kept = QString::fromLocal8Bit(argv[i + 1]);
+    }
     int shotIndex = 0;
     auto shot = [&](QWidget *w, const char *name) {
         for (int i = 0; i < 5; ++i)
@@ -168,7 +172,8 @@ int main(int argc, char **argv)
 
     const qint64 samples = bench::scaled(100'000'000, 1'000'000);
     QTemporaryDir dir;
-    const QString raw = dir.filePath(QStringLiteral("run.dat")), project = dir.filePath(QStringLiteral("run.tvn"));
+    const QString raw = dir.filePath(QStringLiteral("run.dat"));
+    const QString project = kept.isEmpty() ? dir.filePath(QStringLiteral("run.tvn")) : kept;
     writeRecording(raw, samples);
     std::printf("recording: %lld float32 samples at %.0f Hz, %.0f MB\n", (long long)samples, kRate,
                 double(QFileInfo(raw).size()) / 1e6);
@@ -298,6 +303,8 @@ int main(int argc, char **argv)
     window->mdiMain->tileSubWindows();
     shot(window.get(), "charts");
 
+    // A chart that refuses its columns says why (a pie of more than 1000 wedges, say); the figure
+    // list counts what was drawn.
     step("save project", [&] {
         const auto saved = window->projecttree->saveproject(project);
         if (!saved.first)
