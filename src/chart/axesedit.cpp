@@ -445,30 +445,7 @@ Dict AxesEdit::readsetting() const
 
 axesfields::FrameFields AxesEdit::frameFields() const
 {
-    axesfields::FrameFields f;
-    f.title = axtitleEdit;
-    f.titleFont = titlefont;
-    f.titleColor = titlecolor;
-    f.face = axfc;
-    f.aspectType = aspecttype;
-    f.aspectValue = acpectvalue;
-    f.spineWidth = spWidth;
-    f.spineColor = splinecolor;
-    f.spines = {{{checkBox_spBottom, bottompostype, bottompossite},
-                 {checkBox_spTop, toppostype, toppossite},
-                 {checkBox_spleft, leftpostype, leftpossite},
-                 {checkBox_spRight, rightpostype, rightpossite}}};
-    f.legendShown = legendshow;
-    f.legendPlace = comboBox_legendloc;
-    f.legendFrame = frameonShow;
-    f.legendFont = lgfont;
-    f.legendColor = lgcolor;
-    f.legendColumns = lgncol;
-    f.gridShown = gridshow;
-    f.gridWidth = gridlw;
-    f.gridStyle = gridls;
-    f.gridColor = gridcolor;
-    return f;
+    return axesform::frameFields(*this);
 }
 
 void AxesEdit::writefaceparm(const Dict &p)

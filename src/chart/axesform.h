@@ -12,6 +12,7 @@
 // allows.
 #include <QStringList>
 
+#include "chart/axesfields.h"
 #include "ui_axesform.h"
 
 class QComboBox;
@@ -80,5 +81,36 @@ void fitPositionKinds(Ui_FramerulerForm &form, QObject *owner);
 // page is for, so the page shown is always the choice that is read; a title with no choice of its
 // own, or whose combo box is disabled, goes back to the chosen page.
 void bindPageTitles(QObject *context, const AxisChoices &axis);
+
+// The Frame tab as the axes fields fill and read it: the form's widgets and the pickers an editor
+// put into its cells, which the editors of this form name alike (titlefont, titlecolor, axfc,
+// splinecolor, lgfont, lgcolor, gridcolor).
+template <class Editor> chart::axesfields::FrameFields frameFields(const Editor &e)
+{
+    chart::axesfields::FrameFields f;
+    f.title = e.axtitleEdit;
+    f.titleFont = e.titlefont;
+    f.titleColor = e.titlecolor;
+    f.face = e.axfc;
+    f.aspectType = e.aspecttype;
+    f.aspectValue = e.acpectvalue;
+    f.spineWidth = e.spWidth;
+    f.spineColor = e.splinecolor;
+    f.spines = {{{e.checkBox_spBottom, e.bottompostype, e.bottompossite},
+                 {e.checkBox_spTop, e.toppostype, e.toppossite},
+                 {e.checkBox_spleft, e.leftpostype, e.leftpossite},
+                 {e.checkBox_spRight, e.rightpostype, e.rightpossite}}};
+    f.legendShown = e.legendshow;
+    f.legendPlace = e.comboBox_legendloc;
+    f.legendFrame = e.frameonShow;
+    f.legendFont = e.lgfont;
+    f.legendColor = e.lgcolor;
+    f.legendColumns = e.lgncol;
+    f.gridShown = e.gridshow;
+    f.gridWidth = e.gridlw;
+    f.gridStyle = e.gridls;
+    f.gridColor = e.gridcolor;
+    return f;
+}
 
 }  // namespace tvn::axesform
