@@ -44,18 +44,18 @@ void drawEventSummary(chart::Fig2DCore &window, const std::any &data)
     const auto *table = std::any_cast<Frame>(&data);
     if (!table)
         throw ValueError(QStringLiteral("the event summary is drawn from an event table"));
-    dynamic_cast<toolbox::DediridaDida &>(window)._plot(*table);
+    dynamic_cast<toolboxui::DediridaDida &>(window)._plot(*table);
 }
 
 }  // namespace
 
-shell::WindowKinds windowKinds()
+windowkinds::WindowKinds windowKinds()
 {
     // The chart windows and the figure export dialog come with their own
     // issues; each adds its factory here.
-    shell::WindowKinds kinds;
-    kinds.sheet = [](QWidget *parent) -> shell::SheetWindow * { return new sheet::Ledgerdesk(parent); };
-    kinds.recording = [](QWidget *parent) -> shell::RecordingWindow * {
+    windowkinds::WindowKinds kinds;
+    kinds.sheet = [](QWidget *parent) -> windowkinds::SheetWindow * { return new sheet::Ledgerdesk(parent); };
+    kinds.recording = [](QWidget *parent) -> windowkinds::RecordingWindow * {
         auto *bench = new trace::Tracebench(parent);
         // the extraction parameters come from the toolbox's dialog, started from the remembered
         // record or the trace's baseline and threshold, with the range and the manual model
@@ -72,7 +72,7 @@ shell::WindowKinds windowKinds()
     };
     kinds.figureExport = [](const QString &path) { return chart::Sheetoutput(path).getValue(); };
     kinds.curvefit = fitting::makeCurveFitTool;
-    kinds.addFitSheet = [](shell::SheetWindow &window, const QString &name, const Sheetgrid &fitted,
+    kinds.addFitSheet = [](windowkinds::SheetWindow &window, const QString &name, const Sheetgrid &fitted,
                            const QString &report) {
         auto *desk = dynamic_cast<sheet::Ledgerdesk *>(&window);
         if (!desk || !desk->runCommand(std::make_unique<Addsheetwithallinfocommand>(desk->steps(), name, fitted)))
@@ -81,38 +81,40 @@ shell::WindowKinds windowKinds()
         return true;
     };
     kinds.cluster = clusterui::makeClusterTool;
-    kinds.addClusterSheet = [](shell::SheetWindow &window, const QString &name, const Sheetgrid &result) {
+    kinds.addClusterSheet = [](windowkinds::SheetWindow &window, const QString &name, const Sheetgrid &result) {
         auto *desk = dynamic_cast<sheet::Ledgerdesk *>(&window);
         return desk && desk->runCommand(std::make_unique<Addnewsheetfromclustercommand>(desk->steps(), name, result));
     };
     // every kind with a class in this build, empty for a project's stored chart to fill
     for (const chartdoc::KindClass &k : chartdoc::figattrsnew())
         if (chartdoc::findChartClass(k.className)) {
-            kinds.figattrsnew.insert(k.figtype, [figtype = k.figtype]() -> shell::ChartWindow * {
+            kinds.figattrsnew.insert(k.figtype, [figtype = k.figtype]() -> windowkinds::ChartWindow * {
                 return chart::makeChart(figtype).release();
             });
             // a stored chart opens as its document; its window comes when it is first shown
             kinds.storedFigures.insert(k.figtype, [figtype = k.figtype](const h5::Group &group, const Dict &info) {
                 std::shared_ptr<chartdoc::FigureDocument> doc = chart::loadChartDocument(figtype, group, info);
-                return shell::StoredFigure{chart::documentContent(doc), [figtype, doc]() -> shell::ChartWindow * {
-                                               return chart::makeChartOn(figtype, doc).release();
-                                           }};
+                return windowkinds::StoredFigure{chart::documentContent(doc),
+                                                 [figtype, doc]() -> windowkinds::ChartWindow * {
+                                                     return chart::makeChartOn(figtype, doc).release();
+                                                 }};
             });
         }
     // the statistical figures, drawn again from their stored sheet and settings
     for (const QString &kind : chartdoc::statFigureKinds())
-        kinds.figattrsnew.insert(kind, [kind]() -> shell::ChartWindow * { return new chart::Fig2DCoreSNS(kind); });
+        kinds.figattrsnew.insert(kind,
+                                 [kind]() -> windowkinds::ChartWindow * { return new chart::Fig2DCoreSNS(kind); });
     // the toolbox's event summary, rebuilt from a stored figure like the chart kinds above
     kinds.figattrsnew.insert(QStringLiteral("dediridadida"),
-                             []() -> shell::ChartWindow * { return new toolbox::DediridaDida; });
+                             []() -> windowkinds::ChartWindow * { return new toolboxui::DediridaDida; });
     kinds.visual2D = chart::drawFromPlotData;
-    kinds.signalview = [](const FitArray &fit, const Sheetgrid &events) -> shell::SignalViewWindow * {
+    kinds.signalview = [](const FitArray &fit, const Sheetgrid &events) -> windowkinds::SignalViewWindow * {
         return new trace::Cavas2DSignalview(fit, events);
     };
-    kinds.toolbox = [](const Dict &info) -> shell::ToolboxWindow * {
-        auto *window = new toolbox::RaridovuVuzuRed(nullptr, info);
+    kinds.toolbox = [](const Dict &info) -> windowkinds::ToolboxWindow * {
+        auto *window = new toolboxui::RaridovuVuzuRed(nullptr, info);
         window->consoleFactory = console::toolboxConsole;
-        toolbox::ToolboxDialogHooks &hooks = window->hooks;
+        toolboxui::ToolboxDialogHooks &hooks = window->hooks;
         hooks.extract = toolboxdlg::runExtractDialog;
         hooks.exportTable = toolboxdlg::runExportTableDialog;
         hooks.exportRaw = toolboxdlg::runExportRawDialog;
@@ -121,24 +123,25 @@ shell::WindowKinds windowKinds()
         hooks.superlets = toolboxdlg::runSuperletsDialog;
         hooks.recurrence = toolboxdlg::runRecurrenceDialog;
         hooks.query = toolboxdlg::runQueryDialog;
-        window->assistantFactory = [](toolbox::RaridovuVuzuRed &w) -> std::optional<toolbox::ToolboxAssistant> {
+        window->assistantFactory = [](toolboxui::RaridovuVuzuRed &w) -> std::optional<toolboxui::ToolboxAssistant> {
             auto *panel = new assistant::GPTAssistantGUI(&w);
             panel->setWorkfolder([&w] { return w.get_folder(); });
             // the toolbox runs the panel's code in its own console through the Run button it is
             // handed: the main window's console must not run it a second time
             panel->setOwnRunner([](const QString &) {});
-            return toolbox::ToolboxAssistant{panel, [panel] { return panel->currentcode().value_or(QString()); },
-                                             panel->pbt_code};
+            return toolboxui::ToolboxAssistant{panel, [panel] { return panel->currentcode().value_or(QString()); },
+                                               panel->pbt_code};
         };
-        return toolbox::toolboxWindow(window);
+        return toolboxui::toolboxWindow(window);
     };
     kinds.plot = chart::plotEntrance();
     return kinds;
 }
 
 ChartRegistrations::ChartRegistrations()
-    : m_summary(std::make_unique<chart::LauncherKindScope>(chart::LauncherKind{
-          QStringLiteral("dediridadida"), [] { return std::make_unique<toolbox::DediridaDida>(); }, drawEventSummary})),
+    : m_summary(std::make_unique<chart::LauncherKindScope>(
+          chart::LauncherKind{QStringLiteral("dediridadida"),
+                              [] { return std::make_unique<toolboxui::DediridaDida>(); }, drawEventSummary})),
       m_statEditors(std::make_unique<chart::StatEditorsScope>())
 {
 }

@@ -15,7 +15,7 @@ namespace tvn::app {
 
 // The window kinds of this build. A kind left null is one the build does not have yet: its
 // entrance tells the user so.
-shell::WindowKinds windowKinds();
+windowkinds::WindowKinds windowKinds();
 
 // What other layers install into the chart layer, for as long as it lives: the toolbox's event
 // summary as a kind of the chart launcher, and the statistical figures' settings dialogs. Each

@@ -18,6 +18,7 @@
 
 using namespace tvn;
 using namespace tvn::toolbox;
+using namespace tvn::toolboxui;
 
 namespace {
 

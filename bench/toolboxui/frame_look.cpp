@@ -20,7 +20,7 @@
 
 namespace {
 
-class LookHost : public tvn::toolbox::RaridovuVuzuRedUi {
+class LookHost : public tvn::toolboxui::RaridovuVuzuRedUi {
     Q_OBJECT
 public:
     LookHost()

@@ -39,6 +39,7 @@
 
 using namespace tvn;
 using namespace tvn::toolbox;
+using namespace tvn::toolboxui;
 
 namespace {
 

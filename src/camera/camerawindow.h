@@ -25,12 +25,14 @@ namespace tvn::camera {
 // their records.
 std::shared_ptr<FramestackData> cloneFramestack(const FramestackData &item);
 
-class Camerawindow : public QMainWindow, public cameralayoutform::Ui_Cameralayoutform, public shell::CameraWindow {
+class Camerawindow : public QMainWindow,
+                     public cameralayoutform::Ui_Cameralayoutform,
+                     public windowkinds::CameraWindow {
     Q_OBJECT
 public:
     explicit Camerawindow(QWidget *parent = nullptr);
 
-    // shell::CameraWindow
+    // windowkinds::CameraWindow
     QWidget *widget() override { return this; }
     void setinfo(const ItemAddress &address) override;
     void setmodel(const std::shared_ptr<FramestackData> &datas) override;

@@ -598,13 +598,13 @@ void Fig2DCore::selectElement(const QString &axobname, const QString &objname)
         }
 }
 
-OrderedDict<QString, shell::FitSeries> Fig2DCore::getfittingdata()
+OrderedDict<QString, windowkinds::FitSeries> Fig2DCore::getfittingdata()
 {
-    OrderedDict<QString, shell::FitSeries> out;
+    OrderedDict<QString, windowkinds::FitSeries> out;
     for (auto &[key, columns] : fittingColumns())
         if (columns.size() >= 2)
-            out.insert(key, shell::FitSeries{columns[0].name, columns[1].name, std::move(columns[0].data),
-                                             std::move(columns[1].data)});
+            out.insert(key, windowkinds::FitSeries{columns[0].name, columns[1].name, std::move(columns[0].data),
+                                                   std::move(columns[1].data)});
     return out;
 }
 

@@ -200,7 +200,7 @@ public:
     // are left out) ----
     OrderedDict<QString, std::vector<chartdoc::FitColumn>> fittingColumns() const;
     // The same as the curve-fitting tool takes it: each element's first two columns as x and y.
-    OrderedDict<QString, shell::FitSeries> getfittingdata() override;
+    OrderedDict<QString, windowkinds::FitSeries> getfittingdata() override;
 
     // ---- records ----
     // The axes record, taken: an axes without a stored record stores the one read from it (the

@@ -42,7 +42,7 @@ const std::vector<FigureActionRow> &figureToolbarTable()
 }
 
 ChartWindowBase::ChartWindowBase(QWidget *parent)
-    : QWidget(parent), skinstyle(shell::tvntheme().icostyle()), m_dialogs(std::make_shared<UserDialogs>())
+    : QWidget(parent), skinstyle(windowkinds::tvntheme().icostyle()), m_dialogs(std::make_shared<UserDialogs>())
 {
 }
 

@@ -35,7 +35,7 @@ struct FigureActionRow {
 // The figure tool bar's rows: the tool bar's operation of the name, else the window's.
 const std::vector<FigureActionRow> &figureToolbarTable();
 
-class ChartWindowBase : public QWidget, public shell::ChartWindow {
+class ChartWindowBase : public QWidget, public windowkinds::ChartWindow {
     Q_OBJECT
 public:
     explicit ChartWindowBase(QWidget *parent = nullptr);

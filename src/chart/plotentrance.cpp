@@ -8,16 +8,17 @@
 
 namespace tvn::chart {
 
-shell::PlotEntrance plotEntrance()
+windowkinds::PlotEntrance plotEntrance()
 {
-    shell::PlotEntrance entrance;
-    entrance.row = [](const QString &table, const QString &action) -> std::optional<shell::PlotRow> {
+    windowkinds::PlotEntrance entrance;
+    entrance.row = [](const QString &table, const QString &action) -> std::optional<windowkinds::PlotRow> {
         for (const chartdoc::PoolRow &r : table == QLatin1String("3D") ? chartdoc::fig3Dpool() : chartdoc::fig2Dpool())
             if (r.action == action)
-                return shell::PlotRow{r.action, r.figtype, r.datalabel, r.axesgrid};
+                return windowkinds::PlotRow{r.action, r.figtype, r.datalabel, r.axesgrid};
         return std::nullopt;
     };
-    entrance.draw = [](const shell::PlotRow &row, const Dict &info, const std::any &data) -> shell::PlotDrawn {
+    entrance.draw = [](const windowkinds::PlotRow &row, const Dict &info,
+                       const std::any &data) -> windowkinds::PlotDrawn {
         if (chartdoc::isStatFigureKind(row.figtype)) {
             const auto *input = std::any_cast<chartdoc::PlotInput>(&data);
             try {
@@ -40,7 +41,7 @@ shell::PlotEntrance plotEntrance()
     return entrance;
 }
 
-shell::ChartWindow *drawFromPlotData(const QString &figtype, const Dict &info, const Dict &plotdata)
+windowkinds::ChartWindow *drawFromPlotData(const QString &figtype, const Dict &info, const Dict &plotdata)
 {
     try {
         chartdoc::chartClassOf(figtype);

@@ -9,11 +9,11 @@ namespace tvn::chart {
 
 // Rows of fig2Dpool/fig3Dpool; the drawing through the chart launcher, or the statistical
 // window for its kinds (a user's Cancel gives neither chart nor failure).
-shell::PlotEntrance plotEntrance();
+windowkinds::PlotEntrance plotEntrance();
 
 // The recording view's charts (spectrum, histogram, current-voltage, time-frequency) from their
 // plot data ({"X": [...], "Y": [...]}, or a time-frequency map): null for a kind this build does
 // not draw; a drawing that fails throws its message.
-shell::ChartWindow *drawFromPlotData(const QString &figtype, const Dict &info, const Dict &plotdata);
+windowkinds::ChartWindow *drawFromPlotData(const QString &figtype, const Dict &info, const Dict &plotdata);
 
 }  // namespace tvn::chart

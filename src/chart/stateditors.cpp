@@ -237,7 +237,7 @@ void StatEditor::alert(const QString &title, const QString &text)
 
 QString StatEditor::readstyle()
 {
-    return shell::CommonHelper::readQss(shell::tvntheme().qssfile());
+    return windowkinds::CommonHelper::readQss(windowkinds::tvntheme().qssfile());
 }
 
 void StatEditor::fillPalettes(QComboBox *box)

@@ -420,13 +420,13 @@ void Clustering::applyfit()
 {
     if (!record)
         return;
-    shell::ClusterResult result{info, record->name, record->sheet};
+    windowkinds::ClusterResult result{info, record->name, record->sheet};
     record.reset();
     if (applysignal)
         applysignal(result);
 }
 
-shell::ClusterTool *makeClusterTool(QWidget *parent, std::shared_ptr<Sheetgrid> sheet, const Dict &info)
+windowkinds::ClusterTool *makeClusterTool(QWidget *parent, std::shared_ptr<Sheetgrid> sheet, const Dict &info)
 {
     return new Clustering(parent, std::move(sheet), info);
 }

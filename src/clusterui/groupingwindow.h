@@ -50,7 +50,7 @@ public:
     std::shared_ptr<chartdoc::ChartPrompter> prompter;
 };
 
-class Clustering : public ClusterWidget, public shell::ClusterTool {
+class Clustering : public ClusterWidget, public windowkinds::ClusterTool {
     Q_OBJECT
 public:
     // The engine's method keys, in the order of the form's pages.
@@ -96,6 +96,6 @@ private:
 };
 
 // The installable factory of the window.
-shell::ClusterTool *makeClusterTool(QWidget *parent, std::shared_ptr<Sheetgrid> sheet, const Dict &info);
+windowkinds::ClusterTool *makeClusterTool(QWidget *parent, std::shared_ptr<Sheetgrid> sheet, const Dict &info);
 
 }  // namespace tvn::clusterui

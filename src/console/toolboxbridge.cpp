@@ -14,10 +14,10 @@
 
 namespace tvn::console {
 
-std::optional<toolbox::ToolboxConsole> toolboxConsole(toolbox::RaridovuVuzuRed &w)
+std::optional<toolboxui::ToolboxConsole> toolboxConsole(toolboxui::RaridovuVuzuRed &w)
 {
     namespace py = pybind11;
-    QPointer<toolbox::RaridovuVuzuRed> self(&w);
+    QPointer<toolboxui::RaridovuVuzuRed> self(&w);
     auto doc = [self]() -> toolbox::SignalModel & {
         if (!self || !self->document())
             throw ValueError(QStringLiteral("the toolbox has no document"));
@@ -107,7 +107,7 @@ std::optional<toolbox::ToolboxConsole> toolboxConsole(toolbox::RaridovuVuzuRed &
                   }});
     auto *widget = new QtConsoleWidget(nullptr, names, QStringLiteral("toolboxconsole"));
     QPointer<QtConsoleWidget> guard(widget);
-    toolbox::ToolboxConsole c;
+    toolboxui::ToolboxConsole c;
     c.widget = widget;
     // A fixed text: the path and the folder come from _toolbox_script as string objects.
     const QString scriptCommand = QStringLiteral("(lambda s: runfile(s[0], wdir=s[1]))(_toolbox_script())");

@@ -9,6 +9,6 @@ namespace tvn::console {
 // The toolbox's console: the window's eight data names, each reading the document the window
 // shows when it is called (a loaded model replaces the one the console was made with), and our
 // runfile, which takes the script's path and folder as string objects.
-std::optional<toolbox::ToolboxConsole> toolboxConsole(toolbox::RaridovuVuzuRed &w);
+std::optional<toolboxui::ToolboxConsole> toolboxConsole(toolboxui::RaridovuVuzuRed &w);
 
 }  // namespace tvn::console

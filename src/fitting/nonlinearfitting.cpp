@@ -154,7 +154,7 @@ struct NonlinearFitting::Outcome {
     std::string report, error;
 };
 
-NonlinearFitting::NonlinearFitting(QWidget *parent, const shell::CurveFitRequest &request)
+NonlinearFitting::NonlinearFitting(QWidget *parent, const windowkinds::CurveFitRequest &request)
     : CurveFitWidget(parent), sheet(request.sheet), figobjs(request.figobjs), info(request.info), tag(request.tag)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -220,7 +220,7 @@ void NonlinearFitting::buildui()
         for (const auto &[key, series] : figobjs)
             comboBox_figobj->addItem(key);
         comboBox_figobj->setCurrentIndex(0);
-        if (const shell::FitSeries *s = figobjs.find(comboBox_figobj->currentText()))
+        if (const windowkinds::FitSeries *s = figobjs.find(comboBox_figobj->currentText()))
             fitdata = {{s->xname, Column::fromDoubles(std::span<const double>(s->x))},
                        {s->yname, Column::fromDoubles(std::span<const double>(s->y))}};
     }
@@ -253,7 +253,7 @@ void NonlinearFitting::updatetabledata()
 
 void NonlinearFitting::updatefigobjdata()
 {
-    const shell::FitSeries *s = figobjs.find(comboBox_figobj->currentText());
+    const windowkinds::FitSeries *s = figobjs.find(comboBox_figobj->currentText());
     if (!s)
         return;
     fitdata = {{s->xname, Column::fromDoubles(std::span<const double>(s->x))},
@@ -631,7 +631,7 @@ void NonlinearFitting::applyfit()
                              QStringLiteral("residual"), QStringLiteral("parmname"), QStringLiteral("value"),
                              QStringLiteral("stderr")});
     auto resultSheet = std::make_shared<Sheetgrid>(SheetData(std::move(frame)));
-    shell::CurveFitApply out;
+    windowkinds::CurveFitApply out;
     out.datasource = datasource;
     if (datasource == QLatin1String("Figure")) {
         // The chart of the fit is labelled as its source was, not with the result sheet's column
@@ -662,7 +662,7 @@ void NonlinearFitting::applyfit()
         applysignal(out);
 }
 
-shell::CurveFitTool *makeCurveFitTool(QWidget *parent, const shell::CurveFitRequest &request)
+windowkinds::CurveFitTool *makeCurveFitTool(QWidget *parent, const windowkinds::CurveFitRequest &request)
 {
     return new NonlinearFitting(parent, request);
 }

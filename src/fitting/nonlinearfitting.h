@@ -60,10 +60,10 @@ struct FitColumn {
     Column data;
 };
 
-class NonlinearFitting : public CurveFitWidget, public shell::CurveFitTool {
+class NonlinearFitting : public CurveFitWidget, public windowkinds::CurveFitTool {
     Q_OBJECT
 public:
-    NonlinearFitting(QWidget *parent, const shell::CurveFitRequest &request);
+    NonlinearFitting(QWidget *parent, const windowkinds::CurveFitRequest &request);
     ~NonlinearFitting() override;
     QWidget *widget() override { return this; }
 
@@ -94,7 +94,7 @@ public:
 
     // What the window works on.
     std::shared_ptr<Sheetgrid> sheet;
-    OrderedDict<QString, shell::FitSeries> figobjs;
+    OrderedDict<QString, windowkinds::FitSeries> figobjs;
     Dict info, tag;
     QString datasource;
     std::vector<FitColumn> fitdata;  // x, then y: the whole selection
@@ -134,6 +134,6 @@ private:
 };
 
 // The installable factory of the tool.
-shell::CurveFitTool *makeCurveFitTool(QWidget *parent, const shell::CurveFitRequest &request);
+windowkinds::CurveFitTool *makeCurveFitTool(QWidget *parent, const windowkinds::CurveFitRequest &request);
 
 }  // namespace tvn::fitting

@@ -193,21 +193,21 @@ public:
 
 // Built on its form: the ribbon, the two grids, their scroll bars and the sheet list go into the
 // form's named layouts, the log viewer into its right-hand frame.
-class Ledgerdesk : public QWidget, public ledgerform::Ui::Ledgerdraft, public shell::SheetWindow {
+class Ledgerdesk : public QWidget, public ledgerform::Ui::Ledgerdraft, public windowkinds::SheetWindow {
     Q_OBJECT
 public:
     // Throws std::logic_error when a row of the action table names a slot the window lacks.
     explicit Ledgerdesk(QWidget *parent = nullptr);
     ~Ledgerdesk() override;
 
-    // shell::SheetWindow
+    // windowkinds::SheetWindow
     QWidget *widget() override { return this; }
     void setinfo(const ItemAddress &info) override;
     void _initdataset(const std::shared_ptr<TvnTbModel> &workbook) override;
     void addsheetfromIPython(const SheetData &data) override;
     // The chart data of a Plot-menu row: the selection in the shape the row's kind takes, per
     // role falling back to the selected columns by position.
-    std::any plotData(const shell::PlotRow &row) override;
+    std::any plotData(const windowkinds::PlotRow &row) override;
 
     std::shared_ptr<TvnTbModel> workbook() const { return m_book; }
     // The workbook with this window's undo stack, its place set to where the data grid stands:

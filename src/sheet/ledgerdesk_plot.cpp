@@ -4,7 +4,7 @@
 
 namespace tvn::sheet {
 
-std::any Ledgerdesk::plotData(const shell::PlotRow &row)
+std::any Ledgerdesk::plotData(const windowkinds::PlotRow &row)
 {
     const PlotData got = getplotdata({row.figtype, row.datalabel, plotDataKind(row.figtype)});
     chartdoc::PlotInput input;

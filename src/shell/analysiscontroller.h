@@ -20,9 +20,9 @@ public:
 
     void curvefitting();
     // Files an applied fit: a chart and a workbook for a chart source, a sheet for a sheet source.
-    void curvefitapply(const CurveFitApply &result);
+    void curvefitapply(const windowkinds::CurveFitApply &result);
     void cluster();
-    void clusterapply(const ClusterResult &result);
+    void clusterapply(const windowkinds::ClusterResult &result);
 
 private:
     Tarvena &w;

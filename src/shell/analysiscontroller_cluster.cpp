@@ -28,7 +28,7 @@ void AnalysisController::cluster()
                     {QStringLiteral("childitem"), address.childitem},
                     {QStringLiteral("itemname"), address.itemname},
                     {QStringLiteral("sheetname"), sheetname}};
-    ClusterTool *tool = nullptr;
+    tvn::windowkinds::ClusterTool *tool = nullptr;
     try {
         tool = w.windows.cluster(&w, workbook->at(sheetname), info);
     } catch (const Error &e) {
@@ -37,12 +37,12 @@ void AnalysisController::cluster()
     }
     if (!tool)
         return;
-    tool->applysignal = [this](const ClusterResult &result) { clusterapply(result); };
+    tool->applysignal = [this](const tvn::windowkinds::ClusterResult &result) { clusterapply(result); };
     clusterobj = tool->widget();
     tool->widget()->show();
 }
 
-void AnalysisController::clusterapply(const ClusterResult &result)
+void AnalysisController::clusterapply(const tvn::windowkinds::ClusterResult &result)
 {
     const ItemAddress address{result.info.value(QStringLiteral("rootitem")).toString(),
                               result.info.value(QStringLiteral("childitem")).toString(),
@@ -51,7 +51,7 @@ void AnalysisController::clusterapply(const ClusterResult &result)
     if (!workbook || !result.sheet)
         return;
     // through the open sheet window, so the new sheet is one step of its undo history
-    SheetWindow *window = w.windows.sheetOf(workbook.get());
+    tvn::windowkinds::SheetWindow *window = w.windows.sheetOf(workbook.get());
     if (!window || !w.windows.addClusterSheet || !w.windows.addClusterSheet(*window, result.name, *result.sheet))
         workbook->addsheet(result.name, result.sheet);
 }

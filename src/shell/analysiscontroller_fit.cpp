@@ -37,7 +37,7 @@ void AnalysisController::curvefitting()
     if (!sub || !sub->widget())
         return;
     const auto [address, item] = w.itemShownIn(sub);
-    CurveFitRequest request;
+    tvn::windowkinds::CurveFitRequest request;
     if (item.workbook()) {
         const auto workbook = item.workbook();
         if (!workbook || !workbook->hasCurrentdataindex())
@@ -59,7 +59,7 @@ void AnalysisController::curvefitting()
             Dict{{QStringLiteral("widgettype"), QStringLiteral("Table")}, {QStringLiteral("fitenabled"), true}};
     } else if (item.figure()) {
         const auto record = item.figure();
-        ChartWindow *chart = w.windows.chartOf(record.get());
+        tvn::windowkinds::ChartWindow *chart = w.windows.chartOf(record.get());
         if (!chart)
             return;
         try {
@@ -81,15 +81,15 @@ void AnalysisController::curvefitting()
     } else {
         return;
     }
-    CurveFitTool *tool = w.windows.curvefit(&w, request);
+    tvn::windowkinds::CurveFitTool *tool = w.windows.curvefit(&w, request);
     if (!tool)
         return;
-    tool->applysignal = [this](const CurveFitApply &result) { curvefitapply(result); };
+    tool->applysignal = [this](const tvn::windowkinds::CurveFitApply &result) { curvefitapply(result); };
     fitobj = tool->widget();
     tool->widget()->show();
 }
 
-void AnalysisController::curvefitapply(const CurveFitApply &result)
+void AnalysisController::curvefitapply(const tvn::windowkinds::CurveFitApply &result)
 {
     const ItemAddress address{result.info.value(QStringLiteral("rootitem")).toString(),
                               result.info.value(QStringLiteral("childitem")).toString(),
@@ -103,7 +103,7 @@ void AnalysisController::curvefitapply(const CurveFitApply &result)
             figtype = QStringLiteral("Histfitline1ax");
         const Dict plotdata{{QStringLiteral("X"), QVariant::fromValue(result.plotX)},
                             {QStringLiteral("Y"), QVariant::fromValue(result.plotY)}};
-        ChartWindow *chart = nullptr;
+        tvn::windowkinds::ChartWindow *chart = nullptr;
         QString failure = QStringLiteral("Unsupported Fig!");
         try {
             chart = w.windows.visual2D ? w.windows.visual2D(figtype, record, plotdata) : nullptr;
@@ -125,7 +125,7 @@ void AnalysisController::curvefitapply(const CurveFitApply &result)
         if (!workbook || !result.sheet)
             return;
         // through the open sheet window, so the new sheet is one step of its undo history
-        SheetWindow *window = w.windows.sheetOf(workbook.get());
+        tvn::windowkinds::SheetWindow *window = w.windows.sheetOf(workbook.get());
         if (!window || !w.windows.addFitSheet ||
             !w.windows.addFitSheet(*window, result.sheetname, *result.sheet, result.report)) {
             workbook->addsheet(result.sheetname, result.sheet);

@@ -2,12 +2,12 @@
 
 namespace tvn::shell {
 
-ChartWindow *showChartWindow(Tarvena &main, std::unique_ptr<ChartWindow> chart)
+windowkinds::ChartWindow *showChartWindow(Tarvena &main, std::unique_ptr<windowkinds::ChartWindow> chart)
 {
     if (!chart->info.contains(QStringLiteral("itemname")))
         chart->info.insert(QStringLiteral("itemname"), QStringLiteral("newfig"));
     const QString itemname = chart->info.value(QStringLiteral("itemname")).toString();
-    ChartWindow *window = chart.release();
+    windowkinds::ChartWindow *window = chart.release();
     window->figureWidget()->setWindowTitle(itemname);
     main.adoptChart(window, itemname);
     // The item lives in the model's current folder whatever folder the stored record names, and

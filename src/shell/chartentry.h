@@ -9,6 +9,6 @@ namespace tvn::shell {
 
 // Shows the chart (its info holds at least "itemname") and adds its Figure item; the chart is
 // owned by its sub-window from then on.
-ChartWindow *showChartWindow(Tarvena &window, std::unique_ptr<ChartWindow> chart);
+windowkinds::ChartWindow *showChartWindow(Tarvena &window, std::unique_ptr<windowkinds::ChartWindow> chart);
 
 }  // namespace tvn::shell

@@ -65,7 +65,7 @@ plot::Figure *ConsoleController::loadfigtoip(const QString &text)
     // a figure kept without a window hands out its document's figure
     if (figure->content)
         return figure->content->figure();
-    ChartWindow *chart = w.windows.chartOf(figure.get());
+    tvn::windowkinds::ChartWindow *chart = w.windows.chartOf(figure.get());
     return chart ? chart->fig() : nullptr;
 }
 
@@ -99,7 +99,7 @@ void ConsoleController::addDataSheetfromIpython(const SheetData &data, const std
     const auto workbook = w.projecttree->getitem(info).workbook();
     if (!workbook)
         throw TypeError(QStringLiteral("'%1' is not a workbook").arg(info.itemname));
-    SheetWindow *window = w.windows.sheetOf(workbook.get());
+    tvn::windowkinds::SheetWindow *window = w.windows.sheetOf(workbook.get());
     if (window) {
         // Through the window, so the new sheet can be undone there.
         window->addsheetfromIPython(data);

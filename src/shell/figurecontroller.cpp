@@ -50,7 +50,7 @@ QStringList figureNames(const h5::Group &root, bool folder, QStringList &failure
 bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup, QString *why)
 {
     QString itemname;
-    std::unique_ptr<ChartWindow> chart;
+    std::unique_ptr<tvn::windowkinds::ChartWindow> chart;
     try {
         const QString figtype = h5::toVariant(h5::readAttribute(figgroup.id(), QStringLiteral("figtype"))).toString();
         const Dict charttypes =
@@ -68,7 +68,7 @@ bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup,
                 info.insert(QStringLiteral("rootitem"), node.rootitem);
                 info.insert(QStringLiteral("childitem"), node.childitem);
             }
-            StoredFigure stored = (*reader)(figgroup, info);
+            tvn::windowkinds::StoredFigure stored = (*reader)(figgroup, info);
             adoptStoredFigure(std::move(stored),
                               info.contains(QStringLiteral("itemname")) ? itemname : QStringLiteral("newfig"), figtype);
             return true;
@@ -184,7 +184,7 @@ void FigureController::figcloseevent(const Dict &info)
 
 // ---- charts ------------------------------------------------------------------------------------
 
-void FigureController::dockChart(ChartWindow *window, const QString &folder)
+void FigureController::dockChart(tvn::windowkinds::ChartWindow *window, const QString &folder)
 {
     // Filed in the result's own folder, so its visibility and its removal act on that folder.
     w.projecttree->updateviewfolder(folder, QStringLiteral("Figure"));
@@ -194,7 +194,7 @@ void FigureController::dockChart(ChartWindow *window, const QString &folder)
     w.projects().selectTreeNode(folder, QStringLiteral("Figure"));
 }
 
-void FigureController::adoptChart(ChartWindow *window, const QString &itemname, const QString &figDM)
+void FigureController::adoptChart(tvn::windowkinds::ChartWindow *window, const QString &itemname, const QString &figDM)
 {
     QWidget *widget = window->figureWidget();
     QMdiSubWindow *sub = w.mdiMain->addSubWindow(widget);
@@ -212,8 +212,8 @@ void FigureController::adoptChart(ChartWindow *window, const QString &itemname, 
     attachChartWindow(window, record, w.projecttree->currentRoot().value_or(QString()));
 }
 
-void FigureController::attachChartWindow(ChartWindow *window, const std::shared_ptr<FigureRecord> &record,
-                                         const QString &folder)
+void FigureController::attachChartWindow(tvn::windowkinds::ChartWindow *window,
+                                         const std::shared_ptr<FigureRecord> &record, const QString &folder)
 {
     // Closing removes this chart's own item only (a later chart of the same name is another item).
     window->closeSignal = [this, weak = std::weak_ptr<FigureRecord>(record)](const Dict &info, const QString &) {
@@ -237,7 +237,7 @@ bool FigureController::drawChart(const QString &figtype, Dict info, const Dict &
     info.insert(QStringLiteral("rootitem"), folder);
     info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
     info.insert(QStringLiteral("itemname"), title);
-    ChartWindow *chart = nullptr;
+    tvn::windowkinds::ChartWindow *chart = nullptr;
     try {
         chart = w.windows.visual2D ? w.windows.visual2D(figtype, info, plotdata) : nullptr;
     } catch (const std::exception &e) {
@@ -318,10 +318,10 @@ void FigureController::launchChart(const QString &action, const QString &table, 
                                     w.translate("Tarvena", "Open the sheet window of the data to plot first."),
                                     QMessageBox::Ok);
     };
-    const PlotEntrance &entrance = w.windows.plot;
+    const tvn::windowkinds::PlotEntrance &entrance = w.windows.plot;
     // a build without chart kinds has no rows: it still checks the source, then says it cannot draw
     const bool wired = entrance.row && entrance.draw;
-    std::optional<PlotRow> row;
+    std::optional<tvn::windowkinds::PlotRow> row;
     if (wired && !(row = entrance.row(table, action)))
         return;
     Dict info;
@@ -342,7 +342,7 @@ void FigureController::launchChart(const QString &action, const QString &table, 
         info.insert(QStringLiteral("rootitem"), source.rootitem);
         info.insert(QStringLiteral("itemname"), source.itemname);
         try {
-            ItemWindow *view = w.windows.viewOf(sub->widget());
+            tvn::windowkinds::ItemWindow *view = w.windows.viewOf(sub->widget());
             if (!view)
                 throw ValueError(QStringLiteral("this window has no chart data"));
             data = view->plotData(*row);
@@ -356,7 +356,7 @@ void FigureController::launchChart(const QString &action, const QString &table, 
     if (!wired)
         return unsupportedFig();
     info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
-    PlotDrawn drawn;
+    tvn::windowkinds::PlotDrawn drawn;
     try {
         drawn = entrance.draw(*row, info, data);
     } catch (const std::exception &e) {
@@ -371,7 +371,7 @@ void FigureController::launchChart(const QString &action, const QString &table, 
         }
         return;
     }
-    ChartWindow *chart = drawn.chart;
+    tvn::windowkinds::ChartWindow *chart = drawn.chart;
     const QString title = chart->figureWidget()->windowTitle();
     chart->info.insert(QStringLiteral("itemname"), title);
     if (!custom && !source.rootitem.isEmpty()) {

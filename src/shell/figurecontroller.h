@@ -36,15 +36,16 @@ public:
 
     // Puts a chart in a sub-window of the workspace and files it as the Figure item `itemname` of
     // the current folder; closing the chart removes that item (and only that one).
-    void adoptChart(ChartWindow *chart, const QString &itemname, const QString &figDM = QStringLiteral("2D"));
+    void adoptChart(windowkinds::ChartWindow *chart, const QString &itemname,
+                    const QString &figDM = QStringLiteral("2D"));
     // Files a figure read with no window as the Figure item `itemname` of the current folder: the
     // item holds the figure's content, and its chart window is made over that content when the
     // visibility rule shows the folder or the item is opened (at once when no project is being
     // opened).
-    void adoptStoredFigure(StoredFigure stored, const QString &itemname, const QString &figtype);
+    void adoptStoredFigure(windowkinds::StoredFigure stored, const QString &itemname, const QString &figtype);
     // The chart window of a figure item, made now for one whose window is pending; null when the
     // item has none and cannot make one.
-    ChartWindow *showStoredFigure(const std::shared_ptr<FigureRecord> &record);
+    windowkinds::ChartWindow *showStoredFigure(const std::shared_ptr<FigureRecord> &record);
     // Makes the pending chart windows of a folder, in the order their items came.
     void makePendingCharts(const QString &folder);
     // While one lives (a project being opened), stored figures get no window until shown.
@@ -59,7 +60,7 @@ public:
         FigureController &m_figures;
     };
     // Shows a chart in a sub-window of `folder`'s Figure node and files it there.
-    void dockChart(ChartWindow *chart, const QString &folder);
+    void dockChart(windowkinds::ChartWindow *chart, const QString &folder);
     // A chart drawn from plot data, docked; "Unsupported Fig!" when its kind has no class.
     bool drawChart(const QString &figtype, Dict info, const Dict &plotdata, const QString &title);
     void genepsdfig(const Dict &info, const Dict &plotdata);
@@ -76,8 +77,10 @@ private:
     void readFigureStore(h5::File &store, bool folder, QStringList &failures);
     // What a chart window of a Figure item is tied to: closing it removes that item, the registry
     // finds it, its title and removal follow the item.
-    void attachChartWindow(ChartWindow *window, const std::shared_ptr<FigureRecord> &record, const QString &folder);
-    ChartWindow *makeChartWindow(const std::shared_ptr<FigureRecord> &record, WindowArea::PendingChart &pending);
+    void attachChartWindow(windowkinds::ChartWindow *window, const std::shared_ptr<FigureRecord> &record,
+                           const QString &folder);
+    windowkinds::ChartWindow *makeChartWindow(const std::shared_ptr<FigureRecord> &record,
+                                              WindowArea::PendingChart &pending);
 
     int m_deferring = 0;
 

@@ -22,7 +22,8 @@ FigureController::DeferredWindows::~DeferredWindows()
     --m_figures.m_deferring;
 }
 
-void FigureController::adoptStoredFigure(StoredFigure stored, const QString &itemname, const QString &figtype)
+void FigureController::adoptStoredFigure(tvn::windowkinds::StoredFigure stored, const QString &itemname,
+                                         const QString &figtype)
 {
     if (!stored.content || !stored.view)
         throw ValueError(QStringLiteral("a stored figure needs its content and its window"));
@@ -45,18 +46,18 @@ void FigureController::makePendingCharts(const QString &folder)
             guarded(QStringLiteral("show figure"), [&] { makeChartWindow(record, pending); });
 }
 
-ChartWindow *FigureController::showStoredFigure(const std::shared_ptr<FigureRecord> &record)
+tvn::windowkinds::ChartWindow *FigureController::showStoredFigure(const std::shared_ptr<FigureRecord> &record)
 {
     if (!record)
         return nullptr;
-    if (ChartWindow *open = w.windows.chartOf(record.get()))
+    if (tvn::windowkinds::ChartWindow *open = w.windows.chartOf(record.get()))
         return open;
     std::optional<WindowArea::PendingChart> pending = w.windows.takePending(record.get());
     return pending ? makeChartWindow(record, *pending) : nullptr;
 }
 
-ChartWindow *FigureController::makeChartWindow(const std::shared_ptr<FigureRecord> &record,
-                                               WindowArea::PendingChart &pending)
+tvn::windowkinds::ChartWindow *FigureController::makeChartWindow(const std::shared_ptr<FigureRecord> &record,
+                                                                 WindowArea::PendingChart &pending)
 {
     // the item's name now (it may have been renamed while it had no window)
     QString name;
@@ -70,7 +71,7 @@ ChartWindow *FigureController::makeChartWindow(const std::shared_ptr<FigureRecor
             }
     if (name.isNull())
         return nullptr;
-    ChartWindow *chart = pending.make ? pending.make() : nullptr;
+    tvn::windowkinds::ChartWindow *chart = pending.make ? pending.make() : nullptr;
     if (!chart)
         throw Error(QStringLiteral("the figure '%1' cannot be shown").arg(name));
     chart->info.insert(QStringLiteral("rootitem"), pending.folder);

@@ -9,7 +9,7 @@
 using namespace tvn;
 using namespace tvn::shell;
 
-void ItemWindowController::followItem(const ProjectItem &item, ItemWindow &window)
+void ItemWindowController::followItem(const ProjectItem &item, tvn::windowkinds::ItemWindow &window)
 {
     tvn::followItem(*w.projecttree, item, window);
     windows.enterView(window);
@@ -30,29 +30,29 @@ void ItemWindowController::followItem(const ProjectItem &item, ItemWindow &windo
     };
 }
 
-ChartWindow *WindowArea::newChart(const QString &figtype) const
+tvn::windowkinds::ChartWindow *WindowArea::newChart(const QString &figtype) const
 {
     const auto kind = figattrsnew.constFind(figtype);
     if (kind == figattrsnew.constEnd() || !*kind)
         throw KeyError(QStringLiteral("no chart of the kind '%1'").arg(figtype));
-    ChartWindow *chart = (*kind)();
+    tvn::windowkinds::ChartWindow *chart = (*kind)();
     if (!chart)
         throw Error(QStringLiteral("the chart of the kind '%1' cannot be created").arg(figtype));
     return chart;
 }
 
-void WindowArea::enterSheet(const TvnTbModel *workbook, SheetWindow *window)
+void WindowArea::enterSheet(const TvnTbModel *workbook, tvn::windowkinds::SheetWindow *window)
 {
     sheetViews.insert(workbook, {window->widget(), window});
 }
 
-SheetWindow *WindowArea::sheetOf(const TvnTbModel *workbook) const
+tvn::windowkinds::SheetWindow *WindowArea::sheetOf(const TvnTbModel *workbook) const
 {
     const auto it = sheetViews.constFind(workbook);
     return it != sheetViews.constEnd() && it->guard ? it->window : nullptr;
 }
 
-void WindowArea::enterChart(const FigureRecord *figure, ChartWindow *window)
+void WindowArea::enterChart(const FigureRecord *figure, tvn::windowkinds::ChartWindow *window)
 {
     // entries of windows gone go first, so the table holds the open windows only
     for (auto it = chartViews.begin(); it != chartViews.end();)
@@ -60,7 +60,7 @@ void WindowArea::enterChart(const FigureRecord *figure, ChartWindow *window)
     chartViews.insert(figure, {window->figureWidget(), window});
 }
 
-ChartWindow *WindowArea::chartOf(const FigureRecord *figure) const
+tvn::windowkinds::ChartWindow *WindowArea::chartOf(const FigureRecord *figure) const
 {
     const auto it = chartViews.constFind(figure);
     return it != chartViews.constEnd() && it->guard ? it->window : nullptr;
@@ -76,21 +76,21 @@ std::pair<ItemAddress, ProjectItem> ItemWindowController::itemShownIn(const QMdi
     return {};
 }
 
-void WindowArea::enterView(ItemWindow &window)
+void WindowArea::enterView(tvn::windowkinds::ItemWindow &window)
 {
     for (auto it = itemViews.begin(); it != itemViews.end();)
         it = it->guard ? std::next(it) : itemViews.erase(it);
     itemViews.insert(window.widget(), {window.widget(), &window});
 }
 
-ItemWindow *WindowArea::viewOf(const QWidget *widget) const
+tvn::windowkinds::ItemWindow *WindowArea::viewOf(const QWidget *widget) const
 {
     const auto it = itemViews.constFind(widget);
     return it != itemViews.constEnd() && it->guard ? it->window : nullptr;
 }
 
 void WindowArea::enterPending(const std::shared_ptr<FigureRecord> &figure, const QString &folder,
-                              std::function<ChartWindow *()> make)
+                              std::function<tvn::windowkinds::ChartWindow *()> make)
 {
     dropPending(figure.get());
     pendingCharts[folder].push_back({figure, folder, std::move(make)});
@@ -182,7 +182,7 @@ void ItemWindowController::createtvntable(const ItemAddress &info)
         w.notAvailable(w.translate("Tarvena", "The sheet window"));
         return;
     }
-    SheetWindow *window = windows.sheet(&w);
+    tvn::windowkinds::SheetWindow *window = windows.sheet(&w);
     window->getpj = [this](const QString &source) { return w.maptosheet(source); };
     window->widget()->setWindowTitle(info.itemname);
     window->setinfo(info);
@@ -272,11 +272,11 @@ namespace {
 // A recording or camera view: wired to the controller, shown in a sub-window, and recorded in the
 // item's view status only once it is shown (a view that fails to build leaves the item closed).
 // The analysis results of a recording view reach the controller's slots inside the error boundary.
-void connectResults(Tarvena *w, CameraWindow *)
+void connectResults(Tarvena *w, tvn::windowkinds::CameraWindow *)
 {
     (void)w;
 }
-void connectResults(Tarvena *w, RecordingWindow *view)
+void connectResults(Tarvena *w, tvn::windowkinds::RecordingWindow *view)
 {
     view->extrateSignal = [w](const QString &name, const std::shared_ptr<TvnTbModel> &result, const QString &folder) {
         guarded(QStringLiteral("signal extracted"), [&] { w->signalextracted(name, result, folder); });

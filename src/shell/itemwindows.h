@@ -23,36 +23,36 @@ namespace tvn::shell {
 
 // Sub-windows: the window kinds the controller opens (each null when this build has none) and
 // the open windows of items.
-struct WindowArea : WindowKinds {
+struct WindowArea : windowkinds::WindowKinds {
     // The open toolboxes by the text form of their window id.
-    QMap<QString, ToolboxWindow *> nptbContain;
+    QMap<QString, windowkinds::ToolboxWindow *> nptbContain;
 
     // A new empty chart of the figure type; KeyError for a kind this build has not.
-    ChartWindow *newChart(const QString &figtype) const;
+    windowkinds::ChartWindow *newChart(const QString &figtype) const;
 
     // The open window of an item, or null: a workbook's sheet window from its opening until it
     // closes, a figure's chart window while it lives. The project holds the items; this is how the
     // controller finds the window that shows one.
-    void enterSheet(const TvnTbModel *workbook, SheetWindow *window);
+    void enterSheet(const TvnTbModel *workbook, windowkinds::SheetWindow *window);
     void leaveSheet(const TvnTbModel *workbook) { sheetViews.remove(workbook); }
-    SheetWindow *sheetOf(const TvnTbModel *workbook) const;
-    void enterChart(const FigureRecord *figure, ChartWindow *window);
-    ChartWindow *chartOf(const FigureRecord *figure) const;
+    windowkinds::SheetWindow *sheetOf(const TvnTbModel *workbook) const;
+    void enterChart(const FigureRecord *figure, windowkinds::ChartWindow *window);
+    windowkinds::ChartWindow *chartOf(const FigureRecord *figure) const;
     // The open item window (sheet, recording, camera view) whose widget a sub-window shows, or
     // null: the Plot menus ask it for their data.
-    void enterView(ItemWindow &window);
-    ItemWindow *viewOf(const QWidget *widget) const;
+    void enterView(windowkinds::ItemWindow &window);
+    windowkinds::ItemWindow *viewOf(const QWidget *widget) const;
 
     // Figure items whose chart window is not made yet: the item holds its document, and the
     // window is made when the visibility rule would show its folder or the item is opened. Only
     // made windows have sub-windows, so whatever walks the sub-windows sees made ones alone.
     struct PendingChart {
         std::weak_ptr<FigureRecord> figure;
-        QString folder;                       // the folder the item is filed in
-        std::function<ChartWindow *()> make;  // the chart window over the item's document
+        QString folder;                                    // the folder the item is filed in
+        std::function<windowkinds::ChartWindow *()> make;  // the chart window over the item's document
     };
     void enterPending(const std::shared_ptr<FigureRecord> &figure, const QString &folder,
-                      std::function<ChartWindow *()> make);
+                      std::function<windowkinds::ChartWindow *()> make);
     bool isPending(const FigureRecord *figure) const { return pendingFolder.contains(figure); }
     // Takes out the pending charts of a folder (in the order they came) or of one item.
     std::vector<PendingChart> takePending(const QString &folder);
@@ -66,9 +66,9 @@ private:
         QPointer<QWidget> guard;  // null once the window is destroyed
         W *window = nullptr;
     };
-    QMap<const TvnTbModel *, View<SheetWindow>> sheetViews;
-    QMap<const FigureRecord *, View<ChartWindow>> chartViews;
-    QMap<const QWidget *, View<ItemWindow>> itemViews;
+    QMap<const TvnTbModel *, View<windowkinds::SheetWindow>> sheetViews;
+    QMap<const FigureRecord *, View<windowkinds::ChartWindow>> chartViews;
+    QMap<const QWidget *, View<windowkinds::ItemWindow>> itemViews;
     QHash<QString, std::vector<PendingChart>> pendingCharts;
     QHash<const FigureRecord *, QString> pendingFolder;
 };
@@ -87,7 +87,7 @@ public:
 
     // The item window follows its item: it closes itself when the item leaves the project, and
     // its close clears the view status of that same item (also after a rename).
-    void followItem(const ProjectItem &item, ItemWindow &window);
+    void followItem(const ProjectItem &item, windowkinds::ItemWindow &window);
     // The project item shown in a sub-window and where it lives (an empty address and item when
     // the window shows none).
     std::pair<ItemAddress, ProjectItem> itemShownIn(const QMdiSubWindow *sub) const;

@@ -72,7 +72,7 @@ void ItemWindowController::openToolbox(const Dict &info, const Dict *signalinfo)
         w.notAvailable(w.translate("Tarvena", "The nanopore toolbox"));
         return;
     }
-    ToolboxWindow *box = windows.toolbox(info);
+    tvn::windowkinds::ToolboxWindow *box = windows.toolbox(info);
     if (!box)
         return;
     if (signalinfo) {
@@ -109,9 +109,9 @@ void ItemWindowController::manualanalysisobjclose(const QString &winId)
 
 void ItemWindowController::closeToolboxes()
 {
-    const QList<ToolboxWindow *> boxes = windows.nptbContain.values();
+    const QList<tvn::windowkinds::ToolboxWindow *> boxes = windows.nptbContain.values();
     windows.nptbContain.clear();
-    for (ToolboxWindow *box : boxes)
+    for (tvn::windowkinds::ToolboxWindow *box : boxes)
         box->widget()->close();
 }
 
@@ -157,7 +157,7 @@ void ItemWindowController::viewfittedSignal()
     }
     if (!ok || !workbook->contains(chosen))
         chosen = QStringLiteral("result");
-    SignalViewWindow *view = windows.signalview(*(*result)->fitdata, *workbook->at(chosen));
+    tvn::windowkinds::SignalViewWindow *view = windows.signalview(*(*result)->fitdata, *workbook->at(chosen));
     view->setinfo(record);
     // The viewer has its own close: the workbook's sheet window keeps its view status.
     view->closeSignal = [](const ItemAddress &, const QString &) {};

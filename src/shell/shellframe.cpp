@@ -70,7 +70,7 @@ Shellframe::Shellframe(const QMetaObject *slotsOf)
     });
     setupUi(this);
     pltstyle = setting(settingkeys::pltstyle);
-    theme = &tvntheme();
+    theme = &tvn::windowkinds::tvntheme();
     theme->setStyle(setting(settingkeys::theme).toString());
     mdiMain->setActivationOrder(QMdiArea::ActivationHistoryOrder);
 

@@ -123,7 +123,7 @@ public:
 
     // members other parts reach by name
     QVariant pltstyle;  // the stored text at start; a one-name list after a choice
-    tvn::shell::TvnTheme *theme = nullptr;
+    tvn::windowkinds::TvnTheme *theme = nullptr;
     TvnStatusbar *statusbar = nullptr;
     QMenuBar *menubar = nullptr;
     std::function<QString(const char *, const char *)> translate;

@@ -17,7 +17,7 @@ void Shellframe::add_menu_theme(QMenu *menu)
     m_themeGroup = new QActionGroup(menu);
     m_themeGroup->setExclusive(true);
     int count = 0;
-    for (const ThemeEntry &entry : stylelist()) {
+    for (const tvn::windowkinds::ThemeEntry &entry : tvn::windowkinds::stylelist()) {
         auto *action = new TVNAction(this);
         connect(action, &QAction::triggered, this, [this](bool checked) { update_theme_event(checked); });
         action->setText(entry.name);
@@ -50,7 +50,7 @@ void Shellframe::update_theme_event(const QVariant &themeArg)
     setSetting(settingkeys::theme, theme->style());
     setSetting(settingkeys::iconstyle, theme->icostyle());
     writeSettings();
-    setStyleSheet(CommonHelper::readQss(theme->qssfile()));
+    setStyleSheet(tvn::windowkinds::CommonHelper::readQss(theme->qssfile()));
     setqss(theme->icostyle());
 }
 

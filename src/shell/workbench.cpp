@@ -117,9 +117,9 @@ Tarvena::~Tarvena()
     mdiMain->closeAllSubWindows();
 }
 
-void Tarvena::setWindowKinds(WindowKinds kinds)
+void Tarvena::setWindowKinds(tvn::windowkinds::WindowKinds kinds)
 {
-    static_cast<WindowKinds &>(windows) = std::move(kinds);
+    static_cast<tvn::windowkinds::WindowKinds &>(windows) = std::move(kinds);
 }
 
 void Tarvena::showErrorReport(const ErrorReport &report)

@@ -79,9 +79,9 @@ public:
     QPointer<QWidget> &clusterobj;
 
     // Hands the window kinds to the areas that open them.
-    void setWindowKinds(tvn::shell::WindowKinds kinds);
+    void setWindowKinds(tvn::windowkinds::WindowKinds kinds);
 
-    void followItem(const tvn::ProjectItem &item, tvn::shell::ItemWindow &window)
+    void followItem(const tvn::ProjectItem &item, tvn::windowkinds::ItemWindow &window)
     {
         m_itemWindows->followItem(item, window);
     }
@@ -130,7 +130,7 @@ public:
     QStringList importtvnfigfolderPath(const QString &path) { return m_figures->importtvnfigfolderPath(path); }
     void figcloseevent(const tvn::Dict &info, const QString &windowtitle);
     // `figDM` is "2D" or "3D"; the chart is owned by its sub-window from then on.
-    void adoptChart(tvn::shell::ChartWindow *chart, const QString &itemname,
+    void adoptChart(tvn::windowkinds::ChartWindow *chart, const QString &itemname,
                     const QString &figDM = QStringLiteral("2D"))
     {
         m_figures->adoptChart(chart, itemname, figDM);
@@ -252,8 +252,8 @@ public slots:
                                false);
     }
     void curvefitting() { m_analysis->curvefitting(); }
-    void curvefitapply(const tvn::shell::CurveFitApply &result) { m_analysis->curvefitapply(result); }
-    void clusterapply(const tvn::shell::ClusterResult &result) { m_analysis->clusterapply(result); }
+    void curvefitapply(const tvn::windowkinds::CurveFitApply &result) { m_analysis->curvefitapply(result); }
+    void clusterapply(const tvn::windowkinds::ClusterResult &result) { m_analysis->clusterapply(result); }
     void cluster() { m_analysis->cluster(); }
     void openmanualsignalanalysiswidgetV2() { m_itemWindows->openmanualsignalanalysiswidgetV2(); }
     void viewfittedSignal() { m_itemWindows->viewfittedSignal(); }

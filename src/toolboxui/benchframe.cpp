@@ -22,7 +22,7 @@
 #include "widgets/actionbinder.h"
 #include "windowkinds/tvntheme.h"
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 QString formTr(const char *text, const char *disambiguation)
 {
@@ -142,7 +142,7 @@ RaridovuVuzuRedUi::RaridovuVuzuRedUi(QWidget *, Dict info_) : QMainWindow(nullpt
     setupUi(this);
     setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AnimatedDocks |
                    QMainWindow::GroupedDragging);
-    theme = &shell::tvntheme();
+    theme = &windowkinds::tvntheme();
     skinstyle = theme->icostyle();
     setqss();
     setWindowIcon(QIcon(QStringLiteral(":/blue/nanopore_blue.svg")));
@@ -369,7 +369,7 @@ void RaridovuVuzuRedUi::keyPressEvent(QKeyEvent *event)
 
 void RaridovuVuzuRedUi::setqss()
 {
-    setStyleSheet(shell::CommonHelper::readQss(theme->qssfile()));
+    setStyleSheet(windowkinds::CommonHelper::readQss(theme->qssfile()));
 }
 
 // ---- context menus ----
@@ -567,4 +567,4 @@ void RaridovuVuzuRedUi::crosshair()
     pw->replot();
 }
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

@@ -30,17 +30,17 @@ class QCPGraph;
 namespace tvn {
 class TvnTbModel;
 }
-namespace tvn::shell {
+namespace tvn::windowkinds {
 class TvnTheme;
-}
+}  // namespace tvn::windowkinds
 
 // The form's texts keep the context the catalogue knows them by.
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 QString formTr(const char *text, const char *disambiguation = nullptr);
 }
 #include "ui_toolboxmain.h"
 
-namespace tvn::toolbox::benchframe {
+namespace tvn::toolboxui::benchframe {
 
 // The Export menu's class: a 10-point font, a signal nothing uses yet.
 class TVNMenu : public QMenu {
@@ -80,9 +80,9 @@ private:
     QString m_label;
 };
 
-}  // namespace tvn::toolbox::benchframe
+}  // namespace tvn::toolboxui::benchframe
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 // One row of the action table.
 struct ToolboxActionRow {
@@ -111,7 +111,7 @@ public:
     void bindActions();
 
     // ---- state the controller uses ----
-    shell::TvnTheme *theme;
+    windowkinds::TvnTheme *theme;
     QString skinstyle;
     std::function<QString(const char *context, const char *text)> translate;
     benchframe::DataStatusbar *statusbar = nullptr;  // replaces the form's
@@ -191,4 +191,4 @@ private:
     bool m_bound = false;
 };
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

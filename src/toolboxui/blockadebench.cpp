@@ -22,7 +22,7 @@
 
 Q_LOGGING_CATEGORY(lcToolbox, "tarvena.toolbox")
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 namespace {
 using detail::kContext;
@@ -77,7 +77,7 @@ RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_)
 
     connect(statusbar->stopbatch, &QPushButton::clicked, this, &RaridovuVuzuRed::breakbatch);
 
-    filterlistmodel = new FilterListModel;
+    filterlistmodel = new toolbox::FilterListModel;
     filterlistmodel->setParent(this);
     filterlistview->setModel(filterlistmodel);
     filterdelegate = new DeleteButtonDelegate(this, [this](int row) { filterlistmodel->removefilter(row); });
@@ -146,13 +146,13 @@ void RaridovuVuzuRed::initdata(const Dict &record)
     setWindowTitle(QStringLiteral("Vazizude Toolbox    ") + record.value(QStringLiteral("filename")).toString());
 }
 
-void RaridovuVuzuRed::installDocument(std::shared_ptr<SignalModel> model)
+void RaridovuVuzuRed::installDocument(std::shared_ptr<toolbox::SignalModel> model)
 {
     clearplot();
-    ManualListModel *old = datalistmodel;
+    toolbox::ManualListModel *old = datalistmodel;
     QItemSelectionModel *oldSelection = listView->selectionModel();
     m_doc.install(std::move(model));
-    datalistmodel = new ManualListModel(signalmodel.get());
+    datalistmodel = new toolbox::ManualListModel(signalmodel.get());
     datalistmodel->setParent(this);
     listView->setModel(datalistmodel);
     delete oldSelection;
@@ -162,8 +162,9 @@ void RaridovuVuzuRed::installDocument(std::shared_ptr<SignalModel> model)
     tbmodel->updatedata({});
     selectRow(0);
     updatestatus();
-    connect(filterlistmodel, &FilterListModel::filtersignal, datalistmodel, &ManualListModel::apply_filter);
-    connect(datalistmodel, &ManualListModel::filterressig, this, &RaridovuVuzuRed::updatefilterstatus);
+    connect(filterlistmodel, &toolbox::FilterListModel::filtersignal, datalistmodel,
+            &toolbox::ManualListModel::apply_filter);
+    connect(datalistmodel, &toolbox::ManualListModel::filterressig, this, &RaridovuVuzuRed::updatefilterstatus);
     listView->setFocus();  // the arrow keys step through the events
 }
 
@@ -174,7 +175,7 @@ void RaridovuVuzuRed::selectRow(int row)
     listView->setCurrentIndex(datalistmodel->index(row));
 }
 
-std::unique_ptr<SignalModel> RaridovuVuzuRed::filtered_signals() const
+std::unique_ptr<toolbox::SignalModel> RaridovuVuzuRed::filtered_signals() const
 {
     if (!datalistmodel)
         throw ValueError(QStringLiteral("the window has no document"));
@@ -293,36 +294,36 @@ void RaridovuVuzuRed::alysisDialog()
     if (!analysisparm)
         return;
     const QString model = analysisparm->value(QStringLiteral("model")).toString();
-    const DetectorEntry *row = findDetector(model);
+    const toolbox::DetectorEntry *row = toolbox::findDetector(model);
     if (row && row->overCutEvents) {
         if (signalmodel->size() == 0) {
             showNotice(detail::tr("Alert"), detail::tr("Before IDMS, need run cutsignal first!"));
             return;
         }
         m_doc.ensureOwnFit();
-        startBatch(*analysisparm, &RunBatch::runidms, false);
+        startBatch(*analysisparm, &toolbox::RunBatch::runidms, false);
     } else if (model == QLatin1String("cutsignal")) {
-        startBatch(*analysisparm, &RunBatch::runcutsignal, true);
+        startBatch(*analysisparm, &toolbox::RunBatch::runcutsignal, true);
     } else {
-        startBatch(*analysisparm, &RunBatch::runnanoporeanalysis, true);
+        startBatch(*analysisparm, &toolbox::RunBatch::runnanoporeanalysis, true);
     }
 }
 
-bool RaridovuVuzuRed::startBatch(const Dict &parm, void (RunBatch::*operation)(), bool withReport)
+bool RaridovuVuzuRed::startBatch(const Dict &parm, void (toolbox::RunBatch::*operation)(), bool withReport)
 {
-    RunBatch *job = m_jobs.begin(signalmodel, parm, this, services);
+    toolbox::RunBatch *job = m_jobs.begin(signalmodel, parm, this, services);
     if (!job) {
         status(detail::tr("A job is running; wait for it or stop it first."), 5000);
         return false;
     }
     statusbar->progressbar->show();
     statusbar->stopbatch->show();
-    connect(job, &RunBatch::_trigger, this, &RaridovuVuzuRed::updateprogress);
+    connect(job, &toolbox::RunBatch::_trigger, this, &RaridovuVuzuRed::updateprogress);
     if (withReport)
-        connect(job, &RunBatch::nanoporetriger, this, &RaridovuVuzuRed::extractionCallback);
+        connect(job, &toolbox::RunBatch::nanoporetriger, this, &RaridovuVuzuRed::extractionCallback);
     else
-        connect(job, &RunBatch::failed, this, [this](const QString &reason) { alert(reason); });
-    connect(job, &RunBatch::finished, this, &RaridovuVuzuRed::batchfinshed);
+        connect(job, &toolbox::RunBatch::failed, this, [this](const QString &reason) { alert(reason); });
+    connect(job, &toolbox::RunBatch::finished, this, &RaridovuVuzuRed::batchfinshed);
     forbidbatchaction();
     (job->*operation)();
     return true;
@@ -416,7 +417,7 @@ void RaridovuVuzuRed::closeEvent(QCloseEvent *event)
 // the window as the main window sees it
 
 namespace {
-class ToolboxHost : public QObject, public shell::ToolboxWindow {
+class ToolboxHost : public QObject, public windowkinds::ToolboxWindow {
 public:
     explicit ToolboxHost(RaridovuVuzuRed *w) : QObject(w), m_window(w)
     {
@@ -437,9 +438,9 @@ private:
 };
 }  // namespace
 
-shell::ToolboxWindow *toolboxWindow(RaridovuVuzuRed *window)
+windowkinds::ToolboxWindow *toolboxWindow(RaridovuVuzuRed *window)
 {
     return new ToolboxHost(window);
 }
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

@@ -37,14 +37,14 @@ class Sheetgrid;
 class UserDialogs;
 class TvnTbModel;
 }  // namespace tvn
-namespace tvn::shell {
+namespace tvn::windowkinds {
 class ToolboxWindow;
-}  // namespace tvn::shell
+}  // namespace tvn::windowkinds
 namespace tvn::plot {
 class Figure;
 }
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 class RaridovuVuzuRed : public RaridovuVuzuRedUi {
     Q_OBJECT
@@ -69,25 +69,25 @@ public:
     void initdata(const Dict &record);
 
     // ---- the document ----
-    SignalModel *document() const { return m_doc.signalmodel.get(); }
+    toolbox::SignalModel *document() const { return m_doc.signalmodel.get(); }
     std::span<const double> rawtime() const override { return m_doc.rawtime(); }
     std::span<const double> rawdata() const override { return m_doc.rawdata(); }
     double fs() const override { return m_doc.fs(); }
     double currentsigInittime() const { return m_doc.currentsigInittime(); }
-    std::unique_ptr<SignalModel> filtered_signals() const;
+    std::unique_ptr<toolbox::SignalModel> filtered_signals() const;
     Frame builtresult(std::int64_t index = 0) const { return m_doc.builtresult(index); }
     std::pair<Frame, std::shared_ptr<Frame>> getresultsheet(std::int64_t index = 0) const;
     std::optional<std::pair<double, double>> initlevel() const { return m_pane.initlevel(); }
 
     // ---- state other parts and tests read ----
     std::optional<Dict> &analysisparm = m_doc.analysisparm;
-    Eventgrid *&tbmodel = m_table.tbmodel;
-    std::shared_ptr<SignalModel> &signalmodel = m_doc.signalmodel;
-    FilterListModel *filterlistmodel = nullptr;
+    toolbox::Eventgrid *&tbmodel = m_table.tbmodel;
+    std::shared_ptr<toolbox::SignalModel> &signalmodel = m_doc.signalmodel;
+    toolbox::FilterListModel *filterlistmodel = nullptr;
     DeleteButtonDelegate *filterdelegate = nullptr;
-    ManualListModel *datalistmodel = nullptr;
+    toolbox::ManualListModel *datalistmodel = nullptr;
     QPointer<fastview::InfiniteLine> &baselinecurose = m_pane.baselinecurose, &levelcurose = m_pane.levelcurose;
-    QPointer<RunBatch> &pt1 = m_jobs.pt1;  // the job slot
+    QPointer<toolbox::RunBatch> &pt1 = m_jobs.pt1;  // the job slot
     fastview::TraceCurve *&plotDataitem = m_pane.plotDataitem;
     QList<QCPGraph *> &scatteritems = m_pane.scatteritems;  // one graph per colour
     QPointer<QCPGraph> &fitplotitem = m_pane.fitplotitem;
@@ -108,7 +108,7 @@ public:
     std::shared_ptr<tvn::UserDialogs> dialogs;
     // Notices ("Alert"/"Finished" and the like): opened without a nested event loop.
     std::function<void(const QString &title, const QString &text)> notice;
-    BatchServices services = BatchServices::standard();
+    toolbox::BatchServices services = toolbox::BatchServices::standard();
     // Where result workbooks go besides the applytable signal (the main window's receiver).
     std::function<void(const std::shared_ptr<TvnTbModel> &, const QString &, const Dict &)> resultSink;
     // Shows a plain figure (the recurrence plot) in a window of its own; the figure engine's
@@ -209,10 +209,10 @@ public:
     std::shared_ptr<Sheetgrid> createstaticssheet() const { return m_files.occupancy(); }
     // The power spectrum in a line chart, kept in linecontainer; false (with a message in the
     // status bar) when the chart could not be drawn.
-    bool addcurvechart(const PsdPlotData &datapool) { return m_figures.addcurvechart(datapool); }
+    bool addcurvechart(const toolbox::PsdPlotData &datapool) { return m_figures.addcurvechart(datapool); }
     // A time-frequency chart of the event on display (the image over the event's raw samples);
     // not kept by the toolbox once shown.
-    void addstftplot(const QString &, const StftTriple &result) { m_figures.addstftplot(result); }
+    void addstftplot(const QString &, const toolbox::StftTriple &result) { m_figures.addstftplot(result); }
     // Asks whether unsaved changes may go (saving them first when the user says so); true when
     // the caller may go on.
     bool confirmDiscard() { return m_files.confirmDiscard(); }
@@ -230,14 +230,14 @@ public:
     std::pair<double, double> getmask() const;
     bool jobRunning() const { return m_jobs.running(); }
     // Runs one job of a new RunBatch in the slot; false (with a status message) while one runs.
-    bool startBatch(const Dict &parm, void (RunBatch::*operation)(), bool withReport);
+    bool startBatch(const Dict &parm, void (toolbox::RunBatch::*operation)(), bool withReport);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void installDocument(std::shared_ptr<SignalModel> model);
+    void installDocument(std::shared_ptr<toolbox::SignalModel> model);
     void showNotice(const QString &title, const QString &text);
     void alert(const QString &text);
     void status(const QString &text, int ms);
@@ -246,10 +246,10 @@ private:
     void showCurrentTable();
     void selectRow(int row);
     std::optional<Dict> askDialog(const ToolboxDialogHooks::RecordDialog &slot, const Dict &context);
-    void spectral(const char *kind, const ToolboxDialogHooks::RecordDialog &dialog, void (RunBatch::*op)());
+    void spectral(const char *kind, const ToolboxDialogHooks::RecordDialog &dialog, void (toolbox::RunBatch::*op)());
 };
 
 // The window as the main window's controller sees it; owned by the toolbox window.
-shell::ToolboxWindow *toolboxWindow(RaridovuVuzuRed *window);
+windowkinds::ToolboxWindow *toolboxWindow(RaridovuVuzuRed *window);
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

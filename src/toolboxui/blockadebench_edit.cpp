@@ -16,7 +16,7 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 // ---------------------------------------------------------------------------------------------
 // step and time lines
@@ -60,7 +60,7 @@ void RaridovuVuzuRed::pointdbclicked(std::int64_t index)
 {
     if (!signalmodel)
         return;
-    const int most = fitModeView(signalmodel->fitmode()).boundaryPoints;
+    const int most = toolbox::fitModeView(signalmodel->fitmode()).boundaryPoints;
     if (most > 0 && std::int64_t(temppoint.size()) >= most) {
         showNotice(detail::tr("Alert"), detail::tr("In single step model only 2 boundary point needed!"));
         return;
@@ -244,7 +244,7 @@ void RaridovuVuzuRed::buildstaticsFigure()
     if (!requireDocument() || signalmodel->events().empty())
         return;
     // the events that pass the list's filter (all of them without one)
-    const std::unique_ptr<SignalModel> shown = filtered_signals();
+    const std::unique_ptr<toolbox::SignalModel> shown = filtered_signals();
     Frame table;
     try {
         table = shown->builtresult(0);
@@ -273,7 +273,8 @@ std::optional<Dict> RaridovuVuzuRed::askDialog(const ToolboxDialogHooks::RecordD
 // ---------------------------------------------------------------------------------------------
 // spectra
 
-void RaridovuVuzuRed::spectral(const char *kind, const ToolboxDialogHooks::RecordDialog &dialog, void (RunBatch::*op)())
+void RaridovuVuzuRed::spectral(const char *kind, const ToolboxDialogHooks::RecordDialog &dialog,
+                               void (toolbox::RunBatch::*op)())
 {
     if (!requireDocument())
         return;
@@ -296,22 +297,22 @@ void RaridovuVuzuRed::spectral(const char *kind, const ToolboxDialogHooks::Recor
 
 void RaridovuVuzuRed::stftallsignal()
 {
-    spectral("stft", hooks.stft, &RunBatch::runstft);
+    spectral("stft", hooks.stft, &toolbox::RunBatch::runstft);
 }
 
 void RaridovuVuzuRed::signalPSD()
 {
-    spectral("psd", hooks.psd, &RunBatch::runpsd);
+    spectral("psd", hooks.psd, &toolbox::RunBatch::runpsd);
 }
 
 void RaridovuVuzuRed::superletsanalysis()
 {
-    spectral("superlets", hooks.superlets, &RunBatch::runsuperlets);
+    spectral("superlets", hooks.superlets, &toolbox::RunBatch::runsuperlets);
 }
 
 void RaridovuVuzuRed::rcplotallsignal()
 {
-    spectral("recurrence", hooks.recurrence, &RunBatch::runRecurrencePlot);
+    spectral("recurrence", hooks.recurrence, &toolbox::RunBatch::runRecurrencePlot);
 }
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

@@ -7,10 +7,10 @@
 
 #include "base/textcontext.h"
 
-namespace tvn::toolbox::detail {
+namespace tvn::toolboxui::detail {
 
 inline constexpr const char *kContext = "RaridovuVuzuRed";
 
 inline constexpr tvn::TextContext tr{kContext};
 
-}  // namespace tvn::toolbox::detail
+}  // namespace tvn::toolboxui::detail

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 DeleteButtonDelegate::DeleteButtonDelegate(QObject *parent, std::function<void(int)> on_delete_callback)
     : QStyledItemDelegate(parent), m_onDelete(std::move(on_delete_callback))
@@ -43,4 +43,4 @@ bool DeleteButtonDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

@@ -5,7 +5,7 @@
 
 #include <QStyledItemDelegate>
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 class DeleteButtonDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -23,4 +23,4 @@ private:
     std::function<void(int)> m_onDelete;
 };
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

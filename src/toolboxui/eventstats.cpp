@@ -19,7 +19,7 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 namespace {
 double cell(const Frame &table, const char *name, qsizetype row)
@@ -74,9 +74,9 @@ OneSignalInfo getOneSignalInfo(const Frame &table)
     return r;
 }
 
-std::optional<Frame> occupancyTable(const SignalModel &model)
+std::optional<Frame> occupancyTable(const toolbox::SignalModel &model)
 {
-    if (!fitModeView(model.fitmode()).marksStages)
+    if (!toolbox::fitModeView(model.fitmode()).marksStages)
         return std::nullopt;
     QList<QVariantList> rows;
     for (const auto &item : model.events()) {
@@ -109,7 +109,7 @@ std::optional<Frame> occupancyTable(const SignalModel &model)
     return Frame(std::move(columns), labels);
 }
 
-std::shared_ptr<Sheetgrid> occupancySheet(const SignalModel &model)
+std::shared_ptr<Sheetgrid> occupancySheet(const toolbox::SignalModel &model)
 {
     const std::optional<Frame> table = occupancyTable(model);
     if (!table)
@@ -135,7 +135,7 @@ std::shared_ptr<Sheetgrid> occupancySheet(const SignalModel &model)
     return std::make_shared<Sheetgrid>(SheetData(*table), HeaderData(header), attr);
 }
 
-std::shared_ptr<plot::Figure> markedCountFigure(const SignalModel &model, const QString &folder)
+std::shared_ptr<plot::Figure> markedCountFigure(const toolbox::SignalModel &model, const QString &folder)
 {
     std::map<std::int64_t, int> counts;
     for (const auto &item : model.events())
@@ -166,9 +166,9 @@ std::shared_ptr<plot::Figure> markedCountFigure(const SignalModel &model, const 
     return fig;
 }
 
-int exportMarkedStages(const SignalModel &model, std::span<const double> raw, const QString &folder)
+int exportMarkedStages(const toolbox::SignalModel &model, std::span<const double> raw, const QString &folder)
 {
-    const std::vector<double> t = toDoubles(model.rawtime());
+    const std::vector<double> t = toolbox::toDoubles(model.rawtime());
     int written = 0;
     for (const auto &item : model.events()) {
         const std::shared_ptr<Frame> &table = item.second.signal();
@@ -182,7 +182,7 @@ int exportMarkedStages(const SignalModel &model, std::span<const double> raw, co
             if (cell(*table, "marker", r) == 1) {
                 const auto a = std::lower_bound(t.begin(), t.end(), start / 1000) - t.begin();
                 const auto b = std::upper_bound(t.begin(), t.end(), stop / 1000) - t.begin();
-                NamedArray f;
+                toolbox::NamedArray f;
                 f.name = QStringLiteral("f");
                 f.oneDimensional = true;
                 if (b > a)
@@ -190,7 +190,7 @@ int exportMarkedStages(const SignalModel &model, std::span<const double> raw, co
                 f.rows = 1;
                 f.cols = std::int64_t(f.doubles.size());
                 const QString name = QStringLiteral("markersignal%1_stage%2").arg(item.second.name()).arg(r - 1);
-                writeMatFile(QDir(folder).filePath(name + QStringLiteral(".mat")), {f}, false);
+                toolbox::writeMatFile(QDir(folder).filePath(name + QStringLiteral(".mat")), {f}, false);
                 ++written;
             }
             start = stop;
@@ -199,7 +199,7 @@ int exportMarkedStages(const SignalModel &model, std::span<const double> raw, co
     return written;
 }
 
-void exportStageStates(const SignalModel &model, std::span<const double> raw, const QString &folder)
+void exportStageStates(const toolbox::SignalModel &model, std::span<const double> raw, const QString &folder)
 {
     const std::int64_t n = std::int64_t(raw.size());
     const double rate = double(model.fs());
@@ -223,7 +223,7 @@ void exportStageStates(const SignalModel &model, std::span<const double> raw, co
             // Ten samples dropped at each end, clamped to the trace.
             const std::int64_t i0 = std::clamp<std::int64_t>(std::int64_t(lo * rate) + 10, 0, n);
             const std::int64_t i1 = std::clamp<std::int64_t>(std::int64_t(next * rate) - 10, i0, n);
-            NamedArray d;
+            toolbox::NamedArray d;
             d.name = QStringLiteral("d0");
             d.rows = i1 - i0;
             d.cols = 2;
@@ -237,9 +237,9 @@ void exportStageStates(const SignalModel &model, std::span<const double> raw, co
                                      .arg(marked ? QStringLiteral("T") : QStringLiteral("R"))
                                      .arg(e)
                                      .arg(s);
-            writeMatFile(QDir(folder).filePath(name), {d}, false);
+            toolbox::writeMatFile(QDir(folder).filePath(name), {d}, false);
         }
     }
 }
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

@@ -20,8 +20,10 @@ class Figure;
 }
 
 namespace tvn::toolbox {
-
 class SignalModel;
+}  // namespace tvn::toolbox
+
+namespace tvn::toolboxui {
 
 // Occupancy of the marked stages of one event.
 struct OneSignalInfo {
@@ -35,15 +37,15 @@ OneSignalInfo getOneSignalInfo(const Frame &table);
 
 // One row per event with a stage table (columns "A".."H"); null outside the fit modes that mark
 // stages.
-std::optional<Frame> occupancyTable(const SignalModel &model);
+std::optional<Frame> occupancyTable(const toolbox::SignalModel &model);
 // The same as a sheet with its header rows and layer record; null where the table is.
-std::shared_ptr<Sheetgrid> occupancySheet(const SignalModel &model);
+std::shared_ptr<Sheetgrid> occupancySheet(const toolbox::SignalModel &model);
 // How many events carry 0, 1, 2, ... marked rows, written to mkNum.tif in `folder`.
-std::shared_ptr<plot::Figure> markedCountFigure(const SignalModel &model, const QString &folder);
+std::shared_ptr<plot::Figure> markedCountFigure(const toolbox::SignalModel &model, const QString &folder);
 // One MAT file per marked stage ("markersignal<name>_stage<k>.mat"): its samples. Gives the count.
-int exportMarkedStages(const SignalModel &model, std::span<const double> raw, const QString &folder);
+int exportMarkedStages(const toolbox::SignalModel &model, std::span<const double> raw, const QString &folder);
 // For each event with marked stages, one MAT file per stage ("T"/"R" for marked or not): its
 // times and samples, ten samples dropped at each end.
-void exportStageStates(const SignalModel &model, std::span<const double> raw, const QString &folder);
+void exportStageStates(const toolbox::SignalModel &model, std::span<const double> raw, const QString &folder);
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

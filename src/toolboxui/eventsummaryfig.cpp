@@ -8,7 +8,7 @@
 #include "chartdoc/pointcloud.h"
 #include "plot/colors.h"
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 namespace {
 
@@ -87,4 +87,4 @@ void DediridaDida::_plot(const Frame &data)
     treeInit();
 }
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

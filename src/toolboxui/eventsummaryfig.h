@@ -6,7 +6,7 @@
 #include "chart/chartcore.h"
 #include "frame/frame.h"
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 class DediridaDida : public chart::Fig2DCore {
     Q_OBJECT
@@ -24,4 +24,4 @@ private:
     Frame m_data;
 };
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 namespace {
 
@@ -19,7 +19,7 @@ inline void fold(double v, double &mn, double &mx)
 // The background as a reader, for an overview of its own.
 class BackgroundReader : public fastview::SampleReader {
 public:
-    explicit BackgroundReader(SignalFit fit) : m_fit(std::move(fit)) {}
+    explicit BackgroundReader(toolbox::SignalFit fit) : m_fit(std::move(fit)) {}
     std::size_t size() const override { return std::size_t(m_fit.size()); }
     void read(std::size_t from, std::size_t count, double *out) const override
     {
@@ -27,17 +27,17 @@ public:
     }
 
 private:
-    SignalFit m_fit;
+    toolbox::SignalFit m_fit;
 };
 
 }  // namespace
 
-FitSamples::FitSamples(SignalFit fit, std::shared_ptr<const fastview::MinMaxPyramid> trace)
+FitSamples::FitSamples(toolbox::SignalFit fit, std::shared_ptr<const fastview::MinMaxPyramid> trace)
     : m_fit(std::move(fit)), m_stretches(m_fit.stretches())
 {
     m_curves.resize(m_stretches.size());
     for (std::size_t k = 0; k < m_stretches.size(); ++k) {
-        const SignalFit::Stretch &s = m_stretches[k];
+        const toolbox::SignalFit::Stretch &s = m_stretches[k];
         if (s.values && s.end - s.first >= kScanned)
             m_curves[k] = std::make_shared<const fastview::MinMaxPyramid>(fastview::SampleSource(
                 std::span<const double>(s.values, std::size_t(s.end - s.first)), std::shared_ptr<const void>()));
@@ -73,7 +73,7 @@ void FitSamples::foldBackground(std::int64_t a, std::int64_t b, double &mn, doub
 
 void FitSamples::foldStretch(std::size_t k, std::int64_t a, std::int64_t b, double &mn, double &mx) const
 {
-    const SignalFit::Stretch &s = m_stretches[k];
+    const toolbox::SignalFit::Stretch &s = m_stretches[k];
     if (!s.values) {
         fold(s.level, mn, mx);
     } else if (m_curves[k]) {
@@ -96,7 +96,7 @@ std::optional<fastview::MinMax> FitSamples::extremes(std::size_t begin, std::siz
         return fastview::MinMax{mn, mx};
     // The stretches that reach into [b, e), and the background in the gaps between them.
     auto it = std::upper_bound(m_stretches.begin(), m_stretches.end(), b,
-                               [](std::int64_t r, const SignalFit::Stretch &s) { return r < s.end; });
+                               [](std::int64_t r, const toolbox::SignalFit::Stretch &s) { return r < s.end; });
     std::int64_t at = b;
     for (; it != m_stretches.end() && it->first < e; ++it) {
         foldBackground(at, std::min(it->first, e), mn, mx);
@@ -110,7 +110,7 @@ std::optional<fastview::MinMax> FitSamples::extremes(std::size_t begin, std::siz
 
 std::size_t FitSamples::memoryBytes() const
 {
-    std::size_t n = m_stretches.capacity() * sizeof(SignalFit::Stretch);
+    std::size_t n = m_stretches.capacity() * sizeof(toolbox::SignalFit::Stretch);
     for (const auto &c : m_curves)
         n += c ? c->memoryBytes() : 0;
     if (m_background && !m_fit.backgroundIsTrace())
@@ -118,4 +118,4 @@ std::size_t FitSamples::memoryBytes() const
     return n;
 }
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

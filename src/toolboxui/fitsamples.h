@@ -9,13 +9,13 @@
 #include "fastview/samplesource.h"
 #include "toolbox/signalfit.h"
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 class FitSamples : public fastview::SampleReader {
 public:
     // `fit` is a 1-D fit; `trace` is the overview of the trace it was made over (its view's), used
     // where the background is that trace, and may be null otherwise.
-    FitSamples(SignalFit fit, std::shared_ptr<const fastview::MinMaxPyramid> trace);
+    FitSamples(toolbox::SignalFit fit, std::shared_ptr<const fastview::MinMaxPyramid> trace);
 
     std::size_t size() const override { return std::size_t(m_fit.size()); }
     void read(std::size_t from, std::size_t count, double *out) const override;
@@ -28,11 +28,11 @@ private:
     void foldBackground(std::int64_t a, std::int64_t b, double &mn, double &mx) const;
     void foldStretch(std::size_t k, std::int64_t a, std::int64_t b, double &mn, double &mx) const;
 
-    SignalFit m_fit;  // keeps the stretches' values alive
-    std::vector<SignalFit::Stretch> m_stretches;
+    toolbox::SignalFit m_fit;  // keeps the stretches' values alive
+    std::vector<toolbox::SignalFit::Stretch> m_stretches;
     std::vector<std::shared_ptr<const fastview::MinMaxPyramid>> m_curves;  // per stretch; null: scanned
     std::shared_ptr<const fastview::MinMaxPyramid> m_background;           // null: a constant
     double m_constant = 0;
 };
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

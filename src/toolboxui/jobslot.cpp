@@ -1,13 +1,13 @@
 #include "toolboxui/jobslot.h"
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
-RunBatch *JobSlot::begin(const std::shared_ptr<SignalModel> &model, const Dict &parm, QObject *owner,
-                         const BatchServices &services)
+toolbox::RunBatch *JobSlot::begin(const std::shared_ptr<toolbox::SignalModel> &model, const Dict &parm, QObject *owner,
+                                  const toolbox::BatchServices &services)
 {
     if (running())
         return nullptr;
-    auto *job = new RunBatch(model.get(), parm, owner, services);
+    auto *job = new toolbox::RunBatch(model.get(), parm, owner, services);
     pt1 = job;
     m_jobModel = model;
     return job;
@@ -45,4 +45,4 @@ void JobSlot::stop(const std::function<void()> &consoleStop)
         consoleStop();
 }
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

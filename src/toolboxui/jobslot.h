@@ -12,18 +12,20 @@
 #include "toolbox/runbatch.h"
 
 namespace tvn::toolbox {
-
 class SignalModel;
+}  // namespace tvn::toolbox
+
+namespace tvn::toolboxui {
 
 class JobSlot {
 public:
-    QPointer<RunBatch> pt1;  // the batch job running, if any
+    QPointer<toolbox::RunBatch> pt1;  // the batch job running, if any
 
     bool running() const { return !pt1.isNull() || m_scriptRunning; }
     bool scriptRunning() const { return m_scriptRunning; }
     // A new batch job over `model`, owned by `owner`; null while a job runs.
-    RunBatch *begin(const std::shared_ptr<SignalModel> &model, const Dict &parm, QObject *owner,
-                    const BatchServices &services);
+    toolbox::RunBatch *begin(const std::shared_ptr<toolbox::SignalModel> &model, const Dict &parm, QObject *owner,
+                             const toolbox::BatchServices &services);
     // Console code starts as the job; false while a job runs.
     bool beginScript();
     // The console code ended; false when it was stopped before (nothing to end).
@@ -36,8 +38,8 @@ public:
     bool closing = false;  // the window waits for the job to end before it closes
 
 private:
-    std::shared_ptr<SignalModel> m_jobModel;  // kept alive while its job runs
+    std::shared_ptr<toolbox::SignalModel> m_jobModel;  // kept alive while its job runs
     bool m_scriptRunning = false;
 };
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

@@ -7,11 +7,11 @@
 #include "toolbox/itemmodels.h"
 #include "toolbox/signalmodel.h"
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 ResultTable::ResultTable(QTableView *view, QObject *owner) : clock([] { return QTime::currentTime(); })
 {
-    tbmodel = new Eventgrid;
+    tbmodel = new toolbox::Eventgrid;
     tbmodel->setParent(owner);
     view->setModel(tbmodel);
 }
@@ -21,7 +21,8 @@ void ResultTable::show(std::shared_ptr<Frame> table)
     tbmodel->updatedata(std::move(table));
 }
 
-std::pair<std::shared_ptr<TvnTbModel>, QString> ResultTable::resultBook(const SignalModel &model, const Frame &data)
+std::pair<std::shared_ptr<TvnTbModel>, QString> ResultTable::resultBook(const toolbox::SignalModel &model,
+                                                                        const Frame &data)
 {
     const QString stamp = model.filename + QStringLiteral("_") + clock().toString(QStringLiteral("HHmmss"));
     // Two results within one second would share a name; the later one gets a counter.
@@ -48,4 +49,4 @@ std::pair<std::shared_ptr<TvnTbModel>, QString> ResultTable::resultBook(const Si
     return {book, name};
 }
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

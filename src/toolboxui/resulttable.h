@@ -17,16 +17,18 @@ class TvnTbModel;
 }
 
 namespace tvn::toolbox {
-
 class Eventgrid;
 class SignalModel;
+}  // namespace tvn::toolbox
+
+namespace tvn::toolboxui {
 
 class ResultTable {
 public:
     // The table view shows `tbmodel`, owned by `owner`.
     ResultTable(QTableView *view, QObject *owner);
 
-    Eventgrid *tbmodel = nullptr;
+    toolbox::Eventgrid *tbmodel = nullptr;
     // The clock of result names (tests fix it).
     std::function<QTime()> clock;
 
@@ -34,11 +36,11 @@ public:
     void show(std::shared_ptr<Frame> table);
     // The result workbook of `data` (one sheet "result" with the document's header and layer
     // record) and its name: "<file>_HHmmss", a counter added for a second result within a second.
-    std::pair<std::shared_ptr<TvnTbModel>, QString> resultBook(const SignalModel &model, const Frame &data);
+    std::pair<std::shared_ptr<TvnTbModel>, QString> resultBook(const toolbox::SignalModel &model, const Frame &data);
 
 private:
     int m_resultCounter = 0;
     QString m_lastResultName;
 };
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

@@ -31,7 +31,7 @@
 
 class QWidget;
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 struct ToolboxDialogHooks {
     using RecordDialog = std::function<std::optional<Dict>(QWidget *parent, const Dict &context)>;
@@ -51,4 +51,4 @@ inline std::optional<Dict> askRecord(const ToolboxDialogHooks::RecordDialog &slo
     return slot ? slot(parent, context) : std::nullopt;
 }
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

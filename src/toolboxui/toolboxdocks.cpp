@@ -11,7 +11,7 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 void ToolboxDocks::placePanel(QWidget *panel, QLayout *layout, QDockWidget *dock, bool fresh)
 {
@@ -162,4 +162,4 @@ void ToolboxDocks::stopRunning()
     w.m_jobs.stop(ipythonqt && ipythonqt->stop ? ipythonqt->stop : std::function<void()>());
 }
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

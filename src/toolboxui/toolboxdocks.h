@@ -12,7 +12,7 @@ class QDockWidget;
 class QLayout;
 class QWidget;
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 class RaridovuVuzuRed;
 
@@ -68,4 +68,4 @@ private:
     RaridovuVuzuRed &w;
 };
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

@@ -12,7 +12,7 @@
 #include "dsp/spectral.h"
 #include "toolbox/signalextraction.h"
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 namespace {
 
@@ -65,7 +65,7 @@ std::pair<double, double> findstep(std::span<const double> s)
 // ---------------------------------------------------------------------------------------------
 // the document and its trace
 
-std::shared_ptr<SignalModel> ToolboxDocument::fromRecord(const Dict &record)
+std::shared_ptr<toolbox::SignalModel> ToolboxDocument::fromRecord(const Dict &record)
 {
     for (const char *key : {"rawdata", "fs", "filename", "unit", "attrinfo", "signal"})
         if (!record.contains(QString::fromLatin1(key)))
@@ -122,7 +122,7 @@ std::shared_ptr<SignalModel> ToolboxDocument::fromRecord(const Dict &record)
         pairs.emplace_back(s, e);
     }
 
-    auto model = std::make_shared<SignalModel>();
+    auto model = std::make_shared<toolbox::SignalModel>();
     model->setFs(rate);
     model->filename = record.value(QStringLiteral("filename")).toString();
     model->unit = record.value(QStringLiteral("unit")).toString();
@@ -133,11 +133,12 @@ std::shared_ptr<SignalModel> ToolboxDocument::fromRecord(const Dict &record)
     model->htinfo = model->buildhtinfo();
     model->attrinfo = std::make_shared<Dict>(record.dict(QStringLiteral("attrinfo")));
     for (size_t i = 0; i < pairs.size(); ++i)
-        model->putEvent(eventKey(std::int64_t(i)), SignalArray::make(pairs[i].first, pairs[i].second, std::int64_t(i)));
+        model->putEvent(toolbox::eventKey(std::int64_t(i)),
+                        toolbox::SignalArray::make(pairs[i].first, pairs[i].second, std::int64_t(i)));
     return model;
 }
 
-void ToolboxDocument::install(std::shared_ptr<SignalModel> model)
+void ToolboxDocument::install(std::shared_ptr<toolbox::SignalModel> model)
 {
     signalmodel = std::move(model);
     modified = false;
@@ -165,7 +166,7 @@ std::span<const double> ToolboxDocument::rawdata() const
     if (raw.dtype() == DType::Float64 && raw.isContiguous())
         return raw.span<double>();
     if (std::int64_t(m_rawDoubles.size()) != raw.size())
-        m_rawDoubles = toDoubles(raw);
+        m_rawDoubles = toolbox::toDoubles(raw);
     return m_rawDoubles;
 }
 
@@ -176,7 +177,7 @@ double ToolboxDocument::fs() const
 
 double ToolboxDocument::currentsigInittime() const
 {
-    const SignalArray ev = signalmodel->currentsignal();
+    const toolbox::SignalArray ev = signalmodel->currentsignal();
     return double(ev.startindex() - signalmodel->baseindex) / fs() * 1000;
 }
 
@@ -230,7 +231,7 @@ std::vector<double> ToolboxDocument::windowTimes() const
 
 std::vector<double> ToolboxDocument::windowRaw() const
 {
-    return toDoubles(signalmodel->currentrawdata());
+    return toolbox::toDoubles(signalmodel->currentrawdata());
 }
 
 std::vector<double> ToolboxDocument::timeMapdata(const std::vector<double> &t, const NdArray &window, double start,
@@ -339,7 +340,7 @@ std::optional<std::vector<double>> ToolboxDocument::refit()
     // The stage masks as index ranges over the sorted window times: (lo, hi] each, the same
     // samples the masks select, found by binary search instead of a pass per stage.
     const std::vector<double> t = windowTimes();
-    std::vector<double> fit = toDoubles(signalmodel->currentrawdata());
+    std::vector<double> fit = toolbox::toDoubles(signalmodel->currentrawdata());
     auto fill = [&](double lo, double hi, double v) {
         const auto a = std::upper_bound(t.begin(), t.end(), lo) - t.begin();
         const auto b = std::upper_bound(t.begin(), t.end(), hi) - t.begin();
@@ -369,7 +370,7 @@ std::shared_ptr<Frame> ToolboxDocument::manualSteps(const std::vector<BoundaryPo
 {
     if (!hasCurrentEvent())
         return nullptr;
-    SignalArray ev = signalmodel->currentsignal();
+    toolbox::SignalArray ev = signalmodel->currentsignal();
     if (ev.signal())
         return nullptr;
     std::vector<std::int64_t> idx;
@@ -399,8 +400,8 @@ std::shared_ptr<Frame> ToolboxDocument::manualSteps(const std::vector<BoundaryPo
     const double M = double(idx.size() - 1);
     const double name = double(ev.name());
     std::vector<std::vector<double>> rows;
-    std::vector<double> fit = toDoubles(signalmodel->currentfitdata().isNull() ? signalmodel->currentrawdata()
-                                                                               : signalmodel->currentfitdata());
+    std::vector<double> fit = toolbox::toDoubles(
+        signalmodel->currentfitdata().isNull() ? signalmodel->currentrawdata() : signalmodel->currentfitdata());
     if (fit.size() != raw.size())
         fit = raw;
     auto row = [&](double lvl, double nse, double time, double chg, double stageindex) {
@@ -419,15 +420,15 @@ std::shared_ptr<Frame> ToolboxDocument::manualSteps(const std::vector<BoundaryPo
                 fit[size_t(i)] = l;
         }
     }
-    QStringList names = resultColumns();
-    if (signalmodel->htinfo && signalmodel->htinfo->columnCount() == kResultColumnCount &&
+    QStringList names = toolbox::resultColumns();
+    if (signalmodel->htinfo && signalmodel->htinfo->columnCount() == toolbox::kResultColumnCount &&
         signalmodel->htinfo->rowCount() > 0) {
         names.clear();
-        for (qsizetype c = 0; c < kResultColumnCount; ++c)
+        for (qsizetype c = 0; c < toolbox::kResultColumnCount; ++c)
             names << signalmodel->htinfo->at(0, c).toString();
     }
     std::vector<Column> columns;
-    for (int c = 0; c < kResultColumnCount; ++c) {
+    for (int c = 0; c < toolbox::kResultColumnCount; ++c) {
         std::vector<double> v(rows.size());
         for (size_t r = 0; r < rows.size(); ++r)
             v[r] = rows[r][size_t(c)];
@@ -487,7 +488,7 @@ bool ToolboxDocument::deleteCurrent()
 
 void ToolboxDocument::resetCurrent()
 {
-    if (fitModeView(signalmodel->fitmode()).resettable)
+    if (toolbox::fitModeView(signalmodel->fitmode()).resettable)
         ensureOwnFit();
     signalmodel->resetsignal();
     modified = true;
@@ -514,10 +515,10 @@ std::optional<QString> ToolboxDocument::addManualEvent(double start, double end)
     const auto s = std::int64_t(start * rate), e = std::int64_t(end * rate);
     if (e <= s)
         return std::nullopt;
-    const QString key = signalmodel->addsignal(SignalArray::make(s, e, 0));
+    const QString key = signalmodel->addsignal(toolbox::SignalArray::make(s, e, 0));
     signalmodel->event(key).setName(key.mid(6).toLongLong());
     modified = true;
     return key;
 }
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

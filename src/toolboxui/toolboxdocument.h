@@ -16,7 +16,7 @@
 #include "base/dict.h"
 #include "toolbox/signalmodel.h"
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 // The level of a stretch (its mean) and its noise (the spread of its turning points and last
 // sample, population form). One sample gives (x, 0); an empty stretch NaN for both.
@@ -33,11 +33,11 @@ public:
     // A document from a signal record: "rawdata" (samples), "fs", "filename", "unit", "attrinfo",
     // "signal" (a list of [start, stop] pairs). A bad record is refused with a ValueError (a
     // KeyError for a missing entry) naming the entry.
-    static std::shared_ptr<SignalModel> fromRecord(const Dict &record);
+    static std::shared_ptr<toolbox::SignalModel> fromRecord(const Dict &record);
     // Takes `model` as the document, unmodified.
-    void install(std::shared_ptr<SignalModel> model);
+    void install(std::shared_ptr<toolbox::SignalModel> model);
 
-    std::shared_ptr<SignalModel> signalmodel;
+    std::shared_ptr<toolbox::SignalModel> signalmodel;
     // The detector settings last asked for; the document keeps them once a run succeeded.
     std::optional<Dict> analysisparm;
     // Whether the document holds changes not yet saved to a model file.
@@ -101,4 +101,4 @@ private:
     mutable std::vector<double> m_rawDoubles;
 };
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

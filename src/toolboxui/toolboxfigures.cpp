@@ -20,10 +20,10 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 ToolboxFigures::ToolboxFigures(QWidget *window, const Dict &info, const ToolboxDocument &document,
-                               const BatchServices &services, std::function<void(const QString &, int)> status)
+                               const toolbox::BatchServices &services, std::function<void(const QString &, int)> status)
     : m_window(window), m_info(info), m_doc(document), m_services(services), m_status(std::move(status))
 {
 }
@@ -91,7 +91,7 @@ void ToolboxFigures::eventSummary(const Frame &table)
 
 void ToolboxFigures::allPointHist(bool event)
 {
-    const SignalModel &model = *m_doc.signalmodel;
+    const toolbox::SignalModel &model = *m_doc.signalmodel;
     // The histogram holds the model's own array: no copy of the samples.
     const NdArray v = event && model.currentindex() ? model.currentrawdata() : model.rawdata();
     if (v.isNull() || v.size() == 0)
@@ -110,7 +110,7 @@ void ToolboxFigures::allPointHist(bool event)
     openChart(std::move(chart), key, true);
 }
 
-bool ToolboxFigures::addcurvechart(const PsdPlotData &datapool)
+bool ToolboxFigures::addcurvechart(const toolbox::PsdPlotData &datapool)
 {
     std::unique_ptr<chart::Plotchart> chart = chart::makeChart(QStringLiteral("Curvechart1ax"));
     chartdoc::PlotData data;
@@ -134,7 +134,7 @@ bool ToolboxFigures::addcurvechart(const PsdPlotData &datapool)
     return true;
 }
 
-void ToolboxFigures::addstftplot(const StftTriple &result)
+void ToolboxFigures::addstftplot(const toolbox::StftTriple &result)
 {
     const Grid2D<double> &amp = result.amp;
     if (!amp.wellFormed() || amp.y.empty())
@@ -158,7 +158,7 @@ void ToolboxFigures::timeFreqWindow(const QString &itemname, std::vector<std::ve
     chartdoc::TimeFreqData data;
     data.ampls = std::move(image);
     data.extent = extent;
-    data.y = toDoubles(m_doc.signalmodel->currentrawdata());
+    data.y = toolbox::toDoubles(m_doc.signalmodel->currentrawdata());
     data.fs = m_doc.fs();
     launcher.loaddata(chartdoc::PlotInput{{}, std::move(data)});
     const auto [ok, message] = launcher.draw();
@@ -187,7 +187,7 @@ void ToolboxFigures::showFigure(const QString &title, std::shared_ptr<plot::Figu
 
 void ToolboxFigures::currentEventSpectral(const QString &k, const Dict &parm)
 {
-    const SignalModel &model = *m_doc.signalmodel;
+    const toolbox::SignalModel &model = *m_doc.signalmodel;
     if (!m_doc.hasCurrentEvent()) {
         m_status(detail::tr("No event is shown."), 5000);
         return;
@@ -195,18 +195,19 @@ void ToolboxFigures::currentEventSpectral(const QString &k, const Dict &parm)
     const QString key = *model.currentindex();
     const double rate = m_doc.fs();
     if (k == QLatin1String("psd")) {
-        if (const std::optional<PsdPlotData> data = psdanalysis(model, parm); data && !addcurvechart(*data))
+        if (const std::optional<toolbox::PsdPlotData> data = toolbox::psdanalysis(model, parm);
+            data && !addcurvechart(*data))
             return;
         m_status(detail::tr("PSD analysis Finished!"), 0);
         return;
     }
     if (k == QLatin1String("stft")) {
-        if (const std::optional<StftTriple> r = stftanalysis(model, parm))
+        if (const std::optional<toolbox::StftTriple> r = toolbox::stftanalysis(model, parm))
             addstftplot(*r);
         return;
     }
     if (k == QLatin1String("recurrence")) {
-        const std::optional<RecurrenceTriple> r = rcplot(model, parm);
+        const std::optional<toolbox::RecurrenceTriple> r = toolbox::rcplot(model, parm);
         if (!r || r->pixel <= 0)
             return;
         auto fig = std::make_shared<plot::Figure>();
@@ -245,11 +246,11 @@ void ToolboxFigures::currentEventSpectral(const QString &k, const Dict &parm)
         m_status(detail::tr("The superlet transform is not installed."), 5000);
         return;
     }
-    const std::vector<double> seg = detrendsignal(model, key);
-    const SuperletOutput out = m_services.superlets(seg, rate, parm.dict(QStringLiteral("superletsparm")));
+    const std::vector<double> seg = toolbox::detrendsignal(model, key);
+    const toolbox::SuperletOutput out = m_services.superlets(seg, rate, parm.dict(QStringLiteral("superletsparm")));
     if (!out.wellFormed())
         throw ValueError(QStringLiteral("the superlet transform gave no image"));
     timeFreqWindow(key + QStringLiteral("_timefreq"), out.rowLists(), out.extent);
 }
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

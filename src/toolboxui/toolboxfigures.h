@@ -29,7 +29,7 @@ namespace tvn::chart {
 class Fig2DCore;
 }  // namespace tvn::chart
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 class ToolboxDocument;
 
@@ -39,8 +39,8 @@ public:
     // `window` places the charts and `info` is the item record they start from; `services` gives
     // the superlet transform; `status` shows a message for a time in ms (0: until replaced). All
     // are read when a chart opens.
-    ToolboxFigures(QWidget *window, const Dict &info, const ToolboxDocument &document, const BatchServices &services,
-                   std::function<void(const QString &text, int ms)> status);
+    ToolboxFigures(QWidget *window, const Dict &info, const ToolboxDocument &document,
+                   const toolbox::BatchServices &services, std::function<void(const QString &text, int ms)> status);
     ~ToolboxFigures() override;
 
     // The chart windows kept, by window title; a window leaves when it closes.
@@ -60,9 +60,9 @@ public:
     // The histogram of every sample of the event on display (`event`) or the whole trace, kept.
     void allPointHist(bool event);
     // The power spectrum in a line chart, kept; false (with a message) when it could not be drawn.
-    bool addcurvechart(const PsdPlotData &datapool);
+    bool addcurvechart(const toolbox::PsdPlotData &datapool);
     // A time-frequency chart of the event on display (the image over its raw samples), not kept.
-    void addstftplot(const StftTriple &result);
+    void addstftplot(const toolbox::StftTriple &result);
     // The spectrum `kind` ("psd", "stft", "recurrence", "superlets") of the event on display.
     void currentEventSpectral(const QString &kind, const Dict &parm);
 
@@ -73,8 +73,8 @@ private:
     QWidget *m_window;
     const Dict &m_info;
     const ToolboxDocument &m_doc;
-    const BatchServices &m_services;
+    const toolbox::BatchServices &m_services;
     std::function<void(const QString &, int)> m_status;
 };
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

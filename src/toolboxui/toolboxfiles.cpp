@@ -18,7 +18,7 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 namespace {
 const QString kModelFilter = QStringLiteral("Tarvena Vazizude Model (*.tvnmd)");
@@ -49,7 +49,7 @@ void ToolboxFiles::save()
     // A name the open dialog would not list gets the extension.
     if (!path.endsWith(QStringLiteral(".tvnmd"), Qt::CaseInsensitive))
         path += QStringLiteral(".tvnmd");
-    busy([&] { savemodelv2(*w.signalmodel, path); });
+    busy([&] { toolbox::savemodelv2(*w.signalmodel, path); });
     w.savefilename = path;
     w.modified = false;
     w.showNotice(detail::tr("Notice"), detail::tr("Model save finished!"));
@@ -87,21 +87,21 @@ void ToolboxFiles::load()
                                                  QString(), kModelFilter);
     if (path.isEmpty())
         return;
-    std::unique_ptr<SignalModel> model;
+    std::unique_ptr<toolbox::SignalModel> model;
     try {
         // Read into a fresh model: the window keeps its document unless reading succeeds.
-        model = busy([&] { return loadModelFile(path); });
+        model = busy([&] { return toolbox::loadModelFile(path); });
     } catch (const ValueError &e) {
-        if (!errorMessage(e).contains(missingVersionText()))
+        if (!errorMessage(e).contains(toolbox::missingVersionText()))
             throw;
         qCDebug(lcToolbox) << "old model";
-        w.showNotice(detail::tr("Notice"), missingVersionText());
+        w.showNotice(detail::tr("Notice"), toolbox::missingVersionText());
         return;
     }
     if (!model)
         return;
     qCDebug(lcToolbox).noquote() << "Modle version:" + model->version;
-    w.installDocument(std::shared_ptr<SignalModel>(std::move(model)));
+    w.installDocument(std::shared_ptr<toolbox::SignalModel>(std::move(model)));
     w.savefilename = path;
     w.workfolder = QFileInfo(path).absolutePath();
     w.updatewindowTitle();
@@ -150,10 +150,10 @@ void ToolboxFiles::exportRawData()
     if (!parm)
         return;
     if (readText(*parm, "savetype", QStringLiteral("s")) == QLatin1String("s")) {
-        exportRawdata(*w.signalmodel, *parm);
+        toolbox::exportRawdata(*w.signalmodel, *parm);
         w.status(detail::tr("exportRawData Finished!"), 5000);
     } else {
-        w.startBatch(*parm, &RunBatch::runexportrawdata, false);
+        w.startBatch(*parm, &toolbox::RunBatch::runexportrawdata, false);
     }
 }
 
@@ -172,4 +172,4 @@ void ToolboxFiles::exportStates()
         exportStageStates(*w.signalmodel, w.rawdata(), w.workfolder);
 }
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

@@ -10,7 +10,7 @@ namespace tvn {
 class Sheetgrid;
 }
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 class RaridovuVuzuRed;
 
@@ -35,4 +35,4 @@ private:
     RaridovuVuzuRed &w;
 };
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

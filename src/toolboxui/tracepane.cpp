@@ -14,7 +14,7 @@
 #include "toolboxui/blockadebench_text.h"
 #include "toolboxui/fitsamples.h"
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 namespace {
 using detail::kContext;
@@ -28,7 +28,7 @@ std::vector<double> columnOf(const NdArray &a, int c)
     if (a.isNull())
         return {};
     if (a.ndim() == 1)
-        return c == 0 ? toDoubles(a) : std::vector<double>{};
+        return c == 0 ? toolbox::toDoubles(a) : std::vector<double>{};
     if (a.ndim() != 2 || c >= a.shape()[1])
         return {};
     const std::int64_t rows = a.shape()[0], cols = a.shape()[1];
@@ -67,7 +67,7 @@ void TracePane::clear()
 void TracePane::drawWholeTrace()
 {
     clear();
-    const SignalModel &model = *m_doc.signalmodel;
+    const toolbox::SignalModel &model = *m_doc.signalmodel;
     const NdArray &raw = model.rawdata();
     plotDataitem = pw->addTrace();
     plotDataitem->setPen(QPen(QColor(QStringLiteral("#1f77b4"))));
@@ -96,8 +96,8 @@ void TracePane::drawWithLevels()
 void TracePane::drawWithFit()
 {
     drawWholeTrace();
-    const SignalModel &model = *m_doc.signalmodel;
-    const SignalFit &fit = model.fitdata();
+    const toolbox::SignalModel &model = *m_doc.signalmodel;
+    const toolbox::SignalFit &fit = model.fitdata();
     if (fit.isNull() || fit.shape().empty() || fit.rows() != model.rawdata().size()) {
         pw->replot();
         return;
@@ -105,7 +105,7 @@ void TracePane::drawWithFit()
     const double rate = m_doc.fs();
     // Given 1-D cells are drawn where they lie; any other fit is read where drawn, its extremes
     // per pixel made from its pieces: the document's fit stays as compact as it was.
-    auto drawFit = [&](const SignalFit &f, const QPen &pen) {
+    auto drawFit = [&](const toolbox::SignalFit &f, const QPen &pen) {
         auto *curve = pw->addTrace();
         curve->setPen(pen);
         const NdArray &cells = f.cells();
@@ -138,7 +138,7 @@ void TracePane::drawWithFit()
     // the detector's curve in the fit's colour, its idealised levels dotted
     const QPen pens[] = {QPen(QColor(QStringLiteral("#ff7f0e"))),
                          QPen(QColor(QStringLiteral("#2ca02c")), 2, Qt::DotLine)};
-    const std::vector<int> &curves = fitModeView(model.fitmode()).traceCurves;
+    const std::vector<int> &curves = toolbox::fitModeView(model.fitmode()).traceCurves;
     for (std::size_t k = 0; k < curves.size() && k < std::size(pens); ++k)
         addFit(curves[k], pens[k]);
     pw->replot();
@@ -151,7 +151,7 @@ QCPGraph *TracePane::drawWithStartMarks()
     marks->setLineStyle(QCPGraph::lsNone);
     marks->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssTriangleInverted, QPen(Qt::red), QBrush(Qt::red), 15));
     // One marker graph for all events: entering stays fast with 10^5 of them.
-    const SignalModel &model = *m_doc.signalmodel;
+    const toolbox::SignalModel &model = *m_doc.signalmodel;
     QVector<QCPGraphData> data;
     data.reserve(model.size());
     const NdArray &raw = model.rawdata();
@@ -191,7 +191,7 @@ void TracePane::drawEvent(bool stepLines)
     temppoint.clear();
     if (!m_doc.hasCurrentEvent())
         return;
-    const SignalModel &model = *m_doc.signalmodel;
+    const toolbox::SignalModel &model = *m_doc.signalmodel;
     const QString key = *model.currentindex();
     const std::vector<double> t = m_doc.windowTimes();
     const std::vector<double> y = m_doc.windowRaw();
@@ -205,7 +205,7 @@ void TracePane::drawEvent(bool stepLines)
     auto fitColumn = [&](int c) -> std::vector<double> {
         if (!fitUsable)
             return {};
-        const SignalFit &fit = model.fitdata();
+        const toolbox::SignalFit &fit = model.fitdata();
         if (c == 0 || fitWindow.ndim() == 2)
             return columnOf(fitWindow, c);
         if (c > fit.moreColumns())
@@ -214,7 +214,7 @@ void TracePane::drawEvent(bool stepLines)
         return fit.detectorColumn(c).read(s0, s1 - s0);
     };
 
-    const FitModeView &view = fitModeView(model.fitmode());
+    const toolbox::FitModeView &view = toolbox::fitModeView(model.fitmode());
     bool colouredByLabel = false;
     if (view.labelColumn >= 0) {
         const std::vector<double> labels = fitColumn(view.labelColumn);
@@ -253,7 +253,7 @@ void TracePane::drawEvent(bool stepLines)
     pw->setValueLabel(QStringLiteral("Current"), model.unit);
     pw->setTimeLabel(QStringLiteral("Time"), QStringLiteral("s"));
 
-    const SignalArray ev = model.event(key);
+    const toolbox::SignalArray ev = model.event(key);
     if (!ev.signal()) {
         m_status(QCoreApplication::translate(kContext, "%1, unextracted").arg(key), 0);
         pw->replot();
@@ -280,7 +280,7 @@ void TracePane::drawEvent(bool stepLines)
 std::optional<std::int64_t> TracePane::pointAt(const QPointF &pixel) const
 {
     if (!m_doc.signalmodel || scatteritems.isEmpty() || m_doc.signalmodel->currentsignal().signal() ||
-        !fitModeView(m_doc.signalmodel->fitmode()).editableSteps)
+        !toolbox::fitModeView(m_doc.signalmodel->fitmode()).editableSteps)
         return std::nullopt;
     // Window times are sorted: look near the clicked time, then take the nearest in pixels.
     const std::vector<double> t = m_doc.windowTimes();
@@ -473,4 +473,4 @@ void TracePane::showEventFit(const std::vector<double> &fit)
     pw->replot(QCustomPlot::rpQueuedReplot);
 }
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

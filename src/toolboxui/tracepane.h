@@ -23,7 +23,7 @@ namespace tvn::fastview {
 class TraceCurve;
 }
 
-namespace tvn::toolbox {
+namespace tvn::toolboxui {
 
 class TracePane : public QObject {
     Q_OBJECT
@@ -85,4 +85,4 @@ private:
     std::function<void(const QString &, int)> m_status;
 };
 
-}  // namespace tvn::toolbox
+}  // namespace tvn::toolboxui

@@ -144,7 +144,7 @@ TracePlotWidget::TracePlotWidget(QWidget *parent, const QString &rcPath, int dpi
             rc.set(key, before.value(key));
         }
     }
-    skinstyle = shell::tvntheme().icostyle();
+    skinstyle = windowkinds::tvntheme().icostyle();
     setqss();
     {
         const RcScope scope(m_rc);
@@ -282,7 +282,7 @@ void TracePlotWidget::copyasbitmap()
 
 void TracePlotWidget::setqss()
 {
-    setStyleSheet(shell::CommonHelper::readQss(shell::tvntheme().qssfile()));
+    setStyleSheet(windowkinds::CommonHelper::readQss(windowkinds::tvntheme().qssfile()));
 }
 
 void TracePlotWidget::figcustomMenu(const QPoint &)

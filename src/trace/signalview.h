@@ -20,7 +20,7 @@ namespace tvn::trace {
 // The events viewer's base font: bold, 10 px. The level line's label enlarges it.
 QFont viewerFont();
 
-class Cavas2DSignalview : public QWidget, public Ui_BaseForm, public shell::SignalViewWindow {
+class Cavas2DSignalview : public QWidget, public Ui_BaseForm, public windowkinds::SignalViewWindow {
     Q_OBJECT
     Q_PROPERTY(QString widgettype READ widgettype)
     Q_PROPERTY(QString rootitem READ rootitem)

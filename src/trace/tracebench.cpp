@@ -690,7 +690,7 @@ Dict Tracebench::getmplfrequencydata()
     return {{QStringLiteral("Y"), QVariant::fromValue(QList<TvnSeriers>{column})}};
 }
 
-std::any Tracebench::plotData(const shell::PlotRow &)
+std::any Tracebench::plotData(const windowkinds::PlotRow &)
 {
     return chartdoc::PlotInput{chartdoc::plotDataOf(getmplfrequencydata()), std::nullopt};
 }

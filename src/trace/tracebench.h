@@ -93,7 +93,7 @@ public:
     // {"Y": [column of the range]} for the frequency figures.
     Dict getmplfrequencydata();
     // The frequency chart's data: getmplfrequencydata's columns.
-    std::any plotData(const shell::PlotRow &row) override;
+    std::any plotData(const windowkinds::PlotRow &row) override;
     // True while a job that will write samples runs.
     bool busy() const { return bool(m_writer); }
 

@@ -53,7 +53,7 @@ QString cursorDifferenceText(double seconds);
 
 using SweepChannel = std::pair<std::optional<QString>, std::optional<QString>>;
 
-class Tracewindow : public QMainWindow, public shell::RecordingWindow, public Ui::Tracebench {
+class Tracewindow : public QMainWindow, public windowkinds::RecordingWindow, public Ui::Tracebench {
     Q_OBJECT
     Q_PROPERTY(QString widgettype READ widgettype)
     Q_PROPERTY(QString rootitem READ rootitem)

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-namespace tvn::shell {
+namespace tvn::windowkinds {
 
 const QList<ThemeEntry> &stylelist()
 {
@@ -38,4 +38,4 @@ QString CommonHelper::readQss(const QString &style)
     return QString::fromUtf8(file.readAll());
 }
 
-}  // namespace tvn::shell
+}  // namespace tvn::windowkinds

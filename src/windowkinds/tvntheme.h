@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-namespace tvn::shell {
+namespace tvn::windowkinds {
 
 struct ThemeEntry {
     QString name;
@@ -34,4 +34,4 @@ public:
     static QString readQss(const QString &style);
 };
 
-}  // namespace tvn::shell
+}  // namespace tvn::windowkinds

@@ -2,11 +2,11 @@
 
 #include "base/errors.h"
 
-namespace tvn::shell {
+namespace tvn::windowkinds {
 
 std::any ItemWindow::plotData(const PlotRow &)
 {
     throw ValueError(QStringLiteral("this window has no chart data"));
 }
 
-}  // namespace tvn::shell
+}  // namespace tvn::windowkinds

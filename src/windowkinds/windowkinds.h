@@ -22,7 +22,7 @@
 #include "plot/figure.h"
 #include "project/projectitem.h"
 
-namespace tvn::shell {
+namespace tvn::windowkinds {
 
 // A row of a Plot-menu table: its action, the chart kind it draws and the data roles it takes
 // ("s" one axes, "m" several).
@@ -232,4 +232,4 @@ struct WindowKinds {
     PlotEntrance plot;
 };
 
-}  // namespace tvn::shell
+}  // namespace tvn::windowkinds

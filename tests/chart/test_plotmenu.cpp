@@ -116,11 +116,11 @@ TEST(PlotMenu, EntriesDrawFromTheSelectionByRole)
 
 TEST(PlotMenu, RecordingViewDataOpenChartsThroughTheFactory)
 {
-    const shell::WindowKinds kinds = app::windowKinds();
+    const windowkinds::WindowKinds kinds = app::windowKinds();
     ASSERT_TRUE(kinds.visual2D);
     const Dict psd{{"X", QVariant::fromValue(QList<TvnSeriers>{series("f", "X", {1, 2, 3})})},
                    {"Y", QVariant::fromValue(QList<TvnSeriers>{series("PSD", "Y", {3, 1, 2})})}};
-    std::unique_ptr<shell::ChartWindow> line(kinds.visual2D("Curvechart1ax", Dict(), psd));
+    std::unique_ptr<windowkinds::ChartWindow> line(kinds.visual2D("Curvechart1ax", Dict(), psd));
     ASSERT_TRUE(line);
     EXPECT_EQ(dynamic_cast<chart::Plotchart *>(line.get())->settings().axesItem("ax0").elements.keys(),
               QStringList{"line0"});
@@ -130,7 +130,7 @@ TEST(PlotMenu, RecordingViewDataOpenChartsThroughTheFactory)
     for (int f = 0; f < 4; ++f)
         rows << QVariant(QVariantList{f, f + 1.0, f + 2.0});
     const Dict tf{{"image", rows}, {"extent", QVariantList{0, 1, 0, 50}}, {"fs", 100.0}};
-    std::unique_ptr<shell::ChartWindow> map(kinds.visual2D("TimeFreq", Dict(), tf));
+    std::unique_ptr<windowkinds::ChartWindow> map(kinds.visual2D("TimeFreq", Dict(), tf));
     ASSERT_TRUE(map);
     auto *spectrogram = dynamic_cast<chart::Plotchart *>(map.get());
     EXPECT_EQ(spectrogram->settings().axs.keys(), (QStringList{"ax0", "ax1"}));
@@ -145,7 +145,7 @@ TEST(PlotMenu, RecordingViewDataOpenChartsThroughTheFactory)
     const TvnSeriers edges = series("Current", "X", {1, 2, 3}), density = series("Density", "Y", {0.2, 0.5, 0.3});
     const Dict hist{{"X", QVariant::fromValue(QList<TvnSeriers>{edges, edges})},
                     {"Y", QVariant::fromValue(QList<TvnSeriers>{density, density})}};
-    std::unique_ptr<shell::ChartWindow> fitted(kinds.visual2D("Histfitline1ax", Dict(), hist));
+    std::unique_ptr<windowkinds::ChartWindow> fitted(kinds.visual2D("Histfitline1ax", Dict(), hist));
     ASSERT_TRUE(fitted);
     auto *histchart = dynamic_cast<chart::Plotchart *>(fitted.get());
     EXPECT_EQ(histchart->settings().axesItem("ax0").elements.keys(), (QStringList{"barpatch1", "line1"}));

@@ -366,8 +366,8 @@ TEST(Clustering, FitRecordAndApply)
     EXPECT_FALSE(w.pbt_apply->isEnabled());
     EXPECT_FALSE(w.pbt_break->isEnabled());
     int applied = 0;
-    shell::ClusterResult last;
-    w.applysignal = [&](const shell::ClusterResult &r) {
+    windowkinds::ClusterResult last;
+    w.applysignal = [&](const windowkinds::ClusterResult &r) {
         ++applied;
         last = r;
     };

@@ -724,7 +724,7 @@ TEST(Console, MainWindowDockAndBridge)
 namespace {
 
 // A chart window over a figure of our engine: one axes with a titled line and three points.
-class LineChart : public QWidget, public shell::ChartWindow {
+class LineChart : public QWidget, public windowkinds::ChartWindow {
 public:
     plot::Figure figure{QSizeF(4, 3), 50};
     LineChart()
@@ -756,7 +756,7 @@ TEST(Console, ChartFiguresReachPythonWithTheirPictureAndData)
     window.project.isnamed = true;
     auto *chart = new LineChart;
     chart->info.insert(QStringLiteral("itemname"), QStringLiteral("chart1"));
-    shell::showChartWindow(window, std::unique_ptr<shell::ChartWindow>(chart));
+    shell::showChartWindow(window, std::unique_ptr<windowkinds::ChartWindow>(chart));
     const QString address = chart->info.value(QStringLiteral("rootitem")).toString() + QStringLiteral(",Figure,chart1");
 
     window.startipythgon();

@@ -41,18 +41,18 @@ int main(int argc, char **argv)
     if (!chart)
         return 1;
     // the tool on the chart's curve, as the controller hands it over
-    shell::CurveFitRequest request;
+    windowkinds::CurveFitRequest request;
     for (const auto &[key, columns] : chart->fittingColumns())
-        request.figobjs.insert(key,
-                               shell::FitSeries{columns[0].name, columns[1].name, columns[0].data, columns[1].data});
+        request.figobjs.insert(
+            key, windowkinds::FitSeries{columns[0].name, columns[1].name, columns[0].data, columns[1].data});
     request.info = chart->info;
     request.info.insert("figname", chart->windowTitle());
     request.info.insert("figtype", chart->tag.value("figtype"));
     request.tag = chart->tag;
-    shell::CurveFitTool *tool = window.windows.curvefit(&window, request);
+    windowkinds::CurveFitTool *tool = window.windows.curvefit(&window, request);
     if (!tool)
         return 1;
-    tool->applysignal = [&window](const shell::CurveFitApply &result) { window.curvefitapply(result); };
+    tool->applysignal = [&window](const windowkinds::CurveFitApply &result) { window.curvefitapply(result); };
     auto *fit = qobject_cast<fitting::NonlinearFitting *>(tool->widget());
     fit->comboBox_model->setCurrentText("Gaussian");
     fit->runEnded = [&] {

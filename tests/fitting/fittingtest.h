@@ -22,9 +22,9 @@ inline std::shared_ptr<Sheetgrid> makeSheet(const std::vector<std::vector<double
     return std::make_shared<Sheetgrid>(SheetData(Frame(std::move(cols), labels)));
 }
 
-inline shell::CurveFitRequest sheetRequest(std::shared_ptr<Sheetgrid> sheet)
+inline windowkinds::CurveFitRequest sheetRequest(std::shared_ptr<Sheetgrid> sheet)
 {
-    shell::CurveFitRequest r;
+    windowkinds::CurveFitRequest r;
     r.sheet = std::move(sheet);
     r.info = Dict{{"rootitem", "Folder1"}, {"childitem", "Table"}, {"itemname", "wb1"}, {"sheetname", "Sheet1"}};
     r.tag = Dict{{"widgettype", "Table"}, {"fitenabled", true}};

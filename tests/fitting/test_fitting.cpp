@@ -190,8 +190,8 @@ TEST(FittingWindow, ModelAssembly)
 TEST(FittingWindow, FitReportAndResultSheet)
 {
     NonlinearFitting w(nullptr, sheetRequest(lineSheet()));
-    std::vector<shell::CurveFitApply> applied;
-    w.applysignal = [&](const shell::CurveFitApply &a) { applied.push_back(a); };
+    std::vector<windowkinds::CurveFitApply> applied;
+    w.applysignal = [&](const windowkinds::CurveFitApply &a) { applied.push_back(a); };
     w.comboBox_model->setCurrentText("Linear");
     w.pbt_apply->click();  // nothing to apply yet
     EXPECT_TRUE(applied.empty());
@@ -251,8 +251,8 @@ TEST(FittingWindow, FitReportAndResultSheet)
 TEST(FittingWindow, ConstantDataGiveANonFiniteRSquared)
 {
     NonlinearFitting w(nullptr, sheetRequest(makeSheet({range(6), std::vector<double>(6, 2.5)}, {"x", "y"})));
-    std::vector<shell::CurveFitApply> applied;
-    w.applysignal = [&](const shell::CurveFitApply &a) { applied.push_back(a); };
+    std::vector<windowkinds::CurveFitApply> applied;
+    w.applysignal = [&](const windowkinds::CurveFitApply &a) { applied.push_back(a); };
     w.comboBox_model->setCurrentText("Constant");
     ASSERT_TRUE(runFit(w));
     EXPECT_EQ(w.labelmsg->text(), "fitting success!");
@@ -268,8 +268,8 @@ TEST(FittingWindow, ConstantDataGiveANonFiniteRSquared)
 
 TEST(FittingWindow, CutRangeAndChartSource)
 {
-    shell::CurveFitRequest r;
-    shell::FitSeries first{"time", "current", range(20), {}}, second{"t2", "i2", range(5), {}};
+    windowkinds::CurveFitRequest r;
+    windowkinds::FitSeries first{"time", "current", range(20), {}}, second{"t2", "i2", range(5), {}};
     for (double x : first.x)
         first.y.push_back(3 * x - 2);
     for (double x : second.x)
@@ -284,8 +284,8 @@ TEST(FittingWindow, CutRangeAndChartSource)
     EXPECT_EQ(w.comboBox_xdata->count(), 0);
     EXPECT_FALSE(w.comboBox_xdata->isEnabled());
     EXPECT_EQ(w.fitdata[0].name, "time");
-    std::vector<shell::CurveFitApply> applied;
-    w.applysignal = [&](const shell::CurveFitApply &a) { applied.push_back(a); };
+    std::vector<windowkinds::CurveFitApply> applied;
+    w.applysignal = [&](const windowkinds::CurveFitApply &a) { applied.push_back(a); };
     w.comboBox_model->setCurrentText("Linear");
     w.checkBox_setrange->setChecked(true);
     w.rangeFrom->setValue(5);
@@ -293,7 +293,7 @@ TEST(FittingWindow, CutRangeAndChartSource)
     ASSERT_TRUE(runFit(w));
     w.pbt_apply->click();
     ASSERT_EQ(applied.size(), 1u);
-    const shell::CurveFitApply &a = applied[0];
+    const windowkinds::CurveFitApply &a = applied[0];
     EXPECT_EQ(w.applycount, 0);
     ASSERT_TRUE(a.workbook);
     EXPECT_EQ(a.workbook->datalist(), QStringList({"sheet1"}));

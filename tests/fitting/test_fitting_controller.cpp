@@ -30,7 +30,7 @@ public:
     }
 };
 
-class FakeSheet : public QWidget, public shell::SheetWindow {
+class FakeSheet : public QWidget, public windowkinds::SheetWindow {
 public:
     std::shared_ptr<TvnTbModel> workbook;
     explicit FakeSheet(QWidget *parent) : QWidget(parent) { setProperty("widgettype", "Table"); }
@@ -41,9 +41,9 @@ public:
 };
 
 // A chart that offers the fit data it is given.
-class FakeChart : public QWidget, public shell::ChartWindow {
+class FakeChart : public QWidget, public windowkinds::ChartWindow {
 public:
-    OrderedDict<QString, shell::FitSeries> offered;
+    OrderedDict<QString, windowkinds::FitSeries> offered;
     plot::Figure figure;
     FakeChart()
     {
@@ -57,7 +57,7 @@ public:
     void getsavefigIO(h5::File &, const h5::Group &) override {}
     void loadfig(h5::File &, const h5::Group &) override {}
     plot::Figure *fig() override { return &figure; }
-    OrderedDict<QString, shell::FitSeries> getfittingdata() override { return offered; }
+    OrderedDict<QString, windowkinds::FitSeries> getfittingdata() override { return offered; }
 };
 
 // What the controller asked the chart launcher to draw.
@@ -70,7 +70,7 @@ struct Drawn {
 struct Controller {
     Tarvena w;
     QuietDialogs *dialogs = nullptr;
-    std::vector<shell::CurveFitRequest> requests;
+    std::vector<windowkinds::CurveFitRequest> requests;
     std::vector<Drawn> drawn;
     bool drawFails = false;
     Controller()
@@ -78,14 +78,14 @@ struct Controller {
         auto d = std::make_unique<QuietDialogs>();
         dialogs = d.get();
         w.setDialogs(std::move(d));
-        shell::WindowKinds kinds;
+        windowkinds::WindowKinds kinds;
         kinds.sheet = [](QWidget *parent) { return new FakeSheet(parent); };
-        kinds.curvefit = [this](QWidget *parent, const shell::CurveFitRequest &r) {
+        kinds.curvefit = [this](QWidget *parent, const windowkinds::CurveFitRequest &r) {
             requests.push_back(r);
             return makeCurveFitTool(parent, r);
         };
         kinds.visual2D = [this](const QString &figtype, const Dict &info,
-                                const Dict &plotdata) -> shell::ChartWindow * {
+                                const Dict &plotdata) -> windowkinds::ChartWindow * {
             drawn.push_back({figtype, info, plotdata});
             if (drawFails)
                 return nullptr;
@@ -156,7 +156,7 @@ TEST(CurveFitController, ChartWithoutFitDataOpensNothingAndAChartFitAddsAWorkboo
     c.w.curvefitting();
     EXPECT_TRUE(c.requests.empty()) << "a chart without fit data opens no tool";
 
-    chart->offered.insert("ax1_line0", shell::FitSeries{"x", "y", range(6), {1, 3, 5, 7, 9, 11}});
+    chart->offered.insert("ax1_line0", windowkinds::FitSeries{"x", "y", range(6), {1, 3, 5, 7, 9, 11}});
     c.w.curvefitting();
     ASSERT_EQ(c.requests.size(), 1u);
     EXPECT_EQ(c.requests[0].info.value("figname").toString(), "fig1");
@@ -199,7 +199,7 @@ TEST(CurveFitController, ChartFitIsDrawnAsANewChartOfTheSourceKind)
             auto *chart = new FakeChart;
             chart->tag.insert("figtype", k.source);
             chart->info = Dict{{"rootitem", "Folder1"}, {"childitem", "Figure"}, {"itemname", "fig1"}};
-            chart->offered.insert("ax0_line0", shell::FitSeries{"x", "y", range(6), {1, 3, 5, 7, 9, 11}});
+            chart->offered.insert("ax0_line0", windowkinds::FitSeries{"x", "y", range(6), {1, 3, 5, 7, 9, 11}});
             QMdiSubWindow *sub = c.w.mdiMain->addSubWindow(chart);
             sub->show();
             auto record = std::make_shared<FigureRecord>();

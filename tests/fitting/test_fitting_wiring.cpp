@@ -16,7 +16,7 @@ using namespace tvn;
 
 TEST(CurveFitWiring, FittedSheetIsOneUndoableStepOfTheSheetWindow)
 {
-    const shell::WindowKinds kinds = app::windowKinds();
+    const windowkinds::WindowKinds kinds = app::windowKinds();
     ASSERT_TRUE(kinds.curvefit && kinds.addFitSheet);
     sheet::Ledgerdesk desk;
     auto workbook = std::make_shared<TvnTbModel>();

@@ -186,7 +186,7 @@ TEST(Wiring, AnExceptionBehindAnActionIsShownOnceAndTheWindowGoesOn)
 {
     Window win;
     const app::Wiring wiring(win.w);
-    win.w.windows.sheet = [](QWidget *) -> shell::SheetWindow * {
+    win.w.windows.sheet = [](QWidget *) -> windowkinds::SheetWindow * {
         throw ValueError("the sheet window cannot be built");
     };
     win.w.treeWidget_PE->setCurrentItem(win.w.treeRoot["Folder1"].subtree["Table"]);
@@ -211,8 +211,8 @@ TEST(Wiring, AnExceptionBehindAnActionIsShownOnceAndTheWindowGoesOn)
 
 TEST(Wiring, TheRecordingWindowAsksForExtractionParametersInTheToolboxDialog)
 {
-    const shell::WindowKinds kinds = app::windowKinds();
-    std::unique_ptr<shell::RecordingWindow> window(kinds.recording(nullptr));
+    const windowkinds::WindowKinds kinds = app::windowKinds();
+    std::unique_ptr<windowkinds::RecordingWindow> window(kinds.recording(nullptr));
     auto *bench = dynamic_cast<trace::Tracebench *>(window.get());
     ASSERT_TRUE(bench);
     QString seen;
@@ -233,7 +233,7 @@ TEST(Wiring, TheRecordingWindowAsksForExtractionParametersInTheToolboxDialog)
 
 TEST(Wiring, TheFittedSignalViewAsksForItsReferenceSheetInTheSheetChooser)
 {
-    const shell::WindowKinds kinds = app::windowKinds();
+    const windowkinds::WindowKinds kinds = app::windowKinds();
     ASSERT_TRUE(kinds.referenceSheet);
     QString seen;
     QTimer poll;
@@ -297,9 +297,9 @@ TEST(Wiring, ARangeCutShowsInTheItemTableAndMarksTheProjectChanged)
     const QString before = sizeShown();
     EXPECT_EQ(before, rec->memusage());
 
-    shell::RecordingWindow *view = nullptr;
+    windowkinds::RecordingWindow *view = nullptr;
     for (QMdiSubWindow *sub : win.w.mdiMain->subWindowList())
-        if (auto *v = dynamic_cast<shell::RecordingWindow *>(sub->widget()))
+        if (auto *v = dynamic_cast<windowkinds::RecordingWindow *>(sub->widget()))
             view = v;
     ASSERT_TRUE(view);
     ASSERT_TRUE(view->recordingChanged);
@@ -424,7 +424,7 @@ TEST(Wiring, AChartFromASheetIsFiledInTheSheetsFolder)
     ASSERT_EQ(figureItems(win).size(), 1) << win.dialogs->texts.join("\n").toStdString();
     const auto record = win.w.projecttree->getitem({"Folder1", "Figure", figureItems(win).first()}).figure();
     ASSERT_TRUE(record && record->formID);
-    auto *chartWindow = dynamic_cast<shell::ChartWindow *>(record->widgetID);
+    auto *chartWindow = dynamic_cast<windowkinds::ChartWindow *>(record->widgetID);
     ASSERT_TRUE(chartWindow);
     EXPECT_EQ(chartWindow->info.value("rootitem").toString(), "Folder1");
     EXPECT_EQ(chartWindow->figureWidget()->property("rootitem").toString(), "Folder1");

@@ -91,7 +91,7 @@ protected:
 };
 
 // A sheet window that remembers what the controller gave it.
-class FakeSheet : public FakeItemWindow<tvn::shell::SheetWindow> {
+class FakeSheet : public FakeItemWindow<tvn::windowkinds::SheetWindow> {
 public:
     std::shared_ptr<TvnTbModel> workbook;
     std::vector<SheetData> added;
@@ -101,7 +101,7 @@ public:
 };
 
 // A camera view that remembers its data.
-class FakeCamera : public FakeItemWindow<tvn::shell::CameraWindow> {
+class FakeCamera : public FakeItemWindow<tvn::windowkinds::CameraWindow> {
 public:
     std::shared_ptr<FramestackData> camera;
     FakeCamera(QWidget *parent) : FakeItemWindow(parent, "SpeDataFigure") {}
@@ -109,7 +109,7 @@ public:
 };
 
 // A chart that stores one number ("payload") in its group, as real charts store their figure.
-class FakeChart : public QWidget, public tvn::shell::ChartWindow {
+class FakeChart : public QWidget, public tvn::windowkinds::ChartWindow {
 public:
     double payload = 0;
     QStringList saved;  // image paths written by savefig
@@ -186,7 +186,7 @@ struct Window {
         auto d = std::make_unique<ScriptedDialogs>();
         dialogs = d.get();
         w.setDialogs(std::move(d));
-        tvn::shell::WindowKinds kinds;
+        tvn::windowkinds::WindowKinds kinds;
         kinds.sheet = [](QWidget *parent) { return new FakeSheet(parent); };
         kinds.camera = [](QWidget *parent) { return new FakeCamera(parent); };
         kinds.figattrsnew.insert("FakeLine", [] { return new FakeChart; });
@@ -1058,7 +1058,7 @@ TEST(Tarvena, ProjectsWithFiguresAndPartialLoads)
     // Without the chart kind the figure cannot be shown: it is kept as stored, the load says so,
     // and a save writes it back, so that a build with the kind shows it again.
     Window third;
-    tvn::shell::WindowKinds kinds;
+    tvn::windowkinds::WindowKinds kinds;
     kinds.sheet = [](QWidget *parent) { return new FakeSheet(parent); };
     third.w.setWindowKinds(kinds);
     third.w.loadproject(QVariant(path));

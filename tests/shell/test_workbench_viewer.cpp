@@ -12,6 +12,7 @@
 
 using namespace tvn;
 using namespace tvn::shell;
+using namespace tvn::windowkinds;
 
 namespace {
 

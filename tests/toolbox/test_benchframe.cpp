@@ -20,7 +20,7 @@
 #include "toolboxui/detectsetup.h"
 
 using namespace tvn;
-using namespace tvn::toolbox;
+using namespace tvn::toolboxui;
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 using namespace tvn;
 using namespace tvn::toolbox;
+using namespace tvn::toolboxui;
 using tvn::testing::smallModel;
 using tvn::testing::stageTable;
 

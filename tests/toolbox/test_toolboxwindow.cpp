@@ -43,6 +43,7 @@
 
 using namespace tvn;
 using namespace tvn::toolbox;
+using namespace tvn::toolboxui;
 
 namespace {
 
@@ -1151,7 +1152,7 @@ TEST(ToolboxWindow, MainWindowInterface)
 {
     auto *w = new RaridovuVuzuRed;
     w->dialogs = std::make_shared<ScriptedDialogs>();
-    shell::ToolboxWindow *box = toolboxWindow(w);
+    windowkinds::ToolboxWindow *box = toolboxWindow(w);
     QString closedId;
     std::shared_ptr<TvnTbModel> got;
     box->closesignal = [&](const QString &id) { closedId = id; };

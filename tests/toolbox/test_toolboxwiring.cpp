@@ -27,7 +27,7 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
-using namespace tvn::toolbox;
+using namespace tvn::toolboxui;
 
 namespace {
 
@@ -42,9 +42,9 @@ public:
 
 TEST(ToolboxConsole, ScriptsAndAssistantCodeRunAsTheWindowsJob)
 {
-    shell::WindowKinds kinds = app::windowKinds();
+    windowkinds::WindowKinds kinds = app::windowKinds();
     ASSERT_TRUE(kinds.toolbox);
-    shell::ToolboxWindow *box = kinds.toolbox({});
+    windowkinds::ToolboxWindow *box = kinds.toolbox({});
     auto *w = qobject_cast<RaridovuVuzuRed *>(box->widget());
     ASSERT_TRUE(w);
     w->dialogs = std::make_shared<Discarding>();
@@ -118,9 +118,9 @@ TEST(ToolboxCharts, AStoredEventSummaryIsRebuiltThroughItsKind)
                                    h5::createPyGroup(file.root(), "fig"));
         file.commit();
     }
-    const shell::WindowKinds kinds = app::windowKinds();
+    const windowkinds::WindowKinds kinds = app::windowKinds();
     ASSERT_TRUE(kinds.figattrsnew.contains("dediridadida"));
-    std::unique_ptr<shell::ChartWindow> back(kinds.figattrsnew.value("dediridadida")());
+    std::unique_ptr<windowkinds::ChartWindow> back(kinds.figattrsnew.value("dediridadida")());
     auto *rebuilt = dynamic_cast<DediridaDida *>(back.get());
     ASSERT_TRUE(rebuilt);
     h5::File file = h5::File::openRead(path);

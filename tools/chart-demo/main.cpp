@@ -50,7 +50,7 @@ int jointDemo(QApplication &app, const QString &kind, bool hue)
     auto doc = std::make_shared<StatFigure>("SNS_JOINT");
     doc->draw(sheet, settings);
     std::unique_ptr<Fig2DCoreSNS> window = openStatWindow(doc, nullptr);
-    window->setStyleSheet(shell::CommonHelper::readQss(shell::tvntheme().qssfile()));
+    window->setStyleSheet(windowkinds::CommonHelper::readQss(windowkinds::tvntheme().qssfile()));
     window->resize(900, 800);
     window->show();
     return app.exec();
@@ -66,7 +66,7 @@ int main(int argc, char **argv)
                          argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("hue"));
     const long long pairs = argc > 1 ? std::max(1LL, QString::fromLocal8Bit(argv[1]).toLongLong()) : 1000;
     Fig2DCore window(nullptr, {24, 18});
-    window.setStyleSheet(shell::CommonHelper::readQss(shell::tvntheme().qssfile()));
+    window.setStyleSheet(windowkinds::CommonHelper::readQss(windowkinds::tvntheme().qssfile()));
     window.buildgridspec(2, 2);
     std::mt19937 gen(7);
     std::normal_distribution<double> normal;
