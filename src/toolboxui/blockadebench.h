@@ -26,6 +26,7 @@
 #include "toolboxui/toolboxdialoghooks.h"
 #include "toolboxui/toolboxdocks.h"
 #include "toolboxui/toolboxdocument.h"
+#include "toolboxui/toolboxedits.h"
 #include "toolboxui/toolboxfigures.h"
 #include "toolboxui/toolboxfiles.h"
 #include "toolboxui/tracepane.h"
@@ -56,8 +57,10 @@ class RaridovuVuzuRed : public RaridovuVuzuRedUi {
     ToolboxFigures m_figures;
     ToolboxDocks m_docks;
     ToolboxFiles m_files;
+    ToolboxEdits m_edits;
     friend class ToolboxDocks;
     friend class ToolboxFiles;
+    friend class ToolboxEdits;
 
 public:
     explicit RaridovuVuzuRed(QWidget *parent = nullptr, Dict info = {});
@@ -156,21 +159,21 @@ public Q_SLOTS:
     void updatefitdata();
 
     // ---- manual steps and events ----
-    void pointdbclicked(std::int64_t index);
-    void generatesteps();
+    void pointdbclicked(std::int64_t index) { m_edits.addBoundaryPoint(index); }
+    void generatesteps() { m_edits.stepsFromPoints(); }
     void autostep() {}
-    void entrymanualsplit();
-    void addsignal();
+    void entrymanualsplit() { m_edits.toggleManualMode(); }
+    void addsignal() { m_edits.addManualEvent(); }
 
     // ---- curation ----
-    void querymarksignal();
-    void marksignal();
-    void unmarksignal();
-    void unmarksignalall();
-    void deletesignal();
-    void resetsignal();
-    void resetallsignal();
-    void deleteallsignal();
+    void querymarksignal() { m_edits.askFilter(); }
+    void marksignal() { m_edits.markSelected(); }
+    void unmarksignal() { m_edits.unmarkCurrent(); }
+    void unmarksignalall() { m_edits.unmarkAll(); }
+    void deletesignal() { m_edits.deleteCurrent(); }
+    void resetsignal() { m_edits.resetCurrent(); }
+    void resetallsignal() { m_edits.resetAll(); }
+    void deleteallsignal() { m_edits.deleteAll(); }
     void exportmarkersignal() { m_files.exportMarked(); }
 
     // ---- files and results ----

@@ -1,9 +1,7 @@
-// The toolbox window's editing actions: each sends its change to the document controller and has
-// the views follow: step and time lines, boundary points and manual steps, manual events, marking,
-// filtering and deletion; the result charts and spectra it opens.
-#include <QCoreApplication>
+// The toolbox window's line edits: each sends its change to the document controller and has the
+// views follow (step and time lines); the result charts and spectra it opens. The hand edits of
+// the event list are in toolboxedits.cpp.
 #include <QLoggingCategory>
-#include <QSignalBlocker>
 
 #include <qcustomplot.h>
 
@@ -53,187 +51,12 @@ void RaridovuVuzuRed::updatefitdata()
         m_pane.showEventFit(*fit);
 }
 
-// ---------------------------------------------------------------------------------------------
-// boundary points and manual steps
-
-void RaridovuVuzuRed::pointdbclicked(std::int64_t index)
-{
-    if (!signalmodel)
-        return;
-    const int most = toolbox::fitModeView(signalmodel->fitmode()).boundaryPoints;
-    if (most > 0 && std::int64_t(temppoint.size()) >= most) {
-        showNotice(detail::tr("Alert"), detail::tr("In single step model only 2 boundary point needed!"));
-        return;
-    }
-    m_pane.addPoint(index);
-}
-
-void RaridovuVuzuRed::generatesteps()
-{
-    if (!m_doc.hasCurrentEvent() || signalmodel->currentsignal().signal())
-        return;
-    std::vector<BoundaryPoint> points;
-    for (const auto &item : temppoint)
-        points.push_back(item.second);
-    const std::shared_ptr<Frame> table = points.size() < 2 ? nullptr : m_doc.manualSteps(points);
-    if (!table) {
-        showNotice(detail::tr("Alert"), detail::tr("only one boundary!"));
-        return;
-    }
-    tbmodel->updatedata(table);
-    updatestatus();
-    updateplot();
-}
-
-// ---------------------------------------------------------------------------------------------
-// manual events
-
-void RaridovuVuzuRed::entrymanualsplit()
-{
-    QAction *manual = actioncontainer.at(QStringLiteral("actionManualAdd"));
-    if (!signalmodel) {
-        const QSignalBlocker block(manual);
-        manual->setChecked(false);
-        requireDocument();
-        return;
-    }
-    if (manual->isChecked()) {
-        signalmodel->setFitmode(QStringLiteral("manual"));
-        listView->setEnabled(false);
-        s1 = m_pane.drawWithStartMarks();
-        addselecter();
-        workmodel = QStringLiteral("manualmode");
-        actioncontainer.at(QStringLiteral("actionaddsignal"))->setEnabled(true);
-        updatestatus();
-        pw->replot();
-    } else {
-        s1.clear();
-        actioncontainer.at(QStringLiteral("actionaddsignal"))->setEnabled(false);
-        workmodel = QStringLiteral("signalmode");
-        listView->setEnabled(true);
-        clearplot();
-        if (datalistmodel && datalistmodel->rowCount() > 0) {
-            listView->setCurrentIndex(datalistmodel->index(0));
-            signalviewupdate();
-        }
-    }
-}
-
 std::pair<double, double> RaridovuVuzuRed::getmask() const
 {
     if (!lr)
         throw ValueError(QStringLiteral("no region is selected"));
     const auto [a, b] = lr->region();
     return {std::min(a, b), std::max(a, b)};
-}
-
-void RaridovuVuzuRed::addsignal()
-{
-    if (!signalmodel || workmodel != QLatin1String("manualmode") || !lr)
-        return;
-    const auto [start, end] = getmask();
-    const std::optional<QString> key = m_doc.addManualEvent(start, end);
-    if (!key) {
-        status(detail::tr("The region is narrower than one sample."), 5000);
-        return;
-    }
-    datalistmodel->resetmodel();
-    updatestatus();
-    const double span[2] = {start, end};
-    addsigmarker(*key, span);
-}
-
-// ---------------------------------------------------------------------------------------------
-// marking, filtering, deletion
-
-void RaridovuVuzuRed::querymarksignal()
-{
-    if (!signalmodel || signalmodel->size() == 0)
-        return;
-    Dict context;
-    context.insert(QStringLiteral("title"), QCoreApplication::translate("Raridovuvuzured", "Data Query"));
-    const std::optional<QString> text = hooks.query ? hooks.query(this, context) : std::nullopt;
-    if (!text || text->isEmpty())
-        return;
-    filterlistmodel->addnewfilter(*text);
-    qCDebug(lcToolbox) << "start filter";
-}
-
-void RaridovuVuzuRed::marksignal()
-{
-    if (!signalmodel)
-        return;
-    const QList<int> rows = tbselrows();
-    if (!rows.isEmpty() && m_doc.mark(rows))
-        tbmodel->updatedata(signalmodel->currentTable());
-}
-
-void RaridovuVuzuRed::unmarksignal()
-{
-    if (!m_doc.hasCurrentEvent())
-        return;
-    m_doc.unmarkCurrent();
-    tbmodel->updatedata(signalmodel->currentTable());
-}
-
-void RaridovuVuzuRed::unmarksignalall()
-{
-    if (!signalmodel)
-        return;
-    m_doc.unmarkAll();
-    if (m_doc.hasCurrentEvent())
-        tbmodel->updatedata(signalmodel->currentTable());
-}
-
-void RaridovuVuzuRed::deletesignal()
-{
-    if (!m_doc.hasCurrentEvent())
-        return;
-    const int row = currentsignalindex();
-    if (!m_doc.deleteCurrent())
-        return;
-    datalistmodel->resetmodel();
-    updatestatus();
-    // The event that took the deleted one's place is shown, so nothing deleted stays on screen.
-    if (datalistmodel->rowCount() == 0) {
-        tbmodel->updatedata({});
-        clearplot();
-        return;
-    }
-    selectRow(std::clamp(row, 0, datalistmodel->rowCount() - 1));
-    signalviewupdate();
-}
-
-void RaridovuVuzuRed::resetsignal()
-{
-    if (!m_doc.hasCurrentEvent())
-        return;
-    m_doc.resetCurrent();
-    datalistmodel->resetmodel();
-    tbmodel->updatedata(signalmodel->currentTable());
-    updateplot();
-    updatestatus();
-}
-
-void RaridovuVuzuRed::resetallsignal()
-{
-    if (!signalmodel)
-        return;
-    m_doc.resetAll();
-    datalistmodel->resetmodel();
-    tbmodel->updatedata({});
-    updateplot();
-    updatestatus();
-}
-
-void RaridovuVuzuRed::deleteallsignal()
-{
-    if (!signalmodel)
-        return;
-    m_doc.deleteAll();
-    datalistmodel->resetmodel();
-    clearplot();
-    updatestatus();
 }
 
 // ---------------------------------------------------------------------------------------------
