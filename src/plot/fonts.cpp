@@ -327,6 +327,21 @@ struct GlyphList {
 
 // The coverage image of glyphs placed by layOut, as the library's bitmap drawing fills it: the
 // image two pixels larger than the whole pixels of the box, each bitmap at a truncated offset.
+// Ors a glyph's bitmap into the coverage image with its top-left at (x, y), cut to the image, as
+// the library puts glyphs together.
+void orBitmap(GlyphImage &img, const FT_Bitmap &bm, int x, int y)
+{
+    const int x1 = std::clamp(x, 0, img.width), x2 = std::clamp(x + int(bm.width), 0, img.width);
+    const int y1 = std::clamp(y, 0, img.height), y2 = std::clamp(y + int(bm.rows), 0, img.height);
+    const int xStart = std::max(0, -x), yOffset = y1 - std::max(0, -y);
+    for (int i = y1; i < y2; ++i) {
+        quint8 *dst = img.coverage.data() + std::size_t(i) * std::size_t(img.width) + std::size_t(x1);
+        const unsigned char *src = bm.buffer + std::ptrdiff_t(i - yOffset) * bm.pitch + xStart;
+        for (int j = x1; j < x2; ++j)
+            *dst++ |= *src++;
+    }
+}
+
 GlyphImage drawGlyphs(GlyphList &kept, const FT_BBox &box)
 {
     GlyphImage img;
@@ -343,17 +358,8 @@ GlyphImage drawGlyphs(GlyphList &kept, const FT_BBox &box)
         if (bm.pixel_mode != FT_PIXEL_MODE_GRAY)
             continue;
         // truncated towards zero, as the library converts the offsets
-        const int x = int(double(bg->left) - double(box.xMin) * (1.0 / 64.0));
-        const int y = int(double(box.yMax) * (1.0 / 64.0) - double(bg->top) + 1);
-        const int x1 = std::clamp(x, 0, img.width), x2 = std::clamp(x + int(bm.width), 0, img.width);
-        const int y1 = std::clamp(y, 0, img.height), y2 = std::clamp(y + int(bm.rows), 0, img.height);
-        const int xStart = std::max(0, -x), yOffset = y1 - std::max(0, -y);
-        for (int i = y1; i < y2; ++i) {
-            quint8 *dst = img.coverage.data() + std::size_t(i) * std::size_t(img.width) + std::size_t(x1);
-            const unsigned char *src = bm.buffer + std::ptrdiff_t(i - yOffset) * bm.pitch + xStart;
-            for (int j = x1; j < x2; ++j)
-                *dst++ |= *src++;
-        }
+        orBitmap(img, bm, int(double(bg->left) - double(box.xMin) * (1.0 / 64.0)),
+                 int(double(box.yMax) * (1.0 / 64.0) - double(bg->top) + 1));
     }
     return img;
 }
@@ -504,18 +510,8 @@ std::optional<GlyphImage> rasterPlacedGlyphs(const std::vector<PlacedGlyph> &gly
         if (FT_Glyph_To_Bitmap(&g, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
             const auto *bg = reinterpret_cast<FT_BitmapGlyph>(g);
             const FT_Bitmap &bm = bg->bitmap;
-            if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
-                const int x = int(p.pen.x()) + bg->left, y = int(p.pen.y() - iceberg);
-                const int x1 = std::clamp(x, 0, img.width), x2 = std::clamp(x + int(bm.width), 0, img.width);
-                const int y1 = std::clamp(y, 0, img.height), y2 = std::clamp(y + int(bm.rows), 0, img.height);
-                const int xStart = std::max(0, -x), yOffset = y1 - std::max(0, -y);
-                for (int i = y1; i < y2; ++i) {
-                    quint8 *dst = img.coverage.data() + std::size_t(i) * std::size_t(img.width) + std::size_t(x1);
-                    const unsigned char *src = bm.buffer + std::ptrdiff_t(i - yOffset) * bm.pitch + xStart;
-                    for (int j = x1; j < x2; ++j)
-                        *dst++ |= *src++;
-                }
-            }
+            if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
+                orBitmap(img, bm, int(p.pen.x()) + bg->left, int(p.pen.y() - iceberg));
         }
         FT_Done_Glyph(g);
     }
