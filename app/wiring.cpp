@@ -163,8 +163,8 @@ Wiring::Wiring(Tarvena &window)
         if (!target)
             return;
         target->startipythgon();
-        if (auto *console = dynamic_cast<console::QtConsoleWidget *>(target->ipythonqt))
-            console->run_code_from_gpt(code);
+        if (target->ipythonqt)
+            target->ipythonqt->run_code_from_gpt(code);
     });
     setErrorReporter([target = QPointer<Tarvena>(&window)](const ErrorReport &report) {
         if (target)

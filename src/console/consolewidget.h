@@ -86,7 +86,7 @@ public:
 
     // Run code in the shell and return once it has run (the window stays live meanwhile).
     void run_code(const QString &code);
-    void run_code_from_gpt(const QString &code);
+    void run_code_from_gpt(const QString &code) override;
     // Runs silently (no prompt number, no history); `hidden` changes nothing.
     void execute_command(const QString &code, bool hidden = true);
     // Queues the code and returns at once; a failure of the shell itself is shown in red.

@@ -44,6 +44,8 @@ public:
     virtual void setcwd(const QString &folder) = 0;
     virtual void request_restart_kernel() = 0;
     virtual void consoleclose() = 0;
+    // Runs code the user chose to run (the assistant's Run) as if typed at the prompt.
+    virtual void run_code_from_gpt(const QString &code) = 0;
 };
 // Makes a console for the dock with the namespace (name -> callable of the window).
 using ConsoleFactory =

@@ -129,6 +129,7 @@ public:
     void setcwd(const QString &folder) override { *m_log << "setcwd " + folder; }
     void request_restart_kernel() override { *m_log << "restart"; }
     void consoleclose() override { *m_log << "consoleclose"; }
+    void run_code_from_gpt(const QString &code) override { *m_log << "run " + code; }
 
 private:
     QWidget *m_widget;
