@@ -75,9 +75,10 @@ std::int64_t scaled(std::int64_t full, std::int64_t minimum)
     return std::max(minimum, std::int64_t(std::llround(double(full) * environmentNumber("TVN_BENCH_SCALE", 1.0))));
 }
 
-Peer::Peer(QStringList modules, QString setup, Statements statements, std::function<QStringList()> arguments)
+Peer::Peer(QStringList modules, QString setup, Statements statements, std::function<QStringList()> arguments,
+           int peerRounds)
     : m_modules(std::move(modules)), m_setup(std::move(setup)), m_statements(std::move(statements)),
-      m_arguments(std::move(arguments))
+      m_arguments(std::move(arguments)), m_rounds(peerRounds)
 {
     registry().push_back(this);
 }
@@ -108,7 +109,8 @@ void Peer::run()
     for (const auto &[key, statement] : m_statements)
         code += QStringLiteral("_times['%1'] = _mean_ms(lambda: (%2))\n").arg(key, statement);
     code += QStringLiteral("print('peer-times ' + json.dumps(_times))\n");
-    const QStringList args = QStringList{QString::number(rounds())} + (m_arguments ? m_arguments() : QStringList());
+    const QStringList args = QStringList{QString::number(m_rounds > 0 ? m_rounds : rounds())} +
+                             (m_arguments ? m_arguments() : QStringList());
     const auto r = testing::runPython(code, args, {}, 3600 * 1000);
     const qsizetype at = r.out.lastIndexOf(QStringLiteral("peer-times "));
     if (!r.ok() || at < 0) {

@@ -27,7 +27,10 @@ std::int64_t scaled(std::int64_t full, std::int64_t minimum = 1);
 class Peer {
 public:
     using Statements = std::vector<std::pair<QString, QString>>;  // (key, expression)
-    Peer(QStringList modules, QString setup, Statements statements, std::function<QStringList()> arguments = {});
+    // `peerRounds` > 0 times each statement that many rounds instead of rounds(), for a peer too
+    // slow to repeat.
+    Peer(QStringList modules, QString setup, Statements statements, std::function<QStringList()> arguments = {},
+         int peerRounds = 0);
     Peer(const Peer &) = delete;
     Peer &operator=(const Peer &) = delete;
 
@@ -43,6 +46,7 @@ private:
     QString m_setup;
     Statements m_statements;
     std::function<QStringList()> m_arguments;
+    int m_rounds = 0;
     bool m_ran = false;
     std::vector<std::pair<QString, double>> m_times;
 };

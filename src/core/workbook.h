@@ -141,6 +141,10 @@ public:
     // T/S/dfinfo, T/S/fitdata, then tvnlog and sheetlist on group T (also for a workbook without
     // sheets). The store stays open; returns it.
     h5::File &savefolderstore(h5::File &store, const QString &tablename) const;
+    // The workbooks `books` (group name, workbook) as savefolderstore lays them out, in a store
+    // made by h5::File::create and not yet committed: small sheets are encoded by our own writer
+    // (h5/leanwrite.h); when one sheet is beyond it, every workbook goes through savefolderstore.
+    static void savefolderstores(h5::File &store, const std::vector<std::pair<QString, const TvnTbModel *>> &books);
     // One worksheet per sheet, titled with each sheet's own sheetname.
     void to_excel(lxw_workbook *writer, bool index = false) const;
     // One CSV file per sheet: basename + "_" + sheet key + ".csv".

@@ -517,33 +517,54 @@ Sheetgrid readSheetTables(const h5::Group &group, const QString &dataKey, const 
     return Sheetgrid(SheetData(std::move(data)), HeaderData(std::move(header)));
 }
 
-QString TvnTbModel::savetvntable(const QString &fileobj) const
+namespace {
+
+// Small sheets are encoded by our own writer, whose cost is that of their bytes; the library's
+// per-node cost would be most of a save of many. Builds the sheets of `books` (each below its
+// group's stand-in) and returns the forest, or nothing when one of them is beyond the writer: then
+// the whole file goes through the library, and nothing has been written yet.
+std::unique_ptr<h5::lean::Forest>
+leanSheets(const std::vector<std::pair<QString, const TvnTbModel *>> &books,
+           const std::function<h5::lean::Group(const h5::lean::Forest &, const QString &)> &groupOf)
 {
-    const QStringList names = datalist();
-    // Small sheets are encoded by our own writer, whose cost is that of their bytes; the
-    // library's per-node cost would be most of a save of many. One sheet too large for it sends
-    // the whole file through the library.
     auto lean = std::make_unique<h5::lean::Forest>();
     try {
         // Each sheet's group is made first; the sheets' nodes are then built side by side, each
         // below its own group (a name of several parts shares groups: those are built in order).
-        const h5::lean::Group root = lean->root();
-        std::vector<const Sheetgrid *> sheets;
+        struct Job {
+            h5::lean::Group parent;
+            QString name;
+            const Sheetgrid *sheet;
+        };
+        std::vector<Job> jobs;
         bool nested = false;
-        for (const QString &s : names) {
-            sheets.push_back(value(s).get());
-            nested = nested || s.contains(QLatin1Char('/'));
-            if (!nested)
-                h5::createPyGroup(root, s);
+        for (const auto &[book, wb] : books) {
+            const h5::lean::Group parent = groupOf(*lean, book);
+            for (const QString &s : wb->datalist()) {
+                jobs.push_back({parent, s, wb->value(s).get()});
+                nested = nested || s.contains(QLatin1Char('/'));
+                if (!nested)
+                    h5::createPyGroup(parent, s);
+            }
         }
-        const size_t grain = nested ? names.size() : twoPiecesPerThread(names.size());
-        parallelFor(names.size(), grain, [&](size_t b, size_t e) {
+        const size_t grain = nested ? jobs.size() : twoPiecesPerThread(jobs.size());
+        parallelFor(jobs.size(), std::max<size_t>(grain, 1), [&](size_t b, size_t e) {
             for (size_t i = b; i < e; ++i)
-                writeSheet(root, names[qsizetype(i)], *sheets[i]);
+                writeSheet(jobs[i].parent, jobs[i].name, *jobs[i].sheet);
         });
     } catch (const h5::lean::Unfit &) {
         lean.reset();
     }
+    return lean;
+}
+
+}  // namespace
+
+QString TvnTbModel::savetvntable(const QString &fileobj) const
+{
+    const QStringList names = datalist();
+    const auto lean =
+        leanSheets({{QString(), this}}, [](const h5::lean::Forest &f, const QString &) { return f.root(); });
     h5::File store = h5::createPyTablesFile(fileobj);
     {
         const h5::Group root = store.root();
@@ -571,6 +592,26 @@ h5::File &TvnTbModel::savefolderstore(h5::File &store, const QString &tablename)
     h5::writeAttribute(t.id(), QStringLiteral("tvnlog"), tvnlog);
     h5::writeAttribute(t.id(), QStringLiteral("sheetlist"), nameList(names));
     return store;
+}
+
+void TvnTbModel::savefolderstores(h5::File &store, const std::vector<std::pair<QString, const TvnTbModel *>> &books)
+{
+    const auto lean = leanSheets(
+        books, [](const h5::lean::Forest &f, const QString &book) { return f.below(QLatin1Char('/') + book); });
+    if (!lean) {
+        for (const auto &[name, wb] : books)
+            wb->savefolderstore(store, name);
+        return;
+    }
+    // The workbook groups are the library's, with their log and sheet list however long, in the
+    // layout savefolderstore gives them; the sheets are linked below them.
+    const h5::Group root = store.root();
+    for (const auto &[name, wb] : books) {
+        const h5::Group t = h5::createPyGroup(root, name);
+        h5::writeAttribute(t.id(), QStringLiteral("tvnlog"), wb->tvnlog);
+        h5::writeAttribute(t.id(), QStringLiteral("sheetlist"), nameList(wb->datalist()));
+    }
+    lean->attach(store);
 }
 
 void TvnTbModel::to_excel(lxw_workbook *writer, bool index) const

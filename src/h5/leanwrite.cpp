@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <QFile>
 #include <QHash>
@@ -185,7 +186,7 @@ struct Attr {
 
 struct NodeData {
     bool group = true;
-    bool isRoot = false;  // a forest's stand-in for the file's root
+    bool isRoot = false;  // a forest's stand-in for a group the library writes
     bool top = false;     // linked below the root afterwards: stored with no link counted yet
     std::vector<Attr> attrs;
     std::vector<std::pair<QByteArray, std::unique_ptr<NodeData>>> links;
@@ -416,7 +417,9 @@ struct Collection {
 }  // namespace
 
 struct Forest::Trees {
-    NodeData root;  // holds the top groups; itself written by the library
+    // Stand-ins of groups the library writes, each with its path: the root first. Their children
+    // are the top groups, linked below them at the end.
+    std::vector<std::pair<QString, std::unique_ptr<NodeData>>> stands;
     std::vector<Collection> collections;
     uint64_t end = 0;
 
@@ -500,7 +503,8 @@ struct Forest::Trees {
             for (const auto &[name, child] : d.links)
                 walk(*child);
         };
-        walk(root);
+        for (const auto &[path, stand] : stands)
+            walk(*stand);
         for (size_t c = 0; c < collections.size(); ++c) {
             const qsizetype start = out.size();
             out += "GCOL";
@@ -529,19 +533,33 @@ struct Forest::Trees {
 
 Forest::Forest() : m(std::make_unique<Trees>())
 {
-    m->root.isRoot = true;
+    below(QStringLiteral("/"));
 }
 
 Forest::~Forest() = default;
 
 Group Forest::root() const
 {
-    return Group(&m->root, QStringLiteral("/"));
+    return Group(m->stands.front().second.get(), QStringLiteral("/"));
+}
+
+Group Forest::below(const QString &path) const
+{
+    for (const auto &[at, stand] : m->stands)
+        if (at == path)
+            return Group(stand.get(), path);
+    m->stands.emplace_back(path, std::make_unique<NodeData>());
+    m->stands.back().second->isRoot = true;
+    return Group(m->stands.back().second.get(), path);
 }
 
 void Forest::attach(File &file) const
 {
-    if (m->root.links.empty())
+    std::vector<NodeData *> tops;
+    for (const auto &[path, stand] : m->stands)
+        for (const auto &[name, top] : stand->links)
+            tops.push_back(top.get());
+    if (tops.empty())
         return;
     file.reopenAfter([&](const QString &path) {
         QFile f(path);
@@ -560,23 +578,22 @@ void Forest::attach(File &file) const
                 QStringLiteral("cannot write '%1': the library left a file of another length").arg(file.path()));
         uint64_t at = base;
         m->collections.clear();
-        for (auto &[name, top] : m->root.links)
+        for (NodeData *top : tops)
             m->place(*top, at);
         for (Collection &c : m->collections) {
             c.addr = at;
             at += c.bytes();
         }
         // each tree encoded on its own, side by side
-        const auto &tops = m->root.links;
         std::vector<QByteArray> pieces(tops.size() + 1);
         parallelFor(tops.size(), twoPiecesPerThread(tops.size()), [&](size_t b, size_t e) {
             for (size_t i = b; i < e; ++i)
-                m->encode(*tops[i].second, pieces[i]);
+                m->encode(*tops[i], pieces[i]);
         });
         m->encodeCollections(pieces.back());
         uint64_t encoded = 0;
         for (size_t i = 0; i < pieces.size(); ++i) {
-            const uint64_t start = i < tops.size() ? tops[i].second->addr : at - uint64_t(pieces.back().size());
+            const uint64_t start = i < tops.size() ? tops[i]->addr : at - uint64_t(pieces.back().size());
             if (start != base + encoded)
                 throw IOError(QStringLiteral("cannot write '%1': its nodes were laid out wrongly").arg(file.path()));
             encoded += uint64_t(pieces[i].size());
@@ -599,11 +616,19 @@ void Forest::attach(File &file) const
     const h5::Group root = file.root();
     Handle lcpl(checkId(H5Pcreate(H5P_LINK_CREATE), QStringLiteral("cannot create link properties")));
     H5Pset_char_encoding(lcpl, H5T_CSET_UTF8);
-    for (const auto &[name, top] : m->root.links) {
-        const QString where = root.childPath(QString::fromUtf8(name));
-        Handle object(checkId(H5Oopen_by_addr(root.id(), top->addr), QStringLiteral("cannot write %1").arg(where)));
-        check(H5Olink(object, root.id(), name.constData(), lcpl, H5P_DEFAULT),
-              QStringLiteral("cannot write %1").arg(where));
+    for (const auto &[path, stand] : m->stands) {
+        if (stand->links.empty())
+            continue;
+        std::optional<h5::Group> opened;
+        if (path != QLatin1String("/"))
+            opened.emplace(openKey(root, path));
+        const h5::Group &parent = opened ? *opened : root;
+        for (const auto &[name, top] : stand->links) {
+            const QString where = parent.childPath(QString::fromUtf8(name));
+            Handle object(checkId(H5Oopen_by_addr(root.id(), top->addr), QStringLiteral("cannot write %1").arg(where)));
+            check(H5Olink(object, parent.id(), name.constData(), lcpl, H5P_DEFAULT),
+                  QStringLiteral("cannot write %1").arg(where));
+        }
     }
 }
 

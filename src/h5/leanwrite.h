@@ -65,7 +65,7 @@ public:
     void removeChild(const QString &name) const;
 };
 
-// Trees to hang below the root of a file the library writes, linked in the order they were added.
+// Trees to hang below groups of a file the library writes, linked in the order they were added.
 class Forest {
 public:
     Forest();
@@ -75,8 +75,12 @@ public:
 
     // The root's stand-in: groups made in it are the top groups, linked below the file's root.
     Group root() const;
+    // The stand-in of the group at `path` (below the root), which the library makes before
+    // attach: groups made in it are linked below that group, so it keeps its own indexes and
+    // attributes however many they are.
+    Group below(const QString &path) const;
     // Appends the trees to `file` (created by File::create, not yet committed) and links each top
-    // group below its root. IOError when the file cannot be written.
+    // group below its group. IOError when the file cannot be written.
     void attach(File &file) const;
 
 private:

@@ -396,8 +396,10 @@ QString Projecttree::saveonetablefolder(const QString &fileobj, const QString &r
     h5::markPyTablesRoot(root);
     h5::writeAttribute(root.id(), QStringLiteral("version"), h5::PyValue(version));
     h5::writeAttribute(root.id(), QStringLiteral("tablelist"), h5::fromStringList(names));
+    std::vector<std::pair<QString, const TvnTbModel *>> books;
     for (const QString &name : names)
-        node.at(name).workbook()->savefolderstore(store, name);
+        books.emplace_back(name, node.at(name).workbook().get());
+    TvnTbModel::savefolderstores(store, books);
     store.commit();
     return fileobj;
 }

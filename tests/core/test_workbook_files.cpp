@@ -149,6 +149,57 @@ TEST(WorkbookFiles, SheetsReadDirectlyAndThroughTheLibraryComeBackAsWritten)
     }
 }
 
+// The workbooks of a folder store whose small sheets our encoder writes, and with a sheet it
+// leaves to the library (which then writes all of them): a workbook of more sheets than a header
+// holds links, one without sheets and one with a long log come back as written, in the nodes,
+// attributes and order the library alone gives them.
+TEST(WorkbookFiles, FolderStoreThroughTheEncoderKeepsTheLibrarysLayout)
+{
+    QTemporaryDir dir;
+    auto many = std::make_shared<TvnTbModel>();
+    for (int i = 0; i < 100; ++i)
+        many->addsheet(QStringLiteral("s%1").arg(i), makeSheet({Column::fromInt64({i, -i})}, {"n"}));
+    many->appendlog(QString("x").repeated(100000));
+    TvnTbModel empty;
+    empty.appendlog(QString("nothing yet"));
+    for (const bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed ? "one sheet left to the library" : "small sheets only");
+        auto small = smallSheetsWorkbook();
+        if (mixed) {
+            auto fit = makeSheet({Column::fromDoubles({1})}, {"I"});
+            fit->fitdata = FitArray::fromFrame(Frame::fromMatrix(2, 2, std::vector<double>{0, 1, 4, 2}));
+            many->addsheet(QStringLiteral("fit"), fit);
+        }
+        const std::vector<std::pair<QString, const TvnTbModel *>> books{
+            {"T", small.get()}, {"E", &empty}, {"M", many.get()}};
+        const QString encoded = dir.filePath("encoded.tvntbz"), reference = dir.filePath("reference.tvntbz");
+        for (const QString &path : {encoded, reference}) {
+            h5::File store = h5::File::create(path);
+            h5::markPyTablesRoot(store.root());
+            if (path == encoded)
+                TvnTbModel::savefolderstores(store, books);
+            else
+                for (const auto &[name, wb] : books)
+                    wb->savefolderstore(store, name);
+            store.commit();
+        }
+        h5::File got = h5::File::openRead(encoded), want = h5::File::openRead(reference);
+        EXPECT_EQ(TvnTbModel::folderstoretables(got.root()), (QStringList{"T", "E", "M"}));
+        for (const auto &[name, wb] : books) {
+            SCOPED_TRACE(name.toStdString());
+            expectSameWorkbook(*TvnTbModel::readfolderstore(got.root(), name), *wb);
+            const h5::Group a = got.root().openGroup(name), b = want.root().openGroup(name);
+            EXPECT_EQ(a.children(), b.children());
+            EXPECT_EQ(h5::attributeNames(a.id()), h5::attributeNames(b.id()));
+            for (const QString &s : b.children()) {
+                const h5::Group sa = a.openGroup(s), sb = b.openGroup(s);
+                EXPECT_EQ(sa.children(), sb.children()) << s.toStdString();
+                EXPECT_EQ(h5::attributeNames(sa.openGroup("df").id()), h5::attributeNames(sb.openGroup("df").id()));
+            }
+        }
+    }
+}
+
 TEST(WorkbookFiles, FailedSaveKeepsThePreviousFile)
 {
     QTemporaryDir dir;
@@ -339,39 +390,48 @@ print('\n'.join(bad) if bad else 'OK')
 }
 
 // pandas reads the sheets our own encoder writes as it reads the library's: the same workbook
-// in a table file and, through the library, in a folder store.
+// in a table file and in a folder store, each encoded, and through the library in a folder store.
 TEST(WorkbookFiles, OraclePandasReadsEncodedSheetsAsThoseOfTheLibrary)
 {
     TVN_REQUIRE_PYTHON_MODULES("pandas", "tables");
     QTemporaryDir dir;
-    const QString table = dir.filePath("small.tvntb"), folder = dir.filePath("Table.tvntbz");
+    const QString table = dir.filePath("small.tvntb"), folder = dir.filePath("Table.tvntbz"),
+                  encoded = dir.filePath("Encoded.tvntbz");
     auto wb = smallSheetsWorkbook();
     wb->savetvntable(table);
-    {
-        h5::File store = h5::File::create(folder);
-        wb->savefolderstore(store, "T");
+    for (const QString &path : {folder, encoded}) {
+        h5::File store = h5::File::create(path);
+        h5::markPyTablesRoot(store.root());
+        if (path == encoded)
+            TvnTbModel::savefolderstores(store, {{"T", wb.get()}});
+        else
+            wb->savefolderstore(store, "T");
         store.commit();
     }
     const QString code = QStringLiteral(R"PY(
 import sys, warnings, pandas as pd
 warnings.simplefilter('ignore')
-table, folder = sys.argv[1:3]
+table, folder, encoded = sys.argv[1:4]
 bad = []
-with pd.HDFStore(table, mode='r') as a, pd.HDFStore(folder, mode='r') as b:
+with pd.HDFStore(table, mode='r') as a, pd.HDFStore(folder, mode='r') as b, pd.HDFStore(encoded, mode='r') as c:
     names = list(a._handle.root._v_attrs.sheetlist)
     if names != list(b._handle.root.T._v_attrs.sheetlist) or len(names) != 26:
         bad.append('sheet lists %r' % names)
+    if list(c._handle.root.T._v_attrs.sheetlist) != names or c._handle.root.T._v_attrs.tvnlog != b._handle.root.T._v_attrs.tvnlog:
+        bad.append('encoded workbook attributes')
     for n in names:
         for part in ('df', 'dfinfo'):
-            try:
-                pd.testing.assert_frame_equal(a.get(n + '/' + part), b.get('T/' + n + '/' + part))
-            except Exception as e:
-                bad.append('%s/%s: %s' % (n, part, e))
-        if a.get_storer(n + '/df').attrs.metadata != b.get_storer('T/' + n + '/df').attrs.metadata:
+            for got, where in ((a.get(n + '/' + part), 'table'), (c.get('T/' + n + '/' + part), 'encoded store')):
+                try:
+                    pd.testing.assert_frame_equal(got, b.get('T/' + n + '/' + part))
+                except Exception as e:
+                    bad.append('%s %s/%s: %s' % (where, n, part, e))
+        want = b.get_storer('T/' + n + '/df').attrs.metadata
+        if a.get_storer(n + '/df').attrs.metadata != want or c.get_storer('T/' + n + '/df').attrs.metadata != want:
             bad.append('%s metadata' % n)
 print('\n'.join(bad) if bad else 'OK')
 )PY");
-    const auto r = tvn::testing::runPython(code, {table, folder});
+    const auto r = tvn::testing::runPython(code, {table, folder, encoded});
     ASSERT_TRUE(r.ok()) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed().toStdString(), "OK");
 }
