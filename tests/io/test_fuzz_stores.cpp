@@ -317,6 +317,24 @@ TEST(StoreFuzz, AChainOfOverlappingHeaderBlocksIsRefused)
     }
 }
 
+// A figure of a kind the build cannot show is copied by the library as stored, unread (the copy of
+// a damaged one freed invalid memory): a damaged header deep inside it is refused before the copy.
+TEST(StoreFuzz, ADamagedFigureIsRefusedBeforeTheLibraryCopiesIt)
+{
+    QTemporaryDir dir;
+    QByteArray b = figureFile(dir);
+    const qsizetype last = b.lastIndexOf("OHDR");  // the figure's last node: only the copy reads it
+    ASSERT_GT(last, b.indexOf("OHDR"));
+    b[last + 4] = char(9);  // the header's version
+    const QString path = writeFile(dir, "damaged.tvnfig", b);
+    try {
+        keepFigure(path);
+        ADD_FAILURE() << "copied";
+    } catch (const FormatError &e) {
+        EXPECT_TRUE(e.message().contains("damaged")) << e.message().toStdString();
+    }
+}
+
 TEST(StoreFuzz, CorruptStoresNeverCrash)
 {
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <random>
 
@@ -17,6 +18,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
+
+#include <sys/resource.h>
 
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -585,6 +588,64 @@ TEST(Tarvena, ASaveThatCannotWriteTellsTheUser)
     EXPECT_EQ(win.w.statusbar->currentMessage(), "Project saving failed");
     EXPECT_FALSE(win.w.project.isnamed);
     EXPECT_TRUE(win.w.project.unsaved);
+}
+
+// The project's own disk filling while the archive is written over the file saved before: each
+// folder's parts fit in the scratch folder, the whole archive does not (a limit on the size of any
+// file the process writes stands in for the full disk). The old file stays, and the user is told.
+TEST(Tarvena, ASaveThatFailsWhileWritingTheFileKeepsItAndTellsTheUser)
+{
+    QTemporaryDir dir;
+    Window win;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> noise;
+    for (int folder = 0; folder < 2; ++folder) {
+        if (folder > 0)
+            win.w.projecttree->updateviewfolder(win.w.projecttree->addfolder(), std::nullopt);
+        std::vector<double> cells(30000);
+        for (double &c : cells)
+            c = noise(random);  // does not pack smaller
+        win.w.projecttree->addnewTablewithdata(SheetData::fromArray(15000, 2, cells));
+    }
+    const QString path = dir.filePath("work.tvn");
+    win.dialogs->saveAnswer = path;
+    win.w.saveproject();
+    ASSERT_TRUE(win.w.project.isnamed);
+    const auto bytesOf = [](const QString &p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytesOf(path);
+    ASSERT_GT(before.size(), 200000);
+    win.w.updatesavestatus();
+    win.dialogs->shown.clear();
+    {
+        struct FileSizeLimit {
+            rlimit old{};
+            void (*oldHandler)(int) = nullptr;
+            explicit FileSizeLimit(rlim_t bytes)
+            {
+                getrlimit(RLIMIT_FSIZE, &old);
+                oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+                rlimit limit = old;
+                limit.rlim_cur = bytes;
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            ~FileSizeLimit()
+            {
+                setrlimit(RLIMIT_FSIZE, &old);
+                std::signal(SIGXFSZ, oldHandler);
+            }
+        } full(rlim_t(before.size()) * 3 / 4);
+        win.w.saveproject();
+    }
+    ASSERT_EQ(win.dialogs->shown, QStringList{"Notice"});
+    EXPECT_TRUE(win.dialogs->texts.last().startsWith("the project was not saved: " + path + " was left as it was"))
+        << win.dialogs->texts.last().toStdString();
+    EXPECT_EQ(win.w.statusbar->currentMessage(), "Project saving failed");
+    EXPECT_TRUE(win.w.project.unsaved);
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"work.tvn"});
 }
 
 // Two windows saving one project file: the second asks before it replaces what the first saved.
