@@ -20,6 +20,7 @@
 #include "base/errorboundary.h"
 #include "base/errors.h"
 #include "base/textcontext.h"
+#include "chart/documentcontent.h"
 #include "chart/figeditors.h"
 #include "chart/figtextdialog.h"
 #include "chart/guidedialogs.h"
@@ -263,15 +264,11 @@ Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, doubl
 }
 
 Fig2DCore::Fig2DCore(std::shared_ptr<chartdoc::FigureDocument> document, QWidget *parent)
-    : ChartWindowBase(parent), m_doc(std::move(document)), m_fig(m_doc->figurePtr()), m_settings(m_doc->settings()),
-      m_undo(m_doc->undoStack()), m_editors(std::make_shared<EditorHost>())
+    : ChartWindowBase(parent, document->tag, document->info), m_doc(std::move(document)), m_fig(m_doc->figurePtr()),
+      m_settings(m_doc->settings()), m_undo(m_doc->undoStack()), m_editors(std::make_shared<EditorHost>())
 {
     setProperty("widgettype", QString::fromLatin1(widgettype));
     tag.insert("widgettype", QString::fromLatin1(widgettype));
-    if (!m_doc->tag.value("figtype").isNull())
-        tag.insert("figtype", m_doc->tag.value("figtype"));
-    for (auto it = m_doc->info.begin(); it != m_doc->info.end(); ++it)
-        info.insert(it.key(), it.value());
     // every edit, undo and redo of the document is a change of the project holding the figure
     connect(&m_undo, &QUndoStack::indexChanged, this, [this] {
         if (contentChanged)
@@ -1275,7 +1272,12 @@ QString Fig2DCore::exporttvnfig(const QString &fname)
 
 void Fig2DCore::getsavefigIO(h5::File &, const h5::Group &figgroup)
 {
-    m_doc->writeGroup(figgroup, tag, info);
+    m_doc->writeGroup(figgroup);
+}
+
+std::shared_ptr<FigureContent> Fig2DCore::content()
+{
+    return documentContent(m_doc);
 }
 
 void Fig2DCore::loadfig(h5::File &, const h5::Group &figgroup)
@@ -1284,31 +1286,11 @@ void Fig2DCore::loadfig(h5::File &, const h5::Group &figgroup)
     treeInit();
 }
 
-namespace {
-
-class DocumentContent : public FigureContent {
-public:
-    explicit DocumentContent(std::shared_ptr<chartdoc::FigureDocument> doc) : m_doc(std::move(doc)) {}
-    void setItemname(const QString &name) override { m_doc->info.insert("itemname", name); }
-    void savefig(const QString &path, double dpi, bool transparent) override { m_doc->savefig(path, dpi, transparent); }
-    void exporttvnfig(const QString &path) override
-    {
-        m_doc->exportFile(path, m_doc->info.value("itemname", QStringLiteral("figure")).toString());
-    }
-    void getsavefigIO(h5::File &, const h5::Group &figgroup) override { m_doc->writeGroup(figgroup); }
-    plot::Figure *figure() const override { return m_doc->figure(); }
-
-private:
-    std::shared_ptr<chartdoc::FigureDocument> m_doc;
-};
-
-}  // namespace
-
 std::shared_ptr<FigureContent> documentContent(std::shared_ptr<chartdoc::FigureDocument> document)
 {
     if (!document)
         throw ValueError(QStringLiteral("no figure document"));
-    return std::make_shared<DocumentContent>(std::move(document));
+    return std::make_shared<DocumentContent<chartdoc::FigureDocument>>(std::move(document));
 }
 
 // ---- closing ----

@@ -212,6 +212,8 @@ public:
     void savefig(const QString &path, double dpi, bool transparent) override;
     QString exporttvnfig(const QString &fname) override;
     void getsavefigIO(h5::File &store, const h5::Group &figgroup) override;
+    // The window is a view of its document, which the project holds.
+    std::shared_ptr<FigureContent> content() override;
     void loadfig(h5::File &hf, const h5::Group &figgroup) override;
     plot::Figure *fig() override { return m_fig.get(); }
     const plot::FigurePtr &figurePtr() const { return m_fig; }

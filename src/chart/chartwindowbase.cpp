@@ -46,6 +46,12 @@ ChartWindowBase::ChartWindowBase(QWidget *parent)
 {
 }
 
+ChartWindowBase::ChartWindowBase(QWidget *parent, Dict &documentTag, Dict &documentInfo)
+    : QWidget(parent), windowkinds::ChartWindow(documentTag, documentInfo),
+      skinstyle(windowkinds::tvntheme().icostyle()), m_dialogs(std::make_shared<UserDialogs>())
+{
+}
+
 ChartWindowBase::~ChartWindowBase() = default;
 
 void ChartWindowBase::setDialogs(std::shared_ptr<UserDialogs> dialogs)

@@ -39,6 +39,8 @@ class ChartWindowBase : public QWidget, public windowkinds::ChartWindow {
     Q_OBJECT
 public:
     explicit ChartWindowBase(QWidget *parent = nullptr);
+    // A window whose item record (tag, info) is its document's.
+    ChartWindowBase(QWidget *parent, Dict &documentTag, Dict &documentInfo);
     ~ChartWindowBase() override;
 
     QWidget *figureWidget() override { return this; }

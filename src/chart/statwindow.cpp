@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "base/stepcommand.h"
 #include "base/textcontext.h"
+#include "chart/documentcontent.h"
 #include "chart/figtoolbar.h"
 #include "chartdoc/chartsettings.h"
 #include "chartdoc/figfile.h"
@@ -316,31 +317,11 @@ void Fig2DCoreSNS::closing()
 
 // ---- the project's hold ----
 
-namespace {
-
-class StatContent : public FigureContent {
-public:
-    explicit StatContent(std::shared_ptr<chartdoc::StatDocument> doc) : m_doc(std::move(doc)) {}
-    void setItemname(const QString &name) override { m_doc->info.insert("itemname", name); }
-    void savefig(const QString &path, double dpi, bool transparent) override { m_doc->savefig(path, dpi, transparent); }
-    void exporttvnfig(const QString &path) override
-    {
-        m_doc->exportFile(path, m_doc->info.value("itemname", QStringLiteral("figure")).toString());
-    }
-    void getsavefigIO(h5::File &, const h5::Group &figgroup) override { m_doc->writeGroup(figgroup, m_doc->info); }
-    plot::Figure *figure() const override { return m_doc->figure().get(); }
-
-private:
-    std::shared_ptr<chartdoc::StatDocument> m_doc;
-};
-
-}  // namespace
-
 std::shared_ptr<FigureContent> statContent(std::shared_ptr<chartdoc::StatDocument> document)
 {
     if (!document || !document->figure())
         throw ValueError(QStringLiteral("no drawn figure"));
-    return std::make_shared<StatContent>(std::move(document));
+    return std::make_shared<DocumentContent<chartdoc::StatDocument>>(std::move(document));
 }
 
 // ---- entrances ----

@@ -1,5 +1,7 @@
 #include "project/projectitem.h"
 
+#include "base/errors.h"
+
 namespace tvn {
 
 void ItemView::itemRemoved()
@@ -24,6 +26,37 @@ TVNDictBase *ProjectItem::itemBase() const
     if (auto w = workbook())
         return w.get();
     return nullptr;
+}
+
+namespace {
+
+class WindowContent : public FigureContent {
+public:
+    WindowContent(FigureWindow *window, QPointer<QWidget> guard) : m_window(window), m_guard(std::move(guard)) {}
+    void setItemname(const QString &name) override { live().setItemname(name); }
+    void savefig(const QString &path, double dpi, bool transparent) override { live().savefig(path, dpi, transparent); }
+    void exporttvnfig(const QString &path) override { live().exporttvnfig(path); }
+    void getsavefigIO(h5::File &store, const h5::Group &figgroup) override { live().getsavefigIO(store, figgroup); }
+    plot::Figure *figure() const override { return m_guard ? m_window->shownFigure() : nullptr; }
+
+private:
+    FigureWindow &live() const
+    {
+        if (!m_guard)
+            throw Error(QStringLiteral("the window of the figure is closed"));
+        return *m_window;
+    }
+    FigureWindow *m_window;
+    QPointer<QWidget> m_guard;
+};
+
+}  // namespace
+
+std::shared_ptr<FigureContent> windowContent(const FigureRecord &record)
+{
+    if (!record.window())
+        throw ValueError(QStringLiteral("the figure has no window"));
+    return std::make_shared<WindowContent>(record.widgetID, record.widgetGuard);
 }
 
 bool ProjectItem::viewed() const

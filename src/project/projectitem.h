@@ -35,6 +35,20 @@ public:
     virtual void itemRemoved();
 };
 
+// What the project holds of a figure: it draws and writes itself (a figure document), with or
+// without a window showing it.
+class FigureContent {
+public:
+    virtual ~FigureContent() = default;
+    // The name the figure has in the project.
+    virtual void setItemname(const QString &name) = 0;
+    virtual void savefig(const QString &path, double dpi, bool transparent) = 0;
+    virtual void exporttvnfig(const QString &path) = 0;
+    virtual void getsavefigIO(h5::File &store, const h5::Group &figgroup) = 0;
+    // The figure itself (the console hands it to the user's code).
+    virtual plot::Figure *figure() const = 0;
+};
+
 // What the project model needs of a chart window; the chart windows implement it.
 class FigureWindow : public ItemView {
 public:
@@ -50,38 +64,33 @@ public:
     virtual QString exporttvnfig(const QString &fname) = 0;
     // Writes the figure into its group of a figure folder file.
     virtual void getsavefigIO(h5::File &store, const h5::Group &figgroup) = 0;
+    // The document the window is a view of, which the project then holds; null for a window that
+    // keeps its figure itself (the project holds the window as its content while it lives).
+    virtual std::shared_ptr<FigureContent> content() { return nullptr; }
+    // The figure the window shows, or null.
+    virtual plot::Figure *shownFigure() { return nullptr; }
     // Called after every edit of the figure (and its undo or redo); the project that holds the
     // figure sets it to count the edit as a change of the project.
     std::function<void()> contentChanged;
 };
 
-// A figure's content without a window: it draws and writes itself (a figure document).
-class FigureContent {
-public:
-    virtual ~FigureContent() = default;
-    // The name the figure has in the project.
-    virtual void setItemname(const QString &name) = 0;
-    virtual void savefig(const QString &path, double dpi, bool transparent) = 0;
-    virtual void exporttvnfig(const QString &path) = 0;
-    virtual void getsavefigIO(h5::File &store, const h5::Group &figgroup) = 0;
-    // The figure itself (the console hands it to the user's code).
-    virtual plot::Figure *figure() const = 0;
-};
-
-// A Figure item: the open chart window and the sub-window holding it, or the figure's content
-// alone. One with a window lives as long as it: closing the window removes the item, and a
-// removed item's window closes itself.
+// A Figure item: the figure's content, which saves, exports and draws it, and the chart window
+// showing it with the sub-window holding it while one is open. One with a window lives as long as
+// it: closing the window removes the item, and a removed item's window closes itself.
 struct FigureRecord {
     QPointer<QWidget> formID;  // the frame that holds the window in the workspace
     FigureWindow *widgetID = nullptr;
     QPointer<QWidget> widgetGuard;           // turns null when the chart window is destroyed
-    std::shared_ptr<FigureContent> content;  // a figure kept without a window
+    std::shared_ptr<FigureContent> content;  // always set once the item is in a project
     QString figtype;
     QString figDM = QStringLiteral("2D");
     bool viewed = true;
 
     FigureWindow *window() const { return widgetGuard ? widgetID : nullptr; }
 };
+
+// The content of a figure whose window keeps the figure itself: the window, while it lives.
+std::shared_ptr<FigureContent> windowContent(const FigureRecord &record);
 
 // One project item of any kind.
 class ProjectItem {

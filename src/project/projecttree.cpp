@@ -222,22 +222,21 @@ ItemAddress Projecttree::addnewTablewithdata(const SheetData &data, const std::o
 
 void Projecttree::addFigureItem(std::shared_ptr<FigureRecord> newfig, const std::optional<QString> &name)
 {
-    // a figure has its window, or (built, loaded or kept without one) its content
-    const bool windowed = newfig && newfig->formID && newfig->window();
-    if (!newfig || (!windowed && !newfig->content))
+    // the project holds the figure's content: the document a window is a view of, else the window
+    if (newfig && !newfig->content && newfig->formID && newfig->window()) {
+        newfig->content = newfig->window()->content();
+        if (!newfig->content)
+            newfig->content = windowContent(*newfig);
+    }
+    if (!newfig || !newfig->content)
         throw KeyError(QStringLiteral("'formID'"));
     ProjectKind &target = targetKind(QStringLiteral("Figure"));
     const QString chosen = chooseName(QStringLiteral("Figure"), target, nextFigureItem, name, true);
-    if (windowed) {
+    newfig->content->setItemname(chosen);
+    if (FigureWindow *window = newfig->window())
+        window->figureWidget()->setWindowTitle(chosen);
+    if (newfig->formID)
         newfig->formID->setWindowTitle(chosen);
-        newfig->window()->figureWidget()->setWindowTitle(chosen);
-        newfig->window()->setItemname(chosen);
-    } else {
-        newfig->content->setItemname(chosen);
-        // the frame that will show it carries the name from the start
-        if (newfig->formID)
-            newfig->formID->setWindowTitle(chosen);
-    }
     const ProjectItem item(std::move(newfig));
     target.insert(chosen, item);
     follow(item);

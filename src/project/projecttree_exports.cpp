@@ -72,19 +72,14 @@ void Projecttree::exportonefig(const QString &itemname, const Dict &parm, bool s
     const QString path = QDir(parm.value(QStringLiteral("path")).toString()).filePath(base + format);
     const auto fig =
         project.at(m_currentRoot.value_or(QString())).at(m_currentChild.value_or(QString())).at(itemname).figure();
-    FigureWindow *window = fig ? fig->window() : nullptr;
-    FigureContent *content = fig ? fig->content.get() : nullptr;
-    if (!window && !content)
-        throw Error(QStringLiteral("the window of figure '%1' is closed").arg(itemname));
+    if (!fig || !fig->content)
+        throw Error(QStringLiteral("the figure '%1' holds nothing to write").arg(itemname));
     const double dpi = parm.value(QStringLiteral("dpi"), 300).toDouble();
     const bool transparent = parm.value(QStringLiteral("transparent"), false).toBool();
-    if (format == QLatin1String(".tvnfig")) {
-        if (window)
-            window->exporttvnfig(path);
-        else
-            content->exporttvnfig(path);
-    } else
-        window ? window->savefig(path, dpi, transparent) : content->savefig(path, dpi, transparent);
+    if (format == QLatin1String(".tvnfig"))
+        fig->content->exporttvnfig(path);
+    else
+        fig->content->savefig(path, dpi, transparent);
 }
 
 std::pair<bool, bool> Projecttree::checkmergestatus() const

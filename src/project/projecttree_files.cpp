@@ -434,16 +434,11 @@ QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QStri
     for (const QString &name : node.keys()) {
         try {
             checkGroupName(name, QStringLiteral("figure"));
-            auto fig = node.at(name).figure();
-            FigureWindow *window = fig ? fig->window() : nullptr;
-            FigureContent *content = fig ? fig->content.get() : nullptr;
-            if (!window && !content)
-                throw Error(QStringLiteral("the window of figure '%1' is closed").arg(name));
+            const auto fig = node.at(name).figure();
+            if (!fig || !fig->content)
+                throw Error(QStringLiteral("the figure '%1' holds nothing to write").arg(name));
             const h5::Group group = h5::createPyGroup(root, name);
-            if (window)
-                window->getsavefigIO(store, group);
-            else
-                content->getsavefigIO(store, group);
+            fig->content->getsavefigIO(store, group);
             written << name;
         } catch (const std::exception &e) {
             if (root.hasChild(name))

@@ -161,12 +161,10 @@ Qt::ItemFlags Projecttree::flags(const QModelIndex &index) const
 void Projecttree::retitle(const ProjectItem &item, const QString &name)
 {
     if (auto fig = item.figure()) {
-        if (FigureWindow *window = fig->window()) {
-            window->figureWidget()->setWindowTitle(name);
-            window->setItemname(name);
-        } else if (fig->content) {
+        if (fig->content)
             fig->content->setItemname(name);
-        }
+        if (FigureWindow *window = fig->window())
+            window->figureWidget()->setWindowTitle(name);
         if (fig->formID)
             fig->formID->setWindowTitle(name);
         return;

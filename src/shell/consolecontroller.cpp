@@ -62,11 +62,8 @@ plot::Figure *ConsoleController::loadfigtoip(const QString &text)
     const auto figure = w.projecttree->getitem(addressOf(parts)).figure();
     if (!figure)
         return nullptr;
-    // a figure kept without a window hands out its document's figure
-    if (figure->content)
-        return figure->content->figure();
-    tvn::windowkinds::ChartWindow *chart = w.windows.chartOf(figure.get());
-    return chart ? chart->fig() : nullptr;
+    // the figure of the item's document, with or without a window
+    return figure->content ? figure->content->figure() : nullptr;
 }
 
 void ConsoleController::addDataTablefromIpython(const SheetData &data, const std::optional<QString> &tablename)

@@ -113,13 +113,22 @@ struct FitSeries {
 // A chart window: the window of a Figure item (widgettype "figure"). Its info is the figure's
 // information record (rootitem, childitem, itemname and the chart's own entries).
 class ChartWindow : public FigureWindow {
+    Dict m_ownTag, m_ownInfo;
+
 public:
-    Dict tag;  // "figtype": the chart kind
-    Dict info;
+    // The chart's item record: "figtype" in tag, the item's entries in info. A window over a
+    // figure document keeps them in the document, so the document alone saves what it shows.
+    Dict &tag;
+    Dict &info;
+    ChartWindow() : tag(m_ownTag), info(m_ownInfo) {}
+    ChartWindow(Dict &documentTag, Dict &documentInfo) : tag(documentTag), info(documentInfo) {}
+    ChartWindow(const ChartWindow &) = delete;
+    ChartWindow &operator=(const ChartWindow &) = delete;
     // Rebuilds the chart from its group of a figure store; throws on any failure.
     virtual void loadfig(h5::File &hf, const h5::Group &figgroup) = 0;
     // The chart's figure, which the console hands to the user's code.
     virtual plot::Figure *fig() = 0;
+    plot::Figure *shownFigure() override { return fig(); }
     void setItemname(const QString &name) override { info.insert(QStringLiteral("itemname"), name); }
     // Called with the information record and the window title when the window closes.
     std::function<void(const Dict &, const QString &)> closeSignal;

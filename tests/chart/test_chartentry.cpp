@@ -93,6 +93,12 @@ TEST(ChartEntry, LineChartOfSelectedColumnsSurvivesSaveAndReopen)
     chart::Fig2DCore *chart = chartWindows(w)[0];
     const QString itemname = chart->info.value("itemname").toString();
     EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{itemname});
+    // the item holds the window's document, whose record is the window's
+    const auto held = w.projecttree->project.at("Folder1").at("Figure").at(itemname).figure();
+    ASSERT_TRUE(held && held->content);
+    EXPECT_EQ(held->content->figure(), chart->fig());
+    EXPECT_EQ(&chart->info, &chart->document().info);
+    EXPECT_EQ(chart->document().info.value("rootitem").toString(), "Folder1");
     auto curve = std::dynamic_pointer_cast<chartdoc::Xycurve>(chart->settings().getartist("ax0", "line0"));
     ASSERT_TRUE(curve);
     EXPECT_EQ(curve->line()->xdata().size(), 5000u);
