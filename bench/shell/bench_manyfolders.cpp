@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 
 #include "app/wiring.h"
+#include "benchproject.h"
 #include "chart/chartcore.h"
 #include "chartdoc/chartclasses.h"
 #include "chartdoc/figuredocument.h"
@@ -101,16 +102,7 @@ void writeProject(const QString &path, std::int64_t folders)
     for (std::int64_t f = 0; f < folders; ++f) {
         const QString name = model.addfolder();
         model.updateviewfolder(name, std::nullopt);
-        auto rec = std::make_shared<TvnSamData>();
-        rec->fileinfo().insert(QStringLiteral("fs"), 10000.0);
-        ChannelMap channels;
-        std::vector<double> samples(1000);
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i] = double(f) + 1e-3 * double(i);
-        channels.insert(QStringLiteral("Im"),
-                        std::make_shared<TvnChannel>(SampleArray(samples), Dict{{QStringLiteral("fs"), 10000.0}}));
-        rec->insert(QStringLiteral("sweep0"), std::make_shared<TracestoreSweep>(channels, QStringLiteral("sweep0")));
-        model.addDataItem(rec, QStringLiteral("trace"));
+        benchproject::addFolderRecording(model, f);
         for (int w = 0; w < 2; ++w) {
             const qsizetype rows = w == 0 ? kSheetRows : 20;
             std::vector<double> cells(std::size_t(rows) * 3);

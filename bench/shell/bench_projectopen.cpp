@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "benchproject.h"
 #include "peer.h"
 #include "project/projecttree.h"
 #include "shell/workbench.h"
@@ -43,16 +44,7 @@ const QString &writtenProject(std::int64_t folders)
     for (std::int64_t f = 0; f < folders; ++f) {
         const QString name = model.addfolder();
         model.updateviewfolder(name, std::nullopt);
-        auto rec = std::make_shared<TvnSamData>();
-        rec->fileinfo().insert(QStringLiteral("fs"), 10000.0);
-        ChannelMap channels;
-        std::vector<double> samples(1000);
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i] = double(f) + 1e-3 * double(i);
-        channels.insert(QStringLiteral("Im"),
-                        std::make_shared<TvnChannel>(SampleArray(samples), Dict{{QStringLiteral("fs"), 10000.0}}));
-        rec->insert(QStringLiteral("sweep0"), std::make_shared<TracestoreSweep>(channels, QStringLiteral("sweep0")));
-        model.addDataItem(rec, QStringLiteral("trace"));
+        benchproject::addFolderRecording(model, f);
         std::vector<double> cells(60, double(f));
         model.addnewTablewithdata(SheetData::fromArray(20, 3, cells));
     }
