@@ -750,10 +750,11 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
     };
     const auto width = Eigen::Index(w);
 
-    // One block (every short problem) is made once and kept for QR should its Gram matrix fail.
+    // One block (every short problem) is made once and kept for QR should its Gram matrix fail;
+    // where its Gram matrix is ready, a failing one makes the block again.
     std::optional<BlockScratch> single;
     std::vector<Eigen::MatrixXd> grams;
-    if (ready && ready->size() == blocks && blocks > 1) {
+    if (ready && ready->size() == blocks) {
         grams.swap(*ready);
     } else if (blocks == 1) {
         grams.resize(1);
@@ -1093,8 +1094,9 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     const bool factored = blocked || byRows;
     // Long fits with the caller's Jacobian make it with every evaluation: most trial points are
     // accepted, and then the factor's Gram matrices are ready (`gramsAt` those of the last trial,
-    // `grams` those of x).
-    const bool fused = byRows && !differences && m > kQrBlock;
+    // `grams` those of x). Shorter ones do so where value and Jacobian come from one call: the
+    // Jacobian then costs little more than the value, and the accepted step needs no pass of its own.
+    const bool fused = byRows && !differences && (m > kQrBlock || rows.both);
     std::vector<Eigen::MatrixXd> grams, gramsAt;
     bool gramsReady = false;
     // the residuals at x into f, and their norm

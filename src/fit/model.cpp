@@ -699,23 +699,41 @@ void fitPrepared(const Model &model, const Parameters &params, const FitOptions 
         };
 
     // value and derivative in one call, where every part shares their work
-    if (analytic && direct && model.hasBoth())
-        rows.both = [&](const Parameters &p) -> RowsBoth {
+    if (analytic && model.hasBoth())
+        rows.both = [&, direct](const Parameters &p) -> RowsBoth {
             auto bound = std::make_shared<const Model::Bound>(model.bind(p));
             const std::size_t np = model.paramNames().size();
             double *keep = kept.slotFor(bound);
-            return [bound, keep, &xs, &ys, &ws, policy, np](std::size_t begin, std::size_t end, std::span<double> r,
-                                                            std::span<double> jac) {
+            return [bound, keep, &xs, &ys, &ws, &column, policy, np,
+                    direct](std::size_t begin, std::size_t end, std::span<double> r, std::span<double> jac) {
                 const std::size_t len = end - begin;
                 const std::span<double> values(keep + begin, len);
-                bound->evalWithDerivative(std::span<const double>(xs).subspan(begin, len), values, jac.first(len * np));
+                const auto piece = std::span<const double>(xs).subspan(begin, len);
                 const double *w = ws.empty() ? nullptr : ws.data() + begin;
+                if (direct) {
+                    bound->evalWithDerivative(piece, values, jac.first(len * np));
+                    if (w)
+                        for (std::size_t k = 0; k < np; ++k)
+                            weighColumn(jac.data() + k * len, w, len);
+                } else {
+                    // every model column, then the varied ones in their order (held ones dropped)
+                    Scratch scratch(len * np);
+                    const std::span<double> all = scratch.span();
+                    bound->evalWithDerivative(piece, values, all);
+                    for (std::size_t k = 0; k < column.size(); ++k) {
+                        double *dst = jac.data() + k * len;
+                        if (column[k] < 0) {
+                            std::fill_n(dst, len, 0.0);
+                            continue;
+                        }
+                        std::copy_n(all.data() + std::size_t(column[k]) * len, len, dst);
+                        if (w)
+                            weighColumn(dst, w, len);
+                    }
+                }
                 const Finite finite = toResiduals(values.data(), r.first(len), ys.data() + begin, w);
                 if (policy == NanPolicy::Raise)
                     raiseUnlessFinite(finite);
-                if (w)
-                    for (std::size_t k = 0; k < np; ++k)
-                        weighColumn(jac.data() + k * len, w, len);
             };
         };
 

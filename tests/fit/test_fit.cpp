@@ -542,6 +542,62 @@ TEST(FitModel, LongFitsKeepTheCurvesOfTheirEvaluations)
     }
 }
 
+// A model whose value and derivative come from one call fits as the same model with the two apart,
+// to the bit, at lengths of one block and of several, with a held parameter (the varied columns
+// picked out of the model's) and weights; and the solver then never asks for the derivative alone.
+TEST(FitModel, ValueAndDerivativeInOneCallFitAsApart)
+{
+    const Model plain = decayModel();
+    auto alone = std::make_shared<std::atomic<std::size_t>>(0);
+    const auto f = [plain](std::span<const double> xs, std::span<const double> p, std::span<double> out) {
+        plain.bind(plain.makeParams(std::vector<double>(p.begin(), p.end()))).eval(xs, out);
+    };
+    const auto df = [plain](std::span<const double> xs, std::span<const double> p, std::span<double> jac) {
+        plain.bind(plain.makeParams(std::vector<double>(p.begin(), p.end()))).derivative(xs, jac);
+    };
+    const Model shared(
+        "decay", plain.paramNames(), f,
+        [df, alone](std::span<const double> xs, std::span<const double> p, std::span<double> jac) {
+            *alone += xs.size();
+            df(xs, p, jac);
+        },
+        {},
+        [f, df](std::span<const double> xs, std::span<const double> p, std::span<double> out, std::span<double> jac) {
+            f(xs, p, out);
+            df(xs, p, jac);
+        });
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (const std::size_t m : {std::size_t(2000), std::size_t(20001)})
+        for (const bool held : {false, true})
+            for (const bool weighted : {false, true}) {
+                SCOPED_TRACE(std::to_string(m) + " points" + (held ? ", c held" : "") + (weighted ? ", weighted" : ""));
+                const Vec x = linspace(0.0, 10.0, m), u = noise(m, 7);
+                Vec y = plain.eval(plain.makeParams(std::vector<double>{3.0, 2.0, 0.5}), x), w(m);
+                for (std::size_t i = 0; i < m; ++i) {
+                    y[i] += 0.05 * u[i];
+                    w[i] = 1.0 / (1.0 + 0.25 * double(i % 4));
+                }
+                Parameters start = decayStart();
+                if (held) {
+                    start["c"].value = 0.5;
+                    start["c"].vary = false;
+                }
+                const std::span<const double> ws = weighted ? std::span<const double>(w) : std::span<const double>{};
+                *alone = 0;
+                const ModelResult a = fitModel(plain, y, start, x, ws), b = fitModel(shared, y, start, x, ws);
+                ASSERT_TRUE(a.success);
+                EXPECT_EQ(*alone, 0u);
+                EXPECT_EQ(a.nfev, b.nfev);
+                EXPECT_EQ(bits(a.chisqr), bits(b.chisqr));
+                for (const Parameter &p : a.params) {
+                    EXPECT_EQ(bits(p.value), bits(b.params[p.name].value)) << p.name;
+                    EXPECT_EQ(bits(p.stderror.value_or(-1)), bits(b.params[p.name].stderror.value_or(-1))) << p.name;
+                }
+                for (std::size_t i = 0; i < m; ++i)
+                    ASSERT_EQ(bits(a.bestFit[i]), bits(b.bestFit[i])) << i;
+            }
+}
+
 // Chi-square and R² from one pass over residuals and data: chi-square as the reference sums it, R²
 // too within one run of the sums, and beyond it within the last bits of the two-pass sums (whose
 // own error a long double sum bounds). Sizes at the runs' edges, data far from zero.
