@@ -44,7 +44,7 @@ void logToFile(QtMsgType type, const QMessageLogContext &context, const QString 
 int main(int argc, char **argv)
 {
     tvn::keepFreedBuffers();
-    tvn::GuardedApplication app(argc, argv);
+    tvn::widgets::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvena"));
     QApplication::setApplicationVersion(tvn::programVersion());
 
@@ -58,12 +58,12 @@ int main(int argc, char **argv)
         qInstallMessageHandler(logToFile);
     }
 
-    SplashPanel splash(new QMovie(QStringLiteral(":/splash/splash.gif")));
+    tvn::shell::SplashPanel splash(new QMovie(QStringLiteral(":/splash/splash.gif")));
     splash.show();
     splash.showStage(QStringLiteral("Loading the workbench ..."));
     app.processEvents();
 
-    Tarvena window;
+    tvn::shell::Tarvena window;
     const tvn::app::Wiring wiring(window);
     window.version = tvn::programVersion();
     window.show();

@@ -148,25 +148,25 @@ ChartRegistrations::ChartRegistrations()
 
 ChartRegistrations::~ChartRegistrations() = default;
 
-Wiring::Wiring(Tarvena &window)
+Wiring::Wiring(shell::Tarvena &window)
 {
     window.setWindowKinds(windowKinds());
     window.setConsoleFactory(console::consoleFactory(window));
     window.pid = std::make_unique<shell::ProcessMonitor>();
     // Figures shown by operations of their own (the SPE spectral map) open in a window.
-    plot::installShowHandler();
+    plotcanvas::installShowHandler();
     TvnSamData::setIvPresenter([](const std::vector<double> &vols, const std::vector<double> &currents,
                                   const dsp::IvAnalysis &analysis,
                                   const QString &title) { showIvAnalysis(vols, currents, analysis, title); });
     // The assistant's Run runs the shown code in the console: pressing Run is the user's choice.
-    assistant::setCodeRunner([target = QPointer<Tarvena>(&window)](const QString &code) {
+    assistant::setCodeRunner([target = QPointer<shell::Tarvena>(&window)](const QString &code) {
         if (!target)
             return;
         target->startipythgon();
         if (target->ipythonqt)
             target->ipythonqt->run_code_from_gpt(code);
     });
-    setErrorReporter([target = QPointer<Tarvena>(&window)](const ErrorReport &report) {
+    setErrorReporter([target = QPointer<shell::Tarvena>(&window)](const ErrorReport &report) {
         if (target)
             target->showErrorReport(report);
     });

@@ -37,7 +37,7 @@ private:
 // as the window.
 class Wiring {
 public:
-    explicit Wiring(Tarvena &window);
+    explicit Wiring(shell::Tarvena &window);
     ~Wiring();
     Wiring(const Wiring &) = delete;
     Wiring &operator=(const Wiring &) = delete;

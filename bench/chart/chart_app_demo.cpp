@@ -17,10 +17,11 @@
 #include "sheet/ledgerdesk.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 
 namespace {
 
-class QuietDialogs : public tvn::UserDialogs {
+class QuietDialogs : public tvn::widgets::UserDialogs {
 public:
     QString savePath;
     int information(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }

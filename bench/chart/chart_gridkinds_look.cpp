@@ -23,6 +23,8 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::shell;
+using namespace tvn::widgets;
 
 namespace {
 

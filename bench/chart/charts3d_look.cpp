@@ -84,7 +84,7 @@ int main(int argc, char **argv)
         chart->resize(900, 760);
         chart->show();
         look::shoot(out, kind + "_drawn", 800);
-        plot::FigureCanvas *canvas = chart->canvas();
+        plotcanvas::FigureCanvas *canvas = chart->canvas();
         auto *ax = dynamic_cast<plot::Axes3D *>(chart->settings().axesItem("ax0").ax);
         const plot::Bbox box = ax->windowBox();
         const QPoint from = canvas->toWidget({(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2}).toPoint();

@@ -38,10 +38,11 @@
 #include "sheet/ledgerdesk.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 
 namespace {
 
-class QuietDialogs : public tvn::UserDialogs {
+class QuietDialogs : public tvn::widgets::UserDialogs {
 public:
     int information(QWidget *, const QString &, const QString &text, int) override
     {

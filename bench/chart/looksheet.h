@@ -14,7 +14,7 @@
 namespace tvn::look {
 
 // The sheet window of `book`, or null when none opened.
-inline sheet::Ledgerdesk *openSheetWindow(Tarvena &w, std::shared_ptr<TvnTbModel> book, const QString &name)
+inline sheet::Ledgerdesk *openSheetWindow(shell::Tarvena &w, std::shared_ptr<TvnTbModel> book, const QString &name)
 {
     w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
     w.projecttree->addTableItem(std::move(book), name);

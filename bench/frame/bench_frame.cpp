@@ -89,12 +89,12 @@ TVN_PEER_BENCHMARK(BM_FrameFromArrays);
 void BM_GroupSumOneGroup(benchmark::State &state)
 {
     const Frame f = buildFrame();
-    ops::Codes one;
+    frame::Codes one;
     one.codes.assign(std::size_t(kRows), 0);
     one.count = 1;
     one.firstRow = {0};
     for (auto _ : state) {
-        const std::vector<double> sum = ops::groupReduce(f.column(QVariant("b")).doubles(), one, ops::Agg::Sum);
+        const std::vector<double> sum = frame::groupReduce(f.column(QVariant("b")).doubles(), one, frame::Agg::Sum);
         benchmark::DoNotOptimize(sum.data());
     }
     kPandas.report(state, "GroupSumOneGroup");
@@ -205,7 +205,7 @@ void BM_DropRowLabels(benchmark::State &state)
     for (qsizetype k = 0; k < n; k += 2)
         everyOther << qlonglong(k);
     for (auto _ : state) {
-        Frame g = ops::dropRowLabels(f, everyOther);
+        Frame g = frame::dropRowLabels(f, everyOther);
         benchmark::DoNotOptimize(g.rowCount());
     }
     kPandas.report(state, "DropRowLabels");

@@ -58,7 +58,7 @@ void BM_SortFloat(benchmark::State &state)
 {
     const Frame &f = frame();  // built before the timed rounds
     for (auto _ : state) {
-        Frame s = ops::sortValues(f, {"A"}, {true});
+        Frame s = frame::sortValues(f, {"A"}, {true});
         benchmark::DoNotOptimize(s.rowCount());
     }
     kPandas.report(state, "sort");
@@ -68,7 +68,7 @@ void BM_Query(benchmark::State &state)
 {
     const Frame &f = frame();
     for (auto _ : state) {
-        Frame s = ops::query(f, "A > 0.5 & B < 300");
+        Frame s = frame::query(f, "A > 0.5 & B < 300");
         benchmark::DoNotOptimize(s.rowCount());
     }
     kPandas.report(state, "query");
@@ -78,7 +78,7 @@ void BM_EvalAssign(benchmark::State &state)
 {
     const Frame &f = frame();
     for (auto _ : state) {
-        Frame s = ops::evalAssign(f, "D = A * C + 2");
+        Frame s = frame::evalAssign(f, "D = A * C + 2");
         benchmark::DoNotOptimize(s.columnCount());
     }
     kPandas.report(state, "eval");
@@ -88,7 +88,7 @@ void BM_PivotMean(benchmark::State &state)
 {
     const Frame &f = frame();
     for (auto _ : state) {
-        Frame s = ops::pivotTable(f, {"A"}, {"G"}, {}, ops::Agg::Mean);
+        Frame s = frame::pivotTable(f, {"A"}, {"G"}, {}, frame::Agg::Mean);
         benchmark::DoNotOptimize(s.rowCount());
     }
     kPandas.report(state, "pivot");
@@ -98,7 +98,7 @@ void BM_ValueCounts(benchmark::State &state)
 {
     const Frame &f = frame();
     for (auto _ : state) {
-        auto vc = ops::valueCounts(f.column(1));
+        auto vc = frame::valueCounts(f.column(1));
         benchmark::DoNotOptimize(vc.first.size());
     }
     kPandas.report(state, "value_counts");

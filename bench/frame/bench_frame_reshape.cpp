@@ -92,10 +92,10 @@ ev = pd.DataFrame({"signalLabel": np.arange(n) // 100, "Current": rng.random(n),
 void BM_MergeEqualIndex(benchmark::State &state)
 {
     const Frame &f = wide();
-    ops::MergeOptions o;
+    frame::MergeOptions o;
     o.leftIndex = o.rightIndex = true;
     for (auto _ : state) {
-        Frame m = ops::merge(f, f, o);
+        Frame m = frame::merge(f, f, o);
         benchmark::DoNotOptimize(m.rowCount());
     }
     kPandas.report(state, "merge");
@@ -104,10 +104,10 @@ void BM_MergeEqualIndex(benchmark::State &state)
 void BM_MergeSortedIndex(benchmark::State &state)
 {
     const Frame &f = wide(), &h = halved();
-    ops::MergeOptions o;
+    frame::MergeOptions o;
     o.leftIndex = o.rightIndex = true;
     for (auto _ : state) {
-        Frame m = ops::merge(f, h, o);
+        Frame m = frame::merge(f, h, o);
         benchmark::DoNotOptimize(m.rowCount());
     }
     kPandas.report(state, "merge sorted");
@@ -116,10 +116,10 @@ void BM_MergeSortedIndex(benchmark::State &state)
 void BM_ConcatTwice(benchmark::State &state)
 {
     const Frame &f = wide();
-    ops::ConcatOptions o;
+    frame::ConcatOptions o;
     o.ignoreIndex = true;
     for (auto _ : state) {
-        Frame m = ops::concat({f, f}, o);
+        Frame m = frame::concat({f, f}, o);
         benchmark::DoNotOptimize(m.rowCount());
     }
     kPandas.report(state, "concat");
@@ -129,7 +129,7 @@ void BM_Melt(benchmark::State &state)
 {
     const Frame &f = events();
     for (auto _ : state) {
-        Frame m = ops::melt(f, {"signalLabel"}, std::nullopt, QVariant(), QStringLiteral("value"));
+        Frame m = frame::melt(f, {"signalLabel"}, std::nullopt, QVariant(), QStringLiteral("value"));
         benchmark::DoNotOptimize(m.rowCount());
     }
     kPandas.report(state, "melt");
@@ -139,7 +139,7 @@ void BM_DropNaN(benchmark::State &state)
 {
     const Frame &f = wide();
     for (auto _ : state) {
-        Frame m = ops::dropnaRows(f);
+        Frame m = frame::dropnaRows(f);
         benchmark::DoNotOptimize(m.rowCount());
     }
     kPandas.report(state, "dropna");

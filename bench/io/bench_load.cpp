@@ -62,7 +62,7 @@ void loadPath(benchmark::State &state, const QString &path, const char *key)
         const double before = residentBytes().first;
         resetPeak();
         state.ResumeTiming();
-        tvn::io::LoadResult r = tvn::io::DataLoad(path).read();
+        tvn::iodispatch::LoadResult r = tvn::iodispatch::DataLoad(path).read();
         state.PauseTiming();
         if (!r.ok) {
             state.SkipWithError(r.message.toStdString().c_str());

@@ -17,6 +17,7 @@
 #include "sheet/ledgerdesk.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 
 namespace {
 

@@ -35,6 +35,7 @@
 #include "shell/workbench.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "trace/traceops.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 
 namespace {
 
@@ -182,7 +183,7 @@ int main(int argc, char **argv)
     std::shared_ptr<TvnSamData> recording;
     std::shared_ptr<TvnChannel> current;
     step("import", [&] {
-        io::LoadResult loaded = io::DataLoad(raw).read();
+        iodispatch::LoadResult loaded = iodispatch::DataLoad(raw).read();
         if (!loaded.ok)
             std::abort();
         recording = std::get<std::shared_ptr<TvnSamData>>(loaded.item);

@@ -19,6 +19,8 @@
 #include "shell/workbench.h"
 
 using namespace tvn;
+using namespace tvn::shell;
+using namespace tvn::widgets;
 
 namespace {
 

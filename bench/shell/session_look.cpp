@@ -35,6 +35,8 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::shell;
+using namespace tvn::widgets;
 
 namespace {
 
@@ -190,7 +192,7 @@ int main(int argc, char **argv)
     };
 
     step("import and open", [&] {
-        io::LoadResult loaded = io::DataLoad(raw).read();
+        iodispatch::LoadResult loaded = iodispatch::DataLoad(raw).read();
         if (!loaded.ok)
             std::abort();
         auto rec = std::get<std::shared_ptr<TvnSamData>>(loaded.item);

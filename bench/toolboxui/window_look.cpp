@@ -65,12 +65,12 @@ NdArray recording(QVariantList &pairs)
 }
 
 // Chart windows close without asking.
-class ChartAnswers : public tvn::UserDialogs {
+class ChartAnswers : public tvn::widgets::UserDialogs {
 public:
     int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Yes; }
 };
 
-class Dialogs : public tvn::UserDialogs {
+class Dialogs : public tvn::widgets::UserDialogs {
 public:
     QString path;
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return path; }

@@ -25,6 +25,7 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::widgets;
 
 namespace {
 

@@ -1472,7 +1472,7 @@ Yes overwrites it with this project, No saves this project under another name, C
     </message>
 </context>
 <context>
-    <name>tvn::io::ImportWizard</name>
+    <name>tvn::iodispatch::ImportWizard</name>
     <message>
         <source>Import Text</source>
         <translation>导入文本</translation>

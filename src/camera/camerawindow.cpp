@@ -49,7 +49,7 @@ Camerawindow::Camerawindow(QWidget *parent) : QMainWindow(parent)
     tag.insert(QStringLiteral("widgettype"), QStringLiteral("SpeDataFigure"));
     setProperty("widgettype", QStringLiteral("SpeDataFigure"));
 
-    statusbar = new DataStatusbar(this);
+    statusbar = new widgets::DataStatusbar(this);
     statusbar->setObjectName(QStringLiteral("statusbar"));
     setStatusBar(statusbar);
     Ui_Cameralayoutform::statusbar = statusbar;
@@ -135,8 +135,8 @@ void Camerawindow::createtoolbaraction()
         action->setToolTip(text);
         action->setCheckable(false);
         action->setText(text);
-        tvn::bindAction(action, this, QString::fromLatin1(row.objectName),
-                        [this, slot = row.slot](bool) { (this->*slot)(); });
+        tvn::widgets::bindAction(action, this, QString::fromLatin1(row.objectName),
+                                 [this, slot = row.slot](bool) { (this->*slot)(); });
         toolBar->addAction(action);
         if (row.icon)
             setIcon(action, QString::fromLatin1(row.icon));

@@ -40,7 +40,7 @@ public:
     QString skinstyle;
     Dict tag;
     ItemAddress info;
-    DataStatusbar *statusbar;
+    widgets::DataStatusbar *statusbar;
     ROICheckview *roicheckview;
     // The frame list's rows: names made as the view asks, never one object per frame.
     FrameListModel *framemodel;

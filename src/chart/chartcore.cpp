@@ -274,7 +274,7 @@ Fig2DCore::Fig2DCore(std::shared_ptr<chartdoc::FigureDocument> document, QWidget
         if (contentChanged)
             contentChanged();
     });
-    m_canvas = new plot::FigureCanvas(m_fig);
+    m_canvas = new plotcanvas::FigureCanvas(m_fig);
     m_canvas->setResizeFigure(false);
     m_canvas->setFocusPolicy(Qt::ClickFocus);
     // the window shows the figure at its size in logical pixels whatever the figure dpi
@@ -301,14 +301,15 @@ Fig2DCore::Fig2DCore(std::shared_ptr<chartdoc::FigureDocument> document, QWidget
             guarded("view", [&] { recordView(*mark); });
     });
 
-    m_canvas->mplConnectPick([this](const plot::PickEvent &e) { guarded("pick", [&] { onPick(e); }); });
-    m_canvas->mplConnect("key_press_event", [this](const plot::MouseEvent &e) { guarded("key", [&] { onKey(e); }); });
+    m_canvas->mplConnectPick([this](const plotcanvas::PickEvent &e) { guarded("pick", [&] { onPick(e); }); });
+    m_canvas->mplConnect("key_press_event",
+                         [this](const plotcanvas::MouseEvent &e) { guarded("key", [&] { onKey(e); }); });
     m_canvas->mplConnect("button_press_event",
-                         [this](const plot::MouseEvent &e) { guarded("press", [&] { onPress(e); }); });
+                         [this](const plotcanvas::MouseEvent &e) { guarded("press", [&] { onPress(e); }); });
     m_canvas->mplConnect("motion_notify_event",
-                         [this](const plot::MouseEvent &e) { guarded("move", [&] { onMove(e); }); });
+                         [this](const plotcanvas::MouseEvent &e) { guarded("move", [&] { onMove(e); }); });
     m_canvas->mplConnect("button_release_event",
-                         [this](const plot::MouseEvent &e) { guarded("release", [&] { onRelease(e); }); });
+                         [this](const plotcanvas::MouseEvent &e) { guarded("release", [&] { onRelease(e); }); });
     // the figure menu opens from the right-button press itself (figcustomMenu), so Qt's own
     // context-menu request must not open a second one
     m_canvas->setContextMenuPolicy(Qt::PreventContextMenu);
@@ -655,7 +656,7 @@ void Fig2DCore::onItemDoubleClicked(QTreeWidgetItem *item, int)
     }
 }
 
-void Fig2DCore::onPick(const plot::PickEvent &e)
+void Fig2DCore::onPick(const plotcanvas::PickEvent &e)
 {
     if (e.mouseevent.button != 1 || !e.artist)
         return;
@@ -681,7 +682,7 @@ void Fig2DCore::onPick(const plot::PickEvent &e)
                 }
 }
 
-void Fig2DCore::onPress(const plot::MouseEvent &e)
+void Fig2DCore::onPress(const plotcanvas::MouseEvent &e)
 {
     // picks of this press ran before it; an ordinary line's pick starts no drag
     const bool picked = std::exchange(m_pressPicked, false);
@@ -706,7 +707,7 @@ void Fig2DCore::onPress(const plot::MouseEvent &e)
 }
 
 // What a text box edits: a figure text or a note, read and written through its record.
-class Fig2DCore::BoxText : public tvn::TextElement {
+class Fig2DCore::BoxText : public tvn::widgets::TextElement {
 public:
     std::function<QString()> read;
     std::function<void(const QString &)> write;
@@ -715,7 +716,7 @@ public:
     QString get_text() const override { return read(); }
 };
 
-void Fig2DCore::opentextbox(const QString &axobname, const QString &name, const plot::MouseEvent &e)
+void Fig2DCore::opentextbox(const QString &axobname, const QString &name, const plotcanvas::MouseEvent &e)
 {
     auto target = std::make_shared<BoxText>();
     if (axobname.isEmpty()) {
@@ -745,12 +746,13 @@ void Fig2DCore::opentextbox(const QString &axobname, const QString &name, const 
     const QPointF corner = m_canvas->toWidget(QPointF(extent.x0, extent.y0));
     const QPoint at =
         QCursor::pos() - QPoint(int(std::lround(pointer.x() - corner.x())), int(std::lround(corner.y() - pointer.y())));
-    auto *box = new TVNTextBox(this, target.get());
+    auto *box = new widgets::TVNTextBox(this, target.get());
     box->setObjectName("textbox");
     m_textbox = box;
-    connect(box, &TVNTextBox::finished, this, [this, target, before, name](tvn::TextElement *, const QString &text) {
-        guarded("text", [&] { updatetext(name, *target, before, text); });
-    });
+    connect(box, &widgets::TVNTextBox::finished, this,
+            [this, target, before, name](tvn::widgets::TextElement *, const QString &text) {
+                guarded("text", [&] { updatetext(name, *target, before, text); });
+            });
     // closed by the window system without a result: back to idle, the text stays as it was
     connect(box, &QObject::destroyed, this, [this] {
         m_drag.reset();
@@ -772,7 +774,7 @@ void Fig2DCore::updatetext(const QString &name, const BoxText &target, const Dic
     m_canvas->drawIdle();
 }
 
-void Fig2DCore::onMove(const plot::MouseEvent &e)
+void Fig2DCore::onMove(const plotcanvas::MouseEvent &e)
 {
     if (e.dblclick)
         return;
@@ -804,7 +806,7 @@ void Fig2DCore::onMove(const plot::MouseEvent &e)
         band->updatepos(*e.xdata, *e.ydata);
 }
 
-void Fig2DCore::onRelease(const plot::MouseEvent &e)
+void Fig2DCore::onRelease(const plotcanvas::MouseEvent &e)
 {
     const std::optional<std::vector<ViewMark>> mark = std::exchange(m_viewMark, std::nullopt);
     if (m_textbox)
@@ -1014,7 +1016,7 @@ bool Fig2DCore::edittextandnote(const QString &axobname, const QString &name)
     return applyRecords({{target, out}}, tr_("Settings of %1").arg(name), tr_("Settings of %1").arg(name));
 }
 
-void Fig2DCore::onKey(const plot::MouseEvent &e)
+void Fig2DCore::onKey(const plotcanvas::MouseEvent &e)
 {
     m_drag.reset();
     if (e.key == "delete" && !m_pickedText.isEmpty()) {
@@ -1045,7 +1047,7 @@ void Fig2DCore::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
-void Fig2DCore::figcustomMenu(const plot::MouseEvent &e)
+void Fig2DCore::figcustomMenu(const plotcanvas::MouseEvent &e)
 {
     // pan and zoom own the right button
     if (actioncontainer.value("Pan")->isChecked() || actioncontainer.value("Zoom")->isChecked())

@@ -127,10 +127,10 @@ public:
     const std::shared_ptr<chartdoc::FigureDocument> &documentPtr() const { return m_doc; }
     chartdoc::Chartsettings &settings() { return m_settings; }
     QUndoStack &undoStack() { return m_undo; }
-    plot::FigureCanvas *canvas() const { return m_canvas; }
+    plotcanvas::FigureCanvas *canvas() const { return m_canvas; }
     QMenu *treemenu() const { return m_treemenu; }
     // The in-place text box while one is open.
-    TVNTextBox *textbox() const { return m_textbox; }
+    widgets::TVNTextBox *textbox() const { return m_textbox; }
     // The settings dialog once "Plot Setup" has made it; null before.
     FigWholefigtreeer *parmsetdialog() const { return m_parmsetdialog; }
     ChartTree *tree() const { return m_tree; }
@@ -258,19 +258,19 @@ protected:
 private:
     void addtreeaction();
     void onItemDoubleClicked(QTreeWidgetItem *item, int column);
-    void onPick(const plot::PickEvent &e);
-    void onKey(const plot::MouseEvent &e);
-    void onMove(const plot::MouseEvent &e);
-    void onPress(const plot::MouseEvent &e);
-    void onRelease(const plot::MouseEvent &e);
+    void onPick(const plotcanvas::PickEvent &e);
+    void onKey(const plotcanvas::MouseEvent &e);
+    void onMove(const plotcanvas::MouseEvent &e);
+    void onPress(const plotcanvas::MouseEvent &e);
+    void onRelease(const plotcanvas::MouseEvent &e);
     void updatelegend();
     QString freeTextName(const QString &axobname = {}) const;
     class BoxText;
-    void opentextbox(const QString &axobname, const QString &name, const plot::MouseEvent &e);
+    void opentextbox(const QString &axobname, const QString &name, const plotcanvas::MouseEvent &e);
     void updatetext(const QString &name, const BoxText &target, const Dict &before, const QString &text);
     // The figure menu at the cursor, for a single right-button press (not while panning or
     // zooming).
-    void figcustomMenu(const plot::MouseEvent &e);
+    void figcustomMenu(const plotcanvas::MouseEvent &e);
     QString copyInto(const chartdoc::ElementPtr &el, const QString &fromAxtype, const QString &target);
     // The limits and legend place of every axes when a press or a view change starts, and the
     // step of what moved since.
@@ -291,7 +291,7 @@ private:
     const plot::FigurePtr &m_fig;
     chartdoc::Chartsettings &m_settings;
     QUndoStack &m_undo;
-    plot::FigureCanvas *m_canvas = nullptr;
+    plotcanvas::FigureCanvas *m_canvas = nullptr;
     ChartTree *m_tree = nullptr;
     QScrollArea *m_scroll = nullptr;
     QMenu *m_treemenu = nullptr;
@@ -305,7 +305,7 @@ private:
     std::optional<Drag> m_drag;                       // a reference line, span or figure text under the left button
     QString m_pickedText;                             // the figure text picked on the canvas
     std::shared_ptr<BoxText> m_textElement;           // what the open text box edits
-    QPointer<TVNTextBox> m_textbox;                   // the in-place text box while it is open
+    QPointer<widgets::TVNTextBox> m_textbox;          // the in-place text box while it is open
     bool m_pressPicked = false;                       // the press under way picked something
     std::optional<std::vector<ViewMark>> m_viewMark;  // the view when the press under way started
     QString m_currentAxes;

@@ -42,19 +42,20 @@ const std::vector<FigureActionRow> &figureToolbarTable()
 }
 
 ChartWindowBase::ChartWindowBase(QWidget *parent)
-    : QWidget(parent), skinstyle(windowkinds::tvntheme().icostyle()), m_dialogs(std::make_shared<UserDialogs>())
+    : QWidget(parent), skinstyle(windowkinds::tvntheme().icostyle()),
+      m_dialogs(std::make_shared<widgets::UserDialogs>())
 {
 }
 
 ChartWindowBase::ChartWindowBase(QWidget *parent, Dict &documentTag, Dict &documentInfo)
     : QWidget(parent), windowkinds::ChartWindow(documentTag, documentInfo),
-      skinstyle(windowkinds::tvntheme().icostyle()), m_dialogs(std::make_shared<UserDialogs>())
+      skinstyle(windowkinds::tvntheme().icostyle()), m_dialogs(std::make_shared<widgets::UserDialogs>())
 {
 }
 
 ChartWindowBase::~ChartWindowBase() = default;
 
-void ChartWindowBase::setDialogs(std::shared_ptr<UserDialogs> dialogs)
+void ChartWindowBase::setDialogs(std::shared_ptr<widgets::UserDialogs> dialogs)
 {
     if (dialogs)
         m_dialogs = std::move(dialogs);
@@ -63,19 +64,20 @@ void ChartWindowBase::setDialogs(std::shared_ptr<UserDialogs> dialogs)
 QAction *ChartWindowBase::tableAction(const FigureActionRow &row, QObject *parent, QObject *receiver)
 {
     const QByteArray slotName(row.slot);
-    ActionSlot slot = receiver ? findActionSlot(receiver->metaObject(), slotName) : ActionSlot{};
+    widgets::ActionSlot slot =
+        receiver ? widgets::findActionSlot(receiver->metaObject(), slotName) : widgets::ActionSlot{};
     if (!slot.method.isValid()) {
         receiver = this;
-        slot = requireActionSlot(metaObject(), slotName);
+        slot = widgets::requireActionSlot(metaObject(), slotName);
     }
-    auto *action = new ::TVNAction(parent);
+    auto *action = new ::tvn::widgets::TVNAction(parent);
     const QString text = tr_(row.text);
     action->setProperty(sourceTextProperty, QByteArray(row.text));
     action->setObjectName(QString::fromLatin1(row.object));
     action->setToolTip(text);
     action->setCheckable(row.checkable);
     action->setText(text);
-    bindAction(action, receiver, slot, text);
+    widgets::bindAction(action, receiver, slot, text);
     if (row.icon) {
         // the style word names both the resource folder and the file's suffix
         QIcon icon;
@@ -89,7 +91,7 @@ QAction *ChartWindowBase::tableAction(const FigureActionRow &row, QObject *paren
     return action;
 }
 
-void ChartWindowBase::buildFigureChrome(plot::FigureCanvas *canvas, const std::vector<FigureActionRow> &menuRows,
+void ChartWindowBase::buildFigureChrome(plotcanvas::FigureCanvas *canvas, const std::vector<FigureActionRow> &menuRows,
                                         const QStringList &extraOnBar)
 {
     m_figmenu = new QMenu(canvas);

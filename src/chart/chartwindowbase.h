@@ -15,9 +15,9 @@
 class QAction;
 class QMenu;
 
-namespace tvn::plot {
+namespace tvn::plotcanvas {
 class FigureCanvas;
-}
+}  // namespace tvn::plotcanvas
 
 namespace tvn::chart {
 
@@ -49,8 +49,8 @@ public:
 
     FigToolbar *toolbar() const { return m_toolbar; }
     QMenu *figmenu() const { return m_figmenu; }
-    void setDialogs(std::shared_ptr<UserDialogs> dialogs);
-    UserDialogs &dialogs() { return *m_dialogs; }
+    void setDialogs(std::shared_ptr<widgets::UserDialogs> dialogs);
+    widgets::UserDialogs &dialogs() { return *m_dialogs; }
 
     bool closewithoutconfirm = false;
     // Every action of the window's tables by object name.
@@ -66,7 +66,7 @@ protected:
     // The canvas menu (parented to the canvas) from `menuRows` and the figure tool bar over
     // `canvas`, its actions held by the window; then "Plot Setup" at the menu's end, `extraOnBar`
     // (object names) on the tool bar and the coordinate read-out behind them.
-    void buildFigureChrome(plot::FigureCanvas *canvas, const std::vector<FigureActionRow> &menuRows,
+    void buildFigureChrome(plotcanvas::FigureCanvas *canvas, const std::vector<FigureActionRow> &menuRows,
                            const QStringList &extraOnBar = {});
     // Removes the menu, the tool bar and their actions (the canvas goes with its own owner).
     void dropFigureChrome();
@@ -88,7 +88,7 @@ protected:
     QMenu *m_figmenu = nullptr;
 
 private:
-    std::shared_ptr<UserDialogs> m_dialogs;
+    std::shared_ptr<widgets::UserDialogs> m_dialogs;
     std::vector<std::unique_ptr<QAction>> m_ownedActions;  // the tool bar's, which have no parent
     bool m_closed = false;
 };

@@ -11,7 +11,7 @@
 namespace tvn::chart {
 
 Sheetoutput::Sheetoutput(const QString &path, QWidget *parent)
-    : QDialog(parent), m_dialogs(std::make_unique<UserDialogs>())
+    : QDialog(parent), m_dialogs(std::make_unique<widgets::UserDialogs>())
 {
     setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/blue/exportfig_blue.svg")));
@@ -35,7 +35,7 @@ Sheetoutput::Sheetoutput(const QString &path, QWidget *parent)
 
 Sheetoutput::~Sheetoutput() = default;
 
-void Sheetoutput::setDialogs(std::unique_ptr<UserDialogs> dialogs)
+void Sheetoutput::setDialogs(std::unique_ptr<widgets::UserDialogs> dialogs)
 {
     m_dialogs = std::move(dialogs);
 }

@@ -12,9 +12,9 @@
 #include "base/dict.h"
 #include "chart/sheetoutputform.h"
 
-namespace tvn {
+namespace tvn::widgets {
 class UserDialogs;
-}
+}  // namespace tvn::widgets
 
 namespace tvn::chart {
 
@@ -37,11 +37,11 @@ public:
     const QStringList &format() const { return m_format; }
 
     // Where the folder chooser is asked (tests answer it).
-    void setDialogs(std::unique_ptr<UserDialogs> dialogs);
+    void setDialogs(std::unique_ptr<widgets::UserDialogs> dialogs);
 
 private:
     QStringList m_format;
-    std::unique_ptr<UserDialogs> m_dialogs;
+    std::unique_ptr<widgets::UserDialogs> m_dialogs;
 };
 
 }  // namespace tvn::chart

@@ -15,7 +15,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcFigsave, "tarvena.chart.figsave")
 }
 
-Sheetstoreform::Sheetstoreform(QWidget *parent) : QDialog(parent), m_dialogs(std::make_unique<UserDialogs>())
+Sheetstoreform::Sheetstoreform(QWidget *parent) : QDialog(parent), m_dialogs(std::make_unique<widgets::UserDialogs>())
 {
     setupUi(this);
     setWindowModality(Qt::WindowModal);
@@ -35,7 +35,7 @@ Sheetstoreform::Sheetstoreform(QWidget *parent) : QDialog(parent), m_dialogs(std
 
 Sheetstoreform::~Sheetstoreform() = default;
 
-void Sheetstoreform::setDialogs(std::unique_ptr<UserDialogs> dialogs)
+void Sheetstoreform::setDialogs(std::unique_ptr<widgets::UserDialogs> dialogs)
 {
     m_dialogs = std::move(dialogs);
 }

@@ -11,9 +11,9 @@
 #include "base/dict.h"
 #include "ui_figsavedialog.h"
 
-namespace tvn {
+namespace tvn::widgets {
 class UserDialogs;
-}
+}  // namespace tvn::widgets
 
 namespace tvn::chart {
 
@@ -35,7 +35,7 @@ public:
     const QStringList &format() const { return m_format; }
 
     // Where the folder chooser is asked (tests answer it).
-    void setDialogs(std::unique_ptr<UserDialogs> dialogs);
+    void setDialogs(std::unique_ptr<widgets::UserDialogs> dialogs);
 
 signals:
     void saveSignal(bool accepted, const tvn::Dict &parm);
@@ -44,7 +44,7 @@ private:
     void acceptnew();
     void rejectnew();
     QStringList m_format;
-    std::unique_ptr<UserDialogs> m_dialogs;
+    std::unique_ptr<widgets::UserDialogs> m_dialogs;
 };
 
 }  // namespace tvn::chart

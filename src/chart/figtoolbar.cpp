@@ -4,7 +4,8 @@
 
 namespace tvn::chart {
 
-FigToolbar::FigToolbar(plot::FigureCanvas *canvas, QWidget *parent) : plot::NavigationToolbar(canvas, parent)
+FigToolbar::FigToolbar(plotcanvas::FigureCanvas *canvas, QWidget *parent)
+    : plotcanvas::NavigationToolbar(canvas, parent)
 {
     // the chart's table rows replace the built-in buttons, which would show every command twice
     for (auto &[name, action] : actions())

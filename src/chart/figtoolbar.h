@@ -9,10 +9,10 @@
 
 namespace tvn::chart {
 
-class FigToolbar : public plot::NavigationToolbar {
+class FigToolbar : public plotcanvas::NavigationToolbar {
     Q_OBJECT
 public:
-    explicit FigToolbar(plot::FigureCanvas *canvas, QWidget *parent = nullptr);
+    explicit FigToolbar(plotcanvas::FigureCanvas *canvas, QWidget *parent = nullptr);
 
     // The chart's tool-bar actions by object name ("Home", "Pan", "actionSetup", ...).
     QMap<QString, QAction *> &barActions() { return m_barActions; }

@@ -41,7 +41,7 @@ QString tableauColour(int index)
     return plot::toHex(QVariant(names[index % names.size()]));
 }
 
-AxesWizard::AxesWizard(QWidget *parent) : QWizard(parent), m_dialogs(std::make_unique<UserDialogs>())
+AxesWizard::AxesWizard(QWidget *parent) : QWizard(parent), m_dialogs(std::make_unique<widgets::UserDialogs>())
 {
     setupUi(this);
     // the wizard's own title, the same in every language
@@ -58,7 +58,7 @@ AxesWizard::~AxesWizard()
     delete m_preview;
 }
 
-void AxesWizard::setDialogs(std::unique_ptr<UserDialogs> dialogs)
+void AxesWizard::setDialogs(std::unique_ptr<widgets::UserDialogs> dialogs)
 {
     m_dialogs = std::move(dialogs);
 }
@@ -297,7 +297,7 @@ void AxesWizard::buildfig()
         note->setHa(QStringLiteral("center"));
     }
     fig->setTightLayout(true);
-    m_preview = new plot::FigureCanvas(fig, wizardPage4);
+    m_preview = new plotcanvas::FigureCanvas(fig, wizardPage4);
     // the preview fills the page whatever the wizard's size
     m_preview->setResizeFigure(true);
     m_preview->setMinimumSize(200, 150);

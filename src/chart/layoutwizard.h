@@ -23,14 +23,16 @@
 
 class QComboBox;
 
-namespace tvn {
+namespace tvn::widgets {
 class UserDialogs;
-}
+}  // namespace tvn::widgets
 
 namespace tvn::plot {
 class Figure;
-class FigureCanvas;
 }  // namespace tvn::plot
+namespace tvn::plotcanvas {
+class FigureCanvas;
+}  // namespace tvn::plotcanvas
 
 namespace tvn::chart {
 
@@ -51,7 +53,7 @@ public:
     bool flag() const { return m_flag; }
 
     // The message boxes of the wizard (tests answer them).
-    void setDialogs(std::unique_ptr<UserDialogs> dialogs);
+    void setDialogs(std::unique_ptr<widgets::UserDialogs> dialogs);
 
     // Turns the selected cells into a new axes (nothing without a selection).
     void addaxes();
@@ -85,10 +87,10 @@ private:
     std::vector<QComboBox *> m_comboxlist;
     QStringList m_axtype;
     std::pair<int, int> m_gridspec{1, 1};
-    std::unique_ptr<UserDialogs> m_dialogs;
+    std::unique_ptr<widgets::UserDialogs> m_dialogs;
     // the one preview: a figure of no number, replaced on each visit, freed with the wizard
     std::shared_ptr<plot::Figure> m_previewFigure;
-    plot::FigureCanvas *m_preview = nullptr;
+    plotcanvas::FigureCanvas *m_preview = nullptr;
 };
 
 }  // namespace tvn::chart

@@ -93,7 +93,7 @@ void Plotchart::loadfig(h5::File &hf, const h5::Group &figgroup)
     fitCanvas();
 }
 
-void attachViewControl(plot::FigureCanvas &canvas, std::weak_ptr<chartdoc::FigureDocument> doc)
+void attachViewControl(plotcanvas::FigureCanvas &canvas, std::weak_ptr<chartdoc::FigureDocument> doc)
 {
     struct Drag {
         plot::Axes3D *ax = nullptr;
@@ -104,8 +104,8 @@ void attachViewControl(plot::FigureCanvas &canvas, std::weak_ptr<chartdoc::Figur
         bool turned = false;
     };
     auto drag = std::make_shared<Drag>();
-    QPointer<plot::FigureCanvas> target(&canvas);
-    canvas.mplConnect("button_press_event", [drag, doc](const plot::MouseEvent &e) {
+    QPointer<plotcanvas::FigureCanvas> target(&canvas);
+    canvas.mplConnect("button_press_event", [drag, doc](const plotcanvas::MouseEvent &e) {
         auto *ax = dynamic_cast<plot::Axes3D *>(e.inaxes);
         drag->ax = e.button == 1 && !e.dblclick ? ax : nullptr;
         drag->last = {e.x, e.y};
@@ -118,7 +118,7 @@ void attachViewControl(plot::FigureCanvas &canvas, std::weak_ptr<chartdoc::Figur
                 drag->before = d->record(chartdoc::RecordTarget::ofAxes(drag->name));
         }
     });
-    canvas.mplConnect("motion_notify_event", [drag, target](const plot::MouseEvent &e) {
+    canvas.mplConnect("motion_notify_event", [drag, target](const plotcanvas::MouseEvent &e) {
         if (!drag->ax || e.button != 1 || !target)
             return;
         // the axes may have gone with a cleared figure since the press
@@ -133,7 +133,7 @@ void attachViewControl(plot::FigureCanvas &canvas, std::weak_ptr<chartdoc::Figur
         drag->turned = true;
         target->drawIdle();
     });
-    canvas.mplConnect("button_release_event", [drag, doc](const plot::MouseEvent &) {
+    canvas.mplConnect("button_release_event", [drag, doc](const plotcanvas::MouseEvent &) {
         const bool turned = drag->ax && drag->turned && drag->before;
         drag->ax = nullptr;
         if (!turned)
@@ -144,7 +144,7 @@ void attachViewControl(plot::FigureCanvas &canvas, std::weak_ptr<chartdoc::Figur
                              QCoreApplication::translate("Plotchart", "Turn %1").arg(drag->name));
         drag->before.reset();
     });
-    canvas.mplConnect("scroll_event", [target](const plot::MouseEvent &e) {
+    canvas.mplConnect("scroll_event", [target](const plotcanvas::MouseEvent &e) {
         auto *ax = dynamic_cast<plot::Axes3D *>(e.inaxes);
         if (!ax || !target)
             return;

@@ -11,9 +11,9 @@
 #include "chartdoc/chartclasses.h"
 #include "chartdoc/plotdata.h"
 
-namespace tvn::plot {
+namespace tvn::plotcanvas {
 class FigureCanvas;
-}
+}  // namespace tvn::plotcanvas
 
 namespace tvn::chart {
 
@@ -61,7 +61,7 @@ private:
 // a tenth of itself on each side, down widens it). The canvas redraws once per change. With a
 // document, a drag that turned a registered axes is one undo step of it, whose undo puts the
 // view back as it was at the press.
-void attachViewControl(plot::FigureCanvas &canvas, std::weak_ptr<chartdoc::FigureDocument> doc = {});
+void attachViewControl(plotcanvas::FigureCanvas &canvas, std::weak_ptr<chartdoc::FigureDocument> doc = {});
 
 // A chart of a kind key of figattrsnew, constructed and empty; null when this build has no class
 // for the key. KeyError for a key the table has not.

@@ -34,9 +34,9 @@
 #include "ui_snsviolinedit.h"
 #include "widgets/colorbutton.h"
 
-namespace tvn {
+namespace tvn::widgets {
 class UserDialogs;
-}
+}  // namespace tvn::widgets
 
 namespace tvn::chart {
 
@@ -77,7 +77,7 @@ public:
     const QVariantList &datalist() const { return m_datalist; }
     QStringList labels() const { return m_labels; }
     // Message boxes go here (tests answer them); the dialog does not own it. Null: Qt's boxes.
-    void setDialogs(UserDialogs *dialogs) { m_dialogs = dialogs; }
+    void setDialogs(widgets::UserDialogs *dialogs) { m_dialogs = dialogs; }
     // Why the figure cannot be drawn with some settings (empty when it can). OK asks it of changed
     // settings after the dialog's own checks, so what the figure refuses keeps the dialog open.
     using Check = std::function<QString(const Dict &settings)>;
@@ -109,7 +109,7 @@ private:
     QStringList m_labels;
     QVariantList m_keys;
     std::optional<Dict> m_shown, m_opened;
-    UserDialogs *m_dialogs = nullptr;
+    widgets::UserDialogs *m_dialogs = nullptr;
     Check m_check;
 };
 

@@ -159,7 +159,7 @@ void Fig2DCoreSNS::showFigure()
 {
     teardown();
     const plot::FigurePtr fig = m_doc->figure();
-    m_canvas = new plot::FigureCanvas(fig);
+    m_canvas = new plotcanvas::FigureCanvas(fig);
     m_canvas->setResizeFigure(false);
     // the figure shows at its own size and scrolls: 100 pixels per inch whatever its dpi
     const QSizeF in = fig->sizeInches();
@@ -172,7 +172,7 @@ void Fig2DCoreSNS::showFigure()
     verticalLayout->addWidget(m_scroll);
     // the menu opens from the right-button press itself, not from Qt's context-menu request
     m_canvas->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_canvas->mplConnect("button_press_event", [this](const plot::MouseEvent &e) {
+    m_canvas->mplConnect("button_press_event", [this](const plotcanvas::MouseEvent &e) {
         if (e.button == 3 && !e.dblclick)
             guarded("menu", [&] { figcustomMenu(); });
     });

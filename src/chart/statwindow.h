@@ -75,7 +75,7 @@ public:
 
     // ---- the parts (null before a figure is hosted) ----
     const std::shared_ptr<chartdoc::StatDocument> &document() const { return m_doc; }
-    plot::FigureCanvas *canvas() const { return m_canvas; }
+    plotcanvas::FigureCanvas *canvas() const { return m_canvas; }
     QScrollArea *scrollArea() const { return m_scroll; }
     // The document's history (ValueError before a figure is hosted).
     QUndoStack &undoStack();
@@ -125,7 +125,7 @@ private:
     void figcustomMenu();
 
     std::shared_ptr<chartdoc::StatDocument> m_doc;
-    plot::FigureCanvas *m_canvas = nullptr;
+    plotcanvas::FigureCanvas *m_canvas = nullptr;
     QScrollArea *m_scroll = nullptr;
 };
 

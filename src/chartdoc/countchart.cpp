@@ -32,7 +32,7 @@ QString countColour(int rows, int cols, int i)
 
 NdArray countValues(const Column &column)
 {
-    auto owner = std::make_shared<const Column>(ops::toFloat64Coerce(column));
+    auto owner = std::make_shared<const Column>(frame::toFloat64Coerce(column));
     const std::span<const double> v = owner->doubles();
     // read only: the column's cells are shared with the sheet, which copies them out before writing
     Buffer buffer(owner, reinterpret_cast<std::byte *>(const_cast<double *>(v.data())));

@@ -22,7 +22,7 @@ namespace {
 
 plot::SharedValues sharedColumn(const Column &column)
 {
-    auto owner = std::make_shared<const Column>(ops::toFloat64Coerce(column));
+    auto owner = std::make_shared<const Column>(frame::toFloat64Coerce(column));
     const std::span<const double> v = owner->doubles();
     return plot::SharedValues(std::move(owner), v);
 }

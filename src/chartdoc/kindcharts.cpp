@@ -31,7 +31,7 @@ bool isTextColumn(const Column &col)
 // number is refused with the column's name, so nothing is drawn from it.
 plot::SharedValues numbersOf(const Column &col, const QString &name)
 {
-    auto owner = std::make_shared<const Column>(ops::toFloat64Coerce(col));
+    auto owner = std::make_shared<const Column>(frame::toFloat64Coerce(col));
     const std::span<const double> v = owner->doubles();
     if (isTextColumn(col))
         for (qsizetype i = 0; i < col.size(); ++i)

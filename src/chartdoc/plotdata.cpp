@@ -49,14 +49,14 @@ TimeFreqData timeFreqOf(const Dict &map)
 
 std::vector<double> valuesOf(const TvnSeriers &s)
 {
-    const Column col = ops::toFloat64Coerce(s.values());
+    const Column col = frame::toFloat64Coerce(s.values());
     const std::span<const double> v = col.doubles();
     return std::vector<double>(v.begin(), v.end());
 }
 
 plot::SharedValues sharedValuesOf(const TvnSeriers &s)
 {
-    auto owner = std::make_shared<const Column>(ops::toFloat64Coerce(s.values()));
+    auto owner = std::make_shared<const Column>(frame::toFloat64Coerce(s.values()));
     const std::span<const double> v = owner->doubles();
     return plot::SharedValues(std::move(owner), v);
 }

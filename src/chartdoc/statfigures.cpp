@@ -85,7 +85,7 @@ void requireColumns(const StatTable &t, const QStringList &names)
 
 std::vector<double> numbersOf(const Column &col)
 {
-    const Column f = ops::toFloat64Coerce(col);
+    const Column f = frame::toFloat64Coerce(col);
     const std::span<const double> v = f.doubles();
     return {v.begin(), v.end()};
 }

@@ -380,9 +380,9 @@ void Clustering::recordresult()
     // rows are matched by their labels, so every label stands beside the row it was computed for
     const Frame pair({xs.data().values, ys.data().values}, QVariantList{0, 1}, xs.data().index);
     const Frame labels({fitresult->data.values}, QVariantList{2}, fitresult->data.index);
-    ops::ConcatOptions sideBySide;
+    frame::ConcatOptions sideBySide;
     sideBySide.axis = 1;
-    Frame joined = ops::concat({pair, labels}, sideBySide);
+    Frame joined = frame::concat({pair, labels}, sideBySide);
     QList<QVariantList> header{
         {pyU20(data->names().value(xpos)), pyU20(data->names().value(ypos)), QStringLiteral("label")},
         {QStringLiteral("None"), QStringLiteral("None"), QStringLiteral("None")},
@@ -392,7 +392,7 @@ void Clustering::recordresult()
         header[3] << pyU20(joined.column(c).dtypeName());
     if (record) {
         const Sheetgrid &old = *record->sheet;
-        joined = ops::concat({old.data(), joined}, sideBySide);
+        joined = frame::concat({old.data(), joined}, sideBySide);
         const QList<QVariantList> before{old.names(), old.xylabel(), old.units(), old.dtypes()};
         for (int r = 0; r < 4; ++r)
             header[r] = before[r] + header[r];

@@ -57,7 +57,7 @@ std::optional<QString> optionalText(const py::object &value, const char *name)
     return text(value, name);
 }
 
-Tarvena &alive(const QPointer<Tarvena> &window)
+shell::Tarvena &alive(const QPointer<shell::Tarvena> &window)
 {
     if (!window)
         throw ValueError(QStringLiteral("the main window is closed"));
@@ -88,7 +88,7 @@ template <class T> const T &required(const T &fn, const char *name)
 // chart again on the GUI thread (which owns it) and reads it as it is now, so a closed chart
 // raises instead of leaving a dangling object, and nothing is copied until a script asks.
 struct ChartRef {
-    QPointer<Tarvena> window;
+    QPointer<shell::Tarvena> window;
     QString address;
 };
 
@@ -247,9 +247,9 @@ void registerChartClasses()
 
 }  // namespace
 
-ConsoleCallable mainWindowCallable(Tarvena &target, const QString &operation)
+ConsoleCallable mainWindowCallable(shell::Tarvena &target, const QString &operation)
 {
-    QPointer<Tarvena> window(&target);
+    QPointer<shell::Tarvena> window(&target);
     if (operation == QLatin1String("loadtabletoip")) {
         return [window](py::args args, py::kwargs kwargs) -> py::object {
             checkArity(args, 1, "getpj");
@@ -321,9 +321,9 @@ ConsoleCallable mainWindowCallable(Tarvena &target, const QString &operation)
     throw ValueError(QStringLiteral("the main window has no console operation %1").arg(operation));
 }
 
-shell::ConsoleFactory consoleFactory(Tarvena &window)
+shell::ConsoleFactory consoleFactory(shell::Tarvena &window)
 {
-    QPointer<Tarvena> target(&window);
+    QPointer<shell::Tarvena> target(&window);
     return [target](QWidget *parent, const QList<QPair<QString, QString>> &names) -> shell::ConsoleWidget * {
         if (!target)
             return nullptr;

@@ -15,9 +15,9 @@ namespace tvn::console {
 
 // getpj, getfig, addtb, addsheet and addfig of the main window `window`, by the names of its
 // operations (loadtabletoip, ...). A name it does not know fails construction.
-ConsoleCallable mainWindowCallable(Tarvena &window, const QString &operation);
+ConsoleCallable mainWindowCallable(shell::Tarvena &window, const QString &operation);
 // The dock's console factory: a QtConsoleWidget with the main window's operations.
-shell::ConsoleFactory consoleFactory(Tarvena &window);
+shell::ConsoleFactory consoleFactory(shell::Tarvena &window);
 
 // The toolbox's document: what its console shows of it. Every accessor is called on the GUI
 // thread and returns snapshots (samples share their buffers).

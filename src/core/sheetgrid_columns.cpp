@@ -31,9 +31,9 @@ Sheetgrid::EditResult Sheetgrid::updatetype(const QString &columnnamne, const QS
             converted = original.astype(DType::Int64);
         } else if (newtype == QLatin1String("float64")) {
             // Always 64-bit: narrowing to a smaller float would lose digits the header promises.
-            converted = ops::toFloat64Coerce(original);
+            converted = frame::toFloat64Coerce(original);
         } else if (newtype == QLatin1String("datetime64")) {
-            converted = ops::toDatetimeCoerce(original);
+            converted = frame::toDatetimeCoerce(original);
         } else {
             const auto type = dtypeFromName(newtype);
             if (!type)
@@ -60,7 +60,7 @@ Sheetgrid::EditResult Sheetgrid::splitcolumn(qsizetype colindex, const QString &
     const QString key = mapindextocol(colindex);
     std::vector<Column> pieces;
     try {
-        pieces = ops::splitExpand(data().column(QVariant(key)), expr);
+        pieces = frame::splitExpand(data().column(QVariant(key)), expr);
     } catch (const Error &e) {
         qCCritical(lcSheetgrid).noquote() << e.message();
         return {false, std::nullopt};

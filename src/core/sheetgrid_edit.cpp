@@ -46,8 +46,8 @@ Sheetgrid::EditResult Sheetgrid::sort(const QStringList &column, const QList<boo
     std::vector<bool> asc(order.begin(), order.end());
     if (asc.size() == 1 && by.size() > 1)
         asc.assign(std::size_t(by.size()), asc.front());
-    std::vector<qsizetype> rows = ops::sortOrder(data(), by, asc);
-    Frame sorted = ops::takeRows(data(), rows);
+    std::vector<qsizetype> rows = frame::sortOrder(data(), by, asc);
+    Frame sorted = frame::takeRows(data(), rows);
     ChangeScope scope(m_changes);
     traceRows(m_changes, data(), sorted, RowTrace::Kind::Permuted, std::move(rows), {});
     data() = std::move(sorted);
@@ -58,7 +58,7 @@ Sheetgrid::EditResult Sheetgrid::sort(const QStringList &column, const QList<boo
 
 Sheetgrid::EditResult Sheetgrid::removeRows(const QVariantList &existrows)
 {
-    Frame kept = ops::dropRowLabels(data(), existrows);
+    Frame kept = frame::dropRowLabels(data(), existrows);
     ChangeScope scope(m_changes);
     if (m_changes.rowTrace()) {
         std::vector<std::uint8_t> keep(std::size_t(data().rowCount()), 1);
@@ -77,8 +77,8 @@ Sheetgrid::EditResult Sheetgrid::deletenanrows()
 {
     // dropna by a mask of complete rows, which is also what an undo step keeps; few dropped rows
     // are cut out of runs of kept cells (the labels are made again below)
-    std::vector<std::uint8_t> keep = ops::completeRows(data());
-    const std::vector<qsizetype> dropped = ops::droppedRows(keep);
+    std::vector<std::uint8_t> keep = frame::completeRows(data());
+    const std::vector<qsizetype> dropped = frame::droppedRows(keep);
     const qsizetype n = data().rowCount();
     Frame kept = qsizetype(dropped.size()) * 16 <= n
                      ? Frame(Column::withoutRows(data().columnList(), dropped), data().columns(),
@@ -200,7 +200,7 @@ Sheetgrid::EditResult Sheetgrid::pastedata(const Frame &newdf, bool combine)
         }
     }
     if (combine) {
-        Frame joined = ops::combineFirst(data(), newdf);
+        Frame joined = frame::combineFirst(data(), newdf);
         // A paste inside the existing rows keeps them in their order under their own labels: the
         // union would sort them and turn a range into explicit labels.
         const Index &rows = data().index();
@@ -222,7 +222,7 @@ Sheetgrid::EditResult Sheetgrid::pastedata(const Frame &newdf, bool combine)
             if (const qsizetype hpos = htinfo().columnPosition(data().columnLabel(c)); hpos >= 0)
                 htinfo().setAt(3, hpos, data().column(c).dtypeName());
     }
-    ops::update(data(), newdf);
+    frame::update(data(), newdf);
     if (combine || data().shape() != shapeBefore) {
         scope.commit(SheetChange(SheetChange::Data | SheetChange::Header));
     } else {

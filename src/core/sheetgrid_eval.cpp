@@ -59,7 +59,7 @@ Sheetgrid::EditResult Sheetgrid::dataeval(const QVariant &exper)
     try {
         QString target;
         // computed on a copy and committed only when everything worked
-        Frame result = ops::evalAssign(data(), exper.toString(), &target);
+        Frame result = frame::evalAssign(data(), exper.toString(), &target);
         Frame ht = htinfo();
         const qsizetype before = data().columnCount();
         if (result.columnCount() > before) {
@@ -89,7 +89,7 @@ Sheetgrid::EditResult Sheetgrid::dataeval(const QVariant &exper)
 Sheetgrid::SheetResult Sheetgrid::exprform(const QString &exper)
 {
     try {
-        Frame rows = ops::query(data(), exper);
+        Frame rows = frame::query(data(), exper);
         auto sheet = std::make_shared<Sheetgrid>(SheetData(std::move(rows)), HeaderData(htinfo().copy()));
         sheet->setAttrinfo(attrinfo());
         qCInfo(lcSheetgrid).noquote() << QStringLiteral("Data query:[%1]").arg(exper);
@@ -294,9 +294,9 @@ bool Sheetgrid::seekswapform(const Dict &parm)
                     }
                     replaced.emplace_back(pos, flagged(col, flags));
                 } else if (mode == QLatin1String("regex")) {
-                    replaced.emplace_back(pos, ops::replaceRegex(col, pyStr(operand), pyStr(newvalue)));
+                    replaced.emplace_back(pos, frame::replaceRegex(col, pyStr(operand), pyStr(newvalue)));
                 } else if (mode == QLatin1String("=")) {
-                    replaced.emplace_back(pos, ops::replaceEqual(col, operand, newvalue));
+                    replaced.emplace_back(pos, frame::replaceEqual(col, operand, newvalue));
                 } else {
                     // "!=" replaces the cells whose text differs, like every other text mode
                     const auto f1 = querystr(col, cond1);

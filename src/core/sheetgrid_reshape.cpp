@@ -28,20 +28,20 @@ private:
     Sheetgrid &m_sheet;
 };
 
-std::optional<ops::Agg> aggOf(const QString &name)
+std::optional<frame::Agg> aggOf(const QString &name)
 {
     if (name == QLatin1String("sum"))
-        return ops::Agg::Sum;
+        return frame::Agg::Sum;
     if (name == QLatin1String("mean"))
-        return ops::Agg::Mean;
+        return frame::Agg::Mean;
     if (name == QLatin1String("max"))
-        return ops::Agg::Max;
+        return frame::Agg::Max;
     if (name == QLatin1String("min"))
-        return ops::Agg::Min;
+        return frame::Agg::Min;
     if (name == QLatin1String("std"))
-        return ops::Agg::Std;
+        return frame::Agg::Std;
     if (name == QLatin1String("count") || name == QLatin1String("len"))
-        return ops::Agg::Len;
+        return frame::Agg::Len;
     return std::nullopt;
 }
 
@@ -79,7 +79,7 @@ Sheetgrid::SheetResult Sheetgrid::valuecounts(qsizetype colindex)
 {
     try {
         const QString key = mapindextocol(colindex);
-        const auto [values, counts] = ops::valueCounts(data().column(QVariant(key)));
+        const auto [values, counts] = frame::valueCounts(data().column(QVariant(key)));
         const Frame result({values, counts}, QVariantList{QStringLiteral("value"), QStringLiteral("counts")});
         return {true, derivedSheet(result, {QStringLiteral("value"), QStringLiteral("counts")})};
     } catch (const Error &e) {
@@ -100,7 +100,7 @@ Sheetgrid::SheetResult Sheetgrid::pivottable(const QStringList &values, const QS
             // the dialog names fields by their column names
             RestoreKeys restore(*this);
             data().setColumns(Index::fromValues(names()));
-            result = ops::pivotTable(data(), values, index, columns, *agg);
+            result = frame::pivotTable(data(), values, index, columns, *agg);
         }
         QVariantList labels;
         for (const QVariant &l : result.columnLabels()) {
@@ -140,7 +140,7 @@ Sheetgrid::SheetResult Sheetgrid::unpivottable(const std::optional<QStringList> 
                 for (const QString &s : *value_vars)
                     *vals << s;
             }
-            result = ops::melt(data(), ids, vals, var_name, value_name);
+            result = frame::melt(data(), ids, vals, var_name, value_name);
         }
         return {true, derivedSheet(result, result.columnLabels())};
     } catch (const Error &e) {
@@ -162,7 +162,7 @@ void Sheetgrid::groupby(const QVariant &by) const
 Sheetgrid::EditResult Sheetgrid::transcope()
 {
     // everything is built first, so a failure leaves the sheet as it was
-    Frame t = ops::transpose(data());
+    Frame t = frame::transpose(data());
     QVariantList names;
     for (qsizetype c = 0; c < t.columnCount(); ++c)
         names << QStringLiteral("col%1").arg(c);

@@ -55,8 +55,8 @@ Sheetgrid::FitResult Sheetgrid::olsfit(const QStringList &column)
     const Column x = numericColumn(data().column(QVariant(xkey)), xkey);
     const Column y = numericColumn(data().column(QVariant(ykey)), ykey);
     // rows with a missing value take no part in the fit and get missing results
-    ops::LineFit fit = ops::fitLine(x.doubles(), y.doubles());
-    const QString summary = ops::lineFitHtml(fit, ykey, xkey);
+    frame::LineFit fit = frame::fitLine(x.doubles(), y.doubles());
+    const QString summary = frame::lineFitHtml(fit, ykey, xkey);
 
     const QString fittedName = freeName(names(), QStringLiteral("olsfit_") + ykey, QStringLiteral("olsfit_") + ykey);
     const std::pair<QString, ColumnVector<double> *> added[] = {{fittedName, &fit.fitted},
@@ -94,23 +94,23 @@ Sheetgrid::NamedSheet matrixSheet(const Sheetgrid &sheet, const Frame &matrix, c
 
 Sheetgrid::NamedSheet Sheetgrid::covariance() const
 {
-    return matrixSheet(*this, ops::covMatrix(frameByNames()), QStringLiteral("cov"));
+    return matrixSheet(*this, frame::covMatrix(frameByNames()), QStringLiteral("cov"));
 }
 
 Sheetgrid::NamedSheet Sheetgrid::correlation(const QString &method) const
 {
-    ops::CorrMethod m;
+    frame::CorrMethod m;
     if (method == QLatin1String("pearson"))
-        m = ops::CorrMethod::Pearson;
+        m = frame::CorrMethod::Pearson;
     else if (method == QLatin1String("kendall"))
-        m = ops::CorrMethod::Kendall;
+        m = frame::CorrMethod::Kendall;
     else if (method == QLatin1String("spearman"))
-        m = ops::CorrMethod::Spearman;
+        m = frame::CorrMethod::Spearman;
     else
         throw ValueError(
             QStringLiteral("method must be either 'pearson', 'spearman', 'kendall', or a callable, '%1' was supplied")
                 .arg(method));
-    return matrixSheet(*this, ops::corrMatrix(frameByNames(), m), QStringLiteral("corr"));
+    return matrixSheet(*this, frame::corrMatrix(frameByNames(), m), QStringLiteral("corr"));
 }
 
 Sheetgrid::EditResult Sheetgrid::statehopformgroupby(const QString &bycolumn, QList<double> &cutvalue)
@@ -129,7 +129,7 @@ Sheetgrid::EditResult Sheetgrid::statehopformgroupby(const QString &bycolumn, QL
     cutvalue << lo - 1 << hi + 1;
     std::sort(cutvalue.begin(), cutvalue.end());
     const std::vector<double> edges(cutvalue.begin(), cutvalue.end());
-    const Column states = ops::cutToCategories(ref, edges);  // ValueError for repeated edges
+    const Column states = frame::cutToCategories(ref, edges);  // ValueError for repeated edges
     const QString name = freeName(names(), QStringLiteral("group1"), QStringLiteral("group"));
     Frame df = data();
     Frame ht = htinfo();

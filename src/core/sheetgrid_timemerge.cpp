@@ -24,7 +24,7 @@ Sheetgrid::NamedSheet Sheetgrid::mergetime(double value)
     const auto tv = t.doubles();
 
     // groups in ascending label order, rows in table order, missing labels in no group
-    const ops::Codes groups = ops::factorizeColumn(labels, true);
+    const frame::Codes groups = frame::factorizeColumn(labels, true);
     std::vector<std::vector<qsizetype>> rows(static_cast<std::size_t>(groups.count));
     for (std::size_t r = 0; r < groups.codes.size(); ++r)
         if (groups.codes[r] >= 0)

@@ -145,7 +145,7 @@ void SheetRecord::settle()
         } else if (traced && m_trace.kind == RowTrace::Kind::Filtered &&
                    qsizetype(m_trace.keep.size()) == before.rowCount()) {
             m_kind = DataKind::RemovedRows;
-            m_rows = ops::droppedRows(m_trace.keep);
+            m_rows = frame::droppedRows(m_trace.keep);
             m_removed = before.takeRows(m_rows);
             m_index = before.index();
         } else if (sameLabels && before.rowCount() == after.rowCount() && sameIndex(before.index(), after.index())) {
@@ -274,7 +274,7 @@ void SheetRecord::swapData(Sheetgrid &s)
             else
                 order[r] = from(r);
         }
-        Frame other = ops::takeRows(live, order);
+        Frame other = frame::takeRows(live, order);
         other.setIndex(std::exchange(m_index, live.index()));
         live = std::move(other);
         break;

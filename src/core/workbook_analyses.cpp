@@ -114,7 +114,7 @@ TvnTbModel::AddResult TvnTbModel::stackform(const QVariant &parm)
             copy.setColumns(Index::fromValues(sheet.names()));
         frames.push_back(std::move(copy));
     }
-    ops::ConcatOptions o;
+    frame::ConcatOptions o;
     o.axis = axis == 0 ? 0 : 1;
     o.innerJoin = join == QLatin1String("inner");
     o.ignoreIndex = ignoreIndex;
@@ -122,7 +122,7 @@ TvnTbModel::AddResult TvnTbModel::stackform(const QVariant &parm)
     if (o.axis == 0) {
         if (!isNone(keys))
             o.keys = listOf(keys);
-        result = ops::concat(frames, o);
+        result = frame::concat(frames, o);
         if (!isNone(keys))
             result.resetIndex(false);
     } else {
@@ -134,7 +134,7 @@ TvnTbModel::AddResult TvnTbModel::stackform(const QVariant &parm)
             for (const QString &s : sheetlist)
                 k << s;
         o.keys = k;
-        result = ops::concat(frames, o);
+        result = frame::concat(frames, o);
     }
     return addsheet(QStringLiteral("concated") + sheetlist.join(QLatin1Char('_')), combinedSheet(result));
 }
@@ -152,7 +152,7 @@ TvnTbModel::AddResult TvnTbModel::joinform(const QVariant &parm)
         lf.setColumns(Index::fromValues(ls.names()));
         rf.setColumns(Index::fromValues(rs.names()));
     }
-    ops::MergeOptions o;
+    frame::MergeOptions o;
     for (auto it = p.begin(); it != p.end(); ++it) {
         const QString key = it.key();
         const QVariant v = it.value();
@@ -179,7 +179,7 @@ TvnTbModel::AddResult TvnTbModel::joinform(const QVariant &parm)
         else
             throw TypeError(QStringLiteral("merge() got an unexpected keyword argument '%1'").arg(key));
     }
-    const Frame result = ops::merge(lf, rf, o);
+    const Frame result = frame::merge(lf, rf, o);
     return addsheet(QStringLiteral("mergeded_") + left + QLatin1Char('_') + right, combinedSheet(result));
 }
 

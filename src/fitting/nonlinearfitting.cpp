@@ -90,7 +90,7 @@ CurveFitWidget::CurveFitWidget(QWidget *parent) : QWidget(parent, Qt::Window)
     setupUi(this);
     figure = std::make_shared<plot::Figure>(QSizeF(6.4, 4.0));
     ax = figure->addSubplot(1, 1, 1);
-    canvas = new plot::FigureCanvas(figure, widget_3);
+    canvas = new plotcanvas::FigureCanvas(figure, widget_3);
     canvas->setResizeFigure(true);
     verticalLayout_6->addWidget(canvas);
     mathText = new QLabel(this);

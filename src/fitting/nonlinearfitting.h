@@ -25,9 +25,11 @@ namespace tvn {
 class Job;
 namespace plot {
 class Axes;
-class FigureCanvas;
 class Line2D;
 }  // namespace plot
+namespace plotcanvas {
+class FigureCanvas;
+}  // namespace plotcanvas
 }  // namespace tvn
 
 namespace tvn::fitting {
@@ -41,7 +43,7 @@ public:
 
     plot::FigurePtr figure;
     plot::Axes *ax = nullptr;
-    plot::FigureCanvas *canvas = nullptr;
+    plotcanvas::FigureCanvas *canvas = nullptr;
     QString modeltype = QStringLiteral("buildinmodel");
     QLabel *mathText = nullptr;
     QButtonGroup *kindButtons = nullptr;

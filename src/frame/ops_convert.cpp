@@ -8,7 +8,7 @@
 #include "base/dict.h"
 #include "base/errors.h"
 
-namespace tvn::ops {
+namespace tvn::frame {
 
 namespace {
 
@@ -219,4 +219,4 @@ Column replaceEqual(const Column &column, const QVariant &toReplace, const QVari
     return out;
 }
 
-}  // namespace tvn::ops
+}  // namespace tvn::frame

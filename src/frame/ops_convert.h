@@ -8,7 +8,7 @@
 
 #include "frame/column.h"
 
-namespace tvn::ops {
+namespace tvn::frame {
 
 // to_numeric(errors="coerce") as a 64-bit float column: numbers stay, texts that read as numbers
 // become them, everything else becomes NaN. (Never narrowed to 32 bits.)
@@ -31,4 +31,4 @@ Column replaceRegex(const Column &column, const QString &pattern, const QString 
 // `value`, with the column's upcast.
 Column replaceEqual(const Column &column, const QVariant &toReplace, const QVariant &value);
 
-}  // namespace tvn::ops
+}  // namespace tvn::frame

@@ -6,7 +6,7 @@
 #include "base/errors.h"
 #include "frame/ops_rows.h"
 
-namespace tvn::ops {
+namespace tvn::frame {
 
 namespace {
 
@@ -188,4 +188,4 @@ Frame query(const Frame &frame, const QString &text)
     return takeRows(frame, rows);
 }
 
-}  // namespace tvn::ops
+}  // namespace tvn::frame

@@ -6,7 +6,7 @@
 #include "expr/expression.h"
 #include "frame/frame.h"
 
-namespace tvn::ops {
+namespace tvn::frame {
 
 // Exposes the columns of a frame whose labels are texts to an expression. Object and category
 // columns of numbers are read as float64, of texts as texts; other object columns are refused
@@ -34,4 +34,4 @@ Frame evalAssign(const Frame &frame, const QString &text, QString *target = null
 // df.query(cond): the rows where the condition holds, with their labels.
 Frame query(const Frame &frame, const QString &text);
 
-}  // namespace tvn::ops
+}  // namespace tvn::frame

@@ -13,7 +13,7 @@
 
 #include "base/errors.h"
 
-namespace tvn::ops {
+namespace tvn::frame {
 
 namespace {
 
@@ -841,4 +841,4 @@ std::vector<std::int64_t> groupReduceInt(std::span<const std::int64_t> values, c
     return acc;
 }
 
-}  // namespace tvn::ops
+}  // namespace tvn::frame

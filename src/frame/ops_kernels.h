@@ -11,7 +11,7 @@
 #include "base/memory.h"
 #include "frame/buffer.h"
 
-namespace tvn::ops {
+namespace tvn::frame {
 
 // A vector of n value-initialised elements whose storage was advised first.
 template <class T> std::vector<T> bigVector(std::size_t n, const T &value = T())
@@ -65,9 +65,9 @@ LineFit fitLine(std::span<const double> x, std::span<const double> y, double alp
 // The regression summary as HTML tables: the fit statistics and the coefficient table.
 QString lineFitHtml(const LineFit &fit, const QString &yName, const QString &xName);
 
-}  // namespace tvn::ops
+}  // namespace tvn::frame
 
-namespace tvn::ops {
+namespace tvn::frame {
 
 // Group numbers of the rows of one key column: equal values share a code, missing values get -1.
 // With `sorted` the codes follow the ascending order of the values; otherwise first appearance.
@@ -90,4 +90,4 @@ enum class Agg { Sum, Mean, Max, Min, Std, Len };
 std::vector<double> groupReduce(std::span<const double> values, const Codes &groups, Agg agg);
 std::vector<std::int64_t> groupReduceInt(std::span<const std::int64_t> values, const Codes &groups, Agg agg);
 
-}  // namespace tvn::ops
+}  // namespace tvn::frame

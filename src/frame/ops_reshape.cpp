@@ -15,7 +15,7 @@
 #include "base/pyrepr.h"
 #include "frame/buffer.h"
 
-namespace tvn::ops {
+namespace tvn::frame {
 
 namespace {
 
@@ -1251,4 +1251,4 @@ Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
     return Frame(std::move(cols), labels, Index::range(rows.size));
 }
 
-}  // namespace tvn::ops
+}  // namespace tvn::frame

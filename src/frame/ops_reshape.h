@@ -11,7 +11,7 @@
 #include "frame/frame.h"
 #include "frame/ops_kernels.h"
 
-namespace tvn::ops {
+namespace tvn::frame {
 
 // Group codes of any column: equal cells (Python equality) share a code, missing cells get -1;
 // with `sorted` the codes follow the ascending order of the values (texts and numbers mixed keep
@@ -73,4 +73,4 @@ struct MergeOptions {
 };
 Frame merge(const Frame &left, const Frame &right, const MergeOptions &options);
 
-}  // namespace tvn::ops
+}  // namespace tvn::frame

@@ -14,7 +14,7 @@
 #include "frame/buffer.h"
 #include "frame/ops_kernels.h"
 
-namespace tvn::ops {
+namespace tvn::frame {
 
 namespace {
 
@@ -363,4 +363,4 @@ void update(Frame &frame, const Frame &other)
         frame.column(pos) = std::move(col);
 }
 
-}  // namespace tvn::ops
+}  // namespace tvn::frame

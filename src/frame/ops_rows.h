@@ -7,7 +7,7 @@
 
 #include "frame/frame.h"
 
-namespace tvn::ops {
+namespace tvn::frame {
 
 // The rows at these positions (frame.takeRows), the columns taken on several threads when long.
 Frame takeRows(const Frame &frame, std::span<const qsizetype> rows);
@@ -37,4 +37,4 @@ Frame combineFirst(const Frame &frame, const Frame &other);
 // overwrites that cell (with the column's upcast); other rows and columns are ignored.
 void update(Frame &frame, const Frame &other);
 
-}  // namespace tvn::ops
+}  // namespace tvn::frame

@@ -7,7 +7,7 @@
 #include "base/pyrepr.h"
 #include "io/binaryfile.h"
 
-namespace tvn::io {
+namespace tvn::iodispatch {
 
 namespace {
 constexpr qsizetype kRawTextLimit = 1 << 20;  // shown in the raw-text view
@@ -22,7 +22,7 @@ ImportWizard::ImportWizard(QWidget *parent, const QString &filepath) : QDialog(p
     ui.lineEdit_filenpath->setReadOnly(true);
     QFile f;
     try {
-        openForReading(f, filepath);
+        io::openForReading(f, filepath);
         m_bytes = f.readAll();
     } catch (const Error &e) {
         ui.textEdit->setPlainText(e.message());
@@ -44,7 +44,7 @@ ImportWizard::ImportWizard(QWidget *parent, const QString &filepath) : QDialog(p
 
 ImportWizard::~ImportWizard() = default;
 
-TextTableOptions ImportWizard::options() const
+io::TextTableOptions ImportWizard::options() const
 {
     auto integer = [](const QLineEdit *e, const char *what, int min) {
         bool ok = false;
@@ -56,13 +56,13 @@ TextTableOptions ImportWizard::options() const
                                  .arg(e->text()));
         return v;
     };
-    TextTableOptions o;
-    o.columnSeparator = ui.colrbt1->isChecked()   ? TextTableOptions::ColumnSeparator::Tab
-                        : ui.colrbt2->isChecked() ? TextTableOptions::ColumnSeparator::Whitespace
-                                                  : TextTableOptions::ColumnSeparator::Other;
+    io::TextTableOptions o;
+    o.columnSeparator = ui.colrbt1->isChecked()   ? io::TextTableOptions::ColumnSeparator::Tab
+                        : ui.colrbt2->isChecked() ? io::TextTableOptions::ColumnSeparator::Whitespace
+                                                  : io::TextTableOptions::ColumnSeparator::Other;
     o.otherColumn = ui.lineEdit_othercol->text();
-    o.rowSeparator =
-        ui.rowrbt2->isChecked() ? TextTableOptions::RowSeparator::Other : TextTableOptions::RowSeparator::EndOfLine;
+    o.rowSeparator = ui.rowrbt2->isChecked() ? io::TextTableOptions::RowSeparator::Other
+                                             : io::TextTableOptions::RowSeparator::EndOfLine;
     o.otherRow = ui.lineEdit_otherrow->text();
     o.skipRows = integer(ui.lineEdit_skiprow, "skipRow", 0);
     o.skipFooter = integer(ui.lineEdit_skipfoot, "skipFooter", 0);
@@ -74,7 +74,7 @@ TextTableOptions ImportWizard::options() const
 
 Frame ImportWizard::parse() const
 {
-    return parseTextTable(m_bytes, options());
+    return io::parseTextTable(m_bytes, options());
 }
 
 bool ImportWizard::preview()
@@ -125,15 +125,15 @@ std::optional<Frame> ImportWizard::getValue()
     return m_result;
 }
 
-}  // namespace tvn::io
+}  // namespace tvn::iodispatch
 
 #include "iodispatch/loaddispatch.h"
 
-namespace tvn::io {
+namespace tvn::iodispatch {
 
 WizardFactory defaultWizard()
 {
     return [](QWidget *parent, const QString &filepath) { return ImportWizard(parent, filepath).getValue(); };
 }
 
-}  // namespace tvn::io
+}  // namespace tvn::iodispatch

@@ -11,7 +11,7 @@
 
 class QStandardItemModel;
 
-namespace tvn::io {
+namespace tvn::iodispatch {
 
 class ImportWizard : public QDialog {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     std::optional<Frame> getValue();
 
     // The options the page shows; ValueError for a field that is not a whole number.
-    TextTableOptions options() const;
+    io::TextTableOptions options() const;
     // Parses the file with the page's options.
     Frame parse() const;
     // Parses and fills the preview page; a failure is shown beside the table, not thrown.
@@ -40,4 +40,4 @@ private:
     std::optional<Frame> m_result;
 };
 
-}  // namespace tvn::io
+}  // namespace tvn::iodispatch

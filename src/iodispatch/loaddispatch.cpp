@@ -21,7 +21,7 @@
 
 Q_LOGGING_CATEGORY(lcLoadDispatch, "tarvena.fileio.loaddispatch")
 
-namespace tvn::io {
+namespace tvn::iodispatch {
 
 namespace {
 
@@ -49,7 +49,7 @@ QString splitextSuffix(const QString &p)
     return {};
 }
 
-std::shared_ptr<FramestackData> framestackFromSpe(const SpeData &spe)
+std::shared_ptr<FramestackData> framestackFromSpe(const io::SpeData &spe)
 {
     auto item = std::make_shared<FramestackData>();
     Dict info;
@@ -66,7 +66,7 @@ std::shared_ptr<FramestackData> framestackFromSpe(const SpeData &spe)
     block.pixels = spe.pixels;
     block.count = spe.frameCount;
     block.frameBytes = spe.frameBytes;
-    for (const SpeRegion &r : spe.regions)
+    for (const io::SpeRegion &r : spe.regions)
         block.regions.push_back(FrameRegion{r.name,
                                             r.info ? std::make_shared<Dict>(*r.info) : std::make_shared<Dict>(),
                                             {r.rows, r.columns},
@@ -83,15 +83,15 @@ LoadResult DataLoad::read() const
     const QString &s = m_filesuffix;
     try {
         if (s == QLatin1String(".abf"))
-            r.item = recordingFromRaw(Abf_io(m_filename).read());
+            r.item = recordingFromRaw(io::Abf_io(m_filename).read());
         else if (s == QLatin1String(".xdat"))
-            r.item = recordingFromRaw(Xdat_io(m_filename).read());
+            r.item = recordingFromRaw(io::Xdat_io(m_filename).read());
         else if (s == QLatin1String(".tdms"))
-            r.item = recordingFromRaw(Tdms_io(m_filename).read());
+            r.item = recordingFromRaw(io::Tdms_io(m_filename).read());
         else if (s == QLatin1String(".spe") || s == QLatin1String(".SPE"))
-            r.item = framestackFromSpe(SpeFile(m_filename).read());
+            r.item = framestackFromSpe(io::SpeFile(m_filename).read());
         else if (s == QLatin1String(".dat"))
-            r.item = recordingFromRaw(PureData_io(m_filename).read());
+            r.item = recordingFromRaw(io::PureData_io(m_filename).read());
         else
             return LoadResult{false, QStringLiteral("Not supportted data file format"), {}};
     } catch (const std::exception &e) {
@@ -193,9 +193,9 @@ std::shared_ptr<TvnTbModel> DataImport::readcsv(const Frame &table)
 
 std::shared_ptr<TvnTbModel> DataImport::readexcel()
 {
-    const std::vector<ExcelSheet> sheets = readExcel(m_filename);
+    const std::vector<io::ExcelSheet> sheets = io::readExcel(m_filename);
     bool any = false;
-    for (const ExcelSheet &sh : sheets) {
+    for (const io::ExcelSheet &sh : sheets) {
         if (!sh.error.isEmpty()) {
             m_skipped << QStringLiteral("%1 (%2)").arg(sh.name, sh.error);
             continue;
@@ -277,13 +277,13 @@ void DataImport::addArraySheet(const NdArray &a, const QString &sheetname)
 
 std::shared_ptr<TvnTbModel> DataImport::readnpy()
 {
-    addArraySheet(readNpy(m_filename), QStringLiteral("Sheet1"));
+    addArraySheet(io::readNpy(m_filename), QStringLiteral("Sheet1"));
     return m_data;
 }
 
 std::shared_ptr<TvnTbModel> DataImport::readnpz()
 {
-    const auto members = readNpz(m_filename);
+    const auto members = io::readNpz(m_filename);
     QStringList names;
     for (const auto &m : members)
         names << QLatin1Char('\'') + m.first + QLatin1Char('\'');
@@ -299,4 +299,4 @@ std::shared_ptr<TvnTbModel> DataImport::loadtvntable()
     return m_data;
 }
 
-}  // namespace tvn::io
+}  // namespace tvn::iodispatch

@@ -21,7 +21,7 @@ class QWidget;
 
 Q_DECLARE_LOGGING_CATEGORY(lcLoadDispatch)
 
-namespace tvn::io {
+namespace tvn::iodispatch {
 
 // Python's os.path.splitext extension: from the last dot of the last path component, dot
 // included; leading dots of the component do not count; letter case kept.
@@ -29,7 +29,7 @@ QString splitextSuffix(const QString &path);
 
 // Camera data from what the SPE reader read: frames and regions in file order, every region
 // sharing the item's one wavelength axis.
-std::shared_ptr<FramestackData> framestackFromSpe(const SpeData &spe);
+std::shared_ptr<FramestackData> framestackFromSpe(const io::SpeData &spe);
 
 // The item of a successful load: a recording, or camera data.
 using LoadedItem = std::variant<std::monostate, std::shared_ptr<TvnSamData>, std::shared_ptr<FramestackData>>;
@@ -97,4 +97,4 @@ private:
     QStringList m_skipped;
 };
 
-}  // namespace tvn::io
+}  // namespace tvn::iodispatch

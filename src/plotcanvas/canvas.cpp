@@ -8,9 +8,9 @@
 
 #include "plot/legend.h"
 
-namespace tvn::plot {
+namespace tvn::plotcanvas {
 
-FigureCanvas::FigureCanvas(FigurePtr figure, QWidget *parent) : QWidget(parent), m_figure(std::move(figure))
+FigureCanvas::FigureCanvas(plot::FigurePtr figure, QWidget *parent) : QWidget(parent), m_figure(std::move(figure))
 {
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
@@ -125,7 +125,7 @@ QPointF FigureCanvas::toWidget(QPointF d) const
     return {d.x() * sx, (m_figure->heightPx() - d.y()) * sy};
 }
 
-Axes *FigureCanvas::axesAt(double x, double y) const
+plot::Axes *FigureCanvas::axesAt(double x, double y) const
 {
     const auto axs = m_figure->axes();
     for (auto it = axs.rbegin(); it != axs.rend(); ++it)
@@ -184,7 +184,7 @@ void FigureCanvas::pick(const MouseEvent &ev)
     if (m_pickCallbacks.empty())
         return;
     const double dpiScale = m_figure->dpi() / 72.0;
-    auto radiusOf = [&](const Artist &a) -> std::optional<double> {
+    auto radiusOf = [&](const plot::Artist &a) -> std::optional<double> {
         const QVariant p = a.picker();
         if (p.typeId() == QMetaType::Bool)
             return p.toBool() ? std::optional<double>(0.0) : std::nullopt;
@@ -192,13 +192,13 @@ void FigureCanvas::pick(const MouseEvent &ev)
             return std::nullopt;
         return p.toDouble() * dpiScale;
     };
-    std::vector<ArtistPtr> hits;
+    std::vector<plot::ArtistPtr> hits;
     // parents before children: figure texts, then each axes' children and legend
-    for (const TextPtr &t : m_figure->texts())
+    for (const plot::TextPtr &t : m_figure->texts())
         if (auto r = radiusOf(*t); r && t->visible() && t->contains(ev.x, ev.y, *r))
             hits.push_back(t);
-    for (Axes *ax : m_figure->axes()) {
-        for (const ArtistPtr &a : ax->children())
+    for (plot::Axes *ax : m_figure->axes()) {
+        for (const plot::ArtistPtr &a : ax->children())
             if (auto r = radiusOf(*a); r && a->visible() && a->contains(ev.x, ev.y, *r))
                 hits.push_back(a);
         if (auto lg = ax->legendPtr())
@@ -206,7 +206,7 @@ void FigureCanvas::pick(const MouseEvent &ev)
                 hits.push_back(lg);
     }
     const auto cbs = m_pickCallbacks;
-    for (const ArtistPtr &a : hits)
+    for (const plot::ArtistPtr &a : hits)
         for (const auto &[id, cb] : cbs)
             guarded(QStringLiteral("pick_event"), [&] { cb({a, ev}); });
 }
@@ -232,8 +232,8 @@ void FigureCanvas::mousePressEvent(QMouseEvent *e)
     ev.modifiers = e->modifiers();
     pick(ev);
     if (ev.button == 1)
-        for (Axes *ax : m_figure->axes())
-            if (Legend *lg = ax->getLegend(); lg && lg->draggable() && lg->contains(ev.x, ev.y, 0)) {
+        for (plot::Axes *ax : m_figure->axes())
+            if (plot::Legend *lg = ax->getLegend(); lg && lg->draggable() && lg->contains(ev.x, ev.y, 0)) {
                 m_dragLegend = lg;
                 m_dragLast = {ev.x, ev.y};
             }
@@ -325,4 +325,4 @@ void FigureCanvas::setRubberBand(const QRectF &r)
     update();
 }
 
-}  // namespace tvn::plot
+}  // namespace tvn::plotcanvas

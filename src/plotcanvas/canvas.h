@@ -21,13 +21,13 @@
 #include "base/errorboundary.h"
 #include "plot/figure.h"
 
-namespace tvn::plot {
+namespace tvn::plotcanvas {
 
 struct MouseEvent {
     QString name;         // "button_press_event", "button_release_event", "motion_notify_event", ...
     double x = 0, y = 0;  // display pixels, origin bottom left
     std::optional<double> xdata, ydata;
-    Axes *inaxes = nullptr;
+    plot::Axes *inaxes = nullptr;
     int button = 0;  // 1 left, 2 middle, 3 right, 0 none
     bool dblclick = false;
     QString key;  // "delete", "escape", "a", ... for key events
@@ -35,16 +35,16 @@ struct MouseEvent {
 };
 
 struct PickEvent {
-    ArtistPtr artist;
+    plot::ArtistPtr artist;
     MouseEvent mouseevent;
 };
 
 class FigureCanvas : public QWidget {
     Q_OBJECT
 public:
-    explicit FigureCanvas(FigurePtr figure, QWidget *parent = nullptr);
+    explicit FigureCanvas(plot::FigurePtr figure, QWidget *parent = nullptr);
     ~FigureCanvas() override;
-    FigurePtr figure() const { return m_figure; }
+    plot::FigurePtr figure() const { return m_figure; }
 
     // Renders now (and repaints); false when the drawing failed (it is reported).
     bool draw();
@@ -67,7 +67,7 @@ public:
     QPointF toWidget(QPointF display) const;
     MouseEvent makeEvent(const QString &name, QPointF widgetPos) const;
     // The axes under a display point (the last added first, as twins lie on top).
-    Axes *axesAt(double x, double y) const;
+    plot::Axes *axesAt(double x, double y) const;
 
     // A rectangle drawn over the figure (zoom to rectangle); empty to hide.
     void setRubberBand(const QRectF &widgetRect);
@@ -91,7 +91,7 @@ private:
     void pick(const MouseEvent &ev);
     static int buttonOf(Qt::MouseButton b);
 
-    FigurePtr m_figure;
+    plot::FigurePtr m_figure;
     QImage m_image;
     QTimer m_idle;
     bool m_resizeFigure = true;
@@ -103,8 +103,8 @@ private:
     int m_nextId = 1;
     std::map<int, std::pair<QString, std::function<void(const MouseEvent &)>>> m_callbacks;
     std::map<int, std::function<void(const PickEvent &)>> m_pickCallbacks;
-    Legend *m_dragLegend = nullptr;
+    plot::Legend *m_dragLegend = nullptr;
     QPointF m_dragLast;
 };
 
-}  // namespace tvn::plot
+}  // namespace tvn::plotcanvas

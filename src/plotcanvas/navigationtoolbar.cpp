@@ -16,7 +16,7 @@
 #include "plot/polar.h"
 #include "plot/rcparams.h"
 
-namespace tvn::plot {
+namespace tvn::plotcanvas {
 
 NavigationToolbar::NavigationToolbar(FigureCanvas *canvas, QWidget *parent, bool coordinates)
     : QToolBar(parent), m_canvas(canvas)
@@ -65,7 +65,7 @@ NavigationToolbar::~NavigationToolbar()
 NavigationToolbar::View NavigationToolbar::currentView() const
 {
     View v;
-    for (Axes *ax : m_canvas->figure()->axes()) {
+    for (plot::Axes *ax : m_canvas->figure()->axes()) {
         const auto [x0, x1] = ax->xlim();
         const auto [y0, y1] = ax->ylim();
         v.push_back({x0, x1, y0, y1});
@@ -131,7 +131,7 @@ void NavigationToolbar::onPress(const MouseEvent &e)
         return;
     // 3-D axes turn and zoom with the mouse on their own; moving a polar axes' theta and r
     // limits as a box would turn its circle into a wedge
-    if (dynamic_cast<Axes3D *>(e.inaxes) || dynamic_cast<PolarAxes *>(e.inaxes))
+    if (dynamic_cast<plot::Axes3D *>(e.inaxes) || dynamic_cast<plot::PolarAxes *>(e.inaxes))
         return;
     if (m_views.empty())
         pushCurrent();
@@ -146,7 +146,7 @@ void NavigationToolbar::onPress(const MouseEvent &e)
 void NavigationToolbar::onMove(const MouseEvent &e)
 {
     if (m_loc) {
-        if (const auto *a3 = dynamic_cast<const Axes3D *>(e.inaxes); a3 && e.xdata)
+        if (const auto *a3 = dynamic_cast<const plot::Axes3D *>(e.inaxes); a3 && e.xdata)
             m_loc->setText(a3->formatCoord(*e.xdata, *e.ydata, e.button == 1));
         else if (e.inaxes && e.xdata)
             m_loc->setText(QStringLiteral("x=%1  y=%2").arg(*e.xdata, 0, 'g', 6).arg(*e.ydata, 0, 'g', 6));
@@ -155,10 +155,10 @@ void NavigationToolbar::onMove(const MouseEvent &e)
     }
     if (!m_dragAxes)
         return;
-    Axes *ax = m_dragAxes;
+    plot::Axes *ax = m_dragAxes;
     if (m_mode == "pan/zoom") {
-        const Bbox b = ax->windowBox();
-        const Scale &sx = *ax->xaxis().scale(), &sy = *ax->yaxis().scale();
+        const plot::Bbox b = ax->windowBox();
+        const plot::Scale &sx = *ax->xaxis().scale(), &sy = *ax->yaxis().scale();
         const double t0 = sx.forward(m_startLim[0]), t1 = sx.forward(m_startLim[1]);
         const double u0 = sy.forward(m_startLim[2]), u1 = sy.forward(m_startLim[3]);
         const double dx = (e.x - m_dragStart.x()) / b.width(), dy = (e.y - m_dragStart.y()) / b.height();
@@ -183,7 +183,7 @@ void NavigationToolbar::onRelease(const MouseEvent &e)
 {
     if (!m_dragAxes)
         return;
-    Axes *ax = m_dragAxes;
+    plot::Axes *ax = m_dragAxes;
     m_dragAxes = nullptr;
     if (m_mode == "zoom rect") {
         m_canvas->setRubberBand({});
@@ -195,7 +195,7 @@ void NavigationToolbar::onRelease(const MouseEvent &e)
         double y0 = std::min(p0.y(), p1.y()), y1 = std::max(p0.y(), p1.y());
         if (m_dragButton == 3) {
             // zoom out: the current view shrinks into the rectangle
-            const Scale &sx = *ax->xaxis().scale(), &sy = *ax->yaxis().scale();
+            const plot::Scale &sx = *ax->xaxis().scale(), &sy = *ax->yaxis().scale();
             const double a0 = sx.forward(m_startLim[0]), a1 = sx.forward(m_startLim[1]);
             const double r0 = sx.forward(x0), r1 = sx.forward(x1);
             const double k = (a1 - a0) / (r1 - r0);
@@ -221,11 +221,11 @@ void NavigationToolbar::onRelease(const MouseEvent &e)
 
 void NavigationToolbar::configureSubplots()
 {
-    Figure &fig = *m_canvas->figure();
+    plot::Figure &fig = *m_canvas->figure();
     QDialog dlg(this);
     dlg.setWindowTitle(tr("Subplot configuration tool"));
     auto *form = new QFormLayout(&dlg);
-    const SubplotParams p = fig.subplotpars();
+    const plot::SubplotParams p = fig.subplotpars();
     const std::pair<const char *, double> fields[] = {{"top", p.top},     {"bottom", p.bottom}, {"left", p.left},
                                                       {"right", p.right}, {"hspace", p.hspace}, {"wspace", p.wspace}};
     std::map<QString, QDoubleSpinBox *> boxes;
@@ -257,14 +257,14 @@ void NavigationToolbar::configureSubplots()
 QStringList NavigationToolbar::fileFilters()
 {
     QStringList out;
-    for (const auto &[ext, desc] : Figure::fileTypes())
+    for (const auto &[ext, desc] : plot::Figure::fileTypes())
         out << QStringLiteral("%1 (*.%2)").arg(desc, ext);
     return out;
 }
 
 void NavigationToolbar::saveFigure()
 {
-    QString dir = rc().text("savefig.directory");
+    QString dir = plot::rc().text("savefig.directory");
     if (dir == "~" || dir.isEmpty())
         dir = QDir::homePath();
     const QStringList filters = fileFilters();
@@ -276,10 +276,10 @@ void NavigationToolbar::saveFigure()
         return;
     try {
         m_canvas->figure()->savefig(path);
-        rc().set("savefig.directory", QFileInfo(path).absolutePath());
+        plot::rc().set("savefig.directory", QFileInfo(path).absolutePath());
     } catch (const Error &e) {
         QMessageBox::critical(this, tr("Error saving file"), e.message());
     }
 }
 
-}  // namespace tvn::plot
+}  // namespace tvn::plotcanvas

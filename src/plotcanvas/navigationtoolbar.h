@@ -12,7 +12,7 @@
 
 #include "plotcanvas/canvas.h"
 
-namespace tvn::plot {
+namespace tvn::plotcanvas {
 
 class NavigationToolbar : public QToolBar {
     Q_OBJECT
@@ -58,10 +58,10 @@ private:
     int m_pos = -1;
     std::vector<int> m_ids;
     // drag state
-    Axes *m_dragAxes = nullptr;
+    plot::Axes *m_dragAxes = nullptr;
     int m_dragButton = 0;
     QPointF m_dragStart;
     std::array<double, 4> m_startLim{};
 };
 
-}  // namespace tvn::plot
+}  // namespace tvn::plotcanvas

@@ -8,9 +8,9 @@
 #include "plotcanvas/canvas.h"
 #include "plotcanvas/navigationtoolbar.h"
 
-namespace tvn::plot {
+namespace tvn::plotcanvas {
 
-void showFigureWindow(const FigurePtr &figure)
+void showFigureWindow(const plot::FigurePtr &figure)
 {
     QDialog window;
     window.setWindowTitle(QStringLiteral("Figure %1").arg(figure->number()));
@@ -25,7 +25,7 @@ void showFigureWindow(const FigurePtr &figure)
 
 void installShowHandler()
 {
-    setShowHandler([](const FigurePtr &figure) {
+    plot::setShowHandler([](const plot::FigurePtr &figure) {
         QCoreApplication *app = QCoreApplication::instance();
         if (!qobject_cast<QApplication *>(app))
             return;  // no display: nothing to show on
@@ -37,4 +37,4 @@ void installShowHandler()
     });
 }
 
-}  // namespace tvn::plot
+}  // namespace tvn::plotcanvas

@@ -3,12 +3,12 @@
 // modal window that show waits on.
 #include "plot/figure.h"
 
-namespace tvn::plot {
+namespace tvn::plotcanvas {
 
 // Makes plot::show open the window (from any thread: the window lives on the GUI thread).
 void installShowHandler();
 
 // The window itself, modal; returns when the user closes it.
-void showFigureWindow(const FigurePtr &figure);
+void showFigureWindow(const plot::FigurePtr &figure);
 
-}  // namespace tvn::plot
+}  // namespace tvn::plotcanvas

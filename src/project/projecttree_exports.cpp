@@ -160,9 +160,9 @@ void Projecttree::mergeresult(bool mergefitresult)
     }
     if (!first)
         return;
-    ops::ConcatOptions options;
+    frame::ConcatOptions options;
     options.ignoreIndex = true;
-    const Frame joined = ops::concat(tables, options);
+    const Frame joined = frame::concat(tables, options);
     auto sheet = std::make_shared<Sheetgrid>(SheetData(joined), HeaderData(first->htinfo()));
     const Dict &firstInfo = first->attrinfo();
     sheet->setAttrinfo(

@@ -615,8 +615,8 @@ void Ledgerdesk::createtoolbaraction()
         {"toolbar", toolbar},   {"toolbar_eval", toolbar_eval}, {"toolbar_sheet", toolbar_sheet},
         {"toolbar2", toolbar2}, {"tabtoolbar", tabtoolbar},     {"window", this}};
     for (const LedgerActionRow &row : ledgerActionTable()) {
-        const ActionSlot slot = requireActionSlot(metaObject(), row.slot);
-        auto *action = new TVNAction(this);
+        const widgets::ActionSlot slot = widgets::requireActionSlot(metaObject(), row.slot);
+        auto *action = new widgets::TVNAction(this);
         action->setObjectName(QString::fromLatin1(row.name));
         const QString text = tr_(row.text);
         action->setText(text);
@@ -627,7 +627,7 @@ void Ledgerdesk::createtoolbaraction()
             action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
             action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         }
-        bindAction(action, this, slot, QString::fromLatin1(row.slot));
+        widgets::bindAction(action, this, slot, QString::fromLatin1(row.slot));
         if (row.container) {
             const auto found = containers.find(QByteArray(row.container));
             if (found == containers.end())

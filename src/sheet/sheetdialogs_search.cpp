@@ -408,9 +408,9 @@ Exprformdailog::Exprformdailog(QWidget *parent, QCompleter *linecompleter, const
     if (!ico.isNull())
         setWindowIcon(ico);
     const auto pick = [this](QAction *a) { addfunc(a); };
-    setEntryMenu(pbt_func, expr::functionNames(), true, pick);
-    setEntryMenu(pbt_operate, operators(), false, pick);
-    setEntryMenu(pbt_localvar, localvar, false, pick);
+    widgets::setEntryMenu(pbt_func, expr::functionNames(), true, pick);
+    widgets::setEntryMenu(pbt_operate, operators(), false, pick);
+    widgets::setEntryMenu(pbt_localvar, localvar, false, pick);
 }
 
 void Exprformdailog::addfunc(QAction *action)

@@ -6,9 +6,9 @@
 
 #include "windowkinds/windowkinds.h"
 
-class Tarvena;
-
 namespace tvn::shell {
+
+class Tarvena;
 
 // The main window's fitting and clustering; the window's slots of these names forward here.
 class AnalysisController {

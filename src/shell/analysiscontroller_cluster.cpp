@@ -7,7 +7,8 @@
 #include "shell/workbench.h"
 
 using namespace tvn;
-using namespace tvn::shell;
+
+namespace tvn::shell {
 
 void AnalysisController::cluster()
 {
@@ -55,3 +56,5 @@ void AnalysisController::clusterapply(const tvn::windowkinds::ClusterResult &res
     if (!window || !w.windows.addClusterSheet || !w.windows.addClusterSheet(*window, result.name, *result.sheet))
         workbook->addsheet(result.name, result.sheet);
 }
+
+}  // namespace tvn::shell

@@ -10,7 +10,8 @@
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 
 using namespace tvn;
-using namespace tvn::shell;
+
+namespace tvn::shell {
 
 namespace {
 
@@ -133,3 +134,5 @@ void AnalysisController::curvefitapply(const tvn::windowkinds::CurveFitApply &re
         }
     }
 }
+
+}  // namespace tvn::shell

@@ -12,7 +12,8 @@
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 
 using namespace tvn;
-using namespace tvn::shell;
+
+namespace tvn::shell {
 
 namespace {
 
@@ -107,3 +108,5 @@ void ConsoleController::addDataSheetfromIpython(const SheetData &data, const std
         w.createtvntable(info);
     }
 }
+
+}  // namespace tvn::shell

@@ -11,9 +11,9 @@
 #include "plot/figure.h"
 #include "windowkinds/windowkinds.h"
 
-class Tarvena;
-
 namespace tvn::shell {
+
+class Tarvena;
 
 // What the console's getpj gives back: a workbook, the live data of one of its sheets, or nothing.
 using ConsoleTable = std::variant<std::monostate, std::shared_ptr<TvnTbModel>, std::shared_ptr<Frame>>;

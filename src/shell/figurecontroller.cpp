@@ -14,7 +14,8 @@
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 
 using namespace tvn;
-using namespace tvn::shell;
+
+namespace tvn::shell {
 
 namespace {
 
@@ -200,7 +201,7 @@ void FigureController::adoptChart(tvn::windowkinds::ChartWindow *window, const Q
     QMdiSubWindow *sub = w.mdiMain->addSubWindow(widget);
     sub->setWindowIcon(widget->windowIcon());
     widget->show();
-    placeSubWindow(sub);
+    tvn::widgets::placeSubWindow(sub);
     auto record = std::make_shared<FigureRecord>();
     record->formID = sub;
     record->widgetID = window;
@@ -388,3 +389,5 @@ void FigureController::launchChart(const QString &action, const QString &table, 
     chart->info.insert(QStringLiteral("rootitem"), w.projecttree->currentRoot().value_or(QString()));
     chart->info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
 }
+
+}  // namespace tvn::shell

@@ -11,9 +11,9 @@
 #include "shell/itemwindows.h"
 #include "windowkinds/windowkinds.h"
 
-class Tarvena;
-
 namespace tvn::shell {
+
+class Tarvena;
 
 // The main window's figures; the window's slots of these names forward here.
 class FigureController {

@@ -10,7 +10,8 @@
 #include "widgets/windowplace.h"
 
 using namespace tvn;
-using namespace tvn::shell;
+
+namespace tvn::shell {
 
 FigureController::DeferredWindows::DeferredWindows(FigureController &figures) : m_figures(figures)
 {
@@ -83,7 +84,7 @@ tvn::windowkinds::ChartWindow *FigureController::makeChartWindow(const std::shar
     sub->setWindowIcon(widget->windowIcon());
     sub->setWindowTitle(name);
     widget->show();
-    placeSubWindow(sub);
+    tvn::widgets::placeSubWindow(sub);
     record->formID = sub;
     record->widgetID = chart;
     record->widgetGuard = widget;
@@ -91,3 +92,5 @@ tvn::windowkinds::ChartWindow *FigureController::makeChartWindow(const std::shar
     attachChartWindow(chart, record, pending.folder);
     return chart;
 }
+
+}  // namespace tvn::shell

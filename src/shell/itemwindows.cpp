@@ -7,7 +7,8 @@
 #include "widgets/windowplace.h"
 
 using namespace tvn;
-using namespace tvn::shell;
+
+namespace tvn::shell {
 
 void ItemWindowController::followItem(const ProjectItem &item, tvn::windowkinds::ItemWindow &window)
 {
@@ -202,7 +203,7 @@ void ItemWindowController::createtvntable(const ItemAddress &info)
     QMdiSubWindow *sub = w.mdiMain->addSubWindow(window->widget());
     sub->setWindowIcon(window->widget()->windowIcon());
     window->widget()->show();
-    placeSubWindow(sub);
+    tvn::widgets::placeSubWindow(sub);
     window->_initdataset(workbook);
     workbook->setForm(sub);
     workbook->setWidget(window->widget());
@@ -259,7 +260,7 @@ void ItemWindowController::allentranceOfrawdatafig()
         createCameralayoutform(record, record.itemname);
 }
 
-void tvn::shell::markItemWindow(QWidget *widget, const QString &widgettype, const ItemAddress &address)
+void markItemWindow(QWidget *widget, const QString &widgettype, const ItemAddress &address)
 {
     widget->setProperty("widgettype", widgettype);
     widget->setProperty("rootitem", address.rootitem);
@@ -314,7 +315,7 @@ void openDataView(Tarvena *w, QMdiArea *area, View *view, const Item &item, cons
     sub->setWindowIcon(view->widget()->windowIcon());
     view->setmodel(item);
     view->widget()->show();
-    placeSubWindow(sub);
+    tvn::widgets::placeSubWindow(sub);
     item->setForm(sub);
     item->setWidget(view->widget());
     item->setViewed(true);
@@ -371,3 +372,5 @@ void ItemWindowController::transdatatotable(const ItemAddress &info, const std::
     const TreeSelection node = w.getcurrentTreeSelected();
     createtvntable({node.rootitem, node.childitem, name});
 }
+
+}  // namespace tvn::shell

@@ -17,9 +17,10 @@
 #include "windowkinds/windowkinds.h"
 
 class QMdiSubWindow;
-class Tarvena;
 
 namespace tvn::shell {
+
+class Tarvena;
 
 // Sub-windows: the window kinds the controller opens (each null when this build has none) and
 // the open windows of items.

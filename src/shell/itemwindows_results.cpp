@@ -12,7 +12,8 @@
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 
 using namespace tvn;
-using namespace tvn::shell;
+
+namespace tvn::shell {
 
 namespace {
 
@@ -168,5 +169,7 @@ void ItemWindowController::viewfittedSignal()
     sub->setAttribute(Qt::WA_DeleteOnClose);
     view->_initplot();
     view->widget()->show();
-    placeSubWindow(sub);
+    tvn::widgets::placeSubWindow(sub);
 }
+
+}  // namespace tvn::shell

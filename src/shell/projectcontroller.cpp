@@ -29,7 +29,8 @@
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 
 using namespace tvn;
-using namespace tvn::shell;
+
+namespace tvn::shell {
 
 namespace {
 
@@ -79,8 +80,6 @@ private:
 };
 
 }  // namespace
-
-namespace tvn::shell {
 
 QString failureLines(const QStringList &failures)
 {
@@ -177,10 +176,6 @@ QString ProjectArea::title() const
     return isnamed ? QStringLiteral("Tarvena") + sep + defaultsPath + QLatin1Char('/') + projectname
                    : QStringLiteral("Tarvena") + sep + projectname + QLatin1Char('*');
 }
-
-}  // namespace tvn::shell
-
-namespace tvn::shell {
 
 void ProjectController::updatewindowTitle()
 {

@@ -11,9 +11,9 @@
 #include "shell/shellframe.h"
 
 class QMdiSubWindow;
-class Tarvena;
-
 namespace tvn::shell {
+
+class Tarvena;
 
 // The open project's identity: where its file is and whether it changed since it was saved.
 struct ProjectArea {

@@ -15,14 +15,14 @@
 
 Q_LOGGING_CATEGORY(lcShellframe, "tarvena.widget.shellframe")
 
+namespace tvn::shell {
+
 namespace {
 constexpr int kProjectPaneWidth = 400;
 }  // namespace
 
 using namespace tvn::shell;
 namespace settingkeys = tvn::settingkeys;
-
-namespace tvn::shell {
 
 WindowKind chooseWindowKind(const QVariant &stored, const QString &sysstr)
 {
@@ -38,8 +38,6 @@ WindowKind chooseWindowKind(const QVariant &stored, const QString &sysstr)
     kind.frameless = kind.windowstyle == QLatin1String("frameless") && !darwin;
     return kind;
 }
-
-}  // namespace tvn::shell
 
 QString Shellframe::sysstr()
 {
@@ -61,7 +59,8 @@ const WindowKind &Shellframe::windowKind()
 }
 
 Shellframe::Shellframe(const QMetaObject *slotsOf)
-    : TVNFramelessWindow(nullptr, windowKind().frameless), m_slotsOf(slotsOf ? slotsOf : &staticMetaObject)
+    : tvn::widgets::TVNFramelessWindow(nullptr, windowKind().frameless),
+      m_slotsOf(slotsOf ? slotsOf : &staticMetaObject)
 {
     // The menu-bar title follows every title change, whoever makes it (the form included).
     connect(this, &QWidget::windowTitleChanged, this, [this](const QString &title) {
@@ -74,17 +73,17 @@ Shellframe::Shellframe(const QMetaObject *slotsOf)
     theme->setStyle(setting(settingkeys::theme).toString());
     mdiMain->setActivationOrder(QMdiArea::ActivationHistoryOrder);
 
-    statusbar = new TvnStatusbar(this);
+    statusbar = new tvn::widgets::TvnStatusbar(this);
     statusbar->setObjectName(QStringLiteral("statusbar"));
     statusbar->setUpdateUrl(installPageUrl());
     setStatusBar(statusbar);
 
     if (isFrameless()) {
-        auto *bar = new FramelessMenuBar(this);
-        TVNFramelessWindow::menubar = bar;
+        auto *bar = new tvn::widgets::FramelessMenuBar(this);
+        tvn::widgets::TVNFramelessWindow::menubar = bar;
         menubar = bar;
     } else {
-        menubar = new TVNMeauBar(this);
+        menubar = new tvn::widgets::TVNMeauBar(this);
     }
     menubar->setObjectName(QStringLiteral("menubar"));
     setMenuBar(menubar);
@@ -92,14 +91,14 @@ Shellframe::Shellframe(const QMetaObject *slotsOf)
     translate = [](const char *context, const char *text) { return QCoreApplication::translate(context, text); };
     setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AnimatedDocks |
                    QMainWindow::GroupedDragging);
-    TVNFramelessWindow::setWindowIcon(QStringLiteral(":/blue/tarvena.ico"));
+    tvn::widgets::TVNFramelessWindow::setWindowIcon(QStringLiteral(":/blue/tarvena.ico"));
 
     actionContainer.clear();
     menuContainer.clear();
     addallmenu();
     add_menu_theme(menuContainer.value(QStringLiteral("menuAppearance")));
     if (windowKind().windowstyle != QLatin1String("default")) {
-        m_labelmenul = new TVNAction(nullptr);
+        m_labelmenul = new tvn::widgets::TVNAction(nullptr);
         m_labelmenul->setParent(this);
         m_labelmenul->setEnabled(false);
         m_labelmenul->setObjectName(QStringLiteral("labelmenu"));
@@ -139,7 +138,7 @@ Shellframe::Shellframe(const QMetaObject *slotsOf)
 
     auto fill = [this](QToolBar *bar, const QStringList &names) {
         for (const QString &name : names) {
-            TVNAction *action = actionContainer.value(name);
+            tvn::widgets::TVNAction *action = actionContainer.value(name);
             if (!action)
                 throw tvn::KeyError(QStringLiteral("'%1'").arg(name));
             bar->addAction(action);
@@ -159,7 +158,7 @@ Shellframe::Shellframe(const QMetaObject *slotsOf)
     fill(toolBar4, figNames);
     fill(toolBar6, analysisNames);
     for (const MenuRow &row : menufiggroupmenu()) {
-        TVNMenu *menu = menuContainer.value(QLatin1String(row.objectName));
+        tvn::widgets::TVNMenu *menu = menuContainer.value(QLatin1String(row.objectName));
         if (!menu)
             throw tvn::KeyError(QStringLiteral("'%1'").arg(QLatin1String(row.objectName)));
         toolBar5->addAction(menu->menuAction());
@@ -210,10 +209,11 @@ QToolBar *Shellframe::addnewtoolbar(const QString &obname, Qt::ToolBarArea area)
     return bar;
 }
 
-TVNAction *Shellframe::addoneAction(const QString &obname, const QString &text, const QString &menubarName,
-                                    bool Checkable, const QString &callback, const QString &shortcut)
+tvn::widgets::TVNAction *Shellframe::addoneAction(const QString &obname, const QString &text,
+                                                  const QString &menubarName, bool Checkable, const QString &callback,
+                                                  const QString &shortcut)
 {
-    auto *action = new TVNAction(this);
+    auto *action = new tvn::widgets::TVNAction(this);
     action->setObjectName(obname);
     action->setToolTip(text);
     action->setCheckable(Checkable);
@@ -222,10 +222,10 @@ TVNAction *Shellframe::addoneAction(const QString &obname, const QString &text, 
         action->setShortcut(QKeySequence(shortcut, QKeySequence::PortableText));
     if (!callback.isEmpty()) {
         // Bound by name on the most derived class; a slot taking one argument gets the checked state.
-        tvn::bindAction(action, this, tvn::requireActionSlot(m_slotsOf, callback.toLatin1()), text);
+        tvn::widgets::bindAction(action, this, tvn::widgets::requireActionSlot(m_slotsOf, callback.toLatin1()), text);
     }
     if (!menubarName.isEmpty()) {
-        TVNMenu *menu = menuContainer.value(menubarName);
+        tvn::widgets::TVNMenu *menu = menuContainer.value(menubarName);
         if (!menu)
             throw tvn::KeyError(QStringLiteral("'%1'").arg(menubarName));
         menu->addAction(action);
@@ -233,9 +233,9 @@ TVNAction *Shellframe::addoneAction(const QString &obname, const QString &text, 
     return action;
 }
 
-TVNMenu *Shellframe::addmenu(const QString &obname, const QString &title, QWidget *uppermenu)
+tvn::widgets::TVNMenu *Shellframe::addmenu(const QString &obname, const QString &title, QWidget *uppermenu)
 {
-    auto *menu = new TVNMenu(uppermenu);
+    auto *menu = new tvn::widgets::TVNMenu(uppermenu);
     menu->setObjectName(obname);
     menu->setTitle(title);
     menuContainer.insert(obname, menu);
@@ -249,7 +249,7 @@ void Shellframe::addallmenu()
         addmenu(QLatin1String(row.objectName), QLatin1String(row.text), menubar);
     for (const auto *table : {&menuBarsubmenus(), &menufiggroupmenu(), &menuanalysismenu()}) {
         for (const MenuRow &row : *table) {
-            TVNMenu *parentMenu = menuContainer.value(QLatin1String(row.parent));
+            tvn::widgets::TVNMenu *parentMenu = menuContainer.value(QLatin1String(row.parent));
             if (!parentMenu)
                 throw tvn::KeyError(QStringLiteral("'%1'").arg(QLatin1String(row.parent)));
             addmenu(QLatin1String(row.objectName), QLatin1String(row.text), parentMenu);
@@ -261,20 +261,20 @@ void Shellframe::addallActions()
 {
     for (const ActionRow &row : allActionRows()) {
         if (row.isSeparator()) {
-            TVNMenu *menu = menuContainer.value(QLatin1String(row.menu));
+            tvn::widgets::TVNMenu *menu = menuContainer.value(QLatin1String(row.menu));
             if (!menu)
                 throw tvn::KeyError(QStringLiteral("'%1'").arg(QLatin1String(row.menu)));
             menu->addSeparator();
             continue;
         }
-        TVNAction *action =
+        tvn::widgets::TVNAction *action =
             addoneAction(QLatin1String(row.objectName), QLatin1String(row.text), QLatin1String(row.menu), row.checkable,
                          QLatin1String(row.slot), QLatin1String(row.shortcut));
         if (drawsNoChart(row.objectName)) {
             action->setEnabled(false);
             action->setToolTip(translate("Shellframe", chartlessTip));
             // a menu shows tool tips only when told to
-            if (TVNMenu *menu = menuContainer.value(QLatin1String(row.menu)))
+            if (tvn::widgets::TVNMenu *menu = menuContainer.value(QLatin1String(row.menu)))
                 menu->setToolTipsVisible(true);
         }
         actionContainer.insert(QLatin1String(row.objectName), action);
@@ -283,10 +283,12 @@ void Shellframe::addallActions()
 
 void Shellframe::keyPressEvent(QKeyEvent *event)
 {
-    TVNFramelessWindow::keyPressEvent(event);
+    tvn::widgets::TVNFramelessWindow::keyPressEvent(event);
 }
 
 void Shellframe::testsignal()
 {
     qCDebug(lcShellframe) << "test";
 }
+
+}  // namespace tvn::shell

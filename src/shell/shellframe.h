@@ -20,7 +20,9 @@
 
 #include "ui_shellform.h"
 
+namespace tvn::widgets {
 class AboutWidget;
+}  // namespace tvn::widgets
 class QActionGroup;
 class QTreeWidgetItem;
 
@@ -63,9 +65,7 @@ struct TreeSelection {
     QString childitem;
 };
 
-}  // namespace tvn::shell
-
-class Shellframe : public TVNFramelessWindow, public Ui_MainWindow {
+class Shellframe : public widgets::TVNFramelessWindow, public Ui_MainWindow {
     Q_OBJECT
     Q_PROPERTY(QString skinstyle READ skinstyle)
 public:
@@ -80,9 +80,10 @@ public:
 
     // builders
     QToolBar *addnewtoolbar(const QString &obname, Qt::ToolBarArea area = Qt::TopToolBarArea);
-    TVNAction *addoneAction(const QString &obname, const QString &text, const QString &menubar, bool Checkable = false,
-                            const QString &callback = QString(), const QString &shortcut = QString());
-    TVNMenu *addmenu(const QString &obname, const QString &title, QWidget *uppermenu);
+    widgets::TVNAction *addoneAction(const QString &obname, const QString &text, const QString &menubar,
+                                     bool Checkable = false, const QString &callback = QString(),
+                                     const QString &shortcut = QString());
+    widgets::TVNMenu *addmenu(const QString &obname, const QString &title, QWidget *uppermenu);
     void addallmenu();
     void addallActions();
 
@@ -112,8 +113,8 @@ public:
     static bool isNewerVersion(const QString &published, const QString &running);
 
     // The message boxes and file dialogs of the window (replaced in tests).
-    tvn::UserDialogs &dialogs() const { return *m_dialogs; }
-    void setDialogs(std::unique_ptr<tvn::UserDialogs> dialogs) { m_dialogs = std::move(dialogs); }
+    tvn::widgets::UserDialogs &dialogs() const { return *m_dialogs; }
+    void setDialogs(std::unique_ptr<tvn::widgets::UserDialogs> dialogs) { m_dialogs = std::move(dialogs); }
 
     // console
     void setConsoleFactory(tvn::shell::ConsoleFactory factory) { m_consoleFactory = std::move(factory); }
@@ -126,11 +127,11 @@ public:
     // members other parts reach by name
     QVariant pltstyle;  // the stored text at start; a one-name list after a choice
     tvn::windowkinds::TvnTheme *theme = nullptr;
-    TvnStatusbar *statusbar = nullptr;
+    widgets::TvnStatusbar *statusbar = nullptr;
     QMenuBar *menubar = nullptr;
     std::function<QString(const char *, const char *)> translate;
-    QHash<QString, TVNAction *> actionContainer;
-    QHash<QString, TVNMenu *> menuContainer;
+    QHash<QString, widgets::TVNAction *> actionContainer;
+    QHash<QString, widgets::TVNMenu *> menuContainer;
     myTreeWidget *treeWidget_PE = nullptr;
     myTableView *tableWidget_PE = nullptr;
     CheckBoxHeader *header = nullptr;
@@ -142,9 +143,9 @@ public:
     QMenu *menu_theme_ = nullptr;
     QPointer<tvn::shell::UpdateRequest> init_thread;  // the running background update check
     QString version;
-    QPointer<AboutWidget> creditsbox;
+    QPointer<widgets::AboutWidget> creditsbox;
 
-    TVNAction *labelMenu() const { return m_labelmenul; }
+    widgets::TVNAction *labelMenu() const { return m_labelmenul; }
 
 public slots:
     void showsubwindow();
@@ -184,8 +185,10 @@ private:
     const QMetaObject *m_slotsOf;
     QString m_ownTitle;
     QPointer<tvn::shell::UpdateRequest> m_manualCheck;
-    TVNAction *m_labelmenul = nullptr;
+    widgets::TVNAction *m_labelmenul = nullptr;
     QActionGroup *m_themeGroup = nullptr;
     tvn::shell::ConsoleFactory m_consoleFactory;
-    std::unique_ptr<tvn::UserDialogs> m_dialogs = std::make_unique<tvn::UserDialogs>();
+    std::unique_ptr<tvn::widgets::UserDialogs> m_dialogs = std::make_unique<tvn::widgets::UserDialogs>();
 };
+
+}  // namespace tvn::shell

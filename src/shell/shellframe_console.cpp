@@ -13,8 +13,9 @@
 #include "shell/shellsettings.h"
 #include "widgets/creditsbox.h"
 
-using namespace tvn::shell;
 namespace settingkeys = tvn::settingkeys;
+
+namespace tvn::shell {
 
 void Shellframe::notAvailable(const QString &what)
 {
@@ -115,13 +116,13 @@ void Shellframe::updatelog(int tabnum)
 
 void Shellframe::showNPTB()
 {
-    if (TVNAction *action = actionContainer.value(QStringLiteral("actionraridovuvuzured")))
+    if (tvn::widgets::TVNAction *action = actionContainer.value(QStringLiteral("actionraridovuvuzured")))
         action->setEnabled(true);
 }
 
 void Shellframe::about()
 {
-    creditsbox = new AboutWidget(version, this);
+    creditsbox = new tvn::widgets::AboutWidget(version, this);
     creditsbox->show();
 }
 
@@ -160,3 +161,5 @@ void Shellframe::opentestmodel()
     // Loading belongs to the controller, which derives from the shell.
     QMetaObject::invokeMethod(this, "loadproject", Qt::DirectConnection, Q_ARG(QVariant, path));
 }
+
+}  // namespace tvn::shell

@@ -8,8 +8,9 @@
 #include "shell/shellframe.h"
 #include "shell/shellsettings.h"
 
-using namespace tvn::shell;
 namespace settingkeys = tvn::settingkeys;
+
+namespace tvn::shell {
 
 void Shellframe::add_menu_theme(QMenu *menu)
 {
@@ -18,7 +19,7 @@ void Shellframe::add_menu_theme(QMenu *menu)
     m_themeGroup->setExclusive(true);
     int count = 0;
     for (const tvn::windowkinds::ThemeEntry &entry : tvn::windowkinds::stylelist()) {
-        auto *action = new TVNAction(this);
+        auto *action = new tvn::widgets::TVNAction(this);
         connect(action, &QAction::triggered, this, [this](bool checked) { update_theme_event(checked); });
         action->setText(entry.name);
         action->setCheckable(true);
@@ -58,13 +59,13 @@ void Shellframe::setqss(const QString &)
 {
     for (const ActionRow &row : allActionRows()) {
         if (row.icon && row.objectName)
-            if (TVNAction *action = actionContainer.value(QLatin1String(row.objectName)))
+            if (tvn::widgets::TVNAction *action = actionContainer.value(QLatin1String(row.objectName)))
                 setIcon(action, QLatin1String(row.icon));
     }
     for (const auto *table : {&menuBarsubmenus(), &menufiggroupmenu()}) {
         for (const MenuRow &row : *table)
             if (row.icon)
-                if (TVNMenu *menu = menuContainer.value(QLatin1String(row.objectName)))
+                if (tvn::widgets::TVNMenu *menu = menuContainer.value(QLatin1String(row.objectName)))
                     setIcon(menu, QLatin1String(row.icon));
     }
 }
@@ -105,3 +106,5 @@ void Shellframe::setpltstyle()
     pltstyle = QStringList{chosen};
     setSetting(settingkeys::pltstyle, QStringList{chosen});
 }
+
+}  // namespace tvn::shell

@@ -18,7 +18,7 @@
 
 Q_LOGGING_CATEGORY(lcUpdate, "tarvena.update")
 
-using namespace tvn::shell;
+namespace tvn::shell {
 using tvn::shell::UpdateRequest;
 
 namespace {
@@ -261,3 +261,5 @@ void Shellframe::tvnhelp()
 {
     openWebPage(websiteUrl());
 }
+
+}  // namespace tvn::shell

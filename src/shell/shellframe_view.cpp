@@ -6,14 +6,14 @@
 #include "base/errors.h"
 #include "shell/shellframe.h"
 
-using namespace tvn::shell;
+namespace tvn::shell {
 
 void Shellframe::resetText()
 {
     for (const ActionRow &row : allActionRows()) {
         if (!row.objectName)
             continue;
-        TVNAction *action = actionContainer.value(QLatin1String(row.objectName));
+        tvn::widgets::TVNAction *action = actionContainer.value(QLatin1String(row.objectName));
         if (!action)
             throw tvn::KeyError(QStringLiteral("'%1'").arg(QLatin1String(row.objectName)));
         action->setText(translate("Shellframe", row.text));
@@ -21,7 +21,7 @@ void Shellframe::resetText()
     }
     for (const auto *table : {&menuBarmenu(), &menuBarsubmenus(), &menufiggroupmenu()}) {
         for (const MenuRow &row : *table) {
-            TVNMenu *menu = menuContainer.value(QLatin1String(row.objectName));
+            tvn::widgets::TVNMenu *menu = menuContainer.value(QLatin1String(row.objectName));
             if (!menu)
                 throw tvn::KeyError(QStringLiteral("'%1'").arg(QLatin1String(row.objectName)));
             menu->setTitle(translate("Shellframe", row.text));
@@ -150,7 +150,7 @@ void Shellframe::setWindowTitle(const QString &text)
 {
     // The title label follows through windowTitleChanged.
     m_ownTitle = text;
-    TVNFramelessWindow::setWindowTitle(text);
+    tvn::widgets::TVNFramelessWindow::setWindowTitle(text);
 }
 
 QIcon Shellframe::themedIcon(const QString &ico) const
@@ -170,3 +170,5 @@ void Shellframe::setIcon(QMenu *item, const QString &ico)
 {
     item->setIcon(themedIcon(ico));
 }
+
+}  // namespace tvn::shell

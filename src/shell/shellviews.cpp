@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QSysInfo>
 
+namespace tvn::shell {
+
 QString tvnSystemName()
 {
     const QString kernel = QSysInfo::kernelType();
@@ -116,3 +118,5 @@ void myTableView::startDrag(Qt::DropActions)
     drag->setMimeData(mime);
     drag->exec(Qt::MoveAction);
 }
+
+}  // namespace tvn::shell

@@ -10,6 +10,8 @@
 
 #include "project/projectviews.h"
 
+namespace tvn::shell {
+
 // The item table's horizontal header: a 20-pixel check box at the very left of section 0 that
 // checks or unchecks all rows, reported through checksignal(bool).
 class CheckBoxHeader : public tvn::CheckBoxHeader {
@@ -70,3 +72,5 @@ protected:
 
 // The operating system's name as the shell uses it: "Windows", "Linux", "Darwin" or another.
 QString tvnSystemName();
+
+}  // namespace tvn::shell

@@ -2,6 +2,8 @@
 
 #include <QMovie>
 
+namespace tvn::shell {
+
 SplashPanel::SplashPanel(QMovie *movie_) : QSplashScreen(QPixmap(), Qt::WindowStaysOnTopHint), movie(movie_)
 {
     QFont bold = font();
@@ -36,3 +38,5 @@ void SplashPanel::showStage(const QString &text)
 {
     showMessage(text, Qt::AlignBottom | Qt::AlignHCenter, QColor(60, 60, 60));
 }
+
+}  // namespace tvn::shell

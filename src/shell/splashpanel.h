@@ -6,6 +6,8 @@
 
 class QMovie;
 
+namespace tvn::shell {
+
 class SplashPanel : public QSplashScreen {
     Q_OBJECT
 public:
@@ -26,3 +28,5 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 };
+
+}  // namespace tvn::shell

@@ -7,6 +7,8 @@
 
 Q_LOGGING_CATEGORY(lcThreadWorker, "tarvena.threadworker")
 
+namespace tvn::shell {
+
 ThreadWorker::ThreadWorker(std::function<QVariant()> function) : m_function(std::move(function))
 {
     connect(this, &ThreadWorker::start, this, &ThreadWorker::run);
@@ -46,3 +48,5 @@ tvn::Job *ThreadWorker::launch()
     });
     return m_job;
 }
+
+}  // namespace tvn::shell

@@ -12,6 +12,8 @@
 
 #include "base/executor.h"
 
+namespace tvn::shell {
+
 class ThreadWorker : public QObject {
     Q_OBJECT
 public:
@@ -37,3 +39,5 @@ private:
     std::function<QVariant()> m_function;
     QPointer<tvn::Job> m_job;
 };
+
+}  // namespace tvn::shell

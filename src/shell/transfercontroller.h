@@ -10,13 +10,13 @@
 #include "iodispatch/loaddispatch.h"
 #include "shell/shellframe.h"
 
-class Tarvena;
-
 namespace tvn::shell {
+
+class Tarvena;
 
 // File import: the wizard that reads text tables, and where each kind of file goes.
 struct ImportArea {
-    io::WizardFactory wizard = io::defaultWizard();
+    iodispatch::WizardFactory wizard = iodispatch::defaultWizard();
 
     enum class Route { Recording, Project, RecordingFolder, Figures, FigureFolder, Table };
     // By the file's extension; every file no other route takes is read as a table.
@@ -44,7 +44,7 @@ public:
     void dragloadfilewntrance(const QStringList &filename);
     void loadfile();
     void loadfilePath(const QString &filename);
-    void fileloadCallback(const io::LoadResult &result, TreeSelection record);
+    void fileloadCallback(const iodispatch::LoadResult &result, TreeSelection record);
     void importResult();
     void importResultPaths(const QStringList &paths);
 

@@ -13,7 +13,8 @@
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 
 using namespace tvn;
-using namespace tvn::shell;
+
+namespace tvn::shell {
 
 QString ExportArea::tableFormat(const QString &actionName)
 {
@@ -165,3 +166,5 @@ void TransferController::mergedata()
         w.dialogs().warning(&w, w.translate("Tarvena", "Alert"), errorMessage(e), QMessageBox::Ok);
     }
 }
+
+}  // namespace tvn::shell

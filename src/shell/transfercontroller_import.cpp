@@ -13,7 +13,8 @@
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 
 using namespace tvn;
-using namespace tvn::shell;
+
+namespace tvn::shell {
 
 namespace {
 
@@ -63,7 +64,7 @@ void TransferController::readFolderFile(const QString &path, const std::function
 ImportArea::Route ImportArea::route(const QString &path)
 {
     static const QStringList raw = {".abf", ".tdms", ".xdat", ".spe", ".SPE"};
-    const QString ext = io::splitextSuffix(path);
+    const QString ext = iodispatch::splitextSuffix(path);
     if (raw.contains(ext))
         return Route::Recording;
     if (ext == QLatin1String(".tvn"))
@@ -93,7 +94,7 @@ void TransferController::dragloadfilewntrance(const QStringList &filename)
         const Route route = ImportArea::route(path);
         if (route == Route::Recording) {
             record.childitem = QStringLiteral("Data");
-            fileloadCallback(io::DataLoad(path).read(), record);
+            fileloadCallback(iodispatch::DataLoad(path).read(), record);
             continue;
         }
         if (route == Route::Project) {
@@ -145,10 +146,10 @@ void TransferController::loadfilePath(const QString &filename)
         readFolderFile(filename, [this](const QString &p) { return w.projecttree->loaddatafolder(p); });
         return;
     }
-    fileloadCallback(io::DataLoad(filename).read(), record);
+    fileloadCallback(iodispatch::DataLoad(filename).read(), record);
 }
 
-void TransferController::fileloadCallback(const io::LoadResult &result, TreeSelection record)
+void TransferController::fileloadCallback(const iodispatch::LoadResult &result, TreeSelection record)
 {
     if (!result.ok) {
         qCWarning(lcWorkbench) << "File load Failed!";
@@ -199,12 +200,12 @@ void TransferController::importResultPaths(const QStringList &paths)
         w.projecttree->updateviewfolder(record.rootitem, QStringLiteral("Table"));
     }
     for (const QString &path : paths) {
-        if (io::splitextSuffix(path) == QLatin1String(".tvntbz")) {
+        if (iodispatch::splitextSuffix(path) == QLatin1String(".tvntbz")) {
             readFolderFile(path, [this](const QString &p) { return w.projecttree->loadtablefolder(p); });
             continue;
         }
-        io::DataImport importer(path, &w, imports.wizard);
-        const io::ImportResult imported = importer.load();
+        iodispatch::DataImport importer(path, &w, imports.wizard);
+        const iodispatch::ImportResult imported = importer.load();
         const bool *flag = std::get_if<bool>(&imported.status);
         if (imported.data && flag && *flag) {
             w.projecttree->addTableItem(imported.data);
@@ -218,3 +219,5 @@ void TransferController::importResultPaths(const QStringList &paths)
         }
     }
 }
+
+}  // namespace tvn::shell

@@ -25,7 +25,8 @@
 Q_LOGGING_CATEGORY(lcWorkbench, "tarvena.workbench")
 
 using namespace tvn;
-using namespace tvn::shell;
+
+namespace tvn::shell {
 
 namespace {
 
@@ -37,7 +38,7 @@ void printLine(const QString &text)
 
 }  // namespace
 
-int tvn::shell::mplinit(const QString &appFolder)
+int mplinit(const QString &appFolder)
 {
     // The system's fonts are in the font database the figure engine draws from already; the
     // application's own fonts are added to it. A file that is no font is skipped.
@@ -90,7 +91,7 @@ Tarvena::Tarvena()
     projecttree->initviewfolder();
     tableWidget_PE->setModel(projecttree);
     tableWidget_PE->setItemDelegate(new TVNDelegate(this));
-    connect(header, &::CheckBoxHeader::checksignal, projecttree, &Projecttree::headerClick);
+    connect(header, &CheckBoxHeader::checksignal, projecttree, &Projecttree::headerClick);
     // What the user starts from the tree and the table runs inside the error boundary, as the
     // registry's actions do.
     connect(treeWidget_PE, &QTreeWidget::itemSelectionChanged, this,
@@ -324,12 +325,12 @@ Tarvena::CurrentItem Tarvena::currentSelectedItem() const
     return item;
 }
 
-TVNMenu *Tarvena::buildTreeMenu()
+tvn::widgets::TVNMenu *Tarvena::buildTreeMenu()
 {
     const TreeSelection node = getcurrentTreeSelected();
     // each request builds its menu anew; the last one stays reachable until the next
     delete treemenu;
-    treemenu = new TVNMenu(treeWidget_PE);
+    treemenu = new tvn::widgets::TVNMenu(treeWidget_PE);
     for (const char *name :
          {"actionNewFolder", "actionDeleteFolder", "actionDeleteAllFolder", "actionExpandAall", "actionCollapseAll"})
         treemenu->addAction(actionContainer.value(QLatin1String(name)));
@@ -348,7 +349,7 @@ void Tarvena::treeMenu(const QPoint &)
     buildTreeMenu()->exec(QCursor::pos());
 }
 
-TVNMenu *Tarvena::buildTableMenu()
+tvn::widgets::TVNMenu *Tarvena::buildTableMenu()
 {
     const QString kind = getcurrentTreeSelected().childitem;
     const int row = tableWidget_PE->currentRow();
@@ -360,7 +361,7 @@ TVNMenu *Tarvena::buildTableMenu()
         fitted = result && *result && (*result)->fitdata;
     }
     delete tablemenu;
-    tablemenu = new TVNMenu(tableWidget_PE);
+    tablemenu = new tvn::widgets::TVNMenu(tableWidget_PE);
     auto add = [this](const char *name) { tablemenu->addAction(actionContainer.value(QLatin1String(name))); };
     if (row != -1) {
         if (kind == QLatin1String("Data")) {
@@ -401,3 +402,5 @@ void Tarvena::tabletreeMenu(const QPoint &)
 {
     buildTableMenu()->exec(QCursor::pos());
 }
+
+}  // namespace tvn::shell

@@ -29,8 +29,6 @@ namespace tvn::shell {
 // by default the program's folder) with the figure engine; the number of fonts added.
 int mplinit(const QString &appFolder = QString());
 
-}  // namespace tvn::shell
-
 class Tarvena : public Shellframe {
     Q_OBJECT
 public:
@@ -44,9 +42,9 @@ public:
     QTimer timer;
     // The two context menus for the current tree node and item row, built anew at each request
     // (the last ones stay in treemenu, tablemenu and its "Export Result" submenu).
-    TVNMenu *buildTreeMenu();
-    TVNMenu *buildTableMenu();
-    QPointer<TVNMenu> treemenu, tablemenu;
+    widgets::TVNMenu *buildTreeMenu();
+    widgets::TVNMenu *buildTableMenu();
+    QPointer<widgets::TVNMenu> treemenu, tablemenu;
     QPointer<QMenu> tablemenuexport;
     bool _haswarninged = false;
 
@@ -148,7 +146,7 @@ public:
         m_console->addDataSheetfromIpython(data, tablename);
     }
     void addfigfromipython(const QVariant &fig, const QVariant &figname = QVariant());
-    void fileloadCallback(const tvn::io::LoadResult &result, tvn::shell::TreeSelection record)
+    void fileloadCallback(const tvn::iodispatch::LoadResult &result, tvn::shell::TreeSelection record)
     {
         m_transfers->fileloadCallback(result, std::move(record));
     }
@@ -268,3 +266,5 @@ private:
     // The name of the action whose signal runs the current slot (empty when called directly).
     QString senderName() const;
 };
+
+}  // namespace tvn::shell

@@ -2,7 +2,8 @@
 #include "shell/workbench.h"
 
 using namespace tvn;
-using namespace tvn::shell;
+
+namespace tvn::shell {
 
 QString Tarvena::senderName() const
 {
@@ -59,3 +60,5 @@ void Tarvena::figcloseevent(const Dict &info, const QString &)
 
 // ---- the console ----
 void Tarvena::addfigfromipython(const QVariant &, const QVariant &) {}
+
+}  // namespace tvn::shell

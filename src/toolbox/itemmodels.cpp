@@ -278,7 +278,7 @@ bool ManualListModel::apply_filter(const QString &query)
         std::optional<Frame> table = queryColumns(*m_model, query);
         if (!table)
             table = m_model->builtresult(0);
-        const Frame rows = ops::query(*table, query);
+        const Frame rows = frame::query(*table, query);
         const Column &labels = rows.column(QVariant(QStringLiteral("signalLabel")));
         std::vector<std::int64_t> numbers;
         numbers.reserve(std::size_t(labels.size()));

@@ -80,9 +80,9 @@ Exprformdailog::~Exprformdailog() = default;
 void Exprformdailog::buildui()
 {
     const auto pick = [this](QAction *a) { addfunc(a); };
-    setEntryMenu(pbt_func, functions(), true, pick);
-    setEntryMenu(pbt_operate, operators(), false, pick);
-    setEntryMenu(pbt_localvar, localvar, false, pick);
+    widgets::setEntryMenu(pbt_func, functions(), true, pick);
+    widgets::setEntryMenu(pbt_operate, operators(), false, pick);
+    widgets::setEntryMenu(pbt_localvar, localvar, false, pick);
     funmenu = pbt_func->menu();
     opmenu = pbt_operate->menu();
     varmenu = pbt_localvar->menu();

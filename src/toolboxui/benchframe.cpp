@@ -278,11 +278,11 @@ void RaridovuVuzuRedUi::bindActions()
         return;
     // The context menus' slots are checked here too, so a missing one fails at construction.
     for (const char *slot : {"marksignal", "unmarksignal"})
-        requireActionSlot(metaObject(), slot);
-    QList<ActionBinding> bindings;
+        widgets::requireActionSlot(metaObject(), slot);
+    QList<widgets::ActionBinding> bindings;
     for (const ToolboxActionRow &row : toolboxActionTable())
         bindings.append({actioncontainer.at(QString::fromLatin1(row.name)), row.slot, QString::fromLatin1(row.text)});
-    bindActionSlots(this, bindings);
+    widgets::bindActionSlots(this, bindings);
     m_bound = true;
 }
 
@@ -389,7 +389,7 @@ void RaridovuVuzuRedUi::tbmenu()
         a->setToolTip(text);
         a->setCheckable(false);
         a->setText(text);
-        bindActionSlots(this, {{a, e.slot, QString::fromLatin1(e.slot)}});
+        widgets::bindActionSlots(this, {{a, e.slot, QString::fromLatin1(e.slot)}});
         tbcontextMenu->addAction(a);
     }
     tbcontextMenu->exec(QCursor::pos());

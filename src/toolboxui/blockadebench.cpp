@@ -38,7 +38,7 @@ RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_)
       m_files(*this), m_edits(*this)
 {
     qRegisterMetaType<tvn::TvnTbModel *>();
-    dialogs = std::make_shared<tvn::UserDialogs>();
+    dialogs = std::make_shared<tvn::widgets::UserDialogs>();
     notice = [this](const QString &title, const QString &text) {
         auto *box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, this);
         box->setTextFormat(Qt::PlainText);  // file names and error texts are never markup

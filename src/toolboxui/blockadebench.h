@@ -35,9 +35,11 @@ class QCPGraph;
 
 namespace tvn {
 class Sheetgrid;
-class UserDialogs;
 class TvnTbModel;
 }  // namespace tvn
+namespace tvn::widgets {
+class UserDialogs;
+}  // namespace tvn::widgets
 namespace tvn::windowkinds {
 class ToolboxWindow;
 }  // namespace tvn::windowkinds
@@ -102,13 +104,13 @@ public:
     OrderedDict<QString, QPointer<QWidget>> &linecontainer = m_figures.linecontainer;
     // Modal questions of the chart windows the toolbox opens (close confirmation); the chart's
     // own message boxes when null.
-    std::shared_ptr<tvn::UserDialogs> &chartDialogs = m_figures.chartDialogs;
+    std::shared_ptr<tvn::widgets::UserDialogs> &chartDialogs = m_figures.chartDialogs;
     // Whether the document holds changes not yet saved to a model file.
     bool &modified = m_doc.modified;
 
     // ---- what the window reaches outside itself ----
     ToolboxDialogHooks hooks;
-    std::shared_ptr<tvn::UserDialogs> dialogs;
+    std::shared_ptr<tvn::widgets::UserDialogs> dialogs;
     // Notices ("Alert"/"Finished" and the like): opened without a nested event loop.
     std::function<void(const QString &title, const QString &text)> notice;
     toolbox::BatchServices services = toolbox::BatchServices::standard();

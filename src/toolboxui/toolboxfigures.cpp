@@ -48,7 +48,7 @@ chart::Fig2DCore *ToolboxFigures::openChart(std::unique_ptr<chart::Fig2DCore> ch
     if (!w->testAttribute(Qt::WA_Resized))
         w->resize(w->sizeHint().expandedTo(QSize(800, 600)));
     w->show();
-    placeOnScreen(w, m_window);
+    widgets::placeOnScreen(w, m_window);
     if (keep) {
         QPointer<ToolboxFigures> self(this);
         QPointer<QWidget> window(w);
@@ -177,7 +177,7 @@ void ToolboxFigures::showFigure(const QString &title, std::shared_ptr<plot::Figu
     if (figureWindow) {
         figureWindow(title, std::move(figure));
     } else {
-        auto *canvas = new plot::FigureCanvas(std::move(figure));
+        auto *canvas = new plotcanvas::FigureCanvas(std::move(figure));
         canvas->setAttribute(Qt::WA_DeleteOnClose);
         canvas->setWindowTitle(title);
         canvas->show();

@@ -22,9 +22,9 @@ class QWidget;
 namespace tvn::plot {
 class Figure;
 }
-namespace tvn {
+namespace tvn::widgets {
 class UserDialogs;
-}
+}  // namespace tvn::widgets
 namespace tvn::chart {
 class Fig2DCore;
 }  // namespace tvn::chart
@@ -47,7 +47,7 @@ public:
     OrderedDict<QString, QPointer<QWidget>> linecontainer;
     // Modal questions of the chart windows (close confirmation); the chart's own message boxes when
     // null.
-    std::shared_ptr<UserDialogs> chartDialogs;
+    std::shared_ptr<widgets::UserDialogs> chartDialogs;
     // Shows a plain figure in a window of its own; the figure engine's canvas when empty.
     std::function<QWidget *(const QString &title, std::shared_ptr<plot::Figure> figure)> figureWindow;
 

@@ -608,9 +608,9 @@ DataEvalDia::DataEvalDia(QWidget *parent, const QIcon &ico, const QStringList &l
     completer->setCompletionMode(QCompleter::PopupCompletion);
     lineEdit_expr->setCompleter(completer);
     const auto pick = [this](QAction *a) { addfunc(a); };
-    setEntryMenu(pbt_func, functions, true, pick);
-    setEntryMenu(pbt_operate, operators(), false, pick);
-    setEntryMenu(pbt_localvar, localvar, false, pick);
+    widgets::setEntryMenu(pbt_func, functions, true, pick);
+    widgets::setEntryMenu(pbt_operate, operators(), false, pick);
+    widgets::setEntryMenu(pbt_localvar, localvar, false, pick);
     buttonBox->addButton(QDialogButtonBox::Help);
     connect(buttonBox, &QDialogButtonBox::helpRequested, this, [] { HelpLinks::open(HelpLinks::expression); });
 }

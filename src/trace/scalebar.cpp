@@ -150,8 +150,8 @@ TracePlotWidget::TracePlotWidget(QWidget *parent, const QString &rcPath, int dpi
         const RcScope scope(m_rc);
         fig = std::make_shared<plot::Figure>(QSizeF(6, 3), dpi);
     }
-    canvas = new plot::FigureCanvas(fig, this);
-    toolbar = new plot::NavigationToolbar(canvas, this);
+    canvas = new plotcanvas::FigureCanvas(fig, this);
+    toolbar = new plotcanvas::NavigationToolbar(canvas, this);
     figmenu = new QMenu(canvas);
     connect(this, &QWidget::customContextMenuRequested, this, &TracePlotWidget::figcustomMenu);
     const struct {

@@ -25,10 +25,10 @@ std::optional<std::pair<double, QString>> auto_unit(double value, const QString 
 
 }  // namespace tvn::trace
 
-namespace tvn::plot {
+namespace tvn::plotcanvas {
 class FigureCanvas;
 class NavigationToolbar;
-}  // namespace tvn::plot
+}  // namespace tvn::plotcanvas
 
 namespace tvn::trace {
 
@@ -61,8 +61,8 @@ public:
     // The icon style of the current theme.
     QString skinstyle;
     plot::FigurePtr fig;
-    plot::FigureCanvas *canvas = nullptr;
-    plot::NavigationToolbar *toolbar = nullptr;
+    plotcanvas::FigureCanvas *canvas = nullptr;
+    plotcanvas::NavigationToolbar *toolbar = nullptr;
     QMenu *figmenu = nullptr;
     OrderedDict<QString, QAction *> actioncontainer;
     // The bars of the last drawing.

@@ -280,7 +280,7 @@ void Tracebench::setWriting(Job *job, ModelessDialog *dialog)
         dialog->setBusy(true);
     statusbar->progressbar->setValue(0);
     statusbar->progressbar->show();
-    connect(job, &Job::progressChanged, statusbar, &DataStatusbar::updateprogress);
+    connect(job, &Job::progressChanged, statusbar, &widgets::DataStatusbar::updateprogress);
 }
 
 void Tracebench::endWriting()
@@ -565,9 +565,9 @@ void Tracebench::datadetrend()
     trendline = new fastview::PolyLineRoi(pw, {QPointF(0, y[0]), QPointF(double(y.size() - 1) / fs, y[y.size() - 1])});
     trendline->setPen(QPen(Qt::red, 3));
     pw->replot(QCustomPlot::rpQueuedReplot);
-    auto *dialog = new WaitDialog(tr("Wait draw the trend line"), this);
+    auto *dialog = new widgets::WaitDialog(tr("Wait draw the trend line"), this);
     waitdia = dialog;
-    connect(dialog, &WaitDialog::applysignal, this,
+    connect(dialog, &widgets::WaitDialog::applysignal, this,
             [this](bool ok) { guarded(QStringLiteral("Detrend"), [&] { applydetrend(ok); }); });
     dialog->show();
 }

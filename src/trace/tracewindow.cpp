@@ -168,7 +168,7 @@ Tracewindow::Tracewindow(QWidget *parent) : QMainWindow(parent)
     skinstyle = style.isValid() && !style.toString().isEmpty() ? style.toString() : QStringLiteral("blue");
     tag.insert(QStringLiteral("widgettype"), QStringLiteral("RawDataFigure"));
 
-    statusbar = new DataStatusbar(this);
+    statusbar = new widgets::DataStatusbar(this);
     statusbar->setObjectName(QStringLiteral("statusbar"));
     setStatusBar(statusbar);
     statusbar->progressbar->hide();
@@ -288,7 +288,7 @@ double Tracewindow::viewdy() const
 
 QToolBar *Tracewindow::addnewtoolbar(const QString &obname, Qt::ToolBarArea area)
 {
-    auto *bar = new PgviewToolBar(this);
+    auto *bar = new widgets::PgviewToolBar(this);
     bar->setObjectName(obname);
     bar->setWindowTitle(obname);
     bar->setAllowedAreas(Qt::AllToolBarAreas);
@@ -361,11 +361,11 @@ void Tracewindow::bindActions()
 {
     if (m_bound)
         return;
-    QList<ActionBinding> bindings;
+    QList<widgets::ActionBinding> bindings;
     for (const TraceActionRow &row : traceActionTable())
         bindings.append(
             {actioncontainer.value(QString::fromLatin1(row.name)), row.slot, QString::fromLatin1(row.text)});
-    bindActionSlots(this, bindings);
+    widgets::bindActionSlots(this, bindings);
     m_bound = true;
 }
 

@@ -111,7 +111,7 @@ public:
     QString skinstyle;
     Dict tag;
     Dict info;
-    DataStatusbar *statusbar = nullptr;
+    widgets::DataStatusbar *statusbar = nullptr;
     QToolBar *toolBarAnalysis = nullptr;
     OrderedDict<QString, QAction *> actioncontainer;
     fastview::TracePlot *pw = nullptr;
@@ -139,7 +139,7 @@ public:
     SweepChannel levelsOf;
 
     // The message boxes of the window (tests answer them).
-    std::shared_ptr<UserDialogs> dialogs = std::make_shared<UserDialogs>();
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
 
 public slots:
     void viewstart();

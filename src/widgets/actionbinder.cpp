@@ -8,7 +8,7 @@
 #include "base/errorboundary.h"
 #include "base/errors.h"
 
-namespace tvn {
+namespace tvn::widgets {
 
 ActionSlot findActionSlot(const QMetaObject *meta, const QByteArray &name)
 {
@@ -56,4 +56,4 @@ void bindActionSlots(QObject *target, const QList<ActionBinding> &bindings, cons
         bindAction(bindings.at(i).action, target, found.at(i), bindings.at(i).where);
 }
 
-}  // namespace tvn
+}  // namespace tvn::widgets

@@ -13,7 +13,7 @@
 class QAction;
 class QObject;
 
-namespace tvn {
+namespace tvn::widgets {
 
 // A slot found by name: "name(bool)" gets the action's checked state, "name()" nothing.
 struct ActionSlot {
@@ -44,4 +44,4 @@ struct ActionBinding {
 // Every slot is looked up before any is connected, so a missing one leaves nothing bound.
 void bindActionSlots(QObject *target, const QList<ActionBinding> &bindings, const QMetaObject *meta = nullptr);
 
-}  // namespace tvn
+}  // namespace tvn::widgets

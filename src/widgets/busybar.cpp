@@ -1,5 +1,7 @@
 #include "widgets/busybar.h"
 
+namespace tvn::widgets {
+
 Dialogprogress::Dialogprogress(QWidget *parent) : QDialog(parent)
 {
     resize(300, 50);
@@ -21,3 +23,5 @@ void Dialogprogress::updateprogress(int index)
     else
         progressBar->setValue(index);
 }
+
+}  // namespace tvn::widgets

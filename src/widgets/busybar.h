@@ -4,6 +4,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+namespace tvn::widgets {
+
 class Dialogprogress : public QDialog {
     Q_OBJECT
 public:
@@ -15,3 +17,5 @@ public:
 public slots:
     void updateprogress(int index);
 };
+
+}  // namespace tvn::widgets

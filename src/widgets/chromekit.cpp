@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+namespace tvn::widgets {
+
 namespace {
 
 QFont tenPointFont()
@@ -20,7 +22,7 @@ TVNMenu::TVNMenu(QWidget *parent) : QMenu(parent)
 {
     setMouseTracking(true);
     setFont(tenPointFont());
-    setStyleSheet(QStringLiteral("\n        .TVNMenu {\n        border-style:none;}\n        "));
+    setStyleSheet(QStringLiteral("\n        .tvn--widgets--TVNMenu {\n        border-style:none;}\n        "));
 }
 
 TVNAction::TVNAction(QObject *parent) : QAction(parent)
@@ -80,3 +82,5 @@ void TvnStatusbar::updatemem(const QString &newmem)
 {
     memlabel->setText(newmem);
 }
+
+}  // namespace tvn::widgets

@@ -1,8 +1,8 @@
 #pragma once
 // The system's own menu, action, menu-bar, status-bar and frameless window classes.
 //
-// These classes stay outside any namespace on purpose: the menu's style sheet selects
-// ".TVNMenu" by the exact class name Qt reports, which would become "tvn::TVNMenu" inside one.
+// The menu's style sheet selects it by the class name Qt reports, "tvn::widgets::TVNMenu",
+// which a style sheet spells with "--" for "::".
 #include <functional>
 #include <optional>
 
@@ -22,6 +22,8 @@ class QHBoxLayout;
 class QMouseEvent;
 class QPlainTextEdit;
 class QVBoxLayout;
+
+namespace tvn::widgets {
 
 // A menu with the system's 10-point font and no border.
 class TVNMenu : public QMenu {
@@ -73,8 +75,6 @@ private:
     QString m_updateUrl;
 };
 
-namespace tvn {
-
 // The edge resizing shared by the two frameless classes: three zones (right edge, bottom edge,
 // bottom-right corner), a resize that follows the pointer, and resize cursors while hovering.
 // `rightTop` gives the first row of the right-edge zone (it depends on a menu bar for the main
@@ -112,8 +112,6 @@ public:
     virtual QString get_text() const = 0;
 };
 
-}  // namespace tvn
-
 class FramelessMenuBar;
 
 // A main window without the window system's frame, resized from its right and bottom edges and
@@ -139,7 +137,7 @@ public:
     bool exceedscreen() const { return m_resizer.exceedscreen(); }
     void recenterWidget();
 
-    const tvn::EdgeResizer &resizer() const { return m_resizer; }
+    const tvn::widgets::EdgeResizer &resizer() const { return m_resizer; }
 
     // Set by the derived window before it is first shown.
     FramelessMenuBar *menubar = nullptr;
@@ -155,7 +153,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    tvn::EdgeResizer m_resizer;
+    tvn::widgets::EdgeResizer m_resizer;
     bool m_frameless = true;
     bool m_restoring = false;
 };
@@ -169,7 +167,7 @@ public:
     void getrect() { m_resizer.getrect(); }
     void _initDrag() { m_resizer.initDrag(); }
     bool exceedscreen() const { return m_resizer.exceedscreen(); }
-    const tvn::EdgeResizer &resizer() const { return m_resizer; }
+    const tvn::widgets::EdgeResizer &resizer() const { return m_resizer; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -179,7 +177,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    tvn::EdgeResizer m_resizer;
+    tvn::widgets::EdgeResizer m_resizer;
 };
 
 // A flat 50 x 25 title-bar button acting on its window by its role ("close", "min" or "max").
@@ -226,14 +224,14 @@ void tvnShowNormal(QWidget *window);
 class TVNTextBox : public BaseFramelessWindow {
     Q_OBJECT
 public:
-    TVNTextBox(QWidget *parent, tvn::TextElement *oldtext);
+    TVNTextBox(QWidget *parent, tvn::widgets::TextElement *oldtext);
 
-    tvn::TextElement *oldtext = nullptr;
+    tvn::widgets::TextElement *oldtext = nullptr;
     QVBoxLayout *vbox = nullptr;
     QPlainTextEdit *edit = nullptr;
 
 signals:
-    void finished(tvn::TextElement *element, const QString &text);
+    void finished(tvn::widgets::TextElement *element, const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -241,3 +239,5 @@ protected:
 private:
     bool m_done = false;
 };
+
+}  // namespace tvn::widgets

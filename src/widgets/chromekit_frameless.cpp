@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 
-namespace tvn {
+namespace tvn::widgets {
 
 EdgeResizer::EdgeResizer(QWidget *widget, std::function<int()> rightTop)
     : m_widget(widget), m_rightTop(std::move(rightTop))
@@ -94,11 +94,9 @@ bool EdgeResizer::exceedscreen() const
     return frame.height() > full.height() || frame.width() > full.width();
 }
 
-}  // namespace tvn
-
 namespace {
 
-bool handleHover(tvn::EdgeResizer &resizer, QEvent *event)
+bool handleHover(tvn::widgets::EdgeResizer &resizer, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::HoverEnter:
@@ -388,3 +386,5 @@ void FramelessMenuBar::mouseDoubleClickEvent(QMouseEvent *event)
         win->showMaximized();
     QMenuBar::mousePressEvent(event);
 }
+
+}  // namespace tvn::widgets

@@ -4,7 +4,9 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-TVNTextBox::TVNTextBox(QWidget *parent, tvn::TextElement *element) : BaseFramelessWindow(parent)
+namespace tvn::widgets {
+
+TVNTextBox::TVNTextBox(QWidget *parent, tvn::widgets::TextElement *element) : BaseFramelessWindow(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground, true);
     setAttribute(Qt::WA_DeleteOnClose, true);
@@ -31,3 +33,5 @@ bool TVNTextBox::eventFilter(QObject *, QEvent *event)
     }
     return false;
 }
+
+}  // namespace tvn::widgets

@@ -9,6 +9,8 @@
 
 #include "base/version.h"
 
+namespace tvn::widgets {
+
 // The interpreter is linked by the console, above this layer: a weak reference reads the version of
 // the running interpreter where the program has one, and leaves the label's version empty where not.
 extern "C" const char *Py_GetVersion() __attribute__((weak));
@@ -54,3 +56,5 @@ bool AboutWidget::eventFilter(QObject *, QEvent *event)
         close();
     return false;
 }
+
+}  // namespace tvn::widgets

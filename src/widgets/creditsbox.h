@@ -5,6 +5,8 @@
 
 #include "ui_creditsbox.h"
 
+namespace tvn::widgets {
+
 class AboutWidget : public QDialog, public Ui_DialogAbout {
     Q_OBJECT
 public:
@@ -16,3 +18,5 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
+
+}  // namespace tvn::widgets

@@ -2,7 +2,7 @@
 
 #include <QHBoxLayout>
 
-namespace tvn {
+namespace tvn::widgets {
 
 DataStatusbar::DataStatusbar(QWidget *parent) : QStatusBar(parent)
 {
@@ -31,4 +31,4 @@ PgviewToolBar::PgviewToolBar(QWidget *parent) : QToolBar(parent)
     setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
 }
 
-}  // namespace tvn
+}  // namespace tvn::widgets

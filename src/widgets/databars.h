@@ -6,7 +6,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-namespace tvn {
+namespace tvn::widgets {
 
 class DataStatusbar : public QStatusBar {
     Q_OBJECT
@@ -28,4 +28,4 @@ public:
     explicit PgviewToolBar(QWidget *parent = nullptr);
 };
 
-}  // namespace tvn
+}  // namespace tvn::widgets

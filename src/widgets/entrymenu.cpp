@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QPushButton>
 
-namespace tvn {
+namespace tvn::widgets {
 
 void setEntryMenu(QPushButton *button, const QStringList &entries, bool call, std::function<void(QAction *)> pick)
 {
@@ -19,4 +19,4 @@ void setEntryMenu(QPushButton *button, const QStringList &entries, bool call, st
     button->setMenu(menu);
 }
 
-}  // namespace tvn
+}  // namespace tvn::widgets

@@ -9,8 +9,8 @@
 class QAction;
 class QPushButton;
 
-namespace tvn {
+namespace tvn::widgets {
 
 void setEntryMenu(QPushButton *button, const QStringList &entries, bool call, std::function<void(QAction *)> pick);
 
-}  // namespace tvn
+}  // namespace tvn::widgets

@@ -3,6 +3,8 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
+namespace tvn::widgets {
+
 CollapsibleBox::CollapsibleBox(const QString &title, QWidget *parent) : QWidget(parent)
 {
     toggle_button = new QToolButton(this);
@@ -62,3 +64,5 @@ void CollapsibleBox::setContentLayout(QLayout *layout)
         last->setEndValue(contentHeight);
     }
 }
+
+}  // namespace tvn::widgets

@@ -5,6 +5,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+namespace tvn::widgets {
+
 class CollapsibleBox : public QWidget {
     Q_OBJECT
 public:
@@ -20,3 +22,5 @@ public:
 public slots:
     void on_pressed();
 };
+
+}  // namespace tvn::widgets

@@ -2,7 +2,7 @@
 
 #include "base/errorboundary.h"
 
-namespace tvn {
+namespace tvn::widgets {
 
 GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
@@ -17,4 +17,4 @@ bool GuardedApplication::notify(QObject *receiver, QEvent *event)
     }
 }
 
-}  // namespace tvn
+}  // namespace tvn::widgets

@@ -4,7 +4,7 @@
 // counts as not handled; the program goes on.
 #include <QApplication>
 
-namespace tvn {
+namespace tvn::widgets {
 
 class GuardedApplication : public QApplication {
 public:
@@ -12,4 +12,4 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
-}  // namespace tvn
+}  // namespace tvn::widgets

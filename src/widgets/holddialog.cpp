@@ -1,5 +1,7 @@
 #include "widgets/holddialog.h"
 
+namespace tvn::widgets {
+
 WaitDialog::WaitDialog(const QString &text, QWidget *parent) : QDialog(parent)
 {
     setupUi(this);
@@ -19,3 +21,5 @@ void WaitDialog::reject()
     emit applysignal(false);
     QDialog::reject();
 }
+
+}  // namespace tvn::widgets

@@ -14,6 +14,8 @@ namespace holdform {
 #include "ui_holdform.h"
 }
 
+namespace tvn::widgets {
+
 class WaitDialog : public QDialog, public holdform::Ui_Dialog {
     Q_OBJECT
 public:
@@ -26,3 +28,5 @@ public slots:
     void accept() override;
     void reject() override;
 };
+
+}  // namespace tvn::widgets

@@ -5,7 +5,7 @@
 
 #include "widgets/windowplace.h"
 
-namespace tvn {
+namespace tvn::widgets {
 
 namespace {
 
@@ -61,4 +61,4 @@ QString UserDialogs::item(QWidget *parent, const QString &title, const QString &
     return QInputDialog::getItem(parent, title, label, items, 0, editable, ok);
 }
 
-}  // namespace tvn
+}  // namespace tvn::widgets

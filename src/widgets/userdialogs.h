@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace tvn {
+namespace tvn::widgets {
 
 class UserDialogs {
 public:
@@ -27,4 +27,4 @@ public:
                          bool editable, bool *ok);
 };
 
-}  // namespace tvn
+}  // namespace tvn::widgets

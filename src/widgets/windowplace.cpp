@@ -12,7 +12,7 @@
 #include <QSpacerItem>
 #include <QWidget>
 
-namespace tvn {
+namespace tvn::widgets {
 
 QRect fitInside(QRect wanted, const QRect &area)
 {
@@ -71,4 +71,4 @@ void fitTitle(QMessageBox &box)
                   grid->columnCount());
 }
 
-}  // namespace tvn
+}  // namespace tvn::widgets

@@ -8,7 +8,7 @@ class QWidget;
 class QMdiSubWindow;
 class QMessageBox;
 
-namespace tvn {
+namespace tvn::widgets {
 
 // `window` shrunk to the available geometry (the screen less task bars) of the screen `near` is
 // on (the primary screen without it) and moved onto it: centred over `near` when given, else
@@ -26,4 +26,4 @@ void fitTitle(QMessageBox &box);
 // `wanted` shrunk to fit and moved as little as possible to lie inside `area`.
 QRect fitInside(QRect wanted, const QRect &area);
 
-}  // namespace tvn
+}  // namespace tvn::widgets

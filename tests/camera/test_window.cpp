@@ -16,12 +16,13 @@
 #include "core/workbook.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 using namespace tvn::camera;
 using camera::testing::makeStack;
 
 namespace {
 
-class ScriptedDialogs : public tvn::UserDialogs {
+class ScriptedDialogs : public tvn::widgets::UserDialogs {
 public:
     QStringList texts;
     int information(QWidget *, const QString &, const QString &text, int) override

@@ -105,7 +105,7 @@ plot::Axes3D *theAxes(const Plotchart &c)
 }
 
 // A left-button drag on the canvas through the given widget points.
-void dragThrough(plot::FigureCanvas *canvas, const std::vector<QPoint> &points)
+void dragThrough(plotcanvas::FigureCanvas *canvas, const std::vector<QPoint> &points)
 {
     QTest::mousePress(canvas, Qt::LeftButton, {}, points.front());
     for (std::size_t i = 1; i < points.size(); ++i) {
@@ -193,7 +193,7 @@ TEST(Charts3d, ADragTurnsTheViewAndEveryChartReopensFromItsFile)
         chart->plot(input);
         chart->resize(700, 600);
         chart->show();
-        plot::FigureCanvas *canvas = chart->canvas();
+        plotcanvas::FigureCanvas *canvas = chart->canvas();
         canvas->draw();
         plot::Axes3D *ax = theAxes(*chart);
         const double azim = ax->azim();
@@ -270,7 +270,7 @@ TEST(Charts3d, ATurnIsOneUndoStep)
     chart->plot(groups(1, 1, 1));
     chart->resize(700, 600);
     chart->show();
-    plot::FigureCanvas *canvas = chart->canvas();
+    plotcanvas::FigureCanvas *canvas = chart->canvas();
     canvas->draw();
     plot::Axes3D *ax = theAxes(*chart);
     QUndoStack &undo = chart->document().undoStack();

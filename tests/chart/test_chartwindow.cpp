@@ -33,6 +33,7 @@
 #include "plottedchart.h"
 
 using namespace tvn;
+using namespace tvn::widgets;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;
 
@@ -222,7 +223,7 @@ TEST(ChartWindow, DeleteRemovesThePickedCurve)
 {
     auto w = twoAxesChart();
     w->show();
-    plot::FigureCanvas *canvas = w->canvas();
+    plotcanvas::FigureCanvas *canvas = w->canvas();
     ASSERT_TRUE(canvas->draw());
     plot::Axes *ax = w->settings().axesItem("ax0").ax;
     const QPointF display = ax->transData()->map(QPointF(1, 1));
@@ -428,7 +429,7 @@ TEST(ChartWindow, ReferenceLinesAreNamedOnceAndFollowTheMouseInTheirAxes)
 
     w->resize(800, 600);
     w->show();
-    plot::FigureCanvas *canvas = w->canvas();
+    plotcanvas::FigureCanvas *canvas = w->canvas();
     ASSERT_TRUE(canvas->draw());
     plot::Axes *ax = w->settings().axesItem("ax0").ax, *other = w->settings().axesItem("ax1").ax;
     const auto line = std::dynamic_pointer_cast<Guiderule>(w->settings().getartist("ax0", "infline1"));
@@ -545,7 +546,7 @@ TEST(ChartWindow, FigureTextsAreAddedDraggedDeletedAndStored)
     // held down and dragged with the mouse, then deleted with the key while held
     w->resize(800, 600);
     w->show();
-    plot::FigureCanvas *canvas = w->canvas();
+    plotcanvas::FigureCanvas *canvas = w->canvas();
     ASSERT_TRUE(canvas->draw());
     const plot::TextPtr t = s.text.at(first)->artist();
     const plot::Bbox box = t->windowExtent();
@@ -775,7 +776,7 @@ TEST(ChartWindow, DoubleClickEditsAFigureTextInPlaceAndElsewhereAddsOne)
     w->undoStack().clear();
     w->resize(800, 600);
     w->show();
-    plot::FigureCanvas *canvas = w->canvas();
+    plotcanvas::FigureCanvas *canvas = w->canvas();
     ASSERT_TRUE(canvas->draw());
     const CaptionPtr caption = w->settings().text.at(name);
     const plot::Bbox box = caption->artist()->windowExtent();
@@ -947,7 +948,7 @@ TEST(ChartWindow, SlopedLinesAreDrawnAndDraggedInTheirOwnCoordinates)
         ASSERT_EQ(w->addGuide("line", "ax0"), "infline1");
         w->resize(800, 600);
         w->show();
-        plot::FigureCanvas *canvas = w->canvas();
+        plotcanvas::FigureCanvas *canvas = w->canvas();
         ASSERT_TRUE(canvas->draw());
         const auto line = std::dynamic_pointer_cast<Guiderule>(w->settings().getartist("ax0", "infline1"));
         const QVariantList xy1 = line->plotparm().value("xy1").toList();
@@ -1011,7 +1012,7 @@ TEST(ChartWindow, NotesAreAddedInTheirAxesDraggedEditedDeletedAndStored)
     w->setEditorHost(std::make_shared<NoteHost>());
     w->resize(800, 600);
     w->show();
-    plot::FigureCanvas *canvas = w->canvas();
+    plotcanvas::FigureCanvas *canvas = w->canvas();
     ASSERT_TRUE(canvas->draw());
     plot::Axes *ax0 = w->settings().axesItem("ax0").ax;
     plot::Axes *ax1 = w->settings().axesItem("ax1").ax;
@@ -1267,7 +1268,7 @@ TEST(ChartWindow, CanvasMenuOpensOnASingleRightPressOverTheAxesItActsOn)
     auto w = twoAxesChart();
     w->resize(800, 600);
     w->show();
-    plot::FigureCanvas *canvas = w->canvas();
+    plotcanvas::FigureCanvas *canvas = w->canvas();
     ASSERT_TRUE(canvas->draw());
     const QPoint inAx1 =
         canvas->toWidget(w->settings().axesItem("ax1").ax->transAxes()->map(QPointF(0.5, 0.5))).toPoint();
@@ -1305,7 +1306,7 @@ TEST(ChartWindow, TextDialogMakesAFigureTextOrANoteWhereTheDoubleClickWas)
         auto w = twoAxesChart();
         w->resize(800, 600);
         w->show();
-        plot::FigureCanvas *canvas = w->canvas();
+        plotcanvas::FigureCanvas *canvas = w->canvas();
         ASSERT_TRUE(canvas->draw());
         plot::Axes *ax0 = w->settings().axesItem("ax0").ax;
         const QPoint spot = canvas->toWidget(ax0->transAxes()->map(QPointF(0.8, 0.2))).toPoint();
@@ -1441,7 +1442,7 @@ TEST(ChartWindow, ViewChangesAndFigureTextsAreStepsThatUndoPutBack)
     auto w = twoAxesChart();
     w->resize(800, 600);
     w->show();
-    plot::FigureCanvas *canvas = w->canvas();
+    plotcanvas::FigureCanvas *canvas = w->canvas();
     ASSERT_TRUE(canvas->draw());
     plot::Axes *ax = w->settings().axesItem("ax0").ax;
     using View = std::pair<std::pair<double, double>, std::pair<double, double>>;
@@ -1549,7 +1550,7 @@ TEST(ChartWindow, TextsAndNotesAreEditedWholeInTheTextDialogAsOneStep)
     w->undoStack().clear();
     w->resize(800, 600);
     w->show();
-    plot::FigureCanvas *canvas = w->canvas();
+    plotcanvas::FigureCanvas *canvas = w->canvas();
     auto centre = [&](const plot::TextPtr &t) {
         EXPECT_TRUE(canvas->draw());
         const plot::Bbox b = t->windowExtent();

@@ -12,6 +12,7 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::widgets;
 using namespace tvn::chart;
 
 namespace {

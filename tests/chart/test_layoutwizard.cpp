@@ -21,6 +21,7 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::widgets;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;
 
@@ -335,7 +336,7 @@ TEST(LayoutWizard, KindsSurviveGoingBackFromThePreviewAndTheTableStartsOverOnIts
     ASSERT_EQ(d.w.currentId(), 3);
     auto *previews = d.w.findChild<QVBoxLayout *>("verticalLayout_3");
     ASSERT_EQ(previews->count(), 1);
-    auto *canvas = qobject_cast<plot::FigureCanvas *>(previews->itemAt(0)->widget());
+    auto *canvas = qobject_cast<plotcanvas::FigureCanvas *>(previews->itemAt(0)->widget());
     ASSERT_TRUE(canvas);
     const auto fig = canvas->figure();
     EXPECT_EQ(fig->number(), 0) << "a preview takes no figure number";

@@ -26,6 +26,7 @@
 #include "plot/figure.h"
 
 using namespace tvn;
+using namespace tvn::widgets;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;
 using namespace tvn::chart::testing;

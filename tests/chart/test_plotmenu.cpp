@@ -14,10 +14,11 @@
 #include "sheet/ledgerdesk.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 
 namespace {
 
-class ScriptedDialogs : public tvn::UserDialogs {
+class ScriptedDialogs : public tvn::widgets::UserDialogs {
 public:
     QStringList texts;
     int information(QWidget *, const QString &, const QString &text, int) override

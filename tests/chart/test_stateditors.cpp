@@ -26,6 +26,7 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::widgets;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;
 

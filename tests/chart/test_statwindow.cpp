@@ -23,6 +23,7 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::widgets;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;
 
@@ -528,7 +529,7 @@ TEST(StatWindow, MenuAndToolBarComeFromTheirTables)
     // a single right press opens the menu; not while panning
     w->resize(700, 600);
     w->show();
-    plot::FigureCanvas *canvas = w->canvas();
+    plotcanvas::FigureCanvas *canvas = w->canvas();
     ASSERT_TRUE(canvas->draw());
     auto menuOpened = [&](Qt::MouseButton button) {
         bool opened = false, looked = false;

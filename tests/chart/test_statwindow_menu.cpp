@@ -13,10 +13,11 @@
 #include "sheet/ledgerdesk.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 
 namespace {
 
-class ScriptedDialogs : public tvn::UserDialogs {
+class ScriptedDialogs : public tvn::widgets::UserDialogs {
 public:
     QStringList texts;
     QString saveAnswer;

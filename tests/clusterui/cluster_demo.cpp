@@ -14,6 +14,7 @@
 #include "sheet/ledgerdesk.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 
 int main(int argc, char **argv)
 {

@@ -16,10 +16,11 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 
 namespace {
 
-class QuietDialogs : public tvn::UserDialogs {
+class QuietDialogs : public tvn::widgets::UserDialogs {
 public:
     QStringList shown;
     int warning(QWidget *, const QString &title, const QString &text, int) override

@@ -38,6 +38,7 @@ inline void PrintTo(const QString &text, std::ostream *os)
 }
 
 using namespace tvn;
+using namespace tvn::shell;
 using namespace tvn::console;
 namespace py = pybind11;
 
@@ -649,7 +650,7 @@ TEST(Console, PicturesAndInlineFiguresShowInTheConsole)
 
 namespace {
 
-class QuietDialogs : public tvn::UserDialogs {
+class QuietDialogs : public tvn::widgets::UserDialogs {
 public:
     QStringList texts;
     int information(QWidget *, const QString &, const QString &text, int) override

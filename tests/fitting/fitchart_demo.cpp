@@ -13,6 +13,7 @@
 #include "fittingtest.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 
 int main(int argc, char **argv)
 {

@@ -10,12 +10,13 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 using namespace tvn::fitting;
 using namespace tvn::fitting::testing;
 
 namespace {
 
-class QuietDialogs : public tvn::UserDialogs {
+class QuietDialogs : public tvn::widgets::UserDialogs {
 public:
     QStringList shown;
     int warning(QWidget *, const QString &title, const QString &, int) override

@@ -13,6 +13,7 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 
 TEST(CurveFitWiring, FittedSheetIsOneUndoableStepOfTheSheetWindow)
 {
@@ -34,7 +35,7 @@ TEST(CurveFitWiring, FittedSheetIsOneUndoableStepOfTheSheetWindow)
 
 namespace {
 
-class QuietDialogs : public tvn::UserDialogs {
+class QuietDialogs : public tvn::widgets::UserDialogs {
 public:
     int information(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }
     int warning(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }

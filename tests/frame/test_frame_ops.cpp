@@ -18,7 +18,7 @@
 #include "oracle.h"
 
 using namespace tvn;
-using namespace tvn::ops;
+using namespace tvn::frame;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "frame/ops_kernels.h"
 #include "oracle.h"
 
-using namespace tvn::ops;
+using namespace tvn::frame;
 
 namespace {
 std::vector<double> toDoubles(const QJsonArray &a)

@@ -207,7 +207,7 @@ TEST(Framestack, SpeFilesLoadAsCameraData)
         px += u16Pixels(6, 100 * f) + u16Pixels(2, 100 * f + 50) + QByteArray(8, 'm');
     s.pixels = px;
     s.footer = speFooter();
-    const io::LoadResult r = io::DataLoad(writeFile(dir, "cam.spe", speBytes(s))).read();
+    const iodispatch::LoadResult r = iodispatch::DataLoad(writeFile(dir, "cam.spe", speBytes(s))).read();
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     const auto item = std::get<std::shared_ptr<FramestackData>>(r.item);
     EXPECT_EQ(item->tvntype, "speData");
@@ -240,7 +240,7 @@ TEST(Framestack, ManySmallFramesCostTheirPixels)
     s.pixels = u16Pixels(s.frames);
     const QString path = writeFile(dir, "tiny.spe", speBytes(s));
     const std::size_t before = heapInUse();
-    const io::LoadResult r = io::DataLoad(path).read();
+    const iodispatch::LoadResult r = iodispatch::DataLoad(path).read();
     ASSERT_TRUE(r.ok) << r.message.toStdString();
     const std::size_t used = heapInUse() - before;
     const auto item = std::get<std::shared_ptr<FramestackData>>(r.item);

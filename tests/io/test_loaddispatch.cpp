@@ -22,6 +22,7 @@
 
 using namespace tvn;
 using namespace tvn::io;
+using namespace tvn::iodispatch;
 using namespace tvn::testing;
 
 namespace {

@@ -20,6 +20,7 @@
 #include "plotcanvas/showwindow.h"
 
 using namespace tvn::plot;
+using namespace tvn::plotcanvas;
 
 namespace {
 
@@ -236,7 +237,7 @@ TEST(Canvas, ToolbarZoomBackHomeAndPan)
 
 TEST(ShowWindow, ShowWaitsForTheWindowAndDrawsTheFigure)
 {
-    tvn::plot::installShowHandler();
+    tvn::plotcanvas::installShowHandler();
     auto fig = tvn::plot::figure();
     fig->addSubplot(1, 1, 1)->plot(std::vector<double>{0, 1}, std::vector<double>{1, 0});
     bool sawCanvas = false;
@@ -244,7 +245,7 @@ TEST(ShowWindow, ShowWaitsForTheWindowAndDrawsTheFigure)
     QTimer::singleShot(0, [&] {
         QWidget *window = QApplication::activeModalWidget();
         ASSERT_NE(window, nullptr);
-        auto *canvas = window->findChild<tvn::plot::FigureCanvas *>();
+        auto *canvas = window->findChild<tvn::plotcanvas::FigureCanvas *>();
         sawCanvas = canvas && canvas->figure() == fig && !canvas->image().isNull();
         window->close();
     });

@@ -19,9 +19,12 @@
 #include "widgets/creditsbox.h"
 #include "widgets/holddialog.h"
 
+using namespace tvn::shell;
+using namespace tvn::widgets;
+
 namespace {
 
-class CollectingDialogs : public tvn::UserDialogs {
+class CollectingDialogs : public tvn::widgets::UserDialogs {
 public:
     QStringList texts;
     int information(QWidget *, const QString &title, const QString &text, int) override
@@ -121,7 +124,7 @@ TEST(Chinese, EveryTextOfTheSliceIsTranslated)
     collect(&wait, texts);
     Dialogprogress progress(nullptr);
     collect(&progress, texts);
-    tvn::io::ImportWizard wizard(nullptr, dir.filePath("none.txt"));
+    tvn::iodispatch::ImportWizard wizard(nullptr, dir.filePath("none.txt"));
     collect(&wizard, texts);
 
     QStringList missing;

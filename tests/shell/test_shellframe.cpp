@@ -25,10 +25,13 @@
 #include "shell/shellsettings.h"
 #include "widgets/creditsbox.h"
 
+using namespace tvn::shell;
+using namespace tvn::widgets;
+
 namespace {
 
 // Answers the window's dialogs as a test script says.
-class FakeDialogs : public tvn::UserDialogs {
+class FakeDialogs : public tvn::widgets::UserDialogs {
 public:
     QList<QPair<QString, QString>> informations;  // (title, text) of each information box
     int informationAnswer = QMessageBox::Yes;

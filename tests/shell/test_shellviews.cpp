@@ -10,6 +10,8 @@
 #include "shell/shellviews.h"
 #include "shell/splashpanel.h"
 
+using namespace tvn::shell;
+
 TEST(CheckBoxHeader, BoxOffsetAndToggling)
 {
     EXPECT_EQ(CheckBoxHeader::yOffsetFor(30), 5);

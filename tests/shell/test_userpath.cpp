@@ -25,10 +25,11 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 
 namespace {
 
-class ScriptedDialogs : public tvn::UserDialogs {
+class ScriptedDialogs : public tvn::widgets::UserDialogs {
 public:
     QStringList texts;
     int information(QWidget *, const QString &, const QString &text, int) override
@@ -102,7 +103,7 @@ TEST(UserPath, LongRecordingFromImportToReopenedProject)
     window->show();
 
     // import and open
-    io::LoadResult loaded = io::DataLoad(raw).read();
+    iodispatch::LoadResult loaded = iodispatch::DataLoad(raw).read();
     ASSERT_TRUE(loaded.ok) << loaded.message.toStdString();
     auto rec = std::get<std::shared_ptr<TvnSamData>>(loaded.item);
     const QString sweepName = rec->sweeps().front();

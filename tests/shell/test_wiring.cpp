@@ -31,10 +31,11 @@
 #include "trace/traceops.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 
 namespace {
 
-class ScriptedDialogs : public tvn::UserDialogs {
+class ScriptedDialogs : public tvn::widgets::UserDialogs {
 public:
     QStringList texts;  // the texts of the message boxes, in order
     int information(QWidget *, const QString &, const QString &text, int) override

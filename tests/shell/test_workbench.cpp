@@ -29,10 +29,11 @@
 #include "shell/workbench.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 
 namespace {
 
-class ScriptedDialogs : public tvn::UserDialogs {
+class ScriptedDialogs : public tvn::widgets::UserDialogs {
 public:
     QStringList shown;  // titles of the message boxes, in order
     QStringList texts;  // and their texts

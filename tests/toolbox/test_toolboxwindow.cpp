@@ -42,6 +42,7 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::widgets;
 using namespace tvn::toolbox;
 using namespace tvn::toolboxui;
 
@@ -62,7 +63,7 @@ void expectLaidOutInside(plot::Figure &fig)
 
 // File dialogs answer from a queue; an empty queue is a cancel. Questions answer from their own
 // queue; an empty one lets changes go.
-class ScriptedDialogs : public tvn::UserDialogs {
+class ScriptedDialogs : public tvn::widgets::UserDialogs {
 public:
     QStringList saves, opens, questions;
     QList<int> answers;

@@ -27,11 +27,12 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 using namespace tvn::toolboxui;
 
 namespace {
 
-class Discarding : public tvn::UserDialogs {
+class Discarding : public tvn::widgets::UserDialogs {
 public:
     int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Discard; }
     int information(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }

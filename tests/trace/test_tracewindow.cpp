@@ -14,6 +14,7 @@
 #include "tracefixture.h"
 
 using namespace tvn;
+using namespace tvn::widgets;
 using namespace tvn::trace;
 using namespace tvn::trace::testing;
 

@@ -13,7 +13,7 @@
 #include "widgets/userdialogs.h"
 
 // Message boxes recorded as "title: text" instead of shown.
-class RecordedDialogs : public tvn::UserDialogs {
+class RecordedDialogs : public tvn::widgets::UserDialogs {
 public:
     explicit RecordedDialogs(QStringList *into) : m_into(into) {}
     int information(QWidget *, const QString &title, const QString &text, int) override

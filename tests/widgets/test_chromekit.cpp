@@ -9,6 +9,8 @@
 
 #include "widgets/chromekit.h"
 
+using namespace tvn::widgets;
+
 TEST(Chromekit, MenusActionsAndBarsUseTenPoints)
 {
     QFont big = QApplication::font();
@@ -21,9 +23,9 @@ TEST(Chromekit, MenusActionsAndBarsUseTenPoints)
     EXPECT_EQ(action.font().pointSize(), 10);
     EXPECT_EQ(bar.font().pointSize(), 10);
     EXPECT_TRUE(menu.hasMouseTracking());
-    EXPECT_TRUE(menu.styleSheet().contains(".TVNMenu {"));
-    // The selector names the class exactly, so the class must report its bare name.
-    EXPECT_STREQ(menu.metaObject()->className(), "TVNMenu");
+    // The selector names the class exactly as Qt reports it, a style sheet spelling "::" as "--".
+    EXPECT_STREQ(menu.metaObject()->className(), "tvn::widgets::TVNMenu");
+    EXPECT_TRUE(menu.styleSheet().contains(".tvn--widgets--TVNMenu {"));
     QApplication::setFont(QFont());
 }
 

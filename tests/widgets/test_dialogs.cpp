@@ -12,6 +12,8 @@
 #include "widgets/foldbox.h"
 #include "widgets/holddialog.h"
 
+using namespace tvn::widgets;
+
 TEST(WaitDialog, EveryWayOfClosingEmitsOnceAndDeletes)
 {
     enum Way { Ok, Cancel, Escape, Close };

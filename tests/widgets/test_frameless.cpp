@@ -14,6 +14,8 @@
 
 #include "widgets/chromekit.h"
 
+using namespace tvn::widgets;
+
 namespace {
 
 // A frameless main window with a 25-pixel menu bar, as the shell builds it.
@@ -207,7 +209,7 @@ TEST(FramelessMenuBar, ButtonsAndIcon)
 }
 
 namespace {
-class FakeText : public tvn::TextElement {
+class FakeText : public tvn::widgets::TextElement {
 public:
     QString text;
     QString get_text() const override { return text; }
@@ -224,10 +226,10 @@ TEST(TextBox, OpensWithTextAndReportsOnceWhenThePointerLeaves)
     EXPECT_EQ(box->edit->textCursor().position(), 8);
     QTest::keyClick(box->edit, Qt::Key_Return);
     QTest::keyClicks(box->edit, "more");
-    tvn::TextElement *got = nullptr;
+    tvn::widgets::TextElement *got = nullptr;
     QString text;
     int emitted = 0;
-    QObject::connect(box, &TVNTextBox::finished, [&](tvn::TextElement *e, const QString &t) {
+    QObject::connect(box, &TVNTextBox::finished, [&](tvn::widgets::TextElement *e, const QString &t) {
         got = e;
         text = t;
         ++emitted;

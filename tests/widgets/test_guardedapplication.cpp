@@ -97,13 +97,14 @@ TEST(ActionBinder, SlotsRunInsideTheBoundaryAndAMissingSlotBindsNothing)
     Window window;
     QAction failing, toggling, missing;
     toggling.setCheckable(true);
-    EXPECT_THROW(tvn::bindActionSlots(&window, {{&toggling, "toggle", "Toggle"}, {&missing, "absent", "Absent"}}),
-                 tvn::KeyError);
+    EXPECT_THROW(
+        tvn::widgets::bindActionSlots(&window, {{&toggling, "toggle", "Toggle"}, {&missing, "absent", "Absent"}}),
+        tvn::KeyError);
     toggling.trigger();
     EXPECT_EQ(window.toggled, -1);
     toggling.setChecked(false);
 
-    tvn::bindActionSlots(&window, {{&failing, "fail", "Fail"}, {&toggling, "toggle", "Toggle"}});
+    tvn::widgets::bindActionSlots(&window, {{&failing, "fail", "Fail"}, {&toggling, "toggle", "Toggle"}});
     failing.trigger();
     toggling.trigger();
     EXPECT_EQ(window.toggled, 1);
@@ -116,7 +117,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    tvn::GuardedApplication app(argc, argv);
+    tvn::widgets::GuardedApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -26,8 +26,8 @@ TEST(WindowPlace, RectanglesMoveAndShrinkIntoTheArea)
         {{900, 10, 200, 900}, {800, 0, 200, 700}},     // taller only
     };
     for (const Case &c : cases)
-        EXPECT_EQ(tvn::fitInside(c.wanted, area), c.placed) << c.wanted.x() << "," << c.wanted.y();
-    EXPECT_EQ(tvn::fitInside({5, 5, 10, 10}, QRect()), QRect(5, 5, 10, 10));  // no area: unchanged
+        EXPECT_EQ(tvn::widgets::fitInside(c.wanted, area), c.placed) << c.wanted.x() << "," << c.wanted.y();
+    EXPECT_EQ(tvn::widgets::fitInside({5, 5, 10, 10}, QRect()), QRect(5, 5, 10, 10));  // no area: unchanged
 }
 
 TEST(WindowPlace, AWindowLargerThanTheScreenOpensOnIt)
@@ -40,7 +40,7 @@ TEST(WindowPlace, AWindowLargerThanTheScreenOpensOnIt)
     QWidget w;
     w.resize(area.width() + 400, area.height() / 2);
     w.show();
-    tvn::placeOnScreen(&w, &owner);
+    tvn::widgets::placeOnScreen(&w, &owner);
     EXPECT_LE(w.width(), area.width());
     EXPECT_TRUE(area.contains(w.frameGeometry())) << w.frameGeometry().x() << "," << w.frameGeometry().y();
 }
@@ -57,7 +57,7 @@ TEST(WindowPlace, SubWindowsOpenAtTheirSizeInsideTheArea)
         // a few windows, as the area cascades them towards its lower right
         for (int k = 0; k < 6; ++k) {
             QMdiSubWindow *sub = area.addSubWindow(new QWidget);
-            tvn::placeSubWindow(sub);
+            tvn::widgets::placeSubWindow(sub);
             const QRect room = area.viewport()->rect();
             EXPECT_EQ(sub->size(), c.expected.boundedTo(room.size())) << k;
             EXPECT_TRUE(room.contains(sub->geometry())) << k;
@@ -70,7 +70,7 @@ TEST(WindowPlace, AMessageBoxIsWideEnoughForItsTitle)
     const QString title = QStringLiteral("The sheet window of the data to plot must be opened first");
     QMessageBox box(QMessageBox::Information, title, QStringLiteral("OK?"), QMessageBox::Ok);
     const int before = box.sizeHint().width();
-    tvn::fitTitle(box);
+    tvn::widgets::fitTitle(box);
     const int needed = QFontMetrics(box.font()).horizontalAdvance(title);
     EXPECT_LT(before, needed) << "the case shows nothing otherwise";
     EXPECT_GE(box.sizeHint().width(), needed);

@@ -14,6 +14,7 @@
 #include "chart/earlyfigform.h"
 
 using namespace tvn;
+using namespace tvn::widgets;
 
 namespace {
 

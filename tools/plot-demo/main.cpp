@@ -16,6 +16,7 @@
 #include "plotcanvas/navigationtoolbar.h"
 
 using namespace tvn::plot;
+using namespace tvn::plotcanvas;
 
 void writeColorDemo(const QString &base);  // demo_color.cpp
 

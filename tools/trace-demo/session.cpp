@@ -21,11 +21,12 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::shell;
 
 namespace {
 
 // The recording window's notices print instead of waiting for a click.
-class ViewerDialogs : public tvn::UserDialogs {
+class ViewerDialogs : public tvn::widgets::UserDialogs {
 public:
     int information(QWidget *, const QString &title, const QString &text, int) override
     {
@@ -35,7 +36,7 @@ public:
 };
 
 // Message boxes print instead of waiting for a click; the project file goes into the folder.
-class SessionDialogs : public tvn::UserDialogs {
+class SessionDialogs : public tvn::widgets::UserDialogs {
 public:
     QString folder;
     int information(QWidget *, const QString &title, const QString &text, int) override

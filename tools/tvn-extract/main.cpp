@@ -180,7 +180,7 @@ int main(int argc, char **argv)
         fsGiven = doc.object().contains(QStringLiteral("fs"));
     }
 
-    const io::LoadResult loaded = io::DataLoad(args[1]).read();
+    const iodispatch::LoadResult loaded = iodispatch::DataLoad(args[1]).read();
     const auto *recording = std::get_if<std::shared_ptr<TvnSamData>>(&loaded.item);
     if (!loaded.ok || !recording || !*recording || (*recording)->sweeps().isEmpty())
         return fail(loaded.message.isEmpty() ? QStringLiteral("%1 holds no recording").arg(args[1]) : loaded.message);
