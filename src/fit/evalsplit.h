@@ -1,8 +1,8 @@
 #pragma once
 // How a mid-sized fit hands its evaluations to the pool. Below some ten thousand points whether
 // splitting pays depends on the model: a line costs less than waking a thread, a peak's
-// exponentials a hundred microseconds. So the first evaluation runs whole on the calling thread and
-// its time decides the pieces of the rest. Rows are evaluated independently, so the values do not
+// exponentials a hundred microseconds. So the first evaluation runs whole (or its first part) on the
+// calling thread and its time decides the pieces of the rest. Rows are evaluated independently, so the values do not
 // depend on the pieces, and every sum over them keeps its own blocks: the fit is the same.
 #include <algorithm>
 #include <chrono>
@@ -26,14 +26,21 @@ public:
     std::size_t grain() const { return m_grain; }
     bool timed() const { return m_timed; }
 
+    // Whether the evaluations go out in pieces.
+    bool splits() const { return m_grain < m_rows; }
+
     // Sets the grain from the time one whole evaluation took.
-    void measured(Clock::duration took)
+    void measured(Clock::duration took) { measuredPart(took, m_rows); }
+
+    // Sets the grain from the time the first `rows` rows of an evaluation took.
+    void measuredPart(Clock::duration took, std::size_t rows)
     {
-        if (m_timed)
+        if (m_timed || rows == 0)
             return;
         m_timed = true;
         const auto per = std::chrono::duration_cast<std::chrono::nanoseconds>(kPieceCost).count();
-        const auto spent = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
+        const auto spent = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count() *
+                           static_cast<long long>(m_rows) / static_cast<long long>(rows);
         const std::size_t threads = std::size_t(Executor::threadCount()) + 1;
         const std::size_t pieces = std::min<std::size_t>({threads, std::size_t(spent / per), m_rows / kMinRows});
         if (pieces < 2)

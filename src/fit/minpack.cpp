@@ -1,6 +1,7 @@
 #include "fit/minpack.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -661,6 +662,107 @@ std::optional<Eigen::MatrixXd> gramFactor(const Eigen::MatrixXd &gram, std::size
     return t;
 }
 
+// The rows a mid-sized evaluation (fewer than kParallelRows, so at most a few blocks) hands out:
+// every block cut into pieces of the split's grain, all of them on the pool at once, and the thread
+// that ends a block's last piece reduces that block. Each block's sums are made from the whole
+// block as before, so the results do not depend on the cut. The first evaluation runs its first
+// quarter on the calling thread, and that part's time sets the grain of the rest.
+constexpr std::size_t kMidBlocks = kParallelRows / kBlock;
+
+template <class Piece, class Reduce> void midPieces(std::size_t m, EvalSplit &split, Piece &&piece, Reduce &&reduce)
+{
+    struct Cut {
+        std::size_t block, begin, end;
+    };
+    const std::size_t blocks = (m + kBlock - 1) / kBlock;
+    std::array<std::atomic<std::size_t>, kMidBlocks> left{};
+    std::size_t from = 0;
+    if (!split.timed()) {
+        from = std::min({m, kBlock, std::max<std::size_t>(128, (m / 4 + 7) / 8 * 8)});
+        const EvalSplit::Clock::time_point start = EvalSplit::Clock::now();
+        piece(std::size_t(0), std::size_t(0), from);
+        split.measuredPart(EvalSplit::Clock::now() - start, from);
+        if (from == std::min(m, kBlock))
+            reduce(std::size_t(0));
+    }
+    const std::size_t grain = split.grain();
+    std::array<Cut, 4 * kMidBlocks> fixed;
+    std::vector<Cut> many;
+    std::size_t count = 0;
+    const auto add = [&](Cut c) {
+        if (count < fixed.size())
+            fixed[count] = c;
+        else {
+            if (many.empty())
+                many.assign(fixed.begin(), fixed.end());
+            many.push_back(c);
+        }
+        ++count;
+    };
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t end = std::min(m, (b + 1) * kBlock);
+        for (std::size_t r = std::max(from, b * kBlock); r < end; r += grain) {
+            add({b, r, std::min(end, r + grain)});
+            left[b].fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    const Cut *cuts = many.empty() ? fixed.data() : many.data();
+    const auto run = [&](std::size_t t) {
+        const Cut &c = cuts[t];
+        piece(c.block, c.begin, c.end);
+        if (left[c.block].fetch_sub(1, std::memory_order_acq_rel) == 1)
+            reduce(c.block);
+    };
+    if (!split.splits()) {
+        for (std::size_t t = 0; t < count; ++t)
+            run(t);
+        return;
+    }
+    parallelFor(count, 1, [&](std::size_t t0, std::size_t t1) {
+        for (std::size_t t = t0; t < t1; ++t)
+            run(t);
+    });
+}
+
+// The blocks' matrices of a mid-sized evaluation, kept by the thread between calls (nested use
+// takes its own, as with BlockScratch).
+class BlocksScratch {
+public:
+    BlocksScratch(std::size_t m, std::size_t w) : m_blocks(std::move(slot()))
+    {
+        const std::size_t blocks = (m + kBlock - 1) / kBlock;
+        m_blocks.resize(blocks);
+        for (std::size_t b = 0; b < blocks; ++b)
+            m_blocks[b].resize(Eigen::Index(std::min(m, (b + 1) * kBlock) - b * kBlock), Eigen::Index(w));
+    }
+    ~BlocksScratch() { slot() = std::move(m_blocks); }
+    BlocksScratch(const BlocksScratch &) = delete;
+    BlocksScratch &operator=(const BlocksScratch &) = delete;
+    Eigen::MatrixXd &operator[](std::size_t b) { return m_blocks[b]; }
+
+    // rows [begin, begin + len) of the whole matrix into a (len rows, column-major)
+    void rows(std::size_t begin, std::size_t len, double *a) const
+    {
+        for (std::size_t r = begin; r < begin + len;) {
+            const std::size_t b = r / kBlock, at = r - b * kBlock;
+            const Eigen::MatrixXd &blk = m_blocks[b];
+            const std::size_t take = std::min(begin + len - r, std::size_t(blk.rows()) - at);
+            for (Eigen::Index j = 0; j < blk.cols(); ++j)
+                std::copy_n(blk.data() + j * blk.rows() + Eigen::Index(at), take,
+                            a + std::size_t(j) * len + (r - begin));
+            r += take;
+        }
+    }
+
+private:
+    static std::vector<Eigen::MatrixXd> &slot()
+    {
+        thread_local std::vector<Eigen::MatrixXd> v;
+        return v;
+    }
+    std::vector<Eigen::MatrixXd> m_blocks;
+};
+
 // A slice's Jacobian rows, kept by the thread between calls (nested use takes its own, as with
 // BlockScratch).
 class SliceScratch {
@@ -686,10 +788,10 @@ private:
 // Jacobian too ill-conditioned for that is factored by blocks of Householder QR as blockedFactor
 // does.
 // `ready`, when given, holds the blocks' Gram matrices already made at x (see residualGramRows).
-// A block longer than `grain` rows is made in pieces of it on the pool (a mid-sized fit, whose
-// blocks are too few to keep the threads busy).
+// A mid-sized Jacobian is made in the split's pieces (midPieces) and kept for QR should its Gram
+// matrix fail.
 void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<const double> f, double step,
-                       std::size_t n, Matrix &r, Vec &c, std::size_t grain,
+                       std::size_t n, Matrix &r, Vec &c, EvalSplit &split,
                        std::vector<Eigen::MatrixXd> *ready = nullptr)
 {
     const std::size_t m = f.size(), w = n + 1;
@@ -697,9 +799,11 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
     Rows analytic;
     std::vector<Rows> moved;  // differences: the residuals at x + h_j e_j
     Vec h(n);
-    if (rows.jacobian) {
-        analytic = rows.jacobian(x);
-    } else {
+    const auto prepare = [&] {
+        if (rows.jacobian) {
+            analytic = rows.jacobian(x);
+            return;
+        }
         Vec xh(x.begin(), x.end());
         for (std::size_t j = 0; j < n; ++j) {
             const double saved = xh[j];
@@ -710,57 +814,58 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
             moved.push_back(rows.residuals(xh));
             xh[j] = saved;
         }
-    }
+    };
+    const bool haveGrams = ready && ready->size() == blocks;
+    if (!haveGrams)
+        prepare();
+    // rows [b, e) of J's columns in the block from `begin` whose matrix a has len rows
+    const auto fillRows = [&](std::size_t begin, std::size_t len, double *a, std::size_t b, std::size_t e) {
+        const double *f0 = f.data() + begin;
+        const std::size_t l = e - b;
+        if (analytic) {
+            if (l == len) {
+                analytic(begin, begin + len, std::span<double>(a, len * n));
+                return;
+            }
+            SliceScratch piece(l * n);
+            analytic(begin + b, begin + e, std::span<double>(piece.data(), l * n));
+            for (std::size_t j = 0; j < n; ++j)
+                std::copy_n(piece.data() + j * l, l, a + j * len + b);
+            return;
+        }
+        for (std::size_t j = 0; j < n; ++j) {
+            double *col = a + j * len;
+            moved[j](begin + b, begin + e, std::span<double>(col + b, l));
+            for (std::size_t i = b; i < e; ++i)
+                col[i] = (col[i] - f0[i]) / h[j];
+        }
+    };
     // [J f] of one block into a (len x w)
     const auto fill = [&](std::size_t begin, std::size_t len, double *a) {
-        const double *f0 = f.data() + begin;
-        if (grain >= len) {
-            if (analytic) {
-                analytic(begin, begin + len, std::span<double>(a, len * n));
-            } else {
-                for (std::size_t j = 0; j < n; ++j) {
-                    double *col = a + j * len;
-                    moved[j](begin, begin + len, std::span<double>(col, len));
-                    for (std::size_t i = 0; i < len; ++i)
-                        col[i] = (col[i] - f0[i]) / h[j];
-                }
-            }
-        } else if (analytic) {
-            parallelFor(len, grain, [&](std::size_t b, std::size_t e) {
-                const std::size_t l = e - b;
-                SliceScratch piece(l * n);
-                analytic(begin + b, begin + e, std::span<double>(piece.data(), l * n));
-                for (std::size_t j = 0; j < n; ++j)
-                    std::copy_n(piece.data() + j * l, l, a + j * len + b);
-            });
-        } else {
-            // every column's pieces side by side
-            const std::size_t pieces = (len + grain - 1) / grain;
-            parallelFor(pieces * n, 1, [&](std::size_t t0, std::size_t t1) {
-                for (std::size_t t = t0; t < t1; ++t) {
-                    const std::size_t j = t / pieces, b = t % pieces * grain, e = std::min(len, b + grain);
-                    double *col = a + j * len;
-                    moved[j](begin + b, begin + e, std::span<double>(col + b, e - b));
-                    for (std::size_t i = b; i < e; ++i)
-                        col[i] = (col[i] - f0[i]) / h[j];
-                }
-            });
-        }
-        std::copy_n(f0, len, a + n * len);
+        fillRows(begin, len, a, 0, len);
+        std::copy_n(f.data() + begin, len, a + n * len);
     };
-    const auto width = Eigen::Index(w);
-
-    // One block (every short problem) is made once and kept for QR should its Gram matrix fail;
-    // where its Gram matrix is ready, a failing one makes the block again.
-    std::optional<BlockScratch> single;
+    std::optional<BlocksScratch> kept;
     std::vector<Eigen::MatrixXd> grams;
-    if (ready && ready->size() == blocks) {
+    if (haveGrams) {
         grams.swap(*ready);
-    } else if (blocks == 1) {
-        grams.resize(1);
-        single.emplace(Eigen::Index(m), width);
-        fill(0, m, single->matrix().data());
-        gramOf(single->matrix(), m, w, grams[0]);
+    } else if (m < kParallelRows) {
+        grams.resize(blocks);
+        kept.emplace(m, w);
+        BlocksScratch &mats = *kept;
+        midPieces(
+            m, split,
+            [&](std::size_t block, std::size_t b, std::size_t e) {
+                Eigen::MatrixXd &a = mats[block];
+                const std::size_t begin = block * kBlock;
+                fillRows(begin, std::size_t(a.rows()), a.data(), b - begin, e - begin);
+            },
+            [&](std::size_t block) {
+                Eigen::MatrixXd &a = mats[block];
+                const std::size_t begin = block * kBlock, len = std::size_t(a.rows());
+                std::copy_n(f.data() + begin, len, a.data() + n * len);
+                gramOf(a, len, w, grams[block]);
+            });
     } else {
         grams = blockGrams(
             m, w, [&](std::size_t begin, std::size_t len, std::span<double> a) { fill(begin, len, a.data()); });
@@ -770,11 +875,12 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
         return;
     }
 
-    // the one block already made is read back rather than made again
+    // the Jacobian's rows already made are read back rather than made again
+    if (haveGrams)
+        prepare();
     const Eigen::MatrixXd t = blockTriangle(m, w, [&](std::size_t begin, std::size_t len, std::span<double> a) {
-        if (single)
-            Eigen::Map<Eigen::MatrixXd>(a.data(), Eigen::Index(len), width) =
-                single->matrix().middleRows(Eigen::Index(begin), Eigen::Index(len));
+        if (kept)
+            kept->rows(begin, len, a.data());
         else
             fill(begin, len, a.data());
     });
@@ -782,29 +888,34 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
 }
 
 // The residuals at x into out by rows on every core, and their norm from the same pass (the sums
-// of enorm's blocks, so the norm equals enorm(out)).
-// Data shorter than kParallelRows is evaluated in pieces of `grain` rows first when that is shorter.
-double residualRows(const LmRows &rows, std::span<const double> x, std::span<double> out, std::size_t grain)
+// of enorm's blocks, so the norm equals enorm(out)). Data shorter than kParallelRows is evaluated
+// in the split's pieces (midPieces).
+double residualRows(const LmRows &rows, std::span<const double> x, std::span<double> out, EvalSplit &split)
 {
     const std::size_t m = out.size(), pieces = (m + kBlock - 1) / kBlock;
     const Rows at = rows.residuals(x);
     const double agiant = kRgiant / double(m);
     std::vector<double> sums(pieces);
     std::atomic<bool> safe = true;
-    const bool split = grain < m && m < kParallelRows;
-    if (split)
-        parallelFor(m, grain, [&](std::size_t b, std::size_t e) { at(b, e, out.subspan(b, e - b)); });
-    parallelFor(pieces, blockGrain(m, pieces), [&](std::size_t p0, std::size_t p1) {
-        for (std::size_t p = p0; p < p1; ++p) {
-            const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock);
-            if (!split)
+    const auto squares = [&](std::size_t p) {
+        const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock);
+        bool outside = false;
+        sums[p] = squaresRange(out.data(), begin, end, agiant, outside);
+        if (outside)
+            safe.store(false, std::memory_order_relaxed);
+    };
+    if (m < kParallelRows) {
+        midPieces(
+            m, split, [&](std::size_t, std::size_t b, std::size_t e) { at(b, e, out.subspan(b, e - b)); }, squares);
+    } else {
+        parallelFor(pieces, blockGrain(m, pieces), [&](std::size_t p0, std::size_t p1) {
+            for (std::size_t p = p0; p < p1; ++p) {
+                const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock);
                 at(begin, end, out.subspan(begin, end - begin));
-            bool outside = false;
-            sums[p] = squaresRange(out.data(), begin, end, agiant, outside);
-            if (outside)
-                safe.store(false, std::memory_order_relaxed);
-        }
-    });
+                squares(p);
+            }
+        });
+    }
     double s2 = 0;
     for (double v : sums)
         s2 += v;
@@ -943,11 +1054,11 @@ double gramFinish(const double *l, const double *a, const double *b, std::size_t
 // residuals' sum of squares per block is that Gram matrix's last entry (the squares of enorm's
 // lanes).
 //
-// Data shorter than kParallelRows, whose few blocks would leave most threads idle, is evaluated
-// block by block in pieces of `grain` rows on the pool when that is shorter than a block; the
-// block's Gram matrix is then made from the whole block (gramOf: the same sums).
+// Data shorter than kParallelRows, whose few blocks would leave most threads idle, is evaluated in
+// the split's pieces (midPieces) when it splits; each block's Gram matrix is then made from the
+// whole block (gramOf: the same sums).
 double residualGramRows(const LmRows &rows, std::span<const double> x, std::span<double> out, std::size_t n,
-                        std::vector<Eigen::MatrixXd> &grams, std::size_t grain)
+                        std::vector<Eigen::MatrixXd> &grams, EvalSplit &split)
 {
     static_assert(kBlock == kQrBlock, "the residuals' blocks are the factor's blocks");
     static_assert(kGramSlice % 8 == 0 && kBlock % kGramSlice == 0, "slices keep the lanes of their block");
@@ -967,33 +1078,45 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
             jac(begin, begin + len, std::span<double>(jacobian, len * n));
         }
     };
-    const bool split = grain < kBlock && m < kParallelRows;
-    parallelFor(pieces, blockGrain(m, pieces), [&](std::size_t p0, std::size_t p1) {
-        for (std::size_t p = p0; p < p1; ++p) {
-            const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock), len = end - begin;
-            if (split && grain < len) {
-                BlockScratch scratch{Eigen::Index(len), Eigen::Index(w)};
-                Eigen::MatrixXd &a = scratch.matrix();
-                parallelFor(len, grain, [&](std::size_t b, std::size_t e) {
-                    const std::size_t l = e - b;
-                    SliceScratch piece(l * n);
-                    evaluate(begin + b, l, piece.data());
-                    for (std::size_t j = 0; j < n; ++j)
-                        std::copy_n(piece.data() + j * l, l, a.data() + j * len + b);
-                });
+    if (m < kParallelRows && (!split.timed() || split.splits())) {
+        BlocksScratch mats(m, w);
+        midPieces(
+            m, split,
+            [&](std::size_t block, std::size_t b, std::size_t e) {
+                Eigen::MatrixXd &a = mats[block];
+                const std::size_t begin = block * kBlock, len = std::size_t(a.rows()), l = e - b;
+                if (l == len) {
+                    evaluate(b, l, a.data());
+                    return;
+                }
+                SliceScratch piece(l * n);
+                evaluate(b, l, piece.data());
+                for (std::size_t j = 0; j < n; ++j)
+                    std::copy_n(piece.data() + j * l, l, a.data() + j * len + (b - begin));
+            },
+            [&](std::size_t p) {
+                Eigen::MatrixXd &a = mats[p];
+                const std::size_t begin = p * kBlock, len = std::size_t(a.rows());
                 std::copy_n(out.data() + begin, len, a.data() + n * len);
                 gramOf(a, len, w, grams[p]);
                 bool outside = false;
                 if (w > kGramMaxWidth) {
-                    sums[p] = squaresRange(out.data(), begin, end, agiant, outside);
+                    sums[p] = squaresRange(out.data(), begin, begin + len, agiant, outside);
                 } else {
                     outside = anyOutside(out.data() + begin, len, agiant);
                     sums[p] = grams[p](Eigen::Index(n), Eigen::Index(n));
                 }
                 if (outside)
                     safe.store(false, std::memory_order_relaxed);
-                continue;
-            }
+            });
+        double s2 = 0;
+        for (double v : sums)
+            s2 += v;
+        return safe.load() ? std::sqrt(s2) : enormScaled(m, out.data());
+    }
+    parallelFor(pieces, blockGrain(m, pieces), [&](std::size_t p0, std::size_t p1) {
+        for (std::size_t p = p0; p < p1; ++p) {
+            const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock), len = end - begin;
             if (w > kGramMaxWidth) {
                 // too wide for the lanes: the whole block, then its Gram matrix
                 BlockScratch scratch{Eigen::Index(len), Eigen::Index(w)};
@@ -1104,9 +1227,9 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     EvalSplit split(m, kParallelRows, m);
     const auto evaluate = [&](std::span<const double> at, Buffer &f, std::vector<Eigen::MatrixXd> &g) {
         if (fused)
-            return residualGramRows(rows, at, f, at.size(), g, split.grain());
+            return residualGramRows(rows, at, f, at.size(), g, split);
         if (byRows)
-            return residualRows(rows, at, f, split.grain());
+            return residualRows(rows, at, f, split);
         residuals(at, f);
         return enorm(m, f.data());
     };
@@ -1134,7 +1257,7 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     int info = 0;
     for (int iter = 1; info == 0;) {
         if (byRows) {
-            blockedFactorRows(rows, x, fvec, step, n, small, c, split.grain(), gramsReady ? &grams : nullptr);
+            blockedFactorRows(rows, x, fvec, step, n, small, c, split, gramsReady ? &grams : nullptr);
             gramsReady = false;
             if (differences)
                 out.nfev += int(n);

@@ -598,6 +598,47 @@ TEST(FitModel, ValueAndDerivativeInOneCallFitAsApart)
             }
 }
 
+// A model slow enough that its evaluations go out in pieces on the pool fits as the same model
+// evaluated whole, to the bit: the pieces' cut changes no sum. One block and several; the
+// Jacobian analytic (made with every evaluation) or by differences.
+TEST(FitModel, EvaluationsInPiecesFitAsWhole)
+{
+    const Model plain = decayModel();
+    // the same values, each point held up by work whose result is dropped
+    const auto slowed = [plain](std::span<const double> xs, std::span<const double> p, std::span<double> out) {
+        plain.bind(plain.makeParams(std::vector<double>(p.begin(), p.end()))).eval(xs, out);
+        volatile double sink = 0;
+        for (std::size_t i = 0; i < xs.size() * 150; ++i)
+            sink = sink * 0.5 + 1.0;
+    };
+    const Model slow("decay", plain.paramNames(), slowed,
+                     [plain](std::span<const double> xs, std::span<const double> p, std::span<double> jac) {
+                         plain.bind(plain.makeParams(std::vector<double>(p.begin(), p.end()))).derivative(xs, jac);
+                     });
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (const std::size_t m : {std::size_t(3000), std::size_t(20001)})
+        for (const bool analytic : {true, false}) {
+            SCOPED_TRACE(std::to_string(m) + " points" + (analytic ? "" : ", differences"));
+            const Vec x = linspace(0.0, 10.0, m), u = noise(m, 9);
+            Vec y = plain.eval(plain.makeParams(std::vector<double>{3.0, 2.0, 0.5}), x);
+            for (std::size_t i = 0; i < m; ++i)
+                y[i] += 0.05 * u[i];
+            FitOptions options;
+            options.useDerivative = analytic;
+            const ModelResult a = fitModel(plain, y, decayStart(), x, {}, options);
+            const ModelResult b = fitModel(slow, y, decayStart(), x, {}, options);
+            ASSERT_TRUE(a.success);
+            EXPECT_EQ(a.nfev, b.nfev);
+            EXPECT_EQ(bits(a.chisqr), bits(b.chisqr));
+            for (const Parameter &p : a.params) {
+                EXPECT_EQ(bits(p.value), bits(b.params[p.name].value)) << p.name;
+                EXPECT_EQ(bits(p.stderror.value_or(-1)), bits(b.params[p.name].stderror.value_or(-1))) << p.name;
+            }
+            for (std::size_t i = 0; i < m; ++i)
+                ASSERT_EQ(bits(a.residual[i]), bits(b.residual[i])) << i;
+        }
+}
+
 // Chi-square and R² from one pass over residuals and data: chi-square as the reference sums it, R²
 // too within one run of the sums, and beyond it within the last bits of the two-pass sums (whose
 // own error a long double sum bounds). Sizes at the runs' edges, data far from zero.
