@@ -23,7 +23,9 @@
 #include "fitting/nonlinearfitting.h"
 #include "plotcanvas/showwindow.h"
 #include "sheet/ledgerdesk.h"
+#include "sheet/sheetcommand.h"
 #include "sheet/sheetcommands.h"
+#include "sheet/sheetsteps.h"
 #include "shell/chartentry.h"
 #include "shell/processmonitor.h"
 #include "toolboxdlg/extractdialog.h"
@@ -39,12 +41,35 @@ namespace tvn::app {
 namespace {
 
 // The event summary drawn by the chart launcher: the data are the events' result table.
-void drawEventSummary(chart::Fig2DCore &window, const std::any &data)
+void drawEventSummary(toolboxui::DediridaDida &window, const std::any &data)
 {
     const auto *table = std::any_cast<Frame>(&data);
     if (!table)
         throw ValueError(QStringLiteral("the event summary is drawn from an event table"));
-    dynamic_cast<toolboxui::DediridaDida &>(window)._plot(*table);
+    window._plot(*table);
+}
+
+// A result sheet added to a sheet window's workbook as one step of the window's undo stack; the
+// command acts on the workbook, the window follows it.
+template <typename Command, typename... Args> bool addResultSheet(windowkinds::SheetWindow &window, const Args &...args)
+{
+    SheetSteps *steps = window.sheetSteps();
+    if (!steps)
+        return false;
+    QString message;
+    if (steps->push(std::make_unique<Command>(*steps, args...), &message))
+        return true;
+    if (!message.isEmpty())
+        qCWarning(lcSheetCommands).noquote() << message;
+    return false;
+}
+
+// A stored figure as its document, with the window over that same document made when shown.
+template <typename Document, typename View>
+windowkinds::StoredFigure storedFigure(std::shared_ptr<FigureContent> content, std::shared_ptr<Document> doc, View view)
+{
+    return windowkinds::StoredFigure{
+        std::move(content), [doc = std::move(doc), view]() -> windowkinds::ChartWindow * { return view(doc); }};
 }
 
 }  // namespace
@@ -74,39 +99,45 @@ windowkinds::WindowKinds windowKinds()
     kinds.curvefit = fitting::makeCurveFitTool;
     kinds.addFitSheet = [](windowkinds::SheetWindow &window, const QString &name, const Sheetgrid &fitted,
                            const QString &report) {
-        auto *desk = dynamic_cast<sheet::Ledgerdesk *>(&window);
-        if (!desk || !desk->runCommand(std::make_unique<Addsheetwithallinfocommand>(desk->steps(), name, fitted)))
+        if (!addResultSheet<Addsheetwithallinfocommand>(window, std::optional<QString>(name), fitted))
             return false;
-        desk->updatelog(report);
+        window.sheetSteps()->updatelog(report);
         return true;
     };
     kinds.cluster = clusterui::makeClusterTool;
     kinds.addClusterSheet = [](windowkinds::SheetWindow &window, const QString &name, const Sheetgrid &result) {
-        auto *desk = dynamic_cast<sheet::Ledgerdesk *>(&window);
-        return desk && desk->runCommand(std::make_unique<Addnewsheetfromclustercommand>(desk->steps(), name, result));
+        return addResultSheet<Addnewsheetfromclustercommand>(window, std::optional<QString>(name), result);
     };
-    // every kind with a class in this build, empty for a project's stored chart to fill
+    // every kind with a class in this build, empty for a project's stored chart to fill; a stored
+    // chart opens as its document, its window comes when it is first shown
     for (const chartdoc::KindClass &k : chartdoc::figattrsnew())
         if (chartdoc::findChartClass(k.className)) {
             kinds.figattrsnew.insert(k.figtype, [figtype = k.figtype]() -> windowkinds::ChartWindow * {
                 return chart::makeChart(figtype).release();
             });
-            // a stored chart opens as its document; its window comes when it is first shown
             kinds.storedFigures.insert(k.figtype, [figtype = k.figtype](const h5::Group &group, const Dict &info) {
-                std::shared_ptr<chartdoc::FigureDocument> doc = chart::loadChartDocument(figtype, group, info);
-                return windowkinds::StoredFigure{chart::documentContent(doc),
-                                                 [figtype, doc]() -> windowkinds::ChartWindow * {
-                                                     return chart::makeChartOn(figtype, doc).release();
-                                                 }};
+                auto doc = chart::loadChartDocument(figtype, group, info);
+                return storedFigure(chart::documentContent(doc), doc,
+                                    [figtype](const auto &d) { return chart::makeChartOn(figtype, d).release(); });
             });
         }
     // the statistical figures, drawn again from their stored sheet and settings
-    for (const QString &kind : chartdoc::statFigureKinds())
+    for (const QString &kind : chartdoc::statFigureKinds()) {
         kinds.figattrsnew.insert(kind,
                                  [kind]() -> windowkinds::ChartWindow * { return new chart::Fig2DCoreSNS(kind); });
+        kinds.storedFigures.insert(kind, [kind](const h5::Group &group, const Dict &info) {
+            auto doc = chart::loadStatDocument(kind, group, info);
+            return storedFigure(chart::statContent(doc), doc, [](const auto &d) { return new chart::Fig2DCoreSNS(d); });
+        });
+    }
     // the toolbox's event summary, rebuilt from a stored figure like the chart kinds above
-    kinds.figattrsnew.insert(QStringLiteral("dediridadida"),
-                             []() -> windowkinds::ChartWindow * { return new toolboxui::DediridaDida; });
+    const QString summary = toolboxui::eventSummaryKind();
+    kinds.figattrsnew.insert(summary, []() -> windowkinds::ChartWindow * { return new toolboxui::DediridaDida; });
+    kinds.storedFigures.insert(summary, [](const h5::Group &group, const Dict &info) {
+        auto doc = toolboxui::loadEventSummary(group, info);
+        return storedFigure(chart::documentContent(doc), doc,
+                            [](const auto &d) { return new toolboxui::DediridaDida(d); });
+    });
     kinds.visual2D = chart::drawFromPlotData;
     kinds.signalview = [](const FitArray &fit, const Sheetgrid &events) -> windowkinds::SignalViewWindow * {
         return new trace::Cavas2DSignalview(fit, events);
@@ -140,8 +171,7 @@ windowkinds::WindowKinds windowKinds()
 
 ChartRegistrations::ChartRegistrations()
     : m_summary(std::make_unique<chart::LauncherKindScope>(
-          chart::LauncherKind{QStringLiteral("dediridadida"),
-                              [] { return std::make_unique<toolboxui::DediridaDida>(); }, drawEventSummary})),
+          chart::launcherKind<toolboxui::DediridaDida>(toolboxui::eventSummaryKind(), drawEventSummary))),
       m_statEditors(std::make_unique<chart::StatEditorsScope>())
 {
 }

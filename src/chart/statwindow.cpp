@@ -79,22 +79,39 @@ const StatSettingsDialog *findStatSettingsDialog(const QString &figtype)
 
 // ---- the window ----
 
+namespace {
+
+const std::shared_ptr<chartdoc::StatDocument> &drawnDocument(const std::shared_ptr<chartdoc::StatDocument> &document)
+{
+    if (!document || !document->figure())
+        throw ValueError(QStringLiteral("no drawn figure to show"));
+    return document;
+}
+
+}  // namespace
+
 Fig2DCoreSNS::Fig2DCoreSNS(const QString &figtype, QWidget *parent) : ChartWindowBase(parent)
+{
+    setUp();
+    if (!figtype.isEmpty())
+        tag.insert("figtype", figtype);
+}
+
+Fig2DCoreSNS::Fig2DCoreSNS(std::shared_ptr<chartdoc::StatDocument> document, QWidget *parent)
+    : ChartWindowBase(parent, drawnDocument(document)->tag, drawnDocument(document)->info), m_documentRecords(true)
+{
+    setUp();
+    buildui(std::move(document));
+}
+
+void Fig2DCoreSNS::setUp()
 {
     setupUi(this);
     // the process-wide plotting style and rc file, as every new figure window applies them
     chartdoc::FigureDocument::applyPlotSettings();
     setProperty("widgettype", QString::fromLatin1(widgettype));
     tag.insert("widgettype", QString::fromLatin1(widgettype));
-    if (!figtype.isEmpty())
-        tag.insert("figtype", figtype);
     setWindowIcon(QIcon(QStringLiteral(":/blue/line_blue.svg")));
-}
-
-Fig2DCoreSNS::Fig2DCoreSNS(std::shared_ptr<chartdoc::StatDocument> document, QWidget *parent)
-    : Fig2DCoreSNS(QString(), parent)
-{
-    buildui(std::move(document));
 }
 
 Fig2DCoreSNS::~Fig2DCoreSNS()
@@ -132,18 +149,21 @@ void Fig2DCoreSNS::teardown()
 
 void Fig2DCoreSNS::buildui(std::shared_ptr<chartdoc::StatDocument> document)
 {
-    if (!document || !document->figure())
-        throw ValueError(QStringLiteral("no drawn figure to show"));
+    drawnDocument(document);
+    if (m_documentRecords && &document->tag != &tag)
+        throw ValueError(QStringLiteral("the window is a view of another figure"));
     if (m_doc) {
         disconnect(m_doc.get(), nullptr, this, nullptr);
         disconnect(&m_doc->undoStack(), nullptr, this, nullptr);
     }
     m_doc = std::move(document);
-    for (auto it = m_doc->tag.begin(); it != m_doc->tag.end(); ++it)
-        tag.insert(it.key(), it.value());
-    for (auto it = m_doc->info.begin(); it != m_doc->info.end(); ++it)
-        if (!info.contains(it.key()))
-            info.insert(it.key(), it.value());
+    if (!m_documentRecords) {
+        for (auto it = m_doc->tag.begin(); it != m_doc->tag.end(); ++it)
+            tag.insert(it.key(), it.value());
+        for (auto it = m_doc->info.begin(); it != m_doc->info.end(); ++it)
+            if (!info.contains(it.key()))
+                info.insert(it.key(), it.value());
+    }
     // the window shows what the document holds: an edit, its undo and redo draw a new figure
     connect(m_doc.get(), &chartdoc::StatDocument::drawingChanged, this,
             [this] { guarded("draw", [&] { showFigure(); }); });
@@ -293,13 +313,16 @@ void Fig2DCoreSNS::getsavefigIO(h5::File &, const h5::Group &figgroup)
     m_doc->writeGroup(figgroup, info);
 }
 
+std::shared_ptr<FigureContent> Fig2DCoreSNS::content()
+{
+    return m_documentRecords ? statContent(m_doc) : nullptr;
+}
+
 void Fig2DCoreSNS::loadfig(h5::File &, const h5::Group &figgroup)
 {
     if (m_doc)
         throw ValueError(QStringLiteral("the window shows a figure already"));
-    std::shared_ptr<chartdoc::StatFigure> doc = chartdoc::StatFigure::read(figgroup, tag.value("figtype").toString());
-    doc->info = info;
-    buildui(doc);
+    buildui(loadStatDocument(tag.value("figtype").toString(), figgroup, info));
 }
 
 void Fig2DCoreSNS::closing()
@@ -322,6 +345,14 @@ std::shared_ptr<FigureContent> statContent(std::shared_ptr<chartdoc::StatDocumen
     if (!document || !document->figure())
         throw ValueError(QStringLiteral("no drawn figure"));
     return std::make_shared<DocumentContent<chartdoc::StatDocument>>(std::move(document));
+}
+
+std::shared_ptr<chartdoc::StatFigure> loadStatDocument(const QString &figtype, const h5::Group &figgroup,
+                                                       const Dict &info)
+{
+    std::shared_ptr<chartdoc::StatFigure> doc = chartdoc::StatFigure::read(figgroup, figtype);
+    doc->info = info;
+    return doc;
 }
 
 // ---- entrances ----

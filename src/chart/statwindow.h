@@ -60,9 +60,11 @@ public:
     static constexpr const char *figobjtype = "2D";
     static constexpr const char *figbackend = "sns";
 
-    // An empty window of a kind, filled by loadfig (the project and figure-file readers).
+    // An empty window of a kind, filled by loadfig; it keeps its own tag and info.
     explicit Fig2DCoreSNS(const QString &figtype = {}, QWidget *parent = nullptr);
-    // A window on a drawn document; its tag and info are the document's.
+    // A window on a drawn document (ValueError for none or an undrawn one); its tag and info are
+    // the document's, so the project holds the document and the document writes what the window
+    // shows.
     explicit Fig2DCoreSNS(std::shared_ptr<chartdoc::StatDocument> document, QWidget *parent = nullptr);
     ~Fig2DCoreSNS() override;
 
@@ -81,7 +83,8 @@ public:
     QUndoStack &undoStack();
 
     // Hosts a drawn document in the window (canvas, menu, tool bar, scroll area), replacing the
-    // one before; the window takes the document's tag and info.
+    // one before; a window of its own tag and info takes the document's entries. A window over a
+    // document hosts that document only (ValueError for another).
     void buildui(std::shared_ptr<chartdoc::StatDocument> document);
 
     // ---- ChartWindow ----
@@ -93,6 +96,9 @@ public:
     // passes on to the caller.
     QString exporttvnfig(const QString &fname) override;
     void getsavefigIO(h5::File &store, const h5::Group &figgroup) override;
+    // A window over a document is a view of it, which the project then holds; one of its own
+    // records stands for its content itself.
+    std::shared_ptr<FigureContent> content() override;
     // Draws the figure of a stored group again (no dialog); a group that cannot be drawn throws
     // and leaves the window empty.
     void loadfig(h5::File &hf, const h5::Group &figgroup) override;
@@ -124,7 +130,10 @@ private:
     void showFigure();
     void figcustomMenu();
 
+    void setUp();
+
     std::shared_ptr<chartdoc::StatDocument> m_doc;
+    bool m_documentRecords = false;  // tag and info are m_doc's own
     plotcanvas::FigureCanvas *m_canvas = nullptr;
     QScrollArea *m_scroll = nullptr;
 };
@@ -132,6 +141,10 @@ private:
 // A statistical figure held by the project without a window: the figure item's content writes,
 // exports and draws the document itself (its "itemname" names the exported group).
 std::shared_ptr<FigureContent> statContent(std::shared_ptr<chartdoc::StatDocument> document);
+// A stored statistical figure of a kind read into a document with no window, with `info` as its
+// item record (StatFigure::read: throws for a group that cannot be drawn again).
+std::shared_ptr<chartdoc::StatFigure> loadStatDocument(const QString &figtype, const h5::Group &figgroup,
+                                                       const Dict &info);
 
 // Opens a statistical window on a ready (drawn) document; the window is titled with the tag's
 // "figlabel" followed by the figure's number. The caller owns and shows it.

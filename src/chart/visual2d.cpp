@@ -30,8 +30,8 @@ namespace {
 
 void checkLauncherKind(const LauncherKind &row)
 {
-    if (row.figtype.isEmpty() || !row.make || !row.draw)
-        throw ValueError(QStringLiteral("launcher kind '%1' lacks its key, maker or drawing").arg(row.figtype));
+    if (row.figtype.isEmpty() || !row.make)
+        throw ValueError(QStringLiteral("launcher kind '%1' lacks its key or maker").arg(row.figtype));
 }
 
 LauncherKind *installedKind(const QString &figtype)
@@ -89,7 +89,9 @@ Visual2D::Visual2D(const Dict &info, const QString &figtype, const QString &) : 
 {
     m_chart = makeChart(figtype);  // KeyError for a key the kind table lacks
     if (!m_chart && (m_row = findLauncherKind(figtype))) {
-        m_chart = m_row->make();
+        LauncherKind::Made made = m_row->make();
+        m_chart = std::move(made.window);
+        m_draw = std::move(made.draw);
         if (m_chart)
             m_chart->tag.insert("figtype", figtype);
     }
@@ -109,9 +111,11 @@ std::pair<bool, QString> Visual2D::draw()
     if (!m_chart)
         return {false, QStringLiteral("Unsupported Fig!")};
     try {
-        if (m_row)
-            m_row->draw(*m_chart, m_record);
-        else
+        if (m_row) {
+            if (!m_draw)
+                throw ValueError(QStringLiteral("the chart '%1' has no drawing").arg(m_figtype));
+            m_draw(m_record);
+        } else
             figobj()->plot(m_data.value_or(chartdoc::PlotInput{}));
         m_chart->setWindowTitle(m_chart->tag.value("figlabel").toString() + QString::number(m_chart->fig()->number()));
         return {true, QString()};
@@ -120,6 +124,7 @@ std::pair<bool, QString> Visual2D::draw()
         m_chart->closewithoutconfirm = true;
         m_chart->close();
         m_chart.reset();
+        m_draw = nullptr;
         return {false, e.message()};
     } catch (const std::exception &e) {
         m_chart->closewithoutconfirm = true;
@@ -133,6 +138,7 @@ std::pair<bool, QString> Visual2D::draw()
                                         << "not drawn:" << (status == 0 && type ? type.get() : typeid(e).name())
                                         << text;
         m_chart.reset();
+        m_draw = nullptr;
         return {false, text};
     }
 }

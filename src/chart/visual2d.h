@@ -18,18 +18,33 @@ namespace tvn::chart {
 
 struct LauncherKind {
     QString figtype;
-    std::function<std::unique_ptr<Fig2DCore>()> make;
-    // Draws the made window from the loaded data; throws what the drawing cannot take.
-    std::function<void(Fig2DCore &, const std::any &)> draw;
+    // A new window of the kind, and the drawing of that very window from the data the caller
+    // loads (throwing what the drawing cannot take): the kind draws its own window, so nothing
+    // has to tell its class from the chart windows' base.
+    struct Made {
+        std::unique_ptr<Fig2DCore> window;
+        std::function<void(const std::any &data)> draw;
+    };
+    std::function<Made()> make;
 };
-// Installs a row; ValueError for a row without a key, maker or drawing, or a key installed twice.
+// The row of a window class W drawn by `draw(W &, const std::any &)`.
+template <typename W, typename Draw> LauncherKind launcherKind(QString figtype, Draw draw)
+{
+    return LauncherKind{
+        std::move(figtype), [draw] {
+            auto window = std::make_unique<W>();
+            W &typed = *window;
+            return LauncherKind::Made{std::move(window), [&typed, draw](const std::any &data) { draw(typed, data); }};
+        }};
+}
+// Installs a row; ValueError for a row without a key or maker, or a key installed twice.
 void installLauncherKind(LauncherKind row);
 // The installed row of a key, or null.
 const LauncherKind *findLauncherKind(const QString &figtype);
 
 // A row installed for as long as the scope lives (a composition root's): a row of the same key
 // installed before is set aside and comes back when the scope ends. ValueError as
-// installLauncherKind for a row without a key, maker or drawing.
+// installLauncherKind for a row without a key or maker.
 class LauncherKindScope {
 public:
     explicit LauncherKindScope(LauncherKind row);
@@ -62,12 +77,17 @@ public:
     // The drawn chart (after a successful draw); the caller owns it from then on. take() gives
     // null for an installed kind, takeWindow() any kind.
     std::unique_ptr<Plotchart> take();
-    std::unique_ptr<Fig2DCore> takeWindow() { return std::move(m_chart); }
+    std::unique_ptr<Fig2DCore> takeWindow()
+    {
+        m_draw = nullptr;
+        return std::move(m_chart);
+    }
 
 private:
     QString m_figtype;
     const LauncherKind *m_row = nullptr;
     std::unique_ptr<Fig2DCore> m_chart;
+    std::function<void(const std::any &)> m_draw;  // an installed kind's drawing of m_chart
     std::optional<chartdoc::PlotInput> m_data;
     std::any m_record;
     bool m_cancelled = false;

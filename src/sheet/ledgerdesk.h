@@ -205,6 +205,7 @@ public:
     void setinfo(const ItemAddress &info) override;
     void _initdataset(const std::shared_ptr<TvnTbModel> &workbook) override;
     void addsheetfromIPython(const SheetData &data) override;
+    SheetSteps *sheetSteps() override { return m_steps ? &steps() : nullptr; }
     // The chart data of a Plot-menu row: the selection in the shape the row's kind takes, per
     // role falling back to the selected columns by position.
     std::any plotData(const windowkinds::PlotRow &row) override;

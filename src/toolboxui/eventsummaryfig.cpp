@@ -1,5 +1,7 @@
 #include "toolboxui/eventsummaryfig.h"
 
+#include <cmath>
+
 #include <QIcon>
 #include <QPalette>
 
@@ -20,17 +22,58 @@ std::vector<double> valuesOf(const Column &c)
     return out;
 }
 
+Dict summaryTag()
+{
+    Dict tag;
+    tag.insert(QStringLiteral("widgettype"), QStringLiteral("figure"));
+    tag.insert(QStringLiteral("figtype"), eventSummaryKind());
+    tag.insert(QStringLiteral("fitenabled"), false);
+    tag.insert(QStringLiteral("figlabel"), QStringLiteral("nanoporeinfo"));
+    return tag;
+}
+
 }  // namespace
+
+QString eventSummaryKind()
+{
+    return QStringLiteral("dediridadida");
+}
 
 DediridaDida::DediridaDida(QWidget *parent) : Fig2DCore(parent)
 {
     setWindowIcon(QIcon(QStringLiteral(":/blue/line_blue.svg")));
-    tag = Dict();
-    tag.insert(QStringLiteral("widgettype"), QStringLiteral("figure"));
-    tag.insert(QStringLiteral("figtype"), QStringLiteral("dediridadida"));
-    tag.insert(QStringLiteral("fitenabled"), false);
-    tag.insert(QStringLiteral("figlabel"), QStringLiteral("nanoporeinfo"));
+    tag = summaryTag();
     info = Dict();
+}
+
+DediridaDida::DediridaDida(std::shared_ptr<chartdoc::FigureDocument> document, QWidget *parent)
+    : Fig2DCore(std::move(document), parent)
+{
+    setWindowIcon(QIcon(QStringLiteral(":/blue/line_blue.svg")));
+    treeInit();
+    frameCanvas();
+}
+
+void DediridaDida::frameCanvas()
+{
+    // The canvas is 20 px taller than the figure; the strip below it takes the figure's face
+    // colour, so it reads as the figure's margin rather than as a grey band.
+    const QSizeF in = fig()->sizeInches();
+    canvas()->setFixedSize(int(std::lround(in.width() * 100)), int(std::lround(in.height() * 100)) + 20);
+    QPalette strip = canvas()->palette();
+    strip.setColor(QPalette::Window, plot::toRgba(fig()->facecolor()).toQColor());
+    canvas()->setPalette(strip);
+    resize(1024, 400);
+}
+
+std::shared_ptr<chartdoc::FigureDocument> loadEventSummary(const h5::Group &figgroup, const Dict &info)
+{
+    // the size and resolution a new summary window starts from; the file's own replace them
+    auto doc = std::make_shared<chartdoc::FigureDocument>(std::pair<double, double>{12, 10}, 100.0);
+    doc->tag = summaryTag();
+    doc->info = info;
+    doc->load(figgroup);
+    return doc;
 }
 
 void DediridaDida::_plot(const Frame &data)
@@ -46,13 +89,7 @@ void DediridaDida::_plot(const Frame &data)
     m_data = data;
     buildgridspec(1, 3);
     fig()->setSizeInches(7.8, 2.8);
-    // The canvas is 20 px taller than the 2.8 in figure; the strip below it takes the figure's
-    // face colour, so it reads as the figure's margin rather than as a grey band.
-    canvas()->setFixedSize(780, 300);
-    QPalette strip = canvas()->palette();
-    strip.setColor(QPalette::Window, plot::toRgba(fig()->facecolor()).toQColor());
-    canvas()->setPalette(strip);
-    resize(1024, 400);
+    frameCanvas();
     std::vector<double> current = valuesOf(data.column(QVariant(QStringLiteral("Current"))));
     std::vector<double> time = valuesOf(data.column(QVariant(QStringLiteral("Time"))));
 

@@ -22,6 +22,10 @@
 #include "plot/figure.h"
 #include "project/projectitem.h"
 
+namespace tvn {
+class SheetSteps;
+}
+
 namespace tvn::windowkinds {
 
 // A row of a Plot-menu table: its action, the chart kind it draws and the data roles it takes
@@ -55,6 +59,10 @@ public:
     std::function<std::shared_ptr<Sheetgrid>(const QString &)> getpj;
     // Adds the data as a new sheet through the window's undoable command.
     virtual void addsheetfromIPython(const SheetData &data) = 0;
+    // What the sheet layer's commands are made on: the window's workbook with the window's undo
+    // stack, which the window follows; null while the window holds no workbook (or for a window
+    // without commands). A hand-over adds its result sheet through it.
+    virtual SheetSteps *sheetSteps() { return nullptr; }
     // The window replaced the workbook's sheets.
     std::function<void(const ItemAddress &, const OrderedDict<QString, std::shared_ptr<Sheetgrid>> &)> resetdataSignal;
 };
@@ -162,8 +170,8 @@ public:
     std::function<void(const CurveFitApply &)> applysignal;
 };
 using CurveFitFactory = std::function<CurveFitTool *(QWidget *parent, const CurveFitRequest &request)>;
-// Adds a fitted sheet to a sheet window's workbook as one undoable step of that window, under the
-// proposed name, and appends the report to the log; false when the window cannot.
+// Adds a fitted sheet to a sheet window's workbook as one step of that window's undo stack, under
+// the proposed name, and appends the report to the log; false when the window cannot.
 using FitSheetAdder =
     std::function<bool(SheetWindow &window, const QString &name, const Sheetgrid &sheet, const QString &report)>;
 

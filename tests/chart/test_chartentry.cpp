@@ -10,7 +10,10 @@
 
 #include "app/wiring.h"
 #include "chart/chartcore.h"
+#include "chart/statwindow.h"
+#include "chartdoc/statstore.h"
 #include "sheet/ledgerdesk.h"
+#include "toolboxui/eventsummaryfig.h"
 
 using namespace tvn;
 using namespace tvn::shell;
@@ -134,13 +137,15 @@ TEST(ChartEntry, LineChartOfSelectedColumnsSurvivesSaveAndReopen)
     EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{itemname});
 }
 
-// A project's charts are documents: a folder that is not shown holds its figures with no window,
-// which save, export and open again from the document; selecting the folder in the tree makes
-// its windows, and the folder in view after opening shows its charts.
-TEST(ChartEntry, ChartsOfFoldersNotShownHaveNoWindow)
+// A project's figures are documents: a folder that is not shown holds its charts, statistical
+// figures and event summaries with no window, which save, export, rename and hand their figure to
+// the console from the document; selecting the folder in the tree makes their windows, drawn, and
+// the folder in view after opening shows them.
+TEST(ChartEntry, FiguresOfFoldersNotShownHaveNoWindow)
 {
     QTemporaryDir dir;
     const QString first = dir.filePath("first.tvn");
+    const QStringList figureNames{"renamed", "stat", "summary"};
     {
         Tarvena w;
         w.setDialogs(std::make_unique<ScriptedDialogs>());
@@ -159,6 +164,22 @@ TEST(ChartEntry, ChartsOfFoldersNotShownHaveNoWindow)
         w.actionContainer["actionCurvechart"]->trigger();
         ASSERT_EQ(chartWindows(w).size(), 1u);
         chartWindows(w)[0]->applyElementRecord("ax0", "line0", Dict{{"color", "red"}});
+        // beside it a statistical figure, edited once, and an event summary
+        auto stat = std::make_shared<chartdoc::StatFigure>("SNS_regplot");
+        const auto book = sheetBook(40);
+        const Sheetgrid &data = *book->at("Sheet1");
+        stat->drawRegression({data.getcolitem(data.columns().at(0), true, false)},
+                             {data.getcolitem(data.columns().at(1), true, false)});
+        Dict opts = stat->record(chartdoc::StatRecord::Figure);
+        opts.insert("facecolor", "#ffeeddff");
+        ASSERT_TRUE(stat->setRecord(chartdoc::StatRecord::Figure, opts));
+        w.adoptChart(chart::openStatWindow(stat).release(), QStringLiteral("stat"));
+        auto summary = std::make_unique<toolboxui::DediridaDida>();
+        summary->_plot(Frame({Column::fromDoubles(std::vector<double>{80, 60, 70, 65}),
+                              Column::fromDoubles(std::vector<double>{1.5, 2.5, 4, 3})},
+                             QVariantList{"Current", "Time"}));
+        w.adoptChart(summary.release(), QStringLiteral("summary"));
+        ASSERT_EQ(w.projecttree->project.at("Folder1").at("Figure").size(), 3);
         // a second folder, read after the first, holds a chart of its own
         w.projecttree->addfolder();
         w.projecttree->updateviewfolder(QStringLiteral("Folder2"), std::nullopt);
@@ -168,6 +189,37 @@ TEST(ChartEntry, ChartsOfFoldersNotShownHaveNoWindow)
     const auto curveOf = [](chart::Fig2DCore *window) {
         return std::dynamic_pointer_cast<chartdoc::Xycurve>(window->settings().getartist("ax0", "line0"));
     };
+    // what each reopened figure shows: the chart's edited curve, the statistical figure's edited
+    // face over its drawn axes, the summary's three panels
+    const auto expectShown = [&](Tarvena &w, const QStringList &names) {
+        QStringList titles;
+        for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+            titles << sub->windowTitle();
+        EXPECT_EQ(titles, names);
+        for (QMdiSubWindow *sub : w.mdiMain->subWindowList()) {
+            SCOPED_TRACE(sub->windowTitle().toStdString());
+            if (auto *summary = dynamic_cast<toolboxui::DediridaDida *>(sub->widget())) {
+                EXPECT_EQ(summary->settings().axs.keys(), (QStringList{"ax0", "ax1", "ax2"}));
+                EXPECT_EQ(summary->settings().axesItem("ax0").elements.keys(), QStringList{"sc0"});
+                EXPECT_EQ(summary->info.value("itemname").toString(), "summary");
+            } else if (auto *stat = dynamic_cast<chart::Fig2DCoreSNS *>(sub->widget())) {
+                ASSERT_TRUE(stat->fig());
+                EXPECT_FALSE(stat->fig()->axes().empty());
+                EXPECT_EQ(stat->document()->record(chartdoc::StatRecord::Figure).value("facecolor").toString(),
+                          "#ffeeddff");
+                EXPECT_EQ(stat->info.value("itemname").toString(), "stat");
+                EXPECT_EQ(&stat->info, &stat->document()->info) << "the window is a view of the document";
+            } else if (auto *chart = dynamic_cast<chart::Fig2DCore *>(sub->widget())) {
+                const auto curve = curveOf(chart);
+                ASSERT_TRUE(curve);
+                EXPECT_EQ(curve->line()->xdata().size(), 300u);
+                EXPECT_EQ(curve->plotparm().value("linecolor").toString(), "#ff0000ff");
+                EXPECT_EQ(chart->info.value("itemname").toString(), "renamed");
+            } else {
+                ADD_FAILURE() << "not a figure window";
+            }
+        }
+    };
     const QString second = dir.filePath("second.tvn");
     {
         Tarvena w;
@@ -176,67 +228,69 @@ TEST(ChartEntry, ChartsOfFoldersNotShownHaveNoWindow)
         w.loadproject(QVariant(first));
         ASSERT_TRUE(w.project.loadFailures.isEmpty()) << w.project.loadFailures.join("\n").toStdString();
         const auto &figures = w.projecttree->project.at("Folder1").at("Figure");
-        ASSERT_EQ(figures.size(), 1);
-        // Folder2 was read last and has no chart: nothing has a sub-window
+        ASSERT_EQ(figures.size(), 3);
+        // Folder2 was read last and has no figure: nothing has a sub-window
         EXPECT_TRUE(w.mdiMain->subWindowList().isEmpty());
-        EXPECT_EQ(w.windows.pendingCount(), 1);
-        // renamed, saved, exported as a figure file and as an image, all from the document
+        EXPECT_EQ(w.windows.pendingCount(), 3);
+        // renamed, saved, exported as figure files and as images, handed to the console, all from
+        // the documents
         w.projecttree->updateviewfolder(QStringLiteral("Folder1"), QStringLiteral("Figure"));
         ASSERT_TRUE(w.projecttree->setData(w.projecttree->index(0, 1), QStringLiteral("renamed"), Qt::EditRole));
         ASSERT_TRUE(w.projecttree->saveproject(second).first);
-        w.projecttree->exportonefig(QStringLiteral("renamed"), Dict{{"path", dir.path()}, {"format", ".tvnfig"}},
-                                    false);
-        w.projecttree->exportonefig(QStringLiteral("renamed"),
-                                    Dict{{"path", dir.path()}, {"format", ".png"}, {"dpi", 50}}, false);
-        EXPECT_TRUE(w.mdiMain->subWindowList().isEmpty()) << "no chart window was made";
-        // the Data node of the folder shows no chart, its folder node does
+        for (const QString &name : figureNames) {
+            w.projecttree->exportonefig(name, Dict{{"path", dir.path()}, {"format", ".tvnfig"}}, false);
+            w.projecttree->exportonefig(name, Dict{{"path", dir.path()}, {"format", ".png"}, {"dpi", 50}}, false);
+            plot::Figure *handed = w.loadfigtoip(QStringLiteral("Folder1,Figure,%1").arg(name));
+            ASSERT_TRUE(handed) << name.toStdString();
+            EXPECT_FALSE(handed->axes().empty()) << name.toStdString();
+        }
+        EXPECT_TRUE(w.mdiMain->subWindowList().isEmpty()) << "no figure window was made";
+        // the Data node of the folder shows no figure, its folder node does
         w.projects().selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Data"));
         EXPECT_TRUE(w.mdiMain->subWindowList().isEmpty());
         w.projects().selectTreeNode(QStringLiteral("Folder1"));
-        ASSERT_EQ(chartWindows(w).size(), 1u);
-        chart::Fig2DCore *shown = chartWindows(w)[0];
-        EXPECT_FALSE(w.mdiMain->subWindowList()[0]->isHidden());
-        EXPECT_EQ(w.mdiMain->subWindowList()[0]->windowTitle(), "renamed");
-        EXPECT_EQ(shown->info.value("itemname").toString(), "renamed");
-        EXPECT_EQ(shown->info.value("rootitem").toString(), "Folder1");
-        ASSERT_TRUE(curveOf(shown));
-        EXPECT_EQ(curveOf(shown)->line()->xdata().size(), 300u);
-        // from then on it is a window as any other: hidden with its folder, closed with its item
+        expectShown(w, figureNames);
+        for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+            EXPECT_FALSE(sub->isHidden()) << sub->windowTitle().toStdString();
+        EXPECT_EQ(chartWindows(w)[0]->info.value("rootitem").toString(), "Folder1");
+        // from then on they are windows as any other: hidden with their folder
         w.projects().selectTreeNode(QStringLiteral("Folder2"));
-        EXPECT_TRUE(w.mdiMain->subWindowList()[0]->isHidden());
+        for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+            EXPECT_TRUE(sub->isHidden()) << sub->windowTitle().toStdString();
         EXPECT_EQ(w.windows.pendingCount(), 0);
     }
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("renamed.tvnfig")));
-    EXPECT_FALSE(QImage(dir.filePath("renamed.png")).isNull());
-    for (const QString &path : {second, dir.filePath("renamed.tvnfig")}) {
+    for (const QString &name : figureNames) {
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(name + ".tvnfig"))) << name.toStdString();
+        EXPECT_FALSE(QImage(dir.filePath(name + ".png")).isNull()) << name.toStdString();
+    }
+    QStringList paths{second};
+    for (const QString &name : figureNames)
+        paths << dir.filePath(name + ".tvnfig");
+    for (const QString &path : paths) {
         SCOPED_TRACE(path.toStdString());
         Tarvena w;
         w.setDialogs(std::make_unique<ScriptedDialogs>());
         const app::Wiring wiring(w);
+        // the renamed item went to the end of its kind
+        QStringList names{"stat", "summary", "renamed"};
         if (path.endsWith(".tvn")) {
             w.loadproject(QVariant(path));
-            EXPECT_TRUE(chartWindows(w).empty());
+            EXPECT_TRUE(w.mdiMain->subWindowList().empty());
             w.projects().selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Figure"));
         } else {
             // a figure file read into the folder in view shows at once
             ASSERT_TRUE(w.importTVNfigPaths({path}).isEmpty());
+            names = QStringList{QFileInfo(path).completeBaseName()};
         }
-        const auto &figures = w.projecttree->project.at("Folder1").at("Figure");
-        ASSERT_EQ(figures.keys(), QStringList{"renamed"});
-        ASSERT_EQ(chartWindows(w).size(), 1u);
-        const auto curve = curveOf(chartWindows(w)[0]);
-        ASSERT_TRUE(curve);
-        EXPECT_EQ(curve->line()->xdata().size(), 300u);
-        EXPECT_EQ(curve->plotparm().value("linecolor").toString(), "#ff0000ff");
-        EXPECT_EQ(chartWindows(w)[0]->info.value("itemname").toString(), "renamed");
-        EXPECT_EQ(w.mdiMain->subWindowList().back()->windowTitle(), "renamed");
+        EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), names);
+        expectShown(w, names);
     }
-    // a folder deleted while its charts wait for their windows leaves nothing pending
+    // a folder deleted while its figures wait for their windows leaves nothing pending
     Tarvena w;
     w.setDialogs(std::make_unique<ScriptedDialogs>());
     const app::Wiring wiring(w);
     w.loadproject(QVariant(second));
-    ASSERT_EQ(w.windows.pendingCount(), 1);
+    ASSERT_EQ(w.windows.pendingCount(), 3);
     w.projecttree->deletefolder(QStringLiteral("Folder1"));
     EXPECT_EQ(w.windows.pendingCount(), 0);
     EXPECT_TRUE(w.mdiMain->subWindowList().isEmpty());

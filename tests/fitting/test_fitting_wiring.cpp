@@ -18,19 +18,34 @@ using namespace tvn::shell;
 TEST(CurveFitWiring, FittedSheetIsOneUndoableStepOfTheSheetWindow)
 {
     const windowkinds::WindowKinds kinds = app::windowKinds();
-    ASSERT_TRUE(kinds.curvefit && kinds.addFitSheet);
-    sheet::Ledgerdesk desk;
-    auto workbook = std::make_shared<TvnTbModel>();
-    workbook->addsheet(QStringLiteral("Sheet1"), fitting::testing::makeSheet({{1, 2, 3}, {4, 5, 6}}, {"x", "y"}));
-    desk._initdataset(workbook);
-    const int before = desk.undoStack->count();
+    ASSERT_TRUE(kinds.curvefit && kinds.addFitSheet && kinds.addClusterSheet);
     const auto fitted = fitting::testing::makeSheet({{1, 2, 3}, {4.1, 4.9, 6.0}}, {"x", "y_fit"});
-    ASSERT_TRUE(kinds.addFitSheet(desk, QStringLiteral("Sheet1_fit0"), *fitted, QStringLiteral("## Fitting Report")));
-    EXPECT_TRUE(workbook->datalist().contains("Sheet1_fit0"));
-    EXPECT_TRUE(workbook->tvnlog.endsWith("## Fitting Report"));
-    EXPECT_EQ(desk.undoStack->count(), before + 1);
-    desk.undoStack->undo();
-    EXPECT_FALSE(workbook->datalist().contains("Sheet1_fit0"));
+    // a window with no workbook yet cannot take a sheet
+    {
+        sheet::Ledgerdesk empty;
+        EXPECT_FALSE(kinds.addFitSheet(empty, QStringLiteral("Sheet1_fit0"), *fitted, QString()));
+        EXPECT_FALSE(kinds.addClusterSheet(empty, QStringLiteral("Sheet1_cluster0"), *fitted));
+    }
+    // the fit's sheet with its report and the clustering's sheet, each one step of the window
+    for (const bool fit : {true, false}) {
+        SCOPED_TRACE(fit ? "fit" : "cluster");
+        sheet::Ledgerdesk desk;
+        auto workbook = std::make_shared<TvnTbModel>();
+        workbook->addsheet(QStringLiteral("Sheet1"), fitting::testing::makeSheet({{1, 2, 3}, {4, 5, 6}}, {"x", "y"}));
+        desk._initdataset(workbook);
+        const int before = desk.undoStack->count();
+        const QString name = fit ? QStringLiteral("Sheet1_fit0") : QStringLiteral("Sheet1_cluster0");
+        ASSERT_TRUE(fit ? kinds.addFitSheet(desk, name, *fitted, QStringLiteral("## Fitting Report"))
+                        : kinds.addClusterSheet(desk, name, *fitted));
+        EXPECT_TRUE(workbook->datalist().contains(name));
+        EXPECT_EQ(workbook->tvnlog.endsWith("## Fitting Report"), fit);
+        EXPECT_EQ(desk.currentsheet(), name) << "the window shows the new sheet";
+        EXPECT_EQ(desk.undoStack->count(), before + 1);
+        desk.undoStack->undo();
+        EXPECT_FALSE(workbook->datalist().contains(name));
+        desk.undoStack->redo();
+        EXPECT_TRUE(workbook->datalist().contains(name));
+    }
 }
 
 namespace {

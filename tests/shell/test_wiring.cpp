@@ -160,7 +160,7 @@ TEST(Wiring, ChartRegistrationsPutBackWhatTheyFound)
         }
         ASSERT_EQ(chart::findLauncherKind("dediridadida"), summary) << "the outer row stays";
         const auto made = summary->make();
-        EXPECT_TRUE(made);
+        EXPECT_TRUE(made.window && made.draw);
     }
     EXPECT_FALSE(chart::findLauncherKind("dediridadida"));
     const chart::StatSettingsDialog *back = chart::findStatSettingsDialog("SNS_PAIR");

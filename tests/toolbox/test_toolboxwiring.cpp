@@ -171,8 +171,8 @@ TEST(ToolboxCharts, TheChartLauncherDrawsTheEventSummaryByItsKey)
         EXPECT_EQ(again.window(), nullptr);
     }
     // a key installed twice is refused
-    EXPECT_THROW(chart::installLauncherKind({"dediridadida", [] { return std::make_unique<DediridaDida>(); },
-                                             [](chart::Fig2DCore &, const std::any &) {}}),
+    EXPECT_THROW(chart::installLauncherKind(
+                     chart::launcherKind<DediridaDida>("dediridadida", [](DediridaDida &, const std::any &) {})),
                  ValueError);
 }
 
