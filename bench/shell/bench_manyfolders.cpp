@@ -1,5 +1,6 @@
 // Opening a project of many folders, each one recording, two workbooks and five figures (2,000
-// folders at full scale; $TVN_BENCH_SCALE scales the count): the project is written once through
+// folders at full scale; $TVN_BENCH_SCALE scales the count; $TVN_BENCH_STATFIGURES adds
+// statistical figures): the project is written once through
 // the model's own save path with figures made on documents, then a fresh process of this program
 // opens it as the user opens it and prints the time and its peak resident memory. Beside it,
 // Python unpacks the same file and reads every folder's recording, workbooks and figure store
@@ -28,8 +29,10 @@
 #include "app/wiring.h"
 #include "benchproject.h"
 #include "chart/chartcore.h"
+#include "chart/statwindow.h"
 #include "chartdoc/chartclasses.h"
 #include "chartdoc/figuredocument.h"
+#include "chartdoc/statstore.h"
 #include "peer.h"
 #include "project/projecttree.h"
 #include "shell/workbench.h"
@@ -42,6 +45,11 @@ namespace {
 // $TVN_BENCH_FIGURES figures per folder (default 5): 0 shows what the rest of a folder costs.
 const int kFiguresPerFolder =
     qEnvironmentVariableIsSet("TVN_BENCH_FIGURES") ? qEnvironmentVariableIntValue("TVN_BENCH_FIGURES") : 5;
+
+// $TVN_BENCH_STATFIGURES statistical figures (regressions of 200 points) per folder besides
+// them (default 0).
+const int kStatFiguresPerFolder =
+    qEnvironmentVariableIsSet("TVN_BENCH_STATFIGURES") ? qEnvironmentVariableIntValue("TVN_BENCH_STATFIGURES") : 0;
 
 // $TVN_BENCH_ROWS rows in each folder's first workbook (default 20).
 const qsizetype kSheetRows =
@@ -96,6 +104,23 @@ std::shared_ptr<FigureRecord> lineFigure(std::int64_t folder, int figure)
     return record;
 }
 
+std::shared_ptr<FigureRecord> statFigure(std::int64_t folder, int figure)
+{
+    std::vector<double> x(200), y(200);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = double(i) * 1e-3;
+        y[i] = 0.5 * x[i] + std::sin(double(i) * 0.7 + double(figure)) * 0.1 + double(folder);
+    }
+    auto doc = std::make_shared<chartdoc::StatFigure>(QStringLiteral("SNS_regplot"));
+    doc->drawRegression({series(QStringLiteral("Time"), QStringLiteral("X"), x)},
+                        {series(QStringLiteral("I"), QStringLiteral("Y"), y)});
+    auto record = std::make_shared<FigureRecord>();
+    record->content = chart::statContent(doc);
+    record->figtype = doc->figtype();
+    record->viewed = false;
+    return record;
+}
+
 void writeProject(const QString &path, std::int64_t folders)
 {
     Projecttree model(QStringLiteral("3.1.0"));
@@ -113,6 +138,8 @@ void writeProject(const QString &path, std::int64_t folders)
         }
         for (int k = 0; k < kFiguresPerFolder; ++k)
             model.addFigureItem(lineFigure(f, k));
+        for (int k = 0; k < kStatFiguresPerFolder; ++k)
+            model.addFigureItem(statFigure(f, k));
     }
     model.saveproject(path);
 }
@@ -138,7 +165,10 @@ int openAndMeasure(const QString &path, std::int64_t folders)
     std::printf("open %lld folders (%lld figures): %.1f s, peak %.0f MB resident (%.0f MB before opening)\n",
                 (long long)window.projecttree->project.size(), (long long)figures, seconds, statusMegabytes("VmHWM:"),
                 before);
-    return window.projecttree->project.size() == folders && figures == folders * kFiguresPerFolder ? 0 : 1;
+    return window.projecttree->project.size() == folders &&
+                   figures == folders * (kFiguresPerFolder + kStatFiguresPerFolder)
+               ? 0
+               : 1;
 }
 
 void shoot(Tarvena &window, const QString &dir, const QString &name)
