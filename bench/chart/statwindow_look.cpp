@@ -2,7 +2,10 @@
 // count given second) drawn as the pair, distribution, violin and regression figures through the
 // Plot menu (settings answered as a user would), each window shot; the violins edited through
 // their settings dialog and the edit undone, each shot; the project saved and opened again and
-// the reopened windows shot. Screenshots go to the folder given (default: the current folder).
+// the reopened windows shot. An event summary of the same events is filed and reopened with them.
+// Screenshots go to the folder given (default: the current folder).
+#include <algorithm>
+#include <any>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -15,6 +18,7 @@
 
 #include "app/wiring.h"
 #include "chart/statwindow.h"
+#include "chart/visual2d.h"
 #include "looksheet.h"
 #include "lookshot.h"
 #include "sheet/ledgerdesk.h"
@@ -115,6 +119,11 @@ int main(int argc, char **argv)
             current[i] = 120 - 35 * level + 6 * noise;
             voltage[i] = 100 + 0.05 * current[i] + 2 * noise;
         }
+        // the first events again as a result table, for an event summary beside the figures
+        const std::size_t summarised = std::min<std::size_t>(n, 20000);
+        Frame events({Column::fromDoubles(std::vector<double>(current.begin(), current.begin() + long(summarised))),
+                      Column::fromDoubles(std::vector<double>(t.begin(), t.begin() + long(summarised)))},
+                     QVariantList{"Current", "Time"});
         auto sheet = std::make_shared<Sheetgrid>(
             SheetData(Frame({Column::fromDoubles(std::move(t)), Column::fromDoubles(std::move(current)),
                              Column::fromStrings(state), Column::fromDoubles(std::move(voltage))},
@@ -160,6 +169,18 @@ int main(int argc, char **argv)
                 violins->undoStack().redo();
             }
         }
+        // the event summary, drawn by its launcher kind and filed with the figures
+        chart::Visual2D summary(Dict{{"rootitem", w.projecttree->currentRoot().value_or(QString())}},
+                                QStringLiteral("dediridadida"));
+        summary.loaddata(std::any(events));
+        if (const auto [drawn, why] = summary.draw(); drawn) {
+            chart::Fig2DCore *window = summary.takeWindow().release();
+            w.adoptChart(window, window->windowTitle());
+            window->parentWidget()->showMaximized();
+            look::shoot(out, QStringLiteral("statwindow_eventsummary"), 800);
+        } else {
+            std::printf("event summary not drawn: %s\n", qPrintable(why));
+        }
         w.saveproject();
         // the program's window closes before it goes, as quitting does
         w.hide();
@@ -174,10 +195,11 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     again.dragloadfilewntrance({project});
-    std::printf("project reopened in %lld ms\n", qlonglong(timer.elapsed()));
+    std::printf("project reopened in %lld ms, %lld figure windows still to make\n", qlonglong(timer.elapsed()),
+                qlonglong(again.windows.pendingCount()));
     settle(300);
     for (QMdiSubWindow *sub : again.mdiMain->subWindowList()) {
-        if (!dynamic_cast<chart::Fig2DCoreSNS *>(sub->widget()))
+        if (!dynamic_cast<chart::ChartWindowBase *>(sub->widget()))
             continue;
         again.mdiMain->setActiveSubWindow(sub);
         sub->showMaximized();
