@@ -60,7 +60,9 @@ const WindowKind &Shellframe::windowKind()
 
 Shellframe::Shellframe(const QMetaObject *slotsOf)
     : tvn::widgets::TVNFramelessWindow(nullptr, windowKind().frameless),
-      m_slotsOf(slotsOf ? slotsOf : &staticMetaObject)
+      m_updates(std::make_unique<UpdateCheck>(*this)), m_consoleDock(std::make_unique<ConsoleDock>(*this)),
+      m_themes(std::make_unique<ThemeMenu>(*this)), ipythonqt(m_consoleDock->console), menu_theme_(m_themes->menu),
+      init_thread(m_updates->quiet), m_slotsOf(slotsOf ? slotsOf : &staticMetaObject)
 {
     // The menu-bar title follows every title change, whoever makes it (the form included).
     connect(this, &QWidget::windowTitleChanged, this, [this](const QString &title) {
@@ -181,7 +183,6 @@ Shellframe::Shellframe(const QMetaObject *slotsOf)
     connect(tabTree, &QTabWidget::tabBarClicked, this, &Shellframe::updatelog);
     treeRoot.clear();
     mdiMain->setContextMenuPolicy(Qt::CustomContextMenu);
-    ipythonqt = nullptr;
     dockWidget->hide();
     connect(pbt_ipythonopen, &QPushButton::clicked, this, &Shellframe::startipythgon);
     connect(pbt_ipythonclose, &QPushButton::clicked, this, &Shellframe::closeipython);
@@ -191,13 +192,8 @@ Shellframe::Shellframe(const QMetaObject *slotsOf)
     connect(tb_cwd, &QToolButton::clicked, this, &Shellframe::setipythoncwd);
 }
 
-Shellframe::~Shellframe()
-{
-    // A running update check must not outlive the window: deleting it aborts its request.
-    delete init_thread;
-    delete m_manualCheck;
-    delete ipythonqt;
-}
+// The areas end with the window: a running update check is aborted, the console closed.
+Shellframe::~Shellframe() = default;
 
 QToolBar *Shellframe::addnewtoolbar(const QString &obname, Qt::ToolBarArea area)
 {

@@ -1,18 +1,24 @@
 #pragma once
 // The main window without the controller's logic: its form, status bar, menu bar, the menus,
-// actions and tool bars of the registry, the project tree, the item table, the console dock,
-// themes, window styles and the background update check.
+// actions and tool bars of the registry, the project tree and the item table; the console dock,
+// the looks (themes, window and figure styles) and the update check are areas of their own
+// (consoledock.h, thememenu.h, updatecheck.h), their slots here as forwards.
 #include <functional>
+#include <memory>
 
+#include <QAction>
 #include <QHash>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QVariant>
 
+#include "shell/consoledock.h"
 #include "shell/shellregistry.h"
 #include "shell/shellviews.h"
+#include "shell/thememenu.h"
 #include "shell/threadworker.h"
+#include "shell/updatecheck.h"
 #include "shell/updaterequest.h"
 #include "widgets/chromekit.h"
 #include "widgets/userdialogs.h"
@@ -23,7 +29,6 @@
 namespace tvn::widgets {
 class AboutWidget;
 }  // namespace tvn::widgets
-class QActionGroup;
 class QTreeWidgetItem;
 
 namespace tvn::shell {
@@ -36,22 +41,6 @@ struct WindowKind {
     bool writeBack = false;
 };
 WindowKind chooseWindowKind(const QVariant &stored, const QString &sysstr);
-
-// The console the dock shows; the embedded interpreter provides it.
-class ConsoleWidget {
-public:
-    virtual ~ConsoleWidget() = default;
-    virtual QWidget *widget() = 0;
-    virtual void push_vars() = 0;
-    virtual void setcwd(const QString &folder) = 0;
-    virtual void request_restart_kernel() = 0;
-    virtual void consoleclose() = 0;
-    // Runs code the user chose to run (the assistant's Run) as if typed at the prompt.
-    virtual void run_code_from_gpt(const QString &code) = 0;
-};
-// Makes a console for the dock with the namespace (name -> callable of the window).
-using ConsoleFactory =
-    std::function<ConsoleWidget *(QWidget *parent, const QList<QPair<QString, QString>> &namespaceMap)>;
 
 // The folder node and its kind nodes, as the tree was last built.
 struct TreeFolderNode {
@@ -68,6 +57,12 @@ struct TreeSelection {
 class Shellframe : public widgets::TVNFramelessWindow, public Ui_MainWindow {
     Q_OBJECT
     Q_PROPERTY(QString skinstyle READ skinstyle)
+
+    // The window's areas, each with the state it uses; declared before the references into them.
+    std::unique_ptr<UpdateCheck> m_updates;
+    std::unique_ptr<ConsoleDock> m_consoleDock;
+    std::unique_ptr<ThemeMenu> m_themes;
+
 public:
     // `slotsOf` is the meta object of the most derived window class: the registry's slot names
     // are looked up there, so the controller's own slots can be bound from this constructor.
@@ -104,20 +99,27 @@ public:
     QIcon themedIcon(const QString &ico) const;
     QString skinstyle() const { return theme->icostyle(); }
 
+    UpdateCheck &updates() const { return *m_updates; }
+    ConsoleDock &consoleDock() const { return *m_consoleDock; }
+    ThemeMenu &themes() const { return *m_themes; }
+
     // themes
-    void add_menu_theme(QMenu *menu);
-    void setqss(const QString &style = QStringLiteral("blue"));
+    void add_menu_theme(QMenu *menu) { m_themes->fill(menu); }
+    void setqss(const QString & = QStringLiteral("blue")) { m_themes->setIcons(); }
 
     // update check
-    static std::optional<QString> getlatestverion();
-    static bool isNewerVersion(const QString &published, const QString &running);
+    static std::optional<QString> getlatestverion() { return UpdateCheck::latestVersion(); }
+    static bool isNewerVersion(const QString &published, const QString &running)
+    {
+        return UpdateCheck::isNewerVersion(published, running);
+    }
 
     // The message boxes and file dialogs of the window (replaced in tests).
     tvn::widgets::UserDialogs &dialogs() const { return *m_dialogs; }
     void setDialogs(std::unique_ptr<tvn::widgets::UserDialogs> dialogs) { m_dialogs = std::move(dialogs); }
 
     // console
-    void setConsoleFactory(tvn::shell::ConsoleFactory factory) { m_consoleFactory = std::move(factory); }
+    void setConsoleFactory(tvn::shell::ConsoleFactory factory) { m_consoleDock->setFactory(std::move(factory)); }
 
     QMdiArea *mdi() const { return mdiMain; }
 
@@ -139,9 +141,9 @@ public:
              *toolBar6 = nullptr;
     QHash<QString, tvn::shell::TreeFolderNode> treeRoot;
     QList<QString> treeOrder;  // folder names in tree order
-    tvn::shell::ConsoleWidget *ipythonqt = nullptr;
-    QMenu *menu_theme_ = nullptr;
-    QPointer<tvn::shell::UpdateRequest> init_thread;  // the running background update check
+    tvn::shell::ConsoleWidget *&ipythonqt;
+    QMenu *&menu_theme_;
+    QPointer<tvn::shell::UpdateRequest> &init_thread;  // the running background update check
     QString version;
     QPointer<widgets::AboutWidget> creditsbox;
 
@@ -152,18 +154,18 @@ public slots:
     void expandall();
     void collapseAll();
     void tableshowEnteritem(QTreeWidgetItem *item);
-    void update_theme_event(const QVariant &theme = QVariant());
-    void setwindowstle();
-    void setpltstyle();
-    void initchecklog();
-    void showupdate(const QVariantList &sigLog);
-    void checkupdate();
-    void tvnhelp();
-    void startipythgon();
-    void closeipython();
-    void restartipython();
-    void openIPython();
-    void setipythoncwd();
+    void update_theme_event(const QVariant &theme = QVariant()) { m_themes->apply(theme); }
+    void setwindowstle() { m_themes->storeWindowStyle(qobject_cast<QAction *>(sender())); }
+    void setpltstyle() { m_themes->choosePlotStyle(); }
+    void initchecklog() { m_updates->startQuiet(); }
+    void showupdate(const QVariantList &sigLog) { m_updates->showQuiet(sigLog); }
+    void checkupdate() { m_updates->checkNow(); }
+    void tvnhelp() { m_updates->openWebsite(); }
+    void startipythgon() { m_consoleDock->start(); }
+    void closeipython() { m_consoleDock->close(); }
+    void restartipython() { m_consoleDock->restart(); }
+    void openIPython() { m_consoleDock->show(); }
+    void setipythoncwd() { m_consoleDock->chooseFolder(); }
     void updatelog(int tabnum);
     void showNPTB();
     void about();
@@ -171,23 +173,19 @@ public slots:
     void removeallsubwindows();
     void testsignal();
 
-protected:
+public:
     // The notice of an entrance whose window or tool this build does not have.
     void notAvailable(const QString &what);
+
+protected:
     void keyPressEvent(QKeyEvent *event) override;
     // Where the log tab reads the log from (the application's log file).
     virtual QString logFileName() const;
 
 private:
-    // The boxes of the manual check once its request has ended (none: no answer).
-    void showcheckupdate(const std::optional<QString> &published);
-
     const QMetaObject *m_slotsOf;
     QString m_ownTitle;
-    QPointer<tvn::shell::UpdateRequest> m_manualCheck;
     widgets::TVNAction *m_labelmenul = nullptr;
-    QActionGroup *m_themeGroup = nullptr;
-    tvn::shell::ConsoleFactory m_consoleFactory;
     std::unique_ptr<tvn::widgets::UserDialogs> m_dialogs = std::make_unique<tvn::widgets::UserDialogs>();
 };
 

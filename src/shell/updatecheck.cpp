@@ -1,4 +1,7 @@
-#include <cstdio>
+// The update check's request and the window's two checks over it.
+#include "shell/updatecheck.h"
+
+#include "shell/shellframe.h"
 
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -12,14 +15,11 @@
 #include <QUrl>
 
 #include "base/errors.h"
-#include "shell/shellframe.h"
 #include "shell/shellsettings.h"
-#include "shell/updaterequest.h"
 
 Q_LOGGING_CATEGORY(lcUpdate, "tarvena.update")
 
 namespace tvn::shell {
-using tvn::shell::UpdateRequest;
 
 namespace {
 
@@ -146,7 +146,15 @@ void UpdateRequest::readReply()
     finish(version.toString());
 }
 
-std::optional<QString> Shellframe::getlatestverion()
+UpdateCheck::UpdateCheck(Shellframe &window) : m_window(window) {}
+
+UpdateCheck::~UpdateCheck()
+{
+    delete quiet;
+    delete m_asked;
+}
+
+std::optional<QString> UpdateCheck::latestVersion()
 {
     // A blocking form for callers on other threads (the window itself never waits): its own loop
     // ends with the request, and a cancelled job gives up at its next poll.
@@ -172,7 +180,7 @@ std::optional<QString> Shellframe::getlatestverion()
     return result;
 }
 
-bool Shellframe::isNewerVersion(const QString &published, const QString &running)
+bool UpdateCheck::isNewerVersion(const QString &published, const QString &running)
 {
     // Versions compare as integers with their dots removed; text that is no number fails.
     auto number = [](QString text, bool *ok) {
@@ -188,76 +196,77 @@ bool Shellframe::isNewerVersion(const QString &published, const QString &running
     return p > r;
 }
 
-void Shellframe::initchecklog()
+void UpdateCheck::startQuiet()
 {
-    if (init_thread)
+    if (quiet)
         return;
-    init_thread = new UpdateRequest(this);
-    connect(init_thread, &UpdateRequest::finished, this, &Shellframe::showupdate);
-    init_thread->start();
+    quiet = new UpdateRequest(&m_window);
+    QObject::connect(quiet, &UpdateRequest::finished, &m_window, &Shellframe::showupdate);
+    quiet->start();
 }
 
-void Shellframe::showupdate(const QVariantList &sigLog)
+void UpdateCheck::showQuiet(const QVariantList &answer)
 {
-    if (init_thread)
-        init_thread->deleteLater();
-    init_thread = nullptr;
-    const bool flag = sigLog.value(0).toBool();
-    const QVariant published = sigLog.value(1);
+    if (quiet)
+        quiet->deleteLater();
+    quiet = nullptr;
+    const bool flag = answer.value(0).toBool();
+    const QVariant published = answer.value(1);
     if (published.isNull() || !flag)
         return;
     try {
-        if (isNewerVersion(published.toString(), version)) {
-            statusbar->pbt_update->show();
-            statusbar->showMessage(QStringLiteral("New Version %1 is available!").arg(published.toString()));
+        if (isNewerVersion(published.toString(), m_window.version)) {
+            m_window.statusbar->pbt_update->show();
+            m_window.statusbar->showMessage(QStringLiteral("New Version %1 is available!").arg(published.toString()));
         }
     } catch (const tvn::Error &e) {
         printError(e.message());
     }
 }
 
-void Shellframe::checkupdate()
+void UpdateCheck::checkNow()
 {
-    // The window stays responsive while the index answers; a second click waits for the first.
-    if (m_manualCheck)
+    // The window stays responsive while the index answers.
+    if (m_asked)
         return;
-    m_manualCheck = new UpdateRequest(this);
-    connect(m_manualCheck, &UpdateRequest::finished, this, [this](const QVariantList &result) {
-        m_manualCheck->deleteLater();
-        m_manualCheck = nullptr;
-        showcheckupdate(result.value(1).isNull() ? std::nullopt : std::optional<QString>(result.value(1).toString()));
+    m_asked = new UpdateRequest(&m_window);
+    QObject::connect(m_asked, &UpdateRequest::finished, &m_window, [this](const QVariantList &result) {
+        m_asked->deleteLater();
+        m_asked = nullptr;
+        tell(result.value(1).isNull() ? std::nullopt : std::optional<QString>(result.value(1).toString()));
     });
-    m_manualCheck->start();
+    m_asked->start();
 }
 
-void Shellframe::showcheckupdate(const std::optional<QString> &published)
+void UpdateCheck::tell(const std::optional<QString> &published)
 {
-    const QString title = translate("Tarvena", "Updata");
+    Shellframe &w = m_window;
+    const QString title = w.translate("Tarvena", "Updata");
     if (!published) {
-        dialogs().information(this, title, translate("Tarvena", "connection failed"), QMessageBox::Yes);
+        w.dialogs().information(&w, title, w.translate("Tarvena", "connection failed"), QMessageBox::Yes);
         return;
     }
     bool newer = false;
     try {
-        newer = isNewerVersion(*published, version);
+        newer = isNewerVersion(*published, w.version);
     } catch (const tvn::Error &e) {
         printError(e.message());
         return;
     }
     if (!newer) {
-        dialogs().information(this, title, translate("Tarvena", "The current version is the latest!"),
-                              QMessageBox::Yes);
+        w.dialogs().information(&w, title, w.translate("Tarvena", "The current version is the latest!"),
+                                QMessageBox::Yes);
         return;
     }
     const QByteArray text = QStringLiteral("New version %1 is available!").arg(*published).toUtf8();
-    const int answer =
-        dialogs().information(this, title, translate("Tarvena", text.constData()), QMessageBox::Yes | QMessageBox::No);
-    statusbar->pbt_update->show();
+    const int answer = w.dialogs().information(&w, title, w.translate("Tarvena", text.constData()),
+                                               QMessageBox::Yes | QMessageBox::No);
+    w.statusbar->pbt_update->show();
     if (answer == QMessageBox::Yes)
         openWebPage(installPageUrl());
 }
 
-void Shellframe::tvnhelp()
+void UpdateCheck::openWebsite()
 {
     openWebPage(websiteUrl());
 }

@@ -1,3 +1,5 @@
+// The notice of a missing entrance, the log tab, the About box, closing every sub-window and the
+// sample project.
 #include <cstdio>
 
 #include <QFile>
@@ -22,76 +24,6 @@ void Shellframe::notAvailable(const QString &what)
     dialogs().information(this, translate("Tarvena", "Notice"),
                           translate("Tarvena", "%1 is not available in this version of Tarvena.").arg(what),
                           QMessageBox::Ok);
-}
-
-void Shellframe::startipythgon()
-{
-    if (!ipythonqt && !m_consoleFactory) {
-        notAvailable(translate("Tarvena", "The console"));
-        return;
-    }
-    label_ipython->hide();
-    if (ipythonqt) {
-        ipythonqt->widget()->show();
-        if (dockWidget->isHidden())
-            dockWidget->show();
-        return;
-    }
-    if (!m_consoleFactory)
-        return;
-    // The console reaches the project through these operations of the window.
-    const QList<QPair<QString, QString>> names = {
-        {QStringLiteral("getpj"), QStringLiteral("loadtabletoip")},
-        {QStringLiteral("getfig"), QStringLiteral("loadfigtoip")},
-        {QStringLiteral("addtb"), QStringLiteral("addDataTablefromIpython")},
-        {QStringLiteral("addsheet"), QStringLiteral("addDataSheetfromIpython")},
-        {QStringLiteral("addfig"), QStringLiteral("addfigfromipython")},
-    };
-    ipythonqt = m_consoleFactory(dockWidget, names);
-    if (!ipythonqt)
-        return;
-    ipythonqt->push_vars();
-    verticalLayout_ipython->addWidget(ipythonqt->widget());
-    ipythonqt->widget()->show();
-    if (dockWidget->isHidden())
-        dockWidget->show();
-}
-
-void Shellframe::closeipython()
-{
-    label_ipython->show();
-    if (!ipythonqt)
-        return;
-    ipythonqt->consoleclose();
-    ipythonqt->widget()->close();
-    verticalLayout_ipython->removeWidget(ipythonqt->widget());
-    delete ipythonqt;
-    ipythonqt = nullptr;
-}
-
-void Shellframe::restartipython()
-{
-    if (ipythonqt)
-        ipythonqt->request_restart_kernel();
-}
-
-void Shellframe::openIPython()
-{
-    if (!ipythonqt && !m_consoleFactory) {
-        notAvailable(translate("Tarvena", "The console"));
-        return;
-    }
-    dockWidget->show();
-}
-
-void Shellframe::setipythoncwd()
-{
-    const QString folder = dialogs().existingDirectory(nullptr, QString(), QString());
-    if (folder.isEmpty())
-        return;
-    lineEdit_ipcwd->setText(folder);
-    if (ipythonqt)
-        ipythonqt->setcwd(folder);
 }
 
 QString Shellframe::logFileName() const

@@ -1,47 +1,53 @@
+#include "shell/thememenu.h"
+
+#include "shell/shellframe.h"
+
 #include <QActionGroup>
-#include <QInputDialog>
 #include <QMessageBox>
 
 #include "base/errors.h"
 #include "config/settingkeys.h"
 #include "plot/rcparams.h"
-#include "shell/shellframe.h"
 #include "shell/shellsettings.h"
 
 namespace settingkeys = tvn::settingkeys;
 
 namespace tvn::shell {
 
-void Shellframe::add_menu_theme(QMenu *menu)
+ThemeMenu::ThemeMenu(Shellframe &window) : m_window(window) {}
+
+void ThemeMenu::fill(QMenu *themes)
 {
-    menu_theme_ = menu;
-    m_themeGroup = new QActionGroup(menu);
-    m_themeGroup->setExclusive(true);
+    menu = themes;
+    m_group = new QActionGroup(themes);
+    m_group->setExclusive(true);
     int count = 0;
     for (const tvn::windowkinds::ThemeEntry &entry : tvn::windowkinds::stylelist()) {
-        auto *action = new tvn::widgets::TVNAction(this);
-        connect(action, &QAction::triggered, this, [this](bool checked) { update_theme_event(checked); });
+        auto *action = new tvn::widgets::TVNAction(&m_window);
+        QObject::connect(action, &QAction::triggered, &m_window,
+                         [this](bool checked) { m_window.update_theme_event(checked); });
         action->setText(entry.name);
         action->setCheckable(true);
         action->setChecked(count == 0);
-        action->setActionGroup(m_themeGroup);
-        menu->addAction(action);
-        m_themeGroup->addAction(action);
+        action->setActionGroup(m_group);
+        themes->addAction(action);
+        m_group->addAction(action);
         ++count;
     }
 }
 
-void Shellframe::update_theme_event(const QVariant &themeArg)
+void ThemeMenu::apply(const QVariant &chosen)
 {
-    if (!themeArg.isValid()) {
-        for (QAction *action : menu_theme_->actions()) {
+    tvn::windowkinds::TvnTheme *theme = m_window.theme;
+    if (!chosen.isValid()) {
+        for (QAction *action : menu->actions()) {
             if (action->text() == theme->style()) {
                 action->setChecked(true);
                 break;
             }
         }
     } else {
-        for (QAction *action : menu_theme_->actions()) {
+        for (QAction *action : menu->actions()) {
             if (action->isChecked()) {
                 theme->setStyle(action->text());
                 break;
@@ -51,31 +57,30 @@ void Shellframe::update_theme_event(const QVariant &themeArg)
     setSetting(settingkeys::theme, theme->style());
     setSetting(settingkeys::iconstyle, theme->icostyle());
     writeSettings();
-    setStyleSheet(tvn::windowkinds::CommonHelper::readQss(theme->qssfile()));
-    setqss(theme->icostyle());
+    m_window.setStyleSheet(tvn::windowkinds::CommonHelper::readQss(theme->qssfile()));
+    m_window.setqss(theme->icostyle());
 }
 
-void Shellframe::setqss(const QString &)
+void ThemeMenu::setIcons()
 {
     for (const ActionRow &row : allActionRows()) {
         if (row.icon && row.objectName)
-            if (tvn::widgets::TVNAction *action = actionContainer.value(QLatin1String(row.objectName)))
-                setIcon(action, QLatin1String(row.icon));
+            if (tvn::widgets::TVNAction *action = m_window.actionContainer.value(QLatin1String(row.objectName)))
+                m_window.setIcon(action, QLatin1String(row.icon));
     }
     for (const auto *table : {&menuBarsubmenus(), &menufiggroupmenu()}) {
         for (const MenuRow &row : *table)
             if (row.icon)
-                if (tvn::widgets::TVNMenu *menu = menuContainer.value(QLatin1String(row.objectName)))
-                    setIcon(menu, QLatin1String(row.icon));
+                if (tvn::widgets::TVNMenu *m = m_window.menuContainer.value(QLatin1String(row.objectName)))
+                    m_window.setIcon(m, QLatin1String(row.icon));
     }
 }
 
-void Shellframe::setwindowstle()
+void ThemeMenu::storeWindowStyle(const QAction *chosenAction)
 {
-    auto *action = qobject_cast<QAction *>(sender());
-    if (!action)
+    if (!chosenAction)
         return;
-    const QString chosen = action->text();
+    const QString chosen = chosenAction->text();
     const QVariant stored = storedSetting(settingkeys::windowstyle);
     if (!stored.isValid() || stored.toString() != chosen) {
         setSetting(settingkeys::windowstyle, chosen);
@@ -83,15 +88,15 @@ void Shellframe::setwindowstle()
     }
 }
 
-void Shellframe::setpltstyle()
+void ThemeMenu::choosePlotStyle()
 {
     QStringList choices = {QStringLiteral("default")};
     for (const QString &style : tvn::plot::RcParams::availableStyles())
         if (!choices.contains(style))
             choices << style;
     bool ok = false;
-    const QString chosen =
-        dialogs().item(this, QStringLiteral("Set Plot Style"), QStringLiteral("Style:"), choices, true, &ok);
+    const QString chosen = m_window.dialogs().item(&m_window, QStringLiteral("Set Plot Style"),
+                                                   QStringLiteral("Style:"), choices, true, &ok);
     if (!ok || chosen.isEmpty())
         return;
     tvn::plot::RcParams &rc = tvn::plot::rc();
@@ -100,10 +105,10 @@ void Shellframe::setpltstyle()
         rc.useStyle(chosen);
     } catch (const tvn::Error &e) {
         rc.useStyle(QStringLiteral("default"));
-        dialogs().information(this, translate("Tarvena", "Alert"), e.message(), QMessageBox::Ok);
+        m_window.dialogs().information(&m_window, m_window.translate("Tarvena", "Alert"), e.message(), QMessageBox::Ok);
         return;
     }
-    pltstyle = QStringList{chosen};
+    m_window.pltstyle = QStringList{chosen};
     setSetting(settingkeys::pltstyle, QStringList{chosen});
 }
 
