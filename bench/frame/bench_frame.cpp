@@ -23,6 +23,7 @@ const tvn::bench::Peer
                            "src = {k: np.sin(i * s) for k, s in zip('abcd', (1e-3, 2e-3, 3e-3, 4e-3))}\n"
                            "df = pd.DataFrame(src)\n"
                            "mask = df['b'].to_numpy() > 0.5\n"
+                           "scattered = (np.arange(n, dtype=np.int64) * 2654435761) % 7 < 3\n"
                            "ones = np.zeros(n, dtype=np.int64)\n"
                            "perm = (np.arange(n, dtype=np.int64) * 7919) % n\n"
                            "labels = (np.arange(m, dtype=np.int64) * 7919) % m\n"
@@ -42,6 +43,7 @@ const tvn::bench::Peer
              {"DeepCopyThenWriteOneCell", "copy_write()"},
              {"SelectColumns", "df[['c', 'a']]"},
              {"FilterRows", "df[mask]"},
+             {"FilterRowsScattered", "df[scattered]"},
              {"TakeRowsPermuted", "df.take(perm)"},
              {"IndexLookup", "lookups(ix)"},
              {"IndexBuildTable", "pd.Index(labels).get_loc(5)"},
@@ -138,6 +140,21 @@ void BM_FilterRows(benchmark::State &state)
     kPandas.report(state, "FilterRows");
 }
 TVN_PEER_BENCHMARK(BM_FilterRows);
+
+// Kept rows spread one or two at a time (BM_FilterRows keeps runs of a thousand).
+void BM_FilterRowsScattered(benchmark::State &state)
+{
+    const Frame f = buildFrame();
+    std::vector<uint8_t> mask(static_cast<size_t>(kRows));
+    for (qsizetype i = 0; i < kRows; ++i)
+        mask[size_t(i)] = (uint64_t(i) * 2654435761u) % 7 < 3;
+    for (auto _ : state) {
+        Frame g = f.filterRows(mask);
+        benchmark::DoNotOptimize(g.rowCount());
+    }
+    kPandas.report(state, "FilterRowsScattered");
+}
+TVN_PEER_BENCHMARK(BM_FilterRowsScattered);
 
 void BM_TakeRowsPermuted(benchmark::State &state)
 {

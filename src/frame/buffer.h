@@ -4,13 +4,11 @@
 // result columns); huge pages cut the page faults of that first touch about fivefold.
 // Kernels build their result cells in a ColumnVector and move it into a Column (no copy).
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <new>
-#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -172,40 +170,5 @@ template <typename F> void parallelChunks(std::size_t n, F &&body)
 {
     parallelChunks(n, parallelChunkCount(n), std::forward<F>(body));
 }
-
-namespace detail {
-// Where each chunk of a mask writes its kept cells: chunk c owns [offset[c], offset[c + 1]).
-struct MaskPlan {
-    unsigned chunks = 1;
-    std::array<size_t, kMaxThreads + 1> offset{};  // chunks + 1 used; offset[chunks] = cells kept
-    std::array<size_t, kMaxThreads> lastKept{};    // per chunk: one past its last kept cell (its begin if none)
-    size_t kept() const { return offset[chunks]; }
-};
-
-inline MaskPlan planMask(std::span<const uint8_t> mask, unsigned chunks)
-{
-    MaskPlan plan;
-    plan.chunks = std::clamp(chunks, 1u, kMaxThreads);
-    parallelChunks(mask.size(), plan.chunks, [&](unsigned c, size_t b, size_t e) {
-        size_t kept = 0;
-        for (size_t k = b; k < e; ++k)
-            kept += mask[k] != 0;
-        size_t last = e;
-        while (last > b && !mask[last - 1])
-            --last;
-        plan.offset[c + 1] = kept;
-        plan.lastKept[c] = last;
-    });
-    for (unsigned c = 0; c < plan.chunks; ++c)
-        plan.offset[c + 1] += plan.offset[c];
-    return plan;
-}
-
-inline MaskPlan planMask(std::span<const uint8_t> mask)
-{
-    return planMask(mask, parallelChunkCount(mask.size()));
-}
-
-}  // namespace detail
 
 }  // namespace tvn

@@ -1020,9 +1020,16 @@ V filtered(std::span<const typename V::value_type> src, std::span<const uint8_t>
         T *dst = out.data();
         const T *from = src.data();
         parallelChunks(mask.size(), plan.chunks, [&](unsigned c, size_t b, size_t) {
+            T *w = dst + plan.offset[c];
+            if (plan.byRuns[c]) {
+                for (const detail::MaskRun &r : plan.runs[c]) {
+                    std::memcpy(w, from + r.begin, (r.end - r.begin) * sizeof(T));
+                    w += r.end - r.begin;
+                }
+                return;
+            }
             // Branch-free: every cell up to the chunk's last kept one is written, the write
             // position advancing only for kept cells; it never passes the chunk's own part.
-            T *w = dst + plan.offset[c];
             for (size_t k = b; k < plan.lastKept[c]; ++k) {
                 *w = from[k];
                 w += mask[k] != 0;

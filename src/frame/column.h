@@ -30,8 +30,8 @@
 #include <QVariant>
 #include <QVariantList>
 
-#include "frame/buffer.h"
 #include "frame/dtype.h"
+#include "frame/maskplan.h"
 
 namespace tvn {
 

@@ -684,7 +684,7 @@ Index Index::filter(std::span<const uint8_t> mask, const detail::MaskPlan &plan)
             if (plan.offset[c + 1] > plan.offset[c]) {
                 last = plan.lastKept[c];
                 if (plan.offset[c] == 0) {
-                    first = mask.size() * c / plan.chunks;
+                    first = plan.byRuns[c] ? plan.runs[c].front().begin : mask.size() * c / plan.chunks;
                     while (!mask[first])
                         ++first;
                 }
@@ -702,6 +702,15 @@ Index Index::filter(std::span<const uint8_t> mask, const detail::MaskPlan &plan)
         const qint64 start = m_start, step = m_step;
         parallelChunks(mask.size(), plan.chunks, [&](unsigned c, size_t b, size_t) {
             int64_t *w = dst + plan.offset[c];
+            if (plan.byRuns[c]) {
+                for (const detail::MaskRun &r : plan.runs[c]) {
+                    const size_t from = r.begin, count = r.end - r.begin;  // not reloaded after each store
+                    for (size_t k = 0; k < count; ++k)
+                        w[k] = start + step * qint64(from + k);
+                    w += count;
+                }
+                return;
+            }
             for (size_t k = b; k < plan.lastKept[c]; ++k) {
                 *w = start + step * qint64(k);
                 w += mask[k] != 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include <QDateTime>
 
@@ -448,6 +449,82 @@ TEST(Column, LongTakesAndFiltersMatchAPlainLoop)
     check(mask, false);
     check(std::vector<uint8_t>(size_t(n), 0), true);
     check(std::vector<uint8_t>(size_t(n), 1), true);
+}
+
+TEST(Frame, MasksOfEveryShapeKeepTheirRows)
+{
+    // Kept rows in long runs are copied run by run and scattered ones one by one, on one thread
+    // for a short frame and on several for a long one; runs cross the 64-cell words the mask is
+    // read in, and any nonzero cell is kept.
+    for (const qsizetype n : {qsizetype(1003), qsizetype(400'009)}) {
+        SCOPED_TRACE(n);
+        ColumnVector<double> x(n);
+        ColumnVector<int64_t> y(n);
+        ColumnVector<uint8_t> b(n);
+        ColumnVector<int32_t> codes(n);
+        ColumnVector<int64_t> labels(n);
+        std::vector<QVariant> objects(static_cast<size_t>(n));
+        for (qsizetype i = 0; i < n; ++i) {
+            x[size_t(i)] = i % 11 == 0 ? NaN : double(i) * 0.5;
+            y[size_t(i)] = i * 3;
+            b[size_t(i)] = i % 3 == 0;
+            codes[size_t(i)] = int32_t(i % 4) - 1;
+            labels[size_t(i)] = n - i;
+            objects[size_t(i)] = i % 5 == 0 ? QVariant() : QVariant(QString::number(i));
+        }
+        const std::vector<Column> columns{Column::fromDoubles(std::move(x)), Column::fromInt64(std::move(y)),
+                                          Column::fromBools(std::move(b)),
+                                          Column::fromCategories(std::move(codes), Column::fromValues({"a", "b", "c"})),
+                                          Column::fromObjects(std::move(objects))};
+        const QVariantList names{"x", "y", "b", "c", "o"};
+        const Frame ranged(columns, names, Index::range(10, 10 + 3 * n, 3));
+        const Frame labelled(columns, names, Index(Column::fromInt64(std::move(labels)), "k"));
+
+        struct Case {
+            const char *name;
+            std::function<uint8_t(qsizetype)> keep;
+        };
+        const std::vector<Case> cases = {
+            {"runs of 700", [](qsizetype i) { return uint8_t((i / 700) % 3 == 1); }},
+            {"runs across words, kept as 2", [](qsizetype i) { return uint8_t(i % 97 >= 40 ? 2 : 0); }},
+            {"scattered, kept as 255",
+             [](qsizetype i) { return uint8_t((uint64_t(i) * 2654435761u) % 7 < 3 ? 255 : 0); }},
+            {"runs of three", [](qsizetype i) { return uint8_t(i % 9 < 3); }},
+            {"one run", [n](qsizetype i) { return uint8_t(i >= n / 3 && i < n / 2); }},
+            {"first row and the last 99", [n](qsizetype i) { return uint8_t(i == 0 || i > n - 100); }},
+            {"last row alone", [n](qsizetype i) { return uint8_t(i == n - 1); }},
+            {"nothing", [](qsizetype) { return uint8_t(0); }},
+            {"everything", [](qsizetype) { return uint8_t(1); }},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<uint8_t> mask(static_cast<size_t>(n));
+            std::vector<qsizetype> kept;
+            for (qsizetype i = 0; i < n; ++i) {
+                mask[size_t(i)] = c.keep(i);
+                if (mask[size_t(i)])
+                    kept.push_back(i);
+            }
+            const bool oneRun = kept.empty() || kept.back() - kept.front() + 1 == qsizetype(kept.size());
+            for (const Frame *f : {&ranged, &labelled}) {
+                const Frame g = f->filterRows(mask);
+                ASSERT_EQ(g.rowCount(), qsizetype(kept.size()));
+                for (qsizetype k = 0; k < f->columnCount(); ++k) {
+                    SCOPED_TRACE(names[k].toString().toStdString());
+                    const Column expected = f->column(k).take(kept);
+                    EXPECT_EQ(g.column(k).dtype(), expected.dtype());
+                    EXPECT_TRUE(g.column(k).equals(expected));
+                    EXPECT_TRUE(f->column(k).filter(mask).equals(expected));
+                }
+                EXPECT_EQ(g.index().isRange(), f == &ranged && oneRun);
+                EXPECT_EQ(g.index().name(), f->index().name());
+                bool same = true;
+                for (size_t k = 0; k < kept.size(); ++k)
+                    same = same && g.index().at(qsizetype(k)) == f->index().at(kept[k]);
+                EXPECT_TRUE(same);
+            }
+        }
+    }
 }
 
 TEST(Column, RowSplicesEqualAFilterAndPutTheRowsBack)
