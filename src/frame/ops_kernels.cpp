@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 #include <boost/math/distributions/fisher_f.hpp>
 #include <boost/math/distributions/students_t.hpp>
@@ -619,6 +620,102 @@ template <class KeyOf> Codes factorizeBits(std::size_t n, KeyOf keyOf)
     return c;
 }
 
+// Distinct keys with their first row and number of rows, in order of first appearance. A long
+// column is counted on every core: its rows are dealt out by the top bits of their key's hash to
+// partitions, in row order, and each partition is tallied by one thread in a table of its own
+// (small enough to stay near the processor, where one table of every key would not).
+template <class KeyOf> ValueTally tallyBits(std::size_t n, KeyOf keyOf)
+{
+    ValueTally t;
+    const unsigned chunks = parallelChunkCount(n, std::size_t(1) << 18);
+    if (chunks <= 1) {
+        Codes c = factorizeBits(n, keyOf);
+        t.counts.assign(std::size_t(c.count), 0);
+        for (std::int64_t code : c.codes)
+            if (code >= 0)
+                ++t.counts[std::size_t(code)];
+        t.firstRow = std::move(c.firstRow);
+        return t;
+    }
+    constexpr unsigned kPartBits = 6;
+    constexpr std::size_t kParts = std::size_t(1) << kPartBits;
+    auto partOf = [](std::uint64_t key) {
+        return std::size_t(((key ^ (key >> 29)) * 0x94d049bb133111ebull) >> (64 - kPartBits));
+    };
+    std::vector<std::array<std::size_t, kParts>> at(chunks);  // rows per chunk and part, then where they go
+    parallelChunks(n, chunks, [&](unsigned c, std::size_t b, std::size_t e) {
+        std::array<std::size_t, kParts> &rows = at[c];
+        rows.fill(0);
+        for (std::size_t i = b; i < e; ++i) {
+            std::uint64_t key;
+            if (keyOf(i, key))
+                ++rows[partOf(key)];
+        }
+    });
+    std::array<std::size_t, kParts + 1> partStart{};
+    std::size_t next = 0;
+    for (std::size_t p = 0; p < kParts; ++p) {
+        partStart[p] = next;
+        for (unsigned c = 0; c < chunks; ++c)
+            next += std::exchange(at[c][p], next);
+    }
+    partStart[kParts] = next;
+    struct Entry {
+        std::uint64_t key;
+        std::int64_t row;
+    };
+    ColumnVector<Entry> entries = uninitialisedCells<Entry>(next);
+    parallelChunks(n, chunks, [&](unsigned c, std::size_t b, std::size_t e) {
+        std::array<std::size_t, kParts> &w = at[c];
+        for (std::size_t i = b; i < e; ++i) {
+            std::uint64_t key;
+            if (keyOf(i, key))
+                entries[w[partOf(key)]++] = {key, std::int64_t(i)};
+        }
+    });
+    // Each distinct key's count at its first row: the rows are distinct, so parts never collide.
+    ColumnVector<std::int64_t> countAt = uninitialisedCells<std::int64_t>(n);
+    parallelChunks(n, chunks, [&](unsigned, std::size_t b, std::size_t e) {
+        std::fill(countAt.begin() + std::ptrdiff_t(b), countAt.begin() + std::ptrdiff_t(e), 0);
+    });
+    parallelFor(kParts, 1, [&](std::size_t pb, std::size_t pe) {
+        for (std::size_t p = pb; p < pe; ++p) {
+            const std::size_t b = partStart[p], e = partStart[p + 1];
+            KeyTable table(e - b);
+            std::vector<std::int64_t> first, count;
+            for (std::size_t k = b; k < e; ++k) {
+                const std::int64_t code = table.code(entries[k].key, std::int64_t(first.size()));
+                if (code == std::int64_t(first.size())) {
+                    first.push_back(entries[k].row);
+                    count.push_back(0);
+                }
+                ++count[std::size_t(code)];
+            }
+            for (std::size_t g = 0; g < first.size(); ++g)
+                countAt[std::size_t(first[g])] = count[g];
+        }
+    });
+    std::array<std::size_t, detail::kMaxThreads + 1> start{};
+    parallelChunks(n, chunks, [&](unsigned c, std::size_t b, std::size_t e) {
+        start[c + 1] =
+            std::size_t(std::count_if(countAt.begin() + std::ptrdiff_t(b), countAt.begin() + std::ptrdiff_t(e),
+                                      [](std::int64_t k) { return k != 0; }));
+    });
+    for (unsigned c = 0; c < chunks; ++c)
+        start[c + 1] += start[c];
+    t.firstRow.resize(start[chunks]);
+    t.counts.resize(start[chunks]);
+    parallelChunks(n, chunks, [&](unsigned c, std::size_t b, std::size_t e) {
+        std::size_t w = start[c];
+        for (std::size_t i = b; i < e; ++i)
+            if (countAt[i] != 0) {
+                t.firstRow[w] = std::int64_t(i);
+                t.counts[w++] = countAt[i];
+            }
+    });
+    return t;
+}
+
 }  // namespace
 
 Codes factorizeFloat(std::span<const double> values, bool sorted)
@@ -680,6 +777,25 @@ Codes factorizeInt(std::span<const std::int64_t> values, bool sorted)
     if (sorted)
         sortCodes(c, [&](std::int64_t a, std::int64_t b) { return values[std::size_t(a)] < values[std::size_t(b)]; });
     return c;
+}
+
+ValueTally tallyFloat(std::span<const double> values)
+{
+    return tallyBits(values.size(), [&](std::size_t i, std::uint64_t &key) {
+        const double d = values[i];
+        if (std::isnan(d))
+            return false;
+        key = std::bit_cast<std::uint64_t>(d == 0.0 ? 0.0 : d);
+        return true;
+    });
+}
+
+ValueTally tallyInt(std::span<const std::int64_t> values)
+{
+    return tallyBits(values.size(), [&](std::size_t i, std::uint64_t &key) {
+        key = std::uint64_t(values[i]);
+        return true;
+    });
 }
 
 Codes factorizeText(std::span<const QString> values, bool sorted)

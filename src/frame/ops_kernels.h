@@ -79,6 +79,13 @@ struct Codes {
 Codes factorizeFloat(std::span<const double> values, bool sorted);
 Codes factorizeInt(std::span<const std::int64_t> values, bool sorted);
 Codes factorizeText(std::span<const QString> values, bool sorted);
+// Distinct values with their first row and number of rows, in order of first appearance, missing
+// values left out: what counting factorized codes gives, without a code per row.
+struct ValueTally {
+    std::vector<std::int64_t> firstRow, counts;
+};
+ValueTally tallyFloat(std::span<const double> values);
+ValueTally tallyInt(std::span<const std::int64_t> values);
 // Codes of several keys together (missing in any key gives -1), in the lexicographic order of the
 // keys' own codes.
 Codes combineCodes(const std::vector<const Codes *> &keys);

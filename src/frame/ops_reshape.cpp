@@ -174,6 +174,13 @@ std::pair<Column, Column> valueCounts(const Column &column)
             counted = true;
         }
     }
+    if (!counted && (column.dtype() == DType::Float64 || column.dtype() == DType::Int64)) {
+        ValueTally t = column.dtype() == DType::Float64 ? tallyFloat(column.doubles()) : tallyInt(column.int64s());
+        c.count = std::int64_t(t.firstRow.size());
+        c.firstRow = std::move(t.firstRow);
+        counts = std::move(t.counts);
+        counted = true;
+    }
     if (!counted) {
         c = factorizeColumn(column, false);
         counts.assign(std::size_t(c.count), 0);
@@ -199,7 +206,9 @@ std::pair<Column, Column> valueCounts(const Column &column)
         });
     }
     std::vector<qsizetype> rows;
-    std::vector<std::int64_t> sortedCounts;
+    ColumnVector<std::int64_t> sortedCounts;
+    rows.reserve(order.size());
+    sortedCounts.reserve(order.size());
     for (std::int64_t g : order) {
         rows.push_back(c.firstRow[std::size_t(g)]);
         sortedCounts.push_back(counts[std::size_t(g)]);

@@ -1,7 +1,10 @@
 // The frame operations against the data-frame library itself: every case runs the same operation
 // on the same small frames in pandas and here, and compares labels, dtypes and cells in row order.
+#include <bit>
 #include <cmath>
 #include <functional>
+#include <numeric>
+#include <unordered_map>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -411,6 +414,60 @@ TEST(FrameOps, SortLongFloatColumnIsStableWithNaNLast)
         if (a[k - 1] == a[k]) {
             ASSERT_LT(s.index().at(qsizetype(k - 1)).toLongLong(), s.index().at(qsizetype(k)).toLongLong());
         }
+    }
+}
+
+// Long columns are tallied on every core, partitioned by their keys' hashes: the values, their
+// order (most frequent first, ties in order of first appearance) and the counts must be one pass's.
+TEST(FrameOps, LongValueCountsEqualOnePass)
+{
+    constexpr std::size_t n = 1'200'007;
+    std::vector<double> repeats(n), distinct(n);
+    std::vector<std::int64_t> wide(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        repeats[k] = k % 13 == 0 ? NAN : k % 17 == 0 ? (k % 2 ? 0.0 : -0.0) : double((k * 7919) % 900'001) * 0.5;
+        distinct[k] = double(k) * 0.25;
+        wide[k] = std::int64_t((k * 2654435761u) % 3'000'017) * 1'000'003;
+    }
+    const std::vector<std::pair<const char *, Column>> cases = {
+        {"floats with repeats, NaN and both zeros", Column::fromDoubles(repeats)},
+        {"distinct floats", Column::fromDoubles(distinct)},
+        {"int64 over a wide range", Column::fromInt64(wide)},
+    };
+    for (const auto &[name, column] : cases) {
+        SCOPED_TRACE(name);
+        std::unordered_map<std::uint64_t, std::size_t> seen;
+        std::vector<qsizetype> first;
+        std::vector<std::int64_t> count;
+        for (std::size_t k = 0; k < n; ++k) {
+            std::uint64_t key;
+            if (column.dtype() == DType::Float64) {
+                const double d = column.doubles()[k];
+                if (std::isnan(d))
+                    continue;
+                key = std::bit_cast<std::uint64_t>(d == 0.0 ? 0.0 : d);
+            } else {
+                key = std::uint64_t(column.int64s()[k]);
+            }
+            const auto [it, added] = seen.emplace(key, first.size());
+            if (added) {
+                first.push_back(qsizetype(k));
+                count.push_back(0);
+            }
+            ++count[it->second];
+        }
+        std::vector<std::size_t> order(first.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return count[a] > count[b]; });
+        std::vector<qsizetype> rows;
+        std::vector<std::int64_t> counts;
+        for (std::size_t g : order) {
+            rows.push_back(first[g]);
+            counts.push_back(count[g]);
+        }
+        const auto [values, tallies] = valueCounts(column);
+        EXPECT_TRUE(values.equals(column.take(rows)));
+        EXPECT_TRUE(tallies.equals(Column::fromInt64(counts)));
     }
 }
 
