@@ -157,7 +157,7 @@ void fitEvents(std::int64_t n, bool parallel)
     auto one = [&](std::size_t k) {
         // Start values of the reference: mu1 = n/3, mu2 = 2n/3 samples.
         auto r = tvn::toolbox::fit_adept2(events[k], kDt, 101, n / 3, n - n / 3 - 2 * n / 3, 35, 0, 0, 0, double(k));
-        benchmark::DoNotOptimize(r.rs.data());
+        benchmark::DoNotOptimize(r.rs);
     };
     if (parallel)
         tvn::parallelFor(events.size(), 1, [&](std::size_t a, std::size_t b) {
@@ -200,7 +200,7 @@ void BM_twostateAllCores(benchmark::State &state)
             for (std::size_t k = a; k < b; ++k) {
                 auto r = tvn::toolbox::fit_adept2(events[k], kDt, 101, std::int64_t(n / 3),
                                                   std::int64_t(n - n / 3 - 2 * n / 3), 35, 0, 0, 0, double(k));
-                benchmark::DoNotOptimize(r.rs.data());
+                benchmark::DoNotOptimize(r.rs);
             }
         });
     state.counters["events_per_s"] =

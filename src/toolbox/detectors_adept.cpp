@@ -232,63 +232,35 @@ private:
             const MultiStateResult &r = e.many;
             if (!r.ok || r.rows.empty())
                 return;
-            const double levels = double(r.rows.size() - 1);
-            const double initial = r.rows.front()[9];
+            const double initial = r.rows.front().InitialTime;
             const double timediff = gap(initial);
             const double marker = r.converged ? 0.0 : 1.0;
             countFit(r.converged);
-            for (const std::vector<double> &v : r.rows) {
+            for (ResultRow row : r.rows) {
                 // the event's charge on its summary row; no spread is measured for fitted levels
-                m_out.add({.Baseline = v[0],
-                           .Baseline_std = e.temp_base_std,
-                           .Current = v[1],
-                           .I_I0 = v[2],
-                           .DeltaI = v[3],
-                           .DeltaI_I0 = v[4],
-                           .Time = v[5] * 1000,
-                           .Charge = v[11] < 0 ? e.charge : 0.0,
-                           .stdev = 0.0,
-                           .InitialTime = v[9],
-                           .timediff = timediff,
-                           .tau1 = v[6] * 1000,
-                           .tau2 = v[7] * 1000,
-                           .signalLabel = e.label,
-                           .stageCount = levels,
-                           .stageindex = v[11],
-                           .marker = marker});
+                row.Baseline_std = e.temp_base_std;
+                row.Charge = row.stageindex < 0 ? e.charge : 0.0;
+                row.stdev = 0.0;
+                row.timediff = timediff;
+                row.signalLabel = e.label;
+                row.marker = marker;
+                m_out.add(row);
             }
             m_traces.write(e.segStart, r.fitted, r.data);
-            remember(initial, r.rows.front()[5] * 1000);
+            remember(initial, r.rows.front().Time);
             return;
         }
         const TwoStateResult &r = e.two;
-        if (r.rs.size() != 16) {
-            qCWarning(lcAdept).noquote()
-                << QStringLiteral("event %1: the two-state fit gave no result row").arg(e.label);
-            return;
-        }
         countFit(r.converged);
         m_traces.write(e.segStart, r.s2, r.s3);
-        // the fit's 16 values with the gap as "timediff" and the event's own label
-        const std::vector<double> &v = r.rs;
-        m_out.add({.Baseline = v[0],
-                   .Baseline_std = v[1],
-                   .Current = v[2],
-                   .I_I0 = v[3],
-                   .DeltaI = v[4],
-                   .DeltaI_I0 = v[5],
-                   .Time = v[6],
-                   .Charge = v[7],
-                   .stdev = v[8],
-                   .InitialTime = v[9],
-                   .timediff = gap(v[9]),
-                   .tau1 = v[10],
-                   .tau2 = v[11],
-                   .signalLabel = e.label,
-                   .stageCount = v[13],
-                   .stageindex = v[14],
-                   .marker = r.converged ? v[15] : 1.0});
-        remember(r.rs[9], r.rs[6]);
+        // the fit's row with the gap to the event before and the event's own label
+        ResultRow row = r.rs;
+        row.timediff = gap(row.InitialTime);
+        row.signalLabel = e.label;
+        if (!r.converged)
+            row.marker = 1.0;
+        m_out.add(row);
+        remember(row.InitialTime, row.Time);
     }
     void countFit(bool converged)
     {

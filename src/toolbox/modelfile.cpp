@@ -425,7 +425,7 @@ void loadmodelv2(SignalModel &model, const h5::File &file)
     // Rows grouped by their event label (a counting sort, so loading stays linear in the rows and
     // a label's rows keep their order). Each event's table reads its stretch of one block per
     // column: no small allocation per cell column.
-    constexpr int kLabel = 13;
+    constexpr int kLabel = resultColumnIndex(&ResultRow::signalLabel);
     constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> eventGroup(events), rowGroup(rows);
     size_t groups = 0;

@@ -1,5 +1,6 @@
 #include "toolbox/runbatch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -183,20 +184,28 @@ IdmsOutput idms(std::span<const double> window, const Dict &prepareParm, double 
     ExtractionControl control;
     const DetectorRows rows = row->fn(TraceView(window), p, control);
     const std::size_t n = rows.rowCount();
-    // the stage table's eight columns with the event's label and an unset mark
+    // the stage table's columns, read by name, with the event's label and an unset mark
     static const char *const names[] = {"Baseline", "Current",     "I_I0",       "DeltaI",     "DeltaI_I0",
                                         "Time",     "signalLabel", "stageCount", "stageindex", "marker"};
-    static const int from[] = {0, 1, 2, 3, 4, 5, -1, 6, 7, -2};
+    const std::vector<ResultColumn> given = resultColumnsOf(*row, p);
+    if (given.size() != rows.width)
+        throw ValueError(QStringLiteral("the stage table has %1 columns, not %2").arg(rows.width).arg(given.size()));
     std::vector<Column> columns;
     QVariantList labels;
-    for (int c = 0; c < 10; ++c) {
-        std::vector<double> v(n);
-        for (std::size_t r = 0; r < n; ++r)
-            v[r] = from[c] == -1   ? double(signallabel)
-                   : from[c] == -2 ? 0.0
-                                   : rows.rows[r * rows.width + std::size_t(from[c])];
+    for (const char *name : names) {
+        const QLatin1String key(name);
+        std::vector<double> v(n, key == QLatin1String("signalLabel") ? double(signallabel) : 0.0);
+        if (key != QLatin1String("signalLabel") && key != QLatin1String("marker")) {
+            const auto at =
+                std::find_if(given.begin(), given.end(), [&](const ResultColumn &c) { return c.name == key; });
+            if (at == given.end())
+                throw ValueError(QStringLiteral("the stage table has no column '%1'").arg(key));
+            const std::size_t c = std::size_t(at - given.begin());
+            for (std::size_t r = 0; r < n; ++r)
+                v[r] = rows.rows[r * rows.width + c];
+        }
         columns.push_back(Column::fromDoubles(v));
-        labels.append(QString::fromLatin1(names[c]));
+        labels.append(QString(key));
     }
     IdmsOutput out;
     out.ok = true;

@@ -160,51 +160,6 @@ ExtractParams ExtractParams::fromRecord(Dict &record, std::size_t samples)
     return p;
 }
 
-const std::vector<ResultColumnSpec> &resultRowColumns()
-{
-    using C = ResultColumnSpec;
-    using R = ResultRow;
-    static const std::vector<C> columns = {
-        {"Baseline", C::Trace, &R::Baseline},
-        {"Baseline_std", C::Trace, &R::Baseline_std},
-        {"Current", C::Trace, &R::Current},
-        {"I_I0", C::None, &R::I_I0},
-        {"DeltaI", C::Trace, &R::DeltaI},
-        {"DeltaI_I0", C::None, &R::DeltaI_I0},
-        {"Time", C::Ms, &R::Time},
-        {"Charge", C::Charge, &R::Charge},
-        {"std", C::Trace, &R::stdev},
-        {"InitialTime", C::Ms, &R::InitialTime},
-        {"timediff", C::Ms, &R::timediff},
-        {"tau1", C::Ms, &R::tau1},
-        {"tau2", C::Ms, &R::tau2},
-        {"signalLabel", C::None, &R::signalLabel},
-        {"stageCount", C::None, &R::stageCount},
-        {"stageindex", C::None, &R::stageindex},
-        {"marker", C::None, &R::marker},
-    };
-    return columns;
-}
-
-std::vector<std::pair<QString, QString>> extractionHead(const QString &u)
-{
-    std::vector<std::pair<QString, QString>> out;
-    for (const ResultColumnSpec &c : resultRowColumns()) {
-        const QString unit = c.unit == ResultColumnSpec::Trace    ? u
-                             : c.unit == ResultColumnSpec::Ms     ? QStringLiteral("ms")
-                             : c.unit == ResultColumnSpec::Charge ? u.left(1) + QStringLiteral("C")
-                                                                  : QString();
-        out.emplace_back(QString::fromLatin1(c.name), unit);
-    }
-    return out;
-}
-
-void DetectorRows::add(const ResultRow &row)
-{
-    for (const ResultColumnSpec &c : resultRowColumns())
-        rows.push_back(row.*c.field);
-}
-
 void ExtractionControl::report(int percent)
 {
     if (percent == m_last)
@@ -492,7 +447,7 @@ ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, E
     ExtractionResult out;
     DetectorRows rows;
     const DetectorEntry *e = findDetector(p.model);
-    // an unknown model: the 17 columns, no rows
+    // an unknown model: the columns of ResultRow, no rows
     std::vector<ResultColumn> columns = resultColumnsOf(e ? *e : DetectorEntry{}, p);
     rows.width = columns.size();
     if (e) {

@@ -22,6 +22,7 @@
 #include "frame/frame.h"
 #include "toolbox/eventfinder.h"
 #include "toolbox/fittedtrace.h"
+#include "toolbox/resultrow.h"
 
 namespace tvn::toolbox {
 
@@ -60,24 +61,6 @@ struct ExtractParams {
 // record.
 Dict defaultExtractionRecord(const QString &model);
 
-// One row of the result table most detectors write, by column: a measured event or level.
-struct ResultRow {
-    double Baseline = 0, Baseline_std = 0, Current = 0, I_I0 = 0, DeltaI = 0, DeltaI_I0 = 0, Time = 0, Charge = 0,
-           stdev = 0, InitialTime = 0, timediff = 0, tau1 = -1, tau2 = -1, signalLabel = 0, stageCount = 1,
-           stageindex = -1, marker = 0;
-};
-
-// The columns of that table in their order: name, unit (the trace's, none, or its own), the field.
-struct ResultColumnSpec {
-    const char *name;
-    enum Unit { Trace, None, Ms, Charge } unit;
-    double ResultRow::*field;
-};
-const std::vector<ResultColumnSpec> &resultRowColumns();
-
-// The 17 default (name, unit) pairs of the result table for a unit text.
-std::vector<std::pair<QString, QString>> extractionHead(const QString &unit);
-
 // Thrown when a stop was requested; a job reports it as cancelled ("stopped").
 class ExtractionStopped : public JobCancelled {
 public:
@@ -99,18 +82,26 @@ private:
     int m_last = -1;
 };
 
-// A detector's output: rows of `width` values (row-major) and the fitted trace, `fitColumns`
-// values per sample (layers that may read the detector's trace).
+// A detector's output: rows of `width` values (row-major; ResultRows unless the detector has
+// columns of its own) and the fitted trace, `fitColumns` values per sample (layers that may read
+// the detector's trace).
 struct DetectorRows {
-    std::size_t width = 17;
+    std::size_t width = kResultColumnCount;
     std::vector<double> rows;
     FittedTrace fit;
     int fitColumns = 1;
     // step fits that gave a row, and those of them that ended without converging (marked rows)
     std::size_t fits = 0, unconvergedFits = 0;
     std::size_t rowCount() const { return width ? rows.size() / width : 0; }
-    // Appends a row of the 17-column table (width 17).
-    void add(const ResultRow &row);
+    // Appends a ResultRow (rows of the default width only).
+    void add(const ResultRow &row)
+    {
+        const std::size_t at = rows.size();
+        rows.resize(at + kResultRowColumns.size());
+        writeResultRow(row, rows.data() + at);
+    }
+    // Row r of ResultRows, by name.
+    ResultRow row(std::size_t r) const { return readResultRow(rows.data() + r * width); }
 };
 
 using DetectorFn = DetectorRows (*)(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
@@ -145,7 +136,7 @@ struct DetectorEntry {
     DetectorFn fn = nullptr;
     bool blockadesOnly = false;
     int fitColumns = 1;  // values per sample of its fitted trace
-    // the result table's columns for a run's settings; null: the 17 of ResultRow
+    // the result table's columns for a run's settings; null: those of ResultRow
     std::vector<ResultColumn> (*columns)(const ExtractParams &p) = nullptr;
     // refuses, before any work, settings it cannot run with (ValueError); null: none
     void (*check)(const ExtractParams &p) = nullptr;
@@ -198,7 +189,8 @@ std::uint64_t extractionBytes(std::size_t n, const ExtractParams &p);
 void checkExtractionMemory(std::size_t n, const ExtractParams &p,
                            std::optional<std::uint64_t> available = std::nullopt);
 
-// Runs the model of `p` over `trace`. An unknown model gives an empty 17-column table and no fit.
+// Runs the model of `p` over `trace`. An unknown model gives an empty table of ResultRow's columns
+// and no fit.
 // A run the memory cannot hold is refused first (checkExtractionMemory).
 ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 

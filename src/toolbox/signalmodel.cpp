@@ -13,18 +13,6 @@
 
 namespace tvn::toolbox {
 
-const QStringList &resultColumns()
-{
-    static const QStringList head = {
-        QStringLiteral("Baseline"),    QStringLiteral("Baseline_std"), QStringLiteral("Current"),
-        QStringLiteral("I_I0"),        QStringLiteral("DeltaI"),       QStringLiteral("DeltaI_I0"),
-        QStringLiteral("Time"),        QStringLiteral("Charge"),       QStringLiteral("std"),
-        QStringLiteral("InitialTime"), QStringLiteral("timediff"),     QStringLiteral("tau1"),
-        QStringLiteral("tau2"),        QStringLiteral("signalLabel"),  QStringLiteral("stageCount"),
-        QStringLiteral("stageindex"),  QStringLiteral("marker")};
-    return head;
-}
-
 namespace {
 
 // A table cell as a number (float, int or bool columns).
@@ -397,15 +385,9 @@ Dict SignalModel::spectrumpickforminfo() const
 
 QList<std::pair<QString, QString>> SignalModel::basehead() const
 {
-    const QString ms = QStringLiteral("ms");
-    // An empty unit still gives a charge unit, so a model with an empty unit stays loadable.
-    const QString charge = unit.isEmpty() ? QStringLiteral("C") : unit.left(1) + QLatin1Char('C');
-    const QString units[kResultColumnCount] = {unit, unit,      unit,      QString(), unit,     QString(),
-                                               ms,   charge,    unit,      ms,        ms,       ms,
-                                               ms,   QString(), QString(), QString(), QString()};
     QList<std::pair<QString, QString>> out;
-    for (int i = 0; i < kResultColumnCount; ++i)
-        out.append({resultColumns()[i], units[i]});
+    for (auto &column : extractionHead(unit))
+        out.append(std::move(column));
     return out;
 }
 

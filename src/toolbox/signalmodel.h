@@ -23,13 +23,10 @@
 #include "base/ndarray.h"
 #include "base/ordereddict.h"
 #include "frame/frame.h"
+#include "toolbox/resultrow.h"
 #include "toolbox/signalfit.h"
 
 namespace tvn::toolbox {
-
-// The 17 columns of every per-stage table and result table, in order.
-const QStringList &resultColumns();
-inline constexpr int kResultColumnCount = 17;
 
 // What one event record holds. Records are shared: the model, its clones and filtered views all
 // refer to the same EventData, so a change through one is seen by all.

@@ -1174,27 +1174,28 @@ std::int64_t sampleIndex(double t, double dt, const char *what)
 }
 
 // The result row shared by both two-state fits and by a fit that cannot start.
-std::vector<double> twoStateRow(double b, double a, double mu1, double mu2, double tau1, double tau2, double charge,
-                                double inittime, double signalRMS, double temp_base_std, double progressindex)
+ResultRow twoStateRow(double b, double a, double mu1, double mu2, double tau1, double tau2, double charge,
+                      double inittime, double signalRMS, double temp_base_std, double progressindex)
 {
     const double open = b, blocked = b - a;
     const double resTime = mu2 - mu1;
-    return {open,
-            temp_base_std,
-            blocked,
-            blocked / open,
-            open - blocked,
-            (open - blocked) / open,
-            resTime * 1000,
-            charge,
-            signalRMS,
-            mu1 * 1000 + inittime,
-            tau1 * 1000,
-            tau2 * 1000,
-            progressindex,
-            1,
-            -1,
-            0};
+    return {.Baseline = open,
+            .Baseline_std = temp_base_std,
+            .Current = blocked,
+            .I_I0 = blocked / open,
+            .DeltaI = open - blocked,
+            .DeltaI_I0 = (open - blocked) / open,
+            .Time = resTime * 1000,
+            .Charge = charge,
+            .stdev = signalRMS,
+            .InitialTime = mu1 * 1000 + inittime,
+            .timediff = 0,
+            .tau1 = tau1 * 1000,
+            .tau2 = tau2 * 1000,
+            .signalLabel = progressindex,
+            .stageCount = 1,
+            .stageindex = -1,
+            .marker = 0};
 }
 
 // The blocked samples [t1, t2) of a window of n: clamped to it, so a fitted time outside it never
@@ -1443,13 +1444,27 @@ MultiStateResult Adept::recordevent(double b, const std::vector<double> &a, cons
     MultiStateResult out;
     out.ok = true;
     // The summary row stands for the first blocked level and the event's start.
-    const double eventRes = mu[size_t(n - 1)] - mu[0];
-    out.rows.push_back({b, blocked[0], depth[0], b - blocked[0], (b - blocked[0]) / b, eventRes, tau[0],
-                        tau[size_t(n - 1)], 0, mu[0] * 1000 + m_inittime, double(n), -1});
+    const double levelCount = double(n - 1);
+    const auto row = [&](double blockedLevel, double level, double time, double tauIn, double tauOut, double start,
+                         double stage) {
+        ResultRow r;
+        r.Baseline = b;
+        r.Current = blockedLevel;
+        r.I_I0 = level;
+        r.DeltaI = b - blockedLevel;
+        r.DeltaI_I0 = (b - blockedLevel) / b;
+        r.Time = time * 1000;
+        r.tau1 = tauIn * 1000;
+        r.tau2 = tauOut * 1000;
+        r.InitialTime = start * 1000 + m_inittime;
+        r.stageCount = levelCount;
+        r.stageindex = stage;
+        return r;
+    };
+    out.rows.push_back(row(blocked[0], depth[0], mu[size_t(n - 1)] - mu[0], tau[0], tau[size_t(n - 1)], mu[0], -1));
     for (int i = 0; i < n - 1; ++i)
-        out.rows.push_back({b, blocked[size_t(i)], depth[size_t(i)], b - blocked[size_t(i)],
-                            (b - blocked[size_t(i)]) / b, resTime[size_t(i)], tau[size_t(i)], tau[size_t(i) + 1], 0,
-                            mu[size_t(i)] * 1000 + m_inittime, double(n), double(i)});
+        out.rows.push_back(row(blocked[size_t(i)], depth[size_t(i)], resTime[size_t(i)], tau[size_t(i)],
+                               tau[size_t(i) + 1], mu[size_t(i)], double(i)));
     out.fitted = multiStateFunc(m_ts, tau, mu, a, b, n);
     out.data = m_data;
     return out;

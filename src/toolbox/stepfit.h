@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "toolbox/resultrow.h"
+
 namespace tvn::toolbox {
 
 // 0 below zero, 0.5 at zero, 1 above.
@@ -33,10 +35,13 @@ std::int64_t stepFitEvaluations();
 
 struct MultiStateResult {
     bool ok = false;
-    std::vector<std::vector<double>> rows;  // 12 values each: the summary row, then one per level
-    std::vector<double> fitted;             // the model at the fitted values (sign-corrected)
-    std::vector<double> data;               // the samples as given
-    bool converged = false;                 // false also when the fit stopped improving
+    // the summary row (the first blocked level, the event's whole time), then one per level: the
+    // levels, times, time constants and stages; the event's label, gap, charge and spreads are
+    // left to the caller
+    std::vector<ResultRow> rows;
+    std::vector<double> fitted;  // the model at the fitted values (sign-corrected)
+    std::vector<double> data;    // the samples as given
+    bool converged = false;      // false also when the fit stopped improving
 };
 
 // One event's multi-state fit. initguess: step amplitudes and step times (s from the first
@@ -63,7 +68,9 @@ private:
 };
 
 struct TwoStateResult {
-    std::vector<double> rs;  // the 16 values of a result row (stageCount 1, stageindex -1, marker 0)
+    // the result row: stageCount 1, stageindex -1, marker 0, the progress index as its label and
+    // no gap to the event before
+    ResultRow rs;
     // Both empty when the open-channel level or the depth is missing (no fit can start).
     std::vector<double> s2;  // the fitted model (sign-corrected)
     std::vector<double> s3;  // the samples set to the open-channel and blocked levels

@@ -399,15 +399,29 @@ std::shared_ptr<Frame> ToolboxDocument::manualSteps(const std::vector<BoundaryPo
     const auto [level, noise] = findstep(stretch(i0, iM));
     const double M = double(idx.size() - 1);
     const double name = double(ev.name());
-    std::vector<std::vector<double>> rows;
+    std::vector<toolbox::ResultRow> rows;
     std::vector<double> fit = toolbox::toDoubles(
         signalmodel->currentfitdata().isNull() ? signalmodel->currentrawdata() : signalmodel->currentfitdata());
     if (fit.size() != raw.size())
         fit = raw;
     auto row = [&](double lvl, double nse, double time, double chg, double stageindex) {
-        return std::vector<double>{
-            b,    s, lvl,        lvl / b, std::abs(b - lvl), std::abs(b - lvl) / b, time, chg, nse, T, -1, -1, -1,
-            name, M, stageindex, 0};
+        return toolbox::ResultRow{.Baseline = b,
+                                  .Baseline_std = s,
+                                  .Current = lvl,
+                                  .I_I0 = lvl / b,
+                                  .DeltaI = std::abs(b - lvl),
+                                  .DeltaI_I0 = std::abs(b - lvl) / b,
+                                  .Time = time,
+                                  .Charge = chg,
+                                  .stdev = nse,
+                                  .InitialTime = T,
+                                  .timediff = -1,
+                                  .tau1 = -1,
+                                  .tau2 = -1,
+                                  .signalLabel = name,
+                                  .stageCount = M,
+                                  .stageindex = stageindex,
+                                  .marker = 0};
     };
     rows.push_back(row(level, noise, double(iM - i0) / rate * 1000, charge / rate, -1));
     for (std::int64_t i = i0; i <= iM; ++i)
@@ -428,10 +442,10 @@ std::shared_ptr<Frame> ToolboxDocument::manualSteps(const std::vector<BoundaryPo
             names << signalmodel->htinfo->at(0, c).toString();
     }
     std::vector<Column> columns;
-    for (int c = 0; c < toolbox::kResultColumnCount; ++c) {
+    for (const toolbox::ResultColumnSpec &c : toolbox::resultRowColumns()) {
         std::vector<double> v(rows.size());
         for (size_t r = 0; r < rows.size(); ++r)
-            v[r] = rows[r][size_t(c)];
+            v[r] = rows[r].*c.field;
         columns.push_back(Column::fromDoubles(std::span<const double>(v)));
     }
     QVariantList labels;

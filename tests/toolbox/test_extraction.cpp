@@ -199,6 +199,60 @@ TEST(ExtractionDispatch, UnknownModelsGiveTheEmptyDefaultTable)
     EXPECT_EQ(run(r, x).header.at(2, 0).toString(), QStringLiteral("abcdefghijklmnopqrst"));
 }
 
+namespace {
+// A detector writing one row by name, every field a value of its own.
+DetectorRows oneNamedRow(const TraceView &, const ExtractParams &, ExtractionControl &)
+{
+    DetectorRows out;
+    out.add({.Baseline = 1,
+             .Baseline_std = 2,
+             .Current = 3,
+             .I_I0 = 4,
+             .DeltaI = 5,
+             .DeltaI_I0 = 6,
+             .Time = 7,
+             .Charge = 8,
+             .stdev = 9,
+             .InitialTime = 10,
+             .timediff = 11,
+             .tau1 = 12,
+             .tau2 = 13,
+             .signalLabel = 14,
+             .stageCount = 15,
+             .stageindex = 16,
+             .marker = 17});
+    return out;
+}
+}  // namespace
+
+// The row's fields land in the columns the result table names, in the stored order, and read
+// back by name as written.
+TEST(ExtractionDispatch, ARowWrittenByNameLandsInItsNamedColumn)
+{
+    const AddedDetector added({"oneNamedRow", oneNamedRow});
+    std::vector<double> x(100, 100.0);
+    const ExtractionResult res = run(record("oneNamedRow"), x);
+    const QStringList stored = {"Baseline", "Baseline_std", "Current",    "I_I0",        "DeltaI",   "DeltaI_I0",
+                                "Time",     "Charge",       "std",        "InitialTime", "timediff", "tau1",
+                                "tau2",     "signalLabel",  "stageCount", "stageindex",  "marker"};
+    ASSERT_EQ(res.result.rowCount(), 1);
+    ASSERT_EQ(res.header.columnCount(), stored.size());
+    for (qsizetype c = 0; c < stored.size(); ++c) {
+        EXPECT_EQ(res.header.at(0, c).toString(), stored[c]);
+        EXPECT_EQ(res.result.columns().at(c).toString(), stored[c]);
+        EXPECT_EQ(cell(res, 0, stored[c].toLatin1().constData()), double(c + 1)) << stored[c].toStdString();
+    }
+    EXPECT_EQ(resultColumns(), stored);
+    EXPECT_EQ(resultColumnName(&ResultRow::stdev), "std");
+    EXPECT_EQ(resultColumnIndex(&ResultRow::signalLabel), 13) << "the model file groups rows by this column";
+
+    ExtractionControl control;
+    const ResultRow back = oneNamedRow(TraceView(std::span<const double>(x)), ExtractParams{}, control).row(0);
+    EXPECT_EQ(back.stdev, 9);
+    EXPECT_EQ(back.signalLabel, 14);
+    EXPECT_EQ(back.marker, 17);
+}
+
 TEST(ExtractionDispatch, EveryModelHasARowAndMissingDetectorsFailConstruction)
 {
     QStringList keys;

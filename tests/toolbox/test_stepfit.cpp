@@ -117,39 +117,39 @@ print(json.dumps({k: v[k] for k in ('mu1', 'mu2', 'a', 'b', 'tau1', 'tau2')}))
     ASSERT_FALSE(ref.isEmpty()) << err.toStdString();
     const double b = ref["b"].toDouble(), a = ref["a"].toDouble(), mu1 = ref["mu1"].toDouble(),
                  mu2 = ref["mu2"].toDouble();
-    EXPECT_NEAR(r.rs[0], b, 1e-6 * b);
-    EXPECT_NEAR(r.rs[2], b - a, 1e-6 * b);
-    EXPECT_NEAR(r.rs[9], mu1 * 1000 + 250, 1e-6 * mu1 * 1000);
-    EXPECT_NEAR(r.rs[6], (mu2 - mu1) * 1000, 1e-6 * (mu2 - mu1) * 1000);
-    EXPECT_NEAR(r.rs[10], ref["tau1"].toDouble() * 1000, 1e-5 * ref["tau1"].toDouble() * 1000);
-    EXPECT_NEAR(r.rs[11], ref["tau2"].toDouble() * 1000, 1e-5 * ref["tau2"].toDouble() * 1000);
+    EXPECT_NEAR(r.rs.Baseline, b, 1e-6 * b);
+    EXPECT_NEAR(r.rs.Current, b - a, 1e-6 * b);
+    EXPECT_NEAR(r.rs.InitialTime, mu1 * 1000 + 250, 1e-6 * mu1 * 1000);
+    EXPECT_NEAR(r.rs.Time, (mu2 - mu1) * 1000, 1e-6 * (mu2 - mu1) * 1000);
+    EXPECT_NEAR(r.rs.tau1, ref["tau1"].toDouble() * 1000, 1e-5 * ref["tau1"].toDouble() * 1000);
+    EXPECT_NEAR(r.rs.tau2, ref["tau2"].toDouble() * 1000, 1e-5 * ref["tau2"].toDouble() * 1000);
     EXPECT_TRUE(r.converged);
 
     // The row's identities and its fixed entries.
-    ASSERT_EQ(r.rs.size(), 16u);
-    EXPECT_DOUBLE_EQ(r.rs[3], r.rs[2] / r.rs[0]);
-    EXPECT_DOUBLE_EQ(r.rs[4], r.rs[0] - r.rs[2]);
-    EXPECT_DOUBLE_EQ(r.rs[5], r.rs[4] / r.rs[0]);
-    EXPECT_EQ(r.rs[1], 0.4);
-    EXPECT_EQ(r.rs[8], 0.5);
-    EXPECT_EQ(r.rs[12], 7);
-    EXPECT_EQ((std::vector<double>{r.rs[13], r.rs[14], r.rs[15]}), (std::vector<double>{1, -1, 0}));
+    EXPECT_DOUBLE_EQ(r.rs.I_I0, r.rs.Current / r.rs.Baseline);
+    EXPECT_DOUBLE_EQ(r.rs.DeltaI, r.rs.Baseline - r.rs.Current);
+    EXPECT_DOUBLE_EQ(r.rs.DeltaI_I0, r.rs.DeltaI / r.rs.Baseline);
+    EXPECT_EQ(r.rs.Baseline_std, 0.4);
+    EXPECT_EQ(r.rs.stdev, 0.5);
+    EXPECT_EQ(r.rs.signalLabel, 7);
+    EXPECT_EQ((std::vector<double>{r.rs.stageCount, r.rs.stageindex, r.rs.marker, r.rs.timediff}),
+              (std::vector<double>{1, -1, 0, 0}));
     // The idealised trace: open level to sample 100, blocked from 101 to 250.
-    EXPECT_EQ(r.s3[100], r.rs[0]);
-    EXPECT_EQ(r.s3[101], r.rs[2]);
-    EXPECT_EQ(r.s3[250], r.rs[2]);
-    EXPECT_EQ(r.s3[251], r.rs[0]);
-    EXPECT_NEAR(r.rs[7], 40 * 150 * kDt, 0.05 * 40 * 150 * kDt) << "charge";
+    EXPECT_EQ(r.s3[100], r.rs.Baseline);
+    EXPECT_EQ(r.s3[101], r.rs.Current);
+    EXPECT_EQ(r.s3[250], r.rs.Current);
+    EXPECT_EQ(r.s3[251], r.rs.Baseline);
+    EXPECT_NEAR(r.rs.Charge, 40 * 150 * kDt, 0.05 * 40 * 150 * kDt) << "charge";
 
     // A trace below zero (a baseline-subtracted one, say) is fitted in its own units: from
     // mirrored start values, the mirrored levels, depth and curve, and the same times.
     const auto neg = twoStateEvent(-1);
     const TwoStateResult m = fit_adept2(neg, kDt, -101, 100, 90, -35, 250, 0, 0, 0);
-    for (int c : {0, 2, 4})
-        EXPECT_NEAR(m.rs[size_t(c)], -r.rs[size_t(c)], 1e-9 * r.rs[0]) << c;
-    EXPECT_NEAR(m.rs[6], r.rs[6], 1e-9 * r.rs[6]);
-    EXPECT_NEAR(m.s2[10], -r.s2[10], 1e-9 * r.rs[0]);
-    EXPECT_NEAR(m.s3[150], -r.s3[150], 1e-9 * r.rs[0]);
+    for (auto field : {&ResultRow::Baseline, &ResultRow::Current, &ResultRow::DeltaI})
+        EXPECT_NEAR(m.rs.*field, -(r.rs.*field), 1e-9 * r.rs.Baseline) << resultColumnName(field).toStdString();
+    EXPECT_NEAR(m.rs.Time, r.rs.Time, 1e-9 * r.rs.Time);
+    EXPECT_NEAR(m.s2[10], -r.s2[10], 1e-9 * r.rs.Baseline);
+    EXPECT_NEAR(m.s3[150], -r.s3[150], 1e-9 * r.rs.Baseline);
 }
 
 TEST(TwoStateFit, BoundsAreClampedAndFailuresCounted)
@@ -203,15 +203,15 @@ print(json.dumps(r.params.valuesdict()))
     ASSERT_FALSE(ref.isEmpty()) << err.toStdString();
     const double b = ref["b"].toDouble();
     ASSERT_EQ(r.rows.size(), 3u);
-    EXPECT_NEAR(r.rows[0][0], b, 1e-6 * b);
+    EXPECT_NEAR(r.rows[0].Baseline, b, 1e-6 * b);
     const double level0 = b + ref["s0_a"].toDouble(), level1 = level0 + ref["s1_a"].toDouble();
-    EXPECT_NEAR(r.rows[1][1], level0, 1e-6 * b);
-    EXPECT_NEAR(r.rows[2][1], level1, 1e-6 * b);
-    EXPECT_NEAR(r.rows[1][9], ref["s0_mu"].toDouble() * 1000 + 1000, 1e-6);
-    EXPECT_NEAR(r.rows[2][5], ref["s2_mu"].toDouble() - ref["s1_mu"].toDouble(), 1e-6 * 100 * kDt);
-    EXPECT_EQ(r.rows[0][11], -1);
-    EXPECT_EQ(r.rows[2][11], 1);
-    EXPECT_EQ(r.rows[1][10], 3);
+    EXPECT_NEAR(r.rows[1].Current, level0, 1e-6 * b);
+    EXPECT_NEAR(r.rows[2].Current, level1, 1e-6 * b);
+    EXPECT_NEAR(r.rows[1].InitialTime, ref["s0_mu"].toDouble() * 1000 + 1000, 1e-6);
+    EXPECT_NEAR(r.rows[2].Time, (ref["s2_mu"].toDouble() - ref["s1_mu"].toDouble()) * 1000, 1e-6 * 100 * kDt * 1000);
+    EXPECT_EQ(r.rows[0].stageindex, -1);
+    EXPECT_EQ(r.rows[2].stageindex, 1);
+    EXPECT_EQ(r.rows[1].stageCount, 2) << "three steps: two blocked levels";
     EXPECT_EQ(r.fitted.size(), y.size());
     EXPECT_EQ(r.data, y);
 
@@ -220,21 +220,20 @@ print(json.dumps(r.params.valuesdict()))
     const MultiStateResult bounded = fit.fit_adept();
     ASSERT_TRUE(bounded.ok);
     EXPECT_EQ(bounded.rows.size(), 3u);
-    for (const auto &row : bounded.rows)
-        for (double v : row)
-            EXPECT_TRUE(std::isfinite(v));
+    for (const ResultRow &row : bounded.rows)
+        for (const ResultColumnSpec &c : resultRowColumns())
+            EXPECT_TRUE(std::isfinite(row.*c.field)) << c.name;
 }
 
 TEST(GradientFit, FollowsTheStepRuleWithoutNaN)
 {
     const auto y = twoStateEvent();
     const TwoStateResult g = gradientFitAdept2(y, kDt, 101, 100, 90, 35, 250, 0.5, 0.4, 7);
-    ASSERT_EQ(g.rs.size(), 16u);
-    for (double v : g.rs)
-        EXPECT_TRUE(std::isfinite(v)) << "samples far before a step give no NaN gradient";
+    for (const ResultColumnSpec &c : resultRowColumns())
+        EXPECT_TRUE(std::isfinite(g.rs.*c.field)) << "samples far before a step give no NaN gradient";
     for (double v : g.s2)
         EXPECT_TRUE(std::isfinite(v));
-    EXPECT_EQ(g.rs[12], 7);
+    EXPECT_EQ(g.rs.signalLabel, 7);
 
     // Samples that equal the model at the start values: the loss is below the stop threshold
     // at once, after one step that moves next to nothing (float rounding is all it sees).
@@ -246,9 +245,9 @@ TEST(GradientFit, FollowsTheStepRuleWithoutNaN)
     for (size_t i = 0; i < exact.size(); ++i)
         rounded[i] = double(float(exact[i]));
     const TwoStateResult e = gradientFitAdept2(rounded, kDt, 100, 100, 0, 30, 0, 0, 0, 0);
-    EXPECT_FLOAT_EQ(float(e.rs[0]), 100.f);
-    EXPECT_FLOAT_EQ(float(e.rs[2]), 70.f);
-    EXPECT_NEAR(e.rs[6], 100 * kDt * 1000, 1e-3);
+    EXPECT_FLOAT_EQ(float(e.rs.Baseline), 100.f);
+    EXPECT_FLOAT_EQ(float(e.rs.Current), 70.f);
+    EXPECT_NEAR(e.rs.Time, 100 * kDt * 1000, 1e-3);
     EXPECT_NEAR(e.s2[150], exact[150], 1e-3);
 }
 
@@ -346,13 +345,13 @@ print(json.dumps(dict(r.params.valuesdict(), success=bool(r.success), chisqr=r.c
             chisqr += (r.s2[i] - y[i]) * (r.s2[i] - y[i]);
         EXPECT_LE(chisqr, ref["chisqr"].toDouble() * 1.01);
         const double b = ref["b"].toDouble(), a = ref["a"].toDouble();
-        EXPECT_NEAR(r.rs[0], b, 1e-4 * b);
-        EXPECT_NEAR(r.rs[2], b - a, 1e-4 * b);
+        EXPECT_NEAR(r.rs.Baseline, b, 1e-4 * b);
+        EXPECT_NEAR(r.rs.Current, b - a, 1e-4 * b);
         // Within a sample the step time is free once the step is sharp.
-        EXPECT_NEAR(r.rs[9], ref["mu1"].toDouble() * 1000, kDt * 1000);
-        EXPECT_NEAR(r.rs[6], (ref["mu2"].toDouble() - ref["mu1"].toDouble()) * 1000, 2 * kDt * 1000);
-        EXPECT_LT(r.rs[10], kDt * 1000);
-        EXPECT_LT(r.rs[11], kDt * 1000);
+        EXPECT_NEAR(r.rs.InitialTime, ref["mu1"].toDouble() * 1000, kDt * 1000);
+        EXPECT_NEAR(r.rs.Time, (ref["mu2"].toDouble() - ref["mu1"].toDouble()) * 1000, 2 * kDt * 1000);
+        EXPECT_LT(r.rs.tau1, kDt * 1000);
+        EXPECT_LT(r.rs.tau2, kDt * 1000);
     }
 }
 
@@ -369,10 +368,9 @@ TEST(TwoStateFit, NotANumberAtTheStartEndsAtOnce)
     EXPECT_EQ(stepFitCount() - fits, 1);
     EXPECT_EQ(unconvergedFits() - open, 1);
     EXPECT_FALSE(r.converged);
-    ASSERT_EQ(r.rs.size(), 16u);
-    EXPECT_TRUE(std::isnan(r.rs[0]));
-    EXPECT_DOUBLE_EQ(r.rs[9], -20 * kDt * 1000 + 250) << "the start value of mu1";
-    EXPECT_NEAR(r.rs[6], double(std::int64_t(y.size()) - 50) * kDt * 1000, 1e-9) << "mu2 - mu1 at the start";
+    EXPECT_TRUE(std::isnan(r.rs.Baseline));
+    EXPECT_DOUBLE_EQ(r.rs.InitialTime, -20 * kDt * 1000 + 250) << "the start value of mu1";
+    EXPECT_NEAR(r.rs.Time, double(std::int64_t(y.size()) - 50) * kDt * 1000, 1e-9) << "mu2 - mu1 at the start";
 }
 
 // Such a fit's row needs no sample, so the detectors give it from the window's length alone (the
@@ -399,13 +397,13 @@ TEST(TwoStateFit, NotANumberAtTheStartNeedsNoSample)
         EXPECT_EQ(unconvergedFits() - open, 1) << "counted as a fit that did not converge";
         EXPECT_FALSE(alone.converged);
         EXPECT_TRUE(alone.s2.empty() && alone.s3.empty()) << "no curve or levels over earlier fits";
-        ASSERT_EQ(alone.rs.size(), 16u);
-        ASSERT_EQ(read.rs.size(), 16u);
-        for (std::size_t k = 0; k < 16; ++k)
-            EXPECT_TRUE(alone.rs[k] == read.rs[k] || (std::isnan(alone.rs[k]) && std::isnan(read.rs[k]))) << k;
-        EXPECT_EQ(std::isnan(alone.rs[7]), c.chargeMissing);
+        for (const ResultColumnSpec &k : resultRowColumns()) {
+            const double a = alone.rs.*k.field, r = read.rs.*k.field;
+            EXPECT_TRUE(a == r || (std::isnan(a) && std::isnan(r))) << k.name;
+        }
+        EXPECT_EQ(std::isnan(alone.rs.Charge), c.chargeMissing);
         if (!c.chargeMissing) {
-            EXPECT_EQ(alone.rs[7], 0.0);
+            EXPECT_EQ(alone.rs.Charge, 0.0);
         }
     }
     // A level that is there, or a window too short for the six values, is fitted as ever.
@@ -456,12 +454,12 @@ print(json.dumps(dict(r.params.valuesdict(), success=bool(r.success))))
         ASSERT_FALSE(ref.isEmpty()) << err.toStdString();
         EXPECT_EQ(r.converged, ref["success"].toBool());
         const double b = ref["b"].toDouble(), a = ref["a"].toDouble();
-        EXPECT_NEAR(r.rs[0], b, 1e-6 * b);
-        EXPECT_NEAR(r.rs[2], b - a, 1e-6 * b);
-        EXPECT_NEAR(r.rs[9], ref["mu1"].toDouble() * 1000, 1e-5);
-        EXPECT_NEAR(r.rs[6], (ref["mu2"].toDouble() - ref["mu1"].toDouble()) * 1000, 1e-5);
-        EXPECT_NEAR(r.rs[10], ref["tau1"].toDouble() * 1000, 1e-5 * ref["tau1"].toDouble() * 1000);
-        EXPECT_NEAR(r.rs[11], ref["tau2"].toDouble() * 1000, 1e-5 * ref["tau2"].toDouble() * 1000);
+        EXPECT_NEAR(r.rs.Baseline, b, 1e-6 * b);
+        EXPECT_NEAR(r.rs.Current, b - a, 1e-6 * b);
+        EXPECT_NEAR(r.rs.InitialTime, ref["mu1"].toDouble() * 1000, 1e-5);
+        EXPECT_NEAR(r.rs.Time, (ref["mu2"].toDouble() - ref["mu1"].toDouble()) * 1000, 1e-5);
+        EXPECT_NEAR(r.rs.tau1, ref["tau1"].toDouble() * 1000, 1e-5 * ref["tau1"].toDouble() * 1000);
+        EXPECT_NEAR(r.rs.tau2, ref["tau2"].toDouble() * 1000, 1e-5 * ref["tau2"].toDouble() * 1000);
     }
 }
 
