@@ -229,7 +229,10 @@ DetectorRows oneNamedRow(const TraceView &, const ExtractParams &, ExtractionCon
 // back by name as written.
 TEST(ExtractionDispatch, ARowWrittenByNameLandsInItsNamedColumn)
 {
-    const AddedDetector added({"oneNamedRow", oneNamedRow});
+    DetectorEntry row;
+    row.key = QStringLiteral("oneNamedRow");
+    row.fn = oneNamedRow;
+    const AddedDetector added(row);
     std::vector<double> x(100, 100.0);
     const ExtractionResult res = run(record("oneNamedRow"), x);
     const QStringList stored = {"Baseline", "Baseline_std", "Current",    "I_I0",        "DeltaI",   "DeltaI_I0",
