@@ -739,6 +739,7 @@ public:
     BlocksScratch(const BlocksScratch &) = delete;
     BlocksScratch &operator=(const BlocksScratch &) = delete;
     Eigen::MatrixXd &operator[](std::size_t b) { return m_blocks[b]; }
+    const Eigen::MatrixXd &operator[](std::size_t b) const { return m_blocks[b]; }
 
     // rows [begin, begin + len) of the whole matrix into a (len rows, column-major)
     void rows(std::size_t begin, std::size_t len, double *a) const
@@ -762,6 +763,27 @@ private:
     }
     std::vector<Eigen::MatrixXd> m_blocks;
 };
+
+// The blocks' Gram matrices (lower triangles) of a split evaluation, entry by entry on the pool:
+// each entry is dotRange over its block's two columns, the very sum gramOf makes.
+void spreadGrams(BlocksScratch &mats, std::size_t blocks, std::size_t w, std::vector<Eigen::MatrixXd> &grams)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> entries;
+    for (std::size_t j = 0; j < w; ++j)
+        for (std::size_t i = j; i < w; ++i)
+            entries.emplace_back(i, j);
+    for (std::size_t b = 0; b < blocks; ++b)
+        grams[b].setZero(Eigen::Index(w), Eigen::Index(w));
+    parallelFor(blocks * entries.size(), 1, [&](std::size_t t0, std::size_t t1) {
+        for (std::size_t t = t0; t < t1; ++t) {
+            const std::size_t b = t / entries.size();
+            const auto [i, j] = entries[t % entries.size()];
+            const Eigen::MatrixXd &a = mats[b];
+            const std::size_t len = std::size_t(a.rows());
+            grams[b](Eigen::Index(i), Eigen::Index(j)) = dotRange(a.data() + i * len, a.data() + j * len, 0, len);
+        }
+    });
+}
 
 // A slice's Jacobian rows, kept by the thread between calls (nested use takes its own, as with
 // BlockScratch).
@@ -864,8 +886,11 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
                 Eigen::MatrixXd &a = mats[block];
                 const std::size_t begin = block * kBlock, len = std::size_t(a.rows());
                 std::copy_n(f.data() + begin, len, a.data() + n * len);
-                gramOf(a, len, w, grams[block]);
+                if (!split.splits())
+                    gramOf(a, len, w, grams[block]);
             });
+        if (split.splits())
+            spreadGrams(mats, blocks, w, grams);
     } else {
         grams = blockGrams(
             m, w, [&](std::size_t begin, std::size_t len, std::span<double> a) { fill(begin, len, a.data()); });
@@ -1098,17 +1123,21 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
                 Eigen::MatrixXd &a = mats[p];
                 const std::size_t begin = p * kBlock, len = std::size_t(a.rows());
                 std::copy_n(out.data() + begin, len, a.data() + n * len);
-                gramOf(a, len, w, grams[p]);
+                if (!split.splits())
+                    gramOf(a, len, w, grams[p]);
                 bool outside = false;
-                if (w > kGramMaxWidth) {
+                if (w > kGramMaxWidth)
                     sums[p] = squaresRange(out.data(), begin, begin + len, agiant, outside);
-                } else {
+                else
                     outside = anyOutside(out.data() + begin, len, agiant);
-                    sums[p] = grams[p](Eigen::Index(n), Eigen::Index(n));
-                }
                 if (outside)
                     safe.store(false, std::memory_order_relaxed);
             });
+        if (split.splits())
+            spreadGrams(mats, pieces, w, grams);
+        if (w <= kGramMaxWidth)
+            for (std::size_t p = 0; p < pieces; ++p)
+                sums[p] = grams[p](Eigen::Index(n), Eigen::Index(n));
         double s2 = 0;
         for (double v : sums)
             s2 += v;
