@@ -764,6 +764,15 @@ private:
     std::vector<Eigen::MatrixXd> m_blocks;
 };
 
+// Products below this many (some twenty microseconds of Gram sums) are summed on one thread.
+constexpr std::size_t kSpreadProducts = std::size_t(1) << 16;
+
+// Whether the Gram matrices of m rows of w columns are worth summing on the pool.
+bool spreadsGrams(std::size_t m, std::size_t w)
+{
+    return m * (w * (w + 1) / 2) >= kSpreadProducts;
+}
+
 // The blocks' Gram matrices (lower triangles) of a split evaluation, entry by entry on the pool:
 // each entry is dotRange over its block's two columns, the very sum gramOf makes.
 void spreadGrams(BlocksScratch &mats, std::size_t blocks, std::size_t w, std::vector<Eigen::MatrixXd> &grams)
@@ -875,6 +884,7 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
         grams.resize(blocks);
         kept.emplace(m, w);
         BlocksScratch &mats = *kept;
+        const auto spread = [&] { return split.splits() && spreadsGrams(m, w); };
         midPieces(
             m, split,
             [&](std::size_t block, std::size_t b, std::size_t e) {
@@ -886,10 +896,10 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
                 Eigen::MatrixXd &a = mats[block];
                 const std::size_t begin = block * kBlock, len = std::size_t(a.rows());
                 std::copy_n(f.data() + begin, len, a.data() + n * len);
-                if (!split.splits())
+                if (!spread())
                     gramOf(a, len, w, grams[block]);
             });
-        if (split.splits())
+        if (spread())
             spreadGrams(mats, blocks, w, grams);
     } else {
         grams = blockGrams(
@@ -1105,6 +1115,7 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
     };
     if (m < kParallelRows && (!split.timed() || split.splits())) {
         BlocksScratch mats(m, w);
+        const auto spread = [&] { return split.splits() && spreadsGrams(m, w); };
         midPieces(
             m, split,
             [&](std::size_t block, std::size_t b, std::size_t e) {
@@ -1123,7 +1134,7 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
                 Eigen::MatrixXd &a = mats[p];
                 const std::size_t begin = p * kBlock, len = std::size_t(a.rows());
                 std::copy_n(out.data() + begin, len, a.data() + n * len);
-                if (!split.splits())
+                if (!spread())
                     gramOf(a, len, w, grams[p]);
                 bool outside = false;
                 if (w > kGramMaxWidth)
@@ -1133,7 +1144,7 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
                 if (outside)
                     safe.store(false, std::memory_order_relaxed);
             });
-        if (split.splits())
+        if (spread())
             spreadGrams(mats, pieces, w, grams);
         if (w <= kGramMaxWidth)
             for (std::size_t p = 0; p < pieces; ++p)
