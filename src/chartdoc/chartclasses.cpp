@@ -393,6 +393,13 @@ void spectrogram(ChartBuilder &c, const PlotInput &in)
     upper->setXlabel(QString());
     c.addaxparm("ax0", true, false, true);
     c.addaxparm("ax1");
+    // The image's frequencies and its colour bar leave the default side margins too narrow for
+    // the labels on a figure of the default size: the sides are laid out to fit them, the default
+    // heights already hold everything.
+    const plot::SubplotParams heights = c.fig()->subplotpars();
+    c.fig()->tightLayout();
+    const plot::SubplotParams sides = c.fig()->subplotpars();
+    c.fig()->subplotsAdjust(sides.left, heights.bottom, sides.right, heights.top, {}, heights.hspace);
 }
 
 void tracemarginal(ChartBuilder &c, const PlotInput &in)

@@ -120,6 +120,10 @@ elif kind == "timefreq":
     lower.set_ylabel("frequency (Hz)")
     lower.margins(0)
     upper.tick_params(axis="x", labelbottom=False)
+    # the sides fitted to the labels, the default heights kept
+    heights = fig.subplotpars.bottom, fig.subplotpars.top, fig.subplotpars.hspace
+    fig.tight_layout()
+    fig.subplots_adjust(bottom=heights[0], top=heights[1], hspace=heights[2])
 elif kind == "marginal":
     n = len(Y)
     gs = fig.add_gridspec(n, 2, width_ratios=(5, 2))
