@@ -1,10 +1,12 @@
 // The work of a user with a long recording, replayed headless, with the time and the peak memory
 // of each step beside the goals: a seeded recording of 10^8 float32 current samples (a bare .dat,
-// 400 MB) is imported, filtered, extracted (about 3,000 blockades), handed over as the result workbook, saved and
+// 400 MB) is imported, filtered, extracted by three detectors with the extraction dialog's default
+// pre-filter (about 3,000 blockades each), each result handed over as its workbook, saved and
 // reopened by the main window. Goals: peak memory at most 2.5x the recording's size; the project file at most 1.3x
 // the recording (here its processed channel, filtered in place) plus the event results; the reopen within twice the
 // time h5py takes to read the same arrays from the same folder files, timed in the same run. What the file holds is
-// printed by node. $TVN_BENCH_SCALE scales the recording (0.1: 10^7 samples).
+// printed by kind of node, an array with several names counted once. $TVN_BENCH_SCALE scales the recording (0.1: 10^7
+// samples). `--reopen FILE` only opens that project, for a profile of the reopen.
 // The peak of each step is the kernel's high-water mark, reset before the step.
 #include <chrono>
 #include <cmath>
@@ -144,20 +146,32 @@ def read_all():
     return total
 )";
 
-// Bytes each file holds by kind of node: the recording's arrays, the fit data, the other tables.
+// Bytes each file holds by kind of node, an array linked under several names once: the
+// recording's arrays, the fit data (its time, trace and fit columns apart), the other tables.
 const char *const kComposition = R"(
 import json
-parts = {'recording': 0, 'fitdata': 0, 'fitdata_trace_block': 0, 'tables': 0, 'other': 0}
+parts = {'recording': 0, 'fitdata': 0, 'fit_time': 0, 'fit_trace': 0, 'fit_columns': 0, 'fit_count': 0,
+         'tables': 0, 'other': 0}
 for path in files:
     with h5py.File(path, 'r') as f:
+        seen = set()
         for name, node in datasets(f):
+            address = h5py.h5o.get_info(node.id).addr
+            if address in seen:
+                continue
+            seen.add(address)
             size = node.id.get_storage_size()
             if path.endswith('.tvndat'):
                 parts['recording'] += size
             elif '/fitdata/' in '/' + name:
                 parts['fitdata'] += size
-                if name.endswith('block1_values'):
-                    parts['fitdata_trace_block'] += size
+                if name.endswith('block0_values'):
+                    parts['fit_time'] += size
+                elif name.endswith('block1_values'):
+                    parts['fit_trace'] += size
+                elif name.endswith('_values'):
+                    parts['fit_columns'] += size
+                    parts['fit_count'] += node.shape[1]
             elif path.endswith('.tvntbz'):
                 parts['tables'] += size
             else:
@@ -171,6 +185,13 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--reopen")) {
+        step("reopen", [&] {
+            Tarvena window;
+            window.loadproject(QVariant(QString::fromLocal8Bit(argv[2])));
+        });
+        return 0;
+    }
     const qint64 samples = tvn::bench::scaled(100'000'000, 100'000);
     QTemporaryDir dir;
     const QString raw = dir.filePath(QStringLiteral("run.dat")), project = dir.filePath(QStringLiteral("run.tvn"));
@@ -198,45 +219,33 @@ int main(int argc, char **argv)
         // As the recording window applies it: the trace in the channel's own element type.
         trace::writeSamples(*current, std::nullopt, current->filtered(parm));
     });
-    toolbox::ExtractionResult result;
-    step("extract", [&] {
-        Dict parm{{"model", "singleStepOriginal"},
-                  {"spanchoiceform", true},
-                  {"stepThrehold", 80.0},
-                  {"baseLine", 100.0},
-                  {"fluctuation", 5.0},
-                  {"fluctuation2", 5.0},
-                  {"end_th", 2.0},
-                  {"base_num", 50},
-                  {"end_num", 5},
-                  {"is_up", false},
-                  {"clusterNum", 2},
-                  {"kernelSize", 51},
-                  {"sigma", 3},
-                  {"fs", kRate},
-                  {"unit", "pA"},
-                  {"initialTime", 0.0},
-                  {"prepareParm", Dict{{"waveletChecked", false},
-                                       {"filterChecked", false},
-                                       {"filterNum", "5k Hz"},
-                                       {"savgolfilterchecked", false},
-                                       {"window_length", 11},
-                                       {"polyorder", 3}}
-                                      .toVariant()},
-                  {"timethrehold", 0.0}};
-        const SampleArray data = current->data();
-        parm.insert(QStringLiteral("data"), QVariant::fromValue(data));
-        toolbox::SignalExtraction engine(parm, data.view().visit([](auto s) { return toolbox::TraceView(s); }));
-        result = engine.runanalysis();
-    });
-    const qint64 events = result.result.rowCount();
-    step("hand over", [&] {
-        trace::ExtractionSource source{
-            QStringLiteral("singleStepOriginal"), QStringLiteral("pA"), raw, QString(), kRate, 0, QVariantList{0, -1}};
-        window->projecttree->addTableItem(trace::extractionWorkbook(result, current->data(), source),
-                                          QStringLiteral("Rofrun"));
-        result = {};
-    });
+    // Three detectors as the extraction dialog starts them, each result handed over as its workbook.
+    qint64 events = 0;
+    for (const char *detector : {"singleStepOriginal", "faradayStep", "singleStepAdept2"}) {
+        toolbox::ExtractionResult result;
+        step(detector, [&] {
+            Dict parm = toolbox::defaultExtractionRecord(QString::fromLatin1(detector));
+            parm["stepThrehold"] = 80.0;
+            parm["baseLine"] = 100.0;
+            parm["fluctuation"] = 5.0;
+            parm["fluctuation2"] = 5.0;
+            parm["base_num"] = 50;
+            parm["end_num"] = 5;
+            parm["fs"] = kRate;
+            const SampleArray data = current->data();
+            parm.insert(QStringLiteral("data"), QVariant::fromValue(data));
+            toolbox::SignalExtraction engine(parm, data.view().visit([](auto s) { return toolbox::TraceView(s); }));
+            result = engine.runanalysis();
+        });
+        events += result.result.rowCount();
+        step("hand over", [&] {
+            trace::ExtractionSource source{
+                QString::fromLatin1(detector), QStringLiteral("pA"), raw, QString(), kRate, 0, QVariantList{0, -1}};
+            window->projecttree->addTableItem(trace::extractionWorkbook(result, current->data(), source),
+                                              QStringLiteral("R%1").arg(QLatin1String(detector)));
+            result = {};
+        });
+    }
     step("save", [&] {
         if (!window->projecttree->saveproject(project).first)
             std::abort();
@@ -276,7 +285,7 @@ int main(int argc, char **argv)
     for (const Step &s : g_steps)
         peak = std::max(peak, s.peak);
     const double file = double(QFileInfo(project).size());
-    std::printf("\n%lld events\n", (long long)events);
+    std::printf("\n%lld events in three extractions\n", (long long)events);
     std::printf("peak memory   %8.0f MB   goal <= %8.0f MB (2.5x the recording)   %s\n", megabytes(peak),
                 megabytes(2.5 * recordingBytes), peak <= 2.5 * recordingBytes ? "met" : "NOT met");
     const double reopen = g_steps.back().seconds, peer = h5py.ms(QStringLiteral("read")) / 1000;
@@ -289,10 +298,14 @@ int main(int argc, char **argv)
         const double results = parts.value("tables").toDouble();
         const double basis = recordingBytes + results, goal = 1.3 * basis;
         std::printf(
-            "project file  %8.1f MB = %.2fx the recording: recording arrays %.1f MB, fit data %.1f MB (trace and "
-            "fit block %.1f MB), event tables %.1f MB, figures and the rest %.1f MB\n",
+            "project file  %8.1f MB = %.2fx the recording: recording arrays %.1f MB, fit data %.1f MB (time %.1f MB, "
+            "trace %.1f MB, %d fit columns %.1f MB = %.2fx the recording each), event tables %.1f MB, figures and "
+            "the rest %.1f MB\n",
             megabytes(file), file / recordingBytes, megabytes(parts.value("recording").toDouble()),
-            megabytes(parts.value("fitdata").toDouble()), megabytes(parts.value("fitdata_trace_block").toDouble()),
+            megabytes(parts.value("fitdata").toDouble()), megabytes(parts.value("fit_time").toDouble()),
+            megabytes(parts.value("fit_trace").toDouble()), parts.value("fit_count").toInt(),
+            megabytes(parts.value("fit_columns").toDouble()),
+            parts.value("fit_columns").toDouble() / std::max(1, parts.value("fit_count").toInt()) / recordingBytes,
             megabytes(results),
             megabytes(file - parts.value("recording").toDouble() - parts.value("fitdata").toDouble() - results));
         std::printf("project file  goal <= %.1f MB (1.3x the recording plus the event results)   %s\n", megabytes(goal),

@@ -426,6 +426,55 @@ const void *FitArray::sharedSamples(qsizetype column) const
     return p.samples.f32 ? static_cast<const void *>(p.samples.f32) : static_cast<const void *>(p.samples.f64);
 }
 
+QByteArray FitArray::contentKey(qsizetype column) const
+{
+    if (column < 0 || column >= columnCount())
+        throw IndexError(
+            QStringLiteral("column %1 is outside the fit array of %2 columns").arg(column).arg(columnCount()));
+    const ColumnPieces &col = *m_columns[size_t(column)];
+    auto key = [&](char kind, std::initializer_list<std::uint64_t> words) {
+        QByteArray k(1, kind);
+        for (std::uint64_t w : words)
+            k.append(reinterpret_cast<const char *>(&w), sizeof w);
+        return k;
+    };
+    auto bits = [](double v) {
+        std::uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    if (col.pieces.size() == 1) {
+        const Piece &p = *col.pieces.front();
+        if (p.kind == Piece::Kind::Linear)
+            return key('t', {std::uint64_t(m_rows), bits(p.t0), bits(p.step)});
+        // samples that stay as they are while anything reads them (a recording's buffer is never
+        // written while shared): the same first sample and length are the same values
+        if (p.kind == Piece::Kind::Samples) {
+            const void *shared = sharedSamples(column);
+            return key(p.samples.f32 ? 'f' : 'd',
+                       {std::uint64_t(m_rows), std::uint64_t(reinterpret_cast<std::uintptr_t>(shared ? shared : &p))});
+        }
+    }
+    // pieces never change once built: arrays sharing them hold the same column
+    return key('p', {std::uint64_t(m_rows), std::uint64_t(reinterpret_cast<std::uintptr_t>(&col))});
+}
+
+bool FitArray::overTrace(qsizetype column) const
+{
+    if (column < 2 || column >= columnCount() || m_columns[1]->pieces.size() != 1 ||
+        m_columns[size_t(column)]->pieces.size() != 1)
+        return false;
+    const Piece &trace = *m_columns[1]->pieces.front(), &fit = *m_columns[size_t(column)]->pieces.front();
+    if (fit.kind != Piece::Kind::Overlay || fit.layer->computed)
+        return false;
+    const void *background = fit.samples.f32 ? static_cast<const void *>(fit.samples.f32) : fit.samples.f64;
+    if (trace.kind == Piece::Kind::Samples)
+        return background && background == (trace.samples.f32 ? static_cast<const void *>(trace.samples.f32)
+                                                              : static_cast<const void *>(trace.samples.f64));
+    return background && trace.kind == Piece::Kind::Stored && trace.stored.dtype() == DType::Float64 &&
+           background == trace.stored.doubles().data();
+}
+
 qint64 FitArray::heldBytes() const
 {
     qint64 bytes = 0;

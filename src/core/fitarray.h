@@ -15,6 +15,8 @@
 #include <span>
 #include <vector>
 
+#include <QByteArray>
+
 #include "base/memory.h"
 #include "frame/column.h"
 #include "frame/frame.h"
@@ -137,6 +139,13 @@ public:
     // The first sample of the trace the column reads in place without a copy of its own (one
     // shared, such as the recording's), or nullptr.
     const void *sharedSamples(qsizetype column) const;
+    // Names what the column holds without reading it: two columns of arrays alive at the same time
+    // whose keys are equal hold the same values (the same time axis, the same shared samples, the
+    // same pieces), so a file can store them once. Columns of other content have other keys.
+    QByteArray contentKey(qsizetype column) const;
+    // Whether the column is the trace (column 1) but for the runs written over it, as a fit
+    // without a pre-filter is between its events.
+    bool overTrace(qsizetype column) const;
     // Bytes the array keeps of its own (levels, stored cells, widened samples); shared samples of a
     // recording are not counted.
     qint64 heldBytes() const;

@@ -194,8 +194,10 @@ h5::PyValue nameList(const QStringList &names)
     return h5::PyValue::list(std::move(items));
 }
 
-// Steps 3.1-3.4 of a table file for one sheet under `prefix` ("S" or "T/S").
-template <class G> void writeSheet(const G &root, const QString &prefix, const Sheetgrid &sheet)
+// Steps 3.1-3.4 of a table file for one sheet under `prefix` ("S" or "T/S"); `stored` holds the
+// fit columns the file has so far.
+template <class G>
+void writeSheet(const G &root, const QString &prefix, const Sheetgrid &sheet, h5::StoredColumns *stored = nullptr)
 {
     h5::putFrame(root, prefix + QStringLiteral("/df"), toStoreFrame(sheet.data()));
     h5::putFrame(root, prefix + QStringLiteral("/dfinfo"), toStoreFrame(sheet.htinfo()));
@@ -209,18 +211,28 @@ template <class G> void writeSheet(const G &root, const QString &prefix, const S
     } else if (sheet.fitdata) {
         const FitArray &fit = *sheet.fitdata;
         // Written from the array's own pieces, a chunk at a time: no whole copy is made. The
-        // trace and its fits, equal between events, share a block and cost about one column.
+        // fits that are the trace between their events share its block and cost about one column
+        // with it; otherwise the trace and the time are blocks of their own, which the other
+        // extractions of the same recording in the file link to instead of storing them again.
         const size_t cols = size_t(fit.columnCount());
         std::vector<size_t> blocks;
-        if (cols > 2)
-            blocks = {1, cols - 1};
+        std::vector<QByteArray> keys;
+        if (cols > 1) {
+            size_t withTrace = 1;
+            while (1 + withTrace < cols && fit.overTrace(qsizetype(1 + withTrace)))
+                ++withTrace;
+            blocks = {1, withTrace};
+            blocks.resize(cols - withTrace + 1, 1);
+            for (size_t c = 0; c < cols; ++c)
+                keys.push_back(fit.contentKey(qsizetype(c)));
+        }
         if (fit.allFloat64())
             h5::putFloatColumns(
                 root, prefix + QStringLiteral("/fitdata"), size_t(fit.rowCount()), cols,
                 [&fit](size_t c, size_t row0, size_t n, double *out) {
                     fit.read(qsizetype(c), qsizetype(row0), qsizetype(n), out);
                 },
-                {}, blocks);
+                {}, blocks, keys, stored);
         else
             h5::putFrame(root, prefix + QStringLiteral("/fitdata"), toStoreFrame(fit.toFrame()));
     }
@@ -571,9 +583,10 @@ QString TvnTbModel::savetvntable(const QString &fileobj) const
         h5::writeAttribute(root.id(), QStringLiteral("tvnlog"), tvnlog);
         h5::writeAttribute(root.id(), QStringLiteral("version"), version);
         h5::writeAttribute(root.id(), QStringLiteral("sheetlist"), nameList(names));
+        h5::StoredColumns stored;
         if (!lean)
             for (const QString &s : names)
-                writeSheet(root, s, *value(s));
+                writeSheet(root, s, *value(s), &stored);
     }
     if (lean)
         lean->attach(store);
@@ -581,16 +594,27 @@ QString TvnTbModel::savetvntable(const QString &fileobj) const
     return fileobj;
 }
 
-h5::File &TvnTbModel::savefolderstore(h5::File &store, const QString &tablename) const
+namespace {
+
+// A workbook's group of a folder store, linking the fit columns the store holds so far (`stored`).
+void writeFolderBook(h5::File &store, const QString &tablename, const TvnTbModel &book, h5::StoredColumns &stored)
 {
     h5::Group root = store.root();
-    const QStringList names = datalist();
+    const QStringList names = book.datalist();
     for (const QString &s : names)
-        writeSheet(root, tablename + QLatin1Char('/') + s, *value(s));
+        writeSheet(root, tablename + QLatin1Char('/') + s, *book.value(s), &stored);
     // A workbook without sheets still gets its group, so its log and empty sheet list are kept.
     h5::Group t = root.isGroup(tablename) ? root.openGroup(tablename) : h5::createPyGroup(root, tablename);
-    h5::writeAttribute(t.id(), QStringLiteral("tvnlog"), tvnlog);
+    h5::writeAttribute(t.id(), QStringLiteral("tvnlog"), book.tvnlog);
     h5::writeAttribute(t.id(), QStringLiteral("sheetlist"), nameList(names));
+}
+
+}  // namespace
+
+h5::File &TvnTbModel::savefolderstore(h5::File &store, const QString &tablename) const
+{
+    h5::StoredColumns stored;
+    writeFolderBook(store, tablename, *this, stored);
     return store;
 }
 
@@ -599,8 +623,10 @@ void TvnTbModel::savefolderstores(h5::File &store, const std::vector<std::pair<Q
     const auto lean = leanSheets(
         books, [](const h5::lean::Forest &f, const QString &book) { return f.below(QLatin1Char('/') + book); });
     if (!lean) {
+        // the extractions of one recording share its trace and time
+        h5::StoredColumns stored;
         for (const auto &[name, wb] : books)
-            wb->savefolderstore(store, name);
+            writeFolderBook(store, name, *wb, stored);
         return;
     }
     // The workbook groups are the library's, with their log and sheet list however long, in the

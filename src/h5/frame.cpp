@@ -643,10 +643,23 @@ void putFrame(const lean::Group &root, const QString &key, const FrameData &fram
     putFrameIn(root, key, frame, opts);
 }
 
+QString StoredColumns::find(const QByteArray &key) const
+{
+    const auto it = m_paths.find(key);
+    return it == m_paths.end() ? QString() : it->second;
+}
+
+void StoredColumns::add(const QByteArray &key, const QString &path)
+{
+    m_paths.emplace(key, path);
+}
+
 void putFloatColumns(const Group &root, const QString &key, size_t rows, size_t cols,
                      const std::function<void(size_t, size_t, size_t, double *)> &fill, const StoreOptions &opts,
-                     std::span<const size_t> blocks)
+                     std::span<const size_t> blocks, std::span<const QByteArray> keys, StoredColumns *stored)
 {
+    if (!keys.empty() && keys.size() != cols)
+        throw ValueError(QStringLiteral("%1 content keys for a frame of %2 columns").arg(keys.size()).arg(cols));
     std::vector<size_t> widths(blocks.begin(), blocks.end());
     if (widths.empty())
         widths.assign(cols, 1);
@@ -676,9 +689,23 @@ void putFloatColumns(const Group &root, const QString &key, size_t rows, size_t 
     Group g = freshPandasGroup(root, key, QStringLiteral("frame"));
     writeAttribute(g.id(), QStringLiteral("ndim"), int64_t(2));
     writeIndexNode(g, QStringLiteral("axis0"), Axis::range(cols), true, opts);
-    {
+    // A dataset the file already holds under `shareKey` is linked here; else `write` makes it.
+    auto sharedOr = [&](const QString &name, const QByteArray &shareKey, const std::function<void()> &write) {
+        if (stored && !shareKey.isEmpty()) {
+            if (const QString at = stored->find(shareKey); !at.isEmpty()) {
+                const QByteArray n = name.toUtf8(), target = at.toUtf8();
+                if (H5Lcreate_hard(g.id(), target.constData(), g.id(), n.constData(), H5P_DEFAULT, H5P_DEFAULT) < 0)
+                    throw IOError(QStringLiteral("cannot link %1 to %2").arg(g.childPath(name), at));
+                return;
+            }
+        }
+        write();
+        if (stored && !shareKey.isEmpty())
+            stored->add(shareKey, g.childPath(name));
+    };
+    writeAttribute(g.id(), QStringLiteral("axis1_variety"), QStringLiteral("regular"));
+    sharedOr(QStringLiteral("axis1"), QByteArrayLiteral("rows:") + QByteArray::number(qulonglong(rows)), [&] {
         // the row labels 0..rows-1, made a chunk at a time
-        writeAttribute(g.id(), QStringLiteral("axis1_variety"), QStringLiteral("regular"));
         ArraySpec spec{DType::Int64, 8, {hsize_t(rows)}, nullptr};
         Handle ds = writeCArrayRows(
             g, QStringLiteral("axis1"), spec,
@@ -691,32 +718,41 @@ void putFloatColumns(const Group &root, const QString &key, size_t rows, size_t 
         writeBool(ds, QStringLiteral("transposed"), true);
         writeAttribute(ds, QStringLiteral("kind"), QStringLiteral("integer"));
         writeAttribute(ds, QStringLiteral("name"), PyValue());
-    }
+    });
     writeAttribute(g.id(), QStringLiteral("nblocks"), int64_t(widths.size()));
     size_t first = 0;
     for (size_t b = 0; b < widths.size(); ++b) {
         const size_t k = widths[b];
         const QString valuesName = QStringLiteral("block%1_values").arg(b);
-        ArraySpec spec{DType::Float64, 8, {hsize_t(rows), hsize_t(k)}, nullptr};
-        Handle ds = writeCArrayRows(
-            g, valuesName, spec,
-            [&](size_t row0, size_t n, void *buf) {
-                auto *out = static_cast<double *>(buf);
-                if (k == 1) {
-                    fill(first, row0, n, out);
-                    return;
-                }
-                // a row's cells side by side, as the block stores them (chunks fill on many threads)
-                thread_local std::vector<double> one;
-                one.resize(n);
-                for (size_t j = 0; j < k; ++j) {
-                    fill(first + j, row0, n, one.data());
-                    for (size_t i = 0; i < n; ++i)
-                        out[i * k + j] = one[i];
-                }
-            },
-            packed);
-        writeBool(ds, QStringLiteral("transposed"), true);
+        QByteArray blockKey;
+        if (!keys.empty() && std::none_of(keys.begin() + first, keys.begin() + first + k,
+                                          [](const QByteArray &c) { return c.isEmpty(); })) {
+            blockKey = QByteArrayLiteral("block:") + QByteArray::number(qulonglong(k));
+            for (size_t j = 0; j < k; ++j)
+                blockKey += ':' + keys[first + j].toHex();
+        }
+        sharedOr(valuesName, blockKey, [&] {
+            ArraySpec spec{DType::Float64, 8, {hsize_t(rows), hsize_t(k)}, nullptr};
+            Handle ds = writeCArrayRows(
+                g, valuesName, spec,
+                [&](size_t row0, size_t n, void *buf) {
+                    auto *out = static_cast<double *>(buf);
+                    if (k == 1) {
+                        fill(first, row0, n, out);
+                        return;
+                    }
+                    // a row's cells side by side, as the block stores them (chunks fill on many threads)
+                    thread_local std::vector<double> one;
+                    one.resize(n);
+                    for (size_t j = 0; j < k; ++j) {
+                        fill(first + j, row0, n, one.data());
+                        for (size_t i = 0; i < n; ++i)
+                            out[i * k + j] = one[i];
+                    }
+                },
+                packed);
+            writeBool(ds, QStringLiteral("transposed"), true);
+        });
         std::vector<PyValue> items;
         for (size_t j = 0; j < k; ++j)
             items.emplace_back(int64_t(first + j));

@@ -5,9 +5,11 @@
 // table layer converts its frames to and from it.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <span>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -87,9 +89,24 @@ void putFrame(const lean::Group &root, const QString &key, const FrameData &fram
 // columns of each block in order (their sum is `cols`): columns that are mostly equal (a trace and
 // its fits between events) kept in one block cost about as much as one of them, since bit shuffle
 // then sets their equal bits side by side.
+//
+// With `stored`, equal content is written once per file: `keys` names each column's content (an
+// empty key: none to share), and a block whose columns' keys were written before, in this frame or
+// an earlier one, is a hard link to that dataset (PyTables, pandas and h5py read it as a dataset of
+// its own); so are the row labels of frames of one length.
+class StoredColumns {
+public:
+    // The dataset stored for `key`, or an empty path.
+    QString find(const QByteArray &key) const;
+    void add(const QByteArray &key, const QString &path);
+
+private:
+    std::map<QByteArray, QString> m_paths;
+};
 void putFloatColumns(const Group &root, const QString &key, size_t rows, size_t cols,
                      const std::function<void(size_t, size_t, size_t, double *)> &fill, const StoreOptions &opts = {},
-                     std::span<const size_t> blocks = {});
+                     std::span<const size_t> blocks = {}, std::span<const QByteArray> keys = {},
+                     StoredColumns *stored = nullptr);
 // Reads a frame whose every block holds floating-point numbers a block of rows at a time, without
 // holding the frame: `shape(rows, cols)` first, then `sink(column, row0, count, values, stride)`
 // with values[i * stride] the column's rows in order (columns by their place in axis0; the row

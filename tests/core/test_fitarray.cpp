@@ -158,16 +158,18 @@ TEST(FitArray, TableFileRoundTripIsCompact)
     ASSERT_TRUE(got.fitdata);
     ASSERT_EQ(got.fitdata->columnCount(), 4);
     EXPECT_TRUE(got.fitdata->equals(*sheet->fitdata));
-    // the time is stored on its own, the trace and its fits side by side in one block: the level
-    // fit takes next to nothing beside the trace, which with the noisy fit costs its entropy
+    // the time, the trace and each fit (none of them the trace between events) are blocks of their
+    // own: the time and the level fit take next to nothing, the trace and the noisy fit their entropy
     h5::File f = h5::File::openRead(path);
     const h5::Group g = f.root().openGroup("result").openGroup("fitdata");
     const qint64 raw = qint64(s.rows) * 8;
-    EXPECT_FALSE(g.hasChild("block2_values"));
-    const qint64 time = qint64(H5Dget_storage_size(g.openDataset(QStringLiteral("block0_values")).id()));
-    const qint64 traceAndFits = qint64(H5Dget_storage_size(g.openDataset(QStringLiteral("block1_values")).id()));
-    EXPECT_LT(time, raw / 10) << "time";
-    EXPECT_LT(traceAndFits, raw * 12 / 10) << "trace and fits";
+    auto bytes = [&](int block) {
+        return qint64(H5Dget_storage_size(g.openDataset(QStringLiteral("block%1_values").arg(block)).id()));
+    };
+    EXPECT_FALSE(g.hasChild("block4_values"));
+    EXPECT_LT(bytes(0), raw / 10) << "time";
+    EXPECT_LT(bytes(2), raw / 50) << "level fit";
+    EXPECT_LT(bytes(1) + bytes(2) + bytes(3), raw * 12 / 10) << "trace and fits";
     EXPECT_LT(QFileInfo(path).size(), raw * 3 / 2) << "the whole file";
 }
 

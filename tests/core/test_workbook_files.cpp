@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 
 #include <xlsxwriter.h>
 
+#include "core/fitarray.h"
 #include "core/workbook.h"
 #include "h5/excelfile.h"
 #include "h5/frame.h"
@@ -520,4 +523,101 @@ print('OK')
     auto back = TvnTbModel::readtvntable(again);
     EXPECT_EQ(back->value("2nd")->data().index().toList(), floats.toList());
     EXPECT_TRUE(back->value("when")->data().index() == times);
+}
+
+// Three extractions of one recording in one folder store: the time and the trace are stored once
+// and linked from the other frames, a fit that is the trace between its events stays in the
+// trace's block; pandas reads every frame whole, each extraction with its own fit.
+TEST(WorkbookFiles, OracleExtractionsOfOneTraceStoreItOnce)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "tables");
+    const qsizetype n = 200003;
+    const double t0 = 2.5, step = 1000.0 / 100000;
+    auto samples = std::make_shared<std::vector<float>>(static_cast<size_t>(n));
+    auto smooth = std::make_shared<std::vector<double>>(static_cast<size_t>(n));  // a pre-filtered trace
+    for (qsizetype i = 0; i < n; ++i) {
+        (*samples)[size_t(i)] = float(100 + 3 * std::sin(double(i) * 0.7) + (i % 20000 < 300 ? -40 : 0));
+        (*smooth)[size_t(i)] = 100 + double(i % 977) / 7.0;
+    }
+    FitArray::Samples trace;
+    trace.f32 = samples->data();
+    trace.owner = samples;
+    auto layer = [&](FitLayer::Background background, double level) {
+        FitLayerWriter w(n, background, 0, background == FitLayer::Background::Held ? smooth : nullptr);
+        for (qsizetype e = 0; e < n; e += 20000)
+            w.fill(e, e + 300, level);
+        return w.finish();
+    };
+    std::vector<double> levels(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        levels[size_t(i)] = i % 20000 < 300 ? 60.0 : 100.0;
+    const std::vector<FitLayer> filtered{layer(FitLayer::Background::Held, 61.5)},
+        raw{layer(FitLayer::Background::Trace, 59.0)};
+    const std::vector<FitArray> fits{FitArray::fromExtraction(n, t0, step, trace, levels, 1),
+                                     FitArray::fromLayers(n, t0, step, trace, filtered),
+                                     FitArray::fromLayers(n, t0, step, trace, raw)};
+    std::vector<std::shared_ptr<TvnTbModel>> books;
+    std::vector<std::pair<QString, const TvnTbModel *>> named;
+    for (size_t k = 0; k < fits.size(); ++k) {
+        auto sheet = makeSheet({Column::fromDoubles({1.0, 2.0})}, {"Current"}, Dict{{"fs", 100000.0}});
+        sheet->fitdata = fits[k];
+        books.push_back(std::make_shared<TvnTbModel>());
+        books.back()->addsheet(QStringLiteral("result"), sheet);
+        named.emplace_back(QStringLiteral("R%1").arg(k), books.back().get());
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Table.tvntbz");
+    {
+        h5::File store = h5::createPyTablesFile(path);
+        TvnTbModel::savefolderstores(store, named);
+        store.commit();
+    }
+    {
+        h5::File store = h5::File::openRead(path);
+        for (size_t k = 0; k < fits.size(); ++k) {
+            const auto back = TvnTbModel::readfolderstore(store.root(), named[k].first);
+            ASSERT_TRUE(back->value("result")->fitdata);
+            EXPECT_TRUE(back->value("result")->fitdata->equals(fits[k])) << k;
+        }
+        // how many names each stored array has
+        auto links = [&](int k, const char *node) {
+            const h5::Handle ds = h5::openKey(store.root(), QStringLiteral("R%1/result/fitdata").arg(k))
+                                      .openDataset(QString::fromLatin1(node));
+            H5O_info_t info;
+            EXPECT_GE(H5Oget_info2(ds.id(), &info, H5O_INFO_BASIC), 0);
+            return info.rc;
+        };
+        EXPECT_EQ(links(0, "axis1"), 3u);
+        EXPECT_EQ(links(0, "block0_values"), 3u) << "one time axis";
+        EXPECT_EQ(links(1, "block1_values"), 2u) << "the trace of the first two, stored once";
+        EXPECT_EQ(links(1, "block2_values"), 1u) << "a fit of its own";
+        EXPECT_EQ(links(2, "block1_values"), 1u) << "the trace with the fit over it";
+        EXPECT_FALSE(h5::openKey(store.root(), QStringLiteral("R2/result/fitdata")).hasChild("block2_values"));
+    }
+    const QString code = QStringLiteral(R"PY(
+import sys, warnings, numpy as np, pandas as pd
+warnings.simplefilter('ignore')
+bad = []
+with pd.HDFStore(sys.argv[1], mode='r') as s:
+    f = [s.get('R%d/result/fitdata' % k) for k in range(3)]
+n = len(f[0])
+time = 2.5 + np.arange(n) * (1000.0 / 100000)
+for k, df in enumerate(f):
+    if list(df.columns) != list(range(3)) or len(df) != n or list(df.index[:2]) != [0, 1]:
+        bad.append('frame %d: %r' % (k, df.shape))
+    if not np.array_equal(df[0].values, time):
+        bad.append('time %d' % k)
+    if not np.array_equal(df[1].values, f[0][1].values):
+        bad.append('trace %d' % k)
+inside = (np.arange(n) % 20000) < 300
+want = [np.where(inside, 60.0, 100.0), np.where(inside, 61.5, 100 + (np.arange(n) % 977) / 7.0),
+        np.where(inside, 59.0, f[0][1].values)]
+for k in range(3):
+    if not np.array_equal(f[k][2].values, want[k]):
+        bad.append('fit %d differs in %d rows' % (k, np.count_nonzero(f[k][2].values != want[k])))
+print('\n'.join(bad) if bad else 'OK')
+)PY");
+    const auto r = tvn::testing::runPython(code, {path});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed().toStdString(), "OK");
 }
