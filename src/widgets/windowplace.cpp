@@ -57,7 +57,14 @@ void placeSubWindow(QMdiSubWindow *sub, QSize size)
     // an area not on screen has no size yet: the standard size stands
     QMdiArea *area = sub->mdiArea();
     const QRect room = area && area->isVisible() ? area->viewport()->rect() : QRect();
+    // a window opened while the active one is maximised comes up maximised: the placement is its
+    // normal geometry, and it stays maximised over the whole area
+    const bool maximised = sub->isMaximized();
+    if (maximised)
+        sub->showNormal();
     sub->setGeometry(fitInside(QRect(sub->pos(), size), room));
+    if (maximised)
+        sub->showMaximized();
 }
 
 void fitTitle(QMessageBox &box)

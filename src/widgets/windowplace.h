@@ -16,7 +16,8 @@ namespace tvn::widgets {
 void placeOnScreen(QWidget *window, const QWidget *near = nullptr);
 
 // A sub-window just added to its document area, shown at `size` (shrunk to the area's viewport)
-// and moved so that it lies wholly inside the viewport (an area not shown keeps `size`).
+// and moved so that it lies wholly inside the viewport (an area not shown keeps `size`); one the
+// area shows maximised stays so, and that placement is where it goes back to.
 void placeSubWindow(QMdiSubWindow *sub, QSize size = QSize(800, 600));
 
 // A message box at least as wide as its title needs in a title bar (its text alone sets its width

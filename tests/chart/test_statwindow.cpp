@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -15,12 +17,14 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "chart/chartcore.h"
 #include "chart/statwindow.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "plot/legend.h"
 #include "project/projecttree.h"
 #include "widgets/userdialogs.h"
+#include "widgets/windowplace.h"
 
 using namespace tvn;
 using namespace tvn::widgets;
@@ -646,4 +650,32 @@ TEST(StatWindow, EditingDrawsNewSettingsAsOneUndoStep)
     r->setDialogs(scripted);
     EXPECT_FALSE(r->editfigure());
     EXPECT_EQ(scripted->told.size(), 3);
+}
+
+// Opened into a document area whose windows are shown maximised, a statistical window fills the
+// area's viewport as a chart window does, whether the area is smaller or larger than its figure.
+TEST(StatWindow, OpenedWhileAnotherIsMaximisedItFillsTheDocumentArea)
+{
+    Dialogs dialogs;
+    for (const QSize room : {QSize(500, 400), QSize(1800, 1300)}) {
+        QMdiArea area;
+        area.resize(room);
+        area.show();
+        std::vector<std::pair<QString, QWidget *>> windows;
+        for (const QString &kind : kKinds)
+            windows.emplace_back(kind, open(kind).release());
+        auto chart = std::make_unique<Fig2DCore>();
+        chart->buildgridspec(1, 1);
+        windows.emplace_back("chart", chart.release());
+        for (const auto &[name, widget] : windows) {
+            // as the workbench opens a window: added, shown, placed, then maximised by the user
+            QMdiSubWindow *sub = area.addSubWindow(widget);
+            widget->show();
+            placeSubWindow(sub);
+            sub->showMaximized();
+            QApplication::processEvents();
+            EXPECT_TRUE(sub->isMaximized()) << name.toStdString();
+            EXPECT_EQ(sub->geometry(), area.viewport()->rect()) << name.toStdString() << " in " << room.width();
+        }
+    }
 }

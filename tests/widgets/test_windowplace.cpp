@@ -65,6 +65,29 @@ TEST(WindowPlace, SubWindowsOpenAtTheirSizeInsideTheArea)
     }
 }
 
+// The area maximises a window opened while its active one is maximised: placing it keeps it
+// maximised over the whole viewport, and restored it has its placed size inside the area.
+TEST(WindowPlace, ASubWindowOpenedWhileAnotherIsMaximisedStaysMaximised)
+{
+    QMdiArea area;
+    area.resize(1400, 1000);
+    area.show();
+    QMdiSubWindow *first = area.addSubWindow(new QWidget);
+    tvn::widgets::placeSubWindow(first);
+    first->showMaximized();
+    for (int k = 0; k < 3; ++k) {
+        QMdiSubWindow *sub = area.addSubWindow(new QWidget);
+        tvn::widgets::placeSubWindow(sub);
+        const QRect room = area.viewport()->rect();
+        ASSERT_TRUE(sub->isMaximized()) << k;
+        EXPECT_EQ(sub->geometry(), room) << k;
+        sub->showNormal();
+        EXPECT_EQ(sub->size(), QSize(800, 600)) << k;
+        EXPECT_TRUE(room.contains(sub->geometry())) << k;
+        sub->showMaximized();
+    }
+}
+
 TEST(WindowPlace, AMessageBoxIsWideEnoughForItsTitle)
 {
     const QString title = QStringLiteral("The sheet window of the data to plot must be opened first");
