@@ -1,5 +1,7 @@
 #include "toolbox/resultrow.h"
 
+#include "frame/frame.h"
+
 namespace tvn::toolbox {
 
 const QStringList &resultColumns()
@@ -16,6 +18,16 @@ const QStringList &resultColumns()
 QString resultColumnName(double ResultRow::*field)
 {
     return resultColumns().value(resultColumnIndex(field));
+}
+
+double resultCell(const Frame &table, double ResultRow::*field, qsizetype row)
+{
+    return table.column(resultColumnName(field)).number(row);
+}
+
+std::span<double> resultColumn(Frame &table, double ResultRow::*field)
+{
+    return table.column(resultColumnName(field)).mutableDoubles();
 }
 
 std::vector<std::pair<QString, QString>> extractionHead(const QString &u)

@@ -5,11 +5,16 @@
 // take them from here.
 #include <array>
 #include <cstddef>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include <QString>
 #include <QStringList>
+
+namespace tvn {
+class Frame;
+}  // namespace tvn
 
 namespace tvn::toolbox {
 
@@ -80,6 +85,11 @@ constexpr int resultColumnIndex(double ResultRow::*field)
 const QStringList &resultColumns();
 // The name of a field's column.
 QString resultColumnName(double ResultRow::*field);
+
+// The cell of a field's column in a result or stage table (KeyError without that column), and
+// that float64 column's values to write.
+double resultCell(const Frame &table, double ResultRow::*field, qsizetype row);
+std::span<double> resultColumn(Frame &table, double ResultRow::*field);
 
 // The (name, unit) pairs of the table for a trace's unit text (an empty one still gives the
 // charge unit "C").

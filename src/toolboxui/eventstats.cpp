@@ -21,12 +21,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
 
 namespace tvn::toolboxui {
 
-namespace {
-double cell(const Frame &table, const char *name, qsizetype row)
-{
-    return table.column(QString::fromLatin1(name)).number(row);
-}
-}  // namespace
+using R = toolbox::ResultRow;
+using toolbox::resultCell;
 
 OneSignalInfo getOneSignalInfo(const Frame &table)
 {
@@ -34,10 +30,10 @@ OneSignalInfo getOneSignalInfo(const Frame &table)
     const qsizetype n = table.rowCount();
     if (n == 0)
         return r;
-    const double T0 = cell(table, "Time", 0);
+    const double T0 = resultCell(table, &R::Time, 0);
     double marks = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const double m = cell(table, "marker", i);
+        const double m = resultCell(table, &R::marker, i);
         if (!std::isnan(m))
             marks += m;
     }
@@ -48,24 +44,24 @@ OneSignalInfo getOneSignalInfo(const Frame &table)
     r.num_mksignal = std::int64_t(marks);
     double S = 0;
     for (qsizetype i = 0; i < n; ++i)
-        if (cell(table, "marker", i) == 1) {
-            const double d = cell(table, "Time", i);
+        if (resultCell(table, &R::marker, i) == 1) {
+            const double d = resultCell(table, &R::Time, i);
             r.timeratio.insert(i, d / T0);
             if (!std::isnan(d))
                 S += d;
         }
     double c = 0;
     for (qsizetype k = 1; k < n; ++k) {
-        if (cell(table, "marker", k) == 1)
+        if (resultCell(table, &R::marker, k) == 1)
             r.starttimeratio.push_back(c / T0);
-        const double d = cell(table, "Time", k);
+        const double d = resultCell(table, &R::Time, k);
         if (!std::isnan(d))
             c += d;
     }
     // A one-stage table has no stage rows: its flags stay false.
     if (n >= 3) {
-        r.mkSigINstart = cell(table, "marker", 1) == 1;
-        r.mkSigINend = cell(table, "marker", n - 1) == 1;
+        r.mkSigINstart = resultCell(table, &R::marker, 1) == 1;
+        r.mkSigINend = resultCell(table, &R::marker, n - 1) == 1;
     }
     r.bothstrtandend = r.mkSigINstart && r.mkSigINend;
     r.mkSigTimeSum = S;
@@ -174,12 +170,12 @@ int exportMarkedStages(const toolbox::SignalModel &model, std::span<const double
         const std::shared_ptr<Frame> &table = item.second.signal();
         if (!table || table->rowCount() < 2)
             continue;
-        const double t0 = cell(*table, "InitialTime", 0);
+        const double t0 = resultCell(*table, &R::InitialTime, 0);
         double start = t0;
         for (qsizetype r = 1; r < table->rowCount(); ++r) {
-            const double d = cell(*table, "Time", r);
+            const double d = resultCell(*table, &R::Time, r);
             const double stop = start + d;
-            if (cell(*table, "marker", r) == 1) {
+            if (resultCell(*table, &R::marker, r) == 1) {
                 const auto a = std::lower_bound(t.begin(), t.end(), start / 1000) - t.begin();
                 const auto b = std::upper_bound(t.begin(), t.end(), stop / 1000) - t.begin();
                 toolbox::NamedArray f;
@@ -211,9 +207,9 @@ void exportStageStates(const toolbox::SignalModel &model, std::span<const double
         ++e;
         if (table->rowCount() <= 2 || getOneSignalInfo(*table).num_mksignal <= 0)
             continue;
-        double b = cell(*table, "InitialTime", 0) / 1000;
+        double b = resultCell(*table, &R::InitialTime, 0) / 1000;
         for (qsizetype s = 0; s + 1 < table->rowCount(); ++s) {
-            const double next = b + cell(*table, "Time", s + 1) / 1000;
+            const double next = b + resultCell(*table, &R::Time, s + 1) / 1000;
             const double lo = b;
             b = next;
             if (!std::isfinite(lo) || !std::isfinite(next)) {
@@ -232,7 +228,7 @@ void exportStageStates(const toolbox::SignalModel &model, std::span<const double
                 d.doubles.push_back(model.timeAt(i));
                 d.doubles.push_back(raw[size_t(i)]);
             }
-            const bool marked = cell(*table, "marker", s + 1) != 0;
+            const bool marked = resultCell(*table, &R::marker, s + 1) != 0;
             const QString name = QStringLiteral("%1state_sig%2_s%3.mat")
                                      .arg(marked ? QStringLiteral("T") : QStringLiteral("R"))
                                      .arg(e)

@@ -14,17 +14,11 @@
 
 namespace tvn::toolboxui {
 
+using R = toolbox::ResultRow;
+using toolbox::resultCell;
+using toolbox::resultColumn;
+
 namespace {
-
-std::span<double> col(Frame &table, const char *name)
-{
-    return table.column(QString::fromLatin1(name)).mutableDoubles();
-}
-
-double cell(const Frame &table, const char *name, qsizetype row)
-{
-    return table.column(QString::fromLatin1(name)).number(row);
-}
 
 double mean(std::span<const double> v)
 {
@@ -262,21 +256,21 @@ std::optional<ToolboxDocument::Retimed> ToolboxDocument::retime(const std::vecto
     const double rate = fs();
     const double t0 = lines.front();
     const double tlast = lines.back();
-    std::ranges::fill(col(next, "InitialTime"), t0 * 1000);
+    std::ranges::fill(resultColumn(next, &R::InitialTime), t0 * 1000);
     const std::vector<double> times = windowTimes();
     const NdArray window = signalmodel->currentrawdata();
     auto mapped = [&](double a, double b) { return timeMapdata(times, window, a, b); };
     const std::vector<double> base = mapped(t0 - 100 / rate, t0);
     const double b = mean(base);
-    std::ranges::fill(col(next, "Baseline_std"), popStd(base));
+    std::ranges::fill(resultColumn(next, &R::Baseline_std), popStd(base));
     const std::vector<double> ev = mapped(t0, tlast);
     double charge = 0;
     for (double v : ev)
         charge += b - v;
-    std::ranges::fill(col(next, "Charge"), charge / rate);
-    if (cell(next, "stageCount", 0) == 1) {
-        std::ranges::fill(col(next, "Time"), (tlast - t0) * 1000);
-        std::ranges::fill(col(next, "std"), popStd(ev));
+    std::ranges::fill(resultColumn(next, &R::Charge), charge / rate);
+    if (resultCell(next, &R::stageCount, 0) == 1) {
+        std::ranges::fill(resultColumn(next, &R::Time), (tlast - t0) * 1000);
+        std::ranges::fill(resultColumn(next, &R::stdev), popStd(ev));
     } else {
         const qsizetype stages = qsizetype(lines.size()) - 1;
         if (next.rowCount() != stages + 1)
@@ -293,13 +287,13 @@ std::optional<ToolboxDocument::Retimed> ToolboxDocument::retime(const std::vecto
             out.levels[size_t(k - 1)] = level;
             noise[size_t(k - 1)] = n;
             const double d = (lines[size_t(k)] - lines[size_t(k - 1)]) * 1000;
-            col(next, "Time")[size_t(k)] = d;
+            resultColumn(next, &R::Time)[size_t(k)] = d;
             total += d;
         }
-        col(next, "Time")[0] = total;
-        col(next, "std")[0] = mean(noise);
+        resultColumn(next, &R::Time)[0] = total;
+        resultColumn(next, &R::stdev)[0] = mean(noise);
         for (qsizetype k = 1; k <= stages; ++k)
-            col(next, "std")[size_t(k)] = noise[size_t(k - 1)];
+            resultColumn(next, &R::stdev)[size_t(k)] = noise[size_t(k - 1)];
     }
     *table = std::move(next);
     return out;
@@ -311,12 +305,12 @@ bool ToolboxDocument::relevel(double b, const std::vector<double> &levels)
     if (!table)
         return false;
     Frame next = *table;
-    std::ranges::fill(col(next, "Baseline"), b);
+    std::ranges::fill(resultColumn(next, &R::Baseline), b);
     auto rowValues = [&](qsizetype row, double c) {
-        col(next, "Current")[size_t(row)] = c;
-        col(next, "I_I0")[size_t(row)] = c / b;
-        col(next, "DeltaI")[size_t(row)] = std::abs(b - c);
-        col(next, "DeltaI_I0")[size_t(row)] = std::abs((b - c) / b);
+        resultColumn(next, &R::Current)[size_t(row)] = c;
+        resultColumn(next, &R::I_I0)[size_t(row)] = c / b;
+        resultColumn(next, &R::DeltaI)[size_t(row)] = std::abs(b - c);
+        resultColumn(next, &R::DeltaI_I0)[size_t(row)] = std::abs((b - c) / b);
     };
     if (signalmodel->currentsignal().stepsize() == 1) {
         for (qsizetype r = 0; r < next.rowCount(); ++r)
@@ -347,16 +341,16 @@ std::optional<std::vector<double>> ToolboxDocument::refit()
         for (auto i = a; i < b && size_t(i) < fit.size(); ++i)
             fit[size_t(i)] = v;
     };
-    const double t0 = cell(*table, "InitialTime", 0) / 1000.0;
-    fill(t0 - 100.0 / fs(), t0, cell(*table, "Baseline", 0));
+    const double t0 = resultCell(*table, &R::InitialTime, 0) / 1000.0;
+    fill(t0 - 100.0 / fs(), t0, resultCell(*table, &R::Baseline, 0));
     const double steps = signalmodel->currentsignal().stepsize();
     if (steps == 1) {
-        fill(t0, t0 + cell(*table, "Time", 0) / 1000.0, cell(*table, "Current", 0));
+        fill(t0, t0 + resultCell(*table, &R::Time, 0) / 1000.0, resultCell(*table, &R::Current, 0));
     } else if (steps > 1) {
         double before = 0;
         for (qsizetype r = 1; r < table->rowCount(); ++r) {
-            const double after = before + cell(*table, "Time", r) / 1000.0;
-            fill(t0 + before, t0 + after, cell(*table, "Current", r));
+            const double after = before + resultCell(*table, &R::Time, r) / 1000.0;
+            fill(t0 + before, t0 + after, resultCell(*table, &R::Current, r));
             before = after;
         }
     }
@@ -478,7 +472,7 @@ bool ToolboxDocument::mark(const QList<int> &rows)
 void ToolboxDocument::unmarkCurrent()
 {
     if (const std::shared_ptr<Frame> table = signalmodel->currentTable()) {
-        std::ranges::fill(col(*table, "marker"), 0.0);
+        std::ranges::fill(resultColumn(*table, &R::marker), 0.0);
         modified = true;
     }
 }
@@ -487,7 +481,7 @@ void ToolboxDocument::unmarkAll()
 {
     for (const auto &item : signalmodel->events())
         if (const std::shared_ptr<Frame> &t = item.second.signal()) {
-            std::ranges::fill(col(*t, "marker"), 0.0);
+            std::ranges::fill(resultColumn(*t, &R::marker), 0.0);
             modified = true;
         }
 }

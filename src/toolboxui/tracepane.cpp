@@ -16,6 +16,9 @@
 
 namespace tvn::toolboxui {
 
+using R = toolbox::ResultRow;
+using toolbox::resultCell;
+
 namespace {
 using detail::kContext;
 
@@ -38,10 +41,6 @@ std::vector<double> columnOf(const NdArray &a, int c)
     return out;
 }
 
-double cell(const Frame &table, const char *name, qsizetype row)
-{
-    return table.column(QString::fromLatin1(name)).number(row);
-}
 }  // namespace
 
 TracePane::TracePane(fastview::TracePlot *plot, const ToolboxDocument &document,
@@ -388,7 +387,7 @@ void TracePane::buildSigLine()
     const std::shared_ptr<Frame> table = m_doc.signalmodel->currentTable();
     if (!table || table->rowCount() == 0)
         return;
-    const double t0 = cell(*table, "InitialTime", 0) / 1000;
+    const double t0 = resultCell(*table, &R::InitialTime, 0) / 1000;
     auto addTime = [&](double v) {
         const int k = int(signaltimeline.size());
         auto *l =
@@ -406,17 +405,17 @@ void TracePane::buildSigLine()
         signalstepline << l;
     };
     addTime(t0);
-    addCurrent(cell(*table, "Baseline", 0));
-    const double stages = cell(*table, "stageCount", 0);
+    addCurrent(resultCell(*table, &R::Baseline, 0));
+    const double stages = resultCell(*table, &R::stageCount, 0);
     if (stages == 1) {
-        addTime(t0 + cell(*table, "Time", 0) / 1000);
-        addCurrent(cell(*table, "Current", 0));
+        addTime(t0 + resultCell(*table, &R::Time, 0) / 1000);
+        addCurrent(resultCell(*table, &R::Current, 0));
     } else {
         double s = 0;
         for (qsizetype k = 1; k < table->rowCount(); ++k) {
-            s += cell(*table, "Time", k) / 1000;
+            s += resultCell(*table, &R::Time, k) / 1000;
             addTime(t0 + s);
-            addCurrent(cell(*table, "Current", k));
+            addCurrent(resultCell(*table, &R::Current, k));
         }
     }
     boundTimeLines();
