@@ -58,6 +58,18 @@ Parameters decayStart()
     return p;
 }
 
+// Two fits of one problem agree to the bit: evaluation count, chi-square, every value and error.
+void expectSameFit(const ModelResult &a, const ModelResult &b)
+{
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    EXPECT_EQ(a.nfev, b.nfev);
+    EXPECT_EQ(bits(a.chisqr), bits(b.chisqr));
+    for (const Parameter &p : a.params) {
+        EXPECT_EQ(bits(p.value), bits(b.params[p.name].value)) << p.name;
+        EXPECT_EQ(bits(p.stderror.value_or(-1)), bits(b.params[p.name].stderror.value_or(-1))) << p.name;
+    }
+}
+
 }  // namespace
 
 TEST(FitParameters, TransformsRoundTripAndScaleTheGradient)
@@ -587,12 +599,7 @@ TEST(FitModel, ValueAndDerivativeInOneCallFitAsApart)
                 const ModelResult a = fitModel(plain, y, start, x, ws), b = fitModel(shared, y, start, x, ws);
                 ASSERT_TRUE(a.success);
                 EXPECT_EQ(*alone, 0u);
-                EXPECT_EQ(a.nfev, b.nfev);
-                EXPECT_EQ(bits(a.chisqr), bits(b.chisqr));
-                for (const Parameter &p : a.params) {
-                    EXPECT_EQ(bits(p.value), bits(b.params[p.name].value)) << p.name;
-                    EXPECT_EQ(bits(p.stderror.value_or(-1)), bits(b.params[p.name].stderror.value_or(-1))) << p.name;
-                }
+                expectSameFit(a, b);
                 for (std::size_t i = 0; i < m; ++i)
                     ASSERT_EQ(bits(a.bestFit[i]), bits(b.bestFit[i])) << i;
             }
@@ -628,12 +635,7 @@ TEST(FitModel, EvaluationsInPiecesFitAsWhole)
             const ModelResult a = fitModel(plain, y, decayStart(), x, {}, options);
             const ModelResult b = fitModel(slow, y, decayStart(), x, {}, options);
             ASSERT_TRUE(a.success);
-            EXPECT_EQ(a.nfev, b.nfev);
-            EXPECT_EQ(bits(a.chisqr), bits(b.chisqr));
-            for (const Parameter &p : a.params) {
-                EXPECT_EQ(bits(p.value), bits(b.params[p.name].value)) << p.name;
-                EXPECT_EQ(bits(p.stderror.value_or(-1)), bits(b.params[p.name].stderror.value_or(-1))) << p.name;
-            }
+            expectSameFit(a, b);
             for (std::size_t i = 0; i < m; ++i)
                 ASSERT_EQ(bits(a.residual[i]), bits(b.residual[i])) << i;
         }
