@@ -66,7 +66,8 @@ template <typename Command, typename... Args> bool addResultSheet(windowkinds::S
 
 // A stored figure as its document, with the window over that same document made when shown.
 template <typename Document, typename View>
-windowkinds::StoredFigure storedFigure(std::shared_ptr<FigureContent> content, std::shared_ptr<Document> doc, View view)
+windowkinds::StoredFigure storedFigure(std::shared_ptr<project::FigureContent> content, std::shared_ptr<Document> doc,
+                                       View view)
 {
     return windowkinds::StoredFigure{
         std::move(content), [doc = std::move(doc), view]() -> windowkinds::ChartWindow * { return view(doc); }};
@@ -187,7 +188,7 @@ Wiring::Wiring(shell::Tarvena &window)
     plotcanvas::installShowHandler();
     TvnSamData::setIvPresenter([](const std::vector<double> &vols, const std::vector<double> &currents,
                                   const dsp::IvAnalysis &analysis,
-                                  const QString &title) { showIvAnalysis(vols, currents, analysis, title); });
+                                  const QString &title) { dspui::showIvAnalysis(vols, currents, analysis, title); });
     // The assistant's Run runs the shown code in the console: pressing Run is the user's choice.
     assistant::setCodeRunner([target = QPointer<shell::Tarvena>(&window)](const QString &code) {
         if (!target)

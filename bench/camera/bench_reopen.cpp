@@ -10,6 +10,7 @@
 #include "project/projecttree.h"
 
 using namespace tvn;
+using namespace tvn::project;
 
 namespace {
 

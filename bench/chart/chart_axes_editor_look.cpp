@@ -26,6 +26,7 @@
 #include "lookshot.h"
 
 using namespace tvn;
+using namespace tvn::config;
 
 int main(int argc, char **argv)
 {

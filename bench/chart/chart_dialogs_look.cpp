@@ -27,6 +27,7 @@
 #include "widgets/huestrip.h"
 
 using namespace tvn;
+using namespace tvn::config;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;
 

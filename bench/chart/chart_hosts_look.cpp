@@ -20,6 +20,7 @@
 #include "lookshot.h"
 
 using namespace tvn;
+using namespace tvn::config;
 
 namespace {
 

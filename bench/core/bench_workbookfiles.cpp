@@ -15,6 +15,7 @@
 #include "project/ziparchive.h"
 
 using namespace tvn;
+using namespace tvn::project;
 
 namespace {
 

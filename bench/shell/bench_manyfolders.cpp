@@ -38,6 +38,7 @@
 #include "shell/workbench.h"
 
 using namespace tvn;
+using namespace tvn::project;
 using namespace tvn::shell;
 
 namespace {

@@ -12,6 +12,7 @@
 #include "shell/workbench.h"
 
 using namespace tvn;
+using namespace tvn::project;
 using namespace tvn::shell;
 
 namespace {

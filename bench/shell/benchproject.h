@@ -10,7 +10,7 @@
 
 namespace tvn::benchproject {
 
-inline void addFolderRecording(Projecttree &model, std::int64_t folder)
+inline void addFolderRecording(project::Projecttree &model, std::int64_t folder)
 {
     auto rec = std::make_shared<TvnSamData>();
     rec->fileinfo().insert(QStringLiteral("fs"), 10000.0);

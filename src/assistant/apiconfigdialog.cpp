@@ -28,7 +28,7 @@ const Dict &DEFAULT_CONFIG()
     static const Dict config = [] {
         Dict d;
         d.insert(QStringLiteral("backend"), QStringLiteral("Ollama"));
-        d.insert(QStringLiteral("api_url"), QString::fromLatin1(kDefaultChatUrl));
+        d.insert(QStringLiteral("api_url"), QString::fromLatin1(config::kDefaultChatUrl));
         d.insert(QStringLiteral("api_key"), QString());
         d.insert(QStringLiteral("model_name"), QStringLiteral("deepseek-chat"));
         return d;
@@ -43,21 +43,21 @@ QString backendKeyAccount(const QString &backend)
 
 std::optional<QString> storedBackendKey(const QString &backend)
 {
-    return SecretStore::system()->read(backendKeyAccount(backend));
+    return config::SecretStore::system()->read(backendKeyAccount(backend));
 }
 
 void storeBackendKey(const QString &backend, const QString &key)
 {
     if (key.isEmpty())
-        SecretStore::system()->remove(backendKeyAccount(backend));
+        config::SecretStore::system()->remove(backendKeyAccount(backend));
     else
-        SecretStore::system()->write(backendKeyAccount(backend), key);
+        config::SecretStore::system()->write(backendKeyAccount(backend), key);
 }
 
 const QList<QPair<QString, QString>> &APIconfigDialog::defaulturl()
 {
     static const QList<QPair<QString, QString>> urls = {
-        {QStringLiteral("ollama"), QString::fromLatin1(kDefaultChatUrl)},
+        {QStringLiteral("ollama"), QString::fromLatin1(config::kDefaultChatUrl)},
         {QStringLiteral("deepseek"), QStringLiteral("https://api.deepseek.com")},
         {QStringLiteral("openai"), QStringLiteral("https://api.openai.com/v1")},
     };

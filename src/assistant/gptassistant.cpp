@@ -60,8 +60,8 @@ void setCodeRunner(std::function<void(const QString &code)> runner)
     codeRunner() = std::move(runner);
 }
 
-GPTAssistantGUI::GPTAssistantGUI(QWidget *parent, Settingsbase *settings)
-    : QWidget(parent), m_settings(settings ? settings : &baseconfig())
+GPTAssistantGUI::GPTAssistantGUI(QWidget *parent, config::Settingsbase *settings)
+    : QWidget(parent), m_settings(settings ? settings : &config::baseconfig())
 {
     if (systemPrompt().isEmpty())
         setSystemPrompt(sys_prompt());
@@ -122,8 +122,8 @@ GPTAssistantGUI::~GPTAssistantGUI()
 
 void GPTAssistantGUI::readSettings()
 {
-    IniSection *section = m_settings->document().root().findSection(kSection);
-    const IniSection *entry = section ? section->findSection(kEntry) : nullptr;
+    config::IniSection *section = m_settings->document().root().findSection(kSection);
+    const config::IniSection *entry = section ? section->findSection(kEntry) : nullptr;
     if (entry) {
         apiconfig = Dict();
         for (const QString &key : kConfigKeys)
@@ -137,8 +137,8 @@ void GPTAssistantGUI::readSettings()
     }
     apiconfig = DEFAULT_CONFIG();
     guarded(QStringLiteral("reset settings"), [this] {
-        m_settings->setItem(kSection, IniSection());
-        IniSection gpt;
+        m_settings->setItem(kSection, config::IniSection());
+        config::IniSection gpt;
         for (const QString &key : kConfigKeys)
             gpt.set(key, apiconfig.value(key).toString());
         m_settings->document().root().section(kSection).setSection(kEntry, gpt);
@@ -277,10 +277,10 @@ void GPTAssistantGUI::setapi()
         return;
     apiconfig = *answer;
     guarded(QStringLiteral("save settings"), [this] {
-        IniSection *section = m_settings->document().root().findSection(kSection);
+        config::IniSection *section = m_settings->document().root().findSection(kSection);
         if (!section)
-            section = &m_settings->document().root().setSection(kSection, IniSection());
-        IniSection gpt;
+            section = &m_settings->document().root().setSection(kSection, config::IniSection());
+        config::IniSection gpt;
         for (const QString &key : kConfigKeys)
             gpt.set(key, apiconfig.value(key).toString());
         section->setSection(kEntry, gpt);

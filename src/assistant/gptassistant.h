@@ -18,9 +18,9 @@
 
 class QThread;
 
-namespace tvn {
+namespace tvn::config {
 class Settingsbase;
-}
+}  // namespace tvn::config
 
 namespace tvn::assistant {
 
@@ -32,7 +32,7 @@ class GPTAssistantGUI : public QWidget, public assistantform::Ui_Form_GPTAI {
     Q_OBJECT
 public:
     // `settings` defaults to the process's settings object.
-    explicit GPTAssistantGUI(QWidget *parent = nullptr, Settingsbase *settings = nullptr);
+    explicit GPTAssistantGUI(QWidget *parent = nullptr, config::Settingsbase *settings = nullptr);
     ~GPTAssistantGUI() override;
 
     void updateinstream();
@@ -104,7 +104,7 @@ private:
     void readSettings();
     bool exportFile(const QString &key, bool chatFile);
 
-    Settingsbase *m_settings;
+    config::Settingsbase *m_settings;
     std::function<QString()> m_folderSource;
     std::optional<QString> m_chosenFolder;
 };

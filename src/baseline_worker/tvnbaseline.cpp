@@ -11,7 +11,7 @@
 
 Q_LOGGING_CATEGORY(lcBaseline, "tvn.baseline")
 
-namespace tvn {
+namespace tvn::baseline_worker {
 
 namespace {
 
@@ -339,4 +339,4 @@ void Tvnbaseline::cancel()
         m_job->cancel();
 }
 
-}  // namespace tvn
+}  // namespace tvn::baseline_worker

@@ -18,7 +18,7 @@
 #include "base/executor.h"
 #include "base/ordereddict.h"
 
-namespace tvn {
+namespace tvn::baseline_worker {
 
 class Tvnbaseline : public QObject {
     Q_OBJECT
@@ -97,4 +97,4 @@ private:
     QPointer<Job> m_job;
 };
 
-}  // namespace tvn
+}  // namespace tvn::baseline_worker

@@ -80,7 +80,7 @@ Camerawindow::Camerawindow(QWidget *parent) : QMainWindow(parent)
             });
 }
 
-void Camerawindow::setinfo(const ItemAddress &address)
+void Camerawindow::setinfo(const project::ItemAddress &address)
 {
     info = address;
     // The sub-window protocol the shell reads off the window widget.

@@ -34,12 +34,12 @@ public:
 
     // windowkinds::CameraWindow
     QWidget *widget() override { return this; }
-    void setinfo(const ItemAddress &address) override;
+    void setinfo(const project::ItemAddress &address) override;
     void setmodel(const std::shared_ptr<FramestackData> &datas) override;
 
     QString skinstyle;
     Dict tag;
-    ItemAddress info;
+    project::ItemAddress info;
     widgets::DataStatusbar *statusbar;
     ROICheckview *roicheckview;
     // The frame list's rows: names made as the view asks, never one object per frame.

@@ -339,9 +339,9 @@ Fig2DCore::~Fig2DCore()
         delete m_textbox.data();
     }
     // an element taken for pasting points into this figure's axes, which go now
-    if (const auto *held = std::any_cast<CopiedElement>(&copyobject().copyfunc()))
+    if (const auto *held = std::any_cast<CopiedElement>(&config::copyobject().copyfunc()))
         if (held->element && !m_settings.axesName(held->element->ax()).isEmpty())
-            copyobject().setCopyfunc(std::any());
+            config::copyobject().setCopyfunc(std::any());
 }
 
 void Fig2DCore::addtreeaction()
@@ -485,7 +485,7 @@ QString Fig2DCore::copyInto(const chartdoc::ElementPtr &el, const QString &fromA
 void Fig2DCore::copyartist(const QString &axobname, const QString &objname)
 {
     const chartdoc::AxesItem &from = m_settings.axesItem(axobname);
-    copyobject().setCopyfunc(CopiedElement{m_settings.getartist(axobname, objname), from.axtype});
+    config::copyobject().setCopyfunc(CopiedElement{m_settings.getartist(axobname, objname), from.axtype});
 }
 
 void Fig2DCore::copyartist(const Dict &item)
@@ -499,12 +499,12 @@ void Fig2DCore::copyartist(const Dict &item)
 
 QString Fig2DCore::pasteartist(const QString &target)
 {
-    const auto *held = std::any_cast<CopiedElement>(&copyobject().copyfunc());
+    const auto *held = std::any_cast<CopiedElement>(&config::copyobject().copyfunc());
     if (!held || !held->element || !m_settings.axs.contains(target))
         return {};
     const CopiedElement copied = *held;
     const QString name = copyInto(copied.element, copied.axtype, target);
-    copyobject().setCopyfunc(std::any());
+    config::copyobject().setCopyfunc(std::any());
     return name;
 }
 
@@ -1277,7 +1277,7 @@ void Fig2DCore::getsavefigIO(h5::File &, const h5::Group &figgroup)
     m_doc->writeGroup(figgroup);
 }
 
-std::shared_ptr<FigureContent> Fig2DCore::content()
+std::shared_ptr<project::FigureContent> Fig2DCore::content()
 {
     return documentContent(m_doc);
 }
@@ -1288,7 +1288,7 @@ void Fig2DCore::loadfig(h5::File &, const h5::Group &figgroup)
     treeInit();
 }
 
-std::shared_ptr<FigureContent> documentContent(std::shared_ptr<chartdoc::FigureDocument> document)
+std::shared_ptr<project::FigureContent> documentContent(std::shared_ptr<chartdoc::FigureDocument> document)
 {
     if (!document)
         throw ValueError(QStringLiteral("no figure document"));

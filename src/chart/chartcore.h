@@ -213,7 +213,7 @@ public:
     QString exporttvnfig(const QString &fname) override;
     void getsavefigIO(h5::File &store, const h5::Group &figgroup) override;
     // The window is a view of its document, which the project holds.
-    std::shared_ptr<FigureContent> content() override;
+    std::shared_ptr<project::FigureContent> content() override;
     void loadfig(h5::File &hf, const h5::Group &figgroup) override;
     plot::Figure *fig() override { return m_fig.get(); }
     const plot::FigurePtr &figurePtr() const { return m_fig; }
@@ -314,7 +314,7 @@ private:
 
 // A document as the project keeps a figure without a window (FigureRecord::content): it draws and
 // writes itself with its own item record (tag, info).
-std::shared_ptr<FigureContent> documentContent(std::shared_ptr<chartdoc::FigureDocument> document);
+std::shared_ptr<project::FigureContent> documentContent(std::shared_ptr<chartdoc::FigureDocument> document);
 
 // The element copied last in any chart window, with the kind of the axes it was drawn in; held by
 // the process-wide element holder, so it outlives its window.

@@ -8,7 +8,7 @@
 
 namespace tvn::chart {
 
-template <typename Document> class DocumentContent final : public FigureContent {
+template <typename Document> class DocumentContent final : public project::FigureContent {
 public:
     explicit DocumentContent(std::shared_ptr<Document> doc) : m_doc(std::move(doc)) {}
     void setItemname(const QString &name) override { m_doc->info.insert(QStringLiteral("itemname"), name); }

@@ -313,7 +313,7 @@ void Fig2DCoreSNS::getsavefigIO(h5::File &, const h5::Group &figgroup)
     m_doc->writeGroup(figgroup, info);
 }
 
-std::shared_ptr<FigureContent> Fig2DCoreSNS::content()
+std::shared_ptr<project::FigureContent> Fig2DCoreSNS::content()
 {
     return m_documentRecords ? statContent(m_doc) : nullptr;
 }
@@ -340,7 +340,7 @@ void Fig2DCoreSNS::closing()
 
 // ---- the project's hold ----
 
-std::shared_ptr<FigureContent> statContent(std::shared_ptr<chartdoc::StatDocument> document)
+std::shared_ptr<project::FigureContent> statContent(std::shared_ptr<chartdoc::StatDocument> document)
 {
     if (!document || !document->figure())
         throw ValueError(QStringLiteral("no drawn figure"));

@@ -98,7 +98,7 @@ public:
     void getsavefigIO(h5::File &store, const h5::Group &figgroup) override;
     // A window over a document is a view of it, which the project then holds; one of its own
     // records stands for its content itself.
-    std::shared_ptr<FigureContent> content() override;
+    std::shared_ptr<project::FigureContent> content() override;
     // Draws the figure of a stored group again (no dialog); a group that cannot be drawn throws
     // and leaves the window empty.
     void loadfig(h5::File &hf, const h5::Group &figgroup) override;
@@ -140,7 +140,7 @@ private:
 
 // A statistical figure held by the project without a window: the figure item's content writes,
 // exports and draws the document itself (its "itemname" names the exported group).
-std::shared_ptr<FigureContent> statContent(std::shared_ptr<chartdoc::StatDocument> document);
+std::shared_ptr<project::FigureContent> statContent(std::shared_ptr<chartdoc::StatDocument> document);
 // A stored statistical figure of a kind read into a document with no window, with `info` as its
 // item record (StatFigure::read: throws for a group that cannot be drawn again).
 std::shared_ptr<chartdoc::StatFigure> loadStatDocument(const QString &figtype, const h5::Group &figgroup,

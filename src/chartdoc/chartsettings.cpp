@@ -510,7 +510,7 @@ QString NameProbe::firstFree(const QString &name, const std::function<bool(const
     const auto end = m_ends.constFind(name);
     QString n = end == m_ends.constEnd() ? name : *end;
     while (taken(n))
-        n = nextname(n);
+        n = config::nextname(n);
     m_ends.insert(name, n);
     return n;
 }

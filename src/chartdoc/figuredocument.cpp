@@ -191,9 +191,9 @@ void FigureDocument::defautrcparm()
 
 void FigureDocument::applyPlotSettings()
 {
-    const IniSection &root = baseconfig().document().root();
-    const QString style = readSetting(root, settingkeys::pltstyle).toString();
-    const QString rcpath = storedSetting(root, settingkeys::mplrcpath).toString();
+    const config::IniSection &root = config::baseconfig().document().root();
+    const QString style = config::readSetting(root, config::settingkeys::pltstyle).toString();
+    const QString rcpath = config::storedSetting(root, config::settingkeys::mplrcpath).toString();
     // a style is about looks: where figures are saved stays as the session set it
     const QVariant savedir = plot::rc().value(QStringLiteral("savefig.directory"));
     try {

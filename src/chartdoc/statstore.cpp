@@ -79,11 +79,11 @@ void requireKind(const QString &figtype)
 plot::FigurePtr createfig()
 {
     FigureDocument::applyPlotSettings();
-    const IniSection &root = baseconfig().document().root();
+    const config::IniSection &root = config::baseconfig().document().root();
     bool okw = false, okh = false, okd = false;
-    const double w = readSetting(root, settingkeys::figwidth).toString().toDouble(&okw);
-    const double h = readSetting(root, settingkeys::figheight).toString().toDouble(&okh);
-    const double dpi = readSetting(root, settingkeys::figdpi).toString().toDouble(&okd);
+    const double w = config::readSetting(root, config::settingkeys::figwidth).toString().toDouble(&okw);
+    const double h = config::readSetting(root, config::settingkeys::figheight).toString().toDouble(&okh);
+    const double dpi = config::readSetting(root, config::settingkeys::figdpi).toString().toDouble(&okd);
     if (!okw || !okh || !okd || !(w > 0) || !(h > 0) || !(dpi > 0))
         throw ValueError(QStringLiteral("the figure size and resolution of the settings are not numbers"));
     const auto in = cmtoinch({w, h});

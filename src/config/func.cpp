@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tvn {
+namespace tvn::config {
 
 SplitName split_string_by_number(const QString &string)
 {
@@ -80,4 +80,4 @@ QStringList iter_all_strings(long long num)
     return out;
 }
 
-}  // namespace tvn
+}  // namespace tvn::config

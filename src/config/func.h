@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tvn {
+namespace tvn::config {
 
 // A name cut into its text and its trailing number. The number has no upper bound, so it is kept
 // as its decimal digits (ASCII, without leading zeros).
@@ -31,4 +31,4 @@ QStringList iter_all_strings(long long num);
 // The column key at position `i` (0 -> "A", 26 -> "AA").
 QString columnKey(long long i);
 
-}  // namespace tvn
+}  // namespace tvn::config

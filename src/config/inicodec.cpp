@@ -7,7 +7,7 @@
 
 #include "base/errors.h"
 
-namespace tvn {
+namespace tvn::config {
 
 // ---------------------------------------------------------------------------------------------
 // IniSection
@@ -589,4 +589,4 @@ QByteArray IniDocument::serialize() const
     return text.toUtf8();
 }
 
-}  // namespace tvn
+}  // namespace tvn::config

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
-namespace tvn {
+namespace tvn::config {
 
 // One section of a settings document: keys in insertion order, each holding either a value or a
 // sub-section. Values read from a file are texts (or text lists for comma lists); values set by
@@ -99,4 +99,4 @@ private:
     IniSection m_root;
 };
 
-}  // namespace tvn
+}  // namespace tvn::config

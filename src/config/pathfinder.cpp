@@ -7,7 +7,7 @@
 
 #include "base/errors.h"
 
-namespace tvn {
+namespace tvn::config {
 
 namespace {
 
@@ -135,4 +135,4 @@ QString buildfile(const std::optional<QString> &file)
     return folder + '/' + file.value_or(QStringLiteral("None"));
 }
 
-}  // namespace tvn
+}  // namespace tvn::config

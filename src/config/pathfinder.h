@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace tvn {
+namespace tvn::config {
 
 // What the folder rules read of the platform: its name ("Windows", "Linux", "Darwin") and the
 // environment. Tests put in another platform to check the rules of all three.
@@ -30,4 +30,4 @@ std::optional<QString> getdefaultspath(const QString &ref = QStringLiteral("Doc"
 // The documents folder, "/" and `file`; an absent name is written as "None".
 QString buildfile(const std::optional<QString> &file = std::nullopt);
 
-}  // namespace tvn
+}  // namespace tvn::config

@@ -13,7 +13,7 @@
 
 Q_LOGGING_CATEGORY(lcPrefstore, "prefstore")
 
-namespace tvn {
+namespace tvn::config {
 
 const QString Settingsbase::kSecretSection = QStringLiteral("raridovuvuzured");
 const QString Settingsbase::kSecretSubsection = QStringLiteral("gpt");
@@ -177,4 +177,4 @@ Settingsbase &baseconfig()
     return *instance;
 }
 
-}  // namespace tvn
+}  // namespace tvn::config

@@ -10,7 +10,7 @@
 #include "config/inicodec.h"
 #include "config/secretstore.h"
 
-namespace tvn {
+namespace tvn::config {
 
 // A settings document bound to a file. Assigning a top-level entry writes the file at once;
 // changing a key inside a section changes memory only, until `write`. Every write replaces the
@@ -72,4 +72,4 @@ std::unique_ptr<Settingsbase> initConfig(std::shared_ptr<SecretStore> secrets = 
 // The one settings object of the process, made by initConfig on first use (GUI thread).
 Settingsbase &baseconfig();
 
-}  // namespace tvn
+}  // namespace tvn::config

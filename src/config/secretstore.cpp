@@ -13,7 +13,7 @@
 
 Q_LOGGING_CATEGORY(lcSecrets, "prefstore.secrets")
 
-namespace tvn {
+namespace tvn::config {
 
 SecretStore::~SecretStore() = default;
 
@@ -170,4 +170,4 @@ void KeyringSecretStore::remove(const QString &account)
 #endif
 }
 
-}  // namespace tvn
+}  // namespace tvn::config

@@ -8,7 +8,7 @@
 #include <QHash>
 #include <QString>
 
-namespace tvn {
+namespace tvn::config {
 
 class SecretStore {
 public:
@@ -59,4 +59,4 @@ private:
     MemorySecretStore m_session;
 };
 
-}  // namespace tvn
+}  // namespace tvn::config

@@ -7,7 +7,7 @@
 #include "config/inicodec.h"
 #include "config/settingsbase.h"
 
-namespace tvn {
+namespace tvn::config {
 
 namespace {
 
@@ -88,4 +88,4 @@ void writeSetting(IniSection &root, const SettingKey &key, const QVariant &value
     section->set(text(key.name), value);
 }
 
-}  // namespace tvn
+}  // namespace tvn::config

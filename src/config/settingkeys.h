@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace tvn {
+namespace tvn::config {
 
 class IniSection;
 
@@ -65,4 +65,4 @@ QVariant storedSetting(const IniSection &root, const SettingKey &key);
 // Sets `key` in `root`, adding its section when missing.
 void writeSetting(IniSection &root, const SettingKey &key, const QVariant &value);
 
-}  // namespace tvn
+}  // namespace tvn::config

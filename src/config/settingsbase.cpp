@@ -5,7 +5,7 @@
 
 #include "config/settingkeys.h"
 
-namespace tvn {
+namespace tvn::config {
 
 QString installationFolder()
 {
@@ -59,4 +59,4 @@ const IniSection &defaultconfig()
     return table;
 }
 
-}  // namespace tvn
+}  // namespace tvn::config

@@ -5,7 +5,7 @@
 
 #include "config/inicodec.h"
 
-namespace tvn {
+namespace tvn::config {
 
 // The sections General, matplotlib, pyqtgraph, nanopore and raridovuvuzured (with its
 // sub-section gpt), built once per process. Numbers are numbers here; read back from the file
@@ -21,4 +21,4 @@ QString defaultMplrcPath();
 // The local chat server the assistant talks to by default.
 inline constexpr const char *kDefaultChatUrl = "http://127.0.0.1:11434";
 
-}  // namespace tvn
+}  // namespace tvn::config

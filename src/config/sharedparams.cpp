@@ -1,6 +1,6 @@
 #include "config/sharedparams.h"
 
-namespace tvn {
+namespace tvn::config {
 
 void Gvparm::set_value(const QVariant &figtype, std::shared_ptr<const Mapping> value)
 {
@@ -35,4 +35,4 @@ CopyObject &copyobject()
     return holder;
 }
 
-}  // namespace tvn
+}  // namespace tvn::config

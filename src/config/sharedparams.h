@@ -9,7 +9,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace tvn {
+namespace tvn::config {
 
 class Gvparm {
 public:
@@ -50,4 +50,4 @@ private:
 Gvparm &glchartopts();
 CopyObject &copyobject();
 
-}  // namespace tvn
+}  // namespace tvn::config

@@ -1,6 +1,6 @@
 #include "config/swatchbook.h"
 
-namespace tvn::swatchbook {
+namespace tvn::config::swatchbook {
 
 const std::array<const char *, 10> npg = {
     "#E64B35", "#4DBBD5", "#00A087", "#3C5488", "#F39B7F", "#8491B4", "#91D1C2", "#DC0000", "#7E6148", "#B09C85",
@@ -577,4 +577,4 @@ QStringList palette(const QString &name)
     return {};
 }
 
-}  // namespace tvn::swatchbook
+}  // namespace tvn::config::swatchbook

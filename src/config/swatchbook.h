@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace tvn::swatchbook {
+namespace tvn::config::swatchbook {
 
 extern const std::array<const char *, 10> npg;
 extern const std::array<const char *, 10> aaas;
@@ -97,4 +97,4 @@ std::span<const Palette> palettes();
 // The colours of the palette `name` (exact, case-sensitive), or an empty list.
 QStringList palette(const QString &name);
 
-}  // namespace tvn::swatchbook
+}  // namespace tvn::config::swatchbook

@@ -10,7 +10,7 @@
 int qInitResources_tvn_config_translations();
 int qCleanupResources_tvn_config_translations();
 
-namespace tvn::translationpack {
+namespace tvn::config::translationpack {
 
 namespace {
 bool g_registered = false;
@@ -64,4 +64,4 @@ void remove(QTranslator &translator)
     QCoreApplication::removeTranslator(&qtCatalogue());
 }
 
-}  // namespace tvn::translationpack
+}  // namespace tvn::config::translationpack

@@ -5,7 +5,7 @@
 
 class QTranslator;
 
-namespace tvn::translationpack {
+namespace tvn::config::translationpack {
 
 inline constexpr const char *kCatalogue = ":/lang/zh-CN.qm";
 
@@ -21,4 +21,4 @@ bool install(QTranslator &translator);
 // Removes `translator`, and Qt's catalogue, from the application again.
 void remove(QTranslator &translator);
 
-}  // namespace tvn::translationpack
+}  // namespace tvn::config::translationpack

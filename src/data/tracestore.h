@@ -112,7 +112,8 @@ public:
     std::vector<double> runfilter(const Dict &parm, const std::optional<SampleRange> &index = std::nullopt) const;
     // A baseline worker, not started, over the chosen samples and their times. Removes "index"
     // from the caller's request (only once the samples have been chosen).
-    std::unique_ptr<Tvnbaseline> runflatteningform(Dict &parm, const std::optional<SampleRange> &index) const;
+    std::unique_ptr<baseline_worker::Tvnbaseline> runflatteningform(Dict &parm,
+                                                                    const std::optional<SampleRange> &index) const;
     // One of the denoising functions by parm["method"] ("savgol_filter", "wavelets", "lowess",
     // "medfilt", "nlm") with parm["parm"] as its parameters (channel_runners.cpp).
     std::vector<double> rundenoise(const Dict &parm, const std::optional<SampleRange> &index = std::nullopt) const;

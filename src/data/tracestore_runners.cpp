@@ -31,7 +31,8 @@ std::vector<double> TvnChannel::runfilter(const Dict &parm, const std::optional<
     return TvnFilter(samples.f32(), parm.toVariant(), QVariant(fs())).run();
 }
 
-std::unique_ptr<Tvnbaseline> TvnChannel::runflatteningform(Dict &parm, const std::optional<SampleRange> &index) const
+std::unique_ptr<baseline_worker::Tvnbaseline>
+TvnChannel::runflatteningform(Dict &parm, const std::optional<SampleRange> &index) const
 {
     // The samples where they lie (the array held keeps them if the channel is given new ones
     // meanwhile) and their times made piece by piece as timeseq() makes them: a segmented fit
@@ -46,7 +47,7 @@ std::unique_ptr<Tvnbaseline> TvnChannel::runflatteningform(Dict &parm, const std
     parm.remove(QStringLiteral("index"));
     const double stop = n > 0 ? double(n - 1) / double(rate) : 0.0;
     const double step = n > 1 ? stop / double(n - 1) : 0.0;
-    Tvnbaseline::Source source;
+    baseline_worker::Tvnbaseline::Source source;
     source.size = input.size();
     source.xsize = input.size();
     // a float32 channel gets its baseline as float32: no float64 copy as long as the trace
@@ -60,7 +61,7 @@ std::unique_ptr<Tvnbaseline> TvnChannel::runflatteningform(Dict &parm, const std
             out[i] = n > 1 && at == n - 1 ? stop : double(at) * step;
         }
     };
-    return std::make_unique<Tvnbaseline>(std::move(source), parm);
+    return std::make_unique<baseline_worker::Tvnbaseline>(std::move(source), parm);
 }
 
 SampleArray TvnChannel::filtered(const Dict &parm, const std::optional<SampleRange> &index) const

@@ -5,7 +5,7 @@
 
 #include <qcustomplot.h>
 
-namespace tvn {
+namespace tvn::dspui {
 
 namespace {
 
@@ -189,4 +189,4 @@ QCustomPlot *showIvAnalysis(const std::vector<double> &vols, const std::vector<d
     return plot;
 }
 
-}  // namespace tvn
+}  // namespace tvn::dspui

@@ -9,7 +9,7 @@
 
 class QCustomPlot;
 
-namespace tvn {
+namespace tvn::dspui {
 
 // Builds and shows the window (deleted when closed) and returns it. Legend and axis texts keep
 // their math-text form in the graphs' "label" property and are shown with Unicode sub- and
@@ -20,4 +20,4 @@ QCustomPlot *showIvAnalysis(const std::vector<double> &vols, const std::vector<d
 // The plain-text rendering of the math-text labels used here ("$G^+ = 2.00 \, nS$" -> "G⁺ = 2.00 nS").
 QString mathTextToPlain(QString text);
 
-}  // namespace tvn
+}  // namespace tvn::dspui

@@ -6,7 +6,7 @@
 #include "dsp/spectral.h"
 #include "dspui/spectrumoptions.h"
 
-namespace tvn {
+namespace tvn::dspui {
 
 namespace {
 
@@ -161,4 +161,4 @@ FreqAnalysis::Result FreqAnalysis::psdOf(const QList<TvnSeriers> &datas, const D
     return result;
 }
 
-}  // namespace tvn
+}  // namespace tvn::dspui

@@ -13,7 +13,7 @@
 #include "base/ordereddict.h"
 #include "core/sheetgrid.h"
 
-namespace tvn {
+namespace tvn::dspui {
 
 class FreqAnalysis {
 public:
@@ -52,6 +52,6 @@ private:
     QVariant m_fs;
 };
 
-}  // namespace tvn
+}  // namespace tvn::dspui
 
-Q_DECLARE_METATYPE(tvn::FreqAnalysis::Result)
+Q_DECLARE_METATYPE(tvn::dspui::FreqAnalysis::Result)

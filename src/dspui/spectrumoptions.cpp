@@ -11,7 +11,7 @@
 #include "base/pyrepr.h"
 #include "dsp/spectral.h"
 
-namespace tvn {
+namespace tvn::dspui {
 
 namespace {
 
@@ -114,4 +114,4 @@ void Spectrumformparm::openDocumentation()
     QDesktopServices::openUrl(documentationUrl());
 }
 
-}  // namespace tvn
+}  // namespace tvn::dspui

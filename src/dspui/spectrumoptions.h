@@ -10,7 +10,7 @@
 #include "base/dict.h"
 #include "dspui/spectrumform.h"
 
-namespace tvn {
+namespace tvn::dspui {
 
 class Spectrumformparm : public QDialog, public spectrumform::Ui_Dialog {
     Q_OBJECT
@@ -37,4 +37,4 @@ protected:
     virtual void openDocumentation();
 };
 
-}  // namespace tvn
+}  // namespace tvn::dspui

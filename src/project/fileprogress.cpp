@@ -1,6 +1,6 @@
 #include "project/fileprogress.h"
 
-namespace tvn {
+namespace tvn::project {
 
 namespace {
 
@@ -28,4 +28,4 @@ void reportFileProgress(const QString &step, qint64 bytes)
         listener(step, bytes);
 }
 
-}  // namespace tvn
+}  // namespace tvn::project

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace tvn {
+namespace tvn::project {
 
 using FileProgress = std::function<void(const QString &step, qint64 bytes)>;
 
@@ -26,4 +26,4 @@ private:
 // Tells the listener installed now, if any, the step and the bytes done so far.
 void reportFileProgress(const QString &step, qint64 bytes);
 
-}  // namespace tvn
+}  // namespace tvn::project

@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 
-namespace tvn {
+namespace tvn::project {
 
 void ItemView::itemRemoved()
 {
@@ -94,4 +94,4 @@ QObject *ProjectItem::widget() const
     return nullptr;
 }
 
-}  // namespace tvn
+}  // namespace tvn::project

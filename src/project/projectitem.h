@@ -21,7 +21,7 @@ namespace tvn::plot {
 class Figure;
 }
 
-namespace tvn {
+namespace tvn::project {
 
 // A window that shows one project item. The model never closes windows: it announces what it
 // removes (Projecttree::itemsRemoved), and a window whose item went closes itself.
@@ -153,4 +153,4 @@ struct RemovedItem {
     ProjectItem item;
 };
 
-}  // namespace tvn
+}  // namespace tvn::project

@@ -4,7 +4,7 @@
 
 #include "base/errors.h"
 
-namespace tvn {
+namespace tvn::project {
 
 const QStringList Projecttree::kKinds = {QStringLiteral("Data"), QStringLiteral("Table"), QStringLiteral("Figure")};
 
@@ -244,4 +244,4 @@ void Projecttree::addFigureItem(std::shared_ptr<FigureRecord> newfig, const std:
     currentviewupdate();
 }
 
-}  // namespace tvn
+}  // namespace tvn::project

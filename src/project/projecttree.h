@@ -15,7 +15,7 @@
 #include "h5/hdf5.h"
 #include "project/projectitem.h"
 
-namespace tvn {
+namespace tvn::project {
 
 // Replaces each of / \ : * ? " < > | by "_" (names that become file names).
 QString filtername(const QString &name);
@@ -178,7 +178,7 @@ signals:
     // What one operation took out of the project (a removal, a folder, a new project), announced
     // once the model is consistent again, so that a listener may use the model at once. The
     // windows of these items close themselves (followItem).
-    void itemsRemoved(const QList<tvn::RemovedItem> &items);
+    void itemsRemoved(const QList<tvn::project::RemovedItem> &items);
 
 private:
     ProjectKind &targetKind(const QString &kind);
@@ -208,4 +208,4 @@ private:
 // itemRemoved runs. The link ends with the view's widget, so the view must live as long as it.
 void followItem(Projecttree &model, const ProjectItem &item, ItemView &view);
 
-}  // namespace tvn
+}  // namespace tvn::project

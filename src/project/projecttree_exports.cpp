@@ -10,7 +10,7 @@
 #include "h5/excelfile.h"
 #include "project/projecttree.h"
 
-namespace tvn {
+namespace tvn::project {
 
 namespace {
 
@@ -227,4 +227,4 @@ void Projecttree::mergedatas()
     addDataItem(recording, QStringLiteral("merged_datas"));
 }
 
-}  // namespace tvn
+}  // namespace tvn::project

@@ -27,7 +27,7 @@
 
 Q_LOGGING_CATEGORY(lcProjecttree, "tarvena.project.projecttree")
 
-namespace tvn {
+namespace tvn::project {
 
 namespace {
 
@@ -469,4 +469,4 @@ QString Projecttree::savetvntable(const QString &fileobj, const QString &rootite
     return workbook->savetvntable(fileobj);
 }
 
-}  // namespace tvn
+}  // namespace tvn::project

@@ -2,7 +2,7 @@
 #include "base/errors.h"
 #include "project/projecttree.h"
 
-namespace tvn {
+namespace tvn::project {
 
 void Projecttree::headerClick(bool isOn)
 {
@@ -75,4 +75,4 @@ std::shared_ptr<Sheetgrid> Projecttree::getsheet(const QString &sheetsource) con
     return workbook->at(parts[3]);
 }
 
-}  // namespace tvn
+}  // namespace tvn::project

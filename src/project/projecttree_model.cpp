@@ -10,7 +10,7 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcProjecttree)
 
-namespace tvn {
+namespace tvn::project {
 
 QStringList Projecttree::headerinfo() const
 {
@@ -239,4 +239,4 @@ bool Projecttree::setData(const QModelIndex &index, const QVariant &value, int r
     return true;
 }
 
-}  // namespace tvn
+}  // namespace tvn::project

@@ -5,7 +5,7 @@
 #include "base/errors.h"
 #include "project/projecttree.h"
 
-namespace tvn {
+namespace tvn::project {
 
 std::optional<RemovedItem> Projecttree::takeItem(const QString &rootitem, const QString &childitem, const QString &item)
 {
@@ -145,4 +145,4 @@ void followItem(Projecttree &model, const ProjectItem &item, ItemView &view)
                      });
 }
 
-}  // namespace tvn
+}  // namespace tvn::project

@@ -8,7 +8,7 @@
 
 #include "project/projecttree.h"
 
-namespace tvn {
+namespace tvn::project {
 
 const QRegularExpression &TVNDelegate::namePattern()
 {
@@ -73,4 +73,4 @@ void CheckBoxHeader::mousePressEvent(QMouseEvent *event)
     QHeaderView::mousePressEvent(event);
 }
 
-}  // namespace tvn
+}  // namespace tvn::project

@@ -4,7 +4,7 @@
 #include <QItemDelegate>
 #include <QRegularExpression>
 
-namespace tvn {
+namespace tvn::project {
 
 // Editors of the item table: workbook names accept identifiers only; every editor opens with the
 // text the cell shows.
@@ -45,4 +45,4 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 };
 
-}  // namespace tvn
+}  // namespace tvn::project

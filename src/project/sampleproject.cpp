@@ -9,7 +9,7 @@
 #include "base/errors.h"
 #include "project/projecttree.h"
 
-namespace tvn {
+namespace tvn::project {
 
 namespace {
 
@@ -103,4 +103,4 @@ void writeSampleProject(const QString &path, const QString &version)
         throw IOError(QStringLiteral("cannot write the sample project %1: %2").arg(path, message));
 }
 
-}  // namespace tvn
+}  // namespace tvn::project

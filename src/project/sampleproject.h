@@ -3,9 +3,9 @@
 // the sheet of those events, written through the project's own writers.
 #include <QString>
 
-namespace tvn {
+namespace tvn::project {
 
 // Writes the sample project to `path` (its folder is created). Throws when it cannot be written.
 void writeSampleProject(const QString &path, const QString &version);
 
-}  // namespace tvn
+}  // namespace tvn::project

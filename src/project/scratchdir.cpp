@@ -16,7 +16,7 @@
 #include "base/errors.h"
 #include "io/zipfile.h"
 
-namespace tvn {
+namespace tvn::project {
 
 namespace {
 
@@ -99,4 +99,4 @@ int removeStaleScratch()
     return removed;
 }
 
-}  // namespace tvn
+}  // namespace tvn::project

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-namespace tvn {
+namespace tvn::project {
 
 class ScratchDir {
 public:
@@ -32,4 +32,4 @@ private:
 // targets. Returns how many folders went.
 int removeStaleScratch();
 
-}  // namespace tvn
+}  // namespace tvn::project

@@ -7,7 +7,7 @@
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 
-namespace tvn {
+namespace tvn::project {
 
 namespace {
 
@@ -108,4 +108,4 @@ std::shared_ptr<FramestackData> readStoredFramestack(const h5::Group &group)
     return cam;
 }
 
-}  // namespace tvn
+}  // namespace tvn::project

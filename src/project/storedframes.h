@@ -7,11 +7,11 @@
 #include "data/framestack.h"
 #include "h5/hdf5.h"
 
-namespace tvn {
+namespace tvn::project {
 
 // The item stored in `group`. Frames saved from a block ("Frame1", "Frame2", ... each with the
 // first frame's regions: names, element type, shape and record) come back as one block, pixels
 // in one buffer and one region table; any other stack as frames of their own.
 std::shared_ptr<FramestackData> readStoredFramestack(const h5::Group &group);
 
-}  // namespace tvn
+}  // namespace tvn::project

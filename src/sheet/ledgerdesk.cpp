@@ -365,7 +365,7 @@ MyListview::MyListview(QWidget *parent) : QListView(parent)
     setAcceptDrops(true);
 }
 
-QString MyListview::dragText(const ItemAddress &item, const QString &sheet)
+QString MyListview::dragText(const project::ItemAddress &item, const QString &sheet)
 {
     if (item.itemname.isEmpty() || sheet.isEmpty())
         return {};
@@ -638,7 +638,7 @@ void Ledgerdesk::createtoolbaraction()
     }
 }
 
-void Ledgerdesk::setinfo(const ItemAddress &address)
+void Ledgerdesk::setinfo(const project::ItemAddress &address)
 {
     info = address;
 }

@@ -155,9 +155,9 @@ class MyListview : public QListView {
 public:
     explicit MyListview(QWidget *parent = nullptr);
     // The drag text of `sheet` for the window's item, or empty while the item is unknown.
-    static QString dragText(const ItemAddress &item, const QString &sheet);
+    static QString dragText(const project::ItemAddress &item, const QString &sheet);
     // The window's item address (read at every drag, so a renamed item drags its new name).
-    std::function<ItemAddress()> sheetinfo;
+    std::function<project::ItemAddress()> sheetinfo;
 
 signals:
     void dropsignal(const QString &sheetsource);
@@ -202,7 +202,7 @@ public:
 
     // windowkinds::SheetWindow
     QWidget *widget() override { return this; }
-    void setinfo(const ItemAddress &info) override;
+    void setinfo(const project::ItemAddress &info) override;
     void _initdataset(const std::shared_ptr<TvnTbModel> &workbook) override;
     void addsheetfromIPython(const SheetData &data) override;
     SheetSteps *sheetSteps() override { return m_steps ? &steps() : nullptr; }
@@ -246,7 +246,7 @@ public:
 
     QString defaultsPath, skinstyle;
     Dict tag;
-    ItemAddress info;
+    project::ItemAddress info;
     ToolTabwidget *tabtool;
     QToolBar *toolbar, *toolbar_eval, *toolbar_sheet, *toolbar2, *tabtoolbar, *redotolbar;
     HeaderViewWidget *htview;

@@ -90,9 +90,9 @@ QWidget *tickgridDemo()
     auto *view = new QTableView;
     auto *model = new ItemModel({QVariantList{1, 2, 3, 4}}, view);
     view->setModel(model);
-    auto *header = new CheckBoxHeader;
+    auto *header = new project::CheckBoxHeader;
     view->setHorizontalHeader(header);
-    QObject::connect(header, &CheckBoxHeader::clicked, model, &ItemModel::headerClick);
+    QObject::connect(header, &project::CheckBoxHeader::clicked, model, &ItemModel::headerClick);
     return view;
 }
 

@@ -10,7 +10,7 @@
 
 namespace tvn::sheet {
 
-using tvn::CheckBoxHeader;
+using tvn::project::CheckBoxHeader;
 
 class ItemModel : public QAbstractTableModel {
     Q_OBJECT

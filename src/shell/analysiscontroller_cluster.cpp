@@ -45,9 +45,9 @@ void AnalysisController::cluster()
 
 void AnalysisController::clusterapply(const tvn::windowkinds::ClusterResult &result)
 {
-    const ItemAddress address{result.info.value(QStringLiteral("rootitem")).toString(),
-                              result.info.value(QStringLiteral("childitem")).toString(),
-                              result.info.value(QStringLiteral("itemname")).toString()};
+    const tvn::project::ItemAddress address{result.info.value(QStringLiteral("rootitem")).toString(),
+                                            result.info.value(QStringLiteral("childitem")).toString(),
+                                            result.info.value(QStringLiteral("itemname")).toString()};
     const auto workbook = w.projecttree->findItem(address).workbook();
     if (!workbook || !result.sheet)
         return;

@@ -92,9 +92,9 @@ void AnalysisController::curvefitting()
 
 void AnalysisController::curvefitapply(const tvn::windowkinds::CurveFitApply &result)
 {
-    const ItemAddress address{result.info.value(QStringLiteral("rootitem")).toString(),
-                              result.info.value(QStringLiteral("childitem")).toString(),
-                              result.info.value(QStringLiteral("itemname")).toString()};
+    const tvn::project::ItemAddress address{result.info.value(QStringLiteral("rootitem")).toString(),
+                                            result.info.value(QStringLiteral("childitem")).toString(),
+                                            result.info.value(QStringLiteral("itemname")).toString()};
     if (result.datasource == QLatin1String("Figure")) {
         // the data and the fitted curve as a new chart of the source's kind, beside the source
         Dict record = result.info;

@@ -18,7 +18,7 @@ namespace tvn::shell {
 namespace {
 
 // "folder,kind,item[,...]": split at every comma, parts not trimmed.
-ItemAddress addressOf(const QStringList &parts)
+tvn::project::ItemAddress addressOf(const QStringList &parts)
 {
     if (parts.size() < 3)
         throw IndexError(QStringLiteral("an item address needs a folder, a kind and an item name"));
@@ -36,7 +36,7 @@ void printLine(const QString &text)
 ConsoleTable ConsoleController::loadtabletoip(const QString &text)
 {
     const QStringList parts = text.split(QLatin1Char(','));
-    const ItemAddress record = addressOf(parts);
+    const tvn::project::ItemAddress record = addressOf(parts);
     if (record.childitem != QLatin1String("Table")) {
         printLine(QStringLiteral("Not a TVN table"));
         return std::monostate{};
@@ -69,7 +69,7 @@ plot::Figure *ConsoleController::loadfigtoip(const QString &text)
 
 void ConsoleController::addDataTablefromIpython(const SheetData &data, const std::optional<QString> &tablename)
 {
-    const ItemAddress record = w.projecttree->addnewTablewithdata(data, tablename);
+    const tvn::project::ItemAddress record = w.projecttree->addnewTablewithdata(data, tablename);
     printLine(QStringLiteral("{'rootitem': '%1', 'childitem': '%2', 'itemname': '%3'}")
                   .arg(record.rootitem, record.childitem, record.itemname));
     w.createtvntable(record);
@@ -81,7 +81,7 @@ void ConsoleController::addDataSheetfromIpython(const SheetData &data, const std
     const int row = w.tableWidget_PE->currentRow();
     if (node.rootitem.isNull() || node.childitem.isNull())
         throw KeyError(QStringLiteral("no folder and kind is selected in the w.project tree"));
-    ItemAddress info{node.rootitem, node.childitem, QString()};
+    tvn::project::ItemAddress info{node.rootitem, node.childitem, QString()};
     if (!tablename) {
         if (row == -1 || row >= w.projecttree->viewitem.size()) {
             qCCritical(lcWorkbench) << "please set the tablename or select a exist table";

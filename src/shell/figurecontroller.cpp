@@ -202,7 +202,7 @@ void FigureController::adoptChart(tvn::windowkinds::ChartWindow *window, const Q
     sub->setWindowIcon(widget->windowIcon());
     widget->show();
     tvn::widgets::placeSubWindow(sub);
-    auto record = std::make_shared<FigureRecord>();
+    auto record = std::make_shared<tvn::project::FigureRecord>();
     record->formID = sub;
     record->widgetID = window;
     record->widgetGuard = widget;
@@ -214,22 +214,24 @@ void FigureController::adoptChart(tvn::windowkinds::ChartWindow *window, const Q
 }
 
 void FigureController::attachChartWindow(tvn::windowkinds::ChartWindow *window,
-                                         const std::shared_ptr<FigureRecord> &record, const QString &folder)
+                                         const std::shared_ptr<tvn::project::FigureRecord> &record,
+                                         const QString &folder)
 {
     // Closing removes this chart's own item only (a later chart of the same name is another item).
-    window->closeSignal = [this, weak = std::weak_ptr<FigureRecord>(record)](const Dict &info, const QString &) {
-        const ItemAddress address{info.value(QStringLiteral("rootitem")).toString(),
-                                  info.value(QStringLiteral("childitem")).toString(),
-                                  info.value(QStringLiteral("itemname")).toString()};
+    window->closeSignal = [this, weak = std::weak_ptr<tvn::project::FigureRecord>(record)](const Dict &info,
+                                                                                           const QString &) {
+        const tvn::project::ItemAddress address{info.value(QStringLiteral("rootitem")).toString(),
+                                                info.value(QStringLiteral("childitem")).toString(),
+                                                info.value(QStringLiteral("itemname")).toString()};
         const auto held = w.projecttree->findItem(address).figure();
         if (held && held == weak.lock())
             figcloseevent(info);
     };
     w.windows.enterChart(record.get(), window);
-    markItemWindow(
-        window->figureWidget(), QStringLiteral("figure"),
-        ItemAddress{folder, QStringLiteral("Figure"), window->info.value(QStringLiteral("itemname")).toString()});
-    tvn::followItem(*w.projecttree, ProjectItem(record), *window);
+    markItemWindow(window->figureWidget(), QStringLiteral("figure"),
+                   tvn::project::ItemAddress{folder, QStringLiteral("Figure"),
+                                             window->info.value(QStringLiteral("itemname")).toString()});
+    tvn::project::followItem(*w.projecttree, tvn::project::ProjectItem(record), *window);
 }
 
 bool FigureController::drawChart(const QString &figtype, Dict info, const Dict &plotdata, const QString &title)
@@ -327,7 +329,7 @@ void FigureController::launchChart(const QString &action, const QString &table, 
         return;
     Dict info;
     std::any data;
-    ItemAddress source;
+    tvn::project::ItemAddress source;
     if (custom) {
         const TreeSelection selected = w.getcurrentTreeSelected();
         info.insert(QStringLiteral("rootitem"), selected.rootitem.isEmpty() ? QVariant() : QVariant(selected.rootitem));

@@ -45,7 +45,7 @@ public:
     void adoptStoredFigure(windowkinds::StoredFigure stored, const QString &itemname, const QString &figtype);
     // The chart window of a figure item, made now for one whose window is pending; null when the
     // item has none and cannot make one.
-    windowkinds::ChartWindow *showStoredFigure(const std::shared_ptr<FigureRecord> &record);
+    windowkinds::ChartWindow *showStoredFigure(const std::shared_ptr<project::FigureRecord> &record);
     // Makes the pending chart windows of a folder, in the order their items came.
     void makePendingCharts(const QString &folder);
     // While one lives (a project being opened), stored figures get no window until shown.
@@ -77,9 +77,9 @@ private:
     void readFigureStore(h5::File &store, bool folder, QStringList &failures);
     // What a chart window of a Figure item is tied to: closing it removes that item, the registry
     // finds it, its title and removal follow the item.
-    void attachChartWindow(windowkinds::ChartWindow *window, const std::shared_ptr<FigureRecord> &record,
+    void attachChartWindow(windowkinds::ChartWindow *window, const std::shared_ptr<project::FigureRecord> &record,
                            const QString &folder);
-    windowkinds::ChartWindow *makeChartWindow(const std::shared_ptr<FigureRecord> &record,
+    windowkinds::ChartWindow *makeChartWindow(const std::shared_ptr<project::FigureRecord> &record,
                                               WindowArea::PendingChart &pending);
 
     int m_deferring = 0;

@@ -28,7 +28,7 @@ void FigureController::adoptStoredFigure(tvn::windowkinds::StoredFigure stored, 
 {
     if (!stored.content || !stored.view)
         throw ValueError(QStringLiteral("a stored figure needs its content and its window"));
-    auto record = std::make_shared<FigureRecord>();
+    auto record = std::make_shared<tvn::project::FigureRecord>();
     record->content = std::move(stored.content);
     record->figtype = figtype;
     record->figDM = QStringLiteral("2D");
@@ -47,7 +47,8 @@ void FigureController::makePendingCharts(const QString &folder)
             guarded(QStringLiteral("show figure"), [&] { makeChartWindow(record, pending); });
 }
 
-tvn::windowkinds::ChartWindow *FigureController::showStoredFigure(const std::shared_ptr<FigureRecord> &record)
+tvn::windowkinds::ChartWindow *
+FigureController::showStoredFigure(const std::shared_ptr<tvn::project::FigureRecord> &record)
 {
     if (!record)
         return nullptr;
@@ -57,12 +58,13 @@ tvn::windowkinds::ChartWindow *FigureController::showStoredFigure(const std::sha
     return pending ? makeChartWindow(record, *pending) : nullptr;
 }
 
-tvn::windowkinds::ChartWindow *FigureController::makeChartWindow(const std::shared_ptr<FigureRecord> &record,
-                                                                 WindowArea::PendingChart &pending)
+tvn::windowkinds::ChartWindow *
+FigureController::makeChartWindow(const std::shared_ptr<tvn::project::FigureRecord> &record,
+                                  WindowArea::PendingChart &pending)
 {
     // the item's name now (it may have been renamed while it had no window)
     QString name;
-    const ProjectFolder *folder =
+    const tvn::project::ProjectFolder *folder =
         w.projecttree->project.contains(pending.folder) ? &w.projecttree->project.at(pending.folder) : nullptr;
     if (folder && folder->contains(QStringLiteral("Figure")))
         for (const auto &[itemname, item] : folder->at(QStringLiteral("Figure")))
@@ -88,7 +90,7 @@ tvn::windowkinds::ChartWindow *FigureController::makeChartWindow(const std::shar
     record->formID = sub;
     record->widgetID = chart;
     record->widgetGuard = widget;
-    w.projecttree->figureWindowMade(ProjectItem(record));
+    w.projecttree->figureWindowMade(tvn::project::ProjectItem(record));
     attachChartWindow(chart, record, pending.folder);
     return chart;
 }

@@ -10,12 +10,12 @@ using namespace tvn;
 
 namespace tvn::shell {
 
-void ItemWindowController::followItem(const ProjectItem &item, tvn::windowkinds::ItemWindow &window)
+void ItemWindowController::followItem(const tvn::project::ProjectItem &item, tvn::windowkinds::ItemWindow &window)
 {
-    tvn::followItem(*w.projecttree, item, window);
+    tvn::project::followItem(*w.projecttree, item, window);
     windows.enterView(window);
     const bool table = bool(item.workbook());
-    window.closeSignal = [this, item, table](const ItemAddress &address, const QString &) {
+    window.closeSignal = [this, item, table](const tvn::project::ItemAddress &address, const QString &) {
         // The close handlers look the item up by the window's address. A window that outlived its
         // item, or whose item was renamed, clears the view status of its own item instead.
         if (w.projecttree->findItem(address) == item) {
@@ -53,7 +53,7 @@ tvn::windowkinds::SheetWindow *WindowArea::sheetOf(const TvnTbModel *workbook) c
     return it != sheetViews.constEnd() && it->guard ? it->window : nullptr;
 }
 
-void WindowArea::enterChart(const FigureRecord *figure, tvn::windowkinds::ChartWindow *window)
+void WindowArea::enterChart(const tvn::project::FigureRecord *figure, tvn::windowkinds::ChartWindow *window)
 {
     // entries of windows gone go first, so the table holds the open windows only
     for (auto it = chartViews.begin(); it != chartViews.end();)
@@ -61,19 +61,20 @@ void WindowArea::enterChart(const FigureRecord *figure, tvn::windowkinds::ChartW
     chartViews.insert(figure, {window->figureWidget(), window});
 }
 
-tvn::windowkinds::ChartWindow *WindowArea::chartOf(const FigureRecord *figure) const
+tvn::windowkinds::ChartWindow *WindowArea::chartOf(const tvn::project::FigureRecord *figure) const
 {
     const auto it = chartViews.constFind(figure);
     return it != chartViews.constEnd() && it->guard ? it->window : nullptr;
 }
 
-std::pair<ItemAddress, ProjectItem> ItemWindowController::itemShownIn(const QMdiSubWindow *sub) const
+std::pair<tvn::project::ItemAddress, tvn::project::ProjectItem>
+ItemWindowController::itemShownIn(const QMdiSubWindow *sub) const
 {
     for (const auto &[folder, kinds] : w.projecttree->project)
         for (const auto &[kind, items] : kinds)
             for (const auto &[name, candidate] : items)
                 if (candidate.form() == sub)
-                    return {ItemAddress{folder, kind, name}, candidate};
+                    return {tvn::project::ItemAddress{folder, kind, name}, candidate};
     return {};
 }
 
@@ -90,7 +91,7 @@ tvn::windowkinds::ItemWindow *WindowArea::viewOf(const QWidget *widget) const
     return it != itemViews.constEnd() && it->guard ? it->window : nullptr;
 }
 
-void WindowArea::enterPending(const std::shared_ptr<FigureRecord> &figure, const QString &folder,
+void WindowArea::enterPending(const std::shared_ptr<tvn::project::FigureRecord> &figure, const QString &folder,
                               std::function<tvn::windowkinds::ChartWindow *()> make)
 {
     dropPending(figure.get());
@@ -109,7 +110,7 @@ std::vector<WindowArea::PendingChart> WindowArea::takePending(const QString &fol
     return taken;
 }
 
-std::optional<WindowArea::PendingChart> WindowArea::takePending(const FigureRecord *figure)
+std::optional<WindowArea::PendingChart> WindowArea::takePending(const tvn::project::FigureRecord *figure)
 {
     const auto folder = pendingFolder.constFind(figure);
     if (folder == pendingFolder.constEnd())
@@ -128,7 +129,7 @@ std::optional<WindowArea::PendingChart> WindowArea::takePending(const FigureReco
     return taken;
 }
 
-void WindowArea::dropPending(const FigureRecord *figure)
+void WindowArea::dropPending(const tvn::project::FigureRecord *figure)
 {
     takePending(figure);
 }
@@ -151,7 +152,8 @@ void ItemWindowController::alldatatableEntrance()
     if (row == -1 || row >= w.projecttree->viewitem.size())
         return;
     const TreeSelection node = w.getcurrentTreeSelected();
-    const ItemAddress record{node.rootitem, node.childitem, w.projecttree->viewitem.at(row).at(0).toString()};
+    const tvn::project::ItemAddress record{node.rootitem, node.childitem,
+                                           w.projecttree->viewitem.at(row).at(0).toString()};
     if (node.childitem == QLatin1String("Data")) {
         allentranceOfrawdatafig();
     } else if (node.childitem == QLatin1String("Table")) {
@@ -169,9 +171,9 @@ void ItemWindowController::alldatatableEntrance()
     }
 }
 
-void ItemWindowController::createtvntable(const ItemAddress &info)
+void ItemWindowController::createtvntable(const tvn::project::ItemAddress &info)
 {
-    ProjectItem item = w.projecttree->getitem(info);
+    tvn::project::ProjectItem item = w.projecttree->getitem(info);
     const auto workbook = item.workbook();
     if (!workbook)
         throw TypeError(QStringLiteral("'%1' is not a workbook").arg(info.itemname));
@@ -188,7 +190,7 @@ void ItemWindowController::createtvntable(const ItemAddress &info)
     window->widget()->setWindowTitle(info.itemname);
     window->setinfo(info);
     followItem(item, *window);
-    window->resetdataSignal = [this](const ItemAddress &address,
+    window->resetdataSignal = [this](const tvn::project::ItemAddress &address,
                                      const OrderedDict<QString, std::shared_ptr<Sheetgrid>> &result) {
         const auto target = w.projecttree->getitem(address).workbook();
         if (!target)
@@ -221,10 +223,10 @@ void ItemWindowController::createNewTable()
     createtvntable(w.projecttree->addnewTable());
 }
 
-void ItemWindowController::tablecloseevent(const ItemAddress &info)
+void ItemWindowController::tablecloseevent(const tvn::project::ItemAddress &info)
 {
     try {
-        ProjectItem item = w.projecttree->getitem(info);
+        tvn::project::ProjectItem item = w.projecttree->getitem(info);
         if (auto workbook = item.workbook()) {
             workbook->setViewed(false);
             workbook->setForm(nullptr);
@@ -244,8 +246,9 @@ void ItemWindowController::allentranceOfrawdatafig()
     const TreeSelection node = w.getcurrentTreeSelected();
     if (node.childitem != QLatin1String("Data"))
         return;
-    const ItemAddress record{node.rootitem, node.childitem, w.projecttree->viewitem.at(row).at(0).toString()};
-    const ProjectItem item = w.projecttree->getitem(record);
+    const tvn::project::ItemAddress record{node.rootitem, node.childitem,
+                                           w.projecttree->viewitem.at(row).at(0).toString()};
+    const tvn::project::ProjectItem item = w.projecttree->getitem(record);
     if (!item.recording() && !item.camera())
         return;
     if (item.viewed()) {
@@ -260,7 +263,7 @@ void ItemWindowController::allentranceOfrawdatafig()
         createCameralayoutform(record, record.itemname);
 }
 
-void markItemWindow(QWidget *widget, const QString &widgettype, const ItemAddress &address)
+void markItemWindow(QWidget *widget, const QString &widgettype, const tvn::project::ItemAddress &address)
 {
     widget->setProperty("widgettype", widgettype);
     widget->setProperty("rootitem", address.rootitem);
@@ -300,14 +303,14 @@ void connectResults(Tarvena *w, tvn::windowkinds::RecordingWindow *view)
 }
 
 template <typename View, typename Item>
-void openDataView(Tarvena *w, QMdiArea *area, View *view, const Item &item, const ItemAddress &info,
+void openDataView(Tarvena *w, QMdiArea *area, View *view, const Item &item, const tvn::project::ItemAddress &info,
                   const QString &windowtitle, const QString &widgettype)
 {
     markItemWindow(view->widget(), widgettype, info);
     connectResults(w, view);
     view->setinfo(info);
-    w->followItem(ProjectItem(item), *view);
-    view->transdatasignal = [w](const ItemAddress &address, const std::shared_ptr<TvnTbModel> &data) {
+    w->followItem(tvn::project::ProjectItem(item), *view);
+    view->transdatasignal = [w](const tvn::project::ItemAddress &address, const std::shared_ptr<TvnTbModel> &data) {
         w->transdatatotable(address, data);
     };
     view->widget()->setWindowTitle(windowtitle);
@@ -323,7 +326,7 @@ void openDataView(Tarvena *w, QMdiArea *area, View *view, const Item &item, cons
 
 }  // namespace
 
-void ItemWindowController::createRawDatafig(const ItemAddress &info, const QString &windowtitle)
+void ItemWindowController::createRawDatafig(const tvn::project::ItemAddress &info, const QString &windowtitle)
 {
     if (!windows.recording) {
         w.notAvailable(w.translate("Tarvena", "The recording view"));
@@ -335,7 +338,7 @@ void ItemWindowController::createRawDatafig(const ItemAddress &info, const QStri
     openDataView(&w, w.mdiMain, windows.recording(&w), recording, info, windowtitle, QStringLiteral("RawDataFigure"));
 }
 
-void ItemWindowController::createCameralayoutform(const ItemAddress &info, const QString &windowtitle)
+void ItemWindowController::createCameralayoutform(const tvn::project::ItemAddress &info, const QString &windowtitle)
 {
     if (!windows.camera) {
         w.notAvailable(w.translate("Tarvena", "The camera view"));
@@ -347,10 +350,10 @@ void ItemWindowController::createCameralayoutform(const ItemAddress &info, const
     openDataView(&w, w.mdiMain, windows.camera(&w), camera, info, windowtitle, QStringLiteral("SpeDataFigure"));
 }
 
-void ItemWindowController::rawfigcloseevent(const ItemAddress &info)
+void ItemWindowController::rawfigcloseevent(const tvn::project::ItemAddress &info)
 {
     try {
-        ProjectItem item = w.projecttree->getitem(info);
+        tvn::project::ProjectItem item = w.projecttree->getitem(info);
         if (auto recording = item.recording()) {
             recording->setViewed(false);
             recording->setWidget(nullptr);
@@ -365,7 +368,8 @@ void ItemWindowController::rawfigcloseevent(const ItemAddress &info)
     }
 }
 
-void ItemWindowController::transdatatotable(const ItemAddress &info, const std::shared_ptr<TvnTbModel> &data)
+void ItemWindowController::transdatatotable(const tvn::project::ItemAddress &info,
+                                            const std::shared_ptr<TvnTbModel> &data)
 {
     w.projects().selectTreeNode(info.rootitem, QStringLiteral("Table"));
     const QString name = w.projecttree->addTableItem(data);

@@ -37,8 +37,8 @@ struct WindowArea : windowkinds::WindowKinds {
     void enterSheet(const TvnTbModel *workbook, windowkinds::SheetWindow *window);
     void leaveSheet(const TvnTbModel *workbook) { sheetViews.remove(workbook); }
     windowkinds::SheetWindow *sheetOf(const TvnTbModel *workbook) const;
-    void enterChart(const FigureRecord *figure, windowkinds::ChartWindow *window);
-    windowkinds::ChartWindow *chartOf(const FigureRecord *figure) const;
+    void enterChart(const project::FigureRecord *figure, windowkinds::ChartWindow *window);
+    windowkinds::ChartWindow *chartOf(const project::FigureRecord *figure) const;
     // The open item window (sheet, recording, camera view) whose widget a sub-window shows, or
     // null: the Plot menus ask it for their data.
     void enterView(windowkinds::ItemWindow &window);
@@ -48,18 +48,18 @@ struct WindowArea : windowkinds::WindowKinds {
     // window is made when the visibility rule would show its folder or the item is opened. Only
     // made windows have sub-windows, so whatever walks the sub-windows sees made ones alone.
     struct PendingChart {
-        std::weak_ptr<FigureRecord> figure;
+        std::weak_ptr<project::FigureRecord> figure;
         QString folder;                                    // the folder the item is filed in
         std::function<windowkinds::ChartWindow *()> make;  // the chart window over the item's document
     };
-    void enterPending(const std::shared_ptr<FigureRecord> &figure, const QString &folder,
+    void enterPending(const std::shared_ptr<project::FigureRecord> &figure, const QString &folder,
                       std::function<windowkinds::ChartWindow *()> make);
-    bool isPending(const FigureRecord *figure) const { return pendingFolder.contains(figure); }
+    bool isPending(const project::FigureRecord *figure) const { return pendingFolder.contains(figure); }
     // Takes out the pending charts of a folder (in the order they came) or of one item.
     std::vector<PendingChart> takePending(const QString &folder);
-    std::optional<PendingChart> takePending(const FigureRecord *figure);
+    std::optional<PendingChart> takePending(const project::FigureRecord *figure);
     // The item left the project: its document goes with it.
-    void dropPending(const FigureRecord *figure);
+    void dropPending(const project::FigureRecord *figure);
     qsizetype pendingCount() const { return pendingFolder.size(); }
 
 private:
@@ -68,16 +68,16 @@ private:
         W *window = nullptr;
     };
     QMap<const TvnTbModel *, View<windowkinds::SheetWindow>> sheetViews;
-    QMap<const FigureRecord *, View<windowkinds::ChartWindow>> chartViews;
+    QMap<const project::FigureRecord *, View<windowkinds::ChartWindow>> chartViews;
     QMap<const QWidget *, View<windowkinds::ItemWindow>> itemViews;
     QHash<QString, std::vector<PendingChart>> pendingCharts;
-    QHash<const FigureRecord *, QString> pendingFolder;
+    QHash<const project::FigureRecord *, QString> pendingFolder;
 };
 
 // Marks a sub-window's widget with its kind ("Table", "RawDataFigure", "SpeDataFigure",
 // "SignalFigure", "figure") and the address of the item it shows, which is how the controller
 // tells its sub-windows apart (which to show for a tree node, which to bring forward).
-void markItemWindow(QWidget *widget, const QString &widgettype, const ItemAddress &address);
+void markItemWindow(QWidget *widget, const QString &widgettype, const project::ItemAddress &address);
 
 // The main window's item windows; the window's slots of these names forward here.
 class ItemWindowController {
@@ -88,20 +88,20 @@ public:
 
     // The item window follows its item: it closes itself when the item leaves the project, and
     // its close clears the view status of that same item (also after a rename).
-    void followItem(const ProjectItem &item, windowkinds::ItemWindow &window);
+    void followItem(const project::ProjectItem &item, windowkinds::ItemWindow &window);
     // The project item shown in a sub-window and where it lives (an empty address and item when
     // the window shows none).
-    std::pair<ItemAddress, ProjectItem> itemShownIn(const QMdiSubWindow *sub) const;
+    std::pair<project::ItemAddress, project::ProjectItem> itemShownIn(const QMdiSubWindow *sub) const;
 
     void alldatatableEntrance();
-    void createtvntable(const ItemAddress &info);
+    void createtvntable(const project::ItemAddress &info);
     void createNewTable();
-    void tablecloseevent(const ItemAddress &info);
+    void tablecloseevent(const project::ItemAddress &info);
     void allentranceOfrawdatafig();
-    void createRawDatafig(const ItemAddress &info, const QString &windowtitle);
-    void createCameralayoutform(const ItemAddress &info, const QString &windowtitle);
-    void rawfigcloseevent(const ItemAddress &info);
-    void transdatatotable(const ItemAddress &info, const std::shared_ptr<TvnTbModel> &data);
+    void createRawDatafig(const project::ItemAddress &info, const QString &windowtitle);
+    void createCameralayoutform(const project::ItemAddress &info, const QString &windowtitle);
+    void rawfigcloseevent(const project::ItemAddress &info);
+    void transdatatotable(const project::ItemAddress &info, const std::shared_ptr<TvnTbModel> &data);
 
     // The folder a result goes to: `folder` while it exists, else the current one (said once).
     QString resultFolder(const QString &folder);

@@ -124,7 +124,8 @@ void ItemWindowController::viewfittedSignal()
     const int row = w.tableWidget_PE->currentRow();
     if (row == -1 || node.childitem != QLatin1String("Table") || row >= w.projecttree->viewitem.size())
         return;
-    const ItemAddress record{node.rootitem, node.childitem, w.projecttree->viewitem.at(row).at(0).toString()};
+    const tvn::project::ItemAddress record{node.rootitem, node.childitem,
+                                           w.projecttree->viewitem.at(row).at(0).toString()};
     const auto workbook = w.projecttree->getitem(record).workbook();
     const auto *result = workbook ? workbook->find(QStringLiteral("result")) : nullptr;
     if (!result || !*result || !(*result)->fitdata)
@@ -161,8 +162,8 @@ void ItemWindowController::viewfittedSignal()
     tvn::windowkinds::SignalViewWindow *view = windows.signalview(*(*result)->fitdata, *workbook->at(chosen));
     view->setinfo(record);
     // The viewer has its own close: the workbook's sheet window keeps its view status.
-    view->closeSignal = [](const ItemAddress &, const QString &) {};
-    tvn::followItem(*w.projecttree, w.projecttree->getitem(record), *view);
+    view->closeSignal = [](const tvn::project::ItemAddress &, const QString &) {};
+    tvn::project::followItem(*w.projecttree, w.projecttree->getitem(record), *view);
     view->widget()->setWindowTitle(title);
     markItemWindow(view->widget(), QStringLiteral("SignalFigure"), record);
     QMdiSubWindow *sub = w.mdiMain->addSubWindow(view->widget());

@@ -76,7 +76,7 @@ public:
 private:
     QProgressDialog m_dialog;
     QString m_doing;
-    ScopedFileProgress m_scope;
+    tvn::project::ScopedFileProgress m_scope;
 };
 
 }  // namespace
@@ -129,7 +129,7 @@ bool ProjectArea::changedElsewhere(const QString &path) const
     return now && *now != *stamp;
 }
 
-ProjectArea::Staged ProjectArea::stage(const QString &path, const ScratchDir &temp)
+ProjectArea::Staged ProjectArea::stage(const QString &path, const tvn::project::ScratchDir &temp)
 {
     Staged staged;
     zipfile::Reader archive(path, zipfile::projectRules());
@@ -157,7 +157,7 @@ ProjectArea::Staged ProjectArea::stage(const QString &path, const ScratchDir &te
         // Folder names come from the file: they are names, never paths. Names that meet here
         // (one member twice, "a.tvnfd" beside "a", "a*b" beside "a_b") are made unique when the
         // folders are added, so every member is read.
-        QString foldername = filtername(dot > 0 ? member.left(dot) : member);
+        QString foldername = tvn::project::filtername(dot > 0 ? member.left(dot) : member);
         if (foldername.isEmpty() || foldername == QLatin1String(".") || foldername == QLatin1String(".."))
             foldername = QStringLiteral("_");
         const QString folderArchive = temp.filePath(QStringLiteral("folder%1.tvnfd").arg(index));
@@ -215,7 +215,7 @@ void ProjectController::projectclear()
     // is left open (a window that stayed, or one showing no item) is closed after.
     w.projecttree->projectInit();
     w.mdiMain->closeAllSubWindows();
-    project.reset(getdefaultspath(QStringLiteral("Doc")).value_or(QDir::homePath()));
+    project.reset(tvn::config::getdefaultspath(QStringLiteral("Doc")).value_or(QDir::homePath()));
     updatewindowTitle();
     selectTreeNode(QStringLiteral("Folder1"));
     qCInfo(lcWorkbench) << "Delete all Folder";
@@ -344,7 +344,7 @@ void ProjectController::initLoadproject()
 void ProjectController::readprojectOneFolder(const QString &folderArchive)
 {
     zipfile::Reader folder(folderArchive, zipfile::projectRules());
-    const ScratchDir temp;
+    const tvn::project::ScratchDir temp;
     // Only the three fixed member names are extracted, under names of our own. Each part is read
     // on its own: a folder without one (or with a damaged one) keeps what the others hold.
     const std::pair<const char *, std::function<QStringList(const QString &)>> parts[] = {
@@ -381,9 +381,9 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     // The file's structure is read, and every folder archive taken out and checked, before the
     // current project is touched: a file that cannot be opened leaves the open project as it was.
     ProjectArea::Staged staged;
-    std::optional<ScratchDir> temp;
+    std::optional<tvn::project::ScratchDir> temp;
     try {
-        removeStaleScratch();
+        tvn::project::removeStaleScratch();
         temp.emplace();
         staged = ProjectArea::stage(fnload, *temp);
     } catch (const std::exception &e) {
@@ -405,7 +405,7 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     // otherwise make thousands of windows nobody sees.
     std::optional<FigureController::DeferredWindows> deferred(std::in_place, w.figures());
     for (const ProjectArea::StagedFolder &folder : staged.folders) {
-        reportFileProgress(folder.foldername, bytes);
+        tvn::project::reportFileProgress(folder.foldername, bytes);
         bytes += QFileInfo(folder.archive).size();
         // The new project's empty first folder gives way to the file's folder of its name; a
         // folder the file named before keeps what it read.

@@ -54,7 +54,7 @@ struct ProjectArea {
         QString version;
         QList<StagedFolder> folders;
     };
-    static Staged stage(const QString &path, const tvn::ScratchDir &temp);
+    static Staged stage(const QString &path, const tvn::project::ScratchDir &temp);
 };
 
 // Lines of what a load could not read, for a message box: the first twenty, and how many more.

@@ -22,7 +22,7 @@ constexpr int kProjectPaneWidth = 400;
 }  // namespace
 
 using namespace tvn::shell;
-namespace settingkeys = tvn::settingkeys;
+namespace settingkeys = tvn::config::settingkeys;
 
 WindowKind chooseWindowKind(const QVariant &stored, const QString &sysstr)
 {
@@ -48,9 +48,9 @@ const WindowKind &Shellframe::windowKind()
 {
     // Decided once per process: the window class cannot change while it runs.
     static const WindowKind kind = [] {
-        WindowKind k = chooseWindowKind(storedSetting(settingkeys::windowstyle), sysstr());
+        WindowKind k = chooseWindowKind(storedSetting(tvn::config::settingkeys::windowstyle), sysstr());
         if (k.writeBack) {
-            setSetting(settingkeys::windowstyle, k.windowstyle);
+            setSetting(tvn::config::settingkeys::windowstyle, k.windowstyle);
             writeSettings();
         }
         return k;
@@ -70,9 +70,9 @@ Shellframe::Shellframe(const QMetaObject *slotsOf)
             m_labelmenul->setText(title);
     });
     setupUi(this);
-    pltstyle = setting(settingkeys::pltstyle);
+    pltstyle = setting(tvn::config::settingkeys::pltstyle);
     theme = &tvn::windowkinds::tvntheme();
-    theme->setStyle(setting(settingkeys::theme).toString());
+    theme->setStyle(setting(tvn::config::settingkeys::theme).toString());
     mdiMain->setActivationOrder(QMdiArea::ActivationHistoryOrder);
 
     statusbar = new tvn::widgets::TvnStatusbar(this);

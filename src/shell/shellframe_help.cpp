@@ -15,7 +15,7 @@
 #include "shell/shellsettings.h"
 #include "widgets/creditsbox.h"
 
-namespace settingkeys = tvn::settingkeys;
+namespace settingkeys = tvn::config::settingkeys;
 
 namespace tvn::shell {
 
@@ -77,7 +77,7 @@ QString Shellframe::sampleProjectPath()
 
 void Shellframe::opentestmodel()
 {
-    QString path = setting(settingkeys::modelpath).toString();
+    QString path = setting(config::settingkeys::modelpath).toString();
     const int answer =
         dialogs().information(this, translate("Tarvena", "Load Build in Test Model"),
                               translate("Tarvena", "Load Project will delete current data, please confirm!)"),
@@ -88,7 +88,7 @@ void Shellframe::opentestmodel()
         // No model installed: the sample project, built once into the user's data folder.
         path = sampleProjectPath();
         if (!QFileInfo::exists(path))
-            tvn::writeSampleProject(path, version);
+            tvn::project::writeSampleProject(path, version);
     }
     // Loading belongs to the controller, which derives from the shell.
     QMetaObject::invokeMethod(this, "loadproject", Qt::DirectConnection, Q_ARG(QVariant, path));

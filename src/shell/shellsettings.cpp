@@ -4,39 +4,39 @@
 
 namespace tvn::shell {
 
-QVariant setting(const SettingKey &key)
+QVariant setting(const config::SettingKey &key)
 {
-    return readSetting(baseconfig().document().root(), key);
+    return config::readSetting(config::baseconfig().document().root(), key);
 }
 
-QVariant storedSetting(const SettingKey &key)
+QVariant storedSetting(const config::SettingKey &key)
 {
-    return tvn::storedSetting(baseconfig().document().root(), key);
+    return tvn::config::storedSetting(config::baseconfig().document().root(), key);
 }
 
-void setSetting(const SettingKey &key, const QVariant &value)
+void setSetting(const config::SettingKey &key, const QVariant &value)
 {
-    writeSetting(baseconfig().document().root(), key, value);
+    config::writeSetting(config::baseconfig().document().root(), key, value);
 }
 
 void writeSettings()
 {
-    baseconfig().write();
+    config::baseconfig().write();
 }
 
 QString updateIndexUrl()
 {
-    return setting(settingkeys::updateurl).toString();
+    return setting(config::settingkeys::updateurl).toString();
 }
 
 QString installPageUrl()
 {
-    return setting(settingkeys::installurl).toString();
+    return setting(config::settingkeys::installurl).toString();
 }
 
 QString websiteUrl()
 {
-    return setting(settingkeys::website).toString();
+    return setting(config::settingkeys::website).toString();
 }
 
 }  // namespace tvn::shell

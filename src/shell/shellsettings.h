@@ -8,11 +8,11 @@
 namespace tvn::shell {
 
 // The value of `key`, or its default when the file lacks it.
-QVariant setting(const SettingKey &key);
+QVariant setting(const config::SettingKey &key);
 // The value of `key` as the file has it; null when missing.
-QVariant storedSetting(const SettingKey &key);
+QVariant storedSetting(const config::SettingKey &key);
 // Changes a key in memory; `writeSettings` writes the file.
-void setSetting(const SettingKey &key, const QVariant &value);
+void setSetting(const config::SettingKey &key, const QVariant &value);
 void writeSettings();
 
 // Addresses the shell opens; settings so that a packager can point them elsewhere.

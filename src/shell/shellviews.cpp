@@ -19,12 +19,13 @@ QString tvnSystemName()
     return kernel;
 }
 
-CheckBoxHeader::CheckBoxHeader(Qt::Orientation orientation, QWidget *parent) : tvn::CheckBoxHeader(orientation, parent)
+CheckBoxHeader::CheckBoxHeader(Qt::Orientation orientation, QWidget *parent)
+    : tvn::project::CheckBoxHeader(orientation, parent)
 {
     _x_offset = 0;
     _width = 20;
     _height = 20;
-    connect(this, &tvn::CheckBoxHeader::clicked, this, &CheckBoxHeader::checksignal);
+    connect(this, &tvn::project::CheckBoxHeader::clicked, this, &CheckBoxHeader::checksignal);
 }
 
 myTreeWidget::myTreeWidget(QWidget *) : QTreeWidget(nullptr)

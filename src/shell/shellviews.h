@@ -14,7 +14,7 @@ namespace tvn::shell {
 
 // The item table's horizontal header: a 20-pixel check box at the very left of section 0 that
 // checks or unchecks all rows, reported through checksignal(bool).
-class CheckBoxHeader : public tvn::CheckBoxHeader {
+class CheckBoxHeader : public tvn::project::CheckBoxHeader {
     Q_OBJECT
 public:
     explicit CheckBoxHeader(Qt::Orientation orientation = Qt::Horizontal, QWidget *parent = nullptr);

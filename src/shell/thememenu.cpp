@@ -10,7 +10,7 @@
 #include "plot/rcparams.h"
 #include "shell/shellsettings.h"
 
-namespace settingkeys = tvn::settingkeys;
+namespace settingkeys = tvn::config::settingkeys;
 
 namespace tvn::shell {
 
@@ -54,8 +54,8 @@ void ThemeMenu::apply(const QVariant &chosen)
             }
         }
     }
-    setSetting(settingkeys::theme, theme->style());
-    setSetting(settingkeys::iconstyle, theme->icostyle());
+    setSetting(config::settingkeys::theme, theme->style());
+    setSetting(config::settingkeys::iconstyle, theme->icostyle());
     writeSettings();
     m_window.setStyleSheet(tvn::windowkinds::CommonHelper::readQss(theme->qssfile()));
     m_window.setqss(theme->icostyle());
@@ -81,9 +81,9 @@ void ThemeMenu::storeWindowStyle(const QAction *chosenAction)
     if (!chosenAction)
         return;
     const QString chosen = chosenAction->text();
-    const QVariant stored = storedSetting(settingkeys::windowstyle);
+    const QVariant stored = storedSetting(config::settingkeys::windowstyle);
     if (!stored.isValid() || stored.toString() != chosen) {
-        setSetting(settingkeys::windowstyle, chosen);
+        setSetting(config::settingkeys::windowstyle, chosen);
         writeSettings();
     }
 }
@@ -109,7 +109,7 @@ void ThemeMenu::choosePlotStyle()
         return;
     }
     m_window.pltstyle = QStringList{chosen};
-    setSetting(settingkeys::pltstyle, QStringList{chosen});
+    setSetting(config::settingkeys::pltstyle, QStringList{chosen});
 }
 
 }  // namespace tvn::shell

@@ -67,31 +67,32 @@ Tarvena::Tarvena()
         printLine(errorMessage(e));
         const QString locale = QLocale::system().name();
         lang = locale.contains(QLatin1String("zh")) ? QStringLiteral("zh-CN") : QStringLiteral("eng");
-        setSetting(settingkeys::language, lang);
+        setSetting(tvn::config::settingkeys::language, lang);
     }
     if (lang == QLatin1String("zh-CN"))
         _toChinese();
-    project.reset(getdefaultspath(QStringLiteral("Doc")).value_or(QDir::homePath()));
+    project.reset(tvn::config::getdefaultspath(QStringLiteral("Doc")).value_or(QDir::homePath()));
     plot::rc().set(QStringLiteral("savefig.directory"), project.defaultsPath);
     mplinit();
     connect(&timer, &QTimer::timeout, this, &Tarvena::updatemem);
     timer.start(1000);
     // What killed runs left in the temporary folder (our scratch folders only) goes at start.
-    removeStaleScratch();
-    projecttree = new Projecttree(version, this);
-    connect(projecttree, &Projecttree::folderchanged, this,
+    tvn::project::removeStaleScratch();
+    projecttree = new tvn::project::Projecttree(version, this);
+    connect(projecttree, &tvn::project::Projecttree::folderchanged, this,
             [this](const QList<QString> &folders) { treeInit(folders); });
     // a figure that leaves the project before its window was made takes its document along
-    connect(projecttree, &Projecttree::itemsRemoved, this, [this](const QList<RemovedItem> &items) {
-        for (const RemovedItem &gone : items)
-            if (const auto figure = gone.item.figure())
-                windows.dropPending(figure.get());
-    });
+    connect(projecttree, &tvn::project::Projecttree::itemsRemoved, this,
+            [this](const QList<tvn::project::RemovedItem> &items) {
+                for (const tvn::project::RemovedItem &gone : items)
+                    if (const auto figure = gone.item.figure())
+                        windows.dropPending(figure.get());
+            });
     projecttree->projectInit();
     projecttree->initviewfolder();
     tableWidget_PE->setModel(projecttree);
-    tableWidget_PE->setItemDelegate(new TVNDelegate(this));
-    connect(header, &CheckBoxHeader::checksignal, projecttree, &Projecttree::headerClick);
+    tableWidget_PE->setItemDelegate(new tvn::project::TVNDelegate(this));
+    connect(header, &CheckBoxHeader::checksignal, projecttree, &tvn::project::Projecttree::headerClick);
     // What the user starts from the tree and the table runs inside the error boundary, as the
     // registry's actions do.
     connect(treeWidget_PE, &QTreeWidget::itemSelectionChanged, this,
@@ -106,8 +107,8 @@ Tarvena::Tarvena()
     update_theme_event();
     updatewindowTitle();
     m_projects->selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Table"));
-    connect(projecttree, &Projecttree::projectchanged, this, &Tarvena::updatemem);
-    connect(projecttree, &Projecttree::projectchanged, this, [this] { updatesavestatus(); });
+    connect(projecttree, &tvn::project::Projecttree::projectchanged, this, &Tarvena::updatemem);
+    connect(projecttree, &tvn::project::Projecttree::projectchanged, this, [this] { updatesavestatus(); });
     _haswarninged = false;
     qCInfo(lcWorkbench).noquote() << QStringLiteral("Project Init: tarvena %1").arg(version);
 }
@@ -164,7 +165,7 @@ void Tarvena::gcauto()
     printLine(QStringLiteral("'%1'").arg(QString(54, QLatin1Char('_'))));
     for (const QString &folder : projecttree->project.keys()) {
         QStringList kinds;
-        for (const QString &kind : Projecttree::kKinds)
+        for (const QString &kind : tvn::project::Projecttree::kKinds)
             kinds << QStringLiteral("'%1': [%2]").arg(kind, projecttree->project.at(folder).at(kind).keys().join(", "));
         printLine(QStringLiteral("'%1': {%2}").arg(folder, kinds.join(", ")));
     }
@@ -223,7 +224,7 @@ void retranslateSystemMenus(const QWidget *top)
 void Tarvena::_toChinese()
 {
     tagSystemMenus(this);
-    if (translationpack::install(trans)) {
+    if (tvn::config::translationpack::install(trans)) {
         retexts();
         retranslateSystemMenus(this);
         lang = QStringLiteral("zh-CN");
@@ -233,7 +234,7 @@ void Tarvena::_toChinese()
 void Tarvena::_toEnglish()
 {
     tagSystemMenus(this);
-    translationpack::remove(trans);
+    tvn::config::translationpack::remove(trans);
     retexts();
     retranslateSystemMenus(this);
     lang = QStringLiteral("eng");
@@ -270,7 +271,7 @@ void Tarvena::readini()
     }
     printLine(QStringLiteral("test"));
     // A file that lost its language key opens in English, not in the first run's language.
-    const QVariant language = storedSetting(settingkeys::language);
+    const QVariant language = storedSetting(tvn::config::settingkeys::language);
     lang = language.isValid() ? language.toString() : QStringLiteral("eng");
     restoreGeometry(ini.value(QStringLiteral("geometry")).toByteArray());
     restoreState(ini.value(QStringLiteral("windowState")).toByteArray());

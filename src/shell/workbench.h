@@ -49,7 +49,7 @@ public:
     bool _haswarninged = false;
 
     // ---- the areas ----
-    tvn::Projecttree *projecttree = nullptr;  // the project model every area works on
+    tvn::project::Projecttree *projecttree = nullptr;  // the project model every area works on
 
 private:
     // Declared before the references into them below, which are bound as the window is built.
@@ -79,7 +79,7 @@ public:
     // Hands the window kinds to the areas that open them.
     void setWindowKinds(tvn::windowkinds::WindowKinds kinds);
 
-    void followItem(const tvn::ProjectItem &item, tvn::windowkinds::ItemWindow &window)
+    void followItem(const tvn::project::ProjectItem &item, tvn::windowkinds::ItemWindow &window)
     {
         m_itemWindows->followItem(item, window);
     }
@@ -110,12 +110,12 @@ public:
     {
         return projecttree->getsheet(sheetsource);
     }
-    void createtvntable(const tvn::ItemAddress &info) { m_itemWindows->createtvntable(info); }
-    void createRawDatafig(const tvn::ItemAddress &info, const QString &windowtitle)
+    void createtvntable(const tvn::project::ItemAddress &info) { m_itemWindows->createtvntable(info); }
+    void createRawDatafig(const tvn::project::ItemAddress &info, const QString &windowtitle)
     {
         m_itemWindows->createRawDatafig(info, windowtitle);
     }
-    void createCameralayoutform(const tvn::ItemAddress &info, const QString &windowtitle)
+    void createCameralayoutform(const tvn::project::ItemAddress &info, const QString &windowtitle)
     {
         m_itemWindows->createCameralayoutform(info, windowtitle);
     }
@@ -158,7 +158,7 @@ public:
     void readprojectOneFolder(const QString &folderArchive) { m_projects->readprojectOneFolder(folderArchive); }
     void updateshowedwidgets(const tvn::shell::TreeSelection &newnode) { m_projects->updateshowedwidgets(newnode); }
     static std::tuple<QString, QString, QString> widgetinfo(QMdiSubWindow *window);
-    std::pair<tvn::ItemAddress, tvn::ProjectItem> itemShownIn(const QMdiSubWindow *sub) const
+    std::pair<tvn::project::ItemAddress, tvn::project::ProjectItem> itemShownIn(const QMdiSubWindow *sub) const
     {
         return m_itemWindows->itemShownIn(sub);
     }
@@ -198,11 +198,11 @@ public slots:
     void importResultPaths(const QStringList &paths) { m_transfers->importResultPaths(paths); }
     void alldatatableEntrance() { m_itemWindows->alldatatableEntrance(); }
     void createNewTable() { m_itemWindows->createNewTable(); }
-    void tablecloseevent(const tvn::ItemAddress &info, const QString &windowtitle);
+    void tablecloseevent(const tvn::project::ItemAddress &info, const QString &windowtitle);
     void dropfitdata() { m_projects->dropfitdata(); }
     void allentranceOfrawdatafig() { m_itemWindows->allentranceOfrawdatafig(); }
-    void rawfigcloseevent(const tvn::ItemAddress &info, const QString &windowtitle);
-    void transdatatotable(const tvn::ItemAddress &info, const std::shared_ptr<tvn::TvnTbModel> &data)
+    void rawfigcloseevent(const tvn::project::ItemAddress &info, const QString &windowtitle);
+    void transdatatotable(const tvn::project::ItemAddress &info, const std::shared_ptr<tvn::TvnTbModel> &data)
     {
         m_itemWindows->transdatatotable(info, data);
     }

@@ -35,11 +35,11 @@ void Tarvena::importResult(bool)
 }
 
 // ---- item windows, results and toolboxes ----
-void Tarvena::tablecloseevent(const ItemAddress &info, const QString &)
+void Tarvena::tablecloseevent(const tvn::project::ItemAddress &info, const QString &)
 {
     m_itemWindows->tablecloseevent(info);
 }
-void Tarvena::rawfigcloseevent(const ItemAddress &info, const QString &)
+void Tarvena::rawfigcloseevent(const tvn::project::ItemAddress &info, const QString &)
 {
     m_itemWindows->rawfigcloseevent(info);
 }

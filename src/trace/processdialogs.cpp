@@ -307,7 +307,7 @@ Flatteningform::Flatteningform(QWidget *parent) : ModelessDialog(parent)
     for (const BaselineParamRow &row : baselineParamTable())
         if (!findChild<QWidget *>(QString::fromLatin1(row.widget)))
             throw KeyError(QString::fromLatin1(row.widget));
-    comboBox->addItems(Tvnbaseline::funcs().keys());
+    comboBox->addItems(baseline_worker::Tvnbaseline::funcs().keys());
     connect(comboBox, &QComboBox::currentIndexChanged, this, &Flatteningform::updatefunc);
     connect(comboBox_2, &QComboBox::currentIndexChanged, this, &Flatteningform::updatetabwidget);
     updatefunc();
@@ -321,7 +321,7 @@ Flatteningform::Flatteningform(QWidget *parent) : ModelessDialog(parent)
 void Flatteningform::updatefunc()
 {
     comboBox_2->clear();
-    comboBox_2->addItems(Tvnbaseline::funcs().value(comboBox->currentText()));
+    comboBox_2->addItems(baseline_worker::Tvnbaseline::funcs().value(comboBox->currentText()));
     comboBox_2->setCurrentIndex(0);
     updatetabwidget();
 }

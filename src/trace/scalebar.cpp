@@ -183,10 +183,10 @@ TracePlotWidget *TracePlotWidget::fromSettings(QWidget *parent)
 {
     QString rcPath;
     int dpi = 100;
-    const IniSection &root = baseconfig().document().root();
-    rcPath = storedSetting(root, settingkeys::mplrcpath).toString();
+    const config::IniSection &root = config::baseconfig().document().root();
+    rcPath = config::storedSetting(root, config::settingkeys::mplrcpath).toString();
     bool ok = false;
-    const int value = int(readSetting(root, settingkeys::figdpi).toString().toDouble(&ok));
+    const int value = int(config::readSetting(root, config::settingkeys::figdpi).toString().toDouble(&ok));
     if (ok && value > 0)
         dpi = value;
     return new TracePlotWidget(parent, rcPath, dpi);

@@ -99,7 +99,7 @@ Cavas2DSignalview::Cavas2DSignalview(const FitArray &data, const Sheetgrid &shee
     viewindex = 0;
 }
 
-void Cavas2DSignalview::setinfo(const ItemAddress &address)
+void Cavas2DSignalview::setinfo(const project::ItemAddress &address)
 {
     info.insert(QStringLiteral("rootitem"), address.rootitem);
     info.insert(QStringLiteral("childitem"), address.childitem);

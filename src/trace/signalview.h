@@ -35,7 +35,7 @@ public:
     Cavas2DSignalview(const FitArray &data, const Sheetgrid &signal);
 
     QWidget *widget() override { return this; }
-    void setinfo(const ItemAddress &address) override;
+    void setinfo(const project::ItemAddress &address) override;
     QString widgettype() const { return tag.value(QStringLiteral("widgettype")).toString(); }
     QString rootitem() const { return info.value(QStringLiteral("rootitem")).toString(); }
     QString childitem() const { return info.value(QStringLiteral("childitem")).toString(); }

@@ -326,13 +326,14 @@ void Tracebench::runJob(Runner kind, Preview key, bool apply)
         Dict parm = key.parm;
         parm.insert(QStringLiteral("index"), bool(key.span));
         // The worker gets its own copy of the samples, so nothing the window does reaches it.
-        Tvnbaseline *worker = channel->runflatteningform(parm, index).release();
+        baseline_worker::Tvnbaseline *worker = channel->runflatteningform(parm, index).release();
         worker->setParent(this);
-        connect(worker, &Tvnbaseline::resultsignal, this, [worker, finish](const QVariantList &r) mutable {
-            worker->deleteLater();
-            const bool ok = r.size() == 2 && r[0].toBool();
-            finish(ok, ok ? r[1] : QVariant(), ok ? QString() : (r.size() == 2 ? r[1].toString() : QString()));
-        });
+        connect(worker, &baseline_worker::Tvnbaseline::resultsignal, this,
+                [worker, finish](const QVariantList &r) mutable {
+                    worker->deleteLater();
+                    const bool ok = r.size() == 2 && r[0].toBool();
+                    finish(ok, ok ? r[1] : QVariant(), ok ? QString() : (r.size() == 2 ? r[1].toString() : QString()));
+                });
         job = worker->start();
         dialog = flatteningformparm;
         statusbar->showMessage(QStringLiteral("Runing flatteningformting..."));

@@ -21,9 +21,9 @@
 class QCPGraph;
 class QDialog;
 
-namespace tvn {
+namespace tvn::baseline_worker {
 class Tvnbaseline;
-}
+}  // namespace tvn::baseline_worker
 
 namespace tvn::trace {
 

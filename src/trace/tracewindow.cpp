@@ -236,7 +236,7 @@ Tracewindow::Tracewindow(QWidget *parent) : QMainWindow(parent)
 
 Tracewindow::~Tracewindow() = default;
 
-void Tracewindow::setinfo(const ItemAddress &address)
+void Tracewindow::setinfo(const project::ItemAddress &address)
 {
     info.insert(QStringLiteral("rootitem"), address.rootitem);
     info.insert(QStringLiteral("childitem"), address.childitem);

@@ -65,7 +65,7 @@ public:
 
     // ---- the controller's interface -----------------------------------------------------------
     QWidget *widget() override { return this; }
-    void setinfo(const ItemAddress &address) override;
+    void setinfo(const project::ItemAddress &address) override;
     // Shows `datas` (the project's recording itself): a deep copy is kept for reset, the tree is
     // rebuilt, the first channel of the first sweep is drawn and the cursors are placed.
     void setmodel(const std::shared_ptr<TvnSamData> &datas) override;

@@ -38,17 +38,17 @@ struct PlotRow {
 
 // A sub-window of the controller: sheet windows, recording and camera views, charts. The window
 // widget carries the sub-window protocol as properties: widgettype, rootitem, childitem.
-class ItemWindow : public ItemView {
+class ItemWindow : public project::ItemView {
 public:
     virtual QWidget *widget() = 0;
     QWidget *viewWidget() override { return widget(); }
-    virtual void setinfo(const ItemAddress &info) = 0;
+    virtual void setinfo(const project::ItemAddress &info) = 0;
     // The data of a Plot-menu row drawn from this window (the chart kinds' data, in a std::any
     // the drawing reads); throws the window's message when it has none, as every window without
     // chart data does.
     virtual std::any plotData(const PlotRow &row);
     // Called with the item's address and the window title when the window closes.
-    std::function<void(const ItemAddress &, const QString &)> closeSignal;
+    std::function<void(const project::ItemAddress &, const QString &)> closeSignal;
 };
 
 // The sheet window of a workbook.
@@ -64,7 +64,8 @@ public:
     // without commands). A hand-over adds its result sheet through it.
     virtual SheetSteps *sheetSteps() { return nullptr; }
     // The window replaced the workbook's sheets.
-    std::function<void(const ItemAddress &, const OrderedDict<QString, std::shared_ptr<Sheetgrid>> &)> resetdataSignal;
+    std::function<void(const project::ItemAddress &, const OrderedDict<QString, std::shared_ptr<Sheetgrid>> &)>
+        resetdataSignal;
 };
 
 // The view of a recording.
@@ -72,7 +73,7 @@ class RecordingWindow : public ItemWindow {
 public:
     virtual void setmodel(const std::shared_ptr<TvnSamData> &recording) = 0;
     // The view hands a table of its data to the project.
-    std::function<void(const ItemAddress &, const std::shared_ptr<TvnTbModel> &)> transdatasignal;
+    std::function<void(const project::ItemAddress &, const std::shared_ptr<TvnTbModel> &)> transdatasignal;
     // The view's analysis results: an extraction's workbook (its name and folder), a spectrum's
     // plot data, a chart record ("name" and the rest, as analyzeapply reads it) and a hand-over
     // to the nanopore toolbox (the signal record and the view's address record).
@@ -109,7 +110,7 @@ public:
 class CameraWindow : public ItemWindow {
 public:
     virtual void setmodel(const std::shared_ptr<FramestackData> &camera) = 0;
-    std::function<void(const ItemAddress &, const std::shared_ptr<TvnTbModel> &)> transdatasignal;
+    std::function<void(const project::ItemAddress &, const std::shared_ptr<TvnTbModel> &)> transdatasignal;
 };
 
 // One chart element's data to fit.
@@ -120,7 +121,7 @@ struct FitSeries {
 
 // A chart window: the window of a Figure item (widgettype "figure"). Its info is the figure's
 // information record (rootitem, childitem, itemname and the chart's own entries).
-class ChartWindow : public FigureWindow {
+class ChartWindow : public project::FigureWindow {
     Dict m_ownTag, m_ownInfo;
 
 public:
@@ -216,7 +217,7 @@ struct PlotEntrance {
 // A stored figure read with no window: its content (which saves, exports and draws it) and the
 // window over that same content, made when the figure is first shown.
 struct StoredFigure {
-    std::shared_ptr<FigureContent> content;
+    std::shared_ptr<project::FigureContent> content;
     std::function<ChartWindow *()> view;
 };
 // Reads a figure group of a figure store (with the figure's item record); throws on damage.

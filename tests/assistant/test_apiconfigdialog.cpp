@@ -15,6 +15,7 @@
 #include "oracle.h"
 
 using namespace tvn;
+using namespace tvn::config;
 using namespace tvn::assistant;
 using tvn::testing::MockAnswer;
 using tvn::testing::MockServer;

@@ -21,6 +21,7 @@
 #include "mockserver.h"
 
 using namespace tvn;
+using namespace tvn::config;
 using namespace tvn::assistant;
 using tvn::testing::MockAnswer;
 using tvn::testing::MockServer;

@@ -14,8 +14,10 @@
 #include "baseline_worker/tvnbaseline.h"
 #include "fixtures.h"
 
+using namespace tvn::baseline_worker;
+
 using tvn::Dict;
-using tvn::Tvnbaseline;
+using tvn::baseline_worker::Tvnbaseline;
 using namespace tvn::baseline::testing;
 
 namespace {

@@ -33,6 +33,7 @@
 #include "plottedchart.h"
 
 using namespace tvn;
+using namespace tvn::config;
 using namespace tvn::widgets;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;

@@ -24,6 +24,7 @@
 #include "project/projecttree.h"
 
 using namespace tvn;
+using namespace tvn::project;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;
 

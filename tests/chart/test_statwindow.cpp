@@ -27,6 +27,7 @@
 #include "widgets/windowplace.h"
 
 using namespace tvn;
+using namespace tvn::project;
 using namespace tvn::widgets;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;

@@ -11,6 +11,7 @@
 #include "config/translationpack.h"
 
 using namespace tvn;
+using namespace tvn::config;
 
 TEST(NameHelpers, NextnameTable)
 {

@@ -3,8 +3,10 @@
 #include "base/errors.h"
 #include "config/inicodec.h"
 
-using tvn::IniDocument;
-using tvn::IniSection;
+using namespace tvn::config;
+
+using tvn::config::IniDocument;
+using tvn::config::IniSection;
 
 namespace {
 

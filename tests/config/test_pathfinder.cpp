@@ -8,6 +8,7 @@
 #include "config/pathfinder.h"
 
 using namespace tvn;
+using namespace tvn::config;
 
 namespace {
 

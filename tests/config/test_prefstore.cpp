@@ -12,6 +12,7 @@
 #include "config/settingsbase.h"
 
 using namespace tvn;
+using namespace tvn::config;
 
 namespace {
 

@@ -38,6 +38,7 @@ inline void PrintTo(const QString &text, std::ostream *os)
 }
 
 using namespace tvn;
+using namespace tvn::project;
 using namespace tvn::shell;
 using namespace tvn::console;
 namespace py = pybind11;

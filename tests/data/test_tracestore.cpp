@@ -11,6 +11,7 @@
 #include "data/tracestore.h"
 
 using namespace tvn;
+using namespace tvn::baseline_worker;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "dspui/ivfigure.h"
 
 using namespace tvn;
+using namespace tvn::dspui;
 
 TEST(IvFigure, PanelsLabelsAndTitle)
 {

@@ -15,6 +15,7 @@
 #include "dspui/spectrumoptions.h"
 
 using namespace tvn;
+using namespace tvn::dspui;
 
 namespace {
 

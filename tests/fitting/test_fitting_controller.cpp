@@ -10,6 +10,7 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::project;
 using namespace tvn::shell;
 using namespace tvn::fitting;
 using namespace tvn::fitting::testing;

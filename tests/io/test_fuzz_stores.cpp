@@ -26,6 +26,7 @@
 #include "toolbox/modelfile.h"
 
 using namespace tvn;
+using namespace tvn::project;
 using namespace tvn::testing;
 
 namespace {

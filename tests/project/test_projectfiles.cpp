@@ -32,6 +32,7 @@
 #include "project/ziparchive.h"
 
 using namespace tvn;
+using namespace tvn::project;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "project/projectviews.h"
 
 using namespace tvn;
+using namespace tvn::project;
 
 namespace {
 

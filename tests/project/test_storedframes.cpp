@@ -13,6 +13,7 @@
 #include "project/projecttree.h"
 
 using namespace tvn;
+using namespace tvn::project;
 
 namespace {
 

@@ -9,6 +9,8 @@
 
 #include "sheet/tickgrid.h"
 
+using namespace tvn::project;
+
 using namespace tvn::sheet;
 
 namespace {

@@ -234,7 +234,7 @@ TEST(Shellframe, RetextingFollowsTheLanguage)
 {
     FakeController w;
     QTranslator translator;
-    ASSERT_TRUE(tvn::translationpack::install(translator));
+    ASSERT_TRUE(tvn::config::translationpack::install(translator));
     w.resetText();
     EXPECT_EQ(w.actionContainer["actionopenpj"]->text(), QString::fromUtf8("打开项目"));
     EXPECT_EQ(w.actionContainer["actionopenpj"]->toolTip(), QString::fromUtf8("打开项目"));
@@ -243,7 +243,7 @@ TEST(Shellframe, RetextingFollowsTheLanguage)
     EXPECT_EQ(w.actionContainer["actionMergedata"]->text(), "Merge Data");
     // the style entries are the names the style slot stores, so they keep their words
     EXPECT_EQ(menuTexts(w.menuContainer["menuWindowstyle"]), QStringList({"default", "frameless"}));
-    tvn::translationpack::remove(translator);
+    tvn::config::translationpack::remove(translator);
     w.resetText();
     EXPECT_EQ(w.actionContainer["actionopenpj"]->text(), "Open Project");
     EXPECT_EQ(w.menuContainer["menuFile"]->title(), "File");
@@ -268,13 +268,13 @@ TEST(Shellframe, PlotActionsWithoutAChartAreOffAndSaySo)
     }
     EXPECT_EQ(off, QStringList({"actionpowerspecform", "actionBar3D"}));
     QTranslator translator;
-    ASSERT_TRUE(tvn::translationpack::install(translator));
+    ASSERT_TRUE(tvn::config::translationpack::install(translator));
     w.resetText();
     EXPECT_EQ(w.actionContainer["actionBar3D"]->text(), QString::fromUtf8("3D 柱状图"));
     EXPECT_EQ(w.actionContainer["actionBar3D"]->toolTip(), QString::fromUtf8("此版本的 Tarvena 中没有这种图表。"));
     EXPECT_EQ(w.actionContainer["actionpowerspecform"]->toolTip(),
               QString::fromUtf8("此版本的 Tarvena 中没有这种图表。"));
-    tvn::translationpack::remove(translator);
+    tvn::config::translationpack::remove(translator);
     w.resetText();
     EXPECT_EQ(w.actionContainer["actionBar3D"]->toolTip(), tip);
     EXPECT_FALSE(w.actionContainer["actionBar3D"]->isEnabled());
@@ -344,9 +344,9 @@ TEST(Shellframe, ThemesApplyStyleSheetIconsAndSettings)
     QAction *dark = w.menu_theme_->actions().at(1);
     dark->trigger();
     EXPECT_EQ(w.theme->style(), "dark");
-    EXPECT_EQ(tvn::shell::setting(tvn::settingkeys::theme).toString(), "dark");
-    EXPECT_EQ(tvn::shell::setting(tvn::settingkeys::iconstyle).toString(), "white");
-    const QString file = *tvn::baseconfig().filename();
+    EXPECT_EQ(tvn::shell::setting(tvn::config::settingkeys::theme).toString(), "dark");
+    EXPECT_EQ(tvn::shell::setting(tvn::config::settingkeys::iconstyle).toString(), "white");
+    const QString file = *tvn::config::baseconfig().filename();
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("theme = dark"));
@@ -356,14 +356,14 @@ TEST(Shellframe, ThemesApplyStyleSheetIconsAndSettings)
 TEST(Shellframe, WindowStyleIsStoredOnlyWhenItChanges)
 {
     FakeController w;
-    tvn::shell::setSetting(tvn::settingkeys::windowstyle, "default");
+    tvn::shell::setSetting(tvn::config::settingkeys::windowstyle, "default");
     tvn::shell::writeSettings();
     QAction *first = w.menuContainer["menuWindowstyle"]->actions().at(0);   // "default"
     QAction *second = w.menuContainer["menuWindowstyle"]->actions().at(1);  // "frameless"
     first->trigger();
-    EXPECT_EQ(tvn::shell::setting(tvn::settingkeys::windowstyle).toString(), "default");
+    EXPECT_EQ(tvn::shell::setting(tvn::config::settingkeys::windowstyle).toString(), "default");
     second->trigger();
-    EXPECT_EQ(tvn::shell::setting(tvn::settingkeys::windowstyle).toString(), "frameless");
+    EXPECT_EQ(tvn::shell::setting(tvn::config::settingkeys::windowstyle).toString(), "frameless");
     first->trigger();
 }
 
@@ -453,7 +453,7 @@ std::optional<QString> fetchLatest()
 TEST(UpdateCheck, ReadsTheVersionFromTheIndex)
 {
     TinyHttp server;
-    tvn::shell::setSetting(tvn::settingkeys::updateurl, server.url());
+    tvn::shell::setSetting(tvn::config::settingkeys::updateurl, server.url());
     server.body = R"({"info": {"version": "9.9.9"}})";
     EXPECT_EQ(fetchLatest(), std::optional<QString>("9.9.9"));
     server.status = "404 Not Found";
@@ -472,7 +472,7 @@ TEST(UpdateCheck, ReadsTheVersionFromTheIndex)
     QTRY_VERIFY_WITH_TIMEOUT(w.init_thread.isNull(), 10000);
     EXPECT_FALSE(w.statusbar->pbt_update->isHidden());
     EXPECT_EQ(w.statusbar->currentMessage(), "New Version 9.9.9 is available!");
-    tvn::shell::setSetting(tvn::settingkeys::updateurl, QStringLiteral("http://127.0.0.1:1/none"));
+    tvn::shell::setSetting(tvn::config::settingkeys::updateurl, QStringLiteral("http://127.0.0.1:1/none"));
 }
 
 TEST(UpdateCheck, LaunchedWorkerReportsOnceOnItsThread)
@@ -501,7 +501,7 @@ TEST(UpdateCheck, CancelledCheckGivesUpAtOnce)
 {
     QTcpServer silent;  // takes the connection, never answers
     silent.listen(QHostAddress::LocalHost, 0);
-    tvn::shell::setSetting(tvn::settingkeys::updateurl,
+    tvn::shell::setSetting(tvn::config::settingkeys::updateurl,
                            QStringLiteral("http://127.0.0.1:%1/pypi/tarvena/json").arg(silent.serverPort()));
     ThreadWorker worker([]() -> QVariant {
         const auto version = Shellframe::getlatestverion();
@@ -514,7 +514,7 @@ TEST(UpdateCheck, CancelledCheckGivesUpAtOnce)
     job->cancel();
     ASSERT_TRUE(done.wait(2000));  // not the request's own time-out of minutes
     EXPECT_TRUE(done[0][0].toList().value(1).isNull());
-    tvn::shell::setSetting(tvn::settingkeys::updateurl, QStringLiteral("http://127.0.0.1:1/none"));
+    tvn::shell::setSetting(tvn::config::settingkeys::updateurl, QStringLiteral("http://127.0.0.1:1/none"));
 }
 
 TEST(UpdateCheck, OnlyHttpsOrThisMachineIsAsked)
@@ -534,11 +534,11 @@ TEST(UpdateCheck, OnlyHttpsOrThisMachineIsAsked)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.url);
-        tvn::shell::setSetting(tvn::settingkeys::updateurl, QString::fromUtf8(c.url));
+        tvn::shell::setSetting(tvn::config::settingkeys::updateurl, QString::fromUtf8(c.url));
         EXPECT_EQ(tvn::shell::UpdateRequest::indexAddress().has_value(), c.asked);
     }
     // A refused address answers "no version" from the event loop, without a request.
-    tvn::shell::setSetting(tvn::settingkeys::updateurl, QString::fromUtf8(cases[6].url));
+    tvn::shell::setSetting(tvn::config::settingkeys::updateurl, QString::fromUtf8(cases[6].url));
     EXPECT_FALSE(Shellframe::getlatestverion().has_value());
     tvn::shell::UpdateRequest request;
     QSignalSpy answered(&request, &tvn::shell::UpdateRequest::finished);
@@ -546,7 +546,7 @@ TEST(UpdateCheck, OnlyHttpsOrThisMachineIsAsked)
     EXPECT_TRUE(answered.isEmpty());
     ASSERT_TRUE(answered.wait(2000));
     EXPECT_TRUE(answered[0][0].toList().value(1).isNull());
-    tvn::shell::setSetting(tvn::settingkeys::updateurl, QStringLiteral("http://127.0.0.1:1/none"));
+    tvn::shell::setSetting(tvn::config::settingkeys::updateurl, QStringLiteral("http://127.0.0.1:1/none"));
 }
 
 // An index that takes the connection and never answers: the check gives up at its deadline, and
@@ -555,7 +555,7 @@ TEST(UpdateCheck, SilentIndexTimesOutAndGoesWithTheWindow)
 {
     QTcpServer silent;
     silent.listen(QHostAddress::LocalHost, 0);
-    tvn::shell::setSetting(tvn::settingkeys::updateurl,
+    tvn::shell::setSetting(tvn::config::settingkeys::updateurl,
                            QStringLiteral("http://127.0.0.1:%1/pypi/tarvena/json").arg(silent.serverPort()));
     {
         tvn::shell::UpdateRequest request(nullptr, std::chrono::milliseconds(300));
@@ -578,7 +578,7 @@ TEST(UpdateCheck, SilentIndexTimesOutAndGoesWithTheWindow)
         EXPECT_TRUE(w.init_thread->running());
     }
     EXPECT_LT(clock.elapsed(), 2000);
-    tvn::shell::setSetting(tvn::settingkeys::updateurl, QStringLiteral("http://127.0.0.1:1/none"));
+    tvn::shell::setSetting(tvn::config::settingkeys::updateurl, QStringLiteral("http://127.0.0.1:1/none"));
 }
 
 TEST(Console, DockButtonsDriveOneConsole)

@@ -31,6 +31,7 @@
 #include "trace/traceops.h"
 
 using namespace tvn;
+using namespace tvn::config;
 using namespace tvn::shell;
 
 namespace {

@@ -29,6 +29,7 @@
 #include "shell/workbench.h"
 
 using namespace tvn;
+using namespace tvn::project;
 using namespace tvn::shell;
 
 namespace {
@@ -847,7 +848,7 @@ TEST(Tarvena, ExportsOfCheckedTablesAndOfFolders)
 TEST(Tarvena, ChineseAndBack)
 {
     Window win;
-    const QVariant stored = tvn::shell::setting(tvn::settingkeys::language);
+    const QVariant stored = tvn::shell::setting(tvn::config::settingkeys::language);
     // a window opened before the switch: Qt's system menu of its frame follows the language too
     win.w.createNewTable();
     const auto subs = win.w.findChildren<QMdiSubWindow *>();
@@ -868,7 +869,7 @@ TEST(Tarvena, ChineseAndBack)
     EXPECT_EQ(win.w.actionContainer["actionSave"]->text(), QString::fromUtf8("保存项目"));
     // a switch lasts for this run: writing the window state keeps the stored language
     win.w.writeini();
-    EXPECT_EQ(tvn::shell::setting(tvn::settingkeys::language), stored);
+    EXPECT_EQ(tvn::shell::setting(tvn::config::settingkeys::language), stored);
     // the file chooser: Qt's own type of a folder follows the language; our file filters are
     // not translated, so they read the same in both
     QTemporaryDir dir;
@@ -961,7 +962,7 @@ TEST(Tarvena, OpenTestModelOpensTheSampleProject)
 {
     QStandardPaths::setTestModeEnabled(true);
     QFile::remove(Shellframe::sampleProjectPath());
-    tvn::shell::setSetting(tvn::settingkeys::modelpath, "/no/such/model.tvn");
+    tvn::shell::setSetting(tvn::config::settingkeys::modelpath, "/no/such/model.tvn");
     for (int round = 0; round < 2; ++round) {  // built, then read again
         Window win;
         win.dialogs->answer = QMessageBox::Yes;
@@ -1033,7 +1034,7 @@ TEST(Tarvena, TheConsoleGetsTheFigureOfAFigureKeptWithoutAWindow)
 {
     Window win;
     win.select("Folder1", "Figure");
-    struct Content : tvn::FigureContent {
+    struct Content : tvn::project::FigureContent {
         tvn::plot::Figure drawn;
         void setItemname(const QString &) override {}
         void savefig(const QString &, double, bool) override {}
@@ -1041,7 +1042,7 @@ TEST(Tarvena, TheConsoleGetsTheFigureOfAFigureKeptWithoutAWindow)
         void getsavefigIO(tvn::h5::File &, const tvn::h5::Group &) override {}
         tvn::plot::Figure *figure() const override { return const_cast<tvn::plot::Figure *>(&drawn); }
     };
-    auto kept = std::make_shared<tvn::FigureRecord>();
+    auto kept = std::make_shared<tvn::project::FigureRecord>();
     auto content = std::make_shared<Content>();
     kept->content = content;
     win.w.projecttree->addFigureItem(kept, QString("kept"));
@@ -1271,7 +1272,7 @@ TEST(Tarvena, ChineseSystemLocaleSelectsChinese)
     if (qEnvironmentVariableIsSet("TVN_LOCALE_CHILD")) {
         Window win;
         EXPECT_EQ(win.w.lang, "zh-CN");
-        EXPECT_EQ(tvn::shell::setting(tvn::settingkeys::language).toString(), "zh-CN");
+        EXPECT_EQ(tvn::shell::setting(tvn::config::settingkeys::language).toString(), "zh-CN");
         EXPECT_EQ(win.w.actionContainer["actionSave"]->text(), QString::fromUtf8("保存项目"));
         return;
     }

@@ -11,6 +11,7 @@
 #include "trace/tracebench.h"
 
 using namespace tvn;
+using namespace tvn::project;
 using namespace tvn::widgets;
 using namespace tvn::shell;
 using namespace tvn::windowkinds;

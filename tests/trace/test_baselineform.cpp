@@ -70,7 +70,7 @@ TEST(BaselineForm, FrameTopAreaAndCounts)
 TEST(BaselineForm, PagesFollowTheLibrarysMethodOrder)
 {
     Form f;
-    const auto families = tvn::Tvnbaseline::funcs();
+    const auto families = tvn::baseline_worker::Tvnbaseline::funcs();
     ASSERT_EQ(f.ui.tabWidget->count(), 6);
     int k = 0;
     for (auto it = families.begin(); it != families.end() && k < 6; ++it, ++k) {

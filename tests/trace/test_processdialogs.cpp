@@ -30,6 +30,8 @@
 #include "expr/expression.h"
 
 using namespace tvn;
+using namespace tvn::baseline_worker;
+using namespace tvn::config;
 using namespace tvn::trace;
 
 namespace {

@@ -8,6 +8,7 @@
 #include "trace/signalview.h"
 
 using namespace tvn;
+using namespace tvn::project;
 using namespace tvn::trace;
 
 namespace {

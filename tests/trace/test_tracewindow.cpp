@@ -14,6 +14,8 @@
 #include "tracefixture.h"
 
 using namespace tvn;
+using namespace tvn::config;
+using namespace tvn::project;
 using namespace tvn::widgets;
 using namespace tvn::trace;
 using namespace tvn::trace::testing;

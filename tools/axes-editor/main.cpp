@@ -22,6 +22,7 @@
 #include "plot/axes3d.h"
 
 using namespace tvn;
+using namespace tvn::config;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;
 

@@ -16,6 +16,8 @@
 #include "core/workbook.h"
 
 using namespace tvn;
+using namespace tvn::config;
+using namespace tvn::project;
 
 namespace {
 
