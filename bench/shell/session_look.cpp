@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include "app/wiring.h"
+#include "blockaderecording.h"
 #include "chart/plotcharts.h"
 #include "iodispatch/loaddispatch.h"
 #include "peer.h"
@@ -87,33 +88,10 @@ void step(const char *name, const std::function<void()> &work)
     std::printf("%-34s %8.1f s   peak %7.0f MB   after %7.0f MB\n", name, s, peak, statusMB("VmRSS:"));
 }
 
-// Open pore at 100 pA with white noise and a slow drift of 5 pA, a blockade to 60 pA of 40 to 400
-// samples about every 33,000 samples.
+// The session's recording, its drift 5 pA.
 void writeRecording(const QString &path, qint64 samples)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        std::abort();
-    std::mt19937_64 gen(20261231);
-    std::normal_distribution<float> noise(0.f, 1.5f);
-    std::uniform_int_distribution<qint64> gap(20000, 46000), width(40, 400);
-    qint64 nextEvent = gap(gen), eventEnd = -1;
-    std::vector<float> block(size_t(1) << 20);
-    for (qint64 done = 0; done < samples;) {
-        const qint64 n = std::min<qint64>(qint64(block.size()), samples - done);
-        for (qint64 i = 0; i < n; ++i) {
-            const qint64 k = done + i;
-            if (k == nextEvent)
-                eventEnd = k + width(gen);
-            if (k == eventEnd)
-                nextEvent = k + gap(gen);
-            const bool blocked = k >= nextEvent && k < eventEnd;
-            const float drift = 5.f * float(std::sin(double(k) / double(samples) * 6.283));
-            block[size_t(i)] = (blocked ? 60.f : 100.f) + drift + noise(gen);
-        }
-        f.write(reinterpret_cast<const char *>(block.data()), n * 4);
-        done += n;
-    }
+    benchproject::writeBlockadeRecording(path, samples, 20261231, 5.f);
 }
 
 template <typename W> W *windowOf(Tarvena &w)
