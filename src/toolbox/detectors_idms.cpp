@@ -1,6 +1,7 @@
 // The staircase fit of one capture: level boundaries at the merged candidate extremes, level values
 // as means of the extremes between boundaries, close levels merged by weight.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/errors.h"
@@ -52,6 +53,22 @@ void mergeCloseLevels(std::vector<std::int64_t> &bound, std::vector<double> &lev
 namespace tvn::toolbox::detail {
 
 namespace {
+// one row per inner level, then the capture's summary row
+constexpr auto kStageFieldList = std::to_array<double ResultRow::*>({
+    &ResultRow::Baseline,
+    &ResultRow::Current,
+    &ResultRow::I_I0,
+    &ResultRow::DeltaI,
+    &ResultRow::DeltaI_I0,
+    &ResultRow::Time,
+    &ResultRow::stageCount,
+    &ResultRow::stageindex,
+});
+}  // namespace
+
+constinit const ResultFields kStageFields = kStageFieldList;
+
+namespace {
 
 template <class TD, class Smooth>
 DetectorRows idmsLevels(std::span<const TD> data, const Smooth &smooth, FitLayerWriter &fit, const ExtractParams &p)
@@ -85,8 +102,7 @@ DetectorRows idmsLevels(std::span<const TD> data, const Smooth &smooth, FitLayer
     if (L < 2)
         throw IndexError(QStringLiteral("IDMS: fewer than 2 levels (found %1)").arg(L));
 
-    DetectorRows out;
-    out.width = 8;
+    DetectorRows out(kStageFields);
     // the level trace covers the whole trace: the smoothed one is its background no more
     fit.reset(0.0);
     std::int64_t j = 0;
@@ -109,13 +125,22 @@ DetectorRows idmsLevels(std::span<const TD> data, const Smooth &smooth, FitLayer
     for (std::size_t i = 1; i + 1 < L; ++i)
         timesum += scat[i];
     const double count = double(L - 2);
-    for (std::size_t i = 1; i + 1 < L; ++i) {
-        const double r[8] = {base,    level[i], level[i] / base, base - level[i], (base - level[i]) / base,
-                             scat[i], count,    double(i - 1)};
-        out.rows.insert(out.rows.end(), std::begin(r), std::end(r));
-    }
-    const double r[8] = {base, avgI, 1.0, base - avgI, (base - avgI) / base, timesum, count, -1.0};
-    out.rows.insert(out.rows.end(), std::begin(r), std::end(r));
+    auto stage = [&](double current, double ratio, double ms, double index) {
+        ResultRow r;
+        r.Baseline = base;
+        r.Current = current;
+        r.I_I0 = ratio;
+        r.DeltaI = base - current;
+        r.DeltaI_I0 = (base - current) / base;
+        r.Time = ms;
+        r.stageCount = count;
+        r.stageindex = index;
+        out.add(r);
+    };
+    for (std::size_t i = 1; i + 1 < L; ++i)
+        stage(level[i], level[i] / base, scat[i], double(i - 1));
+    // the summary row: the mean inner level, the inner levels' time, a ratio of 1
+    stage(avgI, 1.0, timesum, -1.0);
     return out;
 }
 

@@ -2,6 +2,7 @@
 // current (after a median filter inside the clustering), and every cluster that remains is one
 // level, measured as the mean of its raw samples. One wide row per event, six columns per cluster.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -15,10 +16,58 @@ namespace tvn::toolbox::detail {
 
 namespace {
 
+// A row is the event's baseline, then six columns per possible level (named with the level's
+// number, zeros for a level no sample took), then the event's totals.
+struct ClusterLevel {
+    double Current = 0, I_I0 = 0, DeltaI = 0, DeltaI_I0 = 0, Time = 0, stdev = 0;
+};
+constexpr auto kLevelColumns = std::to_array<NamedColumn<ClusterLevel>>({
+    {"Current", ColumnUnit::Trace, &ClusterLevel::Current},
+    {"I_I0", ColumnUnit::None, &ClusterLevel::I_I0},
+    {"DeltaI", ColumnUnit::Trace, &ClusterLevel::DeltaI},
+    {"DeltaI/I0", ColumnUnit::None, &ClusterLevel::DeltaI_I0},
+    {"Time", ColumnUnit::Ms, &ClusterLevel::Time},
+    {"std", ColumnUnit::Trace, &ClusterLevel::stdev},
+});
+static_assert(coversEveryField(kLevelColumns));
+
+struct EventEnds {
+    double baseline = 0, baseline_std = 0, Timesum = 0, InitialTime = 0, timediff = 0;
+};
+// The totals carry the result row's names: the readers of any event table find an event's start
+// and duration under them.
+constexpr auto kEndColumns = std::to_array<NamedColumn<EventEnds>>({
+    {"baseline", ColumnUnit::Trace, &EventEnds::baseline},
+    {"baseline_std", ColumnUnit::Trace, &EventEnds::baseline_std},
+    {resultName(&ResultRow::Time), ColumnUnit::Ms, &EventEnds::Timesum},
+    {resultName(&ResultRow::InitialTime), ColumnUnit::Ms, &EventEnds::InitialTime},
+    {resultName(&ResultRow::timediff), ColumnUnit::Ms, &EventEnds::timediff},
+});
+static_assert(coversEveryField(kEndColumns));
+constexpr std::size_t kEndsBeforeLevels = 2;
+
+std::size_t rowWidth(std::size_t levels)
+{
+    return kEndColumns.size() + kLevelColumns.size() * levels;
+}
+
+// An event's row (rowWidth(levels.size()) values) in the order of clusteredColumns.
+void writeEventRow(const EventEnds &ends, const std::vector<ClusterLevel> &levels, double *out)
+{
+    std::array<double, kEndColumns.size()> e;
+    writeNamedRow(ends, kEndColumns, e.data());
+    out = std::copy_n(e.begin(), kEndsBeforeLevels, out);
+    for (const ClusterLevel &l : levels) {
+        writeNamedRow(l, kLevelColumns, out);
+        out += kLevelColumns.size();
+    }
+    std::copy(e.begin() + kEndsBeforeLevels, e.end(), out);
+}
+
 // One event's clustering: what the rows and the fitted trace take from it.
 struct ClusteredEvent {
     std::optional<LevelClusters> clusters;
-    std::vector<double> values;  // per cluster: current, current / base, depth, depth / base, ms, std (zeros if empty)
+    std::vector<ClusterLevel> levels;  // per cluster, zeros where it took no sample
     double timesum = 0;
 };
 
@@ -35,7 +84,7 @@ DetectorRows kmeansSteps(std::span<const TD> data, const Smooth &smooth, TwoColu
     const std::vector<CandidateGroup> groups = findCandidateGroups(smooth, p.fluctuation, th, false);
 
     DetectorRows out;
-    out.width = 2 + 6 * nc + 3;
+    out.width = rowWidth(nc);
     out.fitColumns = 2;  // the levels, and each sample's cluster (-1 outside clustered events)
     const ExtremeWalk<TS> walk{smooth};
     const std::vector<std::int64_t> starts = eventStarts<TS>(smooth, groups, bl, tol, false);
@@ -83,21 +132,22 @@ DetectorRows kmeansSteps(std::span<const TD> data, const Smooth &smooth, TwoColu
         if (!r.clusters)
             return r;
         const std::vector<int> &labels = r.clusters->labels;
-        r.values.reserve(6 * nc);
+        r.levels.assign(nc, {});
         for (std::size_t c = 0; c < nc; ++c) {
             level.clear();
             for (std::size_t i = 0; i < n; ++i)
                 if (labels[i] == int(c))
                     level.push_back(double(data[std::size_t(g.first) + i]));
-            if (level.empty()) {
-                r.values.insert(r.values.end(), 6, 0.0);
+            if (level.empty())
                 continue;
-            }
-            const double current = meanOf(level);
-            const double ms = double(level.size()) / fs * 1000;
-            r.timesum += ms;
-            r.values.insert(r.values.end(), {current, current / e.base, e.base - current, (e.base - current) / e.base,
-                                             ms, pstdOf(level, scratch)});
+            ClusterLevel &l = r.levels[c];
+            l.Current = meanOf(level);
+            l.I_I0 = l.Current / e.base;
+            l.DeltaI = e.base - l.Current;
+            l.DeltaI_I0 = (e.base - l.Current) / e.base;
+            l.Time = double(level.size()) / fs * 1000;
+            l.stdev = pstdOf(level, scratch);
+            r.timesum += l.Time;
         }
         return r;
     };
@@ -137,20 +187,17 @@ DetectorRows kmeansSteps(std::span<const TD> data, const Smooth &smooth, TwoColu
                 }
             };
             sameRuns([&](std::int64_t a, std::int64_t b, int label) { fit.fill(a, b, 1, double(label)); });
-            const std::size_t at = out.rows.size();
-            out.rows.insert(out.rows.end(), {e.base, e.baseStd});
-            out.rows.insert(out.rows.end(), r.values.begin(), r.values.end());
             sameRuns([&](std::int64_t a, std::int64_t b, int label) {
                 // an empty cluster, or a label of none, writes no level
-                if (label >= 0 && std::size_t(label) < nc && r.values[6 * std::size_t(label) + 4] != 0)
-                    fit.fill(a, b, 0, r.values[6 * std::size_t(label)]);
+                if (label >= 0 && std::size_t(label) < nc && r.levels[std::size_t(label)].Time != 0)
+                    fit.fill(a, b, 0, r.levels[std::size_t(label)].Current);
             });
             const double initial = double(e.startpoint) / fs * 1000 + p.initialTime;
-            out.rows.insert(out.rows.end(), {r.timesum, initial, first ? 0.0 : initial - prevInitial - prevTimesum});
-            if (out.rows.size() - at != out.width)
-                throw ValueError(QStringLiteral("a clustered event gave %1 values for %2 columns")
-                                     .arg(out.rows.size() - at)
-                                     .arg(out.width));
+            const EventEnds ends{e.base, e.baseStd, r.timesum, initial,
+                                 first ? 0.0 : initial - prevInitial - prevTimesum};
+            const std::size_t at = out.rows.size();
+            out.rows.resize(at + out.width);
+            writeEventRow(ends, r.levels, out.rows.data() + at);
             prevInitial = initial;
             prevTimesum = r.timesum;
             first = false;
@@ -166,6 +213,21 @@ DetectorRows multistepsKmeans(const TraceView &trace, const ExtractParams &p, Ex
     return onSmoothedShared(trace, p.prepareparm, control, false, -1.0, [&](auto data, auto smooth, TwoColumnFit &fit) {
         return kmeansSteps(data, smooth, fit, p, control);
     });
+}
+
+std::vector<ResultColumn> clusteredColumns(const ExtractParams &p)
+{
+    const QString f64 = QStringLiteral("float64");
+    std::vector<ResultColumn> out;
+    auto add = [&](const QString &name, ColumnUnit unit) { out.push_back({name, unitText(unit, p.unit), f64}); };
+    for (std::size_t c = 0; c < kEndsBeforeLevels; ++c)
+        add(QString::fromLatin1(kEndColumns[c].name), kEndColumns[c].unit);
+    for (std::int64_t level = 0; level < p.clusterNum; ++level)
+        for (const auto &c : kLevelColumns)
+            add(QString::fromLatin1(c.name) + QString::number(level), c.unit);
+    for (std::size_t c = kEndsBeforeLevels; c < kEndColumns.size(); ++c)
+        add(QString::fromLatin1(kEndColumns[c].name), kEndColumns[c].unit);
+    return out;
 }
 
 }  // namespace tvn::toolbox::detail

@@ -34,7 +34,7 @@ namespace {
 std::optional<Frame> queryColumns(const SignalModel &model, const QString &query)
 {
     QStringList names = expr::Expression::parse(query).columnNames();
-    const QString label = QStringLiteral("signalLabel");
+    const QString label = resultColumnName(&ResultRow::signalLabel);
     if (!names.contains(label))
         names.append(label);
     std::vector<const Frame *> tables;
@@ -279,7 +279,7 @@ bool ManualListModel::apply_filter(const QString &query)
         if (!table)
             table = m_model->builtresult(0);
         const Frame rows = frame::query(*table, query);
-        const Column &labels = rows.column(QVariant(QStringLiteral("signalLabel")));
+        const Column &labels = rows.column(QVariant(resultColumnName(&ResultRow::signalLabel)));
         std::vector<std::int64_t> numbers;
         numbers.reserve(std::size_t(labels.size()));
         const auto refuse = [](const QVariant &v) {

@@ -30,16 +30,26 @@ std::span<double> resultColumn(Frame &table, double ResultRow::*field)
     return table.column(resultColumnName(field)).mutableDoubles();
 }
 
+QString unitText(ColumnUnit unit, const QString &u)
+{
+    switch (unit) {
+    case ColumnUnit::Trace:
+        return u;
+    case ColumnUnit::Ms:
+        return QStringLiteral("ms");
+    case ColumnUnit::Charge:
+        return u.left(1) + QStringLiteral("C");
+    case ColumnUnit::None:
+        break;
+    }
+    return QString();
+}
+
 std::vector<std::pair<QString, QString>> extractionHead(const QString &u)
 {
     std::vector<std::pair<QString, QString>> out;
-    for (const ResultColumnSpec &c : kResultRowColumns) {
-        const QString unit = c.unit == ResultColumnSpec::Trace    ? u
-                             : c.unit == ResultColumnSpec::Ms     ? QStringLiteral("ms")
-                             : c.unit == ResultColumnSpec::Charge ? u.left(1) + QStringLiteral("C")
-                                                                  : QString();
-        out.emplace_back(QString::fromLatin1(c.name), unit);
-    }
+    for (const ResultColumnSpec &c : kResultRowColumns)
+        out.emplace_back(QString::fromLatin1(c.name), unitText(c.unit, u));
     return out;
 }
 

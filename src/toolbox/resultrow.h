@@ -24,48 +24,59 @@ struct ResultRow {
            stageindex = -1, marker = 0;
 };
 
-// A column of that table: its name, its unit (the trace's, none, ms or the trace's charge) and
-// the field it reads.
-struct ResultColumnSpec {
+// The unit of a column: the trace's, none, ms or the trace's charge.
+enum class ColumnUnit { Trace, None, Ms, Charge };
+
+// A column of a named row of doubles: its name, its unit and the field it reads. A table of
+// them spells a row's stored columns once.
+template <class Row> struct NamedColumn {
     const char *name;
-    enum Unit { Trace, None, Ms, Charge } unit;
-    double ResultRow::*field;
+    ColumnUnit unit;
+    double Row::*field;
 };
+using ResultColumnSpec = NamedColumn<ResultRow>;
+
+// True when a table lists every field of its row once: a field left out, or listed twice, would
+// silently never reach a stored file.
+template <class Row, std::size_t N> constexpr bool coversEveryField(const std::array<NamedColumn<Row>, N> &table)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t j = i + 1; j < N; ++j)
+            if (table[i].field == table[j].field)
+                return false;
+    return sizeof(Row) == N * sizeof(double);
+}
+
+// Writes a row's fields in the table's order into `out` (N values).
+template <class Row, std::size_t N>
+void writeNamedRow(const Row &row, const std::array<NamedColumn<Row>, N> &table, double *out)
+{
+    for (std::size_t c = 0; c < N; ++c)
+        out[c] = row.*table[c].field;
+}
 
 inline constexpr auto kResultRowColumns = std::to_array<ResultColumnSpec>({
-    {"Baseline", ResultColumnSpec::Trace, &ResultRow::Baseline},
-    {"Baseline_std", ResultColumnSpec::Trace, &ResultRow::Baseline_std},
-    {"Current", ResultColumnSpec::Trace, &ResultRow::Current},
-    {"I_I0", ResultColumnSpec::None, &ResultRow::I_I0},
-    {"DeltaI", ResultColumnSpec::Trace, &ResultRow::DeltaI},
-    {"DeltaI_I0", ResultColumnSpec::None, &ResultRow::DeltaI_I0},
-    {"Time", ResultColumnSpec::Ms, &ResultRow::Time},
-    {"Charge", ResultColumnSpec::Charge, &ResultRow::Charge},
-    {"std", ResultColumnSpec::Trace, &ResultRow::stdev},
-    {"InitialTime", ResultColumnSpec::Ms, &ResultRow::InitialTime},
-    {"timediff", ResultColumnSpec::Ms, &ResultRow::timediff},
-    {"tau1", ResultColumnSpec::Ms, &ResultRow::tau1},
-    {"tau2", ResultColumnSpec::Ms, &ResultRow::tau2},
-    {"signalLabel", ResultColumnSpec::None, &ResultRow::signalLabel},
-    {"stageCount", ResultColumnSpec::None, &ResultRow::stageCount},
-    {"stageindex", ResultColumnSpec::None, &ResultRow::stageindex},
-    {"marker", ResultColumnSpec::None, &ResultRow::marker},
+    {"Baseline", ColumnUnit::Trace, &ResultRow::Baseline},
+    {"Baseline_std", ColumnUnit::Trace, &ResultRow::Baseline_std},
+    {"Current", ColumnUnit::Trace, &ResultRow::Current},
+    {"I_I0", ColumnUnit::None, &ResultRow::I_I0},
+    {"DeltaI", ColumnUnit::Trace, &ResultRow::DeltaI},
+    {"DeltaI_I0", ColumnUnit::None, &ResultRow::DeltaI_I0},
+    {"Time", ColumnUnit::Ms, &ResultRow::Time},
+    {"Charge", ColumnUnit::Charge, &ResultRow::Charge},
+    {"std", ColumnUnit::Trace, &ResultRow::stdev},
+    {"InitialTime", ColumnUnit::Ms, &ResultRow::InitialTime},
+    {"timediff", ColumnUnit::Ms, &ResultRow::timediff},
+    {"tau1", ColumnUnit::Ms, &ResultRow::tau1},
+    {"tau2", ColumnUnit::Ms, &ResultRow::tau2},
+    {"signalLabel", ColumnUnit::None, &ResultRow::signalLabel},
+    {"stageCount", ColumnUnit::None, &ResultRow::stageCount},
+    {"stageindex", ColumnUnit::None, &ResultRow::stageindex},
+    {"marker", ColumnUnit::None, &ResultRow::marker},
 });
 
 inline constexpr int kResultColumnCount = int(kResultRowColumns.size());
-
-namespace detail {
-constexpr bool everyFieldOnce()
-{
-    for (std::size_t i = 0; i < kResultRowColumns.size(); ++i)
-        for (std::size_t j = i + 1; j < kResultRowColumns.size(); ++j)
-            if (kResultRowColumns[i].field == kResultRowColumns[j].field)
-                return false;
-    return true;
-}
-}  // namespace detail
-// a field left out of the table, or listed twice, would silently never reach a stored file
-static_assert(sizeof(ResultRow) == kResultRowColumns.size() * sizeof(double) && detail::everyFieldOnce());
+static_assert(coversEveryField(kResultRowColumns));
 
 inline const auto &resultRowColumns()
 {
@@ -80,6 +91,25 @@ constexpr int resultColumnIndex(double ResultRow::*field)
             return int(c);
     return -1;
 }
+
+// The name of a field's column, for tables of other rows that carry a result column by its name.
+consteval const char *resultName(double ResultRow::*field)
+{
+    return kResultRowColumns[std::size_t(resultColumnIndex(field))].name;
+}
+
+// Some of ResultRow's fields in a table's order: the columns a stage table or a detector fills.
+using ResultFields = std::span<double ResultRow::*const>;
+// All of them, in the table's order.
+inline constexpr auto kResultFields = [] {
+    std::array<double ResultRow::*, kResultRowColumns.size()> out{};
+    for (std::size_t c = 0; c < out.size(); ++c)
+        out[c] = kResultRowColumns[c].field;
+    return out;
+}();
+
+// A unit's text for a trace's unit (an empty one still gives the charge unit "C").
+QString unitText(ColumnUnit unit, const QString &traceUnit);
 
 // The column names in their order.
 const QStringList &resultColumns();
@@ -98,8 +128,7 @@ std::vector<std::pair<QString, QString>> extractionHead(const QString &unit);
 // Writes a row into `out` (kResultColumnCount values in the table's order) and reads one back.
 inline void writeResultRow(const ResultRow &row, double *out)
 {
-    for (std::size_t c = 0; c < kResultRowColumns.size(); ++c)
-        out[c] = row.*kResultRowColumns[c].field;
+    writeNamedRow(row, kResultRowColumns, out);
 }
 inline ResultRow readResultRow(const double *values)
 {

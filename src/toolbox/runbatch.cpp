@@ -153,18 +153,45 @@ void DocumentPatch::applyTo(SignalModel &model) const
         }
 }
 
+namespace {
+// The step table of an event cut before: the cut-events detector's stage columns with the event's
+// label and an unset mark, in the result row's order.
+std::vector<double ResultRow::*> cutStageFields(const DetectorEntry &row)
+{
+    std::vector<double ResultRow::*> out;
+    for (double ResultRow::*field : kResultFields)
+        if (field == &ResultRow::signalLabel || field == &ResultRow::marker ||
+            std::ranges::find(row.fields, field) != row.fields.end())
+            out.push_back(field);
+    return out;
+}
+
+const DetectorEntry &cutEventsRow()
+{
+    const DetectorEntry *row = cutEventsDetector();
+    if (!row)
+        throw ValueError(QStringLiteral("no detector runs over cut events"));
+    return *row;
+}
+
+const ResultColumnSpec &specOf(double ResultRow::*field)
+{
+    return kResultRowColumns[std::size_t(resultColumnIndex(field))];
+}
+}  // namespace
+
 std::shared_ptr<Frame> idmsHeader(const QString &unit)
 {
-    static const char *const names[] = {"Baseline", "Current",     "I_I0",       "DeltaI",     "DeltaI_I0",
-                                        "Time",     "signalLabel", "stageCount", "stageindex", "maker"};
     const QString u = unit.left(20);
-    const QString units[] = {u, u, {}, u, {}, QStringLiteral("ms"), {}, {}, {}, {}};
     std::vector<Column> cells;
     QVariantList keys;
-    for (int c = 0; c < 10; ++c) {
-        cells.push_back(Column::fromStrings(
-            {QString::fromLatin1(names[c]), QStringLiteral("None"), units[c], QStringLiteral("float64")}));
-        keys.append(QString(QChar('A' + c)));
+    for (double ResultRow::*field : cutStageFields(cutEventsRow())) {
+        const ResultColumnSpec &c = specOf(field);
+        // the stored header spells the mark's name "maker"; the files written so far carry it
+        const QString name = field == &ResultRow::marker ? QStringLiteral("maker") : QString::fromLatin1(c.name);
+        cells.push_back(
+            Column::fromStrings({name, QStringLiteral("None"), unitText(c.unit, u), QStringLiteral("float64")}));
+        keys.append(QString(QChar('A' + int(keys.size()))));
     }
     return std::make_shared<Frame>(std::move(cells), keys);
 }
@@ -172,40 +199,32 @@ std::shared_ptr<Frame> idmsHeader(const QString &unit)
 IdmsOutput idms(std::span<const double> window, const Dict &prepareParm, double fluctuation, std::int64_t fs,
                 std::int64_t signallabel, const QString &unit)
 {
-    const DetectorEntry *row = cutEventsDetector();
-    if (!row)
-        throw ValueError(QStringLiteral("no detector runs over cut events"));
+    const DetectorEntry &row = cutEventsRow();
     ExtractParams p;
-    p.model = row->key;
+    p.model = row.key;
     p.fluctuation = fluctuation;
     p.fs = fs;
     p.unit = unit;
     p.prepareparm = PrepareParm::fromDict(prepareParm);
     ExtractionControl control;
-    const DetectorRows rows = row->fn(TraceView(window), p, control);
+    const DetectorRows rows = runDetector(row, TraceView(window), p, control);
+    if (row.columns)
+        throw ValueError(QStringLiteral("the stage table has columns of its own"));
+    const std::vector<double ResultRow::*> fields = cutStageFields(row);
     const std::size_t n = rows.rowCount();
-    // the stage table's columns, read by name, with the event's label and an unset mark
-    static const char *const names[] = {"Baseline", "Current",     "I_I0",       "DeltaI",     "DeltaI_I0",
-                                        "Time",     "signalLabel", "stageCount", "stageindex", "marker"};
-    const std::vector<ResultColumn> given = resultColumnsOf(*row, p);
-    if (given.size() != rows.width)
-        throw ValueError(QStringLiteral("the stage table has %1 columns, not %2").arg(rows.width).arg(given.size()));
+    std::vector<std::vector<double>> values(fields.size(), std::vector<double>(n));
+    for (std::size_t r = 0; r < n; ++r) {
+        ResultRow stage = rows.row(r);
+        stage.signalLabel = double(signallabel);
+        stage.marker = 0;
+        for (std::size_t c = 0; c < fields.size(); ++c)
+            values[c][r] = stage.*fields[c];
+    }
     std::vector<Column> columns;
     QVariantList labels;
-    for (const char *name : names) {
-        const QLatin1String key(name);
-        std::vector<double> v(n, key == QLatin1String("signalLabel") ? double(signallabel) : 0.0);
-        if (key != QLatin1String("signalLabel") && key != QLatin1String("marker")) {
-            const auto at =
-                std::find_if(given.begin(), given.end(), [&](const ResultColumn &c) { return c.name == key; });
-            if (at == given.end())
-                throw ValueError(QStringLiteral("the stage table has no column '%1'").arg(key));
-            const std::size_t c = std::size_t(at - given.begin());
-            for (std::size_t r = 0; r < n; ++r)
-                v[r] = rows.rows[r * rows.width + c];
-        }
-        columns.push_back(Column::fromDoubles(v));
-        labels.append(QString(key));
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+        columns.push_back(Column::fromDoubles(std::move(values[c])));
+        labels.append(QString::fromLatin1(specOf(fields[c]).name));
     }
     IdmsOutput out;
     out.ok = true;
@@ -294,11 +313,12 @@ std::int64_t sampleOf(double ms, std::int64_t fs)
     return std::llround(s);
 }
 
-double cell(const Frame &t, qsizetype row, const char *column)
+double cell(const Frame &t, qsizetype row, double ResultRow::*field)
 {
-    if (!t.hasColumn(QString::fromLatin1(column)))
-        throw KeyError(QStringLiteral("'%1'").arg(QLatin1String(column)));
-    return t.column(QVariant(QString::fromLatin1(column))).at(row).toDouble();
+    const QString column = resultColumnName(field);
+    if (!t.hasColumn(column))
+        throw KeyError(QStringLiteral("'%1'").arg(column));
+    return t.column(QVariant(column)).at(row).toDouble();
 }
 
 std::shared_ptr<Frame> rowsOf(const Frame &t, const std::vector<qsizetype> &rows)
@@ -317,7 +337,7 @@ SignalModel::Events eventsOf(const Frame &t, const QString &model, std::int64_t 
     SignalModel::Events events;
     if (kind == EventRows::One) {
         for (qsizetype r = 0; r < t.rowCount(); ++r) {
-            const double t0 = cell(t, r, "InitialTime"), dt = cell(t, r, "Time");
+            const double t0 = cell(t, r, &ResultRow::InitialTime), dt = cell(t, r, &ResultRow::Time);
             const std::int64_t name = t.index().at(r).toLongLong();
             events.insert(eventKey(name),
                           SignalArray::make(sampleOf(t0, fs), sampleOf(t0 + dt, fs), name, rowsOf(t, {r})));
@@ -325,9 +345,10 @@ SignalModel::Events eventsOf(const Frame &t, const QString &model, std::int64_t 
     } else if (kind == EventRows::ByLabel) {
         std::map<double, std::vector<qsizetype>> groups;  // rows in table order per label
         for (qsizetype r = 0; r < t.rowCount(); ++r)
-            groups[cell(t, r, "signalLabel")].push_back(r);
+            groups[cell(t, r, &ResultRow::signalLabel)].push_back(r);
         for (const auto &[label, rows] : groups) {
-            const double t0 = cell(t, rows.front(), "InitialTime"), dt = cell(t, rows.front(), "Time");
+            const double t0 = cell(t, rows.front(), &ResultRow::InitialTime),
+                         dt = cell(t, rows.front(), &ResultRow::Time);
             const std::int64_t name = std::int64_t(label);
             events.insert(eventKey(name),
                           SignalArray::make(sampleOf(t0, fs), sampleOf(t0 + dt, fs), name, rowsOf(t, rows)));

@@ -229,34 +229,6 @@ void checkExtremeJump(const ExtractParams &p)
     requireRange(p.sigma, 0, 99, "sigma");
 }
 
-// six columns per possible level, then the event's totals
-std::vector<ResultColumn> kmeansColumns(const ExtractParams &p)
-{
-    const QString f64 = QStringLiteral("float64"), ms = QStringLiteral("ms");
-    std::vector<ResultColumn> out = {{"baseline", p.unit, f64}, {"baseline_std", p.unit, f64}};
-    for (std::int64_t c = 0; c < p.clusterNum; ++c) {
-        const QString i = QString::number(c);
-        out.push_back({"Current" + i, p.unit, f64});
-        out.push_back({"I_I0" + i, QString(), f64});
-        out.push_back({"DeltaI" + i, p.unit, f64});
-        out.push_back({"DeltaI/I0" + i, QString(), f64});
-        out.push_back({"Time" + i, ms, f64});
-        out.push_back({"std" + i, p.unit, f64});
-    }
-    for (const char *name : {"Time", "InitialTime", "timediff"})
-        out.push_back({QString::fromLatin1(name), ms, f64});
-    return out;
-}
-
-// the stage table's own columns
-std::vector<ResultColumn> stageColumns(const ExtractParams &p)
-{
-    const QString f64 = QStringLiteral("float64");
-    return {{"Baseline", p.unit, f64},      {"Current", p.unit, f64},      {"I_I0", QString(), f64},
-            {"DeltaI", p.unit, f64},        {"DeltaI_I0", QString(), f64}, {"Time", QStringLiteral("ms"), f64},
-            {"stageCount", QString(), f64}, {"stageindex", QString(), f64}};
-}
-
 // Fit columns drawn: the detector's curve alone, or its curve and its idealised levels.
 const std::vector<int> kCurve{0}, kCurveAndLevels{0, 1}, kNone{};
 
@@ -306,15 +278,15 @@ std::vector<DetectorEntry> &rows()
                      {kNone, kNone, -1, true, 0, false, true, false}});
         FitModeView fixedLevels = levelsView();
         fixedLevels.editableSteps = false;
-        t.push_back({QStringLiteral("IDMS"), detail::individualMultistep, false, 1, stageColumns, nullptr,
-                     EventRows::None, true, fixedLevels});
+        t.push_back({QStringLiteral("IDMS"), detail::individualMultistep, false, 1, nullptr, nullptr, EventRows::None,
+                     true, fixedLevels, detail::kStageFields});
         t.push_back({QStringLiteral("faradayStep"), detail::faradayStep, false, 1, nullptr, checkFaraday,
                      EventRows::One, false, singleLevelView()});
         t.push_back({QStringLiteral("multistepKmeans"),
                      detail::multistepsKmeans,
                      true,
                      2,
-                     kmeansColumns,
+                     detail::clusteredColumns,
                      checkKmeans,
                      EventRows::One,
                      false,
@@ -368,10 +340,22 @@ std::vector<ResultColumn> resultColumnsOf(const DetectorEntry &row, const Extrac
     if (row.columns)
         return row.columns(p);
     std::vector<ResultColumn> out;
-    for (const auto &[name, unit] : extractionHead(p.unit))
-        out.push_back({name, unit, QStringLiteral("float64")});
-    out.back().dtype = QStringLiteral("bool");
+    for (double ResultRow::*field : row.fields) {
+        const ResultColumnSpec &c = kResultRowColumns[std::size_t(resultColumnIndex(field))];
+        out.push_back({QString::fromLatin1(c.name), unitText(c.unit, p.unit),
+                       field == &ResultRow::marker ? QStringLiteral("bool") : QStringLiteral("float64")});
+    }
     return out;
+}
+
+DetectorRows runDetector(const DetectorEntry &row, const TraceView &trace, const ExtractParams &p,
+                         ExtractionControl &control)
+{
+    DetectorRows rows = row.fn(trace, p, control);
+    // rows written with other fields than the row names would land under the wrong names
+    if (!row.columns && !std::ranges::equal(rows.fields, row.fields))
+        throw ValueError(QStringLiteral("the detector '%1' wrote other columns than its row names").arg(row.key));
+    return rows;
 }
 
 AddedDetector::AddedDetector(DetectorEntry row) : m_key(row.key)
@@ -455,7 +439,7 @@ ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, E
             throw ValueError(QStringLiteral("the detector '%1' is not available").arg(p.model));
         if (e->blockadesOnly && p.is_up)
             throw ValueError(QStringLiteral("%1 detects blockades only").arg(p.model));
-        rows = e->fn(trace, p, control);
+        rows = runDetector(*e, trace, p, control);
         control.checkStop();  // the tables below are built only for a run that goes on
         if (rows.unconvergedFits)
             qCWarning(lcExtraction).noquote() << QStringLiteral("%1 of %2 step fits stopped without converging")
@@ -774,7 +758,7 @@ SignalExtraction::IdmsOutcome SignalExtraction::runIDMS(const TraceView &data, d
         ExtractionControl control;
         control.stop = &m_stop;
         control.onProgress = [this](int v) { Q_EMIT _progresssignal(v); };
-        DetectorRows rows = row->fn(data, p, control);
+        DetectorRows rows = runDetector(*row, data, p, control);
         const std::vector<ResultColumn> columns = resultColumnsOf(*row, p);
         QStringList names;
         for (const ResultColumn &c : columns)

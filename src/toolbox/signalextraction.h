@@ -82,10 +82,13 @@ private:
     int m_last = -1;
 };
 
-// A detector's output: rows of `width` values (row-major; ResultRows unless the detector has
-// columns of its own) and the fitted trace, `fitColumns` values per sample (layers that may read
-// the detector's trace).
+// A detector's output: rows of `width` values (row-major), the ResultRow `fields` its row names
+// unless the detector has columns of its own, and the fitted trace, `fitColumns` values per sample
+// (layers that may read the detector's trace).
 struct DetectorRows {
+    DetectorRows() = default;
+    explicit DetectorRows(ResultFields written) : fields(written), width(written.size()) {}
+    ResultFields fields = kResultFields;
     std::size_t width = kResultColumnCount;
     std::vector<double> rows;
     FittedTrace fit;
@@ -93,15 +96,22 @@ struct DetectorRows {
     // step fits that gave a row, and those of them that ended without converging (marked rows)
     std::size_t fits = 0, unconvergedFits = 0;
     std::size_t rowCount() const { return width ? rows.size() / width : 0; }
-    // Appends a ResultRow (rows of the default width only).
+    // Appends the fields of a ResultRow.
     void add(const ResultRow &row)
     {
         const std::size_t at = rows.size();
-        rows.resize(at + kResultRowColumns.size());
-        writeResultRow(row, rows.data() + at);
+        rows.resize(at + fields.size());
+        for (std::size_t c = 0; c < fields.size(); ++c)
+            rows[at + c] = row.*fields[c];
     }
-    // Row r of ResultRows, by name.
-    ResultRow row(std::size_t r) const { return readResultRow(rows.data() + r * width); }
+    // Row r of ResultRows, by name (the fields it lacks at their defaults).
+    ResultRow row(std::size_t r) const
+    {
+        ResultRow out;
+        for (std::size_t c = 0; c < fields.size(); ++c)
+            out.*fields[c] = rows[r * width + c];
+        return out;
+    }
 };
 
 using DetectorFn = DetectorRows (*)(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
@@ -128,7 +138,7 @@ struct FitModeView {
     // else the trace as a line through its stages.
     bool singleLevel = true;
     // The result-table column of an event's whole duration.
-    const char *durationColumn = "Time";
+    const char *durationColumn = resultName(&ResultRow::Time);
 };
 
 struct DetectorEntry {
@@ -136,7 +146,7 @@ struct DetectorEntry {
     DetectorFn fn = nullptr;
     bool blockadesOnly = false;
     int fitColumns = 1;  // values per sample of its fitted trace
-    // the result table's columns for a run's settings; null: those of ResultRow
+    // the result table's columns for a run's settings; null: the ResultRow `fields` below
     std::vector<ResultColumn> (*columns)(const ExtractParams &p) = nullptr;
     // refuses, before any work, settings it cannot run with (ValueError); null: none
     void (*check)(const ExtractParams &p) = nullptr;
@@ -144,6 +154,8 @@ struct DetectorEntry {
     // runs over the events a cut found, never over the whole trace as the toolbox's extraction
     bool overCutEvents = false;
     FitModeView view;
+    // the ResultRow fields its rows hold, in their order, where it has no columns of its own
+    ResultFields fields = kResultFields;
 };
 
 // The nine models in their matching order, then any row added (AddedDetector). Construction fails
@@ -157,6 +169,11 @@ const DetectorEntry *cutEventsDetector();
 const FitModeView &fitModeView(const QString &mode);
 // The result table's columns of a run (names, units, types).
 std::vector<ResultColumn> resultColumnsOf(const DetectorEntry &row, const ExtractParams &p);
+
+// Runs a row's detector (which it must have); ValueError when its rows hold other ResultRow fields
+// than the row names.
+DetectorRows runDetector(const DetectorEntry &row, const TraceView &trace, const ExtractParams &p,
+                         ExtractionControl &control);
 
 // A row at the end of the table while it lives (a test's own detector); made and ended while no
 // run reads the table.
@@ -294,6 +311,10 @@ DetectorRows individualMultistep(const TraceView &trace, const ExtractParams &p,
 DetectorRows singleStepAdept2(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 DetectorRows multistepsadept(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 DetectorRows multistepsKmeans(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
+// The clustering detector's columns: its own, for the number of levels of a run.
+std::vector<ResultColumn> clusteredColumns(const ExtractParams &p);
+// The ResultRow fields of the level search's stage table, in its order.
+extern const ResultFields kStageFields;
 }  // namespace detail
 
 }  // namespace tvn::toolbox

@@ -15,9 +15,10 @@ namespace tvn::toolbox {
 
 namespace {
 
-// A table cell as a number (float, int or bool columns).
-double cellValue(const Frame &table, const QString &column, qsizetype row)
+// A result-table cell as a number (float, int or bool columns).
+double cellValue(const Frame &table, double ResultRow::*field, qsizetype row)
 {
+    const QString column = resultColumnName(field);
     const Column &c = table.column(QVariant(column));
     if (row >= c.size())
         throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(c.size()));
@@ -131,7 +132,7 @@ double SignalArray::stepsize() const
     const auto &t = d().signal;
     if (!t)
         return 0;
-    return cellValue(*t, QStringLiteral("stageCount"), 0);
+    return cellValue(*t, &ResultRow::stageCount, 0);
 }
 
 std::array<std::int64_t, 4> SignalArray::get_infotable() const
@@ -649,9 +650,10 @@ SignalModel::EventStretches SignalModel::readsignal(const QString &name) const
 
 bool isMarked(const Frame &table)
 {
-    const qsizetype pos = table.columnPosition(QStringLiteral("marker"));
+    const QString name = resultColumnName(&ResultRow::marker);
+    const qsizetype pos = table.columnPosition(name);
     if (pos < 0)
-        throw KeyError(QStringLiteral("'marker'"));
+        throw KeyError(QStringLiteral("'%1'").arg(name));
     const Column &c = table.column(pos);
     switch (c.dtype()) {
     case DType::Float64:
@@ -826,7 +828,7 @@ std::optional<StageMasks> SignalModel::stepslice() const
     const std::shared_ptr<Frame> table = currentTable();
     if (!table)
         return std::nullopt;
-    const double t0 = cellValue(*table, QStringLiteral("InitialTime"), 0) / 1000.0;
+    const double t0 = cellValue(*table, &ResultRow::InitialTime, 0) / 1000.0;
     const std::vector<double> t = toDoubles(currentrawtime());
     const double rate = double(fs());
     StageMasks masks;
@@ -839,16 +841,16 @@ std::optional<StageMasks> SignalModel::stepslice() const
     mask(t0 - 100.0 / rate, t0);
     const double steps = currentsignal().stepsize();
     if (steps == 1) {
-        mask(t0, t0 + cellValue(*table, QStringLiteral("Time"), 0) / 1000.0);
+        mask(t0, t0 + cellValue(*table, &ResultRow::Time, 0) / 1000.0);
     } else if (steps > 1) {
         double before = 0;
         for (qsizetype r = 1; r < table->rowCount(); ++r) {
-            const double after = before + cellValue(*table, QStringLiteral("Time"), r) / 1000.0;
+            const double after = before + cellValue(*table, &ResultRow::Time, r) / 1000.0;
             mask(t0 + before, t0 + after);
             before = after;
         }
     } else {
-        table->column(QVariant(QStringLiteral("Time")));  // a table without times fails alike
+        table->column(QVariant(resultColumnName(&ResultRow::Time)));  // a table without times fails alike
     }
     return masks;
 }

@@ -464,7 +464,7 @@ bool ToolboxDocument::mark(const QList<int> &rows)
         return false;
     for (int r : rows)
         if (r >= 0 && r < table->rowCount())
-            table->setAt(r, table->columnPosition(QStringLiteral("marker")), 1.0);
+            table->setAt(r, table->columnPosition(toolbox::resultColumnName(&R::marker)), 1.0);
     modified = true;
     return true;
 }

@@ -16,6 +16,9 @@ namespace tvn::trace {
 
 namespace {
 
+using toolbox::resultColumnName;
+using toolbox::ResultRow;
+
 QColor rgba(const char16_t *text)
 {
     return *fastview::colorFromText(text);
@@ -80,7 +83,7 @@ Cavas2DSignalview::Cavas2DSignalview(const FitArray &data, const Sheetgrid &shee
         longname << name.toString();
     // A table of an event's row and its stage rows (one label): the event rows alone are events.
     if (row && row->events == toolbox::EventRows::ByLabel) {
-        const qsizetype col = cnth(QStringLiteral("stageindex"));
+        const qsizetype col = cnth(resultColumnName(&ResultRow::stageindex));
         std::vector<qsizetype> keep;
         for (qsizetype r = 0; r < signal.rowCount(); ++r)
             if (signal.at(r, col).toDouble() == -1)
@@ -122,12 +125,12 @@ double Cavas2DSignalview::cell(qsizetype row, const QString &name) const
 std::pair<qsizetype, qsizetype> Cavas2DSignalview::eventWindow(qsizetype row, bool overlay) const
 {
     const double start = range.isEmpty() ? 0 : range.first().toDouble();
-    const double initial = cell(row, QStringLiteral("InitialTime"));
+    const double initial = cell(row, resultColumnName(&ResultRow::InitialTime));
     const qsizetype rows = fitdata ? fitdata->rowCount() : 0;
     const double s = (initial / 1000 - start) * fs - 100;
     double e;
     if (overlay) {
-        e = ((initial + cell(row, QStringLiteral("Time"))) / 1000 - start) * fs;
+        e = ((initial + cell(row, resultColumnName(&ResultRow::Time))) / 1000 - start) * fs;
     } else {
         e = ((initial + cell(row, m_durationColumn)) / 1000 - start) * fs + 100;
     }
@@ -251,8 +254,8 @@ void Cavas2DSignalview::updateview()
     if (m_levelsColumn)
         curve(3, s, e, eventPen);
     if (!staged) {
-        const double current = cell(viewindex, QStringLiteral("Current"));
-        const double time = cell(viewindex, QStringLiteral("Time"));
+        const double current = cell(viewindex, resultColumnName(&ResultRow::Current));
+        const double time = cell(viewindex, resultColumnName(&ResultRow::Time));
         vLine = new fastview::InfiniteLine(pw, Qt::Horizontal, 0);
         vLine->setPen(QPen(rgba(u"#DAA520")));
         vLine->setLabelColor(Qt::black);

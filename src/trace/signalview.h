@@ -86,7 +86,7 @@ private:
     // event's duration
     bool m_levelsColumn = false;
     bool m_singleLevel = true;
-    QString m_durationColumn = QStringLiteral("Time");
+    QString m_durationColumn;
 };
 
 }  // namespace tvn::trace

@@ -256,6 +256,50 @@ TEST(ExtractionDispatch, ARowWrittenByNameLandsInItsNamedColumn)
     EXPECT_EQ(back.marker, 17);
 }
 
+namespace {
+// Rows of a few fields, in an order of their own; and a detector that writes other fields than
+// its row names.
+constexpr auto kSomeFields =
+    std::to_array<double ResultRow::*>({&ResultRow::marker, &ResultRow::Time, &ResultRow::Current});
+constexpr auto kOtherFields =
+    std::to_array<double ResultRow::*>({&ResultRow::Time, &ResultRow::marker, &ResultRow::Current});
+template <const auto &Fields> DetectorRows rowOf(const TraceView &, const ExtractParams &, ExtractionControl &)
+{
+    DetectorRows out{ResultFields(Fields)};
+    out.add({.Current = 3, .Time = 7, .marker = 1});
+    return out;
+}
+}  // namespace
+
+// A row that fills some of ResultRow's fields gets exactly those columns, with their units and
+// types, and its values under their names; a detector writing other fields is refused, since its
+// values would land under the wrong names.
+TEST(ExtractionDispatch, ARowOfSomeFieldsGetsThoseColumnsOnly)
+{
+    DetectorEntry row;
+    row.key = QStringLiteral("someFields");
+    row.fn = rowOf<kSomeFields>;
+    row.fields = kSomeFields;
+    const AddedDetector added(row);
+    const std::vector<double> x(100, 100.0);
+    const ExtractionResult res = run(record("someFields"), x);
+    ASSERT_EQ(res.header.columnCount(), 3);
+    const QStringList names{"marker", "Time", "Current"}, units{"", "ms", "pA"}, types{"bool", "float64", "float64"};
+    const double values[] = {1, 7, 3};
+    for (qsizetype c = 0; c < 3; ++c) {
+        EXPECT_EQ(res.header.at(0, c).toString(), names[c]);
+        EXPECT_EQ(res.header.at(2, c).toString(), units[c]);
+        EXPECT_EQ(res.header.at(3, c).toString(), types[c]);
+        EXPECT_EQ(cell(res, 0, names[c].toLatin1().constData()), values[c]) << names[c].toStdString();
+    }
+
+    DetectorEntry wrong = row;
+    wrong.key = QStringLiteral("otherFields");
+    wrong.fn = rowOf<kOtherFields>;
+    const AddedDetector addedWrong(wrong);
+    EXPECT_THROW(run(record("otherFields"), x), ValueError);
+}
+
 TEST(ExtractionDispatch, EveryModelHasARowAndMissingDetectorsFailConstruction)
 {
     QStringList keys;
