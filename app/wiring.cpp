@@ -53,7 +53,7 @@ void drawEventSummary(toolboxui::DediridaDida &window, const std::any &data)
 // command acts on the workbook, the window follows it.
 template <typename Command, typename... Args> bool addResultSheet(windowkinds::SheetWindow &window, const Args &...args)
 {
-    SheetSteps *steps = window.sheetSteps();
+    sheet::SheetSteps *steps = window.sheetSteps();
     if (!steps)
         return false;
     QString message;
@@ -86,7 +86,8 @@ windowkinds::WindowKinds windowKinds()
         // the extraction parameters come from the toolbox's dialog, started from the remembered
         // record or the trace's baseline and threshold, with the range and the manual model
         bench->extractDialog = [bench](const std::optional<Dict> &remembered, std::pair<double, double> levels) {
-            Extractdialog dialog(bench, remembered, levels, Extractdialog::Opener::RecordingWindow);
+            toolboxdlg::Extractdialog dialog(bench, remembered, levels,
+                                             toolboxdlg::Extractdialog::Opener::RecordingWindow);
             return dialog.getValue();
         };
         return bench;
@@ -100,14 +101,14 @@ windowkinds::WindowKinds windowKinds()
     kinds.curvefit = fitting::makeCurveFitTool;
     kinds.addFitSheet = [](windowkinds::SheetWindow &window, const QString &name, const Sheetgrid &fitted,
                            const QString &report) {
-        if (!addResultSheet<Addsheetwithallinfocommand>(window, std::optional<QString>(name), fitted))
+        if (!addResultSheet<sheet::Addsheetwithallinfocommand>(window, std::optional<QString>(name), fitted))
             return false;
         window.sheetSteps()->updatelog(report);
         return true;
     };
     kinds.cluster = clusterui::makeClusterTool;
     kinds.addClusterSheet = [](windowkinds::SheetWindow &window, const QString &name, const Sheetgrid &result) {
-        return addResultSheet<Addnewsheetfromclustercommand>(window, std::optional<QString>(name), result);
+        return addResultSheet<sheet::Addnewsheetfromclustercommand>(window, std::optional<QString>(name), result);
     };
     // every kind with a class in this build, empty for a project's stored chart to fill; a stored
     // chart opens as its document, its window comes when it is first shown

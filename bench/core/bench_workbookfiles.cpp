@@ -191,10 +191,10 @@ void BM_ReadProjectWorkbook(benchmark::State &state)
     const QString path = savedProject(kLarge);
     QTemporaryDir scratch;
     for (auto _ : state) {
-        zipfile::Reader(path).extract(QStringLiteral("Folder1.tvnfd"), scratch.filePath("f.tvnfd"),
-                                      zipfile::kMemberLimit);
-        zipfile::Reader(scratch.filePath("f.tvnfd"))
-            .extract(QStringLiteral("Table.tvntbz"), scratch.filePath("Table.tvntbz"), zipfile::kMemberLimit);
+        io::zipfile::Reader(path).extract(QStringLiteral("Folder1.tvnfd"), scratch.filePath("f.tvnfd"),
+                                          project::kMemberLimit);
+        io::zipfile::Reader(scratch.filePath("f.tvnfd"))
+            .extract(QStringLiteral("Table.tvntbz"), scratch.filePath("Table.tvntbz"), project::kMemberLimit);
         Projecttree model(QStringLiteral("3.1.0"));
         model.projectInit();
         model.initviewfolder();

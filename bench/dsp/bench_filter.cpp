@@ -156,7 +156,7 @@ void BM_TvnFilter_bessel4_lowpass(benchmark::State &state)
     const auto &x = trace();
     QVariantHash parm{{"filtertype", "bessel"}, {"btype", "lowpass"}, {"low", 5000},
                       {"high", 10000},          {"order", 4},         {"padmethod", "pad"}};
-    tvn::TvnFilter f(std::span<const double>(x), parm, 100000);
+    tvn::dsp::TvnFilter f(std::span<const double>(x), parm, 100000);
     for (auto _ : state) {
         auto y = f.run();
         benchmark::DoNotOptimize(y.data());

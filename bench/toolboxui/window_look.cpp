@@ -38,6 +38,7 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::toolboxdlg;
 using namespace tvn::config;
 using namespace tvn::toolbox;
 using namespace tvn::toolboxui;

@@ -31,6 +31,7 @@
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
+using namespace tvn::toolboxdlg;
 using namespace tvn::widgets;
 
 namespace {

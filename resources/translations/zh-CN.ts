@@ -971,7 +971,7 @@ Do you want to replace it?</source>
     </message>
 </context>
 <context>
-    <name>tvn::Extractdialog</name>
+    <name>tvn::toolboxdlg::Extractdialog</name>
     <message>
         <source>Data Range</source>
         <translation>数据范围</translation>

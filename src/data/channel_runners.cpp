@@ -21,15 +21,15 @@ std::vector<double> TvnChannel::rundenoise(const Dict &parm, const std::optional
         return v.value<Dict>();
     };
     if (pyEqual(method, QStringLiteral("savgol_filter")))
-        return savgol_filter(data, methodParm());
+        return dsp::savgol_filter(data, methodParm());
     if (pyEqual(method, QStringLiteral("wavelets")))
-        return wavelet_denoising(data, methodParm());
+        return dsp::wavelet_denoising(data, methodParm());
     if (pyEqual(method, QStringLiteral("lowess")))
-        return lowess(data, in.time, methodParm());
+        return dsp::lowess(data, in.time, methodParm());
     if (pyEqual(method, QStringLiteral("medfilt")))
-        return medfilt(data, methodParm());
+        return dsp::medfilt(data, methodParm());
     if (pyEqual(method, QStringLiteral("nlm")))
-        return nlmdenioise(data, fs(), methodParm());
+        return dsp::nlmdenioise(data, fs(), methodParm());
     throw ValueError(QStringLiteral("Unknown denoising method %1").arg(pyRepr(method)));
 }
 

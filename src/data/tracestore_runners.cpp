@@ -27,8 +27,8 @@ std::vector<double> TvnChannel::runfilter(const Dict &parm, const std::optional<
     const SampleArray input = filterInput(*this, m_data, parm, index);
     const SampleView samples = input.view();
     if (samples.isDouble())
-        return TvnFilter(samples.f64(), parm.toVariant(), QVariant(fs())).run();
-    return TvnFilter(samples.f32(), parm.toVariant(), QVariant(fs())).run();
+        return dsp::TvnFilter(samples.f64(), parm.toVariant(), QVariant(fs())).run();
+    return dsp::TvnFilter(samples.f32(), parm.toVariant(), QVariant(fs())).run();
 }
 
 std::unique_ptr<baseline_worker::Tvnbaseline>
@@ -71,9 +71,9 @@ SampleArray TvnChannel::filtered(const Dict &parm, const std::optional<SampleRan
     const DType type = m_data.type();
     const auto run = [&](auto out) {
         if (samples.isDouble())
-            TvnFilter(samples.f64(), parm.toVariant(), QVariant(fs())).runInto(out);
+            dsp::TvnFilter(samples.f64(), parm.toVariant(), QVariant(fs())).runInto(out);
         else
-            TvnFilter(samples.f32(), parm.toVariant(), QVariant(fs())).runInto(out);
+            dsp::TvnFilter(samples.f32(), parm.toVariant(), QVariant(fs())).runInto(out);
     };
     if (type == DType::Float32) {
         std::vector<float> out(samples.size());

@@ -14,7 +14,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcDenoise, "tvn.dsp.denoise")
 }  // namespace
 
-namespace tvn {
+namespace tvn::dsp {
 
 namespace {
 
@@ -124,4 +124,4 @@ void butter_highpass_filter(const QVariant &, std::span<const double>, const QVa
 
 }  // namespace tracestore
 
-}  // namespace tvn
+}  // namespace tvn::dsp

@@ -9,7 +9,7 @@
 
 #include "base/dict.h"
 
-namespace tvn {
+namespace tvn::dsp {
 
 // window_length, polyorder, deriv, delta, mode
 std::vector<double> savgol_filter(std::span<const double> data, const Dict &parm);
@@ -42,4 +42,4 @@ void butter_highpass_filter(const QVariant &placeholder, std::span<const double>
 
 }  // namespace tracestore
 
-}  // namespace tvn
+}  // namespace tvn::dsp

@@ -14,7 +14,7 @@
 #include "dsp/iirdesign.h"
 #include "dsp/linearfilter.h"
 
-namespace tvn {
+namespace tvn::dsp {
 
 using namespace tvn::dsp;
 
@@ -332,4 +332,4 @@ template <class Out> void TvnFilter::filterPieces(std::span<Out> out) const
         throw JobCancelled();
 }
 
-}  // namespace tvn
+}  // namespace tvn::dsp

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace tvn {
+namespace tvn::dsp {
 
 std::vector<double> butter_lowpass_filter(std::span<const double> data, const QVariant &cutoff, const QVariant &fs,
                                           const QVariant &order = 5, const QVariant &method = QStringLiteral("pad"));
@@ -77,4 +77,4 @@ private:
     QVariant m_fs;
 };
 
-}  // namespace tvn
+}  // namespace tvn::dsp

@@ -31,11 +31,11 @@ QVariant number(double v)
 }
 
 // Workbook parts are paths inside the archive and are read whole into memory (below 2 GiB).
-const zipfile::Rules &xlsxRules()
+const io::zipfile::Rules &xlsxRules()
 {
-    static const zipfile::Rules rules = [] {
-        zipfile::Rules r;
-        r.names = zipfile::Names::Paths;
+    static const io::zipfile::Rules rules = [] {
+        io::zipfile::Rules r;
+        r.names = io::zipfile::Names::Paths;
         r.limits.memberSize = 0x7fffffffULL;
         r.wording.notArchive = QStringLiteral("%1: not a readable .xlsx workbook: %3");
         r.wording.unstated = QStringLiteral("%1: unreadable part %2");
@@ -47,7 +47,7 @@ const zipfile::Rules &xlsxRules()
     return rules;
 }
 
-QByteArray readPart(const zipfile::Reader &z, const QString &path, const QString &name)
+QByteArray readPart(const io::zipfile::Reader &z, const QString &path, const QString &name)
 {
     const auto index = z.find(name);
     if (!index)
@@ -121,7 +121,7 @@ QString resolveTarget(const QString &target)
     return t;
 }
 
-QStringList sharedStrings(const zipfile::Reader &z, const QString &path)
+QStringList sharedStrings(const io::zipfile::Reader &z, const QString &path)
 {
     QStringList out;
     if (!z.contains(QStringLiteral("xl/sharedStrings.xml")))
@@ -155,7 +155,7 @@ QStringList sharedStrings(const zipfile::Reader &z, const QString &path)
 }
 
 // Which cell styles show dates.
-std::vector<bool> dateStyles(const zipfile::Reader &z, const QString &path)
+std::vector<bool> dateStyles(const io::zipfile::Reader &z, const QString &path)
 {
     std::vector<bool> out;
     if (!z.contains(QStringLiteral("xl/styles.xml")))
@@ -206,7 +206,7 @@ std::vector<QVariantList> denseRows(std::vector<SparseCell> &cells)
     return grid;
 }
 
-ExcelSheet readSheet(const zipfile::Reader &z, const QString &path, const QString &part, const QStringList &strings,
+ExcelSheet readSheet(const io::zipfile::Reader &z, const QString &path, const QString &part, const QStringList &strings,
                      const std::vector<bool> &dates, bool date1904)
 {
     QXmlStreamReader r(readPart(z, path, part));
@@ -779,7 +779,7 @@ std::vector<ExcelSheet> readXlsx(const QString &path)
         QFile probe;
         openForReading(probe, path);
     }
-    const zipfile::Reader z(path, xlsxRules());
+    const io::zipfile::Reader z(path, xlsxRules());
     const QString wbPart = QStringLiteral("xl/workbook.xml");
     QXmlStreamReader wb(readPart(z, path, wbPart));
     QList<QPair<QString, QString>> sheets;  // (name, relationship id)

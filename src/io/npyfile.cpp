@@ -325,18 +325,18 @@ std::vector<std::pair<QString, NdArray>> readNpz(const QString &path)
     QFile probe;
     openForReading(probe, path);
     probe.close();
-    zipfile::Rules rules;
-    rules.names = zipfile::Names::Paths;
+    io::zipfile::Rules rules;
+    rules.names = io::zipfile::Names::Paths;
     rules.wording.notArchive = QStringLiteral("%1: not a readable NPZ archive: %3");
     rules.wording.unstated = QStringLiteral("%1 [%2]: the archive does not state the member size");
     rules.wording.tooLarge = QStringLiteral("%1 [%2]: implausible uncompressed size %3");
     rules.wording.cannotOpen = QStringLiteral("%1 [%2]: cannot open the member: %3");
     rules.wording.damaged = QStringLiteral("%1 [%2]: the member is truncated or corrupt: %3");
-    const zipfile::Reader z(path, rules);
+    const io::zipfile::Reader z(path, rules);
 
     std::vector<std::pair<QString, NdArray>> out;
     for (std::size_t i = 0; i < z.entries().size(); ++i) {
-        const zipfile::Entry &e = z.entries()[i];
+        const io::zipfile::Entry &e = z.entries()[i];
         if (!e.name.endsWith(QLatin1String(".npy")))
             continue;
         const QString name = e.name.chopped(4);

@@ -19,7 +19,7 @@
 #include "base/fileops.h"
 #include "base/memorylimit.h"
 
-namespace tvn::zipfile {
+namespace tvn::io::zipfile {
 
 namespace {
 
@@ -413,4 +413,4 @@ void Writer::commit()
     unlock(m_lock);
 }
 
-}  // namespace tvn::zipfile
+}  // namespace tvn::io::zipfile

@@ -19,7 +19,7 @@
 struct zip;
 struct zip_source;
 
-namespace tvn::zipfile {
+namespace tvn::io::zipfile {
 
 // Which member names an archive may hold. Paths: relative paths (no absolute path, no ".."
 // component). Plain: bare names, also without separators.
@@ -139,4 +139,4 @@ int removeLeftovers(const QString &path);
 // Whether `name` is a member name `rule` accepts.
 bool acceptableName(const QString &name, Names rule);
 
-}  // namespace tvn::zipfile
+}  // namespace tvn::io::zipfile

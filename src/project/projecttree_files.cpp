@@ -123,11 +123,11 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
     QString failed;
     const QByteArray info = projectinfo();
     // What saves that were killed left behind goes before this one adds its own.
-    zipfile::removeLeftovers(fname);
+    io::zipfile::removeLeftovers(fname);
     removeStaleScratch();
     ScratchDir temp;
     temp.noteTarget(fname);
-    zipfile::Writer archive(fname);
+    io::zipfile::Writer archive(fname);
     archive.setComment(info);
     int index = 0;
     qint64 bytes = 0;  // of the parts written so far, before they are packed
@@ -135,7 +135,7 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
         // Temporary files are named by position: folder names come from files and are no paths.
         const QString folderArchive = temp.filePath(QStringLiteral("folder%1.tvnfd").arg(index++));
         {
-            zipfile::Writer folderZip(folderArchive);
+            io::zipfile::Writer folderZip(folderArchive);
             struct Part {
                 const char *member;
                 const char *label;

@@ -88,7 +88,7 @@ int removeStaleScratch()
             if (note.open(QIODevice::ReadOnly)) {
                 const QString target = QString::fromUtf8(note.read(1 << 16));
                 if (QFileInfo(target).isAbsolute())
-                    zipfile::removeLeftovers(target);
+                    io::zipfile::removeLeftovers(target);
             }
         }
         if (stale && QDir(folder).removeRecursively())

@@ -11,7 +11,7 @@
 #include "base/errors.h"
 #include "base/pyrepr.h"
 
-namespace tvn {
+namespace tvn::sheet {
 
 namespace {
 
@@ -203,4 +203,4 @@ bool sameCellValue(const QVariant &a, const QVariant &b)
     return pyEqual(a, b);
 }
 
-}  // namespace tvn
+}  // namespace tvn::sheet

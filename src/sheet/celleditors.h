@@ -8,7 +8,7 @@
 #include <QVariant>
 #include <QVariantList>
 
-namespace tvn {
+namespace tvn::sheet {
 
 class CellEditor {
 public:
@@ -71,4 +71,4 @@ public:
 // text, and a missing value equal to a missing value or an empty text (no change).
 bool sameCellValue(const QVariant &a, const QVariant &b);
 
-}  // namespace tvn
+}  // namespace tvn::sheet

@@ -903,7 +903,7 @@ void Ledgerdesk::deletesheet()
 void Ledgerdesk::copysheet()
 {
     if (m_book && m_book->hasCurrentdataindex())
-        runCommand(std::make_unique<tvn::copysheet>(steps()));
+        runCommand(std::make_unique<tvn::sheet::copysheet>(steps()));
 }
 
 void Ledgerdesk::sortbycolumn()

@@ -7,7 +7,7 @@
 
 Q_LOGGING_CATEGORY(lcSheetCommands, "tvn.sheet.commands")
 
-namespace tvn {
+namespace tvn::sheet {
 
 void SheetCommand::recordSheet()
 {
@@ -147,4 +147,4 @@ bool pushCommand(QUndoStack &stack, std::unique_ptr<SheetCommand> command, QStri
     return true;
 }
 
-}  // namespace tvn
+}  // namespace tvn::sheet

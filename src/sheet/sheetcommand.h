@@ -28,7 +28,7 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcSheetCommands)
 
-namespace tvn {
+namespace tvn::sheet {
 
 // What the window and the tests see of any sheet command.
 class SheetCommand {
@@ -160,4 +160,4 @@ private:
 // for a failure.
 bool pushCommand(QUndoStack &stack, std::unique_ptr<SheetCommand> command, QString *message = nullptr);
 
-}  // namespace tvn
+}  // namespace tvn::sheet

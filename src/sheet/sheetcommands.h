@@ -12,7 +12,7 @@
 #include "base/dict.h"
 #include "sheet/sheetcommand.h"
 
-namespace tvn {
+namespace tvn::sheet {
 
 // --- The sheet list -------------------------------------------------------------------------------
 
@@ -481,4 +481,4 @@ private:
     Dict m_mergeparm;
 };
 
-}  // namespace tvn
+}  // namespace tvn::sheet

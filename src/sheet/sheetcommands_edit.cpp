@@ -9,7 +9,7 @@
 #include "frame/buffer.h"
 #include "sheet/sheetcommands.h"
 
-namespace tvn {
+namespace tvn::sheet {
 
 // --- Edittablevaluecommand -----------------------------------------------------------------------
 
@@ -575,4 +575,4 @@ void Transcopecommand::afterRun(bool redo, bool ok)
         SheetEditCommand::afterRun(redo, ok);
 }
 
-}  // namespace tvn
+}  // namespace tvn::sheet

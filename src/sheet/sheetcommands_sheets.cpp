@@ -7,7 +7,7 @@
 #include "base/errors.h"
 #include "sheet/sheetcommands.h"
 
-namespace tvn {
+namespace tvn::sheet {
 
 namespace {
 
@@ -342,4 +342,4 @@ bool Mergecommand::run(AddedSheet &added)
                     [&] { return added.add([&] { return workbook().joinform(QVariant::fromValue(m_mergeparm)); }); });
 }
 
-}  // namespace tvn
+}  // namespace tvn::sheet

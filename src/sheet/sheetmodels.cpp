@@ -19,7 +19,7 @@
 
 Q_LOGGING_CATEGORY(lcSheetModels, "tvn.sheet.models")
 
-namespace tvn {
+namespace tvn::sheet {
 
 QString plainToolTip(const QString &text)
 {
@@ -577,4 +577,4 @@ void HeaderviewDelegate::setModelData(QWidget *editor, QAbstractItemModel *model
         emit const_cast<HeaderviewDelegate *>(this)->funcsignal(payload);
 }
 
-}  // namespace tvn
+}  // namespace tvn::sheet

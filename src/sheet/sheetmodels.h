@@ -16,7 +16,7 @@
 
 #include "core/workbook.h"
 
-namespace tvn {
+namespace tvn::sheet {
 
 // A tool tip renders text that looks like markup (and loads the images it names); texts of cells
 // and sheets come from other people's files, so such a text is handed over escaped, as the plain
@@ -201,4 +201,4 @@ signals:
     void funcsignal(const QVariantList &func);
 };
 
-}  // namespace tvn
+}  // namespace tvn::sheet

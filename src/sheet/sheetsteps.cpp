@@ -4,7 +4,7 @@
 #include "core/workbook.h"
 #include "sheet/sheetcommand.h"
 
-namespace tvn {
+namespace tvn::sheet {
 
 SheetSteps::SheetSteps(std::shared_ptr<TvnTbModel> workbook, QUndoStack &stack, QObject *parent)
     : QObject(parent), m_book(std::move(workbook)), m_stack(stack)
@@ -53,4 +53,4 @@ void SheetSteps::updatelog(const std::optional<QString> &log, const std::optiona
     tell(SheetViewStep(SheetViewStep::Kind::ShowLog));
 }
 
-}  // namespace tvn
+}  // namespace tvn::sheet

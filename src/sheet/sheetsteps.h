@@ -12,8 +12,11 @@
 #include <QUndoStack>
 
 namespace tvn {
-
 class TvnTbModel;
+}  // namespace tvn
+
+namespace tvn::sheet {
+
 class SheetCommand;
 
 // The page (500 rows each, from 0) and scroll bar values of the data grid of a view.
@@ -70,7 +73,7 @@ public:
     void updatelog(const std::optional<QString> &log, const std::optional<QString> &info = std::nullopt);
 
 signals:
-    void viewStep(const tvn::SheetViewStep &step);
+    void viewStep(const tvn::sheet::SheetViewStep &step);
 
 private:
     void tell(const SheetViewStep &step) { emit viewStep(step); }
@@ -79,4 +82,4 @@ private:
     QUndoStack &m_stack;
 };
 
-}  // namespace tvn
+}  // namespace tvn::sheet

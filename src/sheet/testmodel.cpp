@@ -7,7 +7,7 @@
 #include "datasets/legacyrandom.h"
 #include "sheet/sheetmodels.h"
 
-namespace tvn {
+namespace tvn::sheet {
 
 Testmodel::Testmodel(Frame frame, QObject *parent) : QAbstractTableModel(parent), df(std::move(frame)) {}
 
@@ -71,4 +71,4 @@ QWidget *testmodelDemo()
     return view;
 }
 
-}  // namespace tvn
+}  // namespace tvn::sheet

@@ -8,7 +8,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    std::unique_ptr<QWidget> view(tvn::testmodelDemo());
+    std::unique_ptr<QWidget> view(tvn::sheet::testmodelDemo());
     view->show();
     return app.exec();
 }

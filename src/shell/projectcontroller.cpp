@@ -132,7 +132,7 @@ bool ProjectArea::changedElsewhere(const QString &path) const
 ProjectArea::Staged ProjectArea::stage(const QString &path, const tvn::project::ScratchDir &temp)
 {
     Staged staged;
-    zipfile::Reader archive(path, zipfile::projectRules());
+    io::zipfile::Reader archive(path, project::projectRules());
     const QByteArray comment = archive.comment();
     if (comment.isEmpty()) {
         printLine(QStringLiteral("Project version < 2.0.2"));
@@ -147,7 +147,7 @@ ProjectArea::Staged ProjectArea::stage(const QString &path, const tvn::project::
     }
     // All folders are taken out before any is read: refuse at once what the disk cannot hold.
     std::uint64_t declared = 0;
-    for (const zipfile::Entry &e : archive.entries())
+    for (const io::zipfile::Entry &e : archive.entries())
         declared = e.size > UINT64_MAX - declared ? UINT64_MAX : declared + e.size;
     requireFreeSpace(temp.path(), declared, QStringLiteral("the project's folders"));
     const QStringList members = archive.names();
@@ -162,9 +162,9 @@ ProjectArea::Staged ProjectArea::stage(const QString &path, const tvn::project::
             foldername = QStringLiteral("_");
         const QString folderArchive = temp.filePath(QStringLiteral("folder%1.tvnfd").arg(index));
         // By position: of two members of one name, each is taken out.
-        archive.extract(std::size_t(index), folderArchive, zipfile::kMemberLimit);
+        archive.extract(std::size_t(index), folderArchive, project::kMemberLimit);
         // a member that is no archive ends the load here
-        zipfile::Reader check(folderArchive, zipfile::projectRules());
+        io::zipfile::Reader check(folderArchive, project::projectRules());
         staged.folders.append({foldername, folderArchive});
     }
     return staged;
@@ -343,7 +343,7 @@ void ProjectController::initLoadproject()
 
 void ProjectController::readprojectOneFolder(const QString &folderArchive)
 {
-    zipfile::Reader folder(folderArchive, zipfile::projectRules());
+    io::zipfile::Reader folder(folderArchive, project::projectRules());
     const tvn::project::ScratchDir temp;
     // Only the three fixed member names are extracted, under names of our own. Each part is read
     // on its own: a folder without one (or with a damaged one) keeps what the others hold.
@@ -358,7 +358,7 @@ void ProjectController::readprojectOneFolder(const QString &folderArchive)
         try {
             if (!folder.contains(name))
                 throw KeyError(QStringLiteral("the folder has no part %1").arg(name));
-            folder.extract(name, file, zipfile::kMemberLimit);
+            folder.extract(name, file, project::kMemberLimit);
             project.loadFailures << read(file);
         } catch (const std::exception &e) {
             printLine(errorMessage(e));

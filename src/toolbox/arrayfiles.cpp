@@ -43,7 +43,7 @@ void writeNpyFile(const QString &path, const NamedArray &a)
 QString writeNpzFile(const QString &path, const std::vector<NamedArray> &arrays)
 {
     const QString target = withSuffix(path, ".npz");
-    zipfile::Writer zip(target);
+    io::zipfile::Writer zip(target);
     for (const NamedArray &a : arrays)
         zip.addBytes(a.name + QStringLiteral(".npy"), npyImage(a));
     zip.commit();

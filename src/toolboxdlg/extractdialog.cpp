@@ -19,7 +19,7 @@
 TVN_FORM_CONTEXT(detectsetup, "Dialog")
 #include "ui_detectsetup.h"
 
-namespace tvn {
+namespace tvn::toolboxdlg {
 
 namespace {
 
@@ -260,4 +260,4 @@ std::optional<Dict> Extractdialog::getValue()
     return getInput();
 }
 
-}  // namespace tvn
+}  // namespace tvn::toolboxdlg

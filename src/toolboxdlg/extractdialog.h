@@ -20,7 +20,7 @@ namespace tvn::detectsetup {
 class Ui_Dialog;
 }
 
-namespace tvn {
+namespace tvn::toolboxdlg {
 
 class Extractdialog : public QDialog {
     Q_OBJECT
@@ -66,4 +66,4 @@ private:
     QRadioButton *m_wholeTrace = nullptr;
 };
 
-}  // namespace tvn
+}  // namespace tvn::toolboxdlg

@@ -22,9 +22,9 @@
 #include "plot/figure.h"
 #include "project/projectitem.h"
 
-namespace tvn {
+namespace tvn::sheet {
 class SheetSteps;
-}
+}  // namespace tvn::sheet
 
 namespace tvn::windowkinds {
 
@@ -62,7 +62,7 @@ public:
     // What the sheet layer's commands are made on: the window's workbook with the window's undo
     // stack, which the window follows; null while the window holds no workbook (or for a window
     // without commands). A hand-over adds its result sheet through it.
-    virtual SheetSteps *sheetSteps() { return nullptr; }
+    virtual sheet::SheetSteps *sheetSteps() { return nullptr; }
     // The window replaced the workbook's sheets.
     std::function<void(const project::ItemAddress &, const OrderedDict<QString, std::shared_ptr<Sheetgrid>> &)>
         resetdataSignal;

@@ -44,7 +44,7 @@ public:
 };
 
 // Columns keyed by their labels, as a drawn figure's sheet: two numeric columns and one of texts.
-Sheetgrid sheet(int rows = 90)
+Sheetgrid testSheet(int rows = 90)
 {
     std::vector<double> time, current;
     QStringList state;
@@ -383,7 +383,7 @@ TEST(DistributionEditor, StoredSettingsComeBackWithEachChangeAlone)
         {"stat", [](E &e) { e.combox_histstate->setCurrentText("density"); }, {{"stat", "density"}}},
         {"kde curve", [](E &e) { e.checkBox_kdeshow->setChecked(true); }, {{"kde", true}}},
     };
-    const Sheetgrid s = sheet();
+    const Sheetgrid s = testSheet();
     {
         std::unique_ptr<StatEditor> e = makeStatEditor("SNS_DIS", statColumnList(kLabels), stored);
         expectSameOrder(e->readsetting(), stored, "untouched");
@@ -442,7 +442,7 @@ TEST(DistributionEditor, BadValuesAreRefusedWithAMessage)
 
 TEST(DistributionEditor, WhatTheFigureRefusesKeepsTheDialogOpen)
 {
-    const Sheetgrid s = sheet();
+    const Sheetgrid s = testSheet();
     const Dict stored{{"x", "Time"}, {"y", QVariant()}, {"kind", "hist"}, {"bins", 20}};
     std::unique_ptr<StatEditor> base = makeStatEditor("SNS_DIS", statColumnList(kLabels), stored);
     auto &e = static_cast<SNSDISEditer &>(*base);
@@ -583,7 +583,7 @@ TEST(PairEditor, StoredSettingsComeBackWithEachChangeAlone)
         {"corner", [](E &e) { e.checkBox_corner->setChecked(true); }, {{"corner", true}}},
         {"drop nan", [](E &e) { e.checkBox_dropna->setChecked(true); }, {{"dropna", true}}},
     };
-    const Sheetgrid s = sheet(40);
+    const Sheetgrid s = testSheet(40);
     {
         std::unique_ptr<StatEditor> e = makeStatEditor("SNS_PAIR", statColumnList(kLabels), stored);
         expectSameOrder(e->readsetting(), stored, "untouched");
@@ -665,7 +665,7 @@ TEST(ViolinEditor, StoredSettingsComeBackWithEachChangeAlone)
         {"palette", [](E &e) { e.comboBox_cmap->setCurrentText("Set1"); }, {{"palette", "Set1"}}},
         {"saturation", [](E &e) { e.alpha->setValue(0.5); }, {{"saturation", 0.5}}},
     };
-    const Sheetgrid s = sheet();
+    const Sheetgrid s = testSheet();
     {
         std::unique_ptr<StatEditor> e = makeStatEditor("SNS_Violin", statColumnList(kLabels), stored);
         expectSameOrder(e->readsetting(), stored, "untouched");

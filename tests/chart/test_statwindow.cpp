@@ -57,7 +57,7 @@ public:
 };
 
 // Keys A, B, C, D named "Time", "", "Current", "state": numbers, numbers, numbers, texts.
-Sheetgrid sheet(int rows = 200)
+Sheetgrid testSheet(int rows = 200)
 {
     std::vector<double> time, b, current;
     QStringList state;
@@ -135,7 +135,7 @@ PlotInput regressionInput(const Sheetgrid &s)
     return in;
 }
 
-std::unique_ptr<Fig2DCoreSNS> open(const QString &kind, const Sheetgrid &s = sheet())
+std::unique_ptr<Fig2DCoreSNS> open(const QString &kind, const Sheetgrid &s = testSheet())
 {
     return launchStatFigure(kind, Dict{{"rootitem", "Folder1"}, {"itemname", "f"}},
                             kind == "SNS_regplot" ? regressionInput(s) : inputOf(s));
@@ -187,7 +187,7 @@ TEST(StatWindow, ColumnLabelsNameOneColumnEach)
         {{"Time", "Time", "Time (A)", ""}, {"Time (A) [0]", "Time (B)", "Time (A) [2]", "D"}},
     };
     for (const Case &c : cases) {
-        Sheetgrid s = sheet(5);
+        Sheetgrid s = testSheet(5);
         s.setNames(c.names);
         EXPECT_EQ(statColumnLabels(s), c.labels) << c.labels.join(",").toStdString();
         const StatChoiceLists lists = statChoiceLists(s);
@@ -215,7 +215,7 @@ TEST(StatWindow, EachFigureOpensFromASheetThroughItsDialog)
                                      {"SNS_regplot", "Regplot", 1, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind.toStdString());
-        const Sheetgrid s = sheet();
+        const Sheetgrid s = testSheet();
         const std::size_t before = dialogs.asked.size();
         auto w = open(c.kind, s);
         ASSERT_TRUE(w->fig());
@@ -276,7 +276,7 @@ TEST(StatWindow, CancelAndRefusedSettingsLeaveNoFigure)
     EXPECT_EQ(plot::figureNumbers(), before);
     // regression without a Y column
     PlotInput in;
-    in.data.set("X", {sheet().getcolitem("A")});
+    in.data.set("X", {testSheet().getcolitem("A")});
     try {
         launchStatFigure("SNS_regplot", {}, in);
         ADD_FAILURE();
@@ -376,7 +376,7 @@ TEST(StatWindow, AProjectSavesExportsAndReopensItsFiguresWithNoWindow)
     Projecttree model("3.1.0");
     model.projectInit();
     model.initviewfolder();
-    const Sheetgrid s = sheet();
+    const Sheetgrid s = testSheet();
     auto violin = std::make_shared<StatFigure>("SNS_Violin");
     violin->draw(s, settingsOf("SNS_Violin"));
     auto reg = std::make_shared<StatFigure>("SNS_regplot");

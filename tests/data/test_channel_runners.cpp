@@ -18,6 +18,7 @@
 #include "dsp_oracle.h"
 
 using namespace tvn;
+using namespace tvn::dsp;
 
 namespace {
 

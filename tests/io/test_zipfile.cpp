@@ -22,7 +22,7 @@ namespace {
 QByteArray archive(const QTemporaryDir &dir, const QList<QPair<QString, QByteArray>> &members)
 {
     const QString path = dir.filePath("build.zip");
-    zipfile::Writer w(path);
+    io::zipfile::Writer w(path);
     for (const auto &[name, data] : members)
         w.addBytes(name, data);
     w.commit();
@@ -77,7 +77,7 @@ TEST(ZipReader, SizesMustHoldFromTheDirectoryToTheLastByte)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = writeFile(dir, "t.zip", c.bytes);
-        const zipfile::Reader r(path);
+        const io::zipfile::Reader r(path);
         if (!*c.message) {
             EXPECT_EQ(r.read(0), data);
             const Buffer b = r.readBuffer(0);
@@ -98,12 +98,12 @@ TEST(ZipReader, DirectoryLimitsAndNames)
 {
     QTemporaryDir dir;
     const QString crowded = writeFile(dir, "c.zip", archive(dir, {{"a", "1"}, {"b", "2"}, {"c", "3"}}));
-    zipfile::Rules few;
+    io::zipfile::Rules few;
     few.limits.entries = 2;
-    EXPECT_EQ(failure([&] { zipfile::Reader(crowded, few); }),
+    EXPECT_EQ(failure([&] { io::zipfile::Reader(crowded, few); }),
               crowded + ": the archive holds 3 members, more than can be read");
     few.limits.entries = 3;
-    EXPECT_EQ(zipfile::Reader(crowded, few).names(), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(io::zipfile::Reader(crowded, few).names(), QStringList({"a", "b", "c"}));
 
     const struct {
         const char *name;
@@ -118,19 +118,19 @@ TEST(ZipReader, DirectoryLimitsAndNames)
     };
     for (const auto &n : names) {
         SCOPED_TRACE(n.name);
-        EXPECT_EQ(zipfile::acceptableName(QString::fromUtf8(n.name), zipfile::Names::Paths), n.path);
-        EXPECT_EQ(zipfile::acceptableName(QString::fromUtf8(n.name), zipfile::Names::Plain), n.plain);
+        EXPECT_EQ(io::zipfile::acceptableName(QString::fromUtf8(n.name), io::zipfile::Names::Paths), n.path);
+        EXPECT_EQ(io::zipfile::acceptableName(QString::fromUtf8(n.name), io::zipfile::Names::Plain), n.plain);
     }
 
     // The whole archive is refused when one name is, before any member is read.
     const QString climbing = writeFile(dir, "u.zip", archive(dir, {{"ok.npy", "x"}, {"../x.npy", "y"}}));
     EXPECT_EQ(failure([&] {
-                  zipfile::Reader(climbing, {zipfile::Names::Paths, {}, {}});
+                  io::zipfile::Reader(climbing, {io::zipfile::Names::Paths, {}, {}});
               }),
               climbing + ": the archive member name '../x.npy' is not allowed");
     const QString nested = writeFile(dir, "n.zip", archive(dir, {{"sub/x", "y"}}));
-    EXPECT_NO_THROW(zipfile::Reader(nested, {zipfile::Names::Paths, {}, {}}));
-    EXPECT_THROW(zipfile::Reader{nested}, FormatError) << "project members are plain names";
+    EXPECT_NO_THROW(io::zipfile::Reader(nested, {io::zipfile::Names::Paths, {}, {}}));
+    EXPECT_THROW(io::zipfile::Reader{nested}, FormatError) << "project members are plain names";
 }
 
 // The readers on the module keep their own messages.

@@ -97,18 +97,18 @@ TEST(ProjectFile, ArchiveLayoutAndComment)
     EXPECT_EQ(bytes.front(), 0);
     EXPECT_GT(bytes.back(), 0);
 
-    zipfile::Reader archive(path);
+    io::zipfile::Reader archive(path);
     EXPECT_EQ(archive.names(), QStringList({"Folder1.tvnfd", "Folder2.tvnfd"}));
     const QByteArray comment = archive.comment();
     EXPECT_TRUE(comment.startsWith("{\n  \"version\": \"3.1.0\",\n  \"software\": \"Tarvena\",\n  \"Author\": "));
     EXPECT_EQ(QJsonDocument::fromJson(comment).object().value("software").toString(), "Tarvena");
 
-    archive.extract("Folder1.tvnfd", dir.filePath("f1.zip"), zipfile::kMemberLimit);
-    zipfile::Reader folder(dir.filePath("f1.zip"));
+    archive.extract("Folder1.tvnfd", dir.filePath("f1.zip"), project::kMemberLimit);
+    io::zipfile::Reader folder(dir.filePath("f1.zip"));
     EXPECT_EQ(folder.names(), QStringList({"Data.tvndat", "Table.tvntbz", "Figure.tvnfigz"}));
 
     // The recordings come back into another project's current folder.
-    folder.extract("Data.tvndat", dir.filePath("Data.tvndat"), zipfile::kMemberLimit);
+    folder.extract("Data.tvndat", dir.filePath("Data.tvndat"), project::kMemberLimit);
     Projecttree other("3.1.0");
     other.projectInit();
     other.initviewfolder();
@@ -131,7 +131,7 @@ TEST(ProjectFile, EmptyProjectAndFailingFigure)
     model.projectInit(true);
     const QString emptyPath = dir.filePath("empty.tvn");
     EXPECT_TRUE(model.saveproject(emptyPath).first);
-    zipfile::Reader empty(emptyPath);
+    io::zipfile::Reader empty(emptyPath);
     EXPECT_TRUE(empty.names().isEmpty());
     EXPECT_TRUE(empty.comment().contains("\"software\": \"Tarvena\""));
 
@@ -256,9 +256,10 @@ TEST(ProjectFile, ItemsOfUnknownKindsAreKeptAndWrittenBackUnchanged)
 
     const QString path = dir.filePath("p.tvn");
     ASSERT_TRUE(model.saveproject(path).first);
-    zipfile::Reader archive(path);
-    archive.extract("Folder1.tvnfd", dir.filePath("f.zip"), zipfile::kMemberLimit);
-    zipfile::Reader(dir.filePath("f.zip")).extract("Data.tvndat", dir.filePath("back.tvndat"), zipfile::kMemberLimit);
+    io::zipfile::Reader archive(path);
+    archive.extract("Folder1.tvnfd", dir.filePath("f.zip"), project::kMemberLimit);
+    io::zipfile::Reader(dir.filePath("f.zip"))
+        .extract("Data.tvndat", dir.filePath("back.tvndat"), project::kMemberLimit);
     h5::File back = h5::File::openRead(dir.filePath("back.tvndat"));
     const h5::Group root = back.root();
     EXPECT_EQ(h5::toVariant(h5::readAttribute(root.id(), "datalist")).toStringList(),
@@ -281,11 +282,11 @@ TEST(ProjectFile, AnArchiveBombIsRefusedBeforeAnythingIsWritten)
     QTemporaryDir dir;
     // 32 KiB that claim 32 MiB: what deflate can give, far beyond what a stored folder does.
     const QString bomb = QStringLiteral(TVN_TEST_DATA_DIR "/bomb.tvn");
-    const zipfile::Reader lenient(bomb);
+    const io::zipfile::Reader lenient(bomb);
     EXPECT_NO_THROW(lenient.size("Folder1.tvnfd"));
-    const zipfile::Reader archive(bomb, zipfile::projectRules());
+    const io::zipfile::Reader archive(bomb, project::projectRules());
     try {
-        archive.extract("Folder1.tvnfd", dir.filePath("f.tvnfd"), zipfile::kMemberLimit);
+        archive.extract("Folder1.tvnfd", dir.filePath("f.tvnfd"), project::kMemberLimit);
         FAIL() << "the bomb was inflated";
     } catch (const FormatError &e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains("too large")) << e.what();
@@ -305,7 +306,7 @@ TEST(ProjectFile, KilledSaveChild)
     ASSERT_TRUE(part.open(QIODevice::WriteOnly));
     part.write(QByteArray(1 << 16, 'x'));
     part.close();
-    zipfile::Writer writer(target);
+    io::zipfile::Writer writer(target);
     writer.addFile("Folder1.tvnfd", scratch.filePath("part"));
     std::raise(SIGKILL);
 }
@@ -336,7 +337,7 @@ TEST(ProjectFile, KilledSavesLeaveNothingBehind)
 
     // Another running save's files are in use: they stay. Files of other names stay too.
     const ScratchDir live;
-    zipfile::Writer writing(target);
+    io::zipfile::Writer writing(target);
     for (const char *other : {".p.tvn", ".p.tvn.keep", ".q.tvn.abcdef", "p.tvn.abcdef"})
         EXPECT_TRUE(QFile(dir.filePath(other)).open(QIODevice::WriteOnly));
     QDir(temp.path()).mkdir("tarvena-other");
@@ -406,7 +407,7 @@ TEST(ProjectFile, KilledSavesAreCleanedAtStartUp)
     ASSERT_EQ(filesIn(dir.path()).size(), 1) << "the hidden partial file";
     const ScratchDir live;
     live.noteTarget(target);
-    zipfile::Writer writing(target);
+    io::zipfile::Writer writing(target);
     EXPECT_EQ(removeStaleScratch(), 1);
     EXPECT_TRUE(QFileInfo(live.path()).isDir());
     EXPECT_EQ(filesIn(dir.path()).size(), 1) << "only the running writer's file";
@@ -419,7 +420,7 @@ TEST(ZipArchive, UncommittedWriteLeavesTheOldFileAndBigMembersAreRefused)
     QTemporaryDir dir;
     const QString path = dir.filePath("a.zip");
     {
-        zipfile::Writer w(path);
+        io::zipfile::Writer w(path);
         w.addBytes("one", QByteArray(1000, 'x'));
         w.commit();
     }
@@ -429,7 +430,7 @@ TEST(ZipArchive, UncommittedWriteLeavesTheOldFileAndBigMembersAreRefused)
         return f.readAll();
     }();
     {
-        zipfile::Writer w(path);
+        io::zipfile::Writer w(path);
         w.addBytes("two", "replacement");
         // destroyed without commit: a failed save
     }
@@ -438,10 +439,10 @@ TEST(ZipArchive, UncommittedWriteLeavesTheOldFileAndBigMembersAreRefused)
     EXPECT_EQ(f.readAll(), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
 
-    zipfile::Reader r(path);
+    io::zipfile::Reader r(path);
     EXPECT_THROW(r.extract("one", dir.filePath("out"), 100), FormatError);
     EXPECT_FALSE(QFile::exists(dir.filePath("out")));
-    EXPECT_THROW(zipfile::Reader(dir.filePath("missing.zip")), FormatError);
+    EXPECT_THROW(io::zipfile::Reader(dir.filePath("missing.zip")), FormatError);
 }
 
 TEST(ZipArchive, FinishedFilesGetOrdinaryPermissions)
@@ -450,7 +451,7 @@ TEST(ZipArchive, FinishedFilesGetOrdinaryPermissions)
     QTemporaryDir dir;
     const QString path = dir.filePath("p.tvn");
     const auto write = [&](const char *member) {
-        zipfile::Writer w(path);
+        io::zipfile::Writer w(path);
         w.addBytes(member, "x");
         w.commit();
     };
@@ -466,7 +467,7 @@ TEST(ZipArchive, FinishedFilesGetOrdinaryPermissions)
     EXPECT_EQ(QFileInfo(path).permissions() &
                   (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
-    EXPECT_TRUE(zipfile::Reader(path).contains("two"));
+    EXPECT_TRUE(io::zipfile::Reader(path).contains("two"));
 #endif
 }
 
@@ -687,7 +688,7 @@ TEST(DumpTool, NamesDamagedPartsByMember)
     QTemporaryDir dir;
     const QString innerPath = dir.filePath("inner.zip");
     {
-        zipfile::Writer w(innerPath);
+        io::zipfile::Writer w(innerPath);
         w.addBytes("Data.tvndat", QByteArray(64, 'x'));
         w.commit();
     }
@@ -695,7 +696,7 @@ TEST(DumpTool, NamesDamagedPartsByMember)
     ASSERT_TRUE(inner.open(QIODevice::ReadOnly));
     const QString path = dir.filePath("p.tvn");
     {
-        zipfile::Writer w(path);
+        io::zipfile::Writer w(path);
         w.addBytes("Folder1.tvnfd", inner.readAll());
         w.addBytes("Folder2.tvnfd", "not an archive");
         w.commit();
@@ -769,11 +770,11 @@ TEST(ProjectFile, ReopenedFitArraySharesTheRecordingsSamples)
     const QString path = dir.filePath("p.tvn");
     ASSERT_TRUE(model.saveproject(path).first);
 
-    zipfile::Reader archive(path);
-    archive.extract("Folder1.tvnfd", dir.filePath("f.zip"), zipfile::kMemberLimit);
-    zipfile::Reader folder(dir.filePath("f.zip"));
-    folder.extract("Data.tvndat", dir.filePath("Data.tvndat"), zipfile::kMemberLimit);
-    folder.extract("Table.tvntbz", dir.filePath("Table.tvntbz"), zipfile::kMemberLimit);
+    io::zipfile::Reader archive(path);
+    archive.extract("Folder1.tvnfd", dir.filePath("f.zip"), project::kMemberLimit);
+    io::zipfile::Reader folder(dir.filePath("f.zip"));
+    folder.extract("Data.tvndat", dir.filePath("Data.tvndat"), project::kMemberLimit);
+    folder.extract("Table.tvntbz", dir.filePath("Table.tvntbz"), project::kMemberLimit);
     Projecttree back("3.1.0");
     back.projectInit();
     back.initviewfolder();

@@ -17,7 +17,8 @@ class FakeLedgerdesk {
 public:
     explicit FakeLedgerdesk(std::shared_ptr<TvnTbModel> workbook) : book(std::move(workbook))
     {
-        QObject::connect(&steps, &SheetSteps::viewStep, [this](const SheetViewStep &step) { show(step); });
+        QObject::connect(&steps, &sheet::SheetSteps::viewStep,
+                         [this](const sheet::SheetViewStep &step) { show(step); });
     }
 
     // The user makes a row of the sheet list current: its sheet from the first page, bars at 0.
@@ -32,7 +33,7 @@ public:
 
     std::shared_ptr<TvnTbModel> book;
     QUndoStack ownStack;
-    SheetSteps steps{book, ownStack};
+    sheet::SheetSteps steps{book, ownStack};
     int &vertical = steps.place.vertical;
     int &horizontal = steps.place.horizontal;
     int &group = steps.place.page;
@@ -50,29 +51,29 @@ private:
         group = 0;
         ++resetviews;
     }
-    void show(const SheetViewStep &step)
+    void show(const sheet::SheetViewStep &step)
     {
         switch (step.kind) {
-        case SheetViewStep::Kind::Select:
+        case sheet::SheetViewStep::Kind::Select:
             showRow(step.row);
             break;
-        case SheetViewStep::Kind::Reset:
+        case sheet::SheetViewStep::Kind::Reset:
             ++resets;
             selected = -1;  // a model reset drops the list's selection
             break;
-        case SheetViewStep::Kind::ResetView:
+        case sheet::SheetViewStep::Kind::ResetView:
             ++resetviews;
             break;
-        case SheetViewStep::Kind::Page:
+        case sheet::SheetViewStep::Kind::Page:
             group = step.page;
             break;
-        case SheetViewStep::Kind::Bars:
+        case sheet::SheetViewStep::Kind::Bars:
             if (step.vertical)
                 vertical = *step.vertical;
             if (step.horizontal)
                 horizontal = *step.horizontal;
             break;
-        case SheetViewStep::Kind::ShowLog:
+        case sheet::SheetViewStep::Kind::ShowLog:
             // what the step added to the log since it was last shown
             logs << book->tvnlog.mid(m_logShown);
             m_logShown = book->tvnlog.size();

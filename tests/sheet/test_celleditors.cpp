@@ -15,6 +15,7 @@
 #include "sheet/sheetmodels.h"
 
 using namespace tvn;
+using namespace tvn::sheet;
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "sheet/sheetmodels.h"
 
 using namespace tvn;
+using namespace tvn::sheet;
 using namespace tvn::project;
 using tvn::sheet::Ledgerdesk;
 

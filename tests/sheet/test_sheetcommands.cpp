@@ -14,6 +14,7 @@
 #include "sheet/sheetcommands.h"
 
 using namespace tvn;
+using namespace tvn::sheet;
 using namespace tvn::config;
 using tvn::testing::FakeLedgerdesk;
 

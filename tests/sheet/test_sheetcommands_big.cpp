@@ -8,6 +8,7 @@
 #include "sheet/sheetcommands.h"
 
 using namespace tvn;
+using namespace tvn::sheet;
 using tvn::testing::FakeLedgerdesk;
 
 namespace {

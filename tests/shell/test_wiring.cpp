@@ -229,7 +229,7 @@ TEST(Wiring, TheRecordingWindowAsksForExtractionParametersInTheToolboxDialog)
     });
     poll.start(10);
     EXPECT_FALSE(bench->extractDialog(std::nullopt, {100.0, 80.0}));
-    EXPECT_EQ(seen, QStringLiteral("tvn::Extractdialog"));
+    EXPECT_EQ(seen, QStringLiteral("tvn::toolboxdlg::Extractdialog"));
     EXPECT_TRUE(offersRange) << "the recording window's extraction asks for the range";
 }
 

@@ -484,16 +484,16 @@ TEST(Tarvena, AFailedSaveKeepsTheFileAndAFolderWithoutAPartLoadsTheRest)
     // A folder archive without its recording part: its workbook still comes back.
     const QString folder = dir.filePath("f.tvnfd"), table = dir.filePath("Table.tvntbz");
     {
-        zipfile::Reader project(path);
-        project.extract("Folder1.tvnfd", folder, zipfile::kMemberLimit);
-        zipfile::Reader(folder).extract("Table.tvntbz", table, zipfile::kMemberLimit);
+        io::zipfile::Reader project(path);
+        project.extract("Folder1.tvnfd", folder, project::kMemberLimit);
+        io::zipfile::Reader(folder).extract("Table.tvntbz", table, project::kMemberLimit);
     }
     const QString partial = dir.filePath("partial.tvn"), inner = dir.filePath("inner.tvnfd");
     {
-        zipfile::Writer w(inner);
+        io::zipfile::Writer w(inner);
         w.addFile("Table.tvntbz", table);
         w.commit();
-        zipfile::Writer p(partial);
+        io::zipfile::Writer p(partial);
         p.addFile("Folder1.tvnfd", inner);
         p.commit();
     }
@@ -513,7 +513,7 @@ TEST(Tarvena, FoldersWhoseNamesMeetAllLoad)
     const QString saved = dir.filePath("one.tvn"), folder = dir.filePath("f.tvnfd");
     win.dialogs->saveAnswer = saved;
     win.w.saveproject();
-    zipfile::Reader(saved).extract("Folder1.tvnfd", folder, zipfile::kMemberLimit);
+    io::zipfile::Reader(saved).extract("Folder1.tvnfd", folder, project::kMemberLimit);
     const QString longStem(250, QLatin1Char('x'));
     const QList<QStringList> cases = {
         {"Folder1.tvnfd", "Folder1.bak", "Folder1"},
@@ -525,7 +525,7 @@ TEST(Tarvena, FoldersWhoseNamesMeetAllLoad)
         SCOPED_TRACE(members.join(' ').left(80).toStdString());
         const QString path = dir.filePath("meet.tvn");
         {
-            zipfile::Writer p(path);
+            io::zipfile::Writer p(path);
             for (const QString &m : members)
                 p.addFile(m, folder);
             p.commit();
@@ -550,7 +550,7 @@ TEST(Tarvena, FoldersWhoseNamesMeetAllLoad)
     // One member twice (the directory written by another tool): both copies are read.
     const QString twice = dir.filePath("twice.tvn");
     {
-        zipfile::Writer p(twice);
+        io::zipfile::Writer p(twice);
         p.addFile("Folder1.tvnfd", folder);
         p.addFile("Folder2.tvnfd", folder);
         p.commit();
@@ -1402,7 +1402,7 @@ void mutateBytes(QByteArray &b, std::mt19937 &rng)
 QByteArray zipOf(const QTemporaryDir &dir, const std::vector<std::pair<QString, QByteArray>> &members)
 {
     const QString path = dir.filePath("packed.zip");
-    zipfile::Writer w(path);
+    io::zipfile::Writer w(path);
     for (const auto &[name, bytes] : members)
         w.addBytes(name, bytes);
     w.commit();
@@ -1450,7 +1450,7 @@ TEST(Tarvena, DamagedProjectFilesNeverCrash)
     QByteArray folder;
     std::vector<std::pair<QString, QByteArray>> parts;
     {
-        const zipfile::Reader outer(path);
+        const io::zipfile::Reader outer(path);
         comment = outer.comment();
         ASSERT_EQ(outer.entries().size(), 1u);
         folderName = outer.names().front();
@@ -1459,14 +1459,14 @@ TEST(Tarvena, DamagedProjectFilesNeverCrash)
         QFile f(folderPath);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(folder) == folder.size());
         f.close();
-        const zipfile::Reader inner(folderPath);
+        const io::zipfile::Reader inner(folderPath);
         for (std::size_t i = 0; i < inner.entries().size(); ++i)
             parts.emplace_back(inner.names()[qsizetype(i)], inner.read(i));
     }
     ASSERT_GE(parts.size(), 2u);
     const auto wrapProject = [&](const QByteArray &folderBytes) {
         const QString p = dir.filePath("wrapped.zip");
-        zipfile::Writer w(p);
+        io::zipfile::Writer w(p);
         w.setComment(comment);
         w.addBytes(folderName, folderBytes);
         w.commit();

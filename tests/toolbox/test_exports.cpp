@@ -125,9 +125,9 @@ print(json.dumps({'csv': ours == ref, 'ref': ref, 'ours': ours, 'npy': list(n.sh
     EXPECT_EQ(o["matshape"].toVariant().toList(), (QVariantList{6, 2}));
     EXPECT_EQ(o["mat01"].toDouble(), 1.0);
 
-    zipfile::Rules rules;
-    rules.names = zipfile::Names::Paths;
-    zipfile::Reader book(dir.filePath("t.xlsx"), rules);
+    io::zipfile::Rules rules;
+    rules.names = io::zipfile::Names::Paths;
+    io::zipfile::Reader book(dir.filePath("t.xlsx"), rules);
     const auto at = book.find("xl/workbook.xml");
     ASSERT_TRUE(at);
     const QByteArray workbook = book.read(*at);

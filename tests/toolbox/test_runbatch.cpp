@@ -347,7 +347,7 @@ TEST(RunBatchWalk, ParallelRunWritesWhatTheSequentialRunWrites)
         if (!f.endsWith(".npz"))
             continue;
         // the members, not the archive bytes: those hold the time of writing
-        zipfile::Reader za(one.filePath(f)), zb(many.filePath(f));
+        io::zipfile::Reader za(one.filePath(f)), zb(many.filePath(f));
         ASSERT_EQ(za.names(), zb.names());
         for (const QString &m : za.names())
             EXPECT_EQ(za.read(*za.find(m)), zb.read(*zb.find(m))) << f.toStdString() << " " << m.toStdString();
@@ -824,7 +824,7 @@ TEST(RunBatchRecurrence, ImagesSizesAndFiles)
         const Signals r = run(job, &RunBatch::runRecurrencePlot);
         EXPECT_FALSE(r.failed) << r.failure.toStdString();
         EXPECT_EQ(filesIn(dir), (QStringList{"signal0.npy.npz", "signal0_replot.svg", "signal0_replot.tif"}));
-        zipfile::Reader z(dir.filePath("signal0.npy.npz"));
+        io::zipfile::Reader z(dir.filePath("signal0.npy.npz"));
         ASSERT_EQ(z.names(), QStringList{"img.npy"});
         const auto [header, payload] = npyParts(z.read(*z.find("img.npy")));
         EXPECT_TRUE(header.contains("'descr': '|u1'")) << header.toStdString();

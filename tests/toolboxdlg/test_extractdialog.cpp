@@ -21,6 +21,7 @@
 #include "toolboxdlg/toolboxdialogs.h"
 
 using namespace tvn;
+using namespace tvn::toolboxdlg;
 
 namespace {
 

@@ -15,7 +15,7 @@ namespace tvn::dump {
 Json dumpProject(const QString &path)
 {
     // The program's own rules: an archive it refuses (a bomb among them) is refused here as fast.
-    zipfile::Reader archive(path, zipfile::projectRules());
+    io::zipfile::Reader archive(path, project::projectRules());
     const QByteArray comment = archive.comment();
     Json::Object info;
     const QJsonObject parsed = QJsonDocument::fromJson(comment).object();
@@ -35,8 +35,8 @@ Json dumpProject(const QString &path)
             return message.replace(tempPath, shown);
         };
         try {
-            archive.extract(member, folderPath, zipfile::kMemberLimit);
-            zipfile::Reader inner(folderPath, zipfile::projectRules());
+            archive.extract(member, folderPath, project::kMemberLimit);
+            io::zipfile::Reader inner(folderPath, project::projectRules());
             Json::Array parts;
             for (const QString &name : inner.names()) {
                 Json::Object part{{QStringLiteral("name"), name}, {QStringLiteral("size"), int64_t(inner.size(name))}};
@@ -46,7 +46,7 @@ Json dumpProject(const QString &path)
                     const QString partPath = temp.filePath(QStringLiteral("part-%1").arg(known.indexOf(name)));
                     const QString shown = member + QLatin1Char('/') + name;
                     try {
-                        inner.extract(name, partPath, zipfile::kMemberLimit);
+                        inner.extract(name, partPath, project::kMemberLimit);
                         part.emplace_back(QStringLiteral("content"), dumpFile(partPath, shown));
                     } catch (const Error &e) {
                         part.emplace_back(QStringLiteral("error"), named(e.message(), partPath, shown));
