@@ -9,6 +9,7 @@
 #include "chartdoc/countbars.h"
 #include "chartdoc/pointcloud.h"
 #include "plot/colors.h"
+#include "toolbox/resultrow.h"
 
 namespace tvn::toolboxui {
 
@@ -78,9 +79,11 @@ std::shared_ptr<chartdoc::FigureDocument> loadEventSummary(const h5::Group &figg
 
 void DediridaDida::_plot(const Frame &data)
 {
+    const QString currentName = toolbox::resultColumnName(&toolbox::ResultRow::Current),
+                  timeName = toolbox::resultColumnName(&toolbox::ResultRow::Time);
     // a table without events to show (no numeric current or time, or no rows) builds no panel
-    for (const char *name : {"Current", "Time"}) {
-        const QVariant label{QString::fromLatin1(name)};
+    for (const QString &name : {currentName, timeName}) {
+        const QVariant label{name};
         if (!data.hasColumn(label) || !isNumeric(data.column(label).dtype()))
             throw ValueError(QStringLiteral("no events"));
     }
@@ -90,8 +93,8 @@ void DediridaDida::_plot(const Frame &data)
     buildgridspec(1, 3);
     fig()->setSizeInches(7.8, 2.8);
     frameCanvas();
-    std::vector<double> current = valuesOf(data.column(QVariant(QStringLiteral("Current"))));
-    std::vector<double> time = valuesOf(data.column(QVariant(QStringLiteral("Time"))));
+    std::vector<double> current = valuesOf(data.column(QVariant(currentName)));
+    std::vector<double> time = valuesOf(data.column(QVariant(timeName)));
 
     chartdoc::Chartsettings &s = settings();
     const QStringList axes = s.axs.keys();
@@ -104,7 +107,7 @@ void DediridaDida::_plot(const Frame &data)
         s.get_axparm(ax, false);
     };
     place(axes.at(0), QStringLiteral("sc0"), std::make_shared<chartdoc::Pointcloud>(), {{"x", current}, {"y", time}},
-          {QStringLiteral("Current"), QStringLiteral("Time")}, {QStringLiteral("pA"), QStringLiteral("ms")}, {});
+          {currentName, timeName}, {QStringLiteral("pA"), QStringLiteral("ms")}, {});
     // the histograms label their own axes ("name/unit" across, "Density" up)
     auto histogram = [] {
         auto el = std::make_shared<chartdoc::Countbars>();
@@ -113,9 +116,9 @@ void DediridaDida::_plot(const Frame &data)
     };
     Dict vertical;
     vertical.insert(QStringLiteral("orientation"), QStringLiteral("vertical"));
-    place(axes.at(1), QStringLiteral("hist0"), histogram(), {{"y", std::move(current)}}, {QStringLiteral("Current")},
+    place(axes.at(1), QStringLiteral("hist0"), histogram(), {{"y", std::move(current)}}, {currentName},
           {QStringLiteral("pA")}, vertical);
-    place(axes.at(2), QStringLiteral("hist0"), histogram(), {{"y", std::move(time)}}, {QStringLiteral("Time")},
+    place(axes.at(2), QStringLiteral("hist0"), histogram(), {{"y", std::move(time)}}, {timeName},
           {QStringLiteral("ms")}, vertical);
     // the three panels' tick and axis labels inside the 7.8 x 2.8 in figure (the default margins
     // cut the x labels); kept in the record, so editing and reopening keep the layout
