@@ -6,7 +6,8 @@
 // the recording (here its processed channel, filtered in place) plus the event results; the reopen within twice the
 // time h5py takes to read the same arrays from the same folder files, timed in the same run. What the file holds is
 // printed by kind of node, an array with several names counted once. $TVN_BENCH_SCALE scales the recording (0.1: 10^7
-// samples). `--reopen FILE` only opens that project, for a profile of the reopen.
+// samples). `--reopen FILE` only opens that project, for a profile of the reopen; with $TVN_BENCH_KEEP set the
+// project is left where the run prints it.
 // The peak of each step is the kernel's high-water mark, reset before the step.
 #include <chrono>
 #include <cmath>
@@ -172,6 +173,10 @@ int main(int argc, char **argv)
     }
     const qint64 samples = tvn::bench::scaled(100'000'000, 100'000);
     QTemporaryDir dir;
+    if (qEnvironmentVariableIsSet("TVN_BENCH_KEEP")) {
+        dir.setAutoRemove(false);
+        std::printf("project kept in %s\n", qPrintable(dir.path()));
+    }
     const QString raw = dir.filePath(QStringLiteral("run.dat")), project = dir.filePath(QStringLiteral("run.tvn"));
     writeRecording(raw, samples);
     const double recordingBytes = double(QFileInfo(raw).size());

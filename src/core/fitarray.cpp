@@ -643,26 +643,43 @@ FitLayer FitLayerWriter::finish()
 namespace tvn {
 
 struct FitArray::Builder::State {
-    // Overlay: equal to the reference column (the trace of an extraction) except inside runs, as
-    // a fit is between its events.
+    // Overlay: equal to a reference column except inside runs, as a fit is between its events:
+    // the trace of the extraction, another fit read before it, or a known column.
     // Trace: the samples of one of `traces` (all that still match are kept; their values agree on
     // every row taken).
     enum class Mode { Linear, Trace, Levels, Overlay, Float32, Float64 };
+    // What an overlay's rows are compared with: a column of this builder, or samples of a known one.
+    struct Ref {
+        const State *state = nullptr;
+        qsizetype column = -1;  // the builder's column of `state`
+        Samples samples;        // when no state
+    };
     Mode mode = Mode::Levels;
     qsizetype filled = 0;
     double t0 = 0, step = 0;
     std::vector<qsizetype> starts;
     std::vector<double> levels;
     std::shared_ptr<std::vector<float>> f32;
-    ColumnVector<double> f64;
-    const State *reference = nullptr;
+    ColumnVector<double> f64;         // Float64: all rows allocated, the first `filled` written
+    Ref ref;                          // Overlay
     std::vector<FitLayer::Run> runs;  // Overlay
+    std::vector<double> curves;       // Overlay: values of runs of varying rows
     std::vector<Samples> traces;      // Trace
+    // What a fit may be kept over: the trace column (an extraction's fits are it but inside their
+    // events), the builder's columns before it, and known columns; each tried at most once.
+    const State *states = nullptr;
+    qsizetype index = 0;
+    const std::vector<KnownTrace> *known = nullptr;
+    std::vector<char> tried;  // by candidate: the trace, columns 2..index-1, then the known ones
 
     static double sample(const Samples &t, qsizetype i) { return t.f32 ? double(t.f32[i]) : t.f64[i]; }
 
     static bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     static bool fitsFloat32(double v) { return same(double(float(v)), v); }
+
+    // An overlay holds at most a quarter of the cells a float64 column would (a run costs four).
+    static qsizetype budget(qsizetype rows) { return std::max<qsizetype>(64, rows / 4); }
+    qsizetype overlayCost() const { return qsizetype(runs.size()) * 4 + qsizetype(curves.size()); }
 
     // The value of a row already taken, in the current form.
     double held(qsizetype i) const
@@ -679,9 +696,11 @@ struct FitArray::Builder::State {
         case Mode::Overlay: {
             const auto it = std::upper_bound(runs.begin(), runs.end(), i,
                                              [](qsizetype row, const FitLayer::Run &r) { return row < r.first; });
-            if (it != runs.begin() && i < std::prev(it)->end)
-                return std::prev(it)->level;
-            return reference->held(i);
+            if (it != runs.begin() && i < std::prev(it)->end) {
+                const FitLayer::Run &r = *std::prev(it);
+                return r.values >= 0 ? curves[size_t(r.values + i - r.first)] : r.level;
+            }
+            return refValue(ref, i);
         }
         case Mode::Float32:
             return double((*f32)[size_t(i)]);
@@ -691,49 +710,154 @@ struct FitArray::Builder::State {
         return f64[size_t(i)];
     }
 
-    // Rows taken so far as runs over the reference, when it has them and they are few.
-    bool toOverlay(qsizetype most)
+    // Rows [from, from + n) already taken into out, in one pass.
+    void fillHeld(qsizetype from, qsizetype n, double *out) const
     {
-        if (!reference || reference->filled < filled || reference->mode == Mode::Overlay)
-            return false;
-        std::vector<FitLayer::Run> found;
-        for (qsizetype i = 0; i < filled; ++i) {
-            const double v = held(i);
-            if (same(v, reference->held(i)))
-                continue;
-            if (!found.empty() && found.back().end == i && same(found.back().level, v)) {
-                ++found.back().end;
-                continue;
+        switch (mode) {
+        case Mode::Linear:
+            for (qsizetype i = 0; i < n; ++i)
+                out[i] = t0 + double(from + i) * step;
+            return;
+        case Mode::Levels: {
+            size_t r = size_t(std::upper_bound(starts.begin(), starts.end(), from) - starts.begin() - 1);
+            for (qsizetype i = 0; i < n;) {
+                const qsizetype end = r + 1 < starts.size() ? std::min(n, starts[r + 1] - from) : n;
+                std::fill(out + i, out + end, levels[r]);
+                i = end;
+                ++r;
             }
-            if (qsizetype(found.size()) == most)
-                return false;
-            found.push_back({i, i + 1, v, -1});
+            return;
+        }
+        case Mode::Overlay: {
+            refFill(ref, from, n, out);
+            auto it = std::upper_bound(runs.begin(), runs.end(), from,
+                                       [](qsizetype row, const FitLayer::Run &r) { return row < r.end; });
+            for (; it != runs.end() && it->first < from + n; ++it) {
+                const qsizetype a = std::max(from, it->first), b = std::min(from + n, it->end);
+                for (qsizetype i = a; i < b; ++i)
+                    out[i - from] = it->values >= 0 ? curves[size_t(it->values + i - it->first)] : it->level;
+            }
+            return;
+        }
+        case Mode::Trace:
+        case Mode::Float32:
+        case Mode::Float64:
+            for (qsizetype i = 0; i < n; ++i)
+                out[i] = held(from + i);
+            return;
+        }
+    }
+
+    static double refValue(const Ref &r, qsizetype i) { return r.state ? r.state->held(i) : sample(r.samples, i); }
+    static void refFill(const Ref &r, qsizetype from, qsizetype n, double *out)
+    {
+        if (r.state)
+            r.state->fillHeld(from, n, out);
+        else
+            for (qsizetype i = 0; i < n; ++i)
+                out[i] = sample(r.samples, from + i);
+    }
+    qsizetype refFilled(const Ref &r, qsizetype rows) const { return r.state ? r.state->filled : rows; }
+    // The reference's values as one array, where it has them so.
+    static Samples rawOf(const Ref &r)
+    {
+        if (!r.state)
+            return r.samples;
+        Samples s;
+        if (r.state->mode == Mode::Trace && r.state->traces.size() == 1)
+            s = r.state->traces.front();
+        else if (r.state->mode == Mode::Float64)
+            s.f64 = r.state->f64.data();
+        else if (r.state->mode == Mode::Float32)
+            s.f32 = r.state->f32->data();
+        return s;
+    }
+
+    // The rows taken so far as runs over `r`, when they are few enough; a row that differs next
+    // to one that did becomes part of a run of varying values.
+    bool toOverlay(const Ref &r, qsizetype rows)
+    {
+        if (r.state && (r.state->filled < filled || r.state->mode == Mode::Overlay))
+            return false;
+        const qsizetype most = std::min(budget(rows), std::max<qsizetype>(64, filled / 2));
+        std::vector<FitLayer::Run> found;
+        std::vector<double> values;
+        constexpr qsizetype kPiece = 4096;
+        std::vector<double> mine(size_t(std::min(kPiece, std::max<qsizetype>(filled, 1)))), theirs(mine.size());
+        for (qsizetype b = 0; b < filled; b += kPiece) {
+            const qsizetype n = std::min(kPiece, filled - b);
+            fillHeld(b, n, mine.data());
+            refFill(r, b, n, theirs.data());
+            for (qsizetype k = 0; k < n; ++k) {
+                const double v = mine[size_t(k)];
+                if (same(v, theirs[size_t(k)]))
+                    continue;
+                addRun(found, values, b + k, v);
+                if (qsizetype(found.size()) * 4 + qsizetype(values.size()) > most)
+                    return false;
+            }
         }
         runs = std::move(found);
+        curves = std::move(values);
+        ref = r;
         mode = Mode::Overlay;
         starts = {};
         levels = {};
+        f32.reset();
+        f64 = {};
         return true;
     }
 
-    // Takes the leading values that are the time at the rate, or the samples of the one shared
-    // trace (the trace column, or a fit between its events), in a tight loop; the count taken.
-    qsizetype skipShared(const double *values, qsizetype count, qsizetype stride)
+    // Row i (after every row of the last run) takes v, which differs from the reference.
+    static void addRun(std::vector<FitLayer::Run> &found, std::vector<double> &values, qsizetype i, double v)
     {
-        const State *on = mode == Mode::Trace ? this : mode == Mode::Overlay ? reference : nullptr;
+        if (!found.empty() && found.back().end == i) {
+            FitLayer::Run &last = found.back();
+            if (last.values < 0 && same(last.level, v)) {
+                ++last.end;
+                return;
+            }
+            if (last.values < 0 && last.end - last.first == 1) {
+                last.values = qsizetype(values.size());
+                values.push_back(last.level);
+            }
+            if (last.values >= 0) {
+                values.push_back(v);
+                ++last.end;
+                return;
+            }
+        }
+        found.push_back({i, i + 1, v, -1});
+    }
+
+    // Takes the leading values that are the time at the rate, the samples of the one shared
+    // trace, or the reference of an overlay, in a tight loop; the count taken.
+    qsizetype skipShared(const double *values, qsizetype count, qsizetype stride, qsizetype rows)
+    {
         qsizetype i = 0;
         if (mode == Mode::Linear) {
             i = equalPrefix(values, count, stride, [&](qsizetype k) { return t0 + double(filled + k) * step; });
-        } else if (on && on->mode == Mode::Trace && on->traces.size() == 1) {
-            const qsizetype n = on == this ? count : std::min(count, on->filled - filled);
-            const Samples &t = on->traces.front();
+        } else if (mode == Mode::Trace || mode == Mode::Overlay) {
+            Samples t;
+            qsizetype n = count;
+            if (mode == Mode::Trace) {
+                if (traces.size() == 1)
+                    t = traces.front();
+            } else {
+                t = rawOf(ref);
+                n = std::min(count, refFilled(ref, rows) - filled);
+            }
             if (t.f32) {
                 const float *from = t.f32 + filled;
                 i = equalPrefix(values, n, stride, [from](qsizetype k) { return double(from[k]); });
-            } else {
+            } else if (t.f64) {
                 const double *from = t.f64 + filled;
                 i = equalPrefix(values, n, stride, [from](qsizetype k) { return from[k]; });
             }
+        } else if (mode == Mode::Float64) {
+            double *to = f64.data() + filled;
+            for (; i < count; ++i)
+                to[i] = values[i * stride];
         }
         filled += i;
         return i;
@@ -763,31 +887,78 @@ struct FitArray::Builder::State {
         return i;
     }
 
-    // Moves the rows taken so far to the next form that can hold them (and more).
-    void widen(qsizetype rows, qsizetype most)
+    // The overlay's other possible references, in the order they are tried.
+    std::vector<std::pair<size_t, Ref>> candidates() const
     {
-        if (mode == Mode::Levels && toOverlay(most))
-            return;
+        std::vector<std::pair<size_t, Ref>> out;
+        if (index < 2)
+            return out;
+        size_t at = 0;
+        out.push_back({at++, Ref{&states[1], 1, {}}});
+        for (qsizetype c = 2; c < index; ++c, ++at)
+            if (states[c].mode == Mode::Float64 || states[c].mode == Mode::Float32)
+                out.push_back({at, Ref{&states[c], c, {}}});
+        if (known)
+            for (const KnownTrace &k : *known) {
+                out.push_back({at, Ref{nullptr, -1, k.samples}});
+                ++at;
+            }
+        return out;
+    }
+
+    // Moves the rows taken so far to the next form that can hold them (and more): runs over a
+    // reference not tried before, else cells.
+    void widen(qsizetype rows)
+    {
+        if (mode == Mode::Levels || mode == Mode::Overlay) {
+            for (const auto &[at, r] : candidates()) {
+                if (tried.size() <= at)
+                    tried.resize(at + 1, 0);
+                const bool current = mode == Mode::Overlay && r.state == ref.state && r.column == ref.column &&
+                                     r.samples.f32 == ref.samples.f32 && r.samples.f64 == ref.samples.f64;
+                if (tried[at] || current)
+                    continue;
+                tried[at] = 1;
+                if (toOverlay(r, rows))
+                    return;
+            }
+        }
         bool narrow = mode != Mode::Float32;
         if (mode == Mode::Levels)
             narrow = std::all_of(levels.begin(), levels.end(), fitsFloat32);
         else if (mode == Mode::Trace && traces.front().f32)
             narrow = true;
-        else if (mode == Mode::Linear || mode == Mode::Overlay || mode == Mode::Trace)
-            for (qsizetype i = 0; i < filled && narrow; ++i)
-                narrow = fitsFloat32(held(i));
+        constexpr qsizetype kPiece = 4096;
+        std::vector<double> piece;
+        auto eachHeld = [&](const auto &use) {
+            piece.resize(size_t(std::min(kPiece, std::max<qsizetype>(filled, 1))));
+            for (qsizetype b = 0; b < filled; b += kPiece) {
+                const qsizetype n = std::min(kPiece, filled - b);
+                fillHeld(b, n, piece.data());
+                if (!use(b, n))
+                    return false;
+            }
+            return true;
+        };
+        if (narrow && (mode == Mode::Linear || mode == Mode::Overlay || mode == Mode::Trace))
+            narrow = eachHeld(
+                [&](qsizetype, qsizetype n) { return std::all_of(piece.begin(), piece.begin() + n, fitsFloat32); });
         if (narrow && mode != Mode::Float32) {
             auto cells = std::make_shared<std::vector<float>>();
             cells->reserve(size_t(rows));
-            for (qsizetype i = 0; i < filled; ++i)
-                cells->push_back(float(held(i)));
+            eachHeld([&](qsizetype, qsizetype n) {
+                for (qsizetype k = 0; k < n; ++k)
+                    cells->push_back(float(piece[size_t(k)]));
+                return true;
+            });
             f32 = std::move(cells);
             mode = Mode::Float32;
         } else {
-            ColumnVector<double> cells;
-            cells.reserve(size_t(rows));
-            for (qsizetype i = 0; i < filled; ++i)
-                cells.push_back(held(i));
+            ColumnVector<double> cells = uninitialisedCells<double>(size_t(rows));
+            eachHeld([&](qsizetype b, qsizetype n) {
+                std::copy(piece.begin(), piece.begin() + n, cells.begin() + b);
+                return true;
+            });
             f64 = std::move(cells);
             f32.reset();
             mode = Mode::Float64;
@@ -795,11 +966,14 @@ struct FitArray::Builder::State {
         starts = {};
         levels = {};
         runs = {};
+        curves = {};
         traces = {};
+        ref = {};
     }
 
-    void take(double v, qsizetype rows, qsizetype most)
+    void take(double v, qsizetype rows)
     {
+        const qsizetype most = std::max<qsizetype>(16, rows / 16);
         for (;;) {
             switch (mode) {
             case Mode::Linear:
@@ -830,18 +1004,13 @@ struct FitArray::Builder::State {
                 }
                 break;
             case Mode::Overlay:
-                if (reference->filled > filled) {
-                    if (same(v, reference->held(filled))) {
+                if (refFilled(ref, rows) > filled) {
+                    if (same(v, refValue(ref, filled))) {
                         ++filled;
                         return;
                     }
-                    if (!runs.empty() && runs.back().end == filled && same(runs.back().level, v)) {
-                        ++runs.back().end;
-                        ++filled;
-                        return;
-                    }
-                    if (qsizetype(runs.size()) < most) {
-                        runs.push_back({filled, filled + 1, v, -1});
+                    if (overlayCost() < budget(rows)) {
+                        addRun(runs, curves, filled, v);
                         ++filled;
                         return;
                     }
@@ -855,11 +1024,11 @@ struct FitArray::Builder::State {
                 }
                 break;
             case Mode::Float64:
-                f64.push_back(v);
+                f64[size_t(filled)] = v;
                 ++filled;
                 return;
             }
-            widen(rows, most);
+            widen(rows);
         }
     }
 };
@@ -867,8 +1036,12 @@ struct FitArray::Builder::State {
 FitArray::Builder::Builder(qsizetype rows, qsizetype columns) : m_rows(rows), m_states(size_t(columns))
 {
     // an extraction's fits (columns 2 on) are its trace (column 1) but inside the events
-    for (size_t c = 2; c < m_states.size(); ++c)
-        m_states[c].reference = &m_states[1];
+    for (size_t c = 0; c < m_states.size(); ++c) {
+        m_states[c].states = m_states.data();
+        m_states[c].index = qsizetype(c);
+        if (c >= 2)
+            m_states[c].ref = State::Ref{&m_states[1], 1, {}};
+    }
 }
 
 FitArray::Builder::~Builder() = default;
@@ -896,8 +1069,18 @@ void FitArray::Builder::expectTrace(qsizetype column, std::span<const KnownTrace
     s.mode = State::Mode::Trace;
     // the fits over this trace are taken as runs over it from their first row on
     for (State &fit : m_states)
-        if (fit.reference == &s && fit.filled == 0 && fit.mode == State::Mode::Levels)
+        if (fit.ref.state == &s && fit.filled == 0 && fit.mode == State::Mode::Levels)
             fit.mode = State::Mode::Overlay;
+}
+
+void FitArray::Builder::expectFits(std::span<const KnownTrace> columns)
+{
+    m_known.clear();
+    for (const KnownTrace &t : columns)
+        if (t.rows == m_rows && (t.samples.f32 || t.samples.f64))
+            m_known.push_back(t);
+    for (State &s : m_states)
+        s.known = &m_known;
 }
 
 void FitArray::Builder::append(qsizetype column, qsizetype row0, const double *values, qsizetype count,
@@ -909,21 +1092,25 @@ void FitArray::Builder::append(qsizetype column, qsizetype row0, const double *v
     if (row0 != s.filled || count < 0 || count > m_rows - row0)
         throw ValueError(
             QStringLiteral("rows %1 to %2 of column %3 come out of order").arg(row0).arg(row0 + count).arg(column));
-    const qsizetype most = std::max<qsizetype>(16, m_rows / 16);
     for (qsizetype i = 0; i < count;) {
-        i += s.skipShared(values + i * stride, count - i, stride);
+        i += s.skipShared(values + i * stride, count - i, stride, m_rows);
         if (i < count)
-            s.take(values[i++ * stride], m_rows, most);
+            s.take(values[i++ * stride], m_rows);
     }
+    // A fit that differs from its reference in most rows so far (a pre-filtered trace against the
+    // raw one) is not kept as runs over it to the end: another reference, or cells, from here on.
+    if (s.mode == State::Mode::Overlay && s.filled >= (qsizetype(1) << 16) && s.overlayCost() * 2 > s.filled)
+        s.widen(m_rows);
 }
 
 namespace {
 
 // Runs over the samples of `trace` (the finished reference column), shared when it holds them.
-std::shared_ptr<Piece> overlayOn(const Piece &trace, std::vector<FitLayer::Run> runs)
+std::shared_ptr<Piece> overlayOn(const Piece &trace, std::vector<FitLayer::Run> runs, std::vector<double> curves)
 {
     auto layer = std::make_shared<FitLayer>();
     layer->runs = std::move(runs);
+    layer->curves.assign(curves.begin(), curves.end());
     auto p = std::make_shared<Piece>();
     p->kind = Piece::Kind::Overlay;
     p->rows = trace.rows;
@@ -983,7 +1170,16 @@ FitArray FitArray::Builder::finish()
             p->stored = Column::fromDoubles(std::move(s.f64));
             break;
         case State::Mode::Overlay:
-            p = overlayOn(*a.m_columns[1]->pieces.front(), std::move(s.runs));
+            if (s.ref.state) {
+                p = overlayOn(*a.m_columns[size_t(s.ref.column)]->pieces.front(), std::move(s.runs),
+                              std::move(s.curves));
+            } else {
+                Piece over;
+                over.kind = Piece::Kind::Samples;
+                over.rows = m_rows;
+                over.samples = s.ref.samples;
+                p = overlayOn(over, std::move(s.runs), std::move(s.curves));
+            }
             break;
         }
         auto col = std::make_shared<ColumnPieces>();
@@ -991,7 +1187,31 @@ FitArray FitArray::Builder::finish()
         a.m_columns.push_back(std::move(col));
     }
     m_states.clear();
+    m_known.clear();
     return a;
+}
+
+std::vector<FitArray::KnownTrace> FitArray::heldColumns() const
+{
+    std::vector<KnownTrace> out;
+    for (const auto &col : m_columns) {
+        if (col->pieces.size() != 1)
+            continue;
+        const Piece &p = *col->pieces.front();
+        KnownTrace t;
+        t.rows = m_rows;
+        if (p.kind == Piece::Kind::Stored && p.stored.dtype() == DType::Float64) {
+            auto keep = std::make_shared<Column>(p.stored);
+            t.samples.f64 = keep->doubles().data();
+            t.samples.owner = std::move(keep);
+        } else if (p.kind == Piece::Kind::Samples && p.owned > 0) {
+            t.samples = p.samples;
+        } else {
+            continue;
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
 }
 
 namespace {

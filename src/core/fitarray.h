@@ -149,6 +149,9 @@ public:
     // Bytes the array keeps of its own (levels, stored cells, widened samples); shared samples of a
     // recording are not counted.
     qint64 heldBytes() const;
+    // The columns whose cells it holds whole (read from a file), shared, for the fits of arrays
+    // read after it to be kept as runs over them (expectFits).
+    std::vector<KnownTrace> heldColumns() const;
 
     // Builds an array from rows handed over in order, a block at a time (a stored array being
     // read), keeping each column in the smallest form that gives back every value: linear, a
@@ -162,6 +165,10 @@ public:
         // The column is first tried as one of these traces (those of its length): when every value
         // is that trace's sample, the array reads the trace's samples in place and holds none.
         void expectTrace(qsizetype column, std::span<const KnownTrace> traces);
+        // A fit column (2 on) that is not its trace between events is tried as runs over one of
+        // these columns of its length (fits of arrays read before, heldColumns) or over a fit
+        // before it, as the fits of extractions over one pre-filtered trace are.
+        void expectFits(std::span<const KnownTrace> columns);
         // Rows [row0, row0 + count) of a column, values[i * stride]. ValueError for rows out of order.
         void append(qsizetype column, qsizetype row0, const double *values, qsizetype count, qsizetype stride = 1);
         // ValueError when a column has not received every row.
@@ -171,6 +178,7 @@ public:
         struct State;
         qsizetype m_rows;
         std::vector<State> m_states;
+        std::vector<KnownTrace> m_known;
     };
 
     struct Piece;

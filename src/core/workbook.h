@@ -159,9 +159,12 @@ public:
     // metadata or one that is not a dictionary) raises FormatError, a missing file IOError.
     static std::shared_ptr<TvnTbModel> readtvntable(const QString &fileobj);
     // A fit array's trace column that equals one of `traces` (the project's recordings) shares its
-    // samples instead of holding a copy.
+    // samples instead of holding a copy. With `fitsRead` (the fit columns held whole by the
+    // workbooks of the store read before), a fit that differs from one of those only around its
+    // events is kept as runs over it; this workbook's own are added to the list.
     static std::shared_ptr<TvnTbModel> readfolderstore(const h5::Group &root, const QString &tablename,
-                                                       std::span<const FitArray::KnownTrace> traces = {});
+                                                       std::span<const FitArray::KnownTrace> traces = {},
+                                                       std::vector<FitArray::KnownTrace> *fitsRead = nullptr);
     // The workbook names of a folder store: tablelist, else the root's child groups.
     static QStringList folderstoretables(const h5::Group &root);
 

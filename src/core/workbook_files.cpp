@@ -307,7 +307,8 @@ std::vector<FitArray::KnownTrace> tracesFrom(std::span<const FitArray::KnownTrac
     return out;
 }
 
-std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group, std::span<const FitArray::KnownTrace> traces)
+std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group, std::span<const FitArray::KnownTrace> traces,
+                                     std::span<const FitArray::KnownTrace> fits)
 {
     auto sheet = readSheetFrames(group);
     if (const h5::Group fitGroup = group.findGroup(QStringLiteral("fitdata")); fitGroup.valid()) {
@@ -328,6 +329,9 @@ std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group, std::span<const Fit
                 // it is shared again
                 if (cols > 1 && !traces.empty())
                     builder->expectTrace(1, tracesFrom(traces, startOk && rateOk ? t0 * fs / 1000 : 0, rows));
+                // the fits of extractions over one pre-filtered trace differ only around their events
+                if (cols > 2)
+                    builder->expectFits(fits);
             },
             [&](size_t c, size_t row0, size_t n, const double *values, size_t stride) {
                 builder->append(qsizetype(c), qsizetype(row0), values, qsizetype(n), qsizetype(stride));
@@ -382,8 +386,11 @@ QStringList orderedNames(const h5::Group &g, const QString &attr)
     return names;
 }
 
-std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g, std::span<const FitArray::KnownTrace> traces)
+std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g, std::span<const FitArray::KnownTrace> traces,
+                                              std::vector<FitArray::KnownTrace> *fitsRead)
 {
+    std::vector<FitArray::KnownTrace> ownFits;
+    std::vector<FitArray::KnownTrace> &fits = fitsRead ? *fitsRead : ownFits;
     auto wb = std::make_shared<TvnTbModel>();
     // A log that is missing or unreadable costs only the log: one line, and the sheets are read.
     try {
@@ -417,7 +424,10 @@ std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g, std::span<cons
             if (!sheet.valid())
                 throw FormatError(
                     QStringLiteral("%1: the sheet %2 is listed but not stored").arg(g.path(), pyRepr(name)));
-            read = readSheet(sheet, traces);
+            read = readSheet(sheet, traces, fits);
+            if (read->fitdata)
+                for (FitArray::KnownTrace &t : read->fitdata->heldColumns())
+                    fits.push_back(std::move(t));
         }
         // A stored name is kept wherever the formats allow it.
         wb->addStoredSheet(name, std::move(read));
@@ -668,15 +678,16 @@ void TvnTbModel::to_mat(const QString &filename) const
 std::shared_ptr<TvnTbModel> TvnTbModel::readtvntable(const QString &fileobj)
 {
     h5::File f = h5::File::openRead(fileobj);
-    return readWorkbookGroup(f.root(), {});
+    return readWorkbookGroup(f.root(), {}, nullptr);
 }
 
 std::shared_ptr<TvnTbModel> TvnTbModel::readfolderstore(const h5::Group &root, const QString &tablename,
-                                                        std::span<const FitArray::KnownTrace> traces)
+                                                        std::span<const FitArray::KnownTrace> traces,
+                                                        std::vector<FitArray::KnownTrace> *fitsRead)
 {
     if (!root.isGroup(tablename))
         throw FormatError(QStringLiteral("the folder store has no workbook %1").arg(pyRepr(tablename)));
-    return readWorkbookGroup(root.openGroup(tablename), traces);
+    return readWorkbookGroup(root.openGroup(tablename), traces, fitsRead);
 }
 
 QStringList TvnTbModel::folderstoretables(const h5::Group &root)

@@ -473,15 +473,19 @@ TEST(FitArray, BuilderKeepsAFitAsLevelsOverTheTrace)
     const qsizetype n = 50000;
     std::mt19937 gen(3);
     std::normal_distribution<double> noise(100, 2);
-    std::vector<double> trace(static_cast<size_t>(n)), fit(static_cast<size_t>(n)), other(static_cast<size_t>(n));
+    std::vector<double> trace(static_cast<size_t>(n)), fit(static_cast<size_t>(n)), other(static_cast<size_t>(n)),
+        curve(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
         trace[size_t(i)] = double(float(noise(gen)));
         const bool inside = i % 5000 >= 2000 && i % 5000 < 2300;
         const bool base = i % 5000 >= 1900 && i % 5000 < 2000;
         fit[size_t(i)] = inside ? 50.0 / 3 : base ? 100.0 / 3 : trace[size_t(i)];
         other[size_t(i)] = trace[size_t(i)] + 1e-9;
+        // a fitted curve inside each event, a level on either side of it
+        curve[size_t(i)] = inside ? 40 + double(i % 5000) / 3 : base ? 100.0 / 3 : trace[size_t(i)];
     }
-    fit[7] = trace[7];  // a written level equal to the sample under it
+    curve[2000] = curve[2001];  // a curve may repeat a value
+    fit[7] = trace[7];          // a written level equal to the sample under it
     struct Case {
         const char *name;
         const std::vector<double> &third;
@@ -491,6 +495,7 @@ TEST(FitArray, BuilderKeepsAFitAsLevelsOverTheTrace)
         {"levels over the trace", fit, true, 2000},
         {"fit rows before the trace's", fit, false, qint64(n) * 8},
         {"near the trace everywhere", other, true, qint64(n) * 8},
+        {"curves over the trace", curve, true, 10 * 300 * 8 + 2000},
     };
     for (const Case &c : cases) {
         FitArray::Builder b(n, 3);

@@ -621,3 +621,97 @@ print('\n'.join(bad) if bad else 'OK')
     ASSERT_TRUE(r.ok()) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed().toStdString(), "OK");
 }
+
+// Extractions of one recording over one pre-filtered trace hold fits that are that float64 trace
+// but around their own events. Read back in turn, the first such fit keeps its cells and the
+// others are runs over it (or over a fit before them in their own array), so the reopened
+// workbooks hold about one copy; every value comes back to the bit, in any order of reading, and
+// after the workbook holding the cells is let go.
+TEST(WorkbookFiles, FitsOverOnePrefilteredTraceReopenAsRunsOverOneCopy)
+{
+    const qsizetype n = 200003;
+    const double t0 = 0, step = 1000.0 / 250000;
+    auto samples = std::make_shared<std::vector<float>>(static_cast<size_t>(n));
+    auto smooth = std::make_shared<std::vector<double>>(static_cast<size_t>(n));
+    auto nearly = std::make_shared<std::vector<double>>(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        (*samples)[size_t(i)] = float(100 + 3 * std::sin(double(i) * 0.7) + (i % 20000 < 300 ? -40 : 0));
+        (*smooth)[size_t(i)] = 100 + std::sin(double(i) * 0.01) / 3 + double(i % 977) / 7.0;
+        (*nearly)[size_t(i)] = (*smooth)[size_t(i)] + 1e-9;
+    }
+    FitArray::Samples trace;
+    trace.f32 = samples->data();
+    trace.owner = samples;
+    FitArray::KnownTrace recording;
+    recording.samples = trace;
+    recording.rows = n;
+    // levels in events every 20000 rows from `first`, a fitted curve in some
+    auto layer = [&](std::shared_ptr<std::vector<double>> background, qsizetype first, double level, bool curves) {
+        FitLayerWriter w(n, FitLayer::Background::Held, 0, std::move(background));
+        for (qsizetype e = first; e + 300 <= n; e += 20000) {
+            w.fill(e, e + 300, level);
+            if (curves) {
+                std::vector<double> c(40);
+                for (size_t k = 0; k < c.size(); ++k)
+                    c[k] = level + double(k) / 3;
+                w.put(e + 100, c);
+            }
+        }
+        return w.finish();
+    };
+    const std::vector<FitLayer> one{layer(smooth, 0, 61.5, false)},
+        two{layer(smooth, 7000, 60.25, true), layer(smooth, 7010, 60.25, true)}, apart{layer(nearly, 0, 61.5, false)};
+    const std::vector<FitArray> fits{FitArray::fromLayers(n, t0, step, trace, one),
+                                     FitArray::fromLayers(n, t0, step, trace, two),
+                                     FitArray::fromLayers(n, t0, step, trace, apart)};
+    std::vector<std::shared_ptr<TvnTbModel>> books;
+    std::vector<std::pair<QString, const TvnTbModel *>> named;
+    for (size_t k = 0; k < fits.size(); ++k) {
+        auto sheet =
+            makeSheet({Column::fromDoubles({1.0, 2.0})}, {"Current"}, Dict{{"fs", 250000.0}, {"InitialTime", t0}});
+        sheet->fitdata = fits[k];
+        books.push_back(std::make_shared<TvnTbModel>());
+        books.back()->addsheet(QStringLiteral("result"), sheet);
+        named.emplace_back(QStringLiteral("R%1").arg(k), books.back().get());
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Table.tvntbz");
+    {
+        h5::File store = h5::createPyTablesFile(path);
+        TvnTbModel::savefolderstores(store, named);
+        store.commit();
+    }
+    const qint64 cells = qint64(n) * 8;
+    h5::File store = h5::File::openRead(path);
+    {
+        std::vector<FitArray::KnownTrace> read;
+        std::vector<std::shared_ptr<TvnTbModel>> back;
+        for (size_t k = 0; k < fits.size(); ++k)
+            back.push_back(TvnTbModel::readfolderstore(store.root(), named[k].first, {&recording, 1}, &read));
+        auto held = [&](size_t k) { return back[k]->value("result")->fitdata->heldBytes(); };
+        EXPECT_GE(held(0), cells) << "the first keeps the cells";
+        EXPECT_LT(held(0), cells + cells / 10);
+        EXPECT_LT(held(1), cells / 10) << "both fits of the second are runs over the first";
+        EXPECT_GE(held(2), cells) << "a fit that differs everywhere keeps cells of its own";
+        const FitArray second = *back[1]->value("result")->fitdata, third = *back[2]->value("result")->fitdata;
+        EXPECT_EQ(second.sharedSamples(1), samples->data());
+        back.clear();
+        read.clear();
+        EXPECT_TRUE(second.equals(fits[1])) << "with the workbook it was kept over let go";
+        EXPECT_TRUE(third.equals(fits[2]));
+    }
+    // read alone, in the other order, or without the recording: the same values
+    for (const bool withRecording : {true, false}) {
+        std::vector<FitArray::KnownTrace> read;
+        for (size_t k : {size_t(2), size_t(1), size_t(0)}) {
+            const auto back =
+                TvnTbModel::readfolderstore(store.root(), named[k].first,
+                                            withRecording ? std::span<const FitArray::KnownTrace>(&recording, 1)
+                                                          : std::span<const FitArray::KnownTrace>(),
+                                            &read);
+            EXPECT_TRUE(back->value("result")->fitdata->equals(fits[k])) << k << " " << withRecording;
+        }
+        EXPECT_TRUE(
+            TvnTbModel::readfolderstore(store.root(), named[1].first)->value("result")->fitdata->equals(fits[1]));
+    }
+}
