@@ -1,11 +1,14 @@
 // A Gaussian fitted to 10^2 to 10^6 points: our model fit with analytic derivatives and with
 // difference Jacobians, and the same curve fit, beside the reference fitting library's default
-// fit and SciPy's curve_fit on the same data and start values.
+// fit and SciPy's curve_fit on the same data and start values. The model fit runs the library's
+// Gaussian (the function the peer's model evaluates, as the fitting window offers it) and, apart,
+// the same function written point by point with the plain exp, as a caller of Model might.
 #include <cmath>
 #include <vector>
 
 #include "fit/curvefit.h"
 #include "fit/model.h"
+#include "fit/modellibrary.h"
 #include "keptdata.h"
 #include "peer.h"
 
@@ -102,12 +105,11 @@ def cf(n):
                                  return args;
                              });
 
-void BM_modelFit(benchmark::State &state)
+void modelFit(benchmark::State &state, const Model &model)
 {
     const std::int64_t n = state.range(0);
     const bool analytic = state.range(1) != 0;
     const Data &d = data(std::size_t(n));
-    const Model model("gaussian", {"amplitude", "center", "sigma"}, gaussian, gaussianDerivative);
     const Parameters start = model.makeParams(std::vector<double>{5.0, 5.0, 1.0});
     FitOptions options;
     options.useDerivative = analytic;
@@ -120,7 +122,18 @@ void BM_modelFit(benchmark::State &state)
     state.counters["success"] = r.success;
     kPeer.report(state, QStringLiteral("lmfit/%1").arg(n));
 }
+
+void BM_modelFit(benchmark::State &state)
+{
+    modelFit(state, libraryModel("Gaussian")->make({}, 1));
+}
 TVN_PEER_BENCHMARK(BM_modelFit)->ArgsProduct({kSizes, {1, 0}});
+
+void BM_handWrittenModelFit(benchmark::State &state)
+{
+    modelFit(state, Model("gaussian", {"amplitude", "center", "sigma"}, gaussian, gaussianDerivative));
+}
+TVN_PEER_BENCHMARK(BM_handWrittenModelFit)->ArgsProduct({kSizes, {1, 0}});
 
 void BM_curveFit(benchmark::State &state)
 {

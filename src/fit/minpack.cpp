@@ -1388,7 +1388,9 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
             const double pnorm = enorm(n, wa3.data());
             if (iter == 1)
                 delta = std::min(delta, pnorm);
+            const EvalSplit::Clock::time_point evaluated = EvalSplit::Clock::now();
             const double fnorm1 = evaluate(trial, wa4, gramsAt);
+            split.observed(EvalSplit::Clock::now() - evaluated);
             ++out.nfev;
             double actred = -1;
             if (0.1 * fnorm1 < fnorm)

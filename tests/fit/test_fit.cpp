@@ -23,6 +23,7 @@
 #include "base/executor.h"
 
 #include "fit/curvefit.h"
+#include "fit/evalsplit.h"
 #include "fit/minpack.h"
 #include "fit/model.h"
 #include "fit/modellibrary.h"
@@ -639,6 +640,53 @@ TEST(FitModel, EvaluationsInPiecesFitAsWhole)
             for (std::size_t i = 0; i < m; ++i)
                 ASSERT_EQ(bits(a.residual[i]), bits(b.residual[i])) << i;
         }
+}
+
+// A mid-sized fit's evaluations go to the pool only while that is faster: after the cold first
+// evaluation it times one split and one whole, then follows the faster of the last of each, so a
+// busy machine whose threads come late sends its evaluations back to the calling thread. A cheap
+// model never splits and long data keeps its grain.
+TEST(EvalSplit, FollowsTheFasterWayOfTheLastEvaluations)
+{
+    using std::chrono::microseconds;
+    EvalSplit split(10000, 1 << 15, 10000);
+    EXPECT_FALSE(split.splits());
+    split.measuredPart(microseconds(250), 2500);  // a millisecond per evaluation
+    ASSERT_TRUE(split.splits());
+    const std::size_t grain = split.grain();
+    EXPECT_LT(grain, std::size_t(10000));
+    EXPECT_EQ(grain % 8, 0u);
+    struct Step {
+        long took;  // microseconds of the evaluation run as splits() said
+        bool splitsAfter;
+    };
+    const std::vector<Step> steps = {
+        {300, false},  // split, no whole one timed yet
+        {200, false},  // whole and faster
+        {250, false},  // whole, still faster than the last split
+        {350, true},   // whole, now slower than the last split
+        {400, false},  // split, slower than the last whole
+    };
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        SCOPED_TRACE(k);
+        split.observed(microseconds(steps[k].took));
+        EXPECT_EQ(split.splits(), steps[k].splitsAfter);
+        if (split.splits())
+            EXPECT_EQ(split.grain(), grain);
+    }
+
+    EvalSplit cheap(10000, 1 << 15, 10000);
+    cheap.measuredPart(microseconds(5), 2500);
+    for (int k = 0; k < 3; ++k) {
+        cheap.observed(microseconds(1000));
+        EXPECT_FALSE(cheap.splits());
+    }
+
+    EvalSplit longData(1 << 16, 1 << 15, 4096);
+    for (int k = 0; k < 3; ++k) {
+        longData.observed(microseconds(1000 * (k + 1)));
+        EXPECT_EQ(longData.grain(), 4096u);
+    }
 }
 
 // Chi-square and R² from one pass over residuals and data: chi-square as the reference sums it, R²
