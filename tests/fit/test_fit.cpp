@@ -671,8 +671,9 @@ TEST(EvalSplit, FollowsTheFasterWayOfTheLastEvaluations)
         SCOPED_TRACE(k);
         split.observed(microseconds(steps[k].took));
         EXPECT_EQ(split.splits(), steps[k].splitsAfter);
-        if (split.splits())
+        if (split.splits()) {
             EXPECT_EQ(split.grain(), grain);
+        }
     }
 
     EvalSplit cheap(10000, 1 << 15, 10000);
