@@ -4,7 +4,8 @@
 // the write into the channel). Printed: the time, the peak beyond what the process held before
 // and that peak over the channel's bytes. TVN_BENCH_METHODS="poly,asls" picks methods; the
 // array library has no such path, so no peer is timed. TVN_BENCH_SHOT=file.png saves the window
-// after the first subtraction.
+// after the first subtraction. TVN_BENCH_KWARGS="scales=50,num_std=2" adds numeric keyword
+// arguments to every fit (for a method that refuses this trace with its defaults).
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -88,6 +89,7 @@ int main(int argc, char **argv)
     const auto n = std::size_t(bench::scaled(100'000'000, 1'000'000));
     const qlonglong segment = std::min<qlonglong>(500000, qlonglong(n / 4));
     QStringList wanted = qEnvironmentVariable("TVN_BENCH_METHODS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList kwargs = qEnvironmentVariable("TVN_BENCH_KWARGS").split(QLatin1Char(','), Qt::SkipEmptyParts);
 
     const std::vector<float> pristine = traceOf(n);
     ChannelMap channels;
@@ -117,11 +119,19 @@ int main(int argc, char **argv)
             w->updateplot(false);
             QCoreApplication::processEvents();
             dialogs->messages.clear();
-            const Dict record{{"segment", segment},
-                              {"method", QString::fromStdString(family->key)},
-                              {"func", name},
-                              {"index", false},
-                              {"applyremove", true}};
+            Dict record{{"segment", segment},
+                        {"method", QString::fromStdString(family->key)},
+                        {"func", name},
+                        {"index", false},
+                        {"applyremove", true}};
+            for (const QString &kwarg : kwargs) {
+                const QString key = kwarg.section(QLatin1Char('='), 0, 0).trimmed();
+                const double value = kwarg.section(QLatin1Char('='), 1).toDouble();
+                if (value == std::floor(value) && std::fabs(value) < 1e15)
+                    record.insert(key, qlonglong(value));
+                else
+                    record.insert(key, value);
+            }
             const std::size_t before = residentBytes().first;
             resetPeak();
             QElapsedTimer clock;
