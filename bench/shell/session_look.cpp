@@ -4,8 +4,9 @@
 // cursors' default span and extracted with three detectors; the first result is opened as a sheet
 // and a dozen charts are drawn from it; the project is saved, closed and reopened. Each step prints
 // its time, the peak resident memory during it and what it gave. `--shots FOLDER` saves the main
-// window after each step; `--project FILE` saves the project there and leaves it. $TVN_BENCH_SCALE
-// scales the recording (0.01: 10^6 samples).
+// window after each step and each chart before the save and after the reopen; `--project FILE`
+// saves the project there and leaves it. $TVN_BENCH_SCALE scales the recording (0.01: 10^6
+// samples).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -137,6 +138,24 @@ int main(int argc, char **argv)
         if (!shots.isEmpty())
             w->grab().save(
                 QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(shotIndex++, 2, 10, QChar('0')).arg(name)));
+    };
+    // Each chart maximised on its own, named by its title, to set beside the same chart after the
+    // reopen: a tiled dozen is too small to tell a lost label or line.
+    auto shootCharts = [&](Tarvena &w, const char *stage) {
+        if (shots.isEmpty())
+            return;
+        for (QMdiSubWindow *sub : w.mdiMain->subWindowList()) {
+            if (!dynamic_cast<chart::Plotchart *>(sub->widget()))
+                continue;
+            w.mdiMain->setActiveSubWindow(sub);
+            sub->showMaximized();
+            for (int i = 0; i < 3; ++i)
+                QTest::qWait(100);
+            sub->grab().save(
+                QDir(shots).filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(stage), sub->windowTitle())));
+            sub->showNormal();
+        }
+        w.mdiMain->tileSubWindows();
     };
 
     // A chart kind that asks first (an orientation, a bin count) is answered with its defaults, as a
@@ -282,6 +301,7 @@ int main(int argc, char **argv)
     });
     window->mdiMain->tileSubWindows();
     shot(window.get(), "charts");
+    shootCharts(*window, "saved");
 
     // A chart that refuses its columns says why (a pie of more than 1000 wedges, say); the figure
     // list counts what was drawn.
@@ -307,6 +327,8 @@ int main(int argc, char **argv)
                 (long long)again->projecttree->project.at("Folder1").at("Data").size(),
                 (long long)tables(*again).size(), (long long)figures(*again).size());
     shot(again.get(), "reopened");
+    shootCharts(*again, "reopened");
+    shot(again.get(), "reopened-tiled");
     std::printf("overall peak %.0f MB\n", g_overall);
     closeChartsQuietly(*again);
     rewired.reset();
