@@ -112,7 +112,7 @@ void BM_CopyBlock(benchmark::State &state)
     std::iota(rows.begin(), rows.end(), 0);
     std::iota(cols.begin(), cols.end(), 0);
     for (auto _ : state)
-        benchmark::DoNotOptimize(sheetclip::copyBlock(book()->viewdata(), rows, cols));
+        benchmark::DoNotOptimize(sheet::sheetclip::copyBlock(book()->viewdata(), rows, cols));
     kPandas.report(state, "copy");
 }
 TVN_PEER_BENCHMARK(BM_CopyBlock);
@@ -123,10 +123,10 @@ void BM_PasteBlock(benchmark::State &state)
     std::vector<qsizetype> rows(kBlockRows), cols(kBlockCols);
     std::iota(rows.begin(), rows.end(), 0);
     std::iota(cols.begin(), cols.end(), 0);
-    const QString text = sheetclip::copyBlock(book()->viewdata(), rows, cols);
+    const QString text = sheet::sheetclip::copyBlock(book()->viewdata(), rows, cols);
     for (auto _ : state) {
-        const auto parsed = sheetclip::parseFields(text);
-        benchmark::DoNotOptimize(sheetclip::blockFrame(*parsed, 0, 0));
+        const auto parsed = sheet::sheetclip::parseFields(text);
+        benchmark::DoNotOptimize(sheet::sheetclip::blockFrame(*parsed, 0, 0));
     }
     kPandas.report(state, "paste");
 }

@@ -912,21 +912,21 @@
     </message>
 </context>
 <context>
-    <name>tvn::optionboxes::SpectralDialog</name>
+    <name>tvn::toolboxdlg::optionboxes::SpectralDialog</name>
     <message>
         <source>%1 must be a whole number from %2 to %3 (got &apos;%4&apos;).</source>
         <translation>%1 必须是 %2 到 %3 之间的整数（输入为 &apos;%4&apos;）。</translation>
     </message>
 </context>
 <context>
-    <name>tvn::optionboxes::SuperletswholefigtreeerDialog</name>
+    <name>tvn::toolboxdlg::optionboxes::SuperletswholefigtreeerDialog</name>
     <message>
         <source>order_min (%1) must not exceed order_max (%2).</source>
         <translation>order_min (%1) 不能大于 order_max (%2)。</translation>
     </message>
 </context>
 <context>
-    <name>tvn::optionboxes::Exprformdailog</name>
+    <name>tvn::toolboxdlg::optionboxes::Exprformdailog</name>
     <message>
         <source>The query is longer than %1 characters.</source>
         <translation>查询超过 %1 个字符。</translation>
@@ -941,7 +941,7 @@
     </message>
 </context>
 <context>
-    <name>tvn::optionboxes::ExportRawdataDialog</name>
+    <name>tvn::toolboxdlg::optionboxes::ExportRawdataDialog</name>
     <message>
         <source>Raw data cannot be written as %1 files; choose %2.</source>
         <translation>原始数据不能写成 %1 文件；请选择 %2。</translation>

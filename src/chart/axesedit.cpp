@@ -73,14 +73,14 @@ bool present(const Dict &d, const char *key)
 }  // namespace
 
 AxesEdit::AxesEdit(const Dict &record, const QString &obname, QWidget *parent)
-    : AxesEditor(parent), locator(chartdoc::tvnlocator()), formatter(axesform::formatterNames()),
-      logformatter(axesform::logFormatterNames())
+    : AxesEditor(parent), locator(chartdoc::tvnlocator()), formatter(chart::axesform::formatterNames()),
+      logformatter(chart::axesform::logFormatterNames())
 {
     setupUi(this);
-    axesform::fitPositionKinds(*this, this);
-    xscale = axesform::addScaleRow(xaxis, QStringLiteral("x"));
-    yscale = axesform::addScaleRow(yaxis, QStringLiteral("y"));
-    zscale = axesform::addScaleRow(zaxis, QStringLiteral("z"));
+    chart::axesform::fitPositionKinds(*this, this);
+    xscale = chart::axesform::addScaleRow(xaxis, QStringLiteral("x"));
+    yscale = chart::axesform::addScaleRow(yaxis, QStringLiteral("y"));
+    zscale = chart::axesform::addScaleRow(zaxis, QStringLiteral("z"));
     if (!obname.isEmpty())
         setObjectName(obname);
     tabWidget->setTabPosition(QTabWidget::North);
@@ -191,7 +191,7 @@ AxesEdit::AxisTab AxesEdit::tab(int index)
                 &xtlcolor,
                 formLayout_5,
                 gridLayout_8,
-                axesform::axisChoices(*this, axesform::Axis::X)};
+                chart::axesform::axisChoices(*this, chart::axesform::Axis::X)};
     case 1:
         return {1,
                 "y",
@@ -235,7 +235,7 @@ AxesEdit::AxisTab AxesEdit::tab(int index)
                 &ytlcolor,
                 formLayout_4,
                 gridLayout_7,
-                axesform::axisChoices(*this, axesform::Axis::Y)};
+                chart::axesform::axisChoices(*this, chart::axesform::Axis::Y)};
     default:
         break;
     }
@@ -281,7 +281,7 @@ AxesEdit::AxisTab AxesEdit::tab(int index)
             &ztlcolor,
             formLayout_6,
             gridLayout_11,
-            axesform::axisChoices(*this, axesform::Axis::Z)};
+            chart::axesform::axisChoices(*this, chart::axesform::Axis::Z)};
 }
 
 void AxesEdit::buildAxisTab(const AxisTab &t)
@@ -304,9 +304,9 @@ void AxesEdit::buildAxisTab(const AxisTab &t)
     connect(t.fmt, &QComboBox::currentIndexChanged, this, fmts[t.index]);
     // the Z tab's page titles stay in sight: a click on one is a choice
     if (t.index == 2)
-        axesform::bindPageTitles(this, t.choices);
+        chart::axesform::bindPageTitles(this, t.choices);
     QComboBox *const scales[3] = {xscale, yscale, zscale};
-    axesform::bindScale(this, scales[t.index], t.major);
+    chart::axesform::bindScale(this, scales[t.index], t.major);
 }
 
 // ---- slots ----
@@ -359,39 +359,39 @@ void AxesEdit::reverseZlim()
 
 void AxesEdit::updatextmajor()
 {
-    axesform::followMajor(m_tabs[0].choices);
+    chart::axesform::followMajor(m_tabs[0].choices);
 }
 void AxesEdit::updatextminor()
 {
-    axesform::followMinor(m_tabs[0].choices);
+    chart::axesform::followMinor(m_tabs[0].choices);
 }
 void AxesEdit::updatexfmt()
 {
-    axesform::followFormatter(m_tabs[0].choices);
+    chart::axesform::followFormatter(m_tabs[0].choices);
 }
 void AxesEdit::updateytmajor()
 {
-    axesform::followMajor(m_tabs[1].choices);
+    chart::axesform::followMajor(m_tabs[1].choices);
 }
 void AxesEdit::updateytminor()
 {
-    axesform::followMinor(m_tabs[1].choices);
+    chart::axesform::followMinor(m_tabs[1].choices);
 }
 void AxesEdit::updateyfmt()
 {
-    axesform::followFormatter(m_tabs[1].choices);
+    chart::axesform::followFormatter(m_tabs[1].choices);
 }
 void AxesEdit::updateztmajor()
 {
-    axesform::followMajor(m_tabs[2].choices);
+    chart::axesform::followMajor(m_tabs[2].choices);
 }
 void AxesEdit::updateztminor()
 {
-    axesform::followMinor(m_tabs[2].choices);
+    chart::axesform::followMinor(m_tabs[2].choices);
 }
 void AxesEdit::updatezfmt()
 {
-    axesform::followFormatter(m_tabs[2].choices);
+    chart::axesform::followFormatter(m_tabs[2].choices);
 }
 
 void AxesEdit::applytoall()
@@ -445,7 +445,7 @@ Dict AxesEdit::readsetting() const
 
 axesfields::FrameFields AxesEdit::frameFields() const
 {
-    return axesform::frameFields(*this);
+    return chart::axesform::frameFields(*this);
 }
 
 void AxesEdit::writefaceparm(const Dict &p)
@@ -549,9 +549,9 @@ void AxesEdit::writeChoices(const AxisTab &t, const Dict &s, bool x)
         if (x)
             t.minor->setEnabled(false);
     }
-    axesform::followMajor(t.choices);
+    chart::axesform::followMajor(t.choices);
     QComboBox *const scales[3] = {xscale, yscale, zscale};
-    axesform::followScale(scales[t.index], t.major);
+    chart::axesform::followScale(scales[t.index], t.major);
 
     const QString minor = textOf(s, k.mlocator);
     t.minor->setCurrentText(minor);

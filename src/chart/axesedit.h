@@ -44,7 +44,7 @@ public:
                          *ytcolor = nullptr, *ytlcolor = nullptr, *zlcolor = nullptr, *ztcolor = nullptr,
                          *ztlcolor = nullptr;
     widgets::Fontlayout *allfont = nullptr;
-    // The scale row at the top of each axis tab (axesform::addScaleRow).
+    // The scale row at the top of each axis tab (chart::axesform::addScaleRow).
     QComboBox *xscale = nullptr, *yscale = nullptr, *zscale = nullptr;
 
     static axesrules::LineStyles linestyle() { return axesrules::linestyle(); }
@@ -98,7 +98,7 @@ private:
         widgets::ColorLayout **lcolor, **tcolor, **tlcolor;
         QFormLayout *form;
         QGridLayout *tickGrid;
-        axesform::AxisChoices choices;
+        chart::axesform::AxisChoices choices;
     };
     AxisTab tab(int index);
     void buildAxisTab(const AxisTab &t);

@@ -15,7 +15,7 @@
 
 #include "base/textcontext.h"
 
-namespace tvn::axesform {
+namespace tvn::chart::axesform {
 
 QStringList locatorNames()
 {
@@ -298,4 +298,4 @@ void bindPageTitles(QObject *context, const AxisChoices &axis)
     });
 }
 
-}  // namespace tvn::axesform
+}  // namespace tvn::chart::axesform

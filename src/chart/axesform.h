@@ -19,7 +19,7 @@ class QComboBox;
 class QSpinBox;
 class QTabWidget;
 
-namespace tvn::axesform {
+namespace tvn::chart::axesform {
 
 // The choices offered, as the plotting library names its classes. The locator list is in the
 // order of every locator tab widget's pages, so a locator's index is its page.
@@ -113,4 +113,4 @@ template <class Editor> chart::axesfields::FrameFields frameFields(const Editor 
     return f;
 }
 
-}  // namespace tvn::axesform
+}  // namespace tvn::chart::axesform

@@ -188,10 +188,10 @@ QStringList earlierFormatters()
 
 AxesEdit::AxesEdit(std::optional<Dict> flatruler, QWidget *parent)
     : QWidget(parent), tickpos{QStringLiteral("in"), QStringLiteral("out"), QStringLiteral("inout")},
-      locator(earlierLocators()), formatter(earlierFormatters()), logformatter(axesform::logFormatterNames())
+      locator(earlierLocators()), formatter(earlierFormatters()), logformatter(chart::axesform::logFormatterNames())
 {
     setupUi(this);
-    axesform::fitPositionKinds(*this, this);
+    chart::axesform::fitPositionKinds(*this, this);
     tabWidget->setTabPosition(QTabWidget::West);
     m_flatruler = std::move(flatruler);
     gridls->addItems(linestyle().names);
@@ -251,10 +251,10 @@ AxesEdit::AxesEdit(std::optional<Dict> flatruler, QWidget *parent)
     connect(ymajorlocator, &QComboBox::currentIndexChanged, this, &AxesEdit::updateytmajor);
     connect(yminorlocator, &QComboBox::currentIndexChanged, this, &AxesEdit::updateytminor);
     connect(ytformatter, &QComboBox::currentIndexChanged, this, &AxesEdit::updateyfmt);
-    xscale = axesform::addScaleRow(xaxis, QStringLiteral("x"));
-    yscale = axesform::addScaleRow(yaxis, QStringLiteral("y"));
-    axesform::bindScale(this, xscale, xmajorlocator);
-    axesform::bindScale(this, yscale, ymajorlocator);
+    xscale = chart::axesform::addScaleRow(xaxis, QStringLiteral("x"));
+    yscale = chart::axesform::addScaleRow(yaxis, QStringLiteral("y"));
+    chart::axesform::bindScale(this, xscale, xmajorlocator);
+    chart::axesform::bindScale(this, yscale, ymajorlocator);
     connect(applyaxset, &QPushButton::clicked, this, &AxesEdit::applytoall);
     connect(pbt_reverseX, &QPushButton::clicked, this, &AxesEdit::reverseXlim);
     connect(pbt_reverseY, &QPushButton::clicked, this, &AxesEdit::reverseYlim);
@@ -433,7 +433,7 @@ void AxesEdit::writesetting()
 
 axesfields::FrameFields AxesEdit::frameFields() const
 {
-    return axesform::frameFields(*this);
+    return chart::axesform::frameFields(*this);
 }
 
 void AxesEdit::writeCommon(const Dict &d)
@@ -642,12 +642,12 @@ void AxesEdit::updateytmajor()
 
 void AxesEdit::updatextminor()
 {
-    axesform::followMinor({nullptr, nullptr, xminorlocator, xmlNum, xmlBase, nullptr, nullptr, {}});
+    chart::axesform::followMinor({nullptr, nullptr, xminorlocator, xmlNum, xmlBase, nullptr, nullptr, {}});
 }
 
 void AxesEdit::updateytminor()
 {
-    axesform::followMinor({nullptr, nullptr, yminorlocator, ymlNum, ymlBase, nullptr, nullptr, {}});
+    chart::axesform::followMinor({nullptr, nullptr, yminorlocator, ymlNum, ymlBase, nullptr, nullptr, {}});
 }
 
 void AxesEdit::updatexfmt()

@@ -60,7 +60,7 @@ public:
                          *ylcolor = nullptr, *ytcolor = nullptr, *ytlcolor = nullptr;
     QSpinBox *xlocatorNum = nullptr, *xlocatorBase = nullptr, *ylocatorNum = nullptr, *ylocatorBase = nullptr;
     QSpinBox *xtlvmax = nullptr, *ytlvmax = nullptr;
-    // The scale row at the top of each axis tab (axesform::addScaleRow).
+    // The scale row at the top of each axis tab (chart::axesform::addScaleRow).
     QComboBox *xscale = nullptr, *yscale = nullptr;
 
     // The grid line styles: the codes the record keeps and the names the list shows.

@@ -104,7 +104,7 @@ AxesmarginalEdit::AxesmarginalEdit(const QVariant &record, QWidget *parent)
                                "SymmetricalLogLocator", "NullLocator", "StrCategoryLocator"},
       formatter{"NullFormatter", "StrMethodFormatter", "ScalarFormatter",
                 "EngFormatter",  "PercentFormatter",   "StrCategoryFormatter"},
-      logformatter(axesform::logFormatterNames())
+      logformatter(chart::axesform::logFormatterNames())
 {
     setupUi(this);
     tabWidget->setTabPosition(QTabWidget::West);
@@ -273,11 +273,11 @@ void AxesmarginalEdit::followMajor(const AxisPage &p)
 void AxesmarginalEdit::followMinor(const AxisPage &p)
 {
     // the axes editor's minor rule is this editor's as well
-    axesform::AxisChoices choices;
+    chart::axesform::AxisChoices choices;
     choices.minor = p.minor;
     choices.minorNum = p.mlNum;
     choices.minorBase = p.mlBase;
-    axesform::followMinor(choices);
+    chart::axesform::followMinor(choices);
 }
 
 void AxesmarginalEdit::followFormatter(const AxisPage &p)

@@ -1145,12 +1145,12 @@ void Ledgerdesk::copydata()
     const Frame &data = m_book->viewdata();
     QString text;
     if (const auto cols = htview->selectedCols()) {
-        text = sheetclip::copyColumns(data, *cols);
+        text = sheet::sheetclip::copyColumns(data, *cols);
     } else if (const auto rect = tb->selectedrect()) {
         QList<qsizetype> rows = rect->first;
         for (qsizetype &r : rows)
             r = tbmodel->realindex(int(r), 0).first;
-        text = sheetclip::copyBlock(data, rows, rect->second);
+        text = sheet::sheetclip::copyBlock(data, rows, rect->second);
     } else {
         return;
     }
@@ -1166,7 +1166,7 @@ void Ledgerdesk::pastedata()
 bool Ledgerdesk::pasteText(const QString &text)
 {
     QString error;
-    const auto rows = sheetclip::parseFields(text, &error);
+    const auto rows = sheet::sheetclip::parseFields(text, &error);
     if (!rows) {
         qCWarning(lcSheetCommands).noquote() << "paste:" << error;
         return false;
@@ -1177,7 +1177,7 @@ bool Ledgerdesk::pasteText(const QString &text)
         col = rect->second.front();
     }
     const qsizetype r0 = tbmodel->realindex(int(row), 0).first;
-    Frame block = sheetclip::blockFrame(*rows, r0, col);
+    Frame block = sheet::sheetclip::blockFrame(*rows, r0, col);
     const bool combine =
         r0 + block.rowCount() > tbmodel->sheetRows() || col + block.columnCount() > tbmodel->columnCount();
     return runCommand(std::make_unique<Pastecommand>(steps(), std::move(block), combine));

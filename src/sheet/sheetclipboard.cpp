@@ -8,7 +8,7 @@
 #include "base/executor.h"
 #include "core/sheetgrid.h"
 
-namespace tvn::sheetclip {
+namespace tvn::sheet::sheetclip {
 
 namespace {
 
@@ -424,4 +424,4 @@ Frame blockFrame(const std::vector<QStringList> &rows, qsizetype r0, qsizetype c
     return blockFrame(FieldTable::fromRows(rows), r0, c0);
 }
 
-}  // namespace tvn::sheetclip
+}  // namespace tvn::sheet::sheetclip

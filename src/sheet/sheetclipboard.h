@@ -15,7 +15,7 @@
 
 #include "frame/frame.h"
 
-namespace tvn::sheetclip {
+namespace tvn::sheet::sheetclip {
 
 // Texts bigger than this are refused: the parsed block would hold several times as much.
 inline constexpr qsizetype kMaxPasteChars = qsizetype(256) << 20;
@@ -77,4 +77,4 @@ std::optional<std::vector<QStringList>> parseText(const QString &text, QString *
 Frame blockFrame(const FieldTable &fields, qsizetype r0, qsizetype c0);
 Frame blockFrame(const std::vector<QStringList> &rows, qsizetype r0, qsizetype c0);
 
-}  // namespace tvn::sheetclip
+}  // namespace tvn::sheet::sheetclip

@@ -139,12 +139,12 @@ QVariant Gridsource::data(const QModelIndex &index, int role) const
     const qsizetype row = m_offset + index.row();
     switch (role) {
     case Qt::DisplayRole:
-        return sheetclip::displayText(column, row);
+        return sheet::sheetclip::displayText(column, row);
     case Qt::ToolTipRole:
-        return plainToolTip(sheetclip::displayText(column, row));
+        return plainToolTip(sheet::sheetclip::displayText(column, row));
     case Qt::EditRole:
         // the full value, so an edit does not round what it leaves alone
-        return sheetclip::copyText(column, row);
+        return sheet::sheetclip::copyText(column, row);
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     default:

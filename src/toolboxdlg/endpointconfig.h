@@ -4,7 +4,7 @@
 // masked in the dialog), so the two never disagree.
 #include "assistant/apiconfigdialog.h"
 
-namespace tvn::optionboxes {
+namespace tvn::toolboxdlg::optionboxes {
 
 using assistant::APIconfigDialog;
 
@@ -14,4 +14,4 @@ inline const Dict &DEFAULT_CONFIG()
     return assistant::DEFAULT_CONFIG();
 }
 
-}  // namespace tvn::optionboxes
+}  // namespace tvn::toolboxdlg::optionboxes

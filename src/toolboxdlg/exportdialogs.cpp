@@ -9,7 +9,7 @@
 #include "base/textcontext.h"
 #include "toolboxdlg/dialogsupport.h"
 
-namespace tvn::optionboxes {
+namespace tvn::toolboxdlg::optionboxes {
 
 using toolboxdlg::joinPath;
 using toolboxdlg::splitExt;
@@ -212,4 +212,4 @@ std::optional<Dict> ExportRawdataDialog::getValue()
     return getparm();
 }
 
-}  // namespace tvn::optionboxes
+}  // namespace tvn::toolboxdlg::optionboxes

@@ -9,7 +9,7 @@
 #include "base/dict.h"
 #include "toolboxdlg/forms.h"
 
-namespace tvn::optionboxes {
+namespace tvn::toolboxdlg::optionboxes {
 
 // Returns {"target": "app" | "file", "path", "input": 0 all, 1 filtered, 2 checked, 3 marked,
 // "suffix": the path's extension, case kept}.
@@ -68,4 +68,4 @@ private:
     QString m_picked;
 };
 
-}  // namespace tvn::optionboxes
+}  // namespace tvn::toolboxdlg::optionboxes

@@ -13,7 +13,7 @@
 TVN_FORM_CONTEXT(exprform, "QueryDialog")
 #include "ui_exprform.h"
 
-namespace tvn::optionboxes {
+namespace tvn::toolboxdlg::optionboxes {
 
 const QStringList &Exprformdailog::functions()
 {
@@ -171,4 +171,4 @@ std::optional<QString> Exprformdailog::getValue()
     return lineEdit->text();
 }
 
-}  // namespace tvn::optionboxes
+}  // namespace tvn::toolboxdlg::optionboxes

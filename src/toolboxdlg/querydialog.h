@@ -21,7 +21,7 @@ namespace tvn::exprform {
 class Ui_QueryDialog;
 }
 
-namespace tvn::optionboxes {
+namespace tvn::toolboxdlg::optionboxes {
 
 class Exprformdailog : public QDialog {
     Q_OBJECT
@@ -65,4 +65,4 @@ private:
 // Longest query accepted.
 inline constexpr int kMaxQueryLength = 4096;
 
-}  // namespace tvn::optionboxes
+}  // namespace tvn::toolboxdlg::optionboxes

@@ -12,7 +12,7 @@
 #include "dsp/spectral.h"
 #include "toolboxdlg/dialogsupport.h"
 
-namespace tvn::optionboxes {
+namespace tvn::toolboxdlg::optionboxes {
 
 QUrl SpectralDialog::documentationUrl()
 {
@@ -226,4 +226,4 @@ Dict RCplotwholefigtreeerDialog::getparm() const
     return record("plotparm", inner);
 }
 
-}  // namespace tvn::optionboxes
+}  // namespace tvn::toolboxdlg::optionboxes

@@ -17,7 +17,7 @@ class QComboBox;
 class QLineEdit;
 class QToolButton;
 
-namespace tvn::optionboxes {
+namespace tvn::toolboxdlg::optionboxes {
 
 // What the four dialogs share: the data source, the two outputs (at least one stays on), the
 // output folder and suffix, whole-number fields that must hold a value in range before OK closes
@@ -117,4 +117,4 @@ public:
 // Longest segment and FFT length the spectral fields accept.
 inline constexpr qlonglong kMaxSpectralLength = qlonglong(1) << 24;
 
-}  // namespace tvn::optionboxes
+}  // namespace tvn::toolboxdlg::optionboxes

@@ -46,32 +46,32 @@ std::optional<Dict> runExtractDialog(QWidget *parent, const Dict &initial)
 
 std::optional<Dict> runExportTableDialog(QWidget *parent, const Dict &initial)
 {
-    return runRecordDialog<optionboxes::ExportTableDialog>(parent, initial);
+    return runRecordDialog<toolboxdlg::optionboxes::ExportTableDialog>(parent, initial);
 }
 
 std::optional<Dict> runExportRawDialog(QWidget *parent, const Dict &initial)
 {
-    return runRecordDialog<optionboxes::ExportRawdataDialog>(parent, initial);
+    return runRecordDialog<toolboxdlg::optionboxes::ExportRawdataDialog>(parent, initial);
 }
 
 std::optional<Dict> runPeriodogramDialog(QWidget *parent, const Dict &initial)
 {
-    return runRecordDialog<optionboxes::SpectrumoptionsEditerDialog>(parent, initial);
+    return runRecordDialog<toolboxdlg::optionboxes::SpectrumoptionsEditerDialog>(parent, initial);
 }
 
 std::optional<Dict> runStftDialog(QWidget *parent, const Dict &initial)
 {
-    return runRecordDialog<optionboxes::STFTwholefigtreeerDialog>(parent, initial);
+    return runRecordDialog<toolboxdlg::optionboxes::STFTwholefigtreeerDialog>(parent, initial);
 }
 
 std::optional<Dict> runSuperletsDialog(QWidget *parent, const Dict &initial)
 {
-    return runRecordDialog<optionboxes::SuperletswholefigtreeerDialog>(parent, initial);
+    return runRecordDialog<toolboxdlg::optionboxes::SuperletswholefigtreeerDialog>(parent, initial);
 }
 
 std::optional<Dict> runRecurrenceDialog(QWidget *parent, const Dict &initial)
 {
-    return runRecordDialog<optionboxes::RCplotwholefigtreeerDialog>(parent, initial);
+    return runRecordDialog<toolboxdlg::optionboxes::RCplotwholefigtreeerDialog>(parent, initial);
 }
 
 std::optional<QString> runQueryDialog(QWidget *parent, const Dict &ctx)
@@ -80,7 +80,7 @@ std::optional<QString> runQueryDialog(QWidget *parent, const Dict &ctx)
     QIcon icon = parent ? parent->windowIcon() : QIcon();
     if (const QVariant *v = ctx.find(QStringLiteral("icon")); v && v->canConvert<QIcon>())
         icon = v->value<QIcon>();
-    optionboxes::Exprformdailog dialog(parent, title, icon);
+    toolboxdlg::optionboxes::Exprformdailog dialog(parent, title, icon);
     return dialog.getValue();
 }
 

@@ -25,7 +25,7 @@
 #include "chart/axesform.h"
 
 using namespace tvn;
-using namespace tvn::axesform;
+using namespace tvn::chart::axesform;
 
 namespace {
 
@@ -602,7 +602,7 @@ TEST(AxesForm, ComboItemsAndCurrentEntries)
 TEST(AxesForm, SpinePositionKindsShowWholeInTheirNarrowBoxes)
 {
     Built b;
-    axesform::fitPositionKinds(b.form, &b.host);
+    chart::axesform::fitPositionKinds(b.form, &b.host);
     b.host.resize(900, 700);
     b.host.show();
     for (QComboBox *box : {b.form.leftpostype, b.form.rightpostype, b.form.bottompostype, b.form.toppostype}) {

@@ -82,14 +82,14 @@ TEST(SheetClipboard, ReadsWhatOtherProgramsWrite)
         {"blank lines are skipped, ragged rows kept", "1\t2\n\n3\r\n", {{"1", "2"}, {"3"}}},
     };
     for (const Case &c : cases) {
-        const auto rows = sheetclip::parseText(c.text);
+        const auto rows = sheet::sheetclip::parseText(c.text);
         ASSERT_TRUE(rows) << c.name;
         EXPECT_EQ(*rows, c.rows) << c.name;
     }
     QString error;
-    EXPECT_FALSE(sheetclip::parseText(QString(), &error));
+    EXPECT_FALSE(sheet::sheetclip::parseText(QString(), &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(sheetclip::parseText(QStringLiteral("\n \r\n")));
+    EXPECT_FALSE(sheet::sheetclip::parseText(QStringLiteral("\n \r\n")));
 }
 
 TEST(SheetClipboard, CopyRoundTripsTextAndKeepsFullPrecision)
@@ -99,33 +99,33 @@ TEST(SheetClipboard, CopyRoundTripsTextAndKeepsFullPrecision)
                  Column::fromValues({1, 2, 3})},
                 QVariantList{"A", "B", "C"});
     const std::vector<qsizetype> rows{0, 1, 2}, cols{0, 1, 2};
-    const QString text = sheetclip::copyBlock(frame, rows, cols);
+    const QString text = sheet::sheetclip::copyBlock(frame, rows, cols);
     EXPECT_TRUE(text.endsWith(u'\n'));
     EXPECT_TRUE(text.startsWith(QStringLiteral("0.123456789\t\"tab\there\"\t1\n"))) << text.toStdString();
-    const auto back = sheetclip::parseText(text);
+    const auto back = sheet::sheetclip::parseText(text);
     ASSERT_TRUE(back);
     const std::vector<QStringList> expected = {
         {"0.123456789", "tab\there", "1"}, {"", "", "2"}, {"-1.5e-12", "q\"uote\nnext", "3"}};
     EXPECT_EQ(*back, expected);
     // the grid shows four decimals, the clipboard the whole value
-    EXPECT_EQ(sheetclip::displayText(frame.column(0), 0), QStringLiteral("0.1235"));
+    EXPECT_EQ(sheet::sheetclip::displayText(frame.column(0), 0), QStringLiteral("0.1235"));
     // whole columns in the order selected
     const std::vector<qsizetype> ca{2, 0};
-    EXPECT_EQ(sheetclip::copyColumns(frame, ca), QStringLiteral("1\t0.123456789\n2\t\n3\t-1.5e-12\n"));
+    EXPECT_EQ(sheet::sheetclip::copyColumns(frame, ca), QStringLiteral("1\t0.123456789\n2\t\n3\t-1.5e-12\n"));
 }
 
 TEST(SheetClipboard, TypedFieldsAndBlockKeys)
 {
-    EXPECT_EQ(sheetclip::fieldValue(QStringLiteral("12")).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(sheet::sheetclip::fieldValue(QStringLiteral("12")).typeId(), QMetaType::LongLong);
     for (const char *real : {"1E-9", "-1.5e3", "0.25"})
-        EXPECT_EQ(sheetclip::fieldValue(QString::fromLatin1(real)).typeId(), QMetaType::Double) << real;
-    EXPECT_TRUE(std::isnan(sheetclip::fieldValue(QStringLiteral("NaN")).toDouble()));
-    EXPECT_DOUBLE_EQ(sheetclip::fieldValue(QStringLiteral("-1.5e3")).toDouble(), -1500.0);
-    EXPECT_EQ(sheetclip::fieldValue(QStringLiteral("1,5")),
+        EXPECT_EQ(sheet::sheetclip::fieldValue(QString::fromLatin1(real)).typeId(), QMetaType::Double) << real;
+    EXPECT_TRUE(std::isnan(sheet::sheetclip::fieldValue(QStringLiteral("NaN")).toDouble()));
+    EXPECT_DOUBLE_EQ(sheet::sheetclip::fieldValue(QStringLiteral("-1.5e3")).toDouble(), -1500.0);
+    EXPECT_EQ(sheet::sheetclip::fieldValue(QStringLiteral("1,5")),
               QVariant(QStringLiteral("1,5")));  // another locale stays text
-    EXPECT_TRUE(sheetclip::fieldValue(QString()).isNull());
+    EXPECT_TRUE(sheet::sheetclip::fieldValue(QString()).isNull());
 
-    const Frame block = sheetclip::blockFrame({{"1", "x"}, {"2.5", ""}, {"3"}}, 498, 2);
+    const Frame block = sheet::sheetclip::blockFrame({{"1", "x"}, {"2.5", ""}, {"3"}}, 498, 2);
     EXPECT_EQ(block.columnLabels(), (QVariantList{"C", "D"}));
     EXPECT_EQ(block.index().toList(), (QVariantList{498, 499, 500}));
     EXPECT_EQ(block.column(0).dtype(), DType::Float64);

@@ -19,7 +19,7 @@
 #include "toolboxdlg/toolboxdialogs.h"
 
 using namespace tvn;
-using namespace tvn::optionboxes;
+using namespace tvn::toolboxdlg::optionboxes;
 
 namespace {
 

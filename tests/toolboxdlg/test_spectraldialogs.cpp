@@ -23,7 +23,7 @@
 #include "toolboxdlg/toolboxdialogs.h"
 
 using namespace tvn;
-using namespace tvn::optionboxes;
+using namespace tvn::toolboxdlg::optionboxes;
 
 namespace {
 
