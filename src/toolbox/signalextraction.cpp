@@ -290,7 +290,9 @@ std::vector<DetectorEntry> &rows()
                      checkKmeans,
                      EventRows::One,
                      false,
-                     {kCurve, kNone, 1, false, 0, false, true, false, "Timesum"}});
+                     // its table keeps each event's summed cluster time under "Time", so the
+                     // default duration column is the one the events viewer needs
+                     {kCurve, kNone, 1, false, 0, false, true, false}});
         t.push_back({QStringLiteral("extremejump"), detail::extremejump, false, 1, nullptr, checkExtremeJump,
                      EventRows::One, false, singleLevelView()});
         return t;

@@ -317,6 +317,22 @@ TEST(ExtractionDispatch, EveryModelHasARowAndMissingDetectorsFailConstruction)
     }
 }
 
+// The events viewer finds an event's length in the column its detector's row names: a row naming
+// a column its own table lacks leaves the viewer stopped on every event of that model.
+TEST(ExtractionDispatch, EveryRowsDurationColumnIsOneOfItsOwnColumns)
+{
+    std::vector<double> x(10, 1.0);
+    for (const auto &e : detectorTable()) {
+        Dict r = record(e.key);
+        const ExtractParams p = ExtractParams::fromRecord(r, x.size());
+        QStringList names;
+        for (const ResultColumn &c : resultColumnsOf(e, p))
+            names << c.name;
+        EXPECT_TRUE(names.contains(QString::fromLatin1(e.view.durationColumn)))
+            << e.key.toStdString() << " names " << e.view.durationColumn;
+    }
+}
+
 // The block-wise front end against the one-array utilities, on traces long enough for many blocks
 // and with events and flat runs across the block borders.
 TEST(ExtractionFrontEnd, BlocksGiveTheGroupsOfTheWholeTrace)

@@ -171,7 +171,7 @@ TEST(Cavas2DSignalview, EventWindowsFollowTheModelAndStayInsideTheArray)
     // Range starts at 0.5 s; at 1 kHz the event at 600 ms starts at row 100.
     const Case cases[] = {
         {"singleStepAdept", 0, false, {0, 220}},  // 100 before (clipped at 0), Time + 100 after
-        {"multistepKmeans", 0, false, {0, 240}},  // Timesum instead of Time
+        {"multistepKmeans", 0, false, {0, 220}},  // its table's Time is the summed cluster time
         {"singleStepAdept", 0, true, {0, 120}},   // overlay: no margin after
         // (830 / 1000 - 0.5) * 1000 is just below 330: ends are truncated, as the float gives them.
         {"singleStepAdept", 2, false, {200, 429}},
