@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QDateTime>
 
@@ -1010,84 +1011,6 @@ Column Column::slice(qsizetype start, qsizetype count) const
 
 namespace {
 
-template <typename V>
-V filtered(std::span<const typename V::value_type> src, std::span<const uint8_t> mask, const detail::MaskPlan &plan)
-{
-    using T = typename V::value_type;
-    const size_t kept = plan.kept();
-    if constexpr (std::is_trivially_copyable_v<T>) {
-        V out = uninitialisedCells<T>(kept);
-        T *dst = out.data();
-        const T *from = src.data();
-        parallelChunks(mask.size(), plan.chunks, [&](unsigned c, size_t b, size_t) {
-            T *w = dst + plan.offset[c];
-            if (plan.byRuns[c]) {
-                for (const detail::MaskRun &r : plan.runs[c]) {
-                    std::memcpy(w, from + r.begin, (r.end - r.begin) * sizeof(T));
-                    w += r.end - r.begin;
-                }
-                return;
-            }
-            // Branch-free: every cell up to the chunk's last kept one is written, the write
-            // position advancing only for kept cells; it never passes the chunk's own part.
-            for (size_t k = b; k < plan.lastKept[c]; ++k) {
-                *w = from[k];
-                w += mask[k] != 0;
-            }
-        });
-        return out;
-    } else {
-        V out;
-        out.reserve(kept);
-        for (size_t k = 0; k < mask.size(); ++k)
-            if (mask[k])
-                out.push_back(src[k]);
-        return out;
-    }
-}
-
-}  // namespace
-
-Column Column::filter(std::span<const uint8_t> mask) const
-{
-    if (qsizetype(mask.size()) != size())
-        throw ValueError(QStringLiteral("Item wrong length %1 instead of %2.").arg(mask.size()).arg(size()));
-    return filter(mask, detail::planMask(mask));
-}
-
-Column Column::filter(std::span<const uint8_t> mask, const detail::MaskPlan &plan) const
-{
-    if (qsizetype(mask.size()) != size())
-        throw ValueError(QStringLiteral("Item wrong length %1 instead of %2.").arg(mask.size()).arg(size()));
-    const ColumnData *p = d.constData();
-    auto *out = new ColumnData;
-    out->type = p->type;
-    out->cats = p->cats;
-    switch (p->type) {
-    case DType::Float64:
-        out->f = filtered<ColumnVector<double>>(p->doubles(), mask, plan);
-        break;
-    case DType::Int64:
-    case DType::DateTime64:
-        out->i = filtered<ColumnVector<int64_t>>(p->i, mask, plan);
-        break;
-    case DType::Bool:
-        out->b = filtered<ColumnVector<uint8_t>>(p->b, mask, plan);
-        break;
-    case DType::Object:
-        out->o = filtered<ObjectCells>(p->o, mask, plan);
-        break;
-    case DType::Category:
-        out->c = filtered<ColumnVector<int32_t>>(p->c, mask, plan);
-        break;
-    default:
-        break;
-    }
-    return Column(out);
-}
-
-namespace {
-
 // The parts' cells one after the other, copied by several threads once long: each thread writes
 // (and so first touches) the pages of its own share of the result.
 template <typename T> ColumnVector<T> joined(std::span<const std::span<const T>> parts)
@@ -1270,6 +1193,126 @@ void checkAscending(std::span<const qsizetype> rows, qsizetype size)
 }
 
 }  // namespace
+
+namespace {
+
+// Up to four result columns of one cell width filled in one walk over a part of a mask: the kept
+// cells of a scattered mask are found once for all of them, not once per column.
+template <typename T, std::size_t... I>
+void compactCells(const uint8_t *mask, std::size_t b, std::size_t e, const std::byte *const *from, std::byte *const *to,
+                  std::index_sequence<I...>)
+{
+    // Pointers held in locals, the copies spelled out: the compiler keeps them all in registers.
+    const std::array<const T *, sizeof...(I)> src{reinterpret_cast<const T *>(from[I])...};
+    const std::array<T *, sizeof...(I)> dst{reinterpret_cast<T *>(to[I])...};
+    std::size_t w = 0;
+    detail::forKeptCells(mask, b, e, [&](std::size_t k) {
+        ((dst[I][w] = src[I][k]), ...);
+        ++w;
+    });
+}
+
+template <typename T>
+void compactCells(const uint8_t *mask, std::size_t b, std::size_t e, std::span<const std::byte *const> from,
+                  std::span<std::byte *const> to)
+{
+    for (std::size_t t = 0; t < from.size(); t += 4) {
+        switch (std::min<std::size_t>(4, from.size() - t)) {
+        case 1:
+            compactCells<T>(mask, b, e, &from[t], &to[t], std::make_index_sequence<1>());
+            break;
+        case 2:
+            compactCells<T>(mask, b, e, &from[t], &to[t], std::make_index_sequence<2>());
+            break;
+        case 3:
+            compactCells<T>(mask, b, e, &from[t], &to[t], std::make_index_sequence<3>());
+            break;
+        default:
+            compactCells<T>(mask, b, e, &from[t], &to[t], std::make_index_sequence<4>());
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+Column Column::filter(std::span<const uint8_t> mask) const
+{
+    if (qsizetype(mask.size()) != size())
+        throw ValueError(QStringLiteral("Item wrong length %1 instead of %2.").arg(mask.size()).arg(size()));
+    return filter(mask, detail::planMask(mask));
+}
+
+Column Column::filter(std::span<const uint8_t> mask, const detail::MaskPlan &plan) const
+{
+    return filter(std::span<const Column>(this, 1), mask, plan).front();
+}
+
+std::vector<Column> Column::filter(std::span<const Column> columns, std::span<const uint8_t> mask,
+                                   const detail::MaskPlan &plan)
+{
+    const std::size_t kept = plan.kept();
+    std::vector<Column> out(columns.size());
+    // Result cells of fixed width by width (1, 4 and 8 bytes), so each walk copies one type.
+    std::array<std::vector<const std::byte *>, 3> from;
+    std::array<std::vector<std::byte *>, 3> to;
+    auto widthSlot = [](std::size_t width) { return width == 1 ? 0 : width == 4 ? 1 : 2; };
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const ColumnData &p = *columns[c].d.constData();
+        if (std::size_t(p.size()) != mask.size())
+            throw ValueError(QStringLiteral("Item wrong length %1 instead of %2.").arg(mask.size()).arg(p.size()));
+        const FixedCells cells = fixedCellsOf(p);
+        if (cells.width == 0)
+            continue;
+        std::byte *cellsTo = nullptr;
+        out[c] = Column(unwrittenLike(p, kept, &cellsTo));
+        from[widthSlot(cells.width)].push_back(cells.data);
+        to[widthSlot(cells.width)].push_back(cellsTo);
+    }
+    const uint8_t *m = mask.data();
+    parallelChunks(mask.size(), plan.chunks, [&](unsigned c, std::size_t b, std::size_t) {
+        const std::size_t at = plan.offset[c];
+        for (std::size_t slot = 0; slot < 3; ++slot) {
+            if (to[slot].empty())
+                continue;
+            const std::size_t width = slot == 0 ? 1 : slot == 1 ? 4 : 8;
+            std::vector<std::byte *> chunkTo(to[slot].size());
+            for (std::size_t t = 0; t < chunkTo.size(); ++t)
+                chunkTo[t] = to[slot][t] + at * width;
+            if (plan.byRuns[c]) {
+                for (std::size_t t = 0; t < chunkTo.size(); ++t) {
+                    std::byte *w = chunkTo[t];
+                    for (const detail::MaskRun &r : plan.runs[c]) {
+                        std::memcpy(w, from[slot][t] + r.begin * width, (r.end - r.begin) * width);
+                        w += (r.end - r.begin) * width;
+                    }
+                }
+                continue;
+            }
+            const std::size_t e = plan.lastKept[c];
+            if (slot == 0)
+                compactCells<uint8_t>(m, b, e, from[slot], chunkTo);
+            else if (slot == 1)
+                compactCells<uint32_t>(m, b, e, from[slot], chunkTo);
+            else
+                compactCells<uint64_t>(m, b, e, from[slot], chunkTo);
+        }
+    });
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const ColumnData &p = *columns[c].d.constData();
+        if (fixedCellsOf(p).width != 0)
+            continue;
+        auto *objects = new ColumnData;
+        objects->type = p.type;
+        objects->cats = p.cats;
+        objects->o.reserve(kept);
+        for (std::size_t k = 0; k < mask.size(); ++k)
+            if (mask[k])
+                objects->o.push_back(p.o[k]);
+        out[c] = Column(objects);
+    }
+    return out;
+}
 
 std::vector<Column> Column::withoutRows(std::span<const Column> columns, std::span<const qsizetype> removed)
 {

@@ -137,6 +137,10 @@ public:
     Column filter(std::span<const uint8_t> mask) const;
     // filter() with the mask's plan already made: many columns filtered by one mask share it.
     Column filter(std::span<const uint8_t> mask, const detail::MaskPlan &plan) const;
+    // Many columns filtered by one mask at once: columns of cells of one width are copied in one
+    // walk over each scattered part of the mask. ValueError when a column's length is not the mask's.
+    static std::vector<Column> filter(std::span<const Column> columns, std::span<const uint8_t> mask,
+                                      const detail::MaskPlan &plan);
     // Concatenation with pandas' common type (commonType).
     static Column concat(std::span<const Column> parts);
     // Row splices of many columns at once, each result a new column. Columns of fixed-size cells

@@ -380,29 +380,12 @@ Frame Frame::filterRows(std::span<const uint8_t> mask) const
         throw ValueError(QStringLiteral("Item wrong length %1 instead of %2.").arg(mask.size()).arg(rowCount()));
     Frame out;
     out.m_labels = m_labels;
-    out.m_columns.reserve(m_columns.size());
     // The split follows the whole work (every column's pass over the mask), so a frame of a
     // million rows and a few columns is filtered on several cores.
     const unsigned chunks = parallelChunkCount(mask.size() * (m_columns.size() + 1), detail::kParallelFrom / 4);
     const detail::MaskPlan plan = detail::planMask(mask, chunks);
-    if (m_columns.size() > 1 && plan.chunks == 1 && !plan.byRuns[0]) {
-        // Short frames of several columns kept row by row: the kept rows once, then one gather
-        // per column (the serial compaction would walk the whole mask again for every column).
-        ColumnVector<qsizetype> rows = uninitialisedCells<qsizetype>(plan.kept());
-        qsizetype *w = rows.data();
-        for (std::size_t k = 0; k < plan.lastKept[0]; ++k) {
-            *w = qsizetype(k);
-            w += mask[k] != 0;
-        }
-        out.m_index = m_index.take(rows);
-        const Column::RowBounds bounds{rows.empty() ? 0 : rows.front(), rows.empty() ? 0 : rows.back()};
-        for (const Column &c : m_columns)
-            out.m_columns.push_back(c.take(rows, bounds));
-        return out;
-    }
     out.m_index = m_index.filter(mask, plan);
-    for (const Column &c : m_columns)
-        out.m_columns.push_back(c.filter(mask, plan));
+    out.m_columns = Column::filter(m_columns, mask, plan);
     return out;
 }
 

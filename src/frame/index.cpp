@@ -711,16 +711,12 @@ Index Index::filter(std::span<const uint8_t> mask, const detail::MaskPlan &plan)
                 }
                 return;
             }
-            for (size_t k = b; k < plan.lastKept[c]; ++k) {
-                *w = start + step * qint64(k);
-                w += mask[k] != 0;
-            }
+            detail::forKeptCells(mask.data(), b, plan.lastKept[c], [&](size_t k) { *w++ = start + step * qint64(k); });
         });
         out.m_levels.push_back(Column::fromInt64(std::move(labels)));
         return out;
     }
-    for (const Column &c : m_levels)
-        out.m_levels.push_back(c.filter(mask, plan));
+    out.m_levels = Column::filter(m_levels, mask, plan);
     return out;
 }
 

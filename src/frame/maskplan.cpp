@@ -1,7 +1,6 @@
 #include "frame/maskplan.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -54,25 +53,6 @@ MaskCounts countMask(const uint8_t *m, std::size_t b, std::size_t e)
         n.changes += (m[k] != 0) != (m[k - 1] != 0);
     }
     return n;
-}
-
-// One bit per cell of m[0, 64), cell j at bit j, set where the cell is kept.
-uint64_t keptBits64(const uint8_t *m)
-{
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    uint64_t zeros = 0;
-    for (int q = 0; q < 4; ++q) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m + 16 * q));
-        zeros |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)))) << (16 * q);
-    }
-    return ~zeros;
-#else
-    uint64_t bits = 0;
-    for (int j = 0; j < 64; ++j)
-        bits |= uint64_t(m[j] != 0) << j;
-    return bits;
-#endif
 }
 
 // The kept runs of m[b, e), 64 cells at a time.
