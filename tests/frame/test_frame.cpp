@@ -527,6 +527,59 @@ TEST(Frame, MasksOfEveryShapeKeepTheirRows)
     }
 }
 
+TEST(Frame, ManyColumnsOfOneWidthFilterInTheirOwnOrder)
+{
+    // Columns of one cell width are copied four at a time in one walk over the mask: seven 8-byte
+    // columns (a batch of four and one of three) and two each of 1 and 4 bytes keep their own
+    // cells, also when the chunks of a long mask alternate between runs and scattered cells.
+    for (const qsizetype n : {qsizetype(1003), qsizetype(400'009)}) {
+        SCOPED_TRACE(n);
+        std::vector<Column> columns;
+        QVariantList names;
+        for (int c = 0; c < 7; ++c) {
+            ColumnVector<int64_t> v(n);
+            for (qsizetype i = 0; i < n; ++i)
+                v[size_t(i)] = i * 10 + c;
+            columns.push_back(c == 6  ? Column::fromDateTimes(std::move(v))
+                              : c % 2 ? Column::fromInt64(std::move(v))
+                                      : Column::fromInt64(v).astype(DType::Float64));
+        }
+        for (int c = 0; c < 2; ++c) {
+            ColumnVector<uint8_t> b(n);
+            ColumnVector<int32_t> codes(n);
+            for (qsizetype i = 0; i < n; ++i) {
+                b[size_t(i)] = (i + c) % 3 == 0;
+                codes[size_t(i)] = int32_t((i + c) % 3);
+            }
+            columns.push_back(Column::fromBools(std::move(b)));
+            columns.push_back(Column::fromCategories(std::move(codes), Column::fromValues({"x", "y", "z"})));
+        }
+        for (size_t c = 0; c < columns.size(); ++c)
+            names << QString("c%1").arg(c);
+        const Frame f(columns, names);
+        const std::vector<std::pair<const char *, std::function<bool(qsizetype)>>> masks = {
+            {"scattered", [](qsizetype i) { return (uint64_t(i) * 2654435761u) % 7 < 3; }},
+            {"runs, then scattered", [n](qsizetype i) { return i < n / 2 ? (i / 500) % 2 == 0 : i % 3 == 1; }},
+            {"scattered, then runs", [n](qsizetype i) { return i < n / 2 ? i % 5 < 2 : (i / 700) % 3 == 0; }},
+        };
+        for (const auto &[name, keep] : masks) {
+            SCOPED_TRACE(name);
+            std::vector<uint8_t> mask(static_cast<size_t>(n));
+            std::vector<qsizetype> kept;
+            for (qsizetype i = 0; i < n; ++i)
+                if ((mask[size_t(i)] = keep(i)))
+                    kept.push_back(i);
+            const Frame g = f.filterRows(mask);
+            ASSERT_EQ(g.rowCount(), qsizetype(kept.size()));
+            for (qsizetype c = 0; c < f.columnCount(); ++c) {
+                SCOPED_TRACE(c);
+                EXPECT_EQ(g.column(c).dtype(), f.column(c).dtype());
+                EXPECT_TRUE(g.column(c).equals(f.column(c).take(kept)));
+            }
+        }
+    }
+}
+
 TEST(Column, RowSplicesEqualAFilterAndPutTheRowsBack)
 {
     // Long enough that the pieces run on several threads and cross piece borders (2^18 rows).
