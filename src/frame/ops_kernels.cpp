@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -732,43 +734,111 @@ Codes factorizeFloat(std::span<const double> values, bool sorted)
     return c;
 }
 
+namespace {
+
+// Rows per thread at least for the passes of a factorization or a group reduction.
+constexpr std::size_t kGroupRowsPerChunk = std::size_t(1) << 18;
+
+// Codes of values in the narrow range [base, base + range), looked up directly, on every core
+// once long: the first row of each value is the smallest row any thread finds holding it, so
+// the codes and first rows are those of one pass in row order.
+Codes factorizeNarrow(std::span<const std::int64_t> values, std::int64_t base, std::size_t range, bool sorted,
+                      unsigned chunks)
+{
+    const std::size_t n = values.size();
+    Codes c;
+    c.codes = bigVector<std::int64_t>(n);
+    std::vector<std::int64_t> map(range, -1);
+    if (chunks <= 1) {
+        if (sorted) {
+            std::vector<std::int64_t> first(range, -1);
+            for (std::size_t i = 0; i < n; ++i) {
+                std::int64_t &f = first[std::size_t(values[i] - base)];
+                if (f < 0)
+                    f = std::int64_t(i);
+            }
+            for (std::size_t v = 0; v < range; ++v)
+                if (first[v] >= 0) {
+                    map[v] = c.count++;
+                    c.firstRow.push_back(first[v]);
+                }
+            for (std::size_t i = 0; i < n; ++i)
+                c.codes[i] = map[std::size_t(values[i] - base)];
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                std::int64_t &m = map[std::size_t(values[i] - base)];
+                if (m < 0) {
+                    m = c.count++;
+                    c.firstRow.push_back(std::int64_t(i));
+                }
+                c.codes[i] = m;
+            }
+        }
+        return c;
+    }
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    std::vector<std::int64_t> first(range, kNone);
+    parallelChunks(n, chunks, [&](unsigned, std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) {
+            std::atomic_ref<std::int64_t> f(first[std::size_t(values[i] - base)]);
+            std::int64_t seen = f.load(std::memory_order_relaxed);
+            while (std::int64_t(i) < seen &&
+                   !f.compare_exchange_weak(seen, std::int64_t(i), std::memory_order_relaxed)) {
+            }
+        }
+    });
+    // Where each chunk's codes start: chunks of the values (sorted) or of the rows (first seen).
+    std::array<std::int64_t, detail::kMaxThreads + 1> start{};
+    const std::size_t over = sorted ? range : n;
+    const unsigned overChunks = sorted ? parallelChunkCount(range, kGroupRowsPerChunk) : chunks;
+    auto isFirst = [&](std::size_t k) {
+        return sorted ? first[k] != kNone : first[std::size_t(values[k] - base)] == std::int64_t(k);
+    };
+    parallelChunks(over, overChunks, [&](unsigned t, std::size_t b, std::size_t e) {
+        std::int64_t count = 0;
+        for (std::size_t k = b; k < e; ++k)
+            count += isFirst(k);
+        start[t + 1] = count;
+    });
+    for (unsigned t = 0; t < overChunks; ++t)
+        start[t + 1] += start[t];
+    c.count = start[overChunks];
+    c.firstRow.resize(std::size_t(c.count));
+    parallelChunks(over, overChunks, [&](unsigned t, std::size_t b, std::size_t e) {
+        std::int64_t code = start[t];
+        for (std::size_t k = b; k < e; ++k)
+            if (isFirst(k)) {
+                const std::size_t v = sorted ? k : std::size_t(values[k] - base);
+                map[v] = code;
+                c.firstRow[std::size_t(code++)] = first[v];
+            }
+    });
+    parallelChunks(n, chunks, [&](unsigned, std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            c.codes[i] = map[std::size_t(values[i] - base)];
+    });
+    return c;
+}
+
+}  // namespace
+
 Codes factorizeInt(std::span<const std::int64_t> values, bool sorted)
 {
     // Narrow ranges (the usual group numbers, labels, counts) are looked up directly.
     if (!values.empty()) {
-        const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-        const std::uint64_t range = std::uint64_t(*hi) - std::uint64_t(*lo) + 1;
-        if (range != 0 && range <= std::max<std::uint64_t>(values.size(), 1u << 16) && range <= (1u << 26)) {
-            const std::int64_t base = *lo;
-            Codes c;
-            c.codes = bigVector<std::int64_t>(values.size());
-            std::vector<std::int64_t> map(range, -1);
-            if (sorted) {
-                std::vector<std::int64_t> first(range, -1);
-                for (std::size_t i = 0; i < values.size(); ++i) {
-                    std::int64_t &f = first[std::size_t(values[i] - base)];
-                    if (f < 0)
-                        f = std::int64_t(i);
-                }
-                for (std::size_t v = 0; v < range; ++v)
-                    if (first[v] >= 0) {
-                        map[v] = c.count++;
-                        c.firstRow.push_back(first[v]);
-                    }
-                for (std::size_t i = 0; i < values.size(); ++i)
-                    c.codes[i] = map[std::size_t(values[i] - base)];
-            } else {
-                for (std::size_t i = 0; i < values.size(); ++i) {
-                    std::int64_t &m = map[std::size_t(values[i] - base)];
-                    if (m < 0) {
-                        m = c.count++;
-                        c.firstRow.push_back(std::int64_t(i));
-                    }
-                    c.codes[i] = m;
-                }
-            }
-            return c;
-        }
+        const unsigned chunks = parallelChunkCount(values.size(), kGroupRowsPerChunk);
+        std::array<std::int64_t, detail::kMaxThreads> lows{}, highs{};
+        parallelChunks(values.size(), chunks, [&](unsigned t, std::size_t b, std::size_t e) {
+            const auto [lo, hi] =
+                std::minmax_element(values.begin() + std::ptrdiff_t(b), values.begin() + std::ptrdiff_t(e));
+            lows[t] = *lo;
+            highs[t] = *hi;
+        });
+        const std::int64_t lo = *std::min_element(lows.begin(), lows.begin() + chunks),
+                           hi = *std::max_element(highs.begin(), highs.begin() + chunks);
+        const std::uint64_t range = std::uint64_t(hi) - std::uint64_t(lo) + 1;
+        if (range != 0 && range <= std::max<std::uint64_t>(values.size(), 1u << 16) && range <= (1u << 26))
+            return factorizeNarrow(values, lo, std::size_t(range), sorted, chunks);
     }
     Codes c = factorizeBits(values.size(), [&](std::size_t i, std::uint64_t &key) {
         key = std::uint64_t(values[i]);
@@ -855,17 +925,88 @@ Codes combineCodes(const std::vector<const Codes *> &keys)
     return out;
 }
 
+namespace {
+
+// Row ranges [at[r], at[r + 1]) covering the rows, no group having rows in two of them. When the
+// codes never go down (missing keys aside), as labels numbered along a recording do, a long column
+// is cut into one range per thread, each cut moved on to where a group begins, so each group is
+// still reduced by one thread in row order and the results are those of one pass; otherwise one
+// range.
+std::vector<std::size_t> wholeGroupRanges(std::span<const std::int64_t> codes)
+{
+    const std::size_t n = codes.size();
+    const unsigned chunks = parallelChunkCount(n, kGroupRowsPerChunk);
+    if (chunks <= 1)
+        return {0, n};
+    struct Part {
+        std::int64_t first = -1, last = -1;
+        bool rising = true;
+    };
+    std::array<Part, detail::kMaxThreads> parts;
+    parallelChunks(n, chunks, [&](unsigned t, std::size_t b, std::size_t e) {
+        Part p;
+        for (std::size_t k = b; k < e; ++k) {
+            const std::int64_t c = codes[k];
+            if (c < 0)
+                continue;
+            p.rising = p.rising && c >= p.last;
+            p.first = p.first < 0 ? c : p.first;
+            p.last = c;
+        }
+        parts[t] = p;
+    });
+    std::array<std::int64_t, detail::kMaxThreads> before{};  // the last code before each chunk
+    std::int64_t last = -1;
+    for (unsigned t = 0; t < chunks; ++t) {
+        if (!parts[t].rising || (parts[t].first >= 0 && parts[t].first < last))
+            return {0, n};
+        before[t] = last;
+        last = parts[t].last >= 0 ? parts[t].last : last;
+    }
+    std::vector<std::size_t> at(chunks + 1, n);
+    std::array<bool, detail::kMaxThreads> begins{};  // a group begins inside the chunk
+    at[0] = 0;
+    begins[0] = true;
+    parallelChunks(n, chunks, [&](unsigned t, std::size_t b, std::size_t e) {
+        if (t == 0)
+            return;
+        std::size_t k = b;
+        while (k < e && (codes[k] < 0 || codes[k] == before[t]))
+            ++k;
+        at[t] = k;
+        begins[t] = k < e;
+    });
+    // A chunk holding only the end of an earlier group gives an empty range.
+    for (unsigned t = chunks - 1; t > 0; --t)
+        if (!begins[t])
+            at[t] = at[t + 1];
+    return at;
+}
+
+// body(b, e) for every range of wholeGroupRanges, ranges on several threads.
+template <class F> void forWholeGroups(std::span<const std::int64_t> codes, F &&body)
+{
+    const std::vector<std::size_t> at = wholeGroupRanges(codes);
+    const std::size_t ranges = at.size() - 1;
+    parallelChunks(ranges, unsigned(ranges), [&](unsigned, std::size_t r, std::size_t) { body(at[r], at[r + 1]); });
+}
+
+}  // namespace
+
 std::vector<double> groupReduce(std::span<const double> values, const Codes &groups, Agg agg)
 {
     const std::size_t g = std::size_t(groups.count);
     std::vector<double> acc(g, 0.0), acc2(g, 0.0);
     std::vector<std::int64_t> cnt(g, 0);
     const std::size_t n = std::min(values.size(), groups.codes.size());
+    const std::span<const std::int64_t> codes(groups.codes.data(), n);
     switch (agg) {
     case Agg::Len:
-        for (std::size_t i = 0; i < n; ++i)
-            if (groups.codes[i] >= 0)
-                acc[std::size_t(groups.codes[i])] += 1;
+        forWholeGroups(codes, [&](std::size_t b, std::size_t e) {
+            for (std::size_t i = b; i < e; ++i)
+                if (codes[i] >= 0)
+                    acc[std::size_t(codes[i])] += 1;
+        });
         return acc;
     case Agg::Sum:
     case Agg::Mean: {
@@ -873,19 +1014,21 @@ std::vector<double> groupReduce(std::span<const double> values, const Codes &gro
         // A compensation that turns NaN (an infinite value met) is reset, so an infinite sum stays
         // infinite instead of becoming NaN.
         std::vector<double> &comp = acc2;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int64_t c = groups.codes[i];
-            if (c < 0 || std::isnan(values[i]))
-                continue;
-            const std::size_t k = std::size_t(c);
-            const double y = values[i] - comp[k];
-            const double t = acc[k] + y;
-            comp[k] = t - acc[k] - y;
-            if (std::isnan(comp[k]))
-                comp[k] = 0;
-            acc[k] = t;
-            ++cnt[k];
-        }
+        forWholeGroups(codes, [&](std::size_t b, std::size_t e) {
+            for (std::size_t i = b; i < e; ++i) {
+                const std::int64_t c = codes[i];
+                if (c < 0 || std::isnan(values[i]))
+                    continue;
+                const std::size_t k = std::size_t(c);
+                const double y = values[i] - comp[k];
+                const double t = acc[k] + y;
+                comp[k] = t - acc[k] - y;
+                if (std::isnan(comp[k]))
+                    comp[k] = 0;
+                acc[k] = t;
+                ++cnt[k];
+            }
+        });
         if (agg == Agg::Mean)
             for (std::size_t k = 0; k < g; ++k)
                 acc[k] = cnt[k] ? acc[k] / double(cnt[k]) : NAN;
@@ -895,30 +1038,34 @@ std::vector<double> groupReduce(std::span<const double> values, const Codes &gro
     case Agg::Min: {
         std::fill(acc.begin(), acc.end(), NAN);
         const bool isMax = agg == Agg::Max;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int64_t c = groups.codes[i];
-            const double v = values[i];
-            if (c < 0 || std::isnan(v))
-                continue;
-            double &a = acc[std::size_t(c)];
-            if (std::isnan(a) || (isMax ? v > a : v < a))
-                a = v;
-        }
+        forWholeGroups(codes, [&](std::size_t b, std::size_t e) {
+            for (std::size_t i = b; i < e; ++i) {
+                const std::int64_t c = codes[i];
+                const double v = values[i];
+                if (c < 0 || std::isnan(v))
+                    continue;
+                double &a = acc[std::size_t(c)];
+                if (std::isnan(a) || (isMax ? v > a : v < a))
+                    a = v;
+            }
+        });
         return acc;
     }
     case Agg::Std: {
         // Welford's running mean and sum of squared deviations, the library's group variance.
         std::vector<double> &mean = acc;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int64_t c = groups.codes[i];
-            const double v = values[i];
-            if (c < 0 || std::isnan(v))
-                continue;
-            const std::size_t k = std::size_t(c);
-            const double old = mean[k];
-            mean[k] += (v - old) / double(++cnt[k]);
-            acc2[k] += (v - mean[k]) * (v - old);
-        }
+        forWholeGroups(codes, [&](std::size_t b, std::size_t e) {
+            for (std::size_t i = b; i < e; ++i) {
+                const std::int64_t c = codes[i];
+                const double v = values[i];
+                if (c < 0 || std::isnan(v))
+                    continue;
+                const std::size_t k = std::size_t(c);
+                const double old = mean[k];
+                mean[k] += (v - old) / double(++cnt[k]);
+                acc2[k] += (v - mean[k]) * (v - old);
+            }
+        });
         for (std::size_t k = 0; k < g; ++k)
             acc2[k] = cnt[k] > 1 ? std::sqrt(acc2[k] / double(cnt[k] - 1)) : NAN;
         return acc2;
@@ -933,27 +1080,30 @@ std::vector<std::int64_t> groupReduceInt(std::span<const std::int64_t> values, c
     std::vector<std::int64_t> acc(g, 0);
     std::vector<std::uint8_t> seen(g, 0);
     const std::size_t n = std::min(values.size(), groups.codes.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::int64_t c = groups.codes[i];
-        if (c < 0)
-            continue;
-        std::int64_t &a = acc[std::size_t(c)];
-        switch (agg) {
-        case Agg::Len:
-            ++a;
-            break;
-        case Agg::Max:
-            a = seen[std::size_t(c)] ? std::max(a, values[i]) : values[i];
-            break;
-        case Agg::Min:
-            a = seen[std::size_t(c)] ? std::min(a, values[i]) : values[i];
-            break;
-        default:
-            a += values[i];
-            break;
+    const std::span<const std::int64_t> codes(groups.codes.data(), n);
+    forWholeGroups(codes, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) {
+            const std::int64_t c = codes[i];
+            if (c < 0)
+                continue;
+            std::int64_t &a = acc[std::size_t(c)];
+            switch (agg) {
+            case Agg::Len:
+                ++a;
+                break;
+            case Agg::Max:
+                a = seen[std::size_t(c)] ? std::max(a, values[i]) : values[i];
+                break;
+            case Agg::Min:
+                a = seen[std::size_t(c)] ? std::min(a, values[i]) : values[i];
+                break;
+            default:
+                a += values[i];
+                break;
+            }
+            seen[std::size_t(c)] = 1;
         }
-        seen[std::size_t(c)] = 1;
-    }
+    });
     return acc;
 }
 

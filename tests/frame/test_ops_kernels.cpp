@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <random>
 
@@ -257,5 +258,110 @@ for s in (by.sum(), by.mean(), by.std()):
                 ++differ;
         }
         EXPECT_EQ(differ, 0) << "groups that differ from the library's";
+    }
+}
+
+// Long key columns are factorized and reduced on several threads: the codes, first rows and
+// every group's result equal those of one pass in row order, whatever the keys' layout.
+TEST(GroupKernels, LongColumnsOnEveryCoreEqualOnePass)
+{
+    const std::size_t n = 1'200'007;  // several chunks of rows
+    std::mt19937_64 rng(7);
+    std::vector<double> v(n);
+    std::vector<std::int64_t> iv(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        v[i] = double(std::int64_t(rng() % 20001) - 10000) * 1e12 + double(i % 13) * 0.1;  // cancelling terms
+        iv[i] = std::int64_t(rng() % 1000) - 500;
+        if (i % 997 == 3)
+            v[i] = NAN;
+    }
+    struct Layout {
+        const char *name;
+        std::function<std::int64_t(std::size_t)> key;
+    };
+    const std::vector<Layout> layouts = {
+        {"rising runs of 100, some keys missing",
+         [](std::size_t i) { return i % 89 == 0 ? -1 : std::int64_t(i / 100); }},
+        {"one group over most chunks, then short ones",
+         [n](std::size_t i) { return i < n * 3 / 5 ? 0 : std::int64_t((i - n * 3 / 5) / 37 + 1); }},
+        {"missing keys up to the last rows", [n](std::size_t i) { return i + 10 < n ? -1 : std::int64_t(i % 3); }},
+        {"keys in no order", [&rng](std::size_t) { return std::int64_t(rng() % 5000); }},
+    };
+    for (const Layout &l : layouts) {
+        SCOPED_TRACE(l.name);
+        std::vector<std::int64_t> keys(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keys[i] = l.key(i);
+        Codes c;  // codes of the keys themselves (missing -1), first rows by one plain pass
+        c.codes = keys;
+        std::int64_t top = -1;
+        for (std::int64_t k : keys)
+            top = std::max(top, k);
+        c.count = top + 1;
+        c.firstRow.assign(std::size_t(c.count), -1);
+        for (std::size_t i = n; i-- > 0;)
+            if (keys[i] >= 0)
+                c.firstRow[std::size_t(keys[i])] = std::int64_t(i);
+        // Each group alone is one short pass (or one long group, which is never split).
+        std::vector<std::vector<double>> rowsOf(std::size_t(c.count));
+        std::vector<std::vector<std::int64_t>> intRowsOf(std::size_t(c.count));
+        for (std::size_t i = 0; i < n; ++i)
+            if (keys[i] >= 0) {
+                rowsOf[std::size_t(keys[i])].push_back(v[i]);
+                intRowsOf[std::size_t(keys[i])].push_back(iv[i]);
+            }
+        for (const Agg agg : {Agg::Sum, Agg::Mean, Agg::Max, Agg::Min, Agg::Std, Agg::Len}) {
+            SCOPED_TRACE(int(agg));
+            const std::vector<double> all = groupReduce(v, c, agg);
+            const std::vector<std::int64_t> allInt = groupReduceInt(iv, c, agg);
+            ASSERT_EQ(all.size(), std::size_t(c.count));
+            std::size_t differ = 0, differInt = 0;
+            for (std::size_t g = 0; g < all.size(); ++g) {
+                Codes one;
+                one.codes.assign(rowsOf[g].size(), 0);
+                one.count = 1;
+                const double alone = groupReduce(rowsOf[g], one, agg)[0];
+                differ += !(alone == all[g] || (std::isnan(alone) && std::isnan(all[g])));
+                if (agg != Agg::Mean && agg != Agg::Std)
+                    differInt += groupReduceInt(intRowsOf[g], one, agg)[0] != allInt[g];
+            }
+            EXPECT_EQ(differ, 0u) << "groups that differ from one pass";
+            EXPECT_EQ(differInt, 0u) << "integer groups that differ from one pass";
+        }
+        // The keys factorized: ascending codes, or codes in order of first appearance.
+        std::vector<std::int64_t> present;
+        for (std::int64_t g = 0; g < c.count; ++g)
+            if (c.firstRow[std::size_t(g)] >= 0)
+                present.push_back(g);
+        std::vector<std::int64_t> shifted(n);
+        for (std::size_t i = 0; i < n; ++i)
+            shifted[i] = keys[i] < 0 ? top + 7 : keys[i] * 3 + 11;  // a missing key is one more value here
+        for (const bool sorted : {true, false}) {
+            SCOPED_TRACE(sorted);
+            const Codes f = factorizeInt(shifted, sorted);
+            std::vector<std::int64_t> codeOf(std::size_t(std::max<std::int64_t>(top * 3 + 12, top + 8)), -1), firstRows;
+            std::vector<std::int64_t> want(n);
+            if (sorted) {
+                std::vector<std::int64_t> firstOf(codeOf.size(), -1);
+                for (std::size_t i = n; i-- > 0;)
+                    firstOf[std::size_t(shifted[i])] = std::int64_t(i);
+                for (std::size_t value = 0; value < firstOf.size(); ++value)
+                    if (firstOf[value] >= 0) {
+                        codeOf[value] = std::int64_t(firstRows.size());
+                        firstRows.push_back(firstOf[value]);
+                    }
+            } else {
+                for (std::size_t i = 0; i < n; ++i)
+                    if (codeOf[std::size_t(shifted[i])] < 0) {
+                        codeOf[std::size_t(shifted[i])] = std::int64_t(firstRows.size());
+                        firstRows.push_back(std::int64_t(i));
+                    }
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                want[i] = codeOf[std::size_t(shifted[i])];
+            EXPECT_EQ(f.count, std::int64_t(firstRows.size()));
+            EXPECT_TRUE(f.codes == want);
+            EXPECT_TRUE(f.firstRow == firstRows);
+        }
     }
 }
