@@ -28,54 +28,101 @@ double notZero(double v)
     return std::copysign(std::max(tiny, std::fabs(v)), v);
 }
 
+// The polynomial models' loops run on every point of every evaluation: the parameters are read
+// into locals first (the output could alias them, which would keep the loops scalar), and a
+// polynomial's Horner steps go power by power over the whole piece, the same operations per point
+// in the same order.
+TVN_FIT_WIDE void constantValue(std::span<const double> x, std::span<const double> p, std::span<double> out)
+{
+    const double c = p[0];
+    std::fill_n(out.data(), x.size(), c);
+}
+
+TVN_FIT_WIDE void constantDerivative(std::span<const double> x, std::span<const double>, std::span<double> jac)
+{
+    std::fill_n(jac.data(), x.size(), 1.0);
+}
+
 Model constantModel(const std::string &prefix, int)
 {
-    return Model(
-        "constant", {"c"},
-        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
-            std::fill(out.begin(), out.begin() + std::ptrdiff_t(x.size()), p[0]);
-        },
-        [](std::span<const double> x, std::span<const double>, std::span<double> jac) {
-            std::fill(jac.begin(), jac.begin() + std::ptrdiff_t(x.size()), 1.0);
-        },
-        prefix);
+    return Model("constant", {"c"}, constantValue, constantDerivative, prefix);
+}
+
+TVN_FIT_WIDE void linearValue(std::span<const double> x, std::span<const double> p, std::span<double> out)
+{
+    const double a = p[0], b = p[1];
+    const std::size_t n = x.size();
+    const double *__restrict xs = x.data();
+    double *__restrict o = out.data();
+    for (std::size_t i = 0; i < n; ++i)
+        o[i] = a * xs[i] + b;
+}
+
+TVN_FIT_WIDE void linearDerivative(std::span<const double> x, std::span<const double>, std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    std::copy_n(x.data(), n, jac.data());
+    std::fill_n(jac.data() + n, n, 1.0);
 }
 
 Model linearModel(const std::string &prefix, int)
 {
-    return Model(
-        "linear", {"slope", "intercept"},
-        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
-            for (std::size_t i = 0; i < x.size(); ++i)
-                out[i] = p[0] * x[i] + p[1];
-        },
-        [](std::span<const double> x, std::span<const double>, std::span<double> jac) {
-            const std::size_t n = x.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                jac[i] = x[i];
-                jac[i + n] = 1.0;
-            }
-        },
-        prefix);
+    return Model("linear", {"slope", "intercept"}, linearValue, linearDerivative, prefix);
+}
+
+TVN_FIT_WIDE void parabolicValue(std::span<const double> x, std::span<const double> p, std::span<double> out)
+{
+    const double a = p[0], b = p[1], c = p[2];
+    const std::size_t n = x.size();
+    const double *__restrict xs = x.data();
+    double *__restrict o = out.data();
+    for (std::size_t i = 0; i < n; ++i)
+        o[i] = a * (xs[i] * xs[i]) + b * xs[i] + c;
+}
+
+TVN_FIT_WIDE void parabolicDerivative(std::span<const double> x, std::span<const double>, std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const double *__restrict xs = x.data();
+    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n;
+    for (std::size_t i = 0; i < n; ++i) {
+        j0[i] = xs[i] * xs[i];
+        j1[i] = xs[i];
+        j2[i] = 1.0;
+    }
 }
 
 Model parabolicModel(const std::string &prefix, int)
 {
-    return Model(
-        "parabolic", {"a", "b", "c"},
-        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
-            for (std::size_t i = 0; i < x.size(); ++i)
-                out[i] = p[0] * (x[i] * x[i]) + p[1] * x[i] + p[2];
-        },
-        [](std::span<const double> x, std::span<const double>, std::span<double> jac) {
-            const std::size_t n = x.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                jac[i] = x[i] * x[i];
-                jac[i + n] = x[i];
-                jac[i + 2 * n] = 1.0;
-            }
-        },
-        prefix);
+    return Model("parabolic", {"a", "b", "c"}, parabolicValue, parabolicDerivative, prefix);
+}
+
+TVN_FIT_WIDE void polynomialValue(std::span<const double> x, std::span<const double> p, std::span<double> out)
+{
+    const std::size_t n = x.size();
+    const double *__restrict xs = x.data();
+    double *__restrict o = out.data();
+    std::fill_n(o, n, 0.0);
+    // Horner from the highest power
+    for (std::size_t k = p.size(); k-- > 0;) {
+        const double c = p[k];
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] = o[i] * xs[i] + c;
+    }
+}
+
+TVN_FIT_WIDE void polynomialDerivative(std::span<const double> x, std::span<const double> p, std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const double *__restrict xs = x.data();
+    double *__restrict j = jac.data();
+    std::fill_n(j, n, 1.0);
+    for (std::size_t k = 1; k < p.size(); ++k) {
+        const double *__restrict below = j + (k - 1) * n;
+        double *__restrict col = j + k * n;
+        for (std::size_t i = 0; i < n; ++i)
+            col[i] = below[i] * xs[i];
+    }
 }
 
 Model polynomialModel(const std::string &prefix, int degree)
@@ -85,25 +132,7 @@ Model polynomialModel(const std::string &prefix, int degree)
     std::vector<std::string> names;
     for (int k = 0; k <= degree; ++k)
         names.push_back("c" + std::to_string(k));
-    return Model(
-        "polynomial", names,
-        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
-            for (std::size_t i = 0; i < x.size(); ++i) {
-                double v = 0;  // Horner from the highest power
-                for (std::size_t k = p.size(); k-- > 0;)
-                    v = v * x[i] + p[k];
-                out[i] = v;
-            }
-        },
-        [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
-            const std::size_t n = x.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                double power = 1;
-                for (std::size_t k = 0; k < p.size(); ++k, power *= x[i])
-                    jac[i + k * n] = power;
-            }
-        },
-        prefix);
+    return Model("polynomial", names, polynomialValue, polynomialDerivative, prefix);
 }
 
 // exp(-x / d) over a piece, through the vector exp
