@@ -113,7 +113,9 @@ void modelFit(benchmark::State &state, const Model &model)
     const Parameters start = model.makeParams(std::vector<double>{5.0, 5.0, 1.0});
     FitOptions options;
     options.useDerivative = analytic;
-    ModelResult r;
+    // the process's first fit starts the pool's threads, no part of a fit (the peer's imports are
+    // made before its timing too)
+    ModelResult r = fitModel(model, tvn::bench::keptData(d.y), start, tvn::bench::keptData(d.x), {}, options);
     for (auto _ : state) {
         r = fitModel(model, tvn::bench::keptData(d.y), start, tvn::bench::keptData(d.x), {}, options);
         benchmark::DoNotOptimize(r.chisqr);
@@ -139,7 +141,7 @@ void BM_curveFit(benchmark::State &state)
 {
     const std::int64_t n = state.range(0);
     const Data &d = data(std::size_t(n));
-    CurveFitResult r;
+    CurveFitResult r = curveFit(gaussian, d.x, d.y, {5.0, 5.0, 1.0});
     for (auto _ : state) {
         r = curveFit(gaussian, d.x, d.y, {5.0, 5.0, 1.0});
         benchmark::DoNotOptimize(r.popt.data());

@@ -72,14 +72,15 @@ public:
     }
 
     // body(begin, end) over the rows: whole and timed the first time, then in pieces on the pool.
+    // (A whole-function fit calls it for its difference Jacobian's columns too, whose times would
+    // be compared with a trial's: it keeps the first evaluation's choice.)
     template <class F> void run(F &&body)
     {
-        const Clock::time_point start = Clock::now();
         if (m_timed) {
             parallelFor(m_rows, grain(), body);
-            observed(Clock::now() - start);
             return;
         }
+        const Clock::time_point start = Clock::now();
         body(std::size_t(0), m_rows);
         measured(Clock::now() - start);
     }
