@@ -47,7 +47,13 @@ TracePlot::TracePlot(QWidget *parent) : QCustomPlot(parent)
     layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     addLayer(QStringLiteral("items"), layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
     m_itemLayer = layer(QStringLiteral("items"));
-    m_itemLayer->setMode(QCPLayer::lmBuffered);
+    // The item layer has a buffer of its own only while it holds an item (a cursor drag then
+    // replots that buffer alone); empty, it joins the buffer below, so a full replot of a view
+    // without items clears and blends one buffer fewer.
+    m_itemLayer->setMode(QCPLayer::lmLogical);
+    connect(this, &QCustomPlot::beforeReplot, this, [this] {
+        m_itemLayer->setMode(m_itemLayer->children().isEmpty() ? QCPLayer::lmLogical : QCPLayer::lmBuffered);
+    });
     m_ticker = QSharedPointer<ScaledTicker>::create();
     xAxis->setTicker(m_ticker);
     m_timeName = QCoreApplication::translate("TracePlot", "Time");

@@ -325,3 +325,37 @@ TEST(PolyLineRoi, ClickAddsAPointDragMovesItOrTheLine)
     EXPECT_TRUE(near(line->points()[1], {6, 7}));
     EXPECT_EQ(line->points().size(), 3u);
 }
+
+// The item layer has a paint buffer of its own only while it holds an item: a line added is
+// drawn, moved by its layer's replot alone, and gone from the view once removed.
+TEST(InfiniteLine, TheItemLayerIsBufferedOnlyWhileItHoldsAnItem)
+{
+    ItemView v;
+    v.curve->setVisible(false);
+    v.plot.show();  // laid out at its own size, so the grab shows the buffers as they are
+    QCoreApplication::processEvents();
+    v.plot.replot();
+    EXPECT_EQ(v.plot.itemLayer()->mode(), QCPLayer::lmLogical);
+    auto greenColumns = [&] {
+        const QImage img = v.plot.grab().toImage();
+        std::vector<int> columns;
+        for (int px = 0; px < img.width(); ++px)
+            if (const QColor c = img.pixelColor(px, img.height() / 2); c.green() > 150 && c.red() < 100)
+                columns.push_back(px);
+        return columns;
+    };
+    auto *line = new InfiniteLine(&v.plot, Qt::Vertical, 4);
+    line->setPen(QPen(QColor(0, 200, 0), 1));
+    v.plot.itemLayer()->replot();  // the first replot with an item gives the layer its buffer
+    EXPECT_EQ(v.plot.itemLayer()->mode(), QCPLayer::lmBuffered);
+    EXPECT_EQ(greenColumns(), std::vector<int>{int(std::floor(v.plot.xAxis->coordToPixel(4)))});
+    v.fullReplots = 0;
+    line->setValue(6);
+    v.plot.itemLayer()->replot();
+    EXPECT_EQ(v.fullReplots, 0);
+    EXPECT_EQ(greenColumns(), std::vector<int>{int(std::floor(v.plot.xAxis->coordToPixel(6)))});
+    v.plot.removeItem(line);
+    v.plot.replot();
+    EXPECT_EQ(v.plot.itemLayer()->mode(), QCPLayer::lmLogical);
+    EXPECT_TRUE(greenColumns().empty());
+}
