@@ -1,8 +1,8 @@
 #pragma once
 // A trace view: a QCustomPlot with one axis rect, x limits the view never leaves, an auto-range
 // that stays on until the user pans or zooms, and time ticks that carry an SI prefix.
-// Lines, regions and cursors live on the buffered "items" layer, the top one: moving one
-// replots that layer alone, never the trace.
+// Lines, regions and cursors live on the "items" layer, the top one, buffered while it holds
+// any: moving one replots that layer alone, never the trace.
 #include <optional>
 #include <utility>
 
