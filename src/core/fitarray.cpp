@@ -475,6 +475,33 @@ bool FitArray::overTrace(qsizetype column) const
            background == trace.stored.doubles().data();
 }
 
+bool FitArray::overColumn(qsizetype column, qsizetype other) const
+{
+    if (column < 0 || other < 0 || column >= columnCount() || other >= columnCount() || column == other ||
+        m_columns[size_t(column)]->pieces.size() != 1 || m_columns[size_t(other)]->pieces.size() != 1)
+        return false;
+    const Piece &fit = *m_columns[size_t(column)]->pieces.front(), &base = *m_columns[size_t(other)]->pieces.front();
+    if (fit.kind != Piece::Kind::Overlay)
+        return false;
+    const void *background = fit.samples.f32 ? static_cast<const void *>(fit.samples.f32) : fit.samples.f64;
+    switch (base.kind) {
+    case Piece::Kind::Overlay: {
+        const void *theirs = base.samples.f32 ? static_cast<const void *>(base.samples.f32) : base.samples.f64;
+        if (fit.layer->computed || base.layer->computed)
+            return fit.layer->computed == base.layer->computed;
+        return background && background == theirs;
+    }
+    case Piece::Kind::Stored:
+        return background && !fit.layer->computed && base.stored.dtype() == DType::Float64 &&
+               background == base.stored.doubles().data();
+    case Piece::Kind::Samples:
+        return background && !fit.layer->computed &&
+               background == (base.samples.f32 ? static_cast<const void *>(base.samples.f32) : base.samples.f64);
+    default:
+        return false;
+    }
+}
+
 qint64 FitArray::heldBytes() const
 {
     qint64 bytes = 0;
@@ -1081,6 +1108,38 @@ void FitArray::Builder::expectFits(std::span<const KnownTrace> columns)
             m_known.push_back(t);
     for (State &s : m_states)
         s.known = &m_known;
+}
+
+bool FitArray::Builder::adopt(std::span<const size_t> columns, const FitArray &from,
+                              std::span<const qsizetype> fromColumns)
+{
+    if (columns.size() != fromColumns.size() || from.m_rows != m_rows)
+        return false;
+    for (size_t j = 0; j < columns.size(); ++j) {
+        if (columns[j] >= m_states.size() || m_states[columns[j]].filled != 0 || fromColumns[j] < 0 ||
+            fromColumns[j] >= from.columnCount() || from.m_columns[size_t(fromColumns[j])]->pieces.size() != 1)
+            return false;
+        const Piece::Kind kind = from.m_columns[size_t(fromColumns[j])]->pieces.front()->kind;
+        if (kind != Piece::Kind::Linear && kind != Piece::Kind::Samples)
+            return false;
+    }
+    for (size_t j = 0; j < columns.size(); ++j) {
+        const Piece &p = *from.m_columns[size_t(fromColumns[j])]->pieces.front();
+        State &s = m_states[columns[j]];
+        if (p.kind == Piece::Kind::Linear) {
+            s.mode = State::Mode::Linear;
+            s.t0 = p.t0;
+            s.step = p.step;
+        } else {
+            s.mode = State::Mode::Trace;
+            s.traces = {p.samples};
+            for (State &fit : m_states)
+                if (fit.ref.state == &s && fit.filled == 0 && fit.mode == State::Mode::Levels)
+                    fit.mode = State::Mode::Overlay;
+        }
+        s.filled = m_rows;
+    }
+    return true;
 }
 
 void FitArray::Builder::append(qsizetype column, qsizetype row0, const double *values, qsizetype count,

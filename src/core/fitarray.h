@@ -146,6 +146,10 @@ public:
     // Whether the column is the trace (column 1) but for the runs written over it, as a fit
     // without a pre-filter is between its events.
     bool overTrace(qsizetype column) const;
+    // Whether the column is `other` (a column before it) but for the runs written over it: the
+    // two fits of one detector over the same pre-filtered trace, or a fit read back as runs over
+    // the cells of another. Such columns are mostly equal.
+    bool overColumn(qsizetype column, qsizetype other) const;
     // Bytes the array keeps of its own (levels, stored cells, widened samples); shared samples of a
     // recording are not counted.
     qint64 heldBytes() const;
@@ -169,6 +173,10 @@ public:
         // these columns of its length (fits of arrays read before, heldColumns) or over a fit
         // before it, as the fits of extractions over one pre-filtered trace are.
         void expectFits(std::span<const KnownTrace> columns);
+        // The columns take the values of `from`'s columns `fromColumns` as they are kept there,
+        // without any rows being appended (the same stored block read before), when every one of
+        // them is the time at a rate or samples; false, changing nothing, otherwise.
+        bool adopt(std::span<const size_t> columns, const FitArray &from, std::span<const qsizetype> fromColumns);
         // Rows [row0, row0 + count) of a column, values[i * stride]. ValueError for rows out of order.
         void append(qsizetype column, qsizetype row0, const double *values, qsizetype count, qsizetype stride = 1);
         // ValueError when a column has not received every row.
@@ -187,6 +195,15 @@ public:
 private:
     qsizetype m_rows = 0;
     std::vector<std::shared_ptr<const ColumnPieces>> m_columns;
+};
+
+// What the fit arrays read from one store so far offer those read after them: the columns they
+// hold whole, for fits to be kept as runs over them, and for each stored block (by the name
+// h5::readFloatColumns gives it) the array and columns it was read into, taken over when hard
+// links give the block to a later array.
+struct FitStoreReads {
+    std::vector<FitArray::KnownTrace> held;
+    std::map<QByteArray, std::pair<FitArray, std::vector<qsizetype>>> blocks;
 };
 
 // A fit background whose values are made again whenever they are read (a filtered trace computed

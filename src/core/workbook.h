@@ -159,12 +159,13 @@ public:
     // metadata or one that is not a dictionary) raises FormatError, a missing file IOError.
     static std::shared_ptr<TvnTbModel> readtvntable(const QString &fileobj);
     // A fit array's trace column that equals one of `traces` (the project's recordings) shares its
-    // samples instead of holding a copy. With `fitsRead` (the fit columns held whole by the
-    // workbooks of the store read before), a fit that differs from one of those only around its
-    // events is kept as runs over it; this workbook's own are added to the list.
+    // samples instead of holding a copy. With `reads` (what the workbooks of the store read before
+    // it hold), a fit that differs from a fit of those only around its events is kept as runs over
+    // it, and a block hard links give it too (the time, the trace) is taken over unread; this
+    // workbook's own are added.
     static std::shared_ptr<TvnTbModel> readfolderstore(const h5::Group &root, const QString &tablename,
                                                        std::span<const FitArray::KnownTrace> traces = {},
-                                                       std::vector<FitArray::KnownTrace> *fitsRead = nullptr);
+                                                       FitStoreReads *reads = nullptr);
     // The workbook names of a folder store: tablelist, else the root's child groups.
     static QStringList folderstoretables(const h5::Group &root);
 

@@ -214,6 +214,8 @@ void writeSheet(const G &root, const QString &prefix, const Sheetgrid &sheet, h5
         // fits that are the trace between their events share its block and cost about one column
         // with it; otherwise the trace and the time are blocks of their own, which the other
         // extractions of the same recording in the file link to instead of storing them again.
+        // Fits over one other background (a detector's two fits over its pre-filtered trace) share
+        // a block too, where bit shuffle sets their equal cells side by side.
         const size_t cols = size_t(fit.columnCount());
         std::vector<size_t> blocks;
         std::vector<QByteArray> keys;
@@ -222,7 +224,13 @@ void writeSheet(const G &root, const QString &prefix, const Sheetgrid &sheet, h5
             while (1 + withTrace < cols && fit.overTrace(qsizetype(1 + withTrace)))
                 ++withTrace;
             blocks = {1, withTrace};
-            blocks.resize(cols - withTrace + 1, 1);
+            for (size_t c = 1 + withTrace; c < cols; ++c) {
+                const size_t first = c - (blocks.size() > 2 ? blocks.back() : 0);
+                if (blocks.size() > 2 && fit.overColumn(qsizetype(c), qsizetype(first)))
+                    ++blocks.back();
+                else
+                    blocks.push_back(1);
+            }
             for (size_t c = 0; c < cols; ++c)
                 keys.push_back(fit.contentKey(qsizetype(c)));
         }
@@ -308,13 +316,14 @@ std::vector<FitArray::KnownTrace> tracesFrom(std::span<const FitArray::KnownTrac
 }
 
 std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group, std::span<const FitArray::KnownTrace> traces,
-                                     std::span<const FitArray::KnownTrace> fits)
+                                     FitStoreReads &reads)
 {
     auto sheet = readSheetFrames(group);
     if (const h5::Group fitGroup = group.findGroup(QStringLiteral("fitdata")); fitGroup.valid()) {
         // A fit array of numbers is read a block of rows at a time into its compact form (an
         // extraction's time at its rate, levels, float32 cells); anything else whole, as a frame.
         std::optional<FitArray::Builder> builder;
+        std::vector<std::pair<QByteArray, std::vector<qsizetype>>> blocks;  // read here, not before
         const Dict &attr = sheet->attrinfo();
         bool rateOk = false, startOk = false;
         const double fs = attr.value(QStringLiteral("fs")).toDouble(&rateOk);
@@ -331,13 +340,24 @@ std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group, std::span<const Fit
                     builder->expectTrace(1, tracesFrom(traces, startOk && rateOk ? t0 * fs / 1000 : 0, rows));
                 // the fits of extractions over one pre-filtered trace differ only around their events
                 if (cols > 2)
-                    builder->expectFits(fits);
+                    builder->expectFits(reads.held);
             },
             [&](size_t c, size_t row0, size_t n, const double *values, size_t stride) {
                 builder->append(qsizetype(c), qsizetype(row0), values, qsizetype(n), qsizetype(stride));
+            },
+            // a block hard links give this array too (the time, the trace) is the columns read from it
+            [&](const QByteArray &object, std::span<const size_t> columns) {
+                if (const auto it = reads.blocks.find(object); it != reads.blocks.end())
+                    return builder->adopt(columns, it->second.first, it->second.second);
+                blocks.emplace_back(object, std::vector<qsizetype>(columns.begin(), columns.end()));
+                return false;
             });
         if (read) {
             sheet->fitdata = builder->finish();
+            for (auto &[object, columns] : blocks)
+                reads.blocks.emplace(object, std::pair(*sheet->fitdata, std::move(columns)));
+            for (FitArray::KnownTrace &t : sheet->fitdata->heldColumns())
+                reads.held.push_back(std::move(t));
             return sheet;
         }
         // Fit data comes back as its two-dimensional value array: columns 0..k-1 in stored order.
@@ -387,10 +407,10 @@ QStringList orderedNames(const h5::Group &g, const QString &attr)
 }
 
 std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g, std::span<const FitArray::KnownTrace> traces,
-                                              std::vector<FitArray::KnownTrace> *fitsRead)
+                                              FitStoreReads *readBefore)
 {
-    std::vector<FitArray::KnownTrace> ownFits;
-    std::vector<FitArray::KnownTrace> &fits = fitsRead ? *fitsRead : ownFits;
+    FitStoreReads ownReads;
+    FitStoreReads &reads = readBefore ? *readBefore : ownReads;
     auto wb = std::make_shared<TvnTbModel>();
     // A log that is missing or unreadable costs only the log: one line, and the sheets are read.
     try {
@@ -424,10 +444,7 @@ std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g, std::span<cons
             if (!sheet.valid())
                 throw FormatError(
                     QStringLiteral("%1: the sheet %2 is listed but not stored").arg(g.path(), pyRepr(name)));
-            read = readSheet(sheet, traces, fits);
-            if (read->fitdata)
-                for (FitArray::KnownTrace &t : read->fitdata->heldColumns())
-                    fits.push_back(std::move(t));
+            read = readSheet(sheet, traces, reads);
         }
         // A stored name is kept wherever the formats allow it.
         wb->addStoredSheet(name, std::move(read));
@@ -683,11 +700,11 @@ std::shared_ptr<TvnTbModel> TvnTbModel::readtvntable(const QString &fileobj)
 
 std::shared_ptr<TvnTbModel> TvnTbModel::readfolderstore(const h5::Group &root, const QString &tablename,
                                                         std::span<const FitArray::KnownTrace> traces,
-                                                        std::vector<FitArray::KnownTrace> *fitsRead)
+                                                        FitStoreReads *reads)
 {
     if (!root.isGroup(tablename))
         throw FormatError(QStringLiteral("the folder store has no workbook %1").arg(pyRepr(tablename)));
-    return readWorkbookGroup(root.openGroup(tablename), traces, fitsRead);
+    return readWorkbookGroup(root.openGroup(tablename), traces, reads);
 }
 
 QStringList TvnTbModel::folderstoretables(const h5::Group &root)

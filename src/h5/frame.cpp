@@ -762,7 +762,8 @@ void putFloatColumns(const Group &root, const QString &key, size_t rows, size_t 
 }
 
 bool readFloatColumns(const Group &g, const std::function<void(size_t, size_t)> &shape,
-                      const std::function<void(size_t, size_t, size_t, const double *, size_t)> &sink)
+                      const std::function<void(size_t, size_t, size_t, const double *, size_t)> &sink,
+                      const std::function<bool(const QByteArray &, std::span<const size_t>)> &reuse)
 {
     if (!isFrameGroup(g) || hasAttribute(g.id(), kCategoryAttr))
         return false;
@@ -817,6 +818,13 @@ bool readFloatColumns(const Group &g, const std::function<void(size_t, size_t)> 
         return false;
     shape(rows, columns.size());
     for (const Block &block : blocks) {
+        if (reuse) {
+            H5O_info_t info;
+            if (H5Oget_info2(block.ds, &info, H5O_INFO_BASIC) >= 0 &&
+                reuse(QByteArray::number(qulonglong(info.fileno)) + ':' + QByteArray::number(qulonglong(info.addr)),
+                      block.at))
+                continue;
+        }
         const size_t k = block.at.size();
         readRows(block.ds, DType::Float64, [&](size_t row0, size_t n, const void *buf) {
             const auto *src = static_cast<const double *>(buf);

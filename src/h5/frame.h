@@ -111,8 +111,12 @@ void putFloatColumns(const Group &root, const QString &key, size_t rows, size_t 
 // holding the frame: `shape(rows, cols)` first, then `sink(column, row0, count, values, stride)`
 // with values[i * stride] the column's rows in order (columns by their place in axis0; the row
 // labels are not read). False, with nothing called, for a frame of other blocks (read it whole).
+// With `reuse`, each block is first offered as reuse(object, columns), `object` naming the stored
+// array in the open file (the same for every name hard links give it), `columns` the places of its
+// columns: when it returns true the block is not read, and sink hears nothing of those columns.
 bool readFloatColumns(const Group &group, const std::function<void(size_t, size_t)> &shape,
-                      const std::function<void(size_t, size_t, size_t, const double *, size_t)> &sink);
+                      const std::function<void(size_t, size_t, size_t, const double *, size_t)> &sink,
+                      const std::function<bool(const QByteArray &, std::span<const size_t>)> &reuse = {});
 // Reads the frame stored under `key`. Throws KeyError when absent, FormatError when the node is
 // not a fixed-format frame we can read.
 FrameData getFrame(const Group &root, const QString &key);

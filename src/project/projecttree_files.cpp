@@ -410,10 +410,10 @@ QStringList Projecttree::loadtablefolder(const QString &fileobj)
     h5::File store = h5::File::openRead(fileobj);
     const h5::Group root = store.root();
     const std::vector<FitArray::KnownTrace> traces = recordingTraces(project);
-    std::vector<FitArray::KnownTrace> fits;  // held by the workbooks read so far
+    FitStoreReads reads;  // what the workbooks read so far hold
     for (const QString &name : TvnTbModel::folderstoretables(root)) {
         try {
-            addTableItem(TvnTbModel::readfolderstore(root, name, traces, &fits), name);
+            addTableItem(TvnTbModel::readfolderstore(root, name, traces, &reads), name);
         } catch (const std::exception &e) {
             skipped << QStringLiteral("cannot read workbook '%1': %2").arg(name, errorMessage(e));
             printLine(skipped.last());

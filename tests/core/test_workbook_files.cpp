@@ -684,7 +684,39 @@ TEST(WorkbookFiles, FitsOverOnePrefilteredTraceReopenAsRunsOverOneCopy)
     const qint64 cells = qint64(n) * 8;
     h5::File store = h5::File::openRead(path);
     {
-        std::vector<FitArray::KnownTrace> read;
+        // the second extraction's two fits over the one background sit in one block, which costs
+        // little more than the first extraction's single fit
+        auto fitdata = [&](int k) { return h5::openKey(store.root(), QStringLiteral("R%1/result/fitdata").arg(k)); };
+        const h5::Handle single = fitdata(0).openDataset(QStringLiteral("block2_values")),
+                         pair = fitdata(1).openDataset(QStringLiteral("block2_values"));
+        EXPECT_FALSE(fitdata(1).hasChild("block3_values"));
+        EXPECT_EQ(h5::datasetDims(pair.id()), (std::vector<hsize_t>{hsize_t(n), 2}));
+        EXPECT_LT(H5Dget_storage_size(pair.id()), H5Dget_storage_size(single.id()) * 13 / 10);
+    }
+    if (tvn::testing::hasPythonModules({"pandas", "tables"})) {
+        // pandas reads the pair as the two columns they are
+        QFile raw(dir.filePath("fits.f64"));
+        ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+        for (qsizetype c : {2, 3}) {
+            const std::vector<double> v = fits[1].read(c, 0, n);
+            raw.write(reinterpret_cast<const char *>(v.data()), qint64(v.size() * sizeof(double)));
+        }
+        raw.close();
+        const auto r = tvn::testing::runPython(QStringLiteral(R"PY(
+import sys, warnings, numpy as np, pandas as pd
+warnings.simplefilter('ignore')
+with pd.HDFStore(sys.argv[1], mode='r') as s:
+    df = s.get('R1/result/fitdata')
+want = np.fromfile(sys.argv[2]).reshape(2, -1)
+ok = list(df.columns) == [0, 1, 2, 3] and np.array_equal(df[2].values, want[0]) and np.array_equal(df[3].values, want[1])
+print('OK' if ok else 'differs')
+)PY"),
+                                               {path, raw.fileName()});
+        ASSERT_TRUE(r.ok()) << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed().toStdString(), "OK");
+    }
+    {
+        FitStoreReads read;
         std::vector<std::shared_ptr<TvnTbModel>> back;
         for (size_t k = 0; k < fits.size(); ++k)
             back.push_back(TvnTbModel::readfolderstore(store.root(), named[k].first, {&recording, 1}, &read));
@@ -696,21 +728,30 @@ TEST(WorkbookFiles, FitsOverOnePrefilteredTraceReopenAsRunsOverOneCopy)
         const FitArray second = *back[1]->value("result")->fitdata, third = *back[2]->value("result")->fitdata;
         EXPECT_EQ(second.sharedSamples(1), samples->data());
         back.clear();
-        read.clear();
+        read = {};
         EXPECT_TRUE(second.equals(fits[1])) << "with the workbook it was kept over let go";
         EXPECT_TRUE(third.equals(fits[2]));
     }
-    // read alone, in the other order, or without the recording: the same values
+    // read alone, in the other order, or without the recording: the same values; the trace block
+    // the three share by hard links is read once, the later ones taking over its samples
     for (const bool withRecording : {true, false}) {
-        std::vector<FitArray::KnownTrace> read;
+        FitStoreReads read;
+        std::vector<const void *> traces;
         for (size_t k : {size_t(2), size_t(1), size_t(0)}) {
             const auto back =
                 TvnTbModel::readfolderstore(store.root(), named[k].first,
                                             withRecording ? std::span<const FitArray::KnownTrace>(&recording, 1)
                                                           : std::span<const FitArray::KnownTrace>(),
                                             &read);
-            EXPECT_TRUE(back->value("result")->fitdata->equals(fits[k])) << k << " " << withRecording;
+            const FitArray &got = *back->value("result")->fitdata;
+            EXPECT_TRUE(got.equals(fits[k])) << k << " " << withRecording;
+            traces.push_back(got.sharedSamples(1));
         }
+        if (withRecording)
+            EXPECT_EQ(traces, std::vector<const void *>(3, samples->data()));
+        else
+            EXPECT_TRUE(traces[0] == nullptr && traces[1] != nullptr && traces[2] == traces[1])
+                << "the first holds the trace's cells, the others share them";
         EXPECT_TRUE(
             TvnTbModel::readfolderstore(store.root(), named[1].first)->value("result")->fitdata->equals(fits[1]));
     }
