@@ -1158,7 +1158,8 @@ void FitArray::Builder::append(qsizetype column, qsizetype row0, const double *v
     }
     // A fit that differs from its reference in most rows so far (a pre-filtered trace against the
     // raw one) is not kept as runs over it to the end: another reference, or cells, from here on.
-    if (s.mode == State::Mode::Overlay && s.filled >= (qsizetype(1) << 16) && s.overlayCost() * 2 > s.filled)
+    // Not before a quarter million rows, which no event's fitted curve fills alone.
+    if (s.mode == State::Mode::Overlay && s.filled >= (qsizetype(1) << 18) && s.overlayCost() * 2 > s.filled)
         s.widen(m_rows);
 }
 

@@ -629,7 +629,7 @@ print('\n'.join(bad) if bad else 'OK')
 // after the workbook holding the cells is let go.
 TEST(WorkbookFiles, FitsOverOnePrefilteredTraceReopenAsRunsOverOneCopy)
 {
-    const qsizetype n = 200003;
+    const qsizetype n = 300007;
     const double t0 = 0, step = 1000.0 / 250000;
     auto samples = std::make_shared<std::vector<float>>(static_cast<size_t>(n));
     auto smooth = std::make_shared<std::vector<double>>(static_cast<size_t>(n));
