@@ -525,6 +525,28 @@ print('OK')
     EXPECT_TRUE(back->value("when")->data().index() == times);
 }
 
+namespace {
+
+// A folder store of one workbook "R<k>" per fit, each a result sheet holding that fit, as the
+// project saves extractions of one recording.
+void storeExtractions(const QString &path, const std::vector<FitArray> &fits, const Dict &attrs)
+{
+    std::vector<std::shared_ptr<TvnTbModel>> books;
+    std::vector<std::pair<QString, const TvnTbModel *>> named;
+    for (size_t k = 0; k < fits.size(); ++k) {
+        auto sheet = makeSheet({Column::fromDoubles({1.0, 2.0})}, {"Current"}, attrs);
+        sheet->fitdata = fits[k];
+        books.push_back(std::make_shared<TvnTbModel>());
+        books.back()->addsheet(QStringLiteral("result"), sheet);
+        named.emplace_back(QStringLiteral("R%1").arg(k), books.back().get());
+    }
+    h5::File store = h5::createPyTablesFile(path);
+    TvnTbModel::savefolderstores(store, named);
+    store.commit();
+}
+
+}  // namespace
+
 // Three extractions of one recording in one folder store: the time and the trace are stored once
 // and linked from the other frames, a fit that is the trace between its events stays in the
 // trace's block; pandas reads every frame whole, each extraction with its own fit.
@@ -556,26 +578,13 @@ TEST(WorkbookFiles, OracleExtractionsOfOneTraceStoreItOnce)
     const std::vector<FitArray> fits{FitArray::fromExtraction(n, t0, step, trace, levels, 1),
                                      FitArray::fromLayers(n, t0, step, trace, filtered),
                                      FitArray::fromLayers(n, t0, step, trace, raw)};
-    std::vector<std::shared_ptr<TvnTbModel>> books;
-    std::vector<std::pair<QString, const TvnTbModel *>> named;
-    for (size_t k = 0; k < fits.size(); ++k) {
-        auto sheet = makeSheet({Column::fromDoubles({1.0, 2.0})}, {"Current"}, Dict{{"fs", 100000.0}});
-        sheet->fitdata = fits[k];
-        books.push_back(std::make_shared<TvnTbModel>());
-        books.back()->addsheet(QStringLiteral("result"), sheet);
-        named.emplace_back(QStringLiteral("R%1").arg(k), books.back().get());
-    }
     QTemporaryDir dir;
     const QString path = dir.filePath("Table.tvntbz");
-    {
-        h5::File store = h5::createPyTablesFile(path);
-        TvnTbModel::savefolderstores(store, named);
-        store.commit();
-    }
+    storeExtractions(path, fits, Dict{{"fs", 100000.0}});
     {
         h5::File store = h5::File::openRead(path);
         for (size_t k = 0; k < fits.size(); ++k) {
-            const auto back = TvnTbModel::readfolderstore(store.root(), named[k].first);
+            const auto back = TvnTbModel::readfolderstore(store.root(), QStringLiteral("R%1").arg(k));
             ASSERT_TRUE(back->value("result")->fitdata);
             EXPECT_TRUE(back->value("result")->fitdata->equals(fits[k])) << k;
         }
@@ -664,23 +673,9 @@ TEST(WorkbookFiles, FitsOverOnePrefilteredTraceReopenAsRunsOverOneCopy)
     const std::vector<FitArray> fits{FitArray::fromLayers(n, t0, step, trace, one),
                                      FitArray::fromLayers(n, t0, step, trace, two),
                                      FitArray::fromLayers(n, t0, step, trace, apart)};
-    std::vector<std::shared_ptr<TvnTbModel>> books;
-    std::vector<std::pair<QString, const TvnTbModel *>> named;
-    for (size_t k = 0; k < fits.size(); ++k) {
-        auto sheet =
-            makeSheet({Column::fromDoubles({1.0, 2.0})}, {"Current"}, Dict{{"fs", 250000.0}, {"InitialTime", t0}});
-        sheet->fitdata = fits[k];
-        books.push_back(std::make_shared<TvnTbModel>());
-        books.back()->addsheet(QStringLiteral("result"), sheet);
-        named.emplace_back(QStringLiteral("R%1").arg(k), books.back().get());
-    }
     QTemporaryDir dir;
     const QString path = dir.filePath("Table.tvntbz");
-    {
-        h5::File store = h5::createPyTablesFile(path);
-        TvnTbModel::savefolderstores(store, named);
-        store.commit();
-    }
+    storeExtractions(path, fits, Dict{{"fs", 250000.0}, {"InitialTime", t0}});
     const qint64 cells = qint64(n) * 8;
     h5::File store = h5::File::openRead(path);
     {
@@ -719,7 +714,8 @@ print('OK' if ok else 'differs')
         FitStoreReads read;
         std::vector<std::shared_ptr<TvnTbModel>> back;
         for (size_t k = 0; k < fits.size(); ++k)
-            back.push_back(TvnTbModel::readfolderstore(store.root(), named[k].first, {&recording, 1}, &read));
+            back.push_back(
+                TvnTbModel::readfolderstore(store.root(), QStringLiteral("R%1").arg(k), {&recording, 1}, &read));
         auto held = [&](size_t k) { return back[k]->value("result")->fitdata->heldBytes(); };
         EXPECT_GE(held(0), cells) << "the first keeps the cells";
         EXPECT_LT(held(0), cells + cells / 10);
@@ -739,7 +735,7 @@ print('OK' if ok else 'differs')
         std::vector<const void *> traces;
         for (size_t k : {size_t(2), size_t(1), size_t(0)}) {
             const auto back =
-                TvnTbModel::readfolderstore(store.root(), named[k].first,
+                TvnTbModel::readfolderstore(store.root(), QStringLiteral("R%1").arg(k),
                                             withRecording ? std::span<const FitArray::KnownTrace>(&recording, 1)
                                                           : std::span<const FitArray::KnownTrace>(),
                                             &read);
@@ -753,6 +749,6 @@ print('OK' if ok else 'differs')
             EXPECT_TRUE(traces[0] == nullptr && traces[1] != nullptr && traces[2] == traces[1])
                 << "the first holds the trace's cells, the others share them";
         EXPECT_TRUE(
-            TvnTbModel::readfolderstore(store.root(), named[1].first)->value("result")->fitdata->equals(fits[1]));
+            TvnTbModel::readfolderstore(store.root(), QStringLiteral("R1"))->value("result")->fitdata->equals(fits[1]));
     }
 }
