@@ -775,6 +775,21 @@ struct FitArray::Builder::State {
         }
     }
 
+    // use(first row, values) over the rows taken so far, a few thousand at a time, until use
+    // returns false; whether it never did.
+    template <class F> bool forHeldPieces(F &&use) const
+    {
+        constexpr qsizetype kPiece = 4096;
+        std::vector<double> piece(size_t(std::min(kPiece, std::max<qsizetype>(filled, 1))));
+        for (qsizetype b = 0; b < filled; b += kPiece) {
+            const qsizetype n = std::min(kPiece, filled - b);
+            fillHeld(b, n, piece.data());
+            if (!use(b, std::span<const double>(piece.data(), size_t(n))))
+                return false;
+        }
+        return true;
+    }
+
     static double refValue(const Ref &r, qsizetype i) { return r.state ? r.state->held(i) : sample(r.samples, i); }
     static void refFill(const Ref &r, qsizetype from, qsizetype n, double *out)
     {
@@ -809,21 +824,21 @@ struct FitArray::Builder::State {
         const qsizetype most = std::min(budget(rows), std::max<qsizetype>(64, filled / 2));
         std::vector<FitLayer::Run> found;
         std::vector<double> values;
-        constexpr qsizetype kPiece = 4096;
-        std::vector<double> mine(size_t(std::min(kPiece, std::max<qsizetype>(filled, 1)))), theirs(mine.size());
-        for (qsizetype b = 0; b < filled; b += kPiece) {
-            const qsizetype n = std::min(kPiece, filled - b);
-            fillHeld(b, n, mine.data());
-            refFill(r, b, n, theirs.data());
-            for (qsizetype k = 0; k < n; ++k) {
-                const double v = mine[size_t(k)];
-                if (same(v, theirs[size_t(k)]))
+        std::vector<double> theirs;
+        const bool few = forHeldPieces([&](qsizetype b, std::span<const double> mine) {
+            theirs.resize(mine.size());
+            refFill(r, b, qsizetype(mine.size()), theirs.data());
+            for (size_t k = 0; k < mine.size(); ++k) {
+                if (same(mine[k], theirs[k]))
                     continue;
-                addRun(found, values, b + k, v);
+                addRun(found, values, b + qsizetype(k), mine[k]);
                 if (qsizetype(found.size()) * 4 + qsizetype(values.size()) > most)
                     return false;
             }
-        }
+            return true;
+        });
+        if (!few)
+            return false;
         runs = std::move(found);
         curves = std::move(values);
         ref = r;
@@ -955,35 +970,24 @@ struct FitArray::Builder::State {
             narrow = std::all_of(levels.begin(), levels.end(), fitsFloat32);
         else if (mode == Mode::Trace && traces.front().f32)
             narrow = true;
-        constexpr qsizetype kPiece = 4096;
-        std::vector<double> piece;
-        auto eachHeld = [&](const auto &use) {
-            piece.resize(size_t(std::min(kPiece, std::max<qsizetype>(filled, 1))));
-            for (qsizetype b = 0; b < filled; b += kPiece) {
-                const qsizetype n = std::min(kPiece, filled - b);
-                fillHeld(b, n, piece.data());
-                if (!use(b, n))
-                    return false;
-            }
-            return true;
-        };
         if (narrow && (mode == Mode::Linear || mode == Mode::Overlay || mode == Mode::Trace))
-            narrow = eachHeld(
-                [&](qsizetype, qsizetype n) { return std::all_of(piece.begin(), piece.begin() + n, fitsFloat32); });
+            narrow = forHeldPieces([](qsizetype, std::span<const double> piece) {
+                return std::all_of(piece.begin(), piece.end(), fitsFloat32);
+            });
         if (narrow && mode != Mode::Float32) {
             auto cells = std::make_shared<std::vector<float>>();
             cells->reserve(size_t(rows));
-            eachHeld([&](qsizetype, qsizetype n) {
-                for (qsizetype k = 0; k < n; ++k)
-                    cells->push_back(float(piece[size_t(k)]));
+            forHeldPieces([&](qsizetype, std::span<const double> piece) {
+                for (double v : piece)
+                    cells->push_back(float(v));
                 return true;
             });
             f32 = std::move(cells);
             mode = Mode::Float32;
         } else {
             ColumnVector<double> cells = uninitialisedCells<double>(size_t(rows));
-            eachHeld([&](qsizetype b, qsizetype n) {
-                std::copy(piece.begin(), piece.begin() + n, cells.begin() + b);
+            forHeldPieces([&](qsizetype b, std::span<const double> piece) {
+                std::copy(piece.begin(), piece.end(), cells.begin() + b);
                 return true;
             });
             f64 = std::move(cells);

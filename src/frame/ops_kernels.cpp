@@ -991,6 +991,17 @@ template <class F> void forWholeGroups(std::span<const std::int64_t> codes, F &&
     parallelChunks(ranges, unsigned(ranges), [&](unsigned, std::size_t r, std::size_t) { body(at[r], at[r + 1]); });
 }
 
+// use(group, value) for every row with a group and a value (not NaN), each group's rows in row
+// order on one thread.
+template <class F> void forGroupedValues(std::span<const std::int64_t> codes, std::span<const double> values, F &&use)
+{
+    forWholeGroups(codes, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            if (codes[i] >= 0 && !std::isnan(values[i]))
+                use(std::size_t(codes[i]), values[i]);
+    });
+}
+
 }  // namespace
 
 std::vector<double> groupReduce(std::span<const double> values, const Codes &groups, Agg agg)
@@ -1014,20 +1025,14 @@ std::vector<double> groupReduce(std::span<const double> values, const Codes &gro
         // A compensation that turns NaN (an infinite value met) is reset, so an infinite sum stays
         // infinite instead of becoming NaN.
         std::vector<double> &comp = acc2;
-        forWholeGroups(codes, [&](std::size_t b, std::size_t e) {
-            for (std::size_t i = b; i < e; ++i) {
-                const std::int64_t c = codes[i];
-                if (c < 0 || std::isnan(values[i]))
-                    continue;
-                const std::size_t k = std::size_t(c);
-                const double y = values[i] - comp[k];
-                const double t = acc[k] + y;
-                comp[k] = t - acc[k] - y;
-                if (std::isnan(comp[k]))
-                    comp[k] = 0;
-                acc[k] = t;
-                ++cnt[k];
-            }
+        forGroupedValues(codes, values, [&](std::size_t k, double v) {
+            const double y = v - comp[k];
+            const double t = acc[k] + y;
+            comp[k] = t - acc[k] - y;
+            if (std::isnan(comp[k]))
+                comp[k] = 0;
+            acc[k] = t;
+            ++cnt[k];
         });
         if (agg == Agg::Mean)
             for (std::size_t k = 0; k < g; ++k)
@@ -1038,33 +1043,20 @@ std::vector<double> groupReduce(std::span<const double> values, const Codes &gro
     case Agg::Min: {
         std::fill(acc.begin(), acc.end(), NAN);
         const bool isMax = agg == Agg::Max;
-        forWholeGroups(codes, [&](std::size_t b, std::size_t e) {
-            for (std::size_t i = b; i < e; ++i) {
-                const std::int64_t c = codes[i];
-                const double v = values[i];
-                if (c < 0 || std::isnan(v))
-                    continue;
-                double &a = acc[std::size_t(c)];
-                if (std::isnan(a) || (isMax ? v > a : v < a))
-                    a = v;
-            }
+        forGroupedValues(codes, values, [&](std::size_t k, double v) {
+            double &a = acc[k];
+            if (std::isnan(a) || (isMax ? v > a : v < a))
+                a = v;
         });
         return acc;
     }
     case Agg::Std: {
         // Welford's running mean and sum of squared deviations, the library's group variance.
         std::vector<double> &mean = acc;
-        forWholeGroups(codes, [&](std::size_t b, std::size_t e) {
-            for (std::size_t i = b; i < e; ++i) {
-                const std::int64_t c = codes[i];
-                const double v = values[i];
-                if (c < 0 || std::isnan(v))
-                    continue;
-                const std::size_t k = std::size_t(c);
-                const double old = mean[k];
-                mean[k] += (v - old) / double(++cnt[k]);
-                acc2[k] += (v - mean[k]) * (v - old);
-            }
+        forGroupedValues(codes, values, [&](std::size_t k, double v) {
+            const double old = mean[k];
+            mean[k] += (v - old) / double(++cnt[k]);
+            acc2[k] += (v - mean[k]) * (v - old);
         });
         for (std::size_t k = 0; k < g; ++k)
             acc2[k] = cnt[k] > 1 ? std::sqrt(acc2[k] / double(cnt[k] - 1)) : NAN;
