@@ -1,7 +1,11 @@
 // Frame construction, copies, selections and label lookups on 10^7 rows, each beside pandas doing
 // the same through its public interface.
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
+#include "base/executor.h"
 #include "frame/frame.h"
 #include "frame/ops_kernels.h"
 #include "frame/ops_rows.h"
@@ -24,6 +28,7 @@ const tvn::bench::Peer
                            "df = pd.DataFrame(src)\n"
                            "mask = df['b'].to_numpy() > 0.5\n"
                            "scattered = (np.arange(n, dtype=np.int64) * 2654435761) % 7 < 3\n"
+                           "df[mask], df[scattered]  # untimed first filters, as ours\n"
                            "ones = np.zeros(n, dtype=np.int64)\n"
                            "perm = (np.arange(n, dtype=np.int64) * 7919) % n\n"
                            "labels = (np.arange(m, dtype=np.int64) * 7919) % m\n"
@@ -126,6 +131,26 @@ void BM_SelectColumns(benchmark::State &state)
 }
 TVN_PEER_BENCHMARK(BM_SelectColumns);
 
+// The first filters of a process start the pool's threads, a few more with each call, and grow its
+// heap and the threads' own by their results, a few hundred fresh pages: each more than a filter
+// of 10^5 rows itself, and both costs of a process's start, which the peer pays in its imports and
+// set-up. So every pool thread is started and a few filters go untimed first (the peer's set-up
+// filters once too).
+void untimedFilters(const Frame &f, std::span<const uint8_t> mask)
+{
+    // pieces that wait (a bounded time) until each has begun, so each needs a thread of its own
+    const std::size_t pieces = std::size_t(Executor::threadCount()) + 1;
+    std::atomic<std::size_t> begun{0};
+    parallelFor(pieces, 1, [&](std::size_t, std::size_t) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        ++begun;
+        while (begun.load() < pieces && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    });
+    for (int k = 0; k < 3; ++k)
+        benchmark::DoNotOptimize(f.filterRows(mask).rowCount());
+}
+
 void BM_FilterRows(benchmark::State &state)
 {
     const Frame f = buildFrame();
@@ -133,6 +158,7 @@ void BM_FilterRows(benchmark::State &state)
     std::vector<uint8_t> mask(b.size());
     for (size_t i = 0; i < b.size(); ++i)
         mask[i] = b[i] > 0.5;
+    untimedFilters(f, mask);
     for (auto _ : state) {
         Frame g = f.filterRows(mask);
         benchmark::DoNotOptimize(g.rowCount());
@@ -148,6 +174,7 @@ void BM_FilterRowsScattered(benchmark::State &state)
     std::vector<uint8_t> mask(static_cast<size_t>(kRows));
     for (qsizetype i = 0; i < kRows; ++i)
         mask[size_t(i)] = (uint64_t(i) * 2654435761u) % 7 < 3;
+    untimedFilters(f, mask);
     for (auto _ : state) {
         Frame g = f.filterRows(mask);
         benchmark::DoNotOptimize(g.rowCount());

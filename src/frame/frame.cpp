@@ -381,8 +381,9 @@ Frame Frame::filterRows(std::span<const uint8_t> mask) const
     Frame out;
     out.m_labels = m_labels;
     // The split follows the whole work (every column's pass over the mask), so a frame of a
-    // million rows and a few columns is filtered on several cores.
-    const unsigned chunks = parallelChunkCount(mask.size() * (m_columns.size() + 1), detail::kParallelFrom / 4);
+    // hundred thousand rows and a few columns is filtered on several cores: a chunk of 2^16 cells
+    // takes some 20 us, more than handing it to a waiting thread.
+    const unsigned chunks = parallelChunkCount(mask.size() * (m_columns.size() + 1), detail::kParallelFrom / 16);
     const detail::MaskPlan plan = detail::planMask(mask, chunks);
     out.m_index = m_index.filter(mask, plan);
     out.m_columns = Column::filter(m_columns, mask, plan);
