@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <type_traits>
@@ -16,10 +17,27 @@
 #include "base/executor.h"
 #include "base/memory.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tvn {
 
 // The argument of a cell construction that leaves the cell unwritten.
 struct NoInitCell {};
+
+namespace detail {
+// Freed cell buffers of the sizes the system would unmap, kept for the next allocation of the same
+// size: a step and its undo over a long sheet free and make columns of one size again and again, and
+// fresh pages cost their zeroing by the system, about as much as filling them. The process never
+// holds more than it once held live: an allocation of another size first gives every kept buffer
+// back, and what is kept is bounded (a sixteenth of the machine, at most 1 GiB).
+constexpr std::size_t kKeptFrom = std::size_t(32) << 20;  // bytes; smaller buffers stay in the heap
+// A kept buffer of exactly `bytes`, or nullptr after giving every kept buffer back.
+void *takeKeptCells(std::size_t bytes) noexcept;
+// Keeps `p` (from std::aligned_alloc, `bytes` long) for a later take, or frees it.
+void keepFreedCells(void *p, std::size_t bytes) noexcept;
+}  // namespace detail
 
 template <typename T> class ColumnAllocator {
 public:
@@ -43,6 +61,9 @@ public:
         if (bytes < kHugeThreshold)
             return static_cast<T *>(::operator new(bytes));
         const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        if (rounded >= detail::kKeptFrom)
+            if (void *kept = detail::takeKeptCells(rounded))
+                return static_cast<T *>(kept);
         void *p = std::aligned_alloc(kHugePage, rounded);
         if (!p)
             throw std::bad_alloc();
@@ -51,8 +72,12 @@ public:
     }
     void deallocate(T *p, std::size_t n) noexcept
     {
-        if (n * sizeof(T) < kHugeThreshold)
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kHugeThreshold)
             ::operator delete(p);
+        else if (const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+                 rounded >= detail::kKeptFrom)
+            detail::keepFreedCells(p, rounded);
         else
             std::free(p);
     }
@@ -127,6 +152,51 @@ template <typename T> ColumnVector<T> uninitialisedCells(std::size_t n)
     static_assert(std::is_trivially_default_constructible_v<T>);
     return ColumnVector<T>(detail::NoInitIterator(0), detail::NoInitIterator(std::ptrdiff_t(n)));
 }
+
+namespace detail {
+// Results at least this long are written with stores that bypass the caches: they outgrow the
+// caches anyway, and a plain store first reads the line it writes, a third more memory traffic.
+constexpr std::size_t kStreamFrom = std::size_t(32) << 20;  // bytes of the whole result
+
+// memcpy with cache-bypassing stores; a thread ends its copies with streamFence() before it
+// hands the result on.
+inline void streamCopy(std::byte *to, const std::byte *from, std::size_t bytes) noexcept
+{
+#if defined(__SSE2__)
+    if (bytes >= 128) {
+        const std::size_t head = (16 - (reinterpret_cast<std::uintptr_t>(to) & 15)) & 15;
+        std::memcpy(to, from, head);
+        to += head;
+        from += head;
+        bytes -= head;
+        std::size_t k = 0;
+        for (; k + 64 <= bytes; k += 64) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + k));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + k + 16));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + k + 32));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + k + 48));
+            _mm_stream_si128(reinterpret_cast<__m128i *>(to + k), a);
+            _mm_stream_si128(reinterpret_cast<__m128i *>(to + k + 16), b);
+            _mm_stream_si128(reinterpret_cast<__m128i *>(to + k + 32), c);
+            _mm_stream_si128(reinterpret_cast<__m128i *>(to + k + 48), d);
+        }
+        for (; k + 16 <= bytes; k += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i *>(to + k),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + k)));
+        std::memcpy(to + k, from + k, bytes - k);
+        return;
+    }
+#endif
+    std::memcpy(to, from, bytes);
+}
+
+inline void streamFence() noexcept
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+}  // namespace detail
 
 // Work over [0, n) split into chunks, run on the executor once n is large enough that handing
 // chunks to other threads is small beside the work; bodies must only write what their own chunk

@@ -1159,7 +1159,26 @@ struct SpliceTask {
     const std::byte *from = nullptr, *insert = nullptr;
     std::byte *to = nullptr;
     std::size_t width = 0, rows = 0;  // rows of the result
+    bool stream = false;              // the whole result outgrows the caches
+
+    void copy(std::byte *at, const std::byte *cells, std::size_t bytes) const
+    {
+        if (stream)
+            detail::streamCopy(at, cells, bytes);
+        else
+            std::memcpy(at, cells, bytes);
+    }
 };
+
+// Marks the tasks of a result that outgrows the caches as written around them.
+void markStreaming(std::vector<SpliceTask> &tasks)
+{
+    std::size_t bytes = 0;
+    for (const SpliceTask &t : tasks)
+        bytes += t.rows * t.width;
+    for (SpliceTask &t : tasks)
+        t.stream = bytes >= detail::kStreamFrom;
+}
 
 // Rows of a result one thread writes at a time: whole huge pages of 8-byte cells.
 constexpr std::size_t kSplicePiece = std::size_t(1) << 18;
@@ -1180,6 +1199,7 @@ template <typename F> void forSplicePieces(const std::vector<SpliceTask> &tasks,
             const auto [t, first] = pieces[k];
             body(tasks[t], first, std::min(tasks[t].rows, first + kSplicePiece));
         }
+        detail::streamFence();
     });
 }
 
@@ -1340,6 +1360,7 @@ std::vector<Column> Column::withoutRows(std::span<const Column> columns, std::sp
         out[c] = Column(unwrittenLike(p, task.rows, &task.to));
         tasks.push_back(task);
     }
+    markStreaming(tasks);
     const std::size_t r = removed.size();
     // Result row o comes from row o + j, j the removed rows whose key (row - its rank, the result
     // row it would have been) is o or less.
@@ -1356,7 +1377,7 @@ std::vector<Column> Column::withoutRows(std::span<const Column> columns, std::sp
         std::size_t j = lo;
         for (std::size_t o = b; o < e;) {
             const std::size_t end = j < r ? std::min(e, key(j)) : e;
-            std::memcpy(t.to + o * t.width, t.from + (o + j) * t.width, (end - o) * t.width);
+            t.copy(t.to + o * t.width, t.from + (o + j) * t.width, (end - o) * t.width);
             o = end;
             while (j < r && key(j) <= o)
                 ++j;
@@ -1402,6 +1423,7 @@ std::vector<Column> Column::withRowsAt(std::span<const Column> kept, std::span<c
         out[c] = Column(unwrittenLike(p, task.rows, &task.to));
         tasks.push_back(task);
     }
+    markStreaming(tasks);
     forSplicePieces(tasks, [&](const SpliceTask &t, std::size_t b, std::size_t e) {
         std::size_t j = std::size_t(std::lower_bound(at.begin(), at.end(), qsizetype(b)) - at.begin());
         for (std::size_t o = b; o < e;) {
@@ -1412,7 +1434,7 @@ std::vector<Column> Column::withRowsAt(std::span<const Column> kept, std::span<c
                 continue;
             }
             const std::size_t end = j < r ? std::min(e, std::size_t(at[j])) : e;
-            std::memcpy(t.to + o * t.width, t.from + (o - j) * t.width, (end - o) * t.width);
+            t.copy(t.to + o * t.width, t.from + (o - j) * t.width, (end - o) * t.width);
             o = end;
         }
     });

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include <QDateTime>
 
 #include "base/dict.h"
 #include "base/errors.h"
+#include "base/executor.h"
 #include "base/pyrepr.h"
 #include "frame/frame.h"
 #include "oracle.h"
@@ -580,10 +584,39 @@ TEST(Frame, ManyColumnsOfOneWidthFilterInTheirOwnOrder)
     }
 }
 
+TEST(ColumnBuffer, AFreedLongBufferIsTakenAgainByOneColumnOnly)
+{
+    constexpr std::size_t n = (std::size_t(40) << 20) / sizeof(double);
+    const double *freed = nullptr;
+    {
+        const ColumnVector<double> a = uninitialisedCells<double>(n);
+        freed = a.data();
+    }
+    // two of that size at once: one gets the freed buffer (no fresh pages), the other a new one
+    const ColumnVector<double> b = uninitialisedCells<double>(n), c = uninitialisedCells<double>(n);
+    EXPECT_NE(b.data(), c.data());
+    EXPECT_TRUE(b.data() == freed || c.data() == freed);
+
+    // Threads making and freeing buffers of one size at once never share one.
+    constexpr std::size_t cells = (std::size_t(34) << 20) / sizeof(std::uint64_t);
+    std::atomic<int> wrong{0};
+    for (int round = 0; round < 3; ++round)
+        parallelFor(8, 1, [&](std::size_t b, std::size_t e) {
+            for (std::size_t k = b; k < e; ++k) {
+                ColumnVector<std::uint64_t> v = uninitialisedCells<std::uint64_t>(cells);
+                std::fill(v.begin(), v.end(), k);
+                std::this_thread::yield();
+                wrong += int(std::count(v.begin(), v.end(), k) != std::ptrdiff_t(cells));
+            }
+        });
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(Column, RowSplicesEqualAFilterAndPutTheRowsBack)
 {
-    // Long enough that the pieces run on several threads and cross piece borders (2^18 rows).
-    constexpr qsizetype n = 700'003;
+    // Long enough that the pieces run on several threads and cross piece borders (2^18 rows), and
+    // that the fixed-width cells (29 bytes a row) are written around the caches.
+    constexpr qsizetype n = 1'200'007;
     ColumnVector<double> x(n);
     ColumnVector<int64_t> y(n), t(n);
     ColumnVector<uint8_t> b(n);
