@@ -15,9 +15,9 @@ import sys
 FOUNDATION_LAYERS = {"base", "core", "data"}
 # The frame's own types (Frame, Column, Index and what they are made of) are foundation too.
 FOUNDATION_FILES = {
-    "frame/buffer.h", "frame/column.h", "frame/column.cpp", "frame/dtype.h", "frame/dtype.cpp",
-    "frame/frame.h", "frame/frame.cpp", "frame/index.h", "frame/index.cpp", "frame/maskplan.h",
-    "frame/maskplan.cpp",
+    "frame/buffer.h", "frame/buffer.cpp", "frame/column.h", "frame/column.cpp", "frame/dtype.h",
+    "frame/dtype.cpp", "frame/frame.h", "frame/frame.cpp", "frame/index.h", "frame/index.cpp",
+    "frame/maskplan.h", "frame/maskplan.cpp",
 }
 # Namespaces the compiler and libraries own; code there (specialisations, hooks) is not a layer's.
 FOREIGN = ("std", "Qt", "QtPrivate", "QTest", "testing", "fmt", "Eigen", "pybind11", "H5")
