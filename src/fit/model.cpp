@@ -92,14 +92,30 @@ enum class Finite { Yes, NotResidual, NotModel };
 
 // Model values v to residuals r, (model - data) * weight, saying whether the model values and the
 // residuals are finite; r may be v. One pass whose tests are integer ORs (free to reorder) and
-// separate loops per case keep it vectorised: it runs on every point of every evaluation.
+// separate loops per case keep it vectorised: it runs on every point of every evaluation. A model
+// value that is not finite makes its residual so too (infinity less a number, or times a weight, is
+// infinite or NaN), so where the model values stay apart only the residuals are tested on the way,
+// and the model values only once a residual fails.
 TVN_FIT_WIDE Finite toResiduals(const double *v, std::span<double> r, const double *y, const double *w)
 {
     constexpr double big = std::numeric_limits<double>::max();
     const std::size_t n = r.size();
     double *out = r.data();
+    const bool apart = v != out;
     std::uint64_t model = 0, res = 0;  // NaN fails every comparison, infinity the bound
-    if (w) {
+    if (w && apart) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double d = (v[i] - y[i]) * w[i];
+            res |= !(std::fabs(d) <= big);
+            out[i] = d;
+        }
+    } else if (apart) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double d = v[i] - y[i];
+            res |= !(std::fabs(d) <= big);
+            out[i] = d;
+        }
+    } else if (w) {
         for (std::size_t i = 0; i < n; ++i) {
             const double m = v[i], d = (m - y[i]) * w[i];
             model |= !(std::fabs(m) <= big);
@@ -114,6 +130,9 @@ TVN_FIT_WIDE Finite toResiduals(const double *v, std::span<double> r, const doub
             out[i] = d;
         }
     }
+    if (res && apart)
+        for (std::size_t i = 0; i < n; ++i)
+            model |= !(std::fabs(v[i]) <= big);
     return model ? Finite::NotModel : (res ? Finite::NotResidual : Finite::Yes);
 }
 
@@ -193,20 +212,70 @@ struct FitSums {
     double squares = 0, spread = 0;
 };
 
+// detail::pairwiseRun's leaf (fewer than eight values added one by one from zero, up to 128 in
+// eight interleaved sums) for the three terms the statistics sum, in loops the vector clones run:
+// the same operations in the same order, so the same bits as arraySum.
+template <class F> [[gnu::always_inline]] inline double statisticsLeaf(const double *v, std::size_t n, F f)
+{
+    if (n < 8) {
+        double s = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            s += f(v[i]);
+        return s;
+    }
+    double l[8];
+    for (std::size_t k = 0; k < 8; ++k)
+        l[k] = f(v[k]);
+    std::size_t i = 8;
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t k = 0; k < 8; ++k)
+            l[k] += f(v[i + k]);
+    double s = ((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]));
+    for (; i < n; ++i)
+        s += f(v[i]);
+    return s;
+}
+
+enum class Term { Square, Shifted, SquareAbout };
+
+// f(v) for v at most 128 values: v * v, v - c, or (v - c - d) squared.
+TVN_FIT_WIDE double termLeaf(Term term, const double *v, std::size_t n, double c, double d)
+{
+    switch (term) {
+    case Term::Square:
+        return statisticsLeaf(v, n, [](double u) { return u * u; });
+    case Term::Shifted:
+        return statisticsLeaf(v, n, [c](double u) { return u - c; });
+    case Term::SquareAbout:
+        break;
+    }
+    return statisticsLeaf(v, n, [c, d](double u) { return (u - c - d) * (u - c - d); });
+}
+
+// detail::pairwiseRun over at most one run of v, halved as it halves.
+double termRun(Term term, const double *v, std::size_t n, double c = 0, double d = 0)
+{
+    if (n <= 128)
+        return termLeaf(term, v, n, c, d);
+    std::size_t half = n / 2;
+    half -= half % 8;
+    return termRun(term, v, half, c, d) + termRun(term, v + half, n - half, c, d);
+}
+
 FitSums fitSums(std::span<const double> r, std::span<const double> y)
 {
     // no residuals (the solver left points out): the spread alone
     const bool squares = !r.empty();
     const std::size_t n = y.size(), runs = (n + kArraySumRun - 1) / kArraySumRun;
-    const auto square = [](double v) { return v * v; };
     FitSums out;
     if (runs <= 1) {
-        const double mean = (0.0 + detail::pairwiseRun(y.data(), n, [](double v) { return v; })) / double(n);
-        out.squares = squares ? 0.0 + detail::pairwiseRun(r.data(), n, square) : 0.0;
-        out.spread = 0.0 + detail::pairwiseRun(y.data(), n, [mean](double v) { return (v - mean) * (v - mean); });
+        // v - 0 is v to the bit, so the shifted sum from zero is the plain sum
+        const double mean = (0.0 + termRun(Term::Shifted, y.data(), n)) / double(n);
+        out.squares = squares ? 0.0 + termRun(Term::Square, r.data(), n) : 0.0;
+        out.spread = 0.0 + termRun(Term::SquareAbout, y.data(), n, mean);
         return out;
     }
-    const double c = detail::pairwiseRun(y.data(), kArraySumRun, [](double v) { return v; }) / double(kArraySumRun);
+    const double c = termRun(Term::Shifted, y.data(), kArraySumRun) / double(kArraySumRun);
     struct Run {
         double squares, dev, spread;
         std::size_t len;
@@ -218,10 +287,9 @@ FitSums fitSums(std::span<const double> r, std::span<const double> y)
             const double *yr = y.data() + begin;
             Run &p = part[k];
             p.len = len;
-            p.squares = squares ? detail::pairwiseRun(r.data() + begin, len, square) : 0.0;
-            p.dev = detail::pairwiseRun(yr, len, [c](double v) { return v - c; }) / double(len);
-            const double dev = p.dev;
-            p.spread = detail::pairwiseRun(yr, len, [c, dev](double v) { return (v - c - dev) * (v - c - dev); });
+            p.squares = squares ? termRun(Term::Square, r.data() + begin, len) : 0.0;
+            p.dev = termRun(Term::Shifted, yr, len, c) / double(len);
+            p.spread = termRun(Term::SquareAbout, yr, len, c, p.dev);
         }
     });
     double dev = 0;

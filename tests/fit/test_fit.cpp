@@ -201,12 +201,15 @@ TEST(FitModel, RaisedNonFiniteValuesNameTheirSource)
         std::size_t n;
         bool badData, badWeight, badModel;
         std::string expected;
+        bool weighted = true;
     };
     const Case cases[] = {{"data, short", 50, true, false, false, dataText},
                           {"data, long", 50000, true, false, false, dataText},
+                          {"data, long, unweighted", 50000, true, false, false, dataText, false},
                           {"weight, long", 50000, false, true, false, dataText},
                           {"model, short", 50, false, false, true, modelText},
-                          {"model, long", 50000, false, false, true, modelText}};
+                          {"model, long", 50000, false, false, true, modelText},
+                          {"model, long, unweighted", 50000, false, false, true, modelText, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const Vec x = linspace(0, 10, c.n);
@@ -219,7 +222,7 @@ TEST(FitModel, RaisedNonFiniteValuesNameTheirSource)
         if (c.badModel)
             start.at(0).value = std::numeric_limits<double>::infinity();
         try {
-            fitModel(m, y, start, x, w);
+            fitModel(m, y, start, x, c.weighted ? std::span<const double>(w) : std::span<const double>());
             ADD_FAILURE() << "no error";
         } catch (const tvn::ValueError &e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.expected, 0), 0u) << e.what();
