@@ -4,11 +4,12 @@
 // exponentials a hundred microseconds. So the first evaluation runs whole (or its first part) on the
 // calling thread and its time decides the pieces of the rest. That first time is taken cold, and
 // whether the pool's threads come when called depends on how busy the machine is: so the next
-// evaluations are timed too, one whole and one in pieces, and from then on each runs the way whose
-// last evaluation was faster. Rows are evaluated independently, so the values do not depend on the
-// pieces, and every sum over them keeps its own blocks: the fit is the same either way.
+// evaluations are timed too, and from then on each runs the way whose last evaluation was faster.
+// Rows are evaluated independently, so the values do not depend on the pieces, and every sum over
+// them keeps its own blocks: the fit is the same either way.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 
 #include "base/executor.h"
@@ -20,8 +21,10 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // `m` rows; from `longFrom` rows on every evaluation is split by the caller's `longGrain`.
-    EvalSplit(std::size_t m, std::size_t longFrom, std::size_t longGrain)
-        : m_rows(m), m_grain(m >= longFrom ? longGrain : m), m_timed(m >= longFrom), m_adapts(m < longFrom)
+    // Shorter data is cut into pieces of at least `unit` rows.
+    EvalSplit(std::size_t m, std::size_t longFrom, std::size_t longGrain, std::size_t unit = 128)
+        : m_rows(m), m_grain(m >= longFrom ? longGrain : m), m_unit(unit), m_timed(m >= longFrom),
+          m_adapts(m < longFrom)
     {
     }
 
@@ -32,9 +35,10 @@ public:
     // Whether the evaluations go out in pieces.
     bool splits() const { return grain() < m_rows; }
 
-    // The time of an evaluation of short data after the first, run as splits() said before it: the
-    // next runs split, then whole, until one of each has been timed, then the faster way of the
-    // last of each.
+    // The time of an evaluation of short data after the first, run as splits() said before it: from
+    // then on each runs the faster way of the last of each. Until a whole one has been timed, the
+    // first evaluation's part stands for it at half its pace (it ran cold), so a split that is
+    // plainly faster spends no whole evaluation on the comparison.
     void observed(Clock::duration took)
     {
         if (!m_adapts || !m_timed || m_grain >= m_rows)
@@ -57,18 +61,22 @@ public:
         if (m_timed || rows == 0)
             return;
         m_timed = true;
-        const auto per = std::chrono::duration_cast<std::chrono::nanoseconds>(kPieceCost).count();
-        const auto spent = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count() *
-                           static_cast<long long>(m_rows) / static_cast<long long>(rows);
+        using Micro = std::chrono::duration<double, std::micro>;
+        const double spent = Micro(took).count() * double(m_rows) / double(rows);
         const std::size_t threads = std::size_t(Executor::threadCount()) + 1;
-        const std::size_t pieces = std::min<std::size_t>({threads, std::size_t(spent / per), m_rows / kMinRows});
+        // p pieces take about p joins and a p-th of the work: fewest at sqrt(work / join)
+        const double best = std::sqrt(spent / Micro(kJoin).count()), most = spent / Micro(kMinPiece).count();
+        const std::size_t pieces = std::size_t(std::min({double(threads), best, most, double(m_rows / m_unit)}));
         if (pieces < 2)
             return;
+        // the pool's threads wake while the rest of this evaluation runs
+        Executor::wakeHelpers();
         // whole lanes of eight rows, so the pieces' ends fall where the sums' lanes do
         m_grain = ((m_rows + pieces - 1) / pieces + 7) / 8 * 8;
-        // the next evaluation goes out in pieces, one after it whole, each timed (the first is cold)
+        // the next evaluation goes out in pieces, timed against the first part's
         m_split = true;
-        m_lastSplit = m_lastWhole = Clock::duration::zero();
+        m_lastSplit = Clock::duration::zero();
+        m_lastWhole = std::chrono::duration_cast<Clock::duration>(Micro(spent / 2));
     }
 
     // body(begin, end) over the rows: whole and timed the first time, then in pieces on the pool.
@@ -86,14 +94,12 @@ public:
     }
 
 private:
-    // A piece should take at least this long: handing one out to a watching thread costs about a
-    // microsecond, but a fit often starts with the pool asleep and the processor cold, and then a
-    // piece waits tens of microseconds for its thread while the caller could have done it (at 5
-    // microseconds a 10^3-point peak fit took two to three times as long as on one thread).
-    static constexpr std::chrono::microseconds kPieceCost{25};
-    static constexpr std::size_t kMinRows = 128;
+    // The threads of the pool join a loop one after another, each about a microsecond after the
+    // last; a piece shorter than some microseconds waits longer for its thread than the caller
+    // would take to do it.
+    static constexpr std::chrono::microseconds kJoin{1}, kMinPiece{10};
 
-    std::size_t m_rows, m_grain;
+    std::size_t m_rows, m_grain, m_unit;
     bool m_timed;
     bool m_adapts;        // short data: timed evaluations choose between whole and split
     bool m_split = true;  // with a grain below the rows: whether the next evaluation uses it

@@ -1,7 +1,6 @@
 #include "fit/minpack.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "base/executor.h"
 #include "fit/blockqr.h"
 #include "fit/evalsplit.h"
+#include "fit/vecmath.h"
 
 namespace tvn::fit {
 
@@ -263,6 +263,15 @@ double enorm(std::size_t n, const double *x)
         return s;
     });
     return safe.load() ? std::sqrt(s2) : enormScaled(n, x);
+}
+
+// A forward-difference column: out = (moved - f0) / h over n rows (out may be moved), the same
+// divisions as one at a time, in vectors.
+TVN_FIT_WIDE void differenceColumn(const double *moved, const double *f0, double h, double *out, std::size_t n)
+{
+#pragma GCC ivdep
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = (moved[i] - f0[i]) / h;
 }
 
 // Column-major m x n matrix.
@@ -615,6 +624,14 @@ void gramOf(const Eigen::MatrixXd &a, std::size_t len, std::size_t w, Eigen::Mat
     }
 }
 
+// The Gram matrix (lower triangle) of rows [begin, begin + len) of the matrix `fill` writes.
+void fillGram(std::size_t begin, std::size_t len, std::size_t w, const BlockFill &fill, Eigen::MatrixXd &gram)
+{
+    BlockScratch scratch{Eigen::Index(len), Eigen::Index(w)};
+    fill(begin, len, std::span<double>(scratch.matrix().data(), len * w));
+    gramOf(scratch.matrix(), len, w, gram);
+}
+
 // Each block's Gram matrix (its lower triangle) of the rows x w matrix `fill` writes, on the
 // executor.
 std::vector<Eigen::MatrixXd> blockGrams(std::size_t rows, std::size_t w, const BlockFill &fill)
@@ -623,10 +640,8 @@ std::vector<Eigen::MatrixXd> blockGrams(std::size_t rows, std::size_t w, const B
     std::vector<Eigen::MatrixXd> grams(blocks);
     parallelFor(blocks, blockGrain(rows, blocks), [&](std::size_t b0, std::size_t b1) {
         for (std::size_t b = b0; b < b1; ++b) {
-            const std::size_t begin = b * kQrBlock, len = std::min(rows, begin + kQrBlock) - begin;
-            BlockScratch scratch{Eigen::Index(len), Eigen::Index(w)};
-            fill(begin, len, std::span<double>(scratch.matrix().data(), len * w));
-            gramOf(scratch.matrix(), len, w, grams[b]);
+            const std::size_t begin = b * kQrBlock;
+            fillGram(begin, std::min(rows, begin + kQrBlock) - begin, w, fill, grams[b]);
         }
     });
     return grams;
@@ -662,136 +677,41 @@ std::optional<Eigen::MatrixXd> gramFactor(const Eigen::MatrixXd &gram, std::size
     return t;
 }
 
-// The rows a mid-sized evaluation (fewer than kParallelRows, so at most a few blocks) hands out:
-// every block cut into pieces of the split's grain, all of them on the pool at once, and the thread
-// that ends a block's last piece reduces that block. Each block's sums are made from the whole
-// block as before, so the results do not depend on the cut. The first evaluation runs its first
-// quarter on the calling thread, and that part's time sets the grain of the rest.
-constexpr std::size_t kMidBlocks = kParallelRows / kBlock;
+// Rows per summing block of data shorter than kParallelRows: its evaluations go to the pool as
+// whole blocks, each block's sums made by the thread that evaluated its rows, so what crosses
+// between threads is a few sums per block and not the rows (on some machines reading another
+// core's fresh rows takes as long as making them). The blocks are fixed by the row count, so the
+// sums do not depend on the pieces or the threads. Data of one such block keeps one block.
+constexpr std::size_t kMidBlock = 1024;
 
-template <class Piece, class Reduce> void midPieces(std::size_t m, EvalSplit &split, Piece &&piece, Reduce &&reduce)
+// The summing block of m rows.
+std::size_t sumBlock(std::size_t m)
 {
-    struct Cut {
-        std::size_t block, begin, end;
-    };
-    const std::size_t blocks = (m + kBlock - 1) / kBlock;
-    std::array<std::atomic<std::size_t>, kMidBlocks> left{};
-    std::size_t from = 0;
-    if (!split.timed()) {
-        from = std::min({m, kBlock, std::max<std::size_t>(128, (m / 4 + 7) / 8 * 8)});
-        const EvalSplit::Clock::time_point start = EvalSplit::Clock::now();
-        piece(std::size_t(0), std::size_t(0), from);
-        split.measuredPart(EvalSplit::Clock::now() - start, from);
-        if (from == std::min(m, kBlock))
-            reduce(std::size_t(0));
-    }
-    const std::size_t grain = split.grain();
-    std::array<Cut, 4 * kMidBlocks> fixed;
-    std::vector<Cut> many;
-    std::size_t count = 0;
-    const auto add = [&](Cut c) {
-        if (count < fixed.size())
-            fixed[count] = c;
-        else {
-            if (many.empty())
-                many.assign(fixed.begin(), fixed.end());
-            many.push_back(c);
-        }
-        ++count;
-    };
-    for (std::size_t b = 0; b < blocks; ++b) {
-        const std::size_t end = std::min(m, (b + 1) * kBlock);
-        for (std::size_t r = std::max(from, b * kBlock); r < end; r += grain) {
-            add({b, r, std::min(end, r + grain)});
-            left[b].fetch_add(1, std::memory_order_relaxed);
-        }
-    }
-    const Cut *cuts = many.empty() ? fixed.data() : many.data();
-    const auto run = [&](std::size_t t) {
-        const Cut &c = cuts[t];
-        piece(c.block, c.begin, c.end);
-        if (left[c.block].fetch_sub(1, std::memory_order_acq_rel) == 1)
-            reduce(c.block);
-    };
-    if (!split.splits()) {
-        for (std::size_t t = 0; t < count; ++t)
-            run(t);
+    return m < kParallelRows ? kMidBlock : kBlock;
+}
+
+// body(b0, b1) over the summing blocks [0, blocks) of m rows. Long data goes out in about two
+// pieces per thread; shorter data as its split says, and its first evaluation runs its first
+// quarter on the calling thread, whose time sets the pieces of the rest.
+template <class F> void overBlocks(std::size_t m, EvalSplit &split, F &&body, std::size_t cost = 1)
+{
+    const std::size_t rows = sumBlock(m), blocks = (m + rows - 1) / rows;
+    if (m >= kParallelRows) {
+        parallelFor(blocks, twoPiecesPerThread(blocks), body);
         return;
     }
-    parallelFor(count, 1, [&](std::size_t t0, std::size_t t1) {
-        for (std::size_t t = t0; t < t1; ++t)
-            run(t);
-    });
-}
-
-// The blocks' matrices of a mid-sized evaluation, kept by the thread between calls (nested use
-// takes its own, as with BlockScratch).
-class BlocksScratch {
-public:
-    BlocksScratch(std::size_t m, std::size_t w) : m_blocks(std::move(slot()))
-    {
-        const std::size_t blocks = (m + kBlock - 1) / kBlock;
-        m_blocks.resize(blocks);
-        for (std::size_t b = 0; b < blocks; ++b)
-            m_blocks[b].resize(Eigen::Index(std::min(m, (b + 1) * kBlock) - b * kBlock), Eigen::Index(w));
+    std::size_t from = 0;
+    if (!split.timed()) {
+        from = std::max<std::size_t>(1, blocks / 4);
+        const EvalSplit::Clock::time_point start = EvalSplit::Clock::now();
+        body(std::size_t(0), from);
+        split.measuredPart(EvalSplit::Clock::now() - start, std::min(m, from * rows));
     }
-    ~BlocksScratch() { slot() = std::move(m_blocks); }
-    BlocksScratch(const BlocksScratch &) = delete;
-    BlocksScratch &operator=(const BlocksScratch &) = delete;
-    Eigen::MatrixXd &operator[](std::size_t b) { return m_blocks[b]; }
-    const Eigen::MatrixXd &operator[](std::size_t b) const { return m_blocks[b]; }
-
-    // rows [begin, begin + len) of the whole matrix into a (len rows, column-major)
-    void rows(std::size_t begin, std::size_t len, double *a) const
-    {
-        for (std::size_t r = begin; r < begin + len;) {
-            const std::size_t b = r / kBlock, at = r - b * kBlock;
-            const Eigen::MatrixXd &blk = m_blocks[b];
-            const std::size_t take = std::min(begin + len - r, std::size_t(blk.rows()) - at);
-            for (Eigen::Index j = 0; j < blk.cols(); ++j)
-                std::copy_n(blk.data() + j * blk.rows() + Eigen::Index(at), take,
-                            a + std::size_t(j) * len + (r - begin));
-            r += take;
-        }
-    }
-
-private:
-    static std::vector<Eigen::MatrixXd> &slot()
-    {
-        thread_local std::vector<Eigen::MatrixXd> v;
-        return v;
-    }
-    std::vector<Eigen::MatrixXd> m_blocks;
-};
-
-// Products below this many (some twenty microseconds of Gram sums) are summed on one thread.
-constexpr std::size_t kSpreadProducts = std::size_t(1) << 16;
-
-// Whether the Gram matrices of m rows of w columns are worth summing on the pool.
-bool spreadsGrams(std::size_t m, std::size_t w)
-{
-    return m * (w * (w + 1) / 2) >= kSpreadProducts;
-}
-
-// The blocks' Gram matrices (lower triangles) of a split evaluation, entry by entry on the pool:
-// each entry is dotRange over its block's two columns, the very sum gramOf makes.
-void spreadGrams(BlocksScratch &mats, std::size_t blocks, std::size_t w, std::vector<Eigen::MatrixXd> &grams)
-{
-    std::vector<std::pair<std::size_t, std::size_t>> entries;
-    for (std::size_t j = 0; j < w; ++j)
-        for (std::size_t i = j; i < w; ++i)
-            entries.emplace_back(i, j);
-    for (std::size_t b = 0; b < blocks; ++b)
-        grams[b].setZero(Eigen::Index(w), Eigen::Index(w));
-    parallelFor(blocks * entries.size(), 1, [&](std::size_t t0, std::size_t t1) {
-        for (std::size_t t = t0; t < t1; ++t) {
-            const std::size_t b = t / entries.size();
-            const auto [i, j] = entries[t % entries.size()];
-            const Eigen::MatrixXd &a = mats[b];
-            const std::size_t len = std::size_t(a.rows());
-            grams[b](Eigen::Index(i), Eigen::Index(j)) = dotRange(a.data() + i * len, a.data() + j * len, 0, len);
-        }
-    });
+    // the split's pieces in whole blocks, as many times more of them for a pass `cost` times an
+    // evaluation's work
+    const std::size_t unit = rows * cost;
+    const std::size_t per = split.splits() ? std::max<std::size_t>(1, (split.grain() + unit / 2) / unit) : blocks;
+    parallelFor(blocks - from, per, [&](std::size_t b0, std::size_t b1) { body(from + b0, from + b1); });
 }
 
 // A slice's Jacobian rows, kept by the thread between calls (nested use takes its own, as with
@@ -814,19 +734,17 @@ private:
 };
 
 // blockedFactor with the Jacobian made block by block in the thread's scratch, so the long
-// Jacobian is never stored. Each block's rows are evaluated (or differenced against f) and reduced
-// to the Gram matrix of [J f], summed in block order; its Cholesky factor is R1 and Q1' f. A
-// Jacobian too ill-conditioned for that is factored by blocks of Householder QR as blockedFactor
-// does.
+// Jacobian is never stored. Each summing block's rows are evaluated (or differenced against f) and
+// reduced to the Gram matrix of [J f], summed in block order; its Cholesky factor is R1 and Q1' f.
+// A Jacobian too ill-conditioned for that is made again and factored by blocks of Householder QR
+// as blockedFactor does.
 // `ready`, when given, holds the blocks' Gram matrices already made at x (see residualGramRows).
-// A mid-sized Jacobian is made in the split's pieces (midPieces) and kept for QR should its Gram
-// matrix fail.
 void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<const double> f, double step,
                        std::size_t n, Matrix &r, Vec &c, EvalSplit &split,
                        std::vector<Eigen::MatrixXd> *ready = nullptr)
 {
     const std::size_t m = f.size(), w = n + 1;
-    const std::size_t blocks = (m + kQrBlock - 1) / kQrBlock;
+    const std::size_t block = sumBlock(m), blocks = (m + block - 1) / block;
     Rows analytic;
     std::vector<Rows> moved;  // differences: the residuals at x + h_j e_j
     Vec h(n);
@@ -849,108 +767,63 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
     const bool haveGrams = ready && ready->size() == blocks;
     if (!haveGrams)
         prepare();
-    // rows [b, e) of J's columns in the block from `begin` whose matrix a has len rows
-    const auto fillRows = [&](std::size_t begin, std::size_t len, double *a, std::size_t b, std::size_t e) {
-        const double *f0 = f.data() + begin;
-        const std::size_t l = e - b;
+    // [J f] of the rows [begin, begin + len) into a (len x w)
+    const BlockFill fill = [&](std::size_t begin, std::size_t len, std::span<double> a) {
         if (analytic) {
-            if (l == len) {
-                analytic(begin, begin + len, std::span<double>(a, len * n));
-                return;
+            analytic(begin, begin + len, a.first(len * n));
+        } else {
+            const double *f0 = f.data() + begin;
+            for (std::size_t j = 0; j < n; ++j) {
+                double *col = a.data() + j * len;
+                moved[j](begin, begin + len, std::span<double>(col, len));
+                differenceColumn(col, f0, h[j], col, len);
             }
-            SliceScratch piece(l * n);
-            analytic(begin + b, begin + e, std::span<double>(piece.data(), l * n));
-            for (std::size_t j = 0; j < n; ++j)
-                std::copy_n(piece.data() + j * l, l, a + j * len + b);
-            return;
         }
-        for (std::size_t j = 0; j < n; ++j) {
-            double *col = a + j * len;
-            moved[j](begin + b, begin + e, std::span<double>(col + b, l));
-            for (std::size_t i = b; i < e; ++i)
-                col[i] = (col[i] - f0[i]) / h[j];
-        }
+        std::copy_n(f.data() + begin, len, a.data() + n * len);
     };
-    // [J f] of one block into a (len x w)
-    const auto fill = [&](std::size_t begin, std::size_t len, double *a) {
-        fillRows(begin, len, a, 0, len);
-        std::copy_n(f.data() + begin, len, a + n * len);
-    };
-    std::optional<BlocksScratch> kept;
     std::vector<Eigen::MatrixXd> grams;
     if (haveGrams) {
         grams.swap(*ready);
-    } else if (m < kParallelRows) {
-        grams.resize(blocks);
-        kept.emplace(m, w);
-        BlocksScratch &mats = *kept;
-        const auto spread = [&] { return split.splits() && spreadsGrams(m, w); };
-        midPieces(
-            m, split,
-            [&](std::size_t block, std::size_t b, std::size_t e) {
-                Eigen::MatrixXd &a = mats[block];
-                const std::size_t begin = block * kBlock;
-                fillRows(begin, std::size_t(a.rows()), a.data(), b - begin, e - begin);
-            },
-            [&](std::size_t block) {
-                Eigen::MatrixXd &a = mats[block];
-                const std::size_t begin = block * kBlock, len = std::size_t(a.rows());
-                std::copy_n(f.data() + begin, len, a.data() + n * len);
-                if (!spread())
-                    gramOf(a, len, w, grams[block]);
-            });
-        if (spread())
-            spreadGrams(mats, blocks, w, grams);
     } else {
-        grams = blockGrams(
-            m, w, [&](std::size_t begin, std::size_t len, std::span<double> a) { fill(begin, len, a.data()); });
+        grams.resize(blocks);
+        overBlocks(
+            m, split,
+            [&](std::size_t b0, std::size_t b1) {
+                for (std::size_t b = b0; b < b1; ++b) {
+                    const std::size_t begin = b * block;
+                    fillGram(begin, std::min(m, begin + block) - begin, w, fill, grams[b]);
+                }
+            },
+            analytic ? 1 : n);
     }
     if (const std::optional<Eigen::MatrixXd> t = gramFactor(gramSum(grams, w), n)) {
         factorFrom(*t, n, r, c);
         return;
     }
-
-    // the Jacobian's rows already made are read back rather than made again
     if (haveGrams)
         prepare();
-    const Eigen::MatrixXd t = blockTriangle(m, w, [&](std::size_t begin, std::size_t len, std::span<double> a) {
-        if (kept)
-            kept->rows(begin, len, a.data());
-        else
-            fill(begin, len, a.data());
-    });
-    factorFrom(t, n, r, c);
+    factorFrom(blockTriangle(m, w, fill), n, r, c);
 }
 
-// The residuals at x into out by rows on every core, and their norm from the same pass (the sums
-// of enorm's blocks, so the norm equals enorm(out)). Data shorter than kParallelRows is evaluated
-// in the split's pieces (midPieces).
+// The residuals at x into out by rows on every core, and their norm from the same pass (the
+// squares summed as enorm sums them, over the summing blocks of m rows).
 double residualRows(const LmRows &rows, std::span<const double> x, std::span<double> out, EvalSplit &split)
 {
-    const std::size_t m = out.size(), pieces = (m + kBlock - 1) / kBlock;
+    const std::size_t m = out.size(), block = sumBlock(m), pieces = (m + block - 1) / block;
     const Rows at = rows.residuals(x);
     const double agiant = kRgiant / double(m);
     std::vector<double> sums(pieces);
     std::atomic<bool> safe = true;
-    const auto squares = [&](std::size_t p) {
-        const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock);
-        bool outside = false;
-        sums[p] = squaresRange(out.data(), begin, end, agiant, outside);
-        if (outside)
-            safe.store(false, std::memory_order_relaxed);
-    };
-    if (m < kParallelRows) {
-        midPieces(
-            m, split, [&](std::size_t, std::size_t b, std::size_t e) { at(b, e, out.subspan(b, e - b)); }, squares);
-    } else {
-        parallelFor(pieces, blockGrain(m, pieces), [&](std::size_t p0, std::size_t p1) {
-            for (std::size_t p = p0; p < p1; ++p) {
-                const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock);
-                at(begin, end, out.subspan(begin, end - begin));
-                squares(p);
-            }
-        });
-    }
+    overBlocks(m, split, [&](std::size_t p0, std::size_t p1) {
+        for (std::size_t p = p0; p < p1; ++p) {
+            const std::size_t begin = p * block, end = std::min(m, begin + block);
+            at(begin, end, out.subspan(begin, end - begin));
+            bool outside = false;
+            sums[p] = squaresRange(out.data(), begin, end, agiant, outside);
+            if (outside)
+                safe.store(false, std::memory_order_relaxed);
+        }
+    });
     double s2 = 0;
     for (double v : sums)
         s2 += v;
@@ -1087,17 +960,14 @@ double gramFinish(const double *l, const double *a, const double *b, std::size_t
 // finishing step blockedFactorRows uses, so the sums are the ones it makes. An accepted step then
 // finds the next factor's Gram matrices made, and the long data is read once per step. The
 // residuals' sum of squares per block is that Gram matrix's last entry (the squares of enorm's
-// lanes).
-//
-// Data shorter than kParallelRows, whose few blocks would leave most threads idle, is evaluated in
-// the split's pieces (midPieces) when it splits; each block's Gram matrix is then made from the
-// whole block (gramOf: the same sums).
+// lanes). The blocks are the summing blocks of m rows (sumBlock).
 double residualGramRows(const LmRows &rows, std::span<const double> x, std::span<double> out, std::size_t n,
                         std::vector<Eigen::MatrixXd> &grams, EvalSplit &split)
 {
     static_assert(kBlock == kQrBlock, "the residuals' blocks are the factor's blocks");
-    static_assert(kGramSlice % 8 == 0 && kBlock % kGramSlice == 0, "slices keep the lanes of their block");
-    const std::size_t m = out.size(), pieces = (m + kBlock - 1) / kBlock, w = n + 1;
+    static_assert(kGramSlice % 8 == 0 && kBlock % kGramSlice == 0 && kMidBlock % kGramSlice == 0,
+                  "slices keep the lanes of their block");
+    const std::size_t m = out.size(), block = sumBlock(m), pieces = (m + block - 1) / block, w = n + 1;
     const RowsBoth both = rows.both ? rows.both(x) : RowsBoth{};
     const Rows at = both ? Rows{} : rows.residuals(x);
     const Rows jac = both ? Rows{} : rows.jacobian(x);
@@ -1113,50 +983,9 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
             jac(begin, begin + len, std::span<double>(jacobian, len * n));
         }
     };
-    if (m < kParallelRows && (!split.timed() || split.splits())) {
-        BlocksScratch mats(m, w);
-        const auto spread = [&] { return split.splits() && spreadsGrams(m, w); };
-        midPieces(
-            m, split,
-            [&](std::size_t block, std::size_t b, std::size_t e) {
-                Eigen::MatrixXd &a = mats[block];
-                const std::size_t begin = block * kBlock, len = std::size_t(a.rows()), l = e - b;
-                if (l == len) {
-                    evaluate(b, l, a.data());
-                    return;
-                }
-                SliceScratch piece(l * n);
-                evaluate(b, l, piece.data());
-                for (std::size_t j = 0; j < n; ++j)
-                    std::copy_n(piece.data() + j * l, l, a.data() + j * len + (b - begin));
-            },
-            [&](std::size_t p) {
-                Eigen::MatrixXd &a = mats[p];
-                const std::size_t begin = p * kBlock, len = std::size_t(a.rows());
-                std::copy_n(out.data() + begin, len, a.data() + n * len);
-                if (!spread())
-                    gramOf(a, len, w, grams[p]);
-                bool outside = false;
-                if (w > kGramMaxWidth)
-                    sums[p] = squaresRange(out.data(), begin, begin + len, agiant, outside);
-                else
-                    outside = anyOutside(out.data() + begin, len, agiant);
-                if (outside)
-                    safe.store(false, std::memory_order_relaxed);
-            });
-        if (spread())
-            spreadGrams(mats, pieces, w, grams);
-        if (w <= kGramMaxWidth)
-            for (std::size_t p = 0; p < pieces; ++p)
-                sums[p] = grams[p](Eigen::Index(n), Eigen::Index(n));
-        double s2 = 0;
-        for (double v : sums)
-            s2 += v;
-        return safe.load() ? std::sqrt(s2) : enormScaled(m, out.data());
-    }
-    parallelFor(pieces, blockGrain(m, pieces), [&](std::size_t p0, std::size_t p1) {
+    overBlocks(m, split, [&](std::size_t p0, std::size_t p1) {
         for (std::size_t p = p0; p < p1; ++p) {
-            const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock), len = end - begin;
+            const std::size_t begin = p * block, end = std::min(m, begin + block), len = end - begin;
             if (w > kGramMaxWidth) {
                 // too wide for the lanes: the whole block, then its Gram matrix
                 BlockScratch scratch{Eigen::Index(len), Eigen::Index(w)};
@@ -1264,7 +1093,7 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     bool gramsReady = false;
     // the residuals at x into f, and their norm
     // by rows, a mid-sized fit splits its evaluations when its first one says that pays
-    EvalSplit split(m, kParallelRows, m);
+    EvalSplit split(m, kParallelRows, m, kMidBlock);
     const auto evaluate = [&](std::span<const double> at, Buffer &f, std::vector<Eigen::MatrixXd> &g) {
         if (fused)
             return residualGramRows(rows, at, f, at.size(), g, split);
@@ -1314,10 +1143,8 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
                 x[j] = saved;
                 double *col = fjac.col(j);
                 const double *moved = wa4.data(), *f0 = fvec.data();
-                blockApply(m, [=](std::size_t b, std::size_t e) {
-                    for (std::size_t i = b; i < e; ++i)
-                        col[i] = (moved[i] - f0[i]) / h;
-                });
+                blockApply(
+                    m, [=](std::size_t b, std::size_t e) { differenceColumn(moved + b, f0 + b, h, col + b, e - b); });
             }
             out.nfev += int(n);
         } else {

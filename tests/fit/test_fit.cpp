@@ -461,8 +461,12 @@ TEST(FitSolver, LongFitsByRowsMatchTheWholeJacobian)
             const Vec ca = unscaledCovariance(a), cb = unscaledCovariance(b);
             ASSERT_EQ(ca.size(), n * n);
             ASSERT_EQ(cb.size(), n * n);
-            for (std::size_t k = 0; k < n * n; ++k)
-                EXPECT_NEAR(cb[k], ca[k], 1e-7 * std::fabs(ca[k]) + 1e-300) << k;
+            // an entry's error scales with its row's and column's spread, not with the entry
+            // itself, which may lie near zero
+            for (std::size_t i = 0; i < n; ++i)
+                for (std::size_t j = 0; j < n; ++j)
+                    EXPECT_NEAR(cb[i * n + j], ca[i * n + j], 1e-7 * std::sqrt(ca[i * n + i] * ca[j * n + j]) + 1e-300)
+                        << i << ", " << j;
         }
 }
 
@@ -646,15 +650,15 @@ TEST(FitModel, EvaluationsInPiecesFitAsWhole)
 }
 
 // A mid-sized fit's evaluations go to the pool only while that is faster: after the cold first
-// evaluation it times one split and one whole, then follows the faster of the last of each, so a
-// busy machine whose threads come late sends its evaluations back to the calling thread. A cheap
-// model never splits and long data keeps its grain.
+// evaluation's part it splits while a split is faster than half that part's pace, then follows the
+// faster of the last split and the last whole, so a busy machine whose threads come late sends its
+// evaluations back to the calling thread. A cheap model never splits and long data keeps its grain.
 TEST(EvalSplit, FollowsTheFasterWayOfTheLastEvaluations)
 {
     using std::chrono::microseconds;
     EvalSplit split(10000, 1 << 15, 10000);
     EXPECT_FALSE(split.splits());
-    split.measuredPart(microseconds(250), 2500);  // a millisecond per evaluation
+    split.measuredPart(microseconds(250), 2500);  // a millisecond per evaluation, cold
     ASSERT_TRUE(split.splits());
     const std::size_t grain = split.grain();
     EXPECT_LT(grain, std::size_t(10000));
@@ -664,11 +668,11 @@ TEST(EvalSplit, FollowsTheFasterWayOfTheLastEvaluations)
         bool splitsAfter;
     };
     const std::vector<Step> steps = {
-        {300, false},  // split, no whole one timed yet
-        {200, false},  // whole and faster
-        {250, false},  // whole, still faster than the last split
-        {350, true},   // whole, now slower than the last split
-        {400, false},  // split, slower than the last whole
+        {300, true},   // split, faster than half the first part's pace
+        {600, false},  // split, now slower than that
+        {450, false},  // whole and faster than the last split
+        {700, true},   // whole, now slower than the last split
+        {800, false},  // split, slower than the last whole
     };
     for (std::size_t k = 0; k < steps.size(); ++k) {
         SCOPED_TRACE(k);
@@ -679,8 +683,9 @@ TEST(EvalSplit, FollowsTheFasterWayOfTheLastEvaluations)
         }
     }
 
+    // a line: a few microseconds per evaluation
     EvalSplit cheap(10000, 1 << 15, 10000);
-    cheap.measuredPart(microseconds(5), 2500);
+    cheap.measuredPart(microseconds(1), 2500);
     for (int k = 0; k < 3; ++k) {
         cheap.observed(microseconds(1000));
         EXPECT_FALSE(cheap.splits());
