@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "base/errorboundary.h"
+#include "base/executor.h"
 
 namespace tvn::fastview {
 
 namespace {
 const SampleSource kNoSamples;
-}
+// Columns a pool thread takes at a time: a full view is some eight pieces.
+constexpr std::size_t kColumnsPerPiece = 256;
+}  // namespace
 
 TraceCurve::TraceCurve(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPAbstractPlottable(keyAxis, valueAxis)
 {
@@ -121,30 +124,43 @@ void TraceCurve::drawColumns(QCPPainter *painter, const QRect &rect)
     auto boundary = [&](int c) { return std::size_t(std::clamp(std::ceil((keys.lower + c * step) * m_rate), 0.0, n)); };
     const double top = rect.top(), bottom = rect.bottom() + 1;
     auto row = [&](double v) { return int(std::floor(std::clamp(mValueAxis->coordToPixel(v), top - 1, bottom))); };
-    QColor colour = mPen.color();
-    std::vector<QRect> bars;
-    bars.reserve(std::size_t(width));
-    std::size_t a = boundary(0);
-    for (int c = 0; c < width; ++c) {
-        const std::size_t b = boundary(c + 1);
-        if (b > a) {
+    std::vector<std::size_t> edge(std::size_t(width) + 1);
+    for (int c = 0; c <= width; ++c)
+        edge[std::size_t(c)] = boundary(c);
+    std::vector<MinMax> extremes(std::size_t(width), MinMax{1, 0});
+    auto columns = [&](std::size_t c0, std::size_t c1) {
+        for (std::size_t c = c0; c < c1; ++c) {
+            const std::size_t a = edge[c], b = edge[c + 1];
+            if (b <= a)
+                continue;
             MinMax mm = m_pyramid->range(a, b);
             if (mm.valid() && a > 0) {
                 if (const double last = samples().at(a - 1); !std::isnan(last))
                     mm = {std::min(mm.min, last), std::max(mm.max, last)};
             }
-            if (mm.valid()) {
-                int y0 = row(mm.max), y1 = row(mm.min);
-                if (y0 > y1)
-                    std::swap(y0, y1);
-                bars.emplace_back(rect.left() + c, y0, 1, y1 - y0 + 1);
-            }
+            extremes[c] = mm;
         }
-        a = b;
+    };
+    // A full view of 10^8 samples asks the pyramid about each of some 2000 columns, each a few
+    // reads far apart in memory, waiting on them: samples in memory are only read, so the columns
+    // are shared out over the pool (a reader's samples are asked for on this thread alone).
+    if (samples().isReader())
+        columns(0, std::size_t(width));
+    else
+        tvn::parallelFor(std::size_t(width), kColumnsPerPiece, columns);
+    std::vector<QRect> bars;
+    bars.reserve(extremes.size());
+    for (std::size_t c = 0; c < extremes.size(); ++c) {
+        if (const MinMax &mm = extremes[c]; mm.valid()) {
+            int y0 = row(mm.max), y1 = row(mm.min);
+            if (y0 > y1)
+                std::swap(y0, y1);
+            bars.emplace_back(rect.left() + int(c), y0, 1, y1 - y0 + 1);
+        }
     }
     painter->setAntialiasing(false);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(colour);
+    painter->setBrush(mPen.color());
     painter->drawRects(bars.data(), int(bars.size()));
     m_lastMode = DrawMode::Columns;
 }
