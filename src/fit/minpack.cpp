@@ -961,8 +961,14 @@ double gramFinish(const double *l, const double *a, const double *b, std::size_t
 // finds the next factor's Gram matrices made, and the long data is read once per step. The
 // residuals' sum of squares per block is that Gram matrix's last entry (the squares of enorm's
 // lanes). The blocks are the summing blocks of m rows (sumBlock).
+//
+// Without the caller's Jacobian the forward differences are made beside the residuals, with the
+// steps blockedFactorRows takes at x (`step` relative), so an accepted trial finds them made, the
+// same numbers, and a step needs one pass instead of two. Those columns are made ahead of need: if
+// one of their evaluations fails, `made` is false and the factor makes them again should x be
+// accepted (and fails there as it would have).
 double residualGramRows(const LmRows &rows, std::span<const double> x, std::span<double> out, std::size_t n,
-                        std::vector<Eigen::MatrixXd> &grams, EvalSplit &split)
+                        std::vector<Eigen::MatrixXd> &grams, EvalSplit &split, double step, bool &made)
 {
     static_assert(kBlock == kQrBlock, "the residuals' blocks are the factor's blocks");
     static_assert(kGramSlice % 8 == 0 && kBlock % kGramSlice == 0 && kMidBlock % kGramSlice == 0,
@@ -970,17 +976,43 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
     const std::size_t m = out.size(), block = sumBlock(m), pieces = (m + block - 1) / block, w = n + 1;
     const RowsBoth both = rows.both ? rows.both(x) : RowsBoth{};
     const Rows at = both ? Rows{} : rows.residuals(x);
-    const Rows jac = both ? Rows{} : rows.jacobian(x);
+    const Rows jac = both || !rows.jacobian ? Rows{} : rows.jacobian(x);
+    std::vector<Rows> moved;  // differences: the residuals at x + h_j e_j
+    Vec h(n);
+    if (!both && !jac) {
+        Vec xh(x.begin(), x.end());
+        for (std::size_t j = 0; j < n; ++j) {
+            const double saved = xh[j];
+            h[j] = step * std::fabs(saved);
+            if (h[j] == 0)
+                h[j] = step;
+            xh[j] = saved + h[j];
+            moved.push_back(rows.residuals(xh));
+            xh[j] = saved;
+        }
+    }
     const double agiant = kRgiant / double(m);
     std::vector<double> sums(pieces);
     grams.resize(pieces);
-    std::atomic<bool> safe = true;
+    std::atomic<bool> safe = true, ahead = true;
     const auto evaluate = [&](std::size_t begin, std::size_t len, double *jacobian) {
         if (both) {
             both(begin, begin + len, out.subspan(begin, len), std::span<double>(jacobian, len * n));
-        } else {
-            at(begin, begin + len, out.subspan(begin, len));
+            return;
+        }
+        at(begin, begin + len, out.subspan(begin, len));
+        if (jac) {
             jac(begin, begin + len, std::span<double>(jacobian, len * n));
+            return;
+        }
+        try {
+            for (std::size_t j = 0; j < n; ++j) {
+                double *col = jacobian + j * len;
+                moved[j](begin, begin + len, std::span<double>(col, len));
+                differenceColumn(col, out.data() + begin, h[j], col, len);
+            }
+        } catch (...) {
+            ahead.store(false, std::memory_order_relaxed);
         }
     };
     overBlocks(m, split, [&](std::size_t p0, std::size_t p1) {
@@ -1031,6 +1063,7 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
                 safe.store(false, std::memory_order_relaxed);
         }
     });
+    made = ahead.load();
     double s2 = 0;
     for (double v : sums)
         s2 += v;
@@ -1088,15 +1121,19 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     // accepted, and then the factor's Gram matrices are ready (`gramsAt` those of the last trial,
     // `grams` those of x). Shorter ones do so where value and Jacobian come from one call: the
     // Jacobian then costs little more than the value, and the accepted step needs no pass of its own.
-    const bool fused = byRows && !differences && (m > kQrBlock || rows.both);
+    // Forward differences are made with every evaluation of more than one summing block: a
+    // rejected trial wastes them, but an accepted one saves a pass over the data (and on the pool,
+    // a round of its own).
+    const bool fused = byRows && (differences ? m > kMidBlock : m > kQrBlock || bool(rows.both));
+    const double step = std::sqrt(std::max(settings.epsfcn, kEpsilon));
     std::vector<Eigen::MatrixXd> grams, gramsAt;
-    bool gramsReady = false;
+    bool gramsReady = false, madeAt = false;
     // the residuals at x into f, and their norm
     // by rows, a mid-sized fit splits its evaluations when its first one says that pays
     EvalSplit split(m, kParallelRows, m, kMidBlock);
     const auto evaluate = [&](std::span<const double> at, Buffer &f, std::vector<Eigen::MatrixXd> &g) {
         if (fused)
-            return residualGramRows(rows, at, f, at.size(), g, split);
+            return residualGramRows(rows, at, f, at.size(), g, split, step, madeAt);
         if (byRows)
             return residualRows(rows, at, f, split);
         residuals(at, f);
@@ -1105,7 +1142,7 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     const EvalSplit::Clock::time_point started = EvalSplit::Clock::now();
     double fnorm = evaluate(x, fvec, grams);
     split.measured(EvalSplit::Clock::now() - started);
-    gramsReady = fused;
+    gramsReady = fused && madeAt;
     out.nfev = 1;
     // a non-finite sum of squares gives no direction to improve on: stop before spending the
     // evaluation limit on it
@@ -1121,7 +1158,6 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     std::vector<std::size_t> ipvt(n);
     Vec diag(n), qtf(n), wa1(n), wa2(n), wa3(n), trial(n);
     Buffer wa4(m);  // written whole by each trial evaluation
-    const double step = std::sqrt(std::max(settings.epsfcn, kEpsilon));
     double par = 0, delta = 0, xnorm = 0;
     int info = 0;
     for (int iter = 1; info == 0;) {
@@ -1241,7 +1277,7 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
                     wa2[j] = diag[j] * x[j];
                 fvec.swap(wa4);  // wa4 is scratch from here on
                 grams.swap(gramsAt);
-                gramsReady = fused;
+                gramsReady = fused && madeAt;
                 xnorm = enorm(n, wa2.data());
                 fnorm = fnorm1;
                 ++iter;
