@@ -30,9 +30,9 @@ Eigen::MatrixXd blockTriangle(std::size_t rows, std::size_t width, const BlockFi
     }
     // a short last block leaves zero rows, which change no factor
     Eigen::MatrixXd stacked = Eigen::MatrixXd::Zero(Eigen::Index(blocks * width), w);
-    // below four blocks on the calling thread: waking the pool would cost more than it saves
-    const std::size_t grain = rows < 4 * kQrBlockRows ? blocks : twoPiecesPerThread(blocks);
-    parallelFor(blocks, grain, [&](std::size_t b0, std::size_t b1) {
+    // a block's QR takes tens of microseconds: worth a pool thread even for two (the caller works
+    // through the blocks itself while none has come)
+    parallelFor(blocks, twoPiecesPerThread(blocks), [&](std::size_t b0, std::size_t b1) {
         for (std::size_t b = b0; b < b1; ++b) {
             const std::size_t begin = b * kQrBlockRows;
             triangleOf(begin, std::min(rows, begin + kQrBlockRows) - begin, stacked, Eigen::Index(b * width));

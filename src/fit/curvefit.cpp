@@ -53,6 +53,24 @@ CurveFitResult curveFit(const CurveFunction &f, std::span<const double> x, std::
             }
         });
     };
+    // without the caller's Jacobian, the residuals by rows make all difference columns in one pass
+    LmRows rows;
+    if (!options.jac) {
+        rows.columnsOnly = true;
+        rows.residuals = [&](std::span<const double> p) -> Rows {
+            if (tvn::cancelRequested())
+                throw JobCancelled();
+            return [&, q = Vec(p.begin(), p.end())](std::size_t begin, std::size_t end, std::span<double> out) {
+                const std::size_t len = end - begin;
+                f(x.subspan(begin, len), q, out.first(len));
+                for (std::size_t i = 0; i < len; ++i) {
+                    out[i] -= y[begin + i];
+                    if (!transform.empty())
+                        out[i] *= transform[begin + i];
+                }
+            };
+        };
+    }
     JacobianFn jacobian;
     if (options.jac)
         jacobian = [&](std::span<const double> p, std::span<double> jac) {
@@ -69,7 +87,7 @@ CurveFitResult curveFit(const CurveFunction &f, std::span<const double> x, std::
             });
         };
 
-    LmResult lm = levenbergMarquardt(residuals, m, std::move(p0), options.settings, jacobian);
+    LmResult lm = levenbergMarquardt(residuals, m, std::move(p0), options.settings, jacobian, rows);
     CurveFitResult out;
     out.ier = lm.info;
     out.nfev = lm.nfev;

@@ -1070,6 +1070,36 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
     return safe.load() ? std::sqrt(s2) : enormScaled(m, out.data());
 }
 
+// The forward differences' columns of the whole Jacobian at x (residuals f there) from the rows,
+// every column of a piece of rows made together, so all of them take one round on the pool: each
+// entry (f(x + h_j e_j) - f) / h_j as the column-by-column loop makes it. `split` is the pass's
+// own, timed by it.
+void differenceColumns(const LmRows &rows, std::span<const double> x, std::span<const double> f, double step,
+                       Matrix &jac, EvalSplit &split)
+{
+    const std::size_t n = jac.n;
+    std::vector<Rows> moved;
+    Vec h(n), xh(x.begin(), x.end());
+    for (std::size_t j = 0; j < n; ++j) {
+        const double saved = xh[j];
+        h[j] = step * std::fabs(saved);
+        if (h[j] == 0)
+            h[j] = step;
+        xh[j] = saved + h[j];
+        moved.push_back(rows.residuals(xh));
+        xh[j] = saved;
+    }
+    const EvalSplit::Clock::time_point start = EvalSplit::Clock::now();
+    split.run([&](std::size_t begin, std::size_t end) {
+        for (std::size_t j = 0; j < n; ++j) {
+            double *col = jac.col(j) + begin;
+            moved[j](begin, end, std::span<double>(col, end - begin));
+            differenceColumn(col, f.data() + begin, h[j], col, end - begin);
+        }
+    });
+    split.observed(EvalSplit::Clock::now() - start);
+}
+
 }  // namespace
 
 // The largest condition of a Gram triangle's columns, scaled to unit norm, that gramTriangle keeps.
@@ -1114,7 +1144,7 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     Buffer &fvec = out.fvec;
     fvec.resize(m);  // the first evaluation writes every residual
     const bool blocked = m > kBlockedRows;
-    const bool byRows = (blocked || rows.anyLength) && rows && (differences || rows.jacobian);
+    const bool byRows = (blocked || rows.anyLength) && rows && (differences || rows.jacobian) && !rows.columnsOnly;
     // the steps work with an n x n factor, not with the Jacobian itself
     const bool factored = blocked || byRows;
     // Long fits with the caller's Jacobian make it with every evaluation: most trial points are
@@ -1139,9 +1169,13 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
         residuals(at, f);
         return enorm(m, f.data());
     };
+    // the difference columns made by rows for a whole Jacobian: n evaluations in one pass
+    EvalSplit columns(m, kParallelRows, kBlock);
     const EvalSplit::Clock::time_point started = EvalSplit::Clock::now();
     double fnorm = evaluate(x, fvec, grams);
     split.measured(EvalSplit::Clock::now() - started);
+    if (rows.columnsOnly)
+        columns.measured((EvalSplit::Clock::now() - started) * n);
     gramsReady = fused && madeAt;
     out.nfev = 1;
     // a non-finite sum of squares gives no direction to improve on: stop before spending the
@@ -1168,6 +1202,9 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
                 out.nfev += int(n);
             else
                 ++out.njev;
+        } else if (differences && rows.residuals && rows.columnsOnly) {
+            differenceColumns(rows, x, fvec, step, fjac, columns);
+            out.nfev += int(n);
         } else if (differences) {
             for (std::size_t j = 0; j < n; ++j) {
                 const double saved = x[j];

@@ -68,6 +68,9 @@ struct LmRows {
     // By rows at any length, not only for long problems: short ones are then factored from the
     // Gram matrix too (fewer passes; roundings differ from the whole-Jacobian path).
     bool anyLength = false;
+    // The rows only make the forward differences' columns, all of them in one pass: the Jacobian is
+    // held whole and factored as without rows, so the fit is the one the whole functions give.
+    bool columnsOnly = false;
     explicit operator bool() const { return bool(residuals); }
 };
 

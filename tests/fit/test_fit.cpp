@@ -13,6 +13,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -468,6 +469,65 @@ TEST(FitSolver, LongFitsByRowsMatchTheWholeJacobian)
                     EXPECT_NEAR(cb[i * n + j], ca[i * n + j], 1e-7 * std::sqrt(ca[i * n + i] * ca[j * n + j]) + 1e-300)
                         << i << ", " << j;
         }
+}
+
+// Forward differences made by rows are the ones the whole residual function makes: all columns
+// in one pass for a whole Jacobian (the fit is the same to the bit), and, by rows, made beside
+// each trial's residuals, where a failing evaluation made ahead of need does not fail the fit:
+// the factor makes the columns again and the fit is the one without the failure.
+TEST(FitSolver, DifferenceColumnsByRowsAreTheWholeFunctionsOnes)
+{
+    const std::size_t m = 20001;
+    const Vec x = linspace(0.0, 10.0, m), u = noise(m, 5);
+    Vec y(m);
+    for (std::size_t i = 0; i < m; ++i)
+        y[i] = 3 * std::exp(-x[i] / 2) + 0.5 + 0.05 * u[i];
+    std::atomic<int> made = 0, failAt = -1;
+    std::atomic<bool> failed = false;
+    const auto residualRows = [&](std::span<const double> p) -> Rows {
+        const Vec q(p.begin(), p.end());
+        const bool fails = made++ == failAt;
+        return [&, q, fails](std::size_t b, std::size_t e, std::span<double> out) {
+            if (fails) {
+                failed = true;
+                throw std::runtime_error("not here");
+            }
+            for (std::size_t i = b; i < e; ++i)
+                out[i - b] = q[0] * std::exp(-x[i] / q[1]) + q[2] - y[i];
+        };
+    };
+    const ResidualFn whole = [&](std::span<const double> p, std::span<double> out) { residualRows(p)(0, m, out); };
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const auto expectSame = [&](const LmResult &a, const LmResult &b) {
+        ASSERT_TRUE(a.converged());
+        EXPECT_EQ(a.nfev, b.nfev);
+        EXPECT_EQ(a.info, b.info);
+        for (std::size_t k = 0; k < a.x.size(); ++k)
+            EXPECT_EQ(bits(a.x[k]), bits(b.x[k])) << k;
+        ASSERT_EQ(a.r.size(), b.r.size());
+        for (std::size_t k = 0; k < a.r.size(); ++k)
+            EXPECT_EQ(bits(a.r[k]), bits(b.r[k])) << k;
+    };
+    const Vec start = {1, 1, 0};
+    {
+        SCOPED_TRACE("a whole Jacobian");
+        LmRows columns;
+        columns.residuals = residualRows;
+        columns.columnsOnly = true;
+        expectSame(levenbergMarquardt(whole, m, start), levenbergMarquardt(whole, m, start, {}, {}, columns));
+    }
+    LmRows rows;
+    rows.residuals = residualRows;
+    const LmResult plain = levenbergMarquardt(whole, m, start, {}, {}, rows);
+    // the rows made first: the residuals at the start, then its three moved points
+    for (const int fail : {1, 3}) {
+        SCOPED_TRACE("by rows, made ahead and failing at " + std::to_string(fail));
+        made = 0;
+        failAt = fail;
+        failed = false;
+        expectSame(plain, levenbergMarquardt(whole, m, start, {}, {}, rows));
+        EXPECT_TRUE(failed);
+    }
 }
 
 // Long fits keep the curves at the start and at the best values from the solver's own
