@@ -14,6 +14,7 @@
 
 #include "base/errors.h"
 #include "fit/formula.h"
+#include "fit/pointmemo.h"
 #include "fit/vecmath.h"
 
 namespace tvn::fit::catalog {
@@ -592,6 +593,13 @@ TVN_FIT_WIDE bool factorialsInto(const double *__restrict xs, std::size_t n, dou
     return anyPointwise;
 }
 
+// x! of the pieces this thread evaluates, kept while they repeat (a short fit's every evaluation).
+PointMemo &factorialMemo()
+{
+    thread_local PointMemo memo;
+    return memo;
+}
+
 // The Poisson term y0 + exp(-r) r^x / x!: r^x as exp(x log r) through the vector exp, x! as
 // factorialsInto gives it. Points whose x! is not quick (negative, large or not finite x) take
 // the point function's pow, so its zeros, infinities and NaNs stay as they are.
@@ -609,7 +617,9 @@ TVN_FIT_WIDE void poissonSpan(std::span<const double> x, const double *p, double
             j1[i] = xs[i] * lr;
         expInto(std::span<double>(j1, n), std::span<double>(j1, n));
     }
-    if (factorialsInto(xs, n, j0) || !vectorPow)
+    const bool slowFactorials = factorialMemo().fill(
+        x, j0, [](std::span<const double> v, double *f) { return factorialsInto(v.data(), v.size(), f); });
+    if (slowFactorials || !vectorPow)
         for (std::size_t i = 0; i < n; ++i)
             if (!vectorPow || !quickFactorial(xs[i]))
                 j1[i] = std::pow(r, xs[i]);

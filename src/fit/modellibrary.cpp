@@ -14,6 +14,7 @@
 #include "base/executor.h"
 #include "fit/blockqr.h"
 #include "fit/formula.h"
+#include "fit/pointmemo.h"
 #include "fit/vecmath.h"
 
 namespace tvn::fit {
@@ -433,13 +434,23 @@ Model stepModel(const std::string &prefix, int)
         prefix);
 }
 
+// log x of the pieces this thread evaluates, kept while they repeat (a short fit's every evaluation).
+PointMemo &logMemo()
+{
+    thread_local PointMemo memo;
+    return memo;
+}
+
 // x^p over a piece as exp(p log x), the logs left in `logs` (which may be pw itself). Where x is
 // not positive and finite (a negative base with an integral exponent, zero, infinity) the vector
 // form does not hold and `pow` itself gives the power.
 TVN_FIT_WIDE void powersOf(std::span<const double> x, double exponent, double *pw, double *logs)
 {
     const std::size_t n = x.size();
-    logInto(x, std::span<double>(logs, n));
+    logMemo().fill(x, logs, [](std::span<const double> v, double *l) {
+        logInto(v, std::span<double>(l, v.size()));
+        return false;
+    });
     for (std::size_t i = 0; i < n; ++i)
         pw[i] = exponent * logs[i];
     expInto(std::span<const double>(pw, n), std::span<double>(pw, n));

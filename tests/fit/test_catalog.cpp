@@ -5,10 +5,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "fit/catalog.h"
@@ -387,6 +389,56 @@ TEST(Catalog, PieceKernelsMatchTheirFormulas)
                               4e-15 * scale + 2.3e-16 * std::fabs(want))  // and the last rounding
                         << "k=" << k << " x=" << x[i] << ": " << got << " vs " << want;
                 }
+        }
+    }
+}
+
+// x! and log x are kept for a piece of x that a thread meets again (every evaluation of a short
+// fit): a buffer refilled in place with other points, as many or fewer, gives their values, not
+// the kept ones, and the kept values equal those made afresh.
+TEST(Catalog, ValuesOfThePointsFollowTheirBuffer)
+{
+    const Model poisson = makeModel(*builtinModel("Poisson"));
+    const Model power = tvn::fit::libraryModel("PowerLaw")->make({}, 0);
+    const Parameters pp = poisson.makeParams(std::vector<double>{0.1, 4.5});
+    const Parameters wp = power.makeParams(std::vector<double>{2.0, 1.5});
+    // fractions, whole numbers, and points past the quick factorials with a negative one and zero
+    const std::vector<std::function<double(std::size_t)>> fills = {
+        [](std::size_t i) { return double(i) * 0.0173; }, [](std::size_t i) { return double(i % 40); },
+        [](std::size_t i) { return i == 7 ? -2.5 : (i == 8 ? 0.0 : 60.0 + double(i) * 0.11); }};
+    struct Points {
+        Vec x, values, jac;
+    };
+    for (const Model *m : {&poisson, &power}) {
+        const Parameters &p = m == &poisson ? pp : wp;
+        // every set of points and its values from a buffer of its own first
+        std::vector<Points> sets;
+        for (const std::size_t n : {std::size_t(1000), std::size_t(999)})
+            for (const auto &fill : fills) {
+                Points s{Vec(n), {}, Vec(2 * n)};
+                for (std::size_t i = 0; i < n; ++i)
+                    s.x[i] = fill(i);
+                s.values = m->eval(p, s.x);
+                m->derivative(p, s.x, s.jac);
+                sets.push_back(std::move(s));
+            }
+        // then each in turn in one buffer, met three times in a row
+        Vec x(1000), jac(2000);
+        for (const Points &s : sets) {
+            x.assign(s.x.begin(), s.x.end());
+            Vec values;
+            for (int repeat = 0; repeat < 3; ++repeat) {
+                values = m->eval(p, x);
+                jac.resize(2 * x.size());
+                m->derivative(p, x, jac);
+                ASSERT_EQ(values.size(), s.values.size());
+                for (std::size_t i = 0; i < values.size(); ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(values[i]), std::bit_cast<std::uint64_t>(s.values[i]))
+                        << m->name() << " point " << i << " repeat " << repeat;
+                for (std::size_t i = 0; i < jac.size(); ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(jac[i]), std::bit_cast<std::uint64_t>(s.jac[i]))
+                        << m->name() << " entry " << i << " repeat " << repeat;
+            }
         }
     }
 }
