@@ -692,7 +692,7 @@ std::size_t sumBlock(std::size_t m)
 
 // body(b0, b1) over the summing blocks [0, blocks) of m rows. Long data goes out in about two
 // pieces per thread; shorter data as its split says, and its first evaluation runs its first
-// quarter on the calling thread, whose time sets the pieces of the rest.
+// block on the calling thread, whose time sets the pieces of the rest.
 template <class F> void overBlocks(std::size_t m, EvalSplit &split, F &&body, std::size_t cost = 1)
 {
     const std::size_t rows = sumBlock(m), blocks = (m + rows - 1) / rows;
@@ -702,7 +702,7 @@ template <class F> void overBlocks(std::size_t m, EvalSplit &split, F &&body, st
     }
     std::size_t from = 0;
     if (!split.timed()) {
-        from = std::max<std::size_t>(1, blocks / 4);
+        from = 1;
         const EvalSplit::Clock::time_point start = EvalSplit::Clock::now();
         body(std::size_t(0), from);
         split.measuredPart(EvalSplit::Clock::now() - start, std::min(m, from * rows));
