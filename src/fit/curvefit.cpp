@@ -44,6 +44,9 @@ CurveFitResult curveFit(const CurveFunction &f, std::span<const double> x, std::
     const ResidualFn residuals = [&](std::span<const double> p, std::span<double> out) {
         if (tvn::cancelRequested())
             throw JobCancelled();
+        // after the first, each evaluation is timed: a busy pool sends them back to this thread
+        const bool timed = split.timed();
+        const EvalSplit::Clock::time_point start = EvalSplit::Clock::now();
         split.run([&](std::size_t begin, std::size_t end) {
             f(x.subspan(begin, end - begin), p, out.subspan(begin, end - begin));
             for (std::size_t i = begin; i < end; ++i) {
@@ -52,6 +55,8 @@ CurveFitResult curveFit(const CurveFunction &f, std::span<const double> x, std::
                     out[i] *= transform[i];
             }
         });
+        if (timed)
+            split.observed(EvalSplit::Clock::now() - start);
     };
     // without the caller's Jacobian, the residuals by rows make all difference columns in one pass
     LmRows rows;
