@@ -604,7 +604,7 @@ template <class KeyOf> std::size_t expectedKeys(std::size_t n, KeyOf &keyOf)
 template <class KeyOf> Codes factorizeBits(std::size_t n, KeyOf keyOf)
 {
     Codes c;
-    c.codes = bigVector<std::int64_t>(n);
+    c.codes = uninitialisedCells<std::int64_t>(n);  // every row's code is written below
     KeyTable table(expectedKeys(n, keyOf));
     for (std::size_t i = 0; i < n; ++i) {
         std::uint64_t key;
@@ -747,7 +747,7 @@ Codes factorizeNarrow(std::span<const std::int64_t> values, std::int64_t base, s
 {
     const std::size_t n = values.size();
     Codes c;
-    c.codes = bigVector<std::int64_t>(n);
+    c.codes = uninitialisedCells<std::int64_t>(n);  // every row's code is written below
     std::vector<std::int64_t> map(range, -1);
     if (chunks <= 1) {
         if (sorted) {

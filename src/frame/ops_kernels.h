@@ -72,7 +72,7 @@ namespace tvn::frame {
 // Group numbers of the rows of one key column: equal values share a code, missing values get -1.
 // With `sorted` the codes follow the ascending order of the values; otherwise first appearance.
 struct Codes {
-    std::vector<std::int64_t> codes;
+    ColumnVector<std::int64_t> codes;    // a long table's codes reuse freed column buffers
     std::int64_t count = 0;              // number of distinct values
     std::vector<std::int64_t> firstRow;  // per code, the first row holding it
 };

@@ -15,6 +15,11 @@
 using namespace tvn::frame;
 
 namespace {
+
+std::vector<std::int64_t> plain(const tvn::ColumnVector<std::int64_t> &codes)
+{
+    return {codes.begin(), codes.end()};
+}
 std::vector<double> toDoubles(const QJsonArray &a)
 {
     std::vector<double> v;
@@ -71,7 +76,7 @@ TEST(GroupKernels, CodesAndReductions)
 {
     const std::vector<QString> g{"b", "a", QString(), "b", "a", "c"};
     const Codes c = factorizeText(g, true);
-    EXPECT_EQ(c.codes, (std::vector<std::int64_t>{1, 0, -1, 1, 0, 2}));
+    EXPECT_EQ(plain(c.codes), (std::vector<std::int64_t>{1, 0, -1, 1, 0, 2}));
     EXPECT_EQ(c.count, 3);
     EXPECT_EQ(c.firstRow, (std::vector<std::int64_t>{1, 0, 5}));
     const std::vector<double> x{1, NAN, 7, 3, 4, NAN};
@@ -89,7 +94,7 @@ TEST(GroupKernels, CodesAndReductions)
     const std::vector<std::int64_t> k2{5, 5, 4, 5};
     const Codes a = factorizeFloat(k1, true), b = factorizeInt(k2, true);
     const Codes ab = combineCodes({&a, &b});
-    EXPECT_EQ(ab.codes, (std::vector<std::int64_t>{2, 0, 1, 0}));
+    EXPECT_EQ(plain(ab.codes), (std::vector<std::int64_t>{2, 0, 1, 0}));
     EXPECT_EQ(ab.count, 3);
 }
 
@@ -293,7 +298,7 @@ TEST(GroupKernels, LongColumnsOnEveryCoreEqualOnePass)
         for (std::size_t i = 0; i < n; ++i)
             keys[i] = l.key(i);
         Codes c;  // codes of the keys themselves (missing -1), first rows by one plain pass
-        c.codes = keys;
+        c.codes.assign(keys.begin(), keys.end());
         std::int64_t top = -1;
         for (std::int64_t k : keys)
             top = std::max(top, k);
@@ -360,7 +365,7 @@ TEST(GroupKernels, LongColumnsOnEveryCoreEqualOnePass)
             for (std::size_t i = 0; i < n; ++i)
                 want[i] = codeOf[std::size_t(shifted[i])];
             EXPECT_EQ(f.count, std::int64_t(firstRows.size()));
-            EXPECT_TRUE(f.codes == want);
+            EXPECT_TRUE(plain(f.codes) == want);
             EXPECT_TRUE(f.firstRow == firstRows);
         }
     }
