@@ -652,20 +652,39 @@ Column cutToCategories(const Column &values, const std::vector<double> &edges)
     const auto v = x.doubles();
     // every code written once, on every core, into the column's own cells
     ColumnVector<std::int32_t> codes = uninitialisedCells<std::int32_t>(v.size());
-    parallelChunks(v.size(), [&](unsigned, std::size_t b, std::size_t e) {
-        for (std::size_t r = b; r < e; ++r) {
-            const double d = v[r];
-            std::int32_t code = -1;
-            if (d == edges.front()) {
-                code = 0;
-            } else if (!std::isnan(d)) {
-                const auto it = std::lower_bound(edges.begin(), edges.end(), d);
-                if (it != edges.begin() && it != edges.end())
-                    code = std::int32_t(it - edges.begin() - 1);
+    constexpr std::size_t kFewEdges = 16;
+    if (edges.size() <= kFewEdges) {
+        // The edges below each value counted without a branch: a search's branches follow the
+        // values and mispredict on every other row of scattered data. A value on the first edge
+        // falls in the first bin; below it, above the last edge or NaN (below no edge) in none.
+        const double front = edges.front();
+        const std::size_t count = edges.size();
+        parallelChunks(v.size(), [&](unsigned, std::size_t b, std::size_t e) {
+            for (std::size_t r = b; r < e; ++r) {
+                const double d = v[r];
+                std::int32_t below = 0;
+                for (std::size_t k = 0; k < count; ++k)
+                    below += std::int32_t(edges[k] < d);
+                const bool inside = below > 0 && std::size_t(below) < count;
+                codes[r] = inside ? below - 1 : d == front ? 0 : -1;
             }
-            codes[r] = code;
-        }
-    });
+        });
+    } else {
+        parallelChunks(v.size(), [&](unsigned, std::size_t b, std::size_t e) {
+            for (std::size_t r = b; r < e; ++r) {
+                const double d = v[r];
+                std::int32_t code = -1;
+                if (d == edges.front()) {
+                    code = 0;
+                } else if (!std::isnan(d)) {
+                    const auto it = std::lower_bound(edges.begin(), edges.end(), d);
+                    if (it != edges.begin() && it != edges.end())
+                        code = std::int32_t(it - edges.begin() - 1);
+                }
+                codes[r] = code;
+            }
+        });
+    }
     std::vector<std::int64_t> cats(edges.size() - 1);
     std::iota(cats.begin(), cats.end(), 0);
     return Column::fromCategories(std::move(codes), Column::fromInt64(std::move(cats)));

@@ -88,7 +88,8 @@ bool sameCells(const QJsonArray &a, const QJsonArray &b)
                 continue;
             bool ok1 = false, ok2 = false;
             const double u = s.toDouble(&ok1), v = t.toDouble(&ok2);
-            if (!ok1 || !ok2 || s.contains('.') != t.contains('.') ||
+            // NaN parses as a number too, and compares as near to none
+            if (!ok1 || !ok2 || std::isnan(u) || std::isnan(v) || s.contains('.') != t.contains('.') ||
                 std::fabs(u - v) > 1e-12 * std::max(1.0, std::fabs(v)))
                 return false;
         }
@@ -269,6 +270,20 @@ TEST(FrameOpsOracle, MatchPandas)
         {"cut", "pd.DataFrame({'c': pd.cut(df['n'], [0, 2, 5, 8], labels=[0, 1, 2], include_lowest=True)})",
          [] {
              return Frame({cutToCategories(fixture().column(2), {0, 2, 5, 8})}, QVariantList{"c"});
+         }},
+        // values on the first and inner edges, NaN, and above the last edge
+        {"cut edges", "pd.DataFrame({'c': pd.cut(df['v'], [-1, 2.5, 4, 7], labels=[0, 1, 2], include_lowest=True)})",
+         [] {
+             return Frame({cutToCategories(fixture().column(3), {-1, 2.5, 4, 7})}, QVariantList{"c"});
+         }},
+        {"cut many edges",
+         "pd.DataFrame({'c': pd.cut(df['v'], [-1 + 0.5 * k for k in range(20)], labels=list(range(19)), "
+         "include_lowest=True)})",
+         [] {
+             std::vector<double> edges;
+             for (int k = 0; k < 20; ++k)
+                 edges.push_back(-1 + 0.5 * k);
+             return Frame({cutToCategories(fixture().column(3), edges)}, QVariantList{"c"});
          }},
         {"cov", "df[['n', 'v']].cov()",
          [] {
