@@ -38,18 +38,22 @@ public:
     // The time of an evaluation of short data after the first, run as splits() said before it: from
     // then on each runs the faster way of the last of each. Until a whole one has been timed, the
     // first evaluation's part stands for it at half its pace (it ran cold), so a split that is
-    // plainly faster spends no whole evaluation on the comparison.
+    // plainly faster spends no whole evaluation on the comparison. A split slower than a whole one
+    // may have met a thread held up once: after kWholeRun whole evaluations in a row the next is
+    // split again, so one late thread does not keep the rest of a fit on its caller, and a busy
+    // machine pays one split in kWholeRun + 1.
     void observed(Clock::duration took)
     {
         if (!m_adapts || !m_timed || m_grain >= m_rows)
             return;
         (m_split ? m_lastSplit : m_lastWhole) = took;
+        m_wholeRun = m_split ? 0 : m_wholeRun + 1;
         if (m_lastWhole == Clock::duration::zero())
             m_split = false;
         else if (m_lastSplit == Clock::duration::zero())
             m_split = true;
         else
-            m_split = m_lastSplit < m_lastWhole;
+            m_split = m_lastSplit < m_lastWhole || m_wholeRun >= kWholeRun;
     }
 
     // Sets the grain from the time one whole evaluation took.
@@ -98,12 +102,14 @@ private:
     // last; a piece shorter than some microseconds waits longer for its thread than the caller
     // would take to do it.
     static constexpr std::chrono::microseconds kJoin{1}, kMinPiece{10};
+    static constexpr int kWholeRun = 2;
 
     std::size_t m_rows, m_grain, m_unit;
     bool m_timed;
     bool m_adapts;        // short data: timed evaluations choose between whole and split
     bool m_split = true;  // with a grain below the rows: whether the next evaluation uses it
     Clock::duration m_lastWhole{}, m_lastSplit{};
+    int m_wholeRun = 0;  // whole evaluations since the last split one
 };
 
 }  // namespace tvn::fit

@@ -712,7 +712,8 @@ TEST(FitModel, EvaluationsInPiecesFitAsWhole)
 // A mid-sized fit's evaluations go to the pool only while that is faster: after the cold first
 // evaluation's part it splits while a split is faster than half that part's pace, then follows the
 // faster of the last split and the last whole, so a busy machine whose threads come late sends its
-// evaluations back to the calling thread. A cheap model never splits and long data keeps its grain.
+// evaluations back to the calling thread, trying a split again after two whole ones. A cheap model
+// never splits and long data keeps its grain.
 TEST(EvalSplit, FollowsTheFasterWayOfTheLastEvaluations)
 {
     using std::chrono::microseconds;
@@ -733,6 +734,9 @@ TEST(EvalSplit, FollowsTheFasterWayOfTheLastEvaluations)
         {450, false},  // whole and faster than the last split
         {700, true},   // whole, now slower than the last split
         {800, false},  // split, slower than the last whole
+        {500, false},  // whole, faster
+        {450, true},   // whole and faster again, but the second in a row: a split is tried
+        {400, true},   // split and faster than the last whole
     };
     for (std::size_t k = 0; k < steps.size(); ++k) {
         SCOPED_TRACE(k);
