@@ -733,6 +733,24 @@ private:
     Vec m_v;
 };
 
+// The residuals by rows at x + h_j e_j for every parameter j, with the forward differences' steps
+// into h: h_j = step |x_j|, or step where x_j is 0.
+std::vector<Rows> movedRows(const LmRows &rows, std::span<const double> x, double step, Vec &h)
+{
+    std::vector<Rows> moved;
+    Vec xh(x.begin(), x.end());
+    for (std::size_t j = 0; j < x.size(); ++j) {
+        const double saved = xh[j];
+        h[j] = step * std::fabs(saved);
+        if (h[j] == 0)
+            h[j] = step;
+        xh[j] = saved + h[j];
+        moved.push_back(rows.residuals(xh));
+        xh[j] = saved;
+    }
+    return moved;
+}
+
 // blockedFactor with the Jacobian made block by block in the thread's scratch, so the long
 // Jacobian is never stored. Each summing block's rows are evaluated (or differenced against f) and
 // reduced to the Gram matrix of [J f], summed in block order; its Cholesky factor is R1 and Q1' f.
@@ -749,20 +767,10 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
     std::vector<Rows> moved;  // differences: the residuals at x + h_j e_j
     Vec h(n);
     const auto prepare = [&] {
-        if (rows.jacobian) {
+        if (rows.jacobian)
             analytic = rows.jacobian(x);
-            return;
-        }
-        Vec xh(x.begin(), x.end());
-        for (std::size_t j = 0; j < n; ++j) {
-            const double saved = xh[j];
-            h[j] = step * std::fabs(saved);
-            if (h[j] == 0)
-                h[j] = step;
-            xh[j] = saved + h[j];
-            moved.push_back(rows.residuals(xh));
-            xh[j] = saved;
-        }
+        else
+            moved = movedRows(rows, x, step, h);
     };
     const bool haveGrams = ready && ready->size() == blocks;
     if (!haveGrams)
@@ -979,18 +987,8 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
     const Rows jac = both || !rows.jacobian ? Rows{} : rows.jacobian(x);
     std::vector<Rows> moved;  // differences: the residuals at x + h_j e_j
     Vec h(n);
-    if (!both && !jac) {
-        Vec xh(x.begin(), x.end());
-        for (std::size_t j = 0; j < n; ++j) {
-            const double saved = xh[j];
-            h[j] = step * std::fabs(saved);
-            if (h[j] == 0)
-                h[j] = step;
-            xh[j] = saved + h[j];
-            moved.push_back(rows.residuals(xh));
-            xh[j] = saved;
-        }
-    }
+    if (!both && !jac)
+        moved = movedRows(rows, x, step, h);
     const double agiant = kRgiant / double(m);
     std::vector<double> sums(pieces);
     grams.resize(pieces);
@@ -1078,17 +1076,8 @@ void differenceColumns(const LmRows &rows, std::span<const double> x, std::span<
                        Matrix &jac, EvalSplit &split)
 {
     const std::size_t n = jac.n;
-    std::vector<Rows> moved;
-    Vec h(n), xh(x.begin(), x.end());
-    for (std::size_t j = 0; j < n; ++j) {
-        const double saved = xh[j];
-        h[j] = step * std::fabs(saved);
-        if (h[j] == 0)
-            h[j] = step;
-        xh[j] = saved + h[j];
-        moved.push_back(rows.residuals(xh));
-        xh[j] = saved;
-    }
+    Vec h(n);
+    const std::vector<Rows> moved = movedRows(rows, x, step, h);
     const EvalSplit::Clock::time_point start = EvalSplit::Clock::now();
     split.run([&](std::size_t begin, std::size_t end) {
         for (std::size_t j = 0; j < n; ++j) {
