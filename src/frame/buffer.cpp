@@ -55,27 +55,23 @@ void *takeKeptCells(std::size_t bytes) noexcept
 void keepFreedCells(void *p, std::size_t bytes) noexcept
 {
     KeptCells &k = kept();
-    std::vector<void *> given;
-    {
-        std::lock_guard guard(k.lock);
-        if (bytes <= k.bound) {
-            std::size_t dropped = 0;
-            while (k.bytes + bytes > k.bound) {
-                given.push_back(k.buffers[dropped].first);
-                k.bytes -= k.buffers[dropped].second;
-                ++dropped;
-            }
-            k.buffers.erase(k.buffers.begin(), k.buffers.begin() + std::ptrdiff_t(dropped));
-            try {
-                k.buffers.emplace_back(p, bytes);
-                k.bytes += bytes;
-                p = nullptr;
-            } catch (...) {  // no room for the entry: the buffer goes back instead
-            }
+    std::lock_guard guard(k.lock);
+    if (bytes <= k.bound) {
+        // the oldest make room, freed here: collecting them for later could itself fail to allocate
+        std::size_t dropped = 0;
+        while (k.bytes + bytes > k.bound) {
+            std::free(k.buffers[dropped].first);
+            k.bytes -= k.buffers[dropped].second;
+            ++dropped;
+        }
+        k.buffers.erase(k.buffers.begin(), k.buffers.begin() + std::ptrdiff_t(dropped));
+        try {
+            k.buffers.emplace_back(p, bytes);
+            k.bytes += bytes;
+            return;
+        } catch (...) {  // no room for the entry: the buffer goes back instead
         }
     }
-    for (void *q : given)
-        std::free(q);
     std::free(p);
 }
 
