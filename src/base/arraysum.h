@@ -22,8 +22,10 @@ inline constexpr std::size_t kArraySumParallelFrom = 4 * kArraySumRun;
 
 namespace detail {
 
-// The pairwise sum of f(v[i]) over n values, n at most one run; v is float or double.
-template <class T, class F> double pairwiseRun(const T *v, std::size_t n, const F &f)
+// The pairwise sum's leaf, n at most 128 values of f(v[i]): fewer than eight added one by one from
+// zero, more in eight interleaved sums. Always inlined, so a caller compiled for a wider instruction
+// set runs it in that set's vectors, with the same operations in the same order.
+template <class T, class F> [[gnu::always_inline]] inline double pairwiseLeaf(const T *v, std::size_t n, const F &f)
 {
     if (n < 8) {
         double s = 0;
@@ -31,22 +33,34 @@ template <class T, class F> double pairwiseRun(const T *v, std::size_t n, const 
             s += f(double(v[i]));
         return s;
     }
-    if (n <= 128) {
-        double r[8];
+    double r[8];
+    for (std::size_t k = 0; k < 8; ++k)
+        r[k] = f(double(v[k]));
+    std::size_t i = 8;
+    for (; i + 8 <= n; i += 8)
         for (std::size_t k = 0; k < 8; ++k)
-            r[k] = f(double(v[k]));
-        std::size_t i = 8;
-        for (; i + 8 <= n; i += 8)
-            for (std::size_t k = 0; k < 8; ++k)
-                r[k] += f(double(v[i + k]));
-        double s = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
-        for (; i < n; ++i)
-            s += f(double(v[i]));
-        return s;
-    }
+            r[k] += f(double(v[i + k]));
+    double s = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
+    for (; i < n; ++i)
+        s += f(double(v[i]));
+    return s;
+}
+
+// The pairwise sum over n values, n at most one run, halved down to leaves of at most 128 values
+// that leaf(v, n) sums (pairwiseLeaf, or a caller's own clone of it).
+template <class T, class Leaf> double pairwiseHalves(const T *v, std::size_t n, const Leaf &leaf)
+{
+    if (n <= 128)
+        return leaf(v, n);
     std::size_t half = n / 2;
     half -= half % 8;
-    return pairwiseRun(v, half, f) + pairwiseRun(v + half, n - half, f);
+    return pairwiseHalves(v, half, leaf) + pairwiseHalves(v + half, n - half, leaf);
+}
+
+// The pairwise sum of f(v[i]) over n values, n at most one run; v is float or double.
+template <class T, class F> double pairwiseRun(const T *v, std::size_t n, const F &f)
+{
+    return pairwiseHalves(v, n, [&f](const T *p, std::size_t k) { return pairwiseLeaf(p, k, f); });
 }
 
 // pairwiseRun over n values that next() yields one after the other.

@@ -733,23 +733,38 @@ private:
     Vec m_v;
 };
 
-// The residuals by rows at x + h_j e_j for every parameter j, with the forward differences' steps
-// into h: h_j = step |x_j|, or step where x_j is 0.
-std::vector<Rows> movedRows(const LmRows &rows, std::span<const double> x, double step, Vec &h)
-{
+// The forward differences at x: the residuals by rows at x + h_j e_j for every parameter j, with
+// steps h_j = step |x_j|, or step where x_j is 0.
+struct Differences {
     std::vector<Rows> moved;
-    Vec xh(x.begin(), x.end());
-    for (std::size_t j = 0; j < x.size(); ++j) {
-        const double saved = xh[j];
-        h[j] = step * std::fabs(saved);
-        if (h[j] == 0)
-            h[j] = step;
-        xh[j] = saved + h[j];
-        moved.push_back(rows.residuals(xh));
-        xh[j] = saved;
+    Vec h;
+
+    Differences() = default;
+    Differences(const LmRows &rows, std::span<const double> x, double step) : h(x.size())
+    {
+        Vec xh(x.begin(), x.end());
+        for (std::size_t j = 0; j < x.size(); ++j) {
+            const double saved = xh[j];
+            h[j] = step * std::fabs(saved);
+            if (h[j] == 0)
+                h[j] = step;
+            xh[j] = saved + h[j];
+            moved.push_back(rows.residuals(xh));
+            xh[j] = saved;
+        }
     }
-    return moved;
-}
+
+    // The columns of rows [begin, begin + len), against the residuals f0 of those rows: column j
+    // into colOf(j), len cells.
+    template <class ColOf> void columns(std::size_t begin, std::size_t len, const double *f0, ColOf colOf) const
+    {
+        for (std::size_t j = 0; j < moved.size(); ++j) {
+            double *col = colOf(j);
+            moved[j](begin, begin + len, std::span<double>(col, len));
+            differenceColumn(col, f0, h[j], col, len);
+        }
+    }
+};
 
 // blockedFactor with the Jacobian made block by block in the thread's scratch, so the long
 // Jacobian is never stored. Each summing block's rows are evaluated (or differenced against f) and
@@ -764,13 +779,12 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
     const std::size_t m = f.size(), w = n + 1;
     const std::size_t block = sumBlock(m), blocks = (m + block - 1) / block;
     Rows analytic;
-    std::vector<Rows> moved;  // differences: the residuals at x + h_j e_j
-    Vec h(n);
+    Differences differences;
     const auto prepare = [&] {
         if (rows.jacobian)
             analytic = rows.jacobian(x);
         else
-            moved = movedRows(rows, x, step, h);
+            differences = Differences(rows, x, step);
     };
     const bool haveGrams = ready && ready->size() == blocks;
     if (!haveGrams)
@@ -780,12 +794,7 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
         if (analytic) {
             analytic(begin, begin + len, a.first(len * n));
         } else {
-            const double *f0 = f.data() + begin;
-            for (std::size_t j = 0; j < n; ++j) {
-                double *col = a.data() + j * len;
-                moved[j](begin, begin + len, std::span<double>(col, len));
-                differenceColumn(col, f0, h[j], col, len);
-            }
+            differences.columns(begin, len, f.data() + begin, [&](std::size_t j) { return a.data() + j * len; });
         }
         std::copy_n(f.data() + begin, len, a.data() + n * len);
     };
@@ -985,10 +994,7 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
     const RowsBoth both = rows.both ? rows.both(x) : RowsBoth{};
     const Rows at = both ? Rows{} : rows.residuals(x);
     const Rows jac = both || !rows.jacobian ? Rows{} : rows.jacobian(x);
-    std::vector<Rows> moved;  // differences: the residuals at x + h_j e_j
-    Vec h(n);
-    if (!both && !jac)
-        moved = movedRows(rows, x, step, h);
+    const Differences differences = both || jac ? Differences{} : Differences(rows, x, step);
     const double agiant = kRgiant / double(m);
     std::vector<double> sums(pieces);
     grams.resize(pieces);
@@ -1004,11 +1010,7 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
             return;
         }
         try {
-            for (std::size_t j = 0; j < n; ++j) {
-                double *col = jacobian + j * len;
-                moved[j](begin, begin + len, std::span<double>(col, len));
-                differenceColumn(col, out.data() + begin, h[j], col, len);
-            }
+            differences.columns(begin, len, out.data() + begin, [&](std::size_t j) { return jacobian + j * len; });
         } catch (...) {
             ahead.store(false, std::memory_order_relaxed);
         }
@@ -1075,16 +1077,10 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
 void differenceColumns(const LmRows &rows, std::span<const double> x, std::span<const double> f, double step,
                        Matrix &jac, EvalSplit &split)
 {
-    const std::size_t n = jac.n;
-    Vec h(n);
-    const std::vector<Rows> moved = movedRows(rows, x, step, h);
+    const Differences differences(rows, x, step);
     const EvalSplit::Clock::time_point start = EvalSplit::Clock::now();
     split.run([&](std::size_t begin, std::size_t end) {
-        for (std::size_t j = 0; j < n; ++j) {
-            double *col = jac.col(j) + begin;
-            moved[j](begin, end, std::span<double>(col, end - begin));
-            differenceColumn(col, f.data() + begin, h[j], col, end - begin);
-        }
+        differences.columns(begin, end - begin, f.data() + begin, [&](std::size_t j) { return jac.col(j) + begin; });
     });
     split.observed(EvalSplit::Clock::now() - start);
 }

@@ -212,54 +212,27 @@ struct FitSums {
     double squares = 0, spread = 0;
 };
 
-// detail::pairwiseRun's leaf (fewer than eight values added one by one from zero, up to 128 in
-// eight interleaved sums) for the three terms the statistics sum, in loops the vector clones run:
-// the same operations in the same order, so the same bits as arraySum.
-template <class F> [[gnu::always_inline]] inline double statisticsLeaf(const double *v, std::size_t n, F f)
-{
-    if (n < 8) {
-        double s = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            s += f(v[i]);
-        return s;
-    }
-    double l[8];
-    for (std::size_t k = 0; k < 8; ++k)
-        l[k] = f(v[k]);
-    std::size_t i = 8;
-    for (; i + 8 <= n; i += 8)
-        for (std::size_t k = 0; k < 8; ++k)
-            l[k] += f(v[i + k]);
-    double s = ((l[0] + l[1]) + (l[2] + l[3])) + ((l[4] + l[5]) + (l[6] + l[7]));
-    for (; i < n; ++i)
-        s += f(v[i]);
-    return s;
-}
-
 enum class Term { Square, Shifted, SquareAbout };
 
-// f(v) for v at most 128 values: v * v, v - c, or (v - c - d) squared.
+// f(v) for v at most 128 values: v * v, v - c, or (v - c - d) squared, in this function's vector
+// clones (the leaf inlined into each): the bits of arraySum's own leaf.
 TVN_FIT_WIDE double termLeaf(Term term, const double *v, std::size_t n, double c, double d)
 {
     switch (term) {
     case Term::Square:
-        return statisticsLeaf(v, n, [](double u) { return u * u; });
+        return detail::pairwiseLeaf(v, n, [](double u) { return u * u; });
     case Term::Shifted:
-        return statisticsLeaf(v, n, [c](double u) { return u - c; });
+        return detail::pairwiseLeaf(v, n, [c](double u) { return u - c; });
     case Term::SquareAbout:
         break;
     }
-    return statisticsLeaf(v, n, [c, d](double u) { return (u - c - d) * (u - c - d); });
+    return detail::pairwiseLeaf(v, n, [c, d](double u) { return (u - c - d) * (u - c - d); });
 }
 
-// detail::pairwiseRun over at most one run of v, halved as it halves.
+// detail::pairwiseRun of f(v) over at most one run of v, through termLeaf.
 double termRun(Term term, const double *v, std::size_t n, double c = 0, double d = 0)
 {
-    if (n <= 128)
-        return termLeaf(term, v, n, c, d);
-    std::size_t half = n / 2;
-    half -= half % 8;
-    return termRun(term, v, half, c, d) + termRun(term, v + half, n - half, c, d);
+    return detail::pairwiseHalves(v, n, [&](const double *p, std::size_t k) { return termLeaf(term, p, k, c, d); });
 }
 
 FitSums fitSums(std::span<const double> r, std::span<const double> y)
