@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -108,6 +109,21 @@ struct ChunkRun {
 };
 
 void startHelpers(const std::shared_ptr<ChunkRun> &run);
+void startWatchers();
+
+// A new thread's heap starts empty, and the first pages each of its allocations touches fault in
+// one by one. Touched and freed once at the thread's start, the first kernels' scratch finds them
+// mapped (glibc keeps a freed top below its trim threshold, 128 KiB, in the thread's arena).
+void warmThreadHeap()
+{
+    constexpr std::size_t kWarm = 96 * 1024;
+    if (void *p = std::malloc(kWarm)) {
+        volatile char *bytes = static_cast<char *>(p);  // volatile: the touches are not dropped
+        for (std::size_t at = 0; at < kWarm; at += 4096)
+            bytes[at] = 0;
+        std::free(p);
+    }
+}
 
 // The loops that still have chunks to hand out. A helper that has finished its loop watches this
 // before it goes back to the pool: kernels run loop after loop (a fit evaluates its rows many
@@ -300,6 +316,24 @@ void startHelpers(const std::shared_ptr<ChunkRun> &run)
     }
 }
 
+// The first loop of the process starts every pool thread at once, each going to watch the board.
+// Started one or two at a time by the loops that wanted them, the threads came over a process's
+// first several loops, each late to its loop and paying its heap's first pages inside a kernel:
+// the first fits of a process ran at half their later pace. (Started by threads already started,
+// they came later still.)
+void startWatchers()
+{
+    static std::atomic<bool> started{false};
+    if (started.load(std::memory_order_acquire) || started.exchange(true, std::memory_order_acq_rel))
+        return;
+    Pool &pool = Pool::instance();
+    for (unsigned k = 0; k < pool.size; ++k)
+        pool.threads.start([] {
+            warmThreadHeap();
+            Board::instance().watch();
+        });
+}
+
 }  // namespace
 
 bool Executor::configure(unsigned threads)
@@ -318,6 +352,7 @@ unsigned Executor::threadCount()
 
 void Executor::wakeHelpers()
 {
+    startWatchers();
     Board::instance().wake(Pool::instance().size);
 }
 
@@ -339,6 +374,7 @@ void Executor::runChunks(std::size_t count, void (*chunk)(void *, std::size_t), 
         chunk(ctx, 0);
         return;
     }
+    startWatchers();
     auto run = std::make_shared<ChunkRun>();
     run->count = count;
     run->chunk = chunk;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <numeric>
 #include <set>
@@ -444,4 +445,31 @@ TEST(ExecutorDeathTest, ExitWaitsForABusyTaskOnlyAWhile)
             std::exit(3);
         },
         ::testing::ExitedWithCode(3), "still busy");
+}
+
+// The process's first loop starts every pool thread, not only the one or two it asks for: started
+// by the loops that want them, the threads came over the first several kernels, late to each.
+TEST(ExecutorDeathTest, FirstLoopStartsEveryPoolThread)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "counts the process's threads in /proc";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process whose pool is unused
+    EXPECT_EXIT(
+        {
+            const auto threads = [] {
+                std::size_t n = 0;
+                for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/task"))
+                    ++n;
+                return n;
+            };
+            const std::size_t before = threads();
+            std::vector<int> v(2);
+            tvn::parallelFor(v.size(), 1, [&](std::size_t b, std::size_t) { v[b] = 1; });
+            const std::size_t wanted = before + tvn::Executor::threadCount();
+            const bool all = spinUntil([&] { return threads() >= wanted; });
+            std::exit(all ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
 }
