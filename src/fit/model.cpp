@@ -31,6 +31,20 @@ std::size_t grainFor(std::size_t n)
     return n < kParallelFrom ? std::max<std::size_t>(n, 1) : kGrain;
 }
 
+// Points per piece of the curves a fit evaluates once at its end: mid-sized data too goes to the
+// pool, in pieces of kCurvePiece points (a peak's exponentials there take some microseconds, more
+// than a pool round), and at most once per thread.
+constexpr std::size_t kCurvePiece = 1 << 10;
+
+std::size_t curveGrain(std::size_t n)
+{
+    if (n >= kParallelFrom)
+        return kGrain;
+    if (n < 2 * kCurvePiece)
+        return std::max<std::size_t>(n, 1);
+    return std::max(kCurvePiece, (n / (std::size_t(Executor::threadCount()) + 1) + 7) / 8 * 8);
+}
+
 // Each `to` becomes a copy of its `from` (all of one length or empty); long data is copied on
 // every core in one pass, each part first touched by the core that copies it (a serial copy of
 // 10^6 points takes a millisecond, as long as the rest of a simple fit).
@@ -148,50 +162,56 @@ Finite toResiduals(std::span<double> r, const double *y, const double *w)
     return toResiduals(r.data(), r, y, w);
 }
 
-SharedValues evaluated(const Model &model, const Parameters &params, std::span<const double> x)
-{
-    Buffer out(x.size());
-    model.eval(params, x, out);
-    return SharedValues(std::move(out));
-}
-
 // The model values of a fit's evaluations by rows, kept so that the curves at the start and at the
 // best values need no whole passes of their own: the start's are those of the first evaluation
 // (bound to the start's values, to the bit), the best values' those of the last evaluation when
-// the fit ends on it. Only with an analytic Jacobian, where the solver evaluates one point at a
-// time (difference Jacobians evaluate several at once).
+// the fit ends on it. The last one only with an analytic Jacobian, where the solver evaluates one
+// point at a time: difference Jacobians evaluate several at once.
 class KeptValues {
 public:
     KeptValues(const Model &model, const Parameters &start, std::size_t m) : m_start(model.bind(start)), m_m(m) {}
 
-    // Where the evaluation bound to `bound` leaves its model values; called on the solver's thread
-    // before the evaluation's rows run.
-    double *slotFor(const std::shared_ptr<const Model::Bound> &bound)
+    // Where the evaluation bound to `bound` leaves its model values (null: in its residuals); called
+    // on the solver's thread before the evaluation's rows run. `last`: the solver evaluates one
+    // point at a time, so the latest evaluation may be kept.
+    double *slotFor(const std::shared_ptr<const Model::Bound> &bound, bool last)
     {
         if (!m_haveStart && bound->sameValues(m_start)) {
             m_haveStart = true;
             m_startValues.resize(m_m);
             return m_startValues.data();
         }
+        if (!last)
+            return nullptr;
         m_last = bound;
         m_lastValues.resize(m_m);
         return m_lastValues.data();
     }
-    // The model at the start and at `best` into the result, kept or evaluated.
-    void curves(const Model &model, const Parameters &start, const Parameters &best, std::span<const double> x,
-                ModelResult &out)
+    // The model at the start and at `best` into the result, kept or evaluated; those evaluated here
+    // in one pass on the pool (rows are evaluated independently, so the pieces leave the values as
+    // one whole evaluation makes them).
+    void curves(const Model &model, const Parameters &best, std::span<const double> x, ModelResult &out)
     {
         const Model::Bound at = model.bind(best);
-        if (m_haveStart)
-            out.initFit = SharedValues(std::move(m_startValues));
-        else
-            out.initFit = evaluated(model, start, x);
-        if (m_last && m_last->sameValues(at))
-            out.bestFit = SharedValues(std::move(m_lastValues));
-        else if (m_haveStart && m_start.sameValues(at))
-            out.bestFit = out.initFit;  // a fit that ends where it started: one curve
-        else
-            out.bestFit = evaluated(model, best, x);
+        const bool initHere = !m_haveStart;
+        const bool bestKept = m_last && m_last->sameValues(at);
+        // a fit that ends where it started: one curve
+        const bool bestIsInit = !bestKept && m_start.sameValues(at);
+        const bool bestHere = !bestKept && !bestIsInit;
+        if (initHere)
+            m_startValues.resize(x.size());
+        if (bestHere)
+            m_lastValues.resize(x.size());
+        if (initHere || bestHere)
+            parallelFor(x.size(), curveGrain(x.size()), [&](std::size_t begin, std::size_t end) {
+                const std::span<const double> piece = x.subspan(begin, end - begin);
+                if (initHere)
+                    m_start.eval(piece, std::span<double>(m_startValues).subspan(begin, end - begin));
+                if (bestHere)
+                    at.eval(piece, std::span<double>(m_lastValues).subspan(begin, end - begin));
+            });
+        out.initFit = SharedValues(std::move(m_startValues));
+        out.bestFit = bestIsInit ? out.initFit : SharedValues(std::move(m_lastValues));
     }
 
 private:
@@ -698,7 +718,7 @@ void fitPrepared(const Model &model, const Parameters &params, const FitOptions 
     rows.checksFinite = true;
     rows.residuals = [&, analytic](const Parameters &p) -> Rows {
         auto bound = std::make_shared<const Model::Bound>(model.bind(p));
-        double *keep = analytic ? kept.slotFor(bound) : nullptr;
+        double *keep = kept.slotFor(bound, analytic);
         return [bound, keep, &xs, &ys, &ws, policy](std::size_t begin, std::size_t end, std::span<double> r) {
             const std::size_t len = end - begin;
             const std::span<double> values = keep ? std::span<double>(keep + begin, len) : r.first(len);
@@ -744,7 +764,7 @@ void fitPrepared(const Model &model, const Parameters &params, const FitOptions 
         rows.both = [&, direct](const Parameters &p) -> RowsBoth {
             auto bound = std::make_shared<const Model::Bound>(model.bind(p));
             const std::size_t np = model.paramNames().size();
-            double *keep = kept.slotFor(bound);
+            double *keep = kept.slotFor(bound, true);
             return [bound, keep, &xs, &ys, &ws, &column, policy, np,
                     direct](std::size_t begin, std::size_t end, std::span<double> r, std::span<double> jac) {
                 const std::size_t len = end - begin;
@@ -788,7 +808,7 @@ void fitPrepared(const Model &model, const Parameters &params, const FitOptions 
     };
     static_cast<MinimizerResult &>(out) =
         leastsq(objective, m, params, withIdleConstraints(options.leastsq, model, params), jacobian, rows);
-    kept.curves(model, params, out.params, xs, out);
+    kept.curves(model, out.params, xs, out);
     if (m > 1 && out.residual.size() > 1) {
         const double sstot = sums ? sums->spread : fitSums({}, ys).spread;
         // the sum of squares of the statistics, unless it was raised to their floor

@@ -561,6 +561,7 @@ TEST(FitModel, LongFitsKeepTheCurvesOfTheirEvaluations)
         Parameters start;
         bool weighted;
         int extraPasses;  // whole passes beyond one per evaluation (-1: not counted)
+        bool differences = false;
     };
     Parameters bounded = decayStart();
     bounded["tau"].min = 0.1;
@@ -587,6 +588,9 @@ TEST(FitModel, LongFitsKeepTheCurvesOfTheirEvaluations)
         {"clamped start", counted, clamped, false, 1},
         {"at its minimum", counted, atMinimum, false, 0},
         {"sum", sum, sumStart, true, -1},
+        // the best values' curve made on the pool (the passes not counted: a rejected trial's
+        // differences are made ahead all the same)
+        {"by differences", counted, decayStart(), true, -1, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -598,8 +602,10 @@ TEST(FitModel, LongFitsKeepTheCurvesOfTheirEvaluations)
                 y[i] += 0.05 * u[i];
         }
         *points = 0;
-        const ModelResult r =
-            fitModel(model, y, c.start, x, c.weighted ? std::span<const double>(w) : std::span<const double>{});
+        FitOptions options;
+        options.useDerivative = !c.differences;
+        const ModelResult r = fitModel(model, y, c.start, x,
+                                       c.weighted ? std::span<const double>(w) : std::span<const double>{}, options);
         ASSERT_TRUE(r.success);
         const std::size_t passes = *points / m;
         const Vec init = model.eval(c.start, x), best = model.eval(r.params, x);
