@@ -14,6 +14,7 @@
 
 #include "base/arraysum.h"
 #include "base/executor.h"
+#include "fit/fitsums.h"
 #include "fit/formula.h"
 #include "fit/vecmath.h"
 
@@ -221,80 +222,6 @@ private:
     Buffer m_startValues, m_lastValues;  // written whole by the evaluation they keep
     std::shared_ptr<const Model::Bound> m_last;
 };
-
-// The sums of a fit's statistics in one pass over its residuals (r, or none) and data: the
-// residuals' squares as arraySum sums them (chi-square to the bit), and the data's squares about
-// its mean. Within one run of arraySum that is the reference's two-pass sum to the bit; over
-// several, each run's squares about its own mean plus the runs' distances from the whole mean, all
-// taken from the first run's mean so that an offset of the data costs no digits (the two-pass
-// sum's accuracy).
-struct FitSums {
-    double squares = 0, spread = 0;
-};
-
-enum class Term { Square, Shifted, SquareAbout };
-
-// f(v) for v at most 128 values: v * v, v - c, or (v - c - d) squared, in this function's vector
-// clones (the leaf inlined into each): the bits of arraySum's own leaf.
-TVN_FIT_WIDE double termLeaf(Term term, const double *v, std::size_t n, double c, double d)
-{
-    switch (term) {
-    case Term::Square:
-        return detail::pairwiseLeaf(v, n, [](double u) { return u * u; });
-    case Term::Shifted:
-        return detail::pairwiseLeaf(v, n, [c](double u) { return u - c; });
-    case Term::SquareAbout:
-        break;
-    }
-    return detail::pairwiseLeaf(v, n, [c, d](double u) { return (u - c - d) * (u - c - d); });
-}
-
-// detail::pairwiseRun of f(v) over at most one run of v, through termLeaf.
-double termRun(Term term, const double *v, std::size_t n, double c = 0, double d = 0)
-{
-    return detail::pairwiseHalves(v, n, [&](const double *p, std::size_t k) { return termLeaf(term, p, k, c, d); });
-}
-
-FitSums fitSums(std::span<const double> r, std::span<const double> y)
-{
-    // no residuals (the solver left points out): the spread alone
-    const bool squares = !r.empty();
-    const std::size_t n = y.size(), runs = (n + kArraySumRun - 1) / kArraySumRun;
-    FitSums out;
-    if (runs <= 1) {
-        // v - 0 is v to the bit, so the shifted sum from zero is the plain sum
-        const double mean = (0.0 + termRun(Term::Shifted, y.data(), n)) / double(n);
-        out.squares = squares ? 0.0 + termRun(Term::Square, r.data(), n) : 0.0;
-        out.spread = 0.0 + termRun(Term::SquareAbout, y.data(), n, mean);
-        return out;
-    }
-    const double c = termRun(Term::Shifted, y.data(), kArraySumRun) / double(kArraySumRun);
-    struct Run {
-        double squares, dev, spread;
-        std::size_t len;
-    };
-    std::vector<Run> part(runs);
-    parallelFor(runs, n < kArraySumParallelFrom ? runs : twoPiecesPerThread(runs), [&](std::size_t b, std::size_t e) {
-        for (std::size_t k = b; k < e; ++k) {
-            const std::size_t begin = k * kArraySumRun, len = std::min(kArraySumRun, n - begin);
-            const double *yr = y.data() + begin;
-            Run &p = part[k];
-            p.len = len;
-            p.squares = squares ? termRun(Term::Square, r.data() + begin, len) : 0.0;
-            p.dev = termRun(Term::Shifted, yr, len, c) / double(len);
-            p.spread = termRun(Term::SquareAbout, yr, len, c, p.dev);
-        }
-    });
-    double dev = 0;
-    for (const Run &p : part) {
-        out.squares += p.squares;
-        dev += double(p.len) * p.dev;
-    }
-    dev /= double(n);
-    for (const Run &p : part)
-        out.spread += p.spread + double(p.len) * (p.dev - dev) * (p.dev - dev);
-    return out;
-}
 
 // Rows of residuals under NanPolicy::Raise: the error for what is not finite.
 void raiseUnlessFinite(Finite f)
@@ -714,12 +641,19 @@ void fitPrepared(const Model &model, const Parameters &params, const FitOptions 
 
     // The same by rows, for the solver's one pass per evaluation over long data.
     KeptValues kept(model, params, m);
+    // The statistics' sums gathered by the evaluations that write the solver's residuals by rows:
+    // those of an analytic Jacobian (difference columns evaluate the same rows into other buffers),
+    // and not when points are left out (whole evaluations then).
+    const std::unique_ptr<GatheredSums> gathered = analytic && policy != NanPolicy::Omit && GatheredSums::worthwhile(m)
+                                                       ? std::make_unique<GatheredSums>(ys)
+                                                       : nullptr;
     RowObjective rows;
     rows.checksFinite = true;
     rows.residuals = [&, analytic](const Parameters &p) -> Rows {
         auto bound = std::make_shared<const Model::Bound>(model.bind(p));
         double *keep = kept.slotFor(bound, analytic);
-        return [bound, keep, &xs, &ys, &ws, policy](std::size_t begin, std::size_t end, std::span<double> r) {
+        GatheredSums *gather = analytic ? gathered.get() : nullptr;
+        return [bound, keep, gather, &xs, &ys, &ws, policy](std::size_t begin, std::size_t end, std::span<double> r) {
             const std::size_t len = end - begin;
             const std::span<double> values = keep ? std::span<double>(keep + begin, len) : r.first(len);
             bound->eval(std::span<const double>(xs).subspan(begin, len), values);
@@ -727,6 +661,8 @@ void fitPrepared(const Model &model, const Parameters &params, const FitOptions 
                 toResiduals(values.data(), r.first(len), ys.data() + begin, ws.empty() ? nullptr : ws.data() + begin);
             if (policy == NanPolicy::Raise)
                 raiseUnlessFinite(finite);
+            if (gather)
+                gather->written(begin, r.first(len));
         };
     };
     if (analytic)
@@ -765,7 +701,8 @@ void fitPrepared(const Model &model, const Parameters &params, const FitOptions 
             auto bound = std::make_shared<const Model::Bound>(model.bind(p));
             const std::size_t np = model.paramNames().size();
             double *keep = kept.slotFor(bound, true);
-            return [bound, keep, &xs, &ys, &ws, &column, policy, np,
+            GatheredSums *gather = gathered.get();
+            return [bound, keep, gather, &xs, &ys, &ws, &column, policy, np,
                     direct](std::size_t begin, std::size_t end, std::span<double> r, std::span<double> jac) {
                 const std::size_t len = end - begin;
                 const std::span<double> values(keep + begin, len);
@@ -795,15 +732,18 @@ void fitPrepared(const Model &model, const Parameters &params, const FitOptions 
                 const Finite finite = toResiduals(values.data(), r.first(len), ys.data() + begin, w);
                 if (policy == NanPolicy::Raise)
                     raiseUnlessFinite(finite);
+                if (gather)
+                    gather->written(begin, r.first(len));
             };
         };
 
-    // the statistics' sums in the pass that sums chi-square, unless the solver left points out
+    // the statistics' sums as the evaluations gathered them or in one pass, unless the solver left
+    // points out
     std::optional<FitSums> sums;
     rows.sumOfSquares = [&](std::span<const double> r) {
         if (r.size() != m || m < 2)
             return arraySum(r, [](double v) { return v * v; });
-        sums = fitSums(r, ys);
+        sums = gathered ? gathered->sums(r) : fitSums(r, ys);
         return sums->squares;
     };
     static_cast<MinimizerResult &>(out) =
