@@ -25,6 +25,7 @@
 
 #include "fit/curvefit.h"
 #include "fit/evalsplit.h"
+#include "fit/fitsums.h"
 #include "fit/minpack.h"
 #include "fit/model.h"
 #include "fit/modellibrary.h"
@@ -801,6 +802,88 @@ TEST(FitModel, StatisticsSumAsTheReference)
             EXPECT_LE(std::fabs(r.rsquared - exact), 4.0 * std::fabs(1.0 - ssres / sstot - exact) + 1e-15);
         }
     }
+}
+
+// The sums gathered piece by piece are those of one pass over what each buffer holds last: pieces
+// of whole and broken slices, two buffers written in turn, a buffer rewritten in part after the
+// other, one never followed, rows past the last whole run.
+TEST(FitModel, GatheredSumsFollowEachBuffersLastContents)
+{
+    const std::size_t m = 3 * tvn::kArraySumRun + 700, slice = GatheredSums::kSlice;
+    const Vec y = noise(m, 11), first = noise(m, 12), second = noise(m, 13);
+    struct Write {
+        int buffer;  // 0 or 1
+        const Vec *from;
+        std::size_t begin, end;
+    };
+    const auto whole = [&](int buffer, const Vec *from) { return Write{buffer, from, 0, m}; };
+    struct Case {
+        const char *name;
+        std::vector<Write> writes;
+        std::vector<std::size_t> pieces;  // the pieces' lengths, in turn, for whole writes
+    };
+    const std::vector<Case> cases = {
+        {"by slices", {whole(0, &first)}, {slice}},
+        {"pieces across slices", {whole(0, &first)}, {700, 3 * slice + 5, 1}},
+        {"two buffers in turn", {whole(0, &first), whole(1, &second), whole(0, &second)}, {slice}},
+        {"rewritten in part",
+         {whole(0, &first), whole(1, &first), {0, &second, slice + 100, 5 * slice - 30}},
+         {2 * slice}},
+        {"rewritten past the whole runs", {whole(0, &first), {0, &second, m - 300, m}}, {slice}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GatheredSums gathered(y);
+        Vec buffers[2] = {Vec(m), Vec(m)};
+        for (const Write &w : c.writes) {
+            Vec &to = buffers[w.buffer];
+            for (std::size_t at = w.begin, k = 0; at < w.end; ++k) {
+                const std::size_t len = std::min(w.end - at, c.pieces[k % c.pieces.size()]);
+                std::copy_n(w.from->begin() + std::ptrdiff_t(at), len, to.begin() + std::ptrdiff_t(at));
+                gathered.written(at, std::span<const double>(to).subspan(at, len));
+                at += len;
+            }
+        }
+        for (const Vec &b : buffers) {
+            const FitSums want = fitSums(b, y), got = gathered.sums(b);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got.squares), std::bit_cast<std::uint64_t>(want.squares));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got.spread), std::bit_cast<std::uint64_t>(want.spread));
+        }
+        const Vec other = second;  // a buffer nothing reported
+        EXPECT_EQ(gathered.sums(other).squares, fitSums(other, y).squares);
+    }
+}
+
+// Fits that gather their sums while they evaluate (analytic, longer than one run) state the
+// statistics of their final residuals: fits of many trials from far starts, by the value path and
+// by value and derivative in one call, weighted, at lengths of 1024- and of 8192-row blocks.
+TEST(FitModel, GatheredStatisticsAreThoseOfTheFinalResiduals)
+{
+    for (const std::size_t m : {3 * tvn::kArraySumRun + 5, std::size_t(40'003)})
+        for (const char *name : {"Gaussian", "Lorentzian", "Exponential"})
+            for (const bool weighted : {false, true}) {
+                SCOPED_TRACE(std::string(name) + " " + std::to_string(m) + (weighted ? " weighted" : ""));
+                const LibraryModel &entry = *libraryModel(name);
+                const Model model = entry.make({}, 1);
+                const bool decay = std::string(name) == "Exponential";
+                const Vec x = linspace(-5.0, 5.0, m), u = noise(m, 7);
+                Vec y(m), w(m);
+                for (std::size_t i = 0; i < m; ++i) {
+                    y[i] = (decay ? 2.0 * std::exp(-(x[i] + 5.0) / 1.5) : 2.0 * std::exp(-0.5 * x[i] * x[i])) +
+                           0.05 * u[i];
+                    w[i] = 1.0 + 0.5 * std::cos(double(i));
+                }
+                const Parameters start = decay ? model.makeParams(std::vector<double>{0.2, 9.0})
+                                               : model.makeParams(std::vector<double>{1.0, 3.0, 0.4});
+                const ModelResult r =
+                    fitModel(model, y, start, x, weighted ? std::span<const double>(w) : std::span<const double>{});
+                ASSERT_TRUE(r.success);
+                EXPECT_GT(r.nfev, 5);
+                const FitSums want = fitSums(r.residual, y);
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(r.chisqr), std::bit_cast<std::uint64_t>(want.squares));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(r.rsquared),
+                          std::bit_cast<std::uint64_t>(1.0 - want.squares / want.spread));
+            }
 }
 
 // The power law runs as exp(p log x) over whole pieces; where that does not hold (a negative base,
