@@ -7,7 +7,7 @@
 //   frame/buffer.h); long work a window starts is a Job (startJob).
 // - The pool holds Executor::threadCount() threads: the processor count, unless configure() set
 //   another number before the first use. Besides the thread that calls a kernel, no other thread
-//   runs our work.
+//   runs our work. The process's first loop (or wakeHelpers) starts them all, and they stay.
 // - parallelFor: the calling thread works through the chunks itself and pool threads join in as
 //   they come free. A call from inside a pool task (a job, a chunk of another loop) therefore never
 //   waits for a thread that is not already working on it: nesting cannot deadlock, and a busy pool
