@@ -3,6 +3,7 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -406,32 +407,56 @@ Model pseudoVoigtModel(const std::string &prefix, int)
                  pseudoVoigtBoth);
 }
 
-// A linear ramp from 0 to amplitude, half way at center, sigma wide.
+// A linear ramp from 0 to amplitude, half way at center, sigma wide. The parameters are read into
+// locals and the clamps written as selects, so the loops run in vectors; NaN passes through as
+// through numpy's minimum/maximum.
+// min(1, max(0, r)) with NaN kept, as selects only.
+[[gnu::always_inline]] inline double rampOf(double r)
+{
+    const double low = 0.0 < r ? r : 0.0, clamped = low < 1.0 ? low : 1.0;
+    return r != r ? r : clamped;
+}
+
+// v where `keep`, else +0, as a mask (the bits of `keep ? v : 0.0`).
+[[gnu::always_inline]] inline double keptIf(bool keep, double v)
+{
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) & (std::uint64_t(0) - std::uint64_t(keep)));
+}
+
+TVN_FIT_WIDE void stepValue(std::span<const double> x, std::span<const double> p, std::span<double> out)
+{
+    const double a = p[0], c = p[1], s = std::max(tiny, p[2]);
+    const std::size_t n = x.size();
+    const double *__restrict xs = x.data();
+    double *__restrict o = out.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double r = (xs[i] - c) / s + 0.5;
+        o[i] = a * rampOf(r);
+    }
+}
+
+TVN_FIT_WIDE void stepDerivative(std::span<const double> x, std::span<const double> p, std::span<double> jac)
+{
+    const double a = p[0], c = p[1], s = std::max(tiny, p[2]);
+    const bool freeS = p[2] > tiny;
+    const double dc = -a / s, ss = s * s, na = -a;
+    const std::size_t n = x.size();
+    const double *__restrict xs = x.data();
+    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n;
+    for (std::size_t i = 0; i < n; ++i) {
+        // the slope made on every point and masked off the ramp: a division only on some points
+        // would keep the loop scalar
+        const double u = xs[i] - c, r = u / s + 0.5;
+        const bool ramp = (r > 0) & (r < 1);
+        j0[i] = rampOf(r);
+        j1[i] = keptIf(ramp, dc);
+        j2[i] = keptIf(ramp & freeS, na * u / ss);
+    }
+}
+
 Model stepModel(const std::string &prefix, int)
 {
-    return Model(
-        "step", {"amplitude", "center", "sigma"},
-        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
-            const double s = std::max(tiny, p[2]);
-            for (std::size_t i = 0; i < x.size(); ++i) {
-                const double r = (x[i] - p[1]) / s + 0.5;
-                // NaN passes through as through numpy's minimum/maximum
-                out[i] = p[0] * (std::isnan(r) ? r : std::min(1.0, std::max(0.0, r)));
-            }
-        },
-        [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
-            const double s = std::max(tiny, p[2]);
-            const bool freeS = p[2] > tiny;
-            const std::size_t n = x.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                const double u = x[i] - p[1], r = u / s + 0.5;
-                const bool ramp = r > 0 && r < 1;
-                jac[i] = std::isnan(r) ? r : std::min(1.0, std::max(0.0, r));
-                jac[i + n] = ramp ? -p[0] / s : 0.0;
-                jac[i + 2 * n] = ramp && freeS ? -p[0] * u / (s * s) : 0.0;
-            }
-        },
-        prefix);
+    return Model("step", {"amplitude", "center", "sigma"}, stepValue, stepDerivative, prefix);
 }
 
 // log x of the pieces this thread evaluates, kept while they repeat (a short fit's every evaluation).

@@ -555,6 +555,34 @@ TEST(ModelLibrary, DerivativesAndGuesses)
     EXPECT_EQ(g["sigma"].min, 0.0);
 }
 
+// The step's ramp runs as selects and masks; at its edges, off them, at NaN and infinities, and
+// with its width at or below the floor, it gives what the plain clamp and slopes give.
+TEST(ModelLibrary, StepAtItsEdges)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const Model step = libraryModel("Step")->make({}, 0);
+    for (const double sigma : {1.5, 0.0, -1.0, 1e-300}) {
+        SCOPED_TRACE(sigma);
+        const double a = -2.0, c = 1.2, s = std::max(1e-15, sigma);
+        const Vec x = {nan, c - s / 2, c + s / 2, c, c - 3 * s, c + 3 * s, -inf, inf, -0.0};
+        const Parameters p = step.makeParams(Vec{a, c, sigma});
+        const Vec value = step.eval(p, x);
+        Vec jac(3 * x.size());
+        step.derivative(p, x, jac);
+        const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            SCOPED_TRACE(x[i]);
+            const double u = x[i] - c, r = u / s + 0.5;
+            const double clamped = std::isnan(r) ? r : std::min(1.0, std::max(0.0, r));
+            const bool ramp = r > 0 && r < 1;
+            EXPECT_EQ(bits(value[i]), bits(a * clamped));
+            EXPECT_EQ(bits(jac[i]), bits(clamped));
+            EXPECT_EQ(bits(jac[i + x.size()]), bits(ramp ? -a / s : 0.0));
+            EXPECT_EQ(bits(jac[i + 2 * x.size()]), bits(ramp && sigma > 1e-15 ? -a * u / (s * s) : 0.0));
+        }
+    }
+}
+
 // Data in x order is guessed from without an index list: the same start values as the same points
 // given in reverse (sorted through one), with tied extremes, signed zeros and a NaN among them.
 TEST(ModelLibrary, PeakGuessesInAndOutOfOrderAgree)
