@@ -48,6 +48,35 @@ constexpr std::size_t kSlicesPerRun = kRun / GatheredSums::kSlice;
 static_assert(kRun % GatheredSums::kSlice == 0 && (kSlicesPerRun & (kSlicesPerRun - 1)) == 0,
               "a run is a power of two of slices, each a subtree of its pairwise sum");
 
+// The data's part of one run: its mean's distance from c (the first run's mean) and its squares
+// about its own mean.
+struct RunSpread {
+    double dev = 0, spread = 0;
+};
+
+RunSpread runSpread(std::span<const double> y, std::size_t run, double c)
+{
+    const std::size_t begin = run * kRun, len = std::min(kRun, y.size() - begin);
+    RunSpread p;
+    p.dev = termRun(Term::Shifted, y.data() + begin, len, c) / double(len);
+    p.spread = termRun(Term::SquareAbout, y.data() + begin, len, c, p.dev);
+    return p;
+}
+
+// The data's squares about its whole mean from its runs' parts.
+double wholeSpread(std::span<const RunSpread> parts, std::size_t n)
+{
+    const auto lengthOf = [n](std::size_t run) { return double(std::min(kRun, n - run * kRun)); };
+    double dev = 0;
+    for (std::size_t run = 0; run < parts.size(); ++run)
+        dev += lengthOf(run) * parts[run].dev;
+    dev /= double(n);
+    double spread = 0;
+    for (std::size_t run = 0; run < parts.size(); ++run)
+        spread += parts[run].spread + lengthOf(run) * (parts[run].dev - dev) * (parts[run].dev - dev);
+    return spread;
+}
+
 }  // namespace
 
 FitSums fitSums(std::span<const double> r, std::span<const double> y)
@@ -63,30 +92,18 @@ FitSums fitSums(std::span<const double> r, std::span<const double> y)
         return out;
     }
     const double c = termRun(Term::Shifted, y.data(), kRun) / double(kRun);
-    struct Run {
-        double squares, dev, spread;
-        std::size_t len;
-    };
-    std::vector<Run> part(runs);
+    std::vector<double> runSquares(runs);
+    std::vector<RunSpread> parts(runs);
     parallelFor(runs, n < kArraySumParallelFrom ? runs : twoPiecesPerThread(runs), [&](std::size_t b, std::size_t e) {
         for (std::size_t k = b; k < e; ++k) {
             const std::size_t begin = k * kRun, len = std::min(kRun, n - begin);
-            const double *yr = y.data() + begin;
-            Run &p = part[k];
-            p.len = len;
-            p.squares = squares ? termRun(Term::Square, r.data() + begin, len) : 0.0;
-            p.dev = termRun(Term::Shifted, yr, len, c) / double(len);
-            p.spread = termRun(Term::SquareAbout, yr, len, c, p.dev);
+            runSquares[k] = squares ? termRun(Term::Square, r.data() + begin, len) : 0.0;
+            parts[k] = runSpread(y, k, c);
         }
     });
-    double dev = 0;
-    for (const Run &p : part) {
-        out.squares += p.squares;
-        dev += double(p.len) * p.dev;
-    }
-    dev /= double(n);
-    for (const Run &p : part)
-        out.spread += p.spread + double(p.len) * (p.dev - dev) * (p.dev - dev);
+    for (const double s : runSquares)
+        out.squares += s;
+    out.spread = wholeSpread(parts, n);
     return out;
 }
 
@@ -99,7 +116,7 @@ struct alignas(64) GatheredSums::RunSquares {
 
 // The data's part of one run, made once.
 struct alignas(64) GatheredSums::RunPart {
-    Run part;
+    RunSpread part;
     std::atomic<unsigned char> done{0};
 };
 
@@ -147,15 +164,6 @@ const GatheredSums::Buffer *GatheredSums::findBuffer(const double *base) const
     return nullptr;
 }
 
-GatheredSums::Run GatheredSums::runPart(std::size_t run) const
-{
-    const std::size_t begin = run * kRun, len = std::min(kRun, m_y.size() - begin);
-    Run p;
-    p.dev = termRun(Term::Shifted, m_y.data() + begin, len, m_c) / double(len);
-    p.spread = termRun(Term::SquareAbout, m_y.data() + begin, len, m_c, p.dev);
-    return p;
-}
-
 void GatheredSums::written(std::size_t begin, std::span<const double> r)
 {
     const std::size_t end = begin + r.size(), whole = m_wholeRuns * kRun;
@@ -177,7 +185,7 @@ void GatheredSums::written(std::size_t begin, std::span<const double> r)
         const std::size_t lastRow = std::min(m_y.size(), (run + 1) * kRun) - 1;
         RunPart &p = m_part[run];
         if (lastRow >= begin && lastRow < end && !p.done.load(std::memory_order_relaxed)) {
-            p.part = runPart(run);
+            p.part = runSpread(m_y, run, m_c);
             p.done.store(1, std::memory_order_relaxed);
         }
     }
@@ -190,8 +198,7 @@ FitSums GatheredSums::sums(std::span<const double> r) const
         return fitSums(r, m_y);
     const Buffer *b = findBuffer(r.data());
     FitSums out;
-    double dev = 0;
-    std::vector<Run> part(m_runs);
+    std::vector<RunSpread> parts(m_runs);
     for (std::size_t run = 0; run < m_runs; ++run) {
         const std::size_t begin = run * kRun, len = std::min(kRun, n - begin);
         double squares = 0;
@@ -206,14 +213,9 @@ FitSums GatheredSums::sums(std::span<const double> r) const
             squares = termRun(Term::Square, r.data() + begin, len);
         }
         out.squares += squares;
-        part[run] = m_part[run].done.load(std::memory_order_relaxed) ? m_part[run].part : runPart(run);
-        dev += double(len) * part[run].dev;
+        parts[run] = m_part[run].done.load(std::memory_order_relaxed) ? m_part[run].part : runSpread(m_y, run, m_c);
     }
-    dev /= double(n);
-    for (std::size_t run = 0; run < m_runs; ++run) {
-        const double len = double(std::min(kRun, n - run * kRun));
-        out.spread += part[run].spread + len * (part[run].dev - dev) * (part[run].dev - dev);
-    }
+    out.spread = wholeSpread(parts, n);
     return out;
 }
 

@@ -47,15 +47,11 @@ public:
     FitSums sums(std::span<const double> r) const;
 
 private:
-    struct Run {
-        double dev = 0, spread = 0;
-    };
     struct RunSquares;
     struct RunPart;
     struct Buffer;
     Buffer *bufferOf(const double *base);
     const Buffer *findBuffer(const double *base) const;
-    Run runPart(std::size_t run) const;
 
     std::span<const double> m_y;
     std::size_t m_runs = 0, m_wholeRuns = 0;
