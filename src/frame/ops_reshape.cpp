@@ -652,36 +652,31 @@ Column cutToCategories(const Column &values, const std::vector<double> &edges)
     const auto v = x.doubles();
     // every code written once, on every core, into the column's own cells
     ColumnVector<std::int32_t> codes = uninitialisedCells<std::int32_t>(v.size());
+    // A value's bin from the count of edges below it: a value on the first edge falls in the
+    // first bin; below it, above the last edge or NaN (below no edge) in none.
+    const double front = edges.front();
+    const std::size_t count = edges.size();
+    const auto codeOf = [front, count](double d, std::size_t below) {
+        return below > 0 && below < count ? std::int32_t(below - 1) : d == front ? 0 : -1;
+    };
     constexpr std::size_t kFewEdges = 16;
-    if (edges.size() <= kFewEdges) {
-        // The edges below each value counted without a branch: a search's branches follow the
-        // values and mispredict on every other row of scattered data. A value on the first edge
-        // falls in the first bin; below it, above the last edge or NaN (below no edge) in none.
-        const double front = edges.front();
-        const std::size_t count = edges.size();
+    if (count <= kFewEdges) {
+        // the edges below counted without a branch: a search's branches follow the values and
+        // mispredict on every other row of scattered data
         parallelChunks(v.size(), [&](unsigned, std::size_t b, std::size_t e) {
             for (std::size_t r = b; r < e; ++r) {
                 const double d = v[r];
                 std::int32_t below = 0;
                 for (std::size_t k = 0; k < count; ++k)
                     below += std::int32_t(edges[k] < d);
-                const bool inside = below > 0 && std::size_t(below) < count;
-                codes[r] = inside ? below - 1 : d == front ? 0 : -1;
+                codes[r] = codeOf(d, std::size_t(below));
             }
         });
     } else {
         parallelChunks(v.size(), [&](unsigned, std::size_t b, std::size_t e) {
             for (std::size_t r = b; r < e; ++r) {
                 const double d = v[r];
-                std::int32_t code = -1;
-                if (d == edges.front()) {
-                    code = 0;
-                } else if (!std::isnan(d)) {
-                    const auto it = std::lower_bound(edges.begin(), edges.end(), d);
-                    if (it != edges.begin() && it != edges.end())
-                        code = std::int32_t(it - edges.begin() - 1);
-                }
-                codes[r] = code;
+                codes[r] = codeOf(d, std::size_t(std::lower_bound(edges.begin(), edges.end(), d) - edges.begin()));
             }
         });
     }
