@@ -155,6 +155,10 @@ void TraceCurve::drawColumns(QCPPainter *painter, const QRect &rect)
             int y0 = row(mm.max), y1 = row(mm.min);
             if (y0 > y1)
                 std::swap(y0, y1);
+            // wholly above or below the view: both ends sit on a clamp row, which the view's clip
+            // (a pixel above its rect) would show as a line along the edge
+            if (y1 < top || y0 >= bottom)
+                continue;
             bars.emplace_back(rect.left() + int(c), y0, 1, y1 - y0 + 1);
         }
     }

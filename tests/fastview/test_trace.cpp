@@ -152,6 +152,40 @@ TEST(TraceCurve, ColumnsSpanTheirSamplesExtremes)
     }
 }
 
+// Columns wholly above or below the value range leave no ink, not a line along the view's edge
+// (the view is clipped a pixel above its rect), and columns reaching out of it still run to the
+// edge, one unbroken band. With margins, so rows beyond the data area are in the image.
+TEST(TraceCurve, SamplesOutsideTheValueRangeLeaveNoInk)
+{
+    View view(400, 200);
+    view.plot.axisRect()->setMargins(QMargins(0, 20, 0, 20));
+    const double rate = 1000;
+    view.show(noise(200000, 5), rate);  // every sample within [-6, 6]
+    view.plot.xAxis->setRange(0, 200);
+    const auto inkedColumns = [&](const QImage &img) {
+        int inked = 0;
+        for (int c = 0; c < view.w; ++c)
+            inked += View::ink(img, c).first >= 0;
+        return inked;
+    };
+    for (const auto &[lower, upper] : {std::pair{-20.0, -10.0}, std::pair{10.0, 20.0}}) {
+        SCOPED_TRACE(lower);
+        view.plot.yAxis->setRange(lower, upper);
+        const QImage img = view.render();
+        ASSERT_EQ(view.curve->lastDrawMode(), TraceCurve::DrawMode::Columns);
+        EXPECT_EQ(inkedColumns(img), 0);
+    }
+    view.plot.yAxis->setRange(-0.5, 0.5);
+    const QImage img = view.render();
+    EXPECT_EQ(inkedColumns(img), view.w);
+    const QRect rect = view.plot.axisRect()->rect();
+    for (int c = 0; c < view.w; ++c) {
+        const auto [top, bottom] = View::ink(img, c);
+        ASSERT_LE(top, rect.top()) << c;
+        ASSERT_GE(bottom, rect.bottom() - 1) << c;
+    }
+}
+
 // The trace is one unbroken line at every zoom: each pixel column's ink meets its neighbour's,
 // as the polyline through all samples would. Noise at a few samples per pixel used to fall apart
 // into separate dashes, since a column spanned only its own samples.
