@@ -1,0 +1,6 @@
+#include <low/low.h>
+
+int tvnHighAngle()
+{
+    return tvnLow();
+}

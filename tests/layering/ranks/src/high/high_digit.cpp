@@ -1,0 +1,6 @@
+#include "l2/l2.h"
+
+int tvnHighDigit()
+{
+    return tvnL2();
+}

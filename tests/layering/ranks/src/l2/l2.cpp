@@ -1,0 +1,6 @@
+#include "l2/l2.h"
+
+int tvnL2()
+{
+    return 2;
+}
