@@ -1,5 +1,6 @@
 #include "chart/plotentrance.h"
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "chart/statwindow.h"
 #include "chart/visual2d.h"
@@ -27,7 +28,7 @@ windowkinds::PlotEntrance plotEntrance()
             } catch (const chartdoc::PlotCancelled &) {
                 return {nullptr, std::nullopt};
             } catch (const std::exception &e) {
-                return {nullptr, QString::fromUtf8(e.what())};
+                return {nullptr, errorMessage(e)};
             }
         }
         Visual2D launcher(info, row.figtype);

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 
 #include "base/errorboundary.h"
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "base/stepcommand.h"
 #include "base/textcontext.h"
@@ -280,7 +281,7 @@ bool Fig2DCoreSNS::editfigure()
     try {
         return m_doc->setRecord(chartdoc::StatRecord::Drawing, *edited, trFig("Plot Setup"));
     } catch (const std::exception &e) {
-        tell(trFig("Plot Setup"), QString::fromUtf8(e.what()));
+        tell(trFig("Plot Setup"), errorMessage(e));
         return false;
     }
 }
