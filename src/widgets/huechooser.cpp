@@ -85,9 +85,14 @@ HuechooserSel::HuechooserSel(const QString &color, QWidget *parent) : QDialog(pa
     for (QTableWidget *t : {bctw, tctw, csstw})
         t->clearSelection();
     lineEdit->setFocus();
-    for (QTableWidget *t : {bctw, tctw, csstw})
+    // A key moves the current cell and selects it at once; a click makes the cell current before it
+    // selects it, so the click itself picks (again, too: after a pick elsewhere or a typed colour);
+    // a table taking the focus makes a cell current without selecting it, which picks nothing.
+    for (QTableWidget *t : {bctw, tctw, csstw}) {
         connect(t, &QTableWidget::currentItemChanged, this,
                 [this](QTableWidgetItem *now, QTableWidgetItem *) { getcurrentcolor(now); });
+        connect(t, &QTableWidget::itemClicked, this, &HuechooserSel::getcurrentcolor);
+    }
     initsetcolor(color);
     connect(horizontalSlider, &QSlider::valueChanged, this, [this] { updatealpha(); });
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -147,8 +152,7 @@ void HuechooserSel::initsetcolor(const QString &c)
 
 void HuechooserSel::getcurrentcolor(QTableWidgetItem *newcolor)
 {
-    // A table taking the focus makes a cell current without selecting it: that is no pick. An
-    // empty filler cell is no colour: nothing changes.
+    // A current cell left unselected is no pick; an empty filler cell is no colour: nothing changes.
     if (!newcolor || !newcolor->isSelected() || !plot::isColorLike(newcolor->text()))
         return;
     const double alpha = horizontalSlider->value() / 100.0;

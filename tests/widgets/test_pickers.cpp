@@ -111,6 +111,43 @@ TEST(Huechooser, PicksSliderTypingAndCancel)
     EXPECT_EQ(d.getValue(), "#75bbfd33");  // showing the dialog and its tables' focus pick nothing
 }
 
+TEST(Huechooser, AClickOnACellPicksItsColourEveryTimeAndAKeyMovesThePick)
+{
+    HuechooserSel d("red");
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto click = [](QTableWidget *t, int column) {
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(0, column)).center());
+    };
+    click(d.bctw, 0);
+    EXPECT_EQ(d.color, "#0000ffff");
+    EXPECT_EQ(d.lineEdit->text(), "#0000ffff");
+    click(d.tctw, 2);
+    EXPECT_EQ(d.color, "#2ca02cff");
+    // back to the cell still current in the first table, and again after a typed colour
+    click(d.bctw, 0);
+    EXPECT_EQ(d.color, "#0000ffff");
+    d.lineEdit->setText("orange");
+    QTest::keyClick(d.lineEdit, Qt::Key_Return);
+    EXPECT_EQ(d.color, "orange");
+    click(d.bctw, 0);
+    EXPECT_EQ(d.color, "#0000ffff");
+    click(d.csstw, 0);
+    EXPECT_EQ(d.color, d.csstw->item(0, 0)->text() + "ff");
+
+    // the arrow keys move the pick in the table that has the focus
+    d.bctw->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(d.bctw, Qt::Key_Right);
+    EXPECT_EQ(d.color, "#008000ff");
+
+    // a table that only takes the focus picks nothing
+    HuechooserSel fresh("red");
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    fresh.tctw->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(fresh.color, "red");
+}
+
 TEST(FontDialog, OpensOnTheFontAndHandsBackPicksOnlyWhenAccepted)
 {
     const QStringList families = MplFont::fontname();
