@@ -460,6 +460,8 @@ void AxesEdit::writeMajor(const AxisWidgets &w, const Dict &d)
         w.locatorNum->setEnabled(false);
         w.locatorBase->setEnabled(false);
     }
+    // the scale row followed the locator's text before its lock changed: a locked locator locks it
+    chart::axesform::followScale(w.a == QLatin1String("x") ? xscale : yscale, w.major);
     if (name == autoLocator || name == nullLocator) {
         w.locatorNum->setEnabled(false);
         w.locatorBase->setEnabled(false);

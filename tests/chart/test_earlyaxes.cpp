@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTranslator>
 #include <QXmlStreamReader>
 
@@ -624,6 +625,31 @@ TEST(EarlyAxesEdit, WritingLocatorsAndFormattersSetsTheirFields)
     e.writesetting();
     EXPECT_TRUE(e.ymajorlocator->isEnabled());
     EXPECT_TRUE(e.ytformatter->isEnabled());
+}
+
+TEST(EarlyAxesEdit, ALockedMajorLocatorLocksTheScaleRowAgainstTheKeys)
+{
+    const Dict base = freshRecord();
+    AxesEdit e(with(base, {{"xlocator", "StrCategoryLocator"}, {"ylocator", "FixedLocator"}}));
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    e.writesetting();
+    for (QComboBox *scale : {e.xscale, e.yscale}) {
+        EXPECT_FALSE(scale->isEnabled());
+        scale->setFocus();
+        QTest::keyClick(scale, Qt::Key_Down);  // "log", were the row open
+    }
+    const Dict read = e.readsetting();
+    EXPECT_EQ(read.value("xlocator").toString(), "StrCategoryLocator");
+    EXPECT_EQ(read.value("ylocator").toString(), "FixedLocator");
+
+    // an open locator opens the row again, and a key then chooses the scale
+    e.setFlatruler(base);
+    e.writesetting();
+    ASSERT_TRUE(e.xscale->isEnabled());
+    e.xscale->setFocus();
+    QTest::keyClick(e.xscale, Qt::Key_Down);
+    EXPECT_EQ(e.xmajorlocator->currentText(), "LogLocator");
 }
 
 TEST(EarlyAxesEdit, MajorLocatorChoiceRefillsTheAxisChoices)
