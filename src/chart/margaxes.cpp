@@ -361,6 +361,7 @@ void AxesmarginalEdit::writesetting()
         parts[i] = *rec;
     }
     m_shown.clear();
+    m_written = {parts[0].toVariant(), parts[1].toVariant(), parts[2].toVariant()};
     writeaxsetting(parts[0]);
     writeaxhistXsetting(parts[1]);
     writeaxhistYsetting(parts[2]);
@@ -566,8 +567,8 @@ Dict AxesmarginalEdit::readaxsetting() const
 {
     Dict out;
     axesfields::readFrame(out, m_mainFrame, [this] {
-        // "customed" stands for the stored place
-        const QVariantList records = m_flatruler.toList();
+        // "customed" stands for the stored place of the record the form shows
+        const QVariantList records = shownRecords();
         const std::optional<Dict> first = records.isEmpty() ? std::nullopt : recordArg(records[0], "flatruler");
         if (!first)
             throw KeyError(QStringLiteral("'%1'").arg(rk::lengedloc));
@@ -600,6 +601,11 @@ Dict AxesmarginalEdit::readaxYsetting() const
     return out;
 }
 
+QVariantList AxesmarginalEdit::shownRecords() const
+{
+    return m_written.isEmpty() ? m_flatruler.toList() : m_written;
+}
+
 QVariantList AxesmarginalEdit::readWidgets() const
 {
     const Dict main = readaxsetting(), x = readaxXsetting(), y = readaxYsetting();
@@ -609,7 +615,7 @@ QVariantList AxesmarginalEdit::readWidgets() const
 QVariantList AxesmarginalEdit::readsetting() const
 {
     const QVariantList read = readWidgets();
-    const QVariantList stored = m_flatruler.toList();
+    const QVariantList stored = shownRecords();
     QVariantList out;
     for (qsizetype i = 0; i < read.size(); ++i) {
         const Dict now = read[i].value<Dict>();

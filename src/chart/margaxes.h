@@ -31,7 +31,8 @@ public:
     explicit AxesmarginalEdit(const QVariant &flatruler, QWidget *parent = nullptr);
 
     const QVariant &flatruler() const { return m_flatruler; }
-    // What the next writesetting shows.
+    // What the next writesetting shows; until then the form and its reading stay with the records
+    // it was filled from.
     void setFlatruler(const QVariant &flatruler) { m_flatruler = flatruler; }
 
     const QStringList locator, formatter, logformatter;
@@ -117,8 +118,11 @@ private:
     // face, spines side by side and grid
     axesfields::FrameFields m_mainFrame, m_xFrame, m_yFrame;
     AxisPage m_x{}, m_y{}, m_mxy{}, m_myx{};
-    // What the widgets showed right after the last complete writesetting.
-    QVariantList m_shown;
+    // The records the last writesetting filled the form from, and what the widgets showed right
+    // after it completed.
+    QVariantList m_written, m_shown;
+    // The records the form stands for: those it was filled from, the given ones before any fill.
+    QVariantList shownRecords() const;
 };
 
 // The editor's three records from the axes records ({"faceparm", "xaxisparm", "yaxisparm"}) of a

@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
@@ -359,6 +360,41 @@ TEST(MarginalAxesEditor, StoredValuesTheFormDoesNotShowComeBackWhileUntouched)
     // an edit of the major length derives the minor one again
     e.xticklength->setValue(3.5);
     EXPECT_EQ(rec(e.readsetting(), 0).value("length_minorxt").toDouble(), 2.0);
+}
+
+TEST(MarginalAxesEditor, ANewRecordGivenWithoutAFillLeavesTheReadingWithTheForm)
+{
+    QVariantList shown = records();
+    Dict main = rec(shown, 0);
+    main.insert("title", "kept");  // not edited by the form: passed through from what it shows
+    shown[0] = main.toVariant();
+    AxesmarginalEdit e{shown};
+    e.show();
+    e.writesetting();
+    QVariantList next = shown;
+    Dict other = main;
+    other.insert("xlabel", "other label");
+    other.insert("title", "other title");
+    next[0] = other.toVariant();
+    Dict margin = rec(next, 1);
+    margin.insert("pad_yl", 9.0);
+    next[1] = margin.toVariant();
+    e.setFlatruler(next);
+    // the user types into the y label of the form that still shows the first records
+    e.ylabeledit->setFocus();
+    e.ylabeledit->selectAll();
+    QTest::keyClicks(e.ylabeledit, "typed");
+    const QVariantList read = e.readsetting();
+    Dict want = main;
+    want.insert("ylabel", "typed");
+    EXPECT_EQ(differences(rec(read, 0), want), QStringList());
+    EXPECT_EQ(differences(rec(read, 1), rec(shown, 1)), QStringList());
+    EXPECT_EQ(differences(rec(read, 2), rec(shown, 2)), QStringList());
+    // the fill then shows the new records and reads them back
+    e.writesetting();
+    EXPECT_EQ(e.xlabeledit->text(), "other label");
+    EXPECT_EQ(differences(rec(e.readsetting(), 0), other), QStringList());
+    EXPECT_EQ(differences(rec(e.readsetting(), 1), margin), QStringList());
 }
 
 TEST(MarginalAxesEditor, LegendLocationAndTruthRules)
