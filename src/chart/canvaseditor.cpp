@@ -95,12 +95,12 @@ void CanvasWholefigtreeer::writeRatios(QTableWidget *table, QLabel *caption, con
                                        std::unique_ptr<DoubleDelegate> &delegate)
 {
     const QVariantList list = isNone(ratios) ? QVariantList() : ratios.toList();
-    if (list.size() < 2) {
-        table->hide();
-        if (caption)
-            caption->hide();
+    // a refill may bring ratios to a table an earlier fill hid
+    table->setHidden(list.size() < 2);
+    if (caption)
+        caption->setHidden(list.size() < 2);
+    if (list.size() < 2)
         return;
-    }
     table->setColumnCount(int(list.size()));
     for (int i = 0; i < list.size(); ++i) {
         auto *item = new QTableWidgetItem(pyStr(list[i]));

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTranslator>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -283,6 +284,41 @@ TEST(CanvasEditor, EditsReadBackAsTheFieldsShowThem)
     EXPECT_THROW(bad.writesetting(), KeyError);
     // the size set before the missing key stays
     EXPECT_DOUBLE_EQ(bad.figwidth->value(), 19.812);
+}
+
+TEST(CanvasEditor, ARefillThatBringsRatiosShowsTheirTableForTheUserToEdit)
+{
+    QWidget owner;
+    auto *host = new CanvasParmSetter(gridRecord(), true, &owner);
+    std::vector<Dict> sent;
+    QObject::connect(host, &CanvasParmSetter::parmSignal, [&](const Dict &d) { sent.push_back(d); });
+    host->writesetting();
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+    QTableWidget *heights = host->setwidget()->htb;
+    ASSERT_TRUE(heights->isHidden());  // one row: no ratio to set
+    Dict twoRows = gridRecord();
+    twoRows.insert("height_ratios", QVariantList{1, 2});
+    host->refill(twoRows);
+    ASSERT_TRUE(heights->isVisible());
+    EXPECT_TRUE(host->setwidget()->label_19->isVisible());
+    ASSERT_EQ(heights->columnCount(), 2);
+
+    // the user double-clicks the second ratio and types a new one
+    const QRect cell = heights->visualItemRect(heights->item(0, 1)).intersected(heights->viewport()->rect());
+    ASSERT_FALSE(cell.isEmpty());
+    // a double click as the window system gives it: press and release, then the double click
+    QTest::mouseClick(heights->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(heights->viewport(), Qt::LeftButton, {}, cell.center());
+    auto *box = heights->viewport()->findChild<QDoubleSpinBox *>();
+    ASSERT_TRUE(box);
+    box->selectAll();
+    QTest::keyClicks(box, "3");
+    QTest::keyClick(box, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the view commits the editor's value queued
+    host->bt_apply->click();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(pyEqual(sent[0].value("height_ratios"), QVariantList{1, 3.0}));
 }
 
 TEST(CanvasEditor, TheRatioDelegateEditsInAPlainSpinBox)
