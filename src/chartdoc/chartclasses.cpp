@@ -697,14 +697,20 @@ void marginsGrid(ChartBuilder &c)
 
 void scatterkdehist(ChartBuilder &c, const PlotInput &in)
 {
+    // a second X column would be dropped without a word, as a second Y would
+    const qsizetype xs = in.data.get("X").size(), ys = in.data.get("Y").size();
+    if (xs > 1 && ys > 0)
+        throw ValueError(QStringLiteral("This scatter plot only support one group of data!"));
     const Pairs p = pairsOf(in);
     if (p.size() != 1)
         throw ValueError(QStringLiteral("This scatter plot only support one group of data!"));
-    const std::vector<Col> color = sharedSide(in, "color", p, true);
+    const std::vector<Col> color = sharedSide(in, "color", p, true), size = sharedSide(in, "size", p, true);
     marginsGrid(c);
     Densitydots::Data d{p.x[0].v.toVector(), p.y[0].v.toVector(), {}, {}};
     if (!color.empty())
         d.color = color[0].v.toVector();
+    if (!size.empty())
+        d.size = size[0].v.toVector();
     auto dots = Densitydots::create(c.axesOf("ax0"), std::move(d), {p.x[0].name, p.y[0].name}, "sckde0");
     c.axesOf("ax0")->setXlabel(p.x[0].label());
     c.axesOf("ax0")->setYlabel(p.y[0].label());

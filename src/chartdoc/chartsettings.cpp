@@ -280,6 +280,9 @@ void checkAxisRecord(const Dict &parm, const QString &a, const plot::Axis *axis 
     const QString minor = parm.value(a + "mlocator").toString();
     if (!minor.isEmpty() && !tvnlocator().contains(minor))
         throw KeyError(QStringLiteral("'%1'").arg(minor));
+    if (loc == QLatin1String("SymmetricalLogLocator"))
+        if (const QVariant *n = parm.dict(a + "lctvalue").find("numticks"); n && !isNone(*n))
+            requireInteger(*n, "numticks");
     const QString fmt = parm.value(a + "fmt").toString();
     if (!fmt.isEmpty() && !tvnformatter().contains(fmt) && !(axis && axis->majorFormatter()->className() == fmt))
         throw KeyError(QStringLiteral("'%1'").arg(fmt));
@@ -1058,6 +1061,14 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
         sp.insert("linthresh", lct.value("linthresh", 1.0));
         sp.insert("base", lct.value("base", 10.0));
         setScale("symlog", sp);
+        // a locator of its own, so that the record's tick count is kept
+        Dict made;
+        made.insert("linthresh", sp.value("linthresh"));
+        made.insert("base", sp.value("base"));
+        auto loc = plot::makeLocator(locname, made);
+        if (const QVariant *n = lct.find("numticks"); n && !isNone(*n))
+            loc->setParams(Dict{{"numticks", requireInteger(*n, "numticks")}});
+        axis.setMajorLocator(loc);
     } else if (locname == "FixedLocator") {
         // fixed ticks without the ticks (a record written without them) keep the axis' own
         const Dict ticks = parm.dict(a + "ticks");

@@ -391,10 +391,12 @@ ElementPtr Artistobj::createcontour(Columns plotdata, plot::Axes *ax, const QStr
 }
 
 ElementPtr Artistobj::createpcolor(const Sheetgrid &plotdata, plot::Axes *ax, const QString &name,
-                                   ChartPrompter *prompter, QWidget *dialogParent)
+                                   ChartPrompter *prompter, QWidget *dialogParent, const Dict &initparm)
 {
     MeshTable t = meshTableOf(plotdata);
     Dict o;
+    if (!initparm.isEmpty())
+        o.insert("initparm", initparm.toVariant());
     o.insert("firstrow", t.firstRow);
     // a long sheet hands over row labels and first cells only where numbers would not say them
     if (!t.rowLabels.isEmpty())

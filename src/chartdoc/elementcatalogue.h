@@ -111,13 +111,13 @@ public:
     static ElementPtr createcontourfill(Columns plotdata, plot::Axes *ax,
                                         const QString &name = QStringLiteral("qscf1"));
     static ElementPtr createcontour(Columns plotdata, plot::Axes *ax, const QString &name = QStringLiteral("qcs1"));
-    // The colour mesh of a sheet; its start parameters are asked when it draws (ValueError
-    // "Cancel plot" on a cancel, and nothing is drawn). Through create(): the "z" columns, named
-    // by the long names, with options "rowlabels", "firstrow", "firstcolumn" (the cells as the
-    // table holds them) and "initparm" where the caller has them.
+    // The colour mesh of a sheet; its start parameters are `initparm`, or, without, asked when it
+    // draws (ValueError "Cancel plot" on a cancel, and nothing is drawn). Through create(): the
+    // "z" columns, named by the long names, with options "rowlabels", "firstrow", "firstcolumn"
+    // (the cells as the table holds them) and "initparm" where the caller has them.
     static ElementPtr createpcolor(const Sheetgrid &plotdata, plot::Axes *ax,
                                    const QString &name = QStringLiteral("mesh1"), ChartPrompter *prompter = nullptr,
-                                   QWidget *dialogParent = nullptr);
+                                   QWidget *dialogParent = nullptr, const Dict &initparm = {});
     // The heat map of the "z" columns, named along x by the long names where given.
     static ElementPtr createheatmap(Columns plotdata, plot::Axes *ax, const QString &name = QStringLiteral("qm1"));
 

@@ -239,11 +239,9 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
         Pending p;
         p.name = name;
         p.axtype = readOptional(axg, "axtype").toString();
+        // a kind of axes this program does not draw is drawn as plain axes and keeps its name
         if (p.axtype.isEmpty())
             p.axtype = QStringLiteral("default");
-        if (p.axtype != "default" && p.axtype != "3d" && p.axtype != "polar")
-            throw FormatError(
-                QStringLiteral("axes '%1' is of kind '%2', which this version cannot draw").arg(name, p.axtype));
         p.gsi = readOptional(axg, "gsindexing").value<Dict>();
         p.twin = readOptional(axg, "twinax").toList();
         p.record = readOptional(axg, "axesparm");
@@ -257,8 +255,8 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
         checkNames(p.elements, kMaxElements, QStringLiteral("the element list of axes '%1'").arg(name));
         checkRecord(p.record, QStringLiteral("the record of axes '%1'").arg(name));
         if (!p.twin.isEmpty()) {
-            if (p.twin.size() != 2 || !names.mid(0, names.indexOf(name)).contains(p.twin[0].toString()))
-                throw FormatError(QStringLiteral("axes '%1' is the twin of an axes stored before it").arg(name));
+            if (p.twin.size() != 2)
+                throw FormatError(QStringLiteral("axes '%1': twinax must hold its parent and axis").arg(name));
         } else {
             const auto r = span(p.gsi.value("row"), name), c = span(p.gsi.value("col"), name);
             if (r.first < 0 || r.second > rows || c.first < 0 || c.second > cols || r.first >= r.second ||
@@ -267,6 +265,23 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
                     QStringLiteral("axes '%1' lies outside its %2 x %3 grid").arg(name).arg(rows).arg(cols));
         }
         pending.push_back(std::move(p));
+    }
+    // Twins are made after every axes of its own cell, in list order: a twin's parent is such an
+    // axes, or a twin listed before it.
+    {
+        QSet<QString> made;
+        for (const Pending &p : pending)
+            if (p.twin.isEmpty())
+                made.insert(p.name);
+        for (const Pending &p : pending) {
+            if (p.twin.isEmpty())
+                continue;
+            const QString parent = p.twin[0].toString();
+            if (parent == p.name || !made.contains(parent))
+                throw FormatError(QStringLiteral("axes '%1' is the twin of '%2', which is no axes of the figure")
+                                      .arg(p.name, parent));
+            made.insert(p.name);
+        }
     }
     const QVariant figtext = readOptional(group, "figtext");
     const QVariant chartopts = readOptional(group, "chartopts");
@@ -278,22 +293,52 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
     plot::Figure &fig = *settings.fig;
     settings.gs = fig.addGridspec(rows, cols, {}, wr, hr);
     for (const Pending &p : pending) {
-        if (!p.twin.isEmpty()) {
-            const auto added = settings.add_twinax(p.twin[0].toString(), p.twin[1].toString());
-            if (added.second != p.name) {
-                // a twin stored under a name of its own keeps it
-                settings.renameaxes(added.second, p.name);
-            }
-        } else {
-            const auto r = span(p.gsi.value("row"), p.name), c = span(p.gsi.value("col"), p.name);
-            plot::Axes *ax = fig.addSubplot(settings.gs->span(r.first, r.second, c.first, c.second),
-                                            p.axtype == "default" ? QString() : p.axtype);
-            settings.addaxs(ax, p.name, p.axtype, p.gsi);
-            // shared ranges with an axes stored before (a partner stored later is ignored)
-            for (const auto &[partner, x] : {std::pair{p.xshare, true}, std::pair{p.yshare, false}})
-                if (!partner.isEmpty() && partner != p.name && settings.axs.contains(partner))
-                    x ? ax->sharex(settings.axesItem(partner).ax) : ax->sharey(settings.axesItem(partner).ax);
+        if (!p.twin.isEmpty())
+            continue;
+        const auto r = span(p.gsi.value("row"), p.name), c = span(p.gsi.value("col"), p.name);
+        const bool drawn = p.axtype == "3d" || p.axtype == "polar";
+        plot::Axes *ax =
+            fig.addSubplot(settings.gs->span(r.first, r.second, c.first, c.second), drawn ? p.axtype : QString());
+        settings.addaxs(ax, p.name, p.axtype, p.gsi);
+    }
+    for (const Pending &p : pending) {
+        if (p.twin.isEmpty())
+            continue;
+        const auto added = settings.add_twinax(p.twin[0].toString(), p.twin[1].toString());
+        if (added.second != p.name) {
+            // a twin stored under a name of its own keeps it
+            settings.renameaxes(added.second, p.name);
         }
+    }
+    // shared ranges once every axes exists, whichever of a pair is stored first
+    for (const Pending &p : pending)
+        for (const auto &[partner, x] : {std::pair{p.xshare, true}, std::pair{p.yshare, false}}) {
+            if (partner.isEmpty() || partner == p.name)
+                continue;
+            if (!settings.axs.contains(partner)) {
+                problems << QStringLiteral("%1: shares its %2 axis with '%3', which is no axes of the figure")
+                                .arg(p.name, x ? "x" : "y", partner);
+                continue;
+            }
+            plot::Axes *ax = settings.axesItem(p.name).ax, *other = settings.axesItem(partner).ax;
+            const std::vector<plot::Axes *> members = x ? ax->sharedX() : ax->sharedY();
+            if (std::find(members.begin(), members.end(), other) != members.end())
+                continue;
+            // either side may join the other's group; two groups of their own stay apart
+            const std::vector<plot::Axes *> theirs = x ? other->sharedX() : other->sharedY();
+            try {
+                if (members.size() <= 1)
+                    x ? ax->sharex(other) : ax->sharey(other);
+                else if (theirs.size() <= 1)
+                    x ? other->sharex(ax) : other->sharey(ax);
+                else
+                    throw ValueError(
+                        QStringLiteral("both axes share their %1 axis with others already").arg(x ? "x" : "y"));
+            } catch (const std::exception &e) {
+                problems << QStringLiteral("%1: %2").arg(p.name, errorMessage(e));
+            }
+        }
+    for (const Pending &p : pending) {
         AxesItem &item = settings.axesItem(p.name);
         const h5::Group axg = group.openGroup(p.name);
         for (const QString &el : p.elements) {

@@ -18,10 +18,13 @@ QString figversion();
 // Writes the chart into `group` (fresh, empty).
 void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict &info, const h5::Group &group);
 
-// Builds the chart of `group` into `settings` (whose figure holds no axes yet). Elements that
-// cannot be read are left out and named in the returned list; a group that cannot be read as a
-// chart (no axes, axes of kinds this build cannot draw, lists with repeated names, records beyond
-// the bounds of checkFigureRecord) throws before any axes is made, and the caller drops the figure.
+// Builds the chart of `group` into `settings` (whose figure holds no axes yet): axes of a kind
+// other than "default", "3d" and "polar" are drawn as plain axes under their stored kind, twins
+// are made after the axes of their own cells, and shared ranges once every axes exists. Elements
+// and shared ranges that cannot be read are left out and named in the returned list; a group that
+// cannot be read as a chart (no axes, a twin without its parent, lists with repeated names,
+// records beyond the bounds of checkFigureRecord) throws before any axes is made, and the caller
+// drops the figure.
 QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group);
 
 // FormatError naming `what` when a stored record holds a text of more than 2^20 characters, or

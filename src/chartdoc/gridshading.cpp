@@ -172,10 +172,11 @@ MeshCells Gridshading::preparedata(const MeshTable &table, const Dict &initparm)
     const bool dropColumn = ylabel != QLatin1String("RowIndex");
     if (dropRow && n < 2)
         throw ValueError(QStringLiteral("ticks from the first row need a table of two rows or more"));
-    if (dropColumn && m < 2)
-        throw ValueError(QStringLiteral("ticks from the first column need a table of two columns or more"));
+    // a sheet keeps its only column: that column is then both the cells and their row ticks
+    if (dropColumn && dropRow && m < 2)
+        throw ValueError(QStringLiteral("ticks from the first row and column need a table of two columns or more"));
     MeshCells out;
-    const size_t c0 = dropColumn ? 1 : 0;
+    const size_t c0 = dropColumn && m > 1 ? 1 : 0;
     for (size_t c = c0; c < m; ++c)
         out.z.push_back({QStringLiteral("z"), dropRow ? withoutFirst(table.z[c].values) : table.z[c].values});
     const qsizetype first = qsizetype(c0), count = qsizetype(m - c0);

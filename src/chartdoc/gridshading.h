@@ -84,6 +84,8 @@ public:
     static Dict checkedStart(const Dict &initparm);
     // The cells and ticks the start parameters take from a table (see the table of choices in
     // the file comment); ValueError for an empty table or one without the row or column asked for.
+    // A table of one column keeps it under "First Column": it is the cells and its cells the row
+    // ticks (with "First Row" too it is refused).
     static MeshCells preparedata(const MeshTable &table, const Dict &initparm);
 
     const Dict &initparm() const { return m_options; }

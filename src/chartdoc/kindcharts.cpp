@@ -11,6 +11,7 @@
 #include "chartdoc/chartsettings.h"
 #include "chartdoc/countbars.h"
 #include "chartdoc/elementcatalogue.h"
+#include "chartdoc/gridshading.h"
 #include "chartdoc/sectorwheel.h"
 #include "frame/column.h"
 #include "frame/ops_convert.h"
@@ -27,20 +28,41 @@ bool isTextColumn(const Column &col)
     return dtype.startsWith(QLatin1String("object")) || dtype.startsWith(QLatin1String("str"));
 }
 
+// Refuses, with the column's name, a text cell from row `from` on that is no number (`v` are the
+// column's cells as numbers).
+void checkNumberCells(const Column &col, std::span<const double> v, const QString &name, qsizetype from = 0)
+{
+    if (isTextColumn(col))
+        for (qsizetype i = from; i < col.size(); ++i)
+            if (!col.isNull(i) && std::isnan(v[size_t(i)]) && !col.at(i).toString().trimmed().isEmpty() &&
+                col.at(i).toString().compare(QLatin1String("nan"), Qt::CaseInsensitive) != 0)
+                throw ValueError(QStringLiteral("column '%1' holds '%2', which is no number: only numeric columns "
+                                                "can be drawn")
+                                     .arg(name, col.at(i).toString()));
+}
+
 // A column's numbers shared with the sheet where it holds float64; a text cell that is no
 // number is refused with the column's name, so nothing is drawn from it.
 plot::SharedValues numbersOf(const Column &col, const QString &name)
 {
     auto owner = std::make_shared<const Column>(frame::toFloat64Coerce(col));
     const std::span<const double> v = owner->doubles();
-    if (isTextColumn(col))
-        for (qsizetype i = 0; i < col.size(); ++i)
-            if (!col.isNull(i) && std::isnan(v[size_t(i)]) && !col.at(i).toString().trimmed().isEmpty() &&
-                col.at(i).toString().compare(QLatin1String("nan"), Qt::CaseInsensitive) != 0)
-                throw ValueError(QStringLiteral("column '%1' holds '%2', which is no number: only numeric columns "
-                                                "can be drawn")
-                                     .arg(name, col.at(i).toString()));
+    checkNumberCells(col, v, name);
     return plot::SharedValues(std::move(owner), v);
+}
+
+// The cells of a sheet a colour mesh draws, checked to be numbers: every column from `column0`
+// on, every row from `row0` on.
+void checkDrawnCells(const Sheetgrid &sheet, qsizetype row0, qsizetype column0)
+{
+    const QVariantList names = sheet.names();
+    for (qsizetype i = column0; i < sheet.colcount(); ++i) {
+        const Column &col = sheet.data().column(i);
+        if (!isTextColumn(col))
+            continue;
+        const Column numbers = frame::toFloat64Coerce(col);
+        checkNumberCells(col, numbers.doubles(), names.value(i).toString(), row0);
+    }
 }
 
 plot::SharedValues numbersOf(const TvnSeriers &s)
@@ -54,7 +76,8 @@ struct Table {
     QStringList names, units;
 };
 
-Table tableOf(const PlotInput &in)
+// The selected sheet, refused when there is none or it is beyond what one chart may hold.
+const Sheetgrid &selectedSheet(const PlotInput &in)
 {
     if (!in.sheet || !in.sheet->hasData() || in.sheet->colcount() == 0)
         throw ValueError(QStringLiteral("no data selected"));
@@ -66,6 +89,12 @@ Table tableOf(const PlotInput &in)
                                         "take: select fewer rows or columns")
                              .arg(std::ceil(double(cells) * 8.0 / 1048576.0))
                              .arg(double(chartMemoryBudget()) / 1048576.0));
+    return sheet;
+}
+
+Table tableOf(const PlotInput &in)
+{
+    const Sheetgrid &sheet = selectedSheet(in);
     const QVariantList names = sheet.names(), units = sheet.units();
     Table t;
     for (qsizetype i = 0; i < sheet.colcount(); ++i) {
@@ -149,7 +178,8 @@ void scaledcounts(ChartBuilder &c, const PlotInput &in)
                                  .arg(ys[i].v.size()));
     const int n = int(ys.size());
     checkPanelCount(n);
-    const auto [rows, cols] = c.setaxesgrid(n);
+    // 0 columns: one cell, every histogram overlaid in it
+    const auto [rows, cols] = c.setaxesgrid(n, 0);
     c.buildgridspec(rows, cols, n);
     const QStringList axes = c.settings().axs.keys();
     for (int i = 0; i < n; ++i) {
@@ -203,7 +233,8 @@ void gridcountchart(ChartBuilder &c, const PlotInput &in)
     const int n = int(ys.size());
     checkPanelCount(n);
     // two or three pairs side by side without asking
-    const auto [rows, cols] = n > 1 && n < 4 ? std::pair{(n + 1) / 2, 2} : c.setaxesgrid(n);
+    // (0 columns: one cell, which shows the first pair only)
+    const auto [rows, cols] = n > 1 && n < 4 ? std::pair{(n + 1) / 2, 2} : c.setaxesgrid(n, 0);
     c.buildgridspec(rows, cols, n);
     const QStringList axes = c.settings().axs.keys();
     for (int k = 0; k < n && k < axes.size(); ++k) {
@@ -316,11 +347,20 @@ void rasterchart(ChartBuilder &c, const PlotInput &in)
 
 void shadedgridchart(ChartBuilder &c, const PlotInput &in)
 {
-    // the numbers are checked before the start dialog; the mesh reads the sheet itself
-    tableOf(in);
+    // The first row and column may hold the tick texts ("First Row", "First Column"): the cells
+    // drawn under every start are checked before the start dialog, those two after it.
+    const Sheetgrid &sheet = selectedSheet(in);
+    checkDrawnCells(sheet, 1, 1);
+    const Dict start = Gridshading::askedStart({}, &c.prompter(), c.dialogParent());
+    const bool rowTicks = start.value("xlabel").toString() == QLatin1String("First Row");
+    const bool columnTicks = start.value("ylabel").toString() != QLatin1String("RowIndex");
+    // (a sheet of one column keeps it as the cells)
+    const qsizetype row0 = rowTicks ? 1 : 0, column0 = columnTicks && sheet.colcount() > 1 ? 1 : 0;
+    if (row0 == 0 || column0 == 0)
+        checkDrawnCells(sheet, row0, column0);
     const QString ax = oneAxes(c);
     plot::Axes *a = c.axesOf(ax);
-    registered(c, ax, "mesh1", Artistobj::createpcolor(*in.sheet, a, "mesh1", &c.prompter(), c.dialogParent()));
+    registered(c, ax, "mesh1", Artistobj::createpcolor(sheet, a, "mesh1", &c.prompter(), c.dialogParent(), start));
     a->setXlabel("column");
     a->setYlabel("row index");
     a->setMargins(0, 0);

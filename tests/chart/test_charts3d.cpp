@@ -179,6 +179,41 @@ TEST(Charts3d, SurfaceAndWireframeChartsFromASheet)
     }
 }
 
+TEST(Charts3d, OneColumnWithRowTicksFromTheFirstColumnIsItsOwnGrid)
+{
+    // the sheet keeps its only column: it is the cells and their row ticks, and x holds one tick
+    const struct {
+        const char *xlabel;
+        QVariant tick;
+    } answers[] = {{"None", 0.0}, {"Header", "A"}, {"Name", "depth"}};
+    for (const char *figtype : {"Surface3D", "Wireframe3D"})
+        for (const auto &a : answers) {
+            SCOPED_TRACE(std::string(figtype) + " " + a.xlabel);
+            auto sheet = std::make_shared<Sheetgrid>(SheetData::fromArray(4, 1, std::vector<double>{3, 1, 4, 1.5}));
+            sheet->setNames(QVariantList{"depth"});
+            PlotInput in;
+            in.sheet = sheet;
+            auto chart = answeredChart(figtype, std::make_shared<Answer>(start(a.xlabel, "First Column")));
+            ASSERT_NO_THROW(chart->plot(in));
+            const auto items = chart->settings().axesItem("ax0").elements;
+            ASSERT_EQ(items.size(), 1);
+            auto grid = std::dynamic_pointer_cast<Gridshading>(items.values().front());
+            ASSERT_TRUE(grid);
+            EXPECT_EQ(grid->ydata().numbers, (std::vector<double>{3, 1, 4, 1.5}));
+            ASSERT_EQ(grid->xdata().size(), 1u);
+            const QVariant tick =
+                grid->xdata().text ? QVariant(grid->xdata().texts[0]) : QVariant(grid->xdata().numbers[0]);
+            EXPECT_EQ(tick, a.tick);
+            EXPECT_EQ(grid->data().size(), 1u);
+            EXPECT_FALSE(chart->fig()->renderImage().isNull());
+        }
+    // with the first row as ticks too, nothing is left to draw
+    PlotInput in;
+    in.sheet = std::make_shared<Sheetgrid>(SheetData::fromArray(4, 1, std::vector<double>{3, 1, 4, 1.5}));
+    auto chart = answeredChart("Surface3D", std::make_shared<Answer>(start("First Row", "First Column")));
+    EXPECT_THROW(chart->plot(in), ValueError);
+}
+
 TEST(Charts3d, ADragTurnsTheViewAndEveryChartReopensFromItsFile)
 {
     const auto answer = std::make_shared<Answer>(start("None", "RowIndex"));

@@ -205,6 +205,30 @@ TEST(ChartRecords, ScaleIsSetBeforeLimits)
     EXPECT_TRUE(pyEqual(again.value("ylim"), QVariantList{1.0, 1000.0}));
 }
 
+TEST(ChartRecords, ASymmetricLogAxisKeepsItsTickCount)
+{
+    ChartFixture f;
+    f.curve("ax0", {0, 1, 2}, {-100, 0, 100});
+    Dict rec = f.s.get_axparm("ax0");
+    Dict y = rec.dict("yaxisparm");
+    y.insert("ylocator", "SymmetricalLogLocator");
+    y.insert("ylctvalue", Dict{{"base", 10.0}, {"linthresh", 3.0}, {"numticks", 7}}.toVariant());
+    rec.insert("yaxisparm", y.toVariant());
+    f.s.axsetter(rec, "ax0");
+    EXPECT_EQ(f.ax()->yscale(), "symlog");
+    const Dict lct = f.s.get_axisparm(f.ax(), false).dict("ylctvalue");
+    EXPECT_EQ(lct.value("numticks").toInt(), 7);
+    EXPECT_EQ(lct.value("linthresh").toDouble(), 3.0);
+    // a count that is no whole number changes nothing
+    Dict bad = rec;
+    y.insert("ylctvalue", Dict{{"base", 10.0}, {"linthresh", 3.0}, {"numticks", "many"}}.toVariant());
+    y.insert("ylocator", "SymmetricalLogLocator");
+    bad.insert("yaxisparm", y.toVariant());
+    const Dict before = f.s.get_axisparm(f.ax(), false);
+    EXPECT_ANY_THROW(f.s.axsetter(bad, "ax0"));
+    EXPECT_TRUE(pyEqual(f.s.get_axisparm(f.ax(), false).toVariant(), before.toVariant()));
+}
+
 TEST(ChartRecords, ScaleFactorFormatterLabelsTicks)
 {
     ChartFixture f;

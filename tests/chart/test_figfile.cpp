@@ -213,11 +213,12 @@ TEST(ChartFigureFile, UnreadableFilesBuildNothingAndBadElementsCostOnlyThemselve
         EXPECT_TRUE(back.axesItem("ax1").elements.isEmpty());
         EXPECT_EQ(back.axesItem("ax0").elements.keys(), QStringList{"line0"});
     }
-    // axes of a kind this build cannot draw
+    // a twin whose parent is not in the figure
     const hid_t id2 = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
     {
         h5::Group root(h5::Handle(H5Gopen2(id2, "/fig", H5P_DEFAULT)), "/fig");
-        h5::writeAttribute(root.openGroup("ax1").id(), "axtype", h5::PyValue("hammer"));
+        h5::writeAttribute(root.openGroup("ax1").id(), "twinax",
+                           h5::PyValue::tuple({h5::PyValue("gone"), h5::PyValue("x")}));
     }
     H5Fclose(id2);
     auto fig = std::make_shared<plot::Figure>();
@@ -225,12 +226,56 @@ TEST(ChartFigureFile, UnreadableFilesBuildNothingAndBadElementsCostOnlyThemselve
     h5::File file = h5::File::openRead(path);
     try {
         readFigureGroup(back, file.root().openGroup("fig"));
-        FAIL() << "axes of an unknown kind were read";
+        FAIL() << "a twin without its parent was read";
     } catch (const FormatError &e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("'hammer'"));
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("'gone'")) << e.what();
     }
     EXPECT_TRUE(fig->axes().empty());
     EXPECT_TRUE(back.axs.isEmpty());
+}
+
+TEST(ChartFigureFile, AxesComeBackWhateverTheirKindAndStoredOrder)
+{
+    // as another writer lays a figure out: the twin listed before its parent, the x range shared
+    // by naming the axes stored after, and an axes of a kind this program has no drawing of
+    QTemporaryDir dir;
+    ChartFixture f(1, 3);
+    f.curve("ax0", {0, 1, 2}, {0, 1, 4});
+    f.s.add_twinax("ax0", "x");
+    f.curve("ax0_twinx", {0, 1, 2}, {3, 2, 1}, "line0");
+    f.curve("ax2", {0, 1}, {1, 0});
+    const QString path = dir.filePath("order.tvnfig");
+    writeFile(path, f.s);
+    const hid_t id = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(id, 0);
+    {
+        h5::Group root(h5::Handle(H5Gopen2(id, "/fig", H5P_DEFAULT)), "/fig");
+        h5::writeAttribute(root.id(), "axeslist", h5::fromStringList({"ax0_twinx", "ax0", "ax1", "ax2"}));
+        h5::writeAttribute(root.openGroup("ax0").id(), "xshare", h5::PyValue("ax1"));
+        h5::writeAttribute(root.openGroup("ax1").id(), "xshare", h5::PyValue());
+        h5::writeAttribute(root.openGroup("ax2").id(), "axtype", h5::PyValue("mollweide"));
+    }
+    H5Fclose(id);
+    auto fig = std::make_shared<plot::Figure>();
+    Chartsettings back(fig);
+    h5::File file = h5::File::openRead(path);
+    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+    EXPECT_EQ(back.axs.keys(), (QStringList{"ax0", "ax1", "ax2", "ax0_twinx"}));
+    EXPECT_EQ(back.axesItem("ax0_twinx").ax->twinOf(), back.axesItem("ax0").ax);
+    EXPECT_EQ(back.axesItem("ax0_twinx").elements.keys(), QStringList{"line0"});
+    const std::vector<plot::Axes *> shared = back.axesItem("ax0").ax->sharedX();
+    EXPECT_NE(std::find(shared.begin(), shared.end(), back.axesItem("ax1").ax), shared.end())
+        << "the partner stored later shares the x range";
+    EXPECT_EQ(back.axesItem("ax2").axtype, "mollweide");
+    EXPECT_EQ(back.axesItem("ax2").elements.keys(), QStringList{"line0"});
+    // the figure is written again as it came
+    const QString again = dir.filePath("again.tvnfig");
+    writeFile(again, back);
+    Chartsettings third(std::make_shared<plot::Figure>());
+    h5::File second = h5::File::openRead(again);
+    EXPECT_TRUE(readFigureGroup(third, second.root().openGroup("fig")).isEmpty());
+    EXPECT_EQ(third.axesItem("ax2").axtype, "mollweide");
 }
 
 TEST(ChartFigureFile, GridsBeyondTheLimitAreRefusedInTheStoredWidth)

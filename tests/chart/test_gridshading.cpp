@@ -249,7 +249,11 @@ TEST(ColourMesh, StartParametersChooseCellsAndTicks)
     const Sheetgrid oneRow(SheetData::fromArray(1, 3, std::vector<double>{1, 2, 3}));
     const Sheetgrid oneColumn(SheetData::fromArray(3, 1, std::vector<double>{1, 2, 3}));
     EXPECT_THROW(Gridshading::preparedata(meshTableOf(oneRow), start("First Row", "RowIndex")), ValueError);
-    EXPECT_THROW(Gridshading::preparedata(meshTableOf(oneColumn), start("None", "First Column")), ValueError);
+    // the only column stays: it is the cells and the row ticks, with nothing left for a first row
+    EXPECT_THROW(Gridshading::preparedata(meshTableOf(oneColumn), start("First Row", "First Column")), ValueError);
+    const MeshCells own = Gridshading::preparedata(meshTableOf(oneColumn), start("None", "First Column"));
+    EXPECT_EQ(own.z.size(), 1u);
+    EXPECT_EQ(own.y.numbers, (std::vector<double>{1, 2, 3}));
     EXPECT_THROW(Gridshading::preparedata(meshTableOf(Sheetgrid()), start("None", "RowIndex")), ValueError);
     Dict badTrs = start("None", "RowIndex");
     badTrs.insert("trs", "yes");

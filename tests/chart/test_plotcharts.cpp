@@ -18,6 +18,7 @@
 #include "chart/visual2d.h"
 #include "chartdoc/bandedcurve.h"
 #include "chartdoc/countbars.h"
+#include "chartdoc/densitydots.h"
 #include "chartdoc/figfile.h"
 #include "chartdoc/figuredocument.h"
 #include "chartdoc/gridshading.h"
@@ -139,7 +140,7 @@ public:
     std::optional<int> getInt(QWidget *, const QString &title, const QString &, int, int minimum, int maximum) override
     {
         asked << title;
-        // only the histogram chart takes 0 columns (one cell for all); none takes fewer
+        // only the histogram charts take 0 columns (one cell for all); none takes fewer
         EXPECT_EQ(minimum, m_lowest) << "a grid of no columns loses panels";
         const QVariant a = m_answers.isEmpty() ? QVariant() : m_answers.takeFirst();
         return a.isValid() ? std::optional<int>(std::clamp(a.toInt(), minimum, maximum)) : std::nullopt;
@@ -154,6 +155,13 @@ private:
     QVariantList m_answers;
     int m_lowest;
 };
+
+// The fewest columns a chart's column prompt takes: the histogram kinds take 0 (one cell for
+// all), no kind fewer.
+int lowestColumns(const char *figtype)
+{
+    return QStringList{"1DHist", "1DHistweighted", "Hist2d"}.contains(QLatin1String(figtype)) ? 0 : 1;
+}
 
 struct KindCase {
     const char *figtype;
@@ -488,8 +496,7 @@ std::unique_ptr<Plotchart> drawn(const KindCase &c)
     EXPECT_TRUE(launcher.figobj()) << c.figtype;
     if (!launcher.figobj())
         return nullptr;
-    launcher.figobj()->setPrompter(
-        std::make_shared<ScriptedPrompter>(c.answers, QLatin1String(c.figtype) == QLatin1String("1DHist") ? 0 : 1));
+    launcher.figobj()->setPrompter(std::make_shared<ScriptedPrompter>(c.answers, lowestColumns(c.figtype)));
     launcher.loaddata(c.input());
     const auto [ok, text] = launcher.draw();
     EXPECT_TRUE(ok) << text.toStdString();
@@ -542,7 +549,7 @@ TEST(PlotCharts, EveryKindBuildsOnADocumentWithoutAWindow)
         ASSERT_TRUE(chart);
         const qsizetype widgets = QApplication::allWidgets().size();
         FigureDocument doc;
-        ScriptedPrompter prompter(c.answers, QLatin1String(c.figtype) == QLatin1String("1DHist") ? 0 : 1);
+        ScriptedPrompter prompter(c.answers, lowestColumns(c.figtype));
         buildChart(doc, c.figtype, c.input(), prompter);
         EXPECT_EQ(QApplication::allWidgets().size(), widgets) << "a widget was made";
         EXPECT_EQ(doc.tag.value("figtype").toString(), c.figtype);
@@ -722,6 +729,9 @@ TEST(PlotCharts, UnsuitableDataAreRefusedBeforeAnyAxes)
          "one group bar plots can only have one X column!"},
         {"Scatterkdehist", data({{"X", {k.A()}}, {"Y", {k.B(), k.C()}}}),
          "This scatter plot only support one group of data!"},
+        {"Scatterkdehist", data({{"X", {k.A(), k.C()}}, {"Y", {k.B()}}}),
+         "This scatter plot only support one group of data!"},
+        {"Scatterkdehist", data({{"X", {k.A(), k.C()}}}), "one X and Y must be selected at least!"},
         {"Scatterkdehist", data({{"X", {k.A()}}, {"Y", {k.B()}}, {"color", {}}}), "the color role holds no column"},
         {"Bandchart1ax", data({{"X", {k.A()}}, {"Y", {k.B()}}, {"yerr", {series("E", "", {1, 2})}}}),
          "yerr column 'E' holds 2 values where Y column 'I1' holds 10"},
@@ -837,6 +847,125 @@ TEST(PlotCharts, DistributionAndGridKindsRefuseWhatTheyCannotDrawBeforeAnyAxes)
     EXPECT_FALSE(launcher.draw().first);
     EXPECT_TRUE(launcher.cancelled());
     EXPECT_FALSE(launcher.take());
+}
+
+// A colour mesh's start from a script, counted.
+class MeshAnswer : public ScriptedPrompter {
+public:
+    MeshAnswer(const char *xlabel, const char *ylabel) : ScriptedPrompter({}), m_x(xlabel), m_y(ylabel) {}
+    int asked = 0;
+    std::optional<Dict> meshStart(QWidget *) override
+    {
+        ++asked;
+        return Dict{{"xlabel", m_x}, {"ylabel", m_y}, {"annot", false}, {"fmt", ".2g"}, {"trs", false}};
+    }
+
+private:
+    QString m_x, m_y;
+};
+
+TEST(PlotCharts, AColourMeshTakesTextTicksFromItsFirstRowOrColumn)
+{
+    // row labels in the first column, column labels in the first row: the mesh draws the cells
+    // the start names, and only a text among those is refused
+    const TvnSeriers labels(Column::fromStrings({"site", "a", "b", "c"}), QVariantList{"Label", "Y", "", "object"});
+    const TvnSeriers left(Column::fromStrings({"0.5", "1", "2", "3"}), QVariantList{"L", "Y", "", "object"});
+    const TvnSeriers right(Column::fromStrings({"1.5", "4", "5", "6"}), QVariantList{"R", "Y", "", "object"});
+    const TvnSeriers note(Column::fromStrings({"2.5", "4", "x", "6"}), QVariantList{"N", "Y", "", "object"});
+    struct Row {
+        std::vector<TvnSeriers> columns;
+        const char *xlabel, *ylabel;
+        QStringList yticks;  // empty: refused with `message`
+        const char *message = "";
+        int asked = 1;
+    };
+    const std::vector<Row> rows = {
+        {{labels, left, right}, "First Row", "First Column", {"a", "b", "c"}},
+        {{labels, left, right}, "None", "First Column", {"site", "a", "b", "c"}},
+        {{labels, left, right},
+         "First Row",
+         "RowIndex",
+         {},
+         "column 'Label' holds 'a', which is no number: only numeric columns can be drawn"},
+        {{left, right}, "None", "RowIndex", {}},
+        {{labels, note},
+         "First Row",
+         "First Column",
+         {},
+         "column 'N' holds 'x', which is no number: only numeric columns can be drawn",
+         0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.xlabel) + " / " + r.ylabel + " " + r.message);
+        auto chart = makeChart("Shadedgridchart");
+        auto prompter = std::make_shared<MeshAnswer>(r.xlabel, r.ylabel);
+        chart->setPrompter(prompter);
+        if (!*r.message) {
+            ASSERT_NO_THROW(chart->plot(table(r.columns)));
+            auto mesh = std::dynamic_pointer_cast<Gridshading>(chart->settings().getartist("ax0", "mesh1"));
+            ASSERT_TRUE(mesh);
+            if (!r.yticks.isEmpty()) {
+                EXPECT_TRUE(mesh->ydata().text);
+                EXPECT_EQ(mesh->ydata().texts, r.yticks);
+            }
+            EXPECT_FALSE(chart->fig()->renderImage().isNull());
+        } else {
+            try {
+                chart->plot(table(r.columns));
+                ADD_FAILURE() << "drawn";
+            } catch (const ValueError &e) {
+                EXPECT_EQ(e.message(), QString::fromLatin1(r.message));
+            }
+            EXPECT_TRUE(chart->settings().axs.isEmpty());
+        }
+        EXPECT_EQ(prompter->asked, r.asked) << "a text inside the cells is refused before the start is asked";
+    }
+}
+
+TEST(PlotCharts, AColumnCountOfZeroDrawsTheHistogramsInOneCell)
+{
+    const Columns &k = cols();
+    // weighted: every value column in the one cell; two-dimensional: the first pair alone
+    const TvnSeriers w = series("W", "", k.e, "weights");
+    const struct {
+        const char *figtype;
+        PlotInput input;
+        QStringList elements;
+    } cases[] = {
+        {"1DHistweighted",
+         PlotInput{data({{"Y", {k.B(), k.C(), k.D()}}, {"weights", {w, w, w}}}), {}},
+         {"ax0/histmesh0:histpatch", "ax0/histmesh1:histpatch", "ax0/histmesh2:histpatch"}},
+        {"Hist2d",
+         PlotInput{data({{"X", {k.A()}}, {"Y", {k.B(), k.C(), k.D(), k.E(), k.F()}}}), {}},
+         {"ax0/histmesh0:Hist2d"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.figtype);
+        auto chart = makeChart(c.figtype);
+        auto prompter = std::make_shared<ScriptedPrompter>(QVariantList{0}, 0);
+        chart->setPrompter(prompter);
+        chart->plot(c.input);
+        EXPECT_EQ(prompter->asked, QStringList{"Set columns"});
+        EXPECT_EQ(chart->settings().axs.keys(), QStringList{"ax0"});
+        EXPECT_EQ(elementsOf(chart->settings()), c.elements);
+    }
+}
+
+TEST(PlotCharts, TheDensityScatterWithMarginsTakesItsSizeColumn)
+{
+    const Columns &k = cols();
+    std::vector<double> sizes;
+    for (int i = 0; i < 10; ++i)
+        sizes.push_back(5.0 + i);
+    auto chart = makeChart("Scatterkdehist");
+    chart->plot(PlotInput{
+        data({{"X", {k.A()}}, {"Y", {k.B()}}, {"size", {series("S", "", sizes, "size"), series("T", "", k.e)}}}), {}});
+    auto dots = std::dynamic_pointer_cast<Densitydots>(chart->settings().getartist("ax0", "sckde0"));
+    ASSERT_TRUE(dots);
+    ASSERT_TRUE(dots->data().size.has_value());
+    std::vector<double> drawn = *dots->data().size;
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, sizes) << "the first size column gives the sizes";
 }
 
 TEST(PlotCharts, AHeatMapNamesItsColumnsWhileTheNamesFit)
