@@ -832,8 +832,7 @@ void Tracebench::allpointhist()
     if (!span)
         return;
     const TvnChannel &channel = model->viewdata();
-    const auto sheet =
-        histogramSheet(channel.data().doubles(span->first, span->size()), channel.chname(), pyStr(channel.unit()));
+    const auto sheet = histogramSheet(channel.data().doubles(span->first, span->size()), pyStr(channel.unit()));
     // The histogram chart draws the first X/Y pair as bars and the second as the line over them.
     const TvnSeriers a = seriesOf(*sheet, 0), b = seriesOf(*sheet, 1);
     emitChart(QStringLiteral("allpointhist"), QStringLiteral("_allhist"), QStringLiteral("Histfitline1ax"),

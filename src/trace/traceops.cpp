@@ -204,7 +204,7 @@ std::shared_ptr<Sheetgrid> psdSheet(std::span<const double> x, double fs, const 
                           {QStringLiteral("psd"), QStringLiteral("Y"), QStringLiteral("$%1^2/Hz$").arg(unit)});
 }
 
-std::shared_ptr<Sheetgrid> histogramSheet(std::span<const double> x, const QString &chname, const QString &unit)
+std::shared_ptr<Sheetgrid> histogramSheet(std::span<const double> x, const QString &unit)
 {
     if (!plot::finiteRange({x}))
         throw ValueError(QStringLiteral("the range holds no finite sample"));
@@ -213,13 +213,14 @@ std::shared_ptr<Sheetgrid> histogramSheet(std::span<const double> x, const QStri
     std::vector<double> centres(h.counts.size());
     for (std::size_t i = 0; i < centres.size(); ++i)
         centres[i] = 0.5 * (h.edges[i] + h.edges[i + 1]);
-    return twoColumnSheet(centres, h.counts, {chname, QStringLiteral("X"), unit},
-                          {QStringLiteral("density"), QStringLiteral("Y"), QString()});
+    // named "Current" whatever the channel measures, as the range sheet's samples are
+    return twoColumnSheet(centres, h.counts, {QStringLiteral("Current"), QStringLiteral("X"), unit},
+                          {QStringLiteral("Density"), QStringLiteral("Y"), QString()});
 }
 
 std::shared_ptr<TvnTbModel> rangeWorkbook(std::span<const double> time, std::span<const double> x, const QString &unit)
 {
-    const Dict attr{{"model", "customized"}, {"range", 0}};
+    const Dict attr{{"model", "customized"}, {"filename", ""}, {"comments", ""}, {"range", 0}};
     auto sheet = twoColumnSheet(time, x, {QStringLiteral("Time"), QStringLiteral("X"), QStringLiteral("s")},
                                 {QStringLiteral("Current"), QStringLiteral("Y"), pyU20(unit)}, attr);
     auto book = std::make_shared<TvnTbModel>();

@@ -64,12 +64,12 @@ std::shared_ptr<Sheetgrid> twoColumnSheet(std::span<const double> a, std::span<c
 // "Frequency"/"Hz", "psd"/"$<unit>^2/Hz$". ValueError for fewer than two samples.
 std::shared_ptr<Sheetgrid> psdSheet(std::span<const double> x, double fs, const QString &unit);
 
-// 120 equal bins from min to max as a density: rows (upper edge, density). ValueError for no
-// finite sample.
-std::shared_ptr<Sheetgrid> histogramSheet(std::span<const double> x, const QString &chname, const QString &unit);
+// 120 equal bins from min to max as a density: rows (bin centre, density) under "Current"/unit
+// and "Density". ValueError for no finite sample.
+std::shared_ptr<Sheetgrid> histogramSheet(std::span<const double> x, const QString &unit);
 
 // The range as "Time"/"s" and "Current"/unit columns (header texts cut to 20 characters), with
-// attrinfo model "customized" and range 0.
+// attrinfo model "customized", empty filename and comments, and range 0.
 std::shared_ptr<TvnTbModel> rangeWorkbook(std::span<const double> time, std::span<const double> x, const QString &unit);
 
 // x resampled to `length` samples by the Fourier method (as the array library's resample).

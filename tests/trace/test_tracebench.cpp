@@ -388,12 +388,21 @@ TEST(Tracebench, AnalysesHandOverTheirTables)
     EXPECT_EQ(content.dict("info").value("itemname").toString(), "data1_allhist");
     EXPECT_EQ(content.dict("info").value("childitem").toString(), "Figure");
     EXPECT_EQ(b->info.value("childitem").toString(), "Data") << "the window's own record stays";
+    // the bars' and the line's series carry the histogram sheet's names
+    const Dict plotted = content.dict("data");
+    const auto xs = plotted.value("X").value<QList<TvnSeriers>>(), ys = plotted.value("Y").value<QList<TvnSeriers>>();
+    ASSERT_EQ(xs.size(), 2);
+    ASSERT_EQ(ys.size(), 2);
+    EXPECT_EQ(xs[0].htinfo().value(0).toString(), "Current");
+    EXPECT_EQ(ys[1].htinfo().value(0).toString(), "Density");
 
     QSignalSpy tables(b.w, &Tracewindow::transdatasignal);
     b->transtotable();
     ASSERT_EQ(tables.size(), 1);
     const auto book = tables[0][1].value<std::shared_ptr<TvnTbModel>>();
     EXPECT_EQ(book->at("result")->data().rowCount(), 1000);
+    EXPECT_EQ(book->at("result")->attrinfo(),
+              (Dict{{"model", "customized"}, {"filename", ""}, {"comments", ""}, {"range", 0}}));
 
     b.cursors(1.0, 1.0);
     b->signalpsd();

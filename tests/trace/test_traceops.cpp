@@ -168,7 +168,7 @@ TEST(TraceOps, SpectrumHistogramAndRangeTables)
     EXPECT_THROW(psdSheet(std::vector<double>{1}, fs, "pA"), ValueError);
 
     const std::vector<double> values = ramp(241);
-    const auto hist = histogramSheet(values, "I", "pA");
+    const auto hist = histogramSheet(values, "pA");
     ASSERT_EQ(hist->data().rowCount(), 120);
     // bins of width 2 from 0: each row at its bin's centre, so the bars cover their bins
     EXPECT_DOUBLE_EQ(hist->data().at(0, 0).toDouble(), 1.0);
@@ -177,7 +177,7 @@ TEST(TraceOps, SpectrumHistogramAndRangeTables)
     for (qsizetype r = 0; r < 120; ++r)
         area += hist->data().at(r, 1).toDouble() * 2.0;
     EXPECT_NEAR(area, 1.0, 1e-12);
-    EXPECT_THROW(histogramSheet(std::vector<double>{NAN, NAN}, "I", "pA"), ValueError);
+    EXPECT_THROW(histogramSheet(std::vector<double>{NAN, NAN}, "pA"), ValueError);
 
     const std::vector<double> t{0, 0.1}, x{4, 5};
     const auto book = rangeWorkbook(t, x, "a unit longer than twenty");
