@@ -253,6 +253,7 @@ TEST(BaselineForm, EachLabelNamesTheParameterOfTheWidgetBesideIt)
     Form f;
     // Widget names that spell their parameter differently; the label carries the parameter's name.
     const QMap<QString, QString> spelled = {{"maxiter", "max_iter"}, {"costfunction", "cost_function"}};
+    const QStringList defaultAligned{"label_72", "label_92", "label_93", "label_106"};
     int labelled = 0;
     for (QGridLayout *grid : f.dialog.findChildren<QGridLayout *>()) {
         QWidget *page = grid->parentWidget();
@@ -282,11 +283,19 @@ TEST(BaselineForm, EachLabelNamesTheParameterOfTheWidgetBesideIt)
             EXPECT_TRUE(widget.endsWith("_" + parameter))
                 << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\" beside "
                 << widget.toStdString();
-            EXPECT_EQ(label->alignment(), Qt::AlignCenter) << label->objectName().toStdString();
+            // four labels of the morphological and spline pages keep Qt's default alignment
+            const bool plain = defaultAligned.contains(label->objectName());
+            EXPECT_EQ(label->alignment(), plain ? QLabel().alignment() : Qt::AlignCenter)
+                << label->objectName().toStdString();
             ++labelled;
         }
     }
     EXPECT_EQ(labelled, 103) << "every parameter label of the family and method pages";
+    for (const QString &name : defaultAligned) {
+        const auto *label = f.dialog.findChild<QLabel *>(name);
+        ASSERT_TRUE(label) << name.toStdString();
+        EXPECT_EQ(label->alignment(), QLabel().alignment()) << name.toStdString();
+    }
     for (QCheckBox *box : f.dialog.findChildren<QCheckBox *>())
         EXPECT_TRUE(box->objectName().endsWith("_" + box->text())) << box->objectName().toStdString();
 

@@ -1,6 +1,7 @@
 #include "trace/processdialogs.h"
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 
 #include <QAction>
@@ -8,6 +9,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +23,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
@@ -715,4 +719,301 @@ TEST(ProcessDialogs, FilterDialogFollowsTheLanguageAtRunTime)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(seen(), english);
+}
+
+namespace {
+
+constexpr int kBig = 16777215;
+
+// Where a form puts one widget, and the sizes and alignment the form fixes for it.
+struct Placed {
+    const char *name, *cls, *layout;
+    int row, col, rowspan, colspan;
+    QSize min, max;
+    Qt::Alignment align = {};  // of a label; none: Qt's default
+};
+
+// The layout of `form` holding `w` directly, and w's cell in it (row -1 in a box layout).
+std::pair<QLayout *, std::array<int, 4>> cellOf(QWidget *form, QWidget *w)
+{
+    for (QLayout *layout : form->findChildren<QLayout *>()) {
+        const int i = layout->indexOf(w);
+        if (i < 0)
+            continue;
+        std::array<int, 4> cell{-1, -1, 1, 1};
+        if (auto *grid = qobject_cast<QGridLayout *>(layout))
+            grid->getItemPosition(i, &cell[0], &cell[1], &cell[2], &cell[3]);
+        return {layout, cell};
+    }
+    return {nullptr, {}};
+}
+
+void expectPlaced(QWidget *form, const Placed &p)
+{
+    SCOPED_TRACE(p.name);
+    QWidget *w = form->findChild<QWidget *>(p.name);
+    ASSERT_TRUE(w);
+    EXPECT_STREQ(w->metaObject()->className(), p.cls);
+    const auto [layout, cell] = cellOf(form, w);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->objectName(), p.layout);
+    if (p.row >= 0)
+        EXPECT_EQ(cell, (std::array<int, 4>{p.row, p.col, p.rowspan, p.colspan}));
+    EXPECT_EQ(w->minimumSize(), p.min);
+    EXPECT_EQ(w->maximumSize(), p.max);
+    if (auto *label = qobject_cast<QLabel *>(w))
+        EXPECT_EQ(label->alignment(), p.align ? p.align : QLabel().alignment());
+}
+
+// The widgets a user reaches with Tab from the first, in order, until the chain comes round.
+QStringList tabWalk(QWidget *dialog, QWidget *first)
+{
+    dialog->show();
+    dialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    first->setFocus();
+    QStringList seen;
+    for (int i = 0; i < 60; ++i) {
+        QWidget *now = QApplication::focusWidget();
+        if (!now)
+            break;
+        // a spin box's editor stands for its box
+        if (qobject_cast<QLineEdit *>(now) && now->parentWidget() &&
+            qobject_cast<QAbstractSpinBox *>(now->parentWidget()))
+            now = now->parentWidget();
+        if (!seen.isEmpty() && now->objectName() == seen.front())
+            break;
+        seen << now->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return seen;
+}
+
+}  // namespace
+
+TEST(ProcessDialogs, DenoiseFormStandsAsItsTableGives)
+{
+    Denoise d;
+    const QSize free0(0, 0), freeMax(kBig, kBig), h25min(0, 25), h25max(kBig, 25), s100(100, 25);
+    const Placed cases[] = {
+        {"label", "QLabel", "gridLayout_2", 0, 0, 1, 1, h25min, h25max},
+        {"comboBox_method", "QComboBox", "gridLayout_2", 0, 1, 1, 1, h25min, h25max},
+        {"radioButton", "QRadioButton", "gridLayout", 0, 0, 1, 1, h25min, h25max},
+        {"radioButton_2", "QRadioButton", "gridLayout", 0, 1, 1, 1, h25min, h25max},
+        {"tabWidget", "QTabWidget", "verticalLayout", -1, 0, 1, 1, free0, freeMax},
+        {"buttonBox", "QDialogButtonBox", "verticalLayout", -1, 0, 1, 1, free0, freeMax},
+        {"label_2", "QLabel", "gridLayout_3", 0, 0, 1, 1, h25min, h25max, Qt::AlignCenter},
+        {"spinBox_wl", "QSpinBox", "gridLayout_3", 0, 1, 1, 1, h25min, h25max},
+        {"label_4", "QLabel", "gridLayout_3", 0, 2, 1, 1, h25min, h25max, Qt::AlignCenter},
+        {"spinBox_poly", "QSpinBox", "gridLayout_3", 0, 3, 1, 1, h25min, h25max},
+        {"label_5", "QLabel", "gridLayout_3", 1, 0, 1, 1, h25min, h25max, Qt::AlignCenter},
+        {"spinBox_deriv", "QSpinBox", "gridLayout_3", 1, 1, 1, 1, h25min, h25max},
+        {"label_6", "QLabel", "gridLayout_3", 1, 2, 1, 1, h25min, h25max, Qt::AlignCenter},
+        {"spinBox_delta", "QSpinBox", "gridLayout_3", 1, 3, 1, 1, h25min, h25max},
+        {"label_7", "QLabel", "gridLayout_3", 2, 0, 1, 1, h25min, h25max, Qt::AlignCenter},
+        {"comboBox_sfmode", "QComboBox", "gridLayout_3", 2, 1, 1, 3, h25min, h25max},
+        {"label_8", "QLabel", "gridLayout_4", 0, 0, 1, 1, s100, s100},
+        {"comboBox_wavelet", "QComboBox", "gridLayout_4", 0, 1, 1, 1, QSize(200, 25), QSize(200, 25)},
+        {"label_9", "QLabel", "gridLayout_4", 1, 0, 1, 1, s100, s100},
+        {"comboBox_wavemode", "QComboBox", "gridLayout_4", 1, 1, 1, 1, h25min, h25max},
+        {"label_3", "QLabel", "gridLayout_4", 2, 0, 1, 1, s100, s100},
+        {"spinBox_wavelevel", "QSpinBox", "gridLayout_4", 2, 1, 1, 1, h25min, h25max},
+        {"lowessfrac", "QSlider", "gridLayout_5", 0, 1, 1, 1, h25min, h25max},
+        {"label_10", "QLabel", "gridLayout_5", 0, 0, 1, 1, h25min, h25max},
+        {"spinBox", "QSpinBox", "gridLayout_5", 0, 2, 1, 1, free0, freeMax},
+        {"label_11", "QLabel", "horizontalLayout", -1, 0, 1, 1, s100, s100},
+        {"spinBox_kernelsize", "QSpinBox", "horizontalLayout", -1, 0, 1, 1, s100, s100},
+        {"label_12", "QLabel", "gridLayout_6", 0, 4, 1, 1, s100, s100},
+        {"spinBox_whitening_pctvar", "QSpinBox", "gridLayout_6", 2, 2, 1, 2, h25min, h25max},
+        {"spinBox_block_size_sec", "QSpinBox", "gridLayout_6", 0, 2, 1, 2, h25min, h25max},
+        {"label_13", "QLabel", "gridLayout_6", 2, 1, 1, 1, s100, s100},
+        {"label_15", "QLabel", "gridLayout_6", 0, 1, 1, 1, s100, s100},
+        {"spinBox_clip_size", "QSpinBox", "gridLayout_6", 0, 5, 1, 1, h25min, h25max},
+        {"spinBox_denom_threshold", "QSpinBox", "gridLayout_6", 2, 5, 1, 1, h25min, h25max},
+        {"label_14", "QLabel", "gridLayout_6", 2, 4, 1, 1, s100, s100},
+    };
+    for (const Placed &p : cases)
+        expectPlaced(&d, p);
+    EXPECT_EQ(d.findChildren<QLabel *>().size(), 15) << "one title label per input and the method's";
+    // each label titles the input the parameter record reads beside it
+    const std::pair<QLabel *, const char *> titles[] = {
+        {d.label_2, "window_length"}, {d.label_4, "polyorder"},      {d.label_5, "deriv"},      {d.label_6, "delta"},
+        {d.label_7, "mode"},          {d.label_8, "wavelet"},        {d.label_9, "mode"},       {d.label_3, "Level"},
+        {d.label_10, "frac"},         {d.label_11, "kernel_size"},   {d.label_12, "clip_size"}, {d.label_13, "pctvar"},
+        {d.label_14, "threshold"},    {d.label_15, "block_size_sec"}};
+    for (const auto &[label, text] : titles)
+        EXPECT_EQ(label->text(), text) << label->objectName().toStdString();
+    // the two top rows stand above the pages, and the nlm page's grid is the page's own layout
+    EXPECT_EQ(d.verticalLayout->itemAt(0)->layout(), d.gridLayout_2);
+    EXPECT_EQ(d.verticalLayout->itemAt(1)->layout(), d.gridLayout);
+    EXPECT_EQ(d.tab->layout(), d.gridLayout_6);
+    EXPECT_EQ(d.savgol_filter->layout(), d.verticalLayout_2);
+    EXPECT_EQ(d.medfilt->layout(), d.horizontalLayout);
+    EXPECT_EQ(d.maximumSize(), QSize(400, 255));
+
+    // The nlm page is walked in its creation order, not its cells' order.
+    d.comboBox_method->setCurrentText("nlm");
+    const QStringList walk = tabWalk(&d, d.spinBox_whitening_pctvar);
+    const QStringList page{"spinBox_whitening_pctvar", "spinBox_block_size_sec", "spinBox_clip_size",
+                           "spinBox_denom_threshold"};
+    ASSERT_GE(walk.size(), page.size());
+    EXPECT_EQ(walk.mid(0, page.size()), page) << walk.join(' ').toStdString();
+}
+
+TEST(ProcessDialogs, ExtractionOptionsFormLayout)
+{
+    QDialog dialog;
+    extractoptions::Ui::ParmDialog ui;
+    ui.setupUi(&dialog);
+    const QSize free0(0, 0), freeMax(kBig, kBig), h25(0, 25), row25(kBig, 25), c100(100, 25), f80(80, 25);
+    const Placed cases[] = {
+        {"frameS1", "QFrame", "verticalLayout_4", -1, 0, 1, 1, QSize(320, 150), QSize(360, 180)},
+        {"frame", "QFrame", "verticalLayout_4", -1, 0, 1, 1, QSize(0, 40), QSize(kBig, 40)},
+        {"frameS2", "QFrame", "verticalLayout_4", -1, 0, 1, 1, QSize(0, 160), QSize(360, 180)},
+        {"frameS3", "QFrame", "verticalLayout_4", -1, 0, 1, 1, QSize(320, 130), QSize(360, 150)},
+        {"buttonBox", "QDialogButtonBox", "verticalLayout_4", -1, 0, 1, 1, free0, freeMax},
+        {"label", "QLabel", "verticalLayout", -1, 0, 1, 1, h25, row25, Qt::AlignCenter},
+        {"line", "QFrame", "verticalLayout", -1, 0, 1, 1, free0, freeMax},
+        {"checkBox_wavelets", "QCheckBox", "gridLayout", 0, 0, 1, 1, h25, QSize(120, 25)},
+        {"checkBox_issavgolfilter", "QCheckBox", "gridLayout", 2, 0, 1, 1, h25, QSize(120, 25)},
+        {"checkBox_isFilter", "QCheckBox", "gridLayout", 1, 0, 1, 1, h25, QSize(120, 25)},
+        {"checkBox_resampling", "QCheckBox", "gridLayout", 0, 1, 1, 1, h25, QSize(120, 25)},
+        {"comboBox_filterNum", "QComboBox", "gridLayout", 1, 1, 1, 1, h25, QSize(150, 25)},
+        {"label_3", "QLabel", "gridLayout_4", 1, 0, 1, 1, h25, row25, Qt::AlignCenter},
+        {"label_2", "QLabel", "gridLayout_4", 0, 0, 1, 1, h25, row25,
+         Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter},
+        {"sf_wl", "QSpinBox", "gridLayout_4", 0, 1, 1, 1, f80, QSize(25, kBig)},
+        {"sf_po", "QSpinBox", "gridLayout_4", 1, 1, 1, 1, f80, f80},
+        {"label_7", "QLabel", "verticalLayout_2", -1, 0, 1, 1, h25, row25, Qt::AlignCenter},
+        {"line_2", "QFrame", "verticalLayout_2", -1, 0, 1, 1, QSize(0, 2), QSize(kBig, 2)},
+        {"doubleSpinBox_fluctuation", "QDoubleSpinBox", "gridLayout_2", 3, 1, 1, 1, h25, c100},
+        {"comboBox_model", "QComboBox", "gridLayout_2", 1, 0, 1, 1, h25, c100},
+        {"doubleSpinBox_baseline", "QDoubleSpinBox", "gridLayout_2", 1, 1, 1, 1, h25, c100},
+        {"label_threhold", "QLabel", "gridLayout_2", 0, 2, 1, 1, h25, row25, Qt::AlignCenter},
+        {"label_fluctuation2", "QLabel", "gridLayout_2", 2, 2, 1, 1, h25, row25, Qt::AlignCenter},
+        {"doubleSpinBox_fluctuation2", "QDoubleSpinBox", "gridLayout_2", 3, 2, 1, 1, h25, c100},
+        {"label_fluctuation", "QLabel", "gridLayout_2", 2, 1, 1, 1, h25, row25, Qt::AlignCenter},
+        {"label_direction", "QLabel", "gridLayout_2", 2, 0, 1, 1, h25, row25, Qt::AlignCenter},
+        {"label_baseline", "QLabel", "gridLayout_2", 0, 1, 1, 1, h25, row25, Qt::AlignCenter},
+        {"doubleSpinBox_Threhold", "QDoubleSpinBox", "gridLayout_2", 1, 2, 1, 1, h25, c100},
+        {"label_model", "QLabel", "gridLayout_2", 0, 0, 1, 1, h25, row25, Qt::AlignCenter},
+        {"comboBox_signalDirection", "QComboBox", "gridLayout_2", 3, 0, 1, 1, h25, c100},
+        {"doubleSpinBox_ignortime", "QDoubleSpinBox", "gridLayout_2", 4, 2, 1, 1, f80, QSize(200, 25)},
+        {"label_direction_2", "QLabel", "gridLayout_2", 4, 0, 1, 2, h25, QSize(200, 25), Qt::AlignCenter},
+        {"label_11", "QLabel", "verticalLayout_3", -1, 0, 1, 1, h25, row25, Qt::AlignCenter},
+        {"line_3", "QFrame", "verticalLayout_3", -1, 0, 1, 1, QSize(0, 2), QSize(kBig, 2)},
+        {"label_stopdiff", "QLabel", "gridLayout_3", 2, 2, 1, 1, h25, row25, Qt::AlignCenter},
+        {"spinBox_StopNum", "QSpinBox", "gridLayout_3", 3, 1, 1, 1, f80, f80},
+        {"label_baselinenum", "QLabel", "gridLayout_3", 2, 0, 1, 1, h25, row25, Qt::AlignCenter},
+        {"label_clusternum", "QLabel", "gridLayout_3", 0, 0, 1, 1, h25, row25, Qt::AlignCenter},
+        {"spinBox_BaseNum", "QSpinBox", "gridLayout_3", 3, 0, 1, 1, f80, f80},
+        {"label_kernelsize", "QLabel", "gridLayout_3", 0, 1, 1, 1, h25, row25, Qt::AlignCenter},
+        {"label_stopnum", "QLabel", "gridLayout_3", 2, 1, 1, 1, h25, row25, Qt::AlignCenter},
+        {"spinBox_Sigma", "QSpinBox", "gridLayout_3", 1, 2, 1, 1, f80, f80},
+        {"spinBox_KernelSize", "QSpinBox", "gridLayout_3", 1, 1, 1, 1, f80, f80},
+        {"doubleSpinBox_StopDiff", "QDoubleSpinBox", "gridLayout_3", 3, 2, 1, 1, f80, f80},
+        {"label_sigma", "QLabel", "gridLayout_3", 0, 2, 1, 1, h25, row25, Qt::AlignCenter},
+        {"spinBox_ClusterNum", "QSpinBox", "gridLayout_3", 1, 0, 1, 1, f80, f80},
+    };
+    for (const Placed &p : cases)
+        expectPlaced(&dialog, p);
+    // the data-range strip has no layout: its three widgets stand where the form puts them
+    EXPECT_FALSE(ui.frame->layout());
+    EXPECT_EQ(ui.radioButton_fulltrace->geometry(), QRect(230, 10, 91, 20));
+    EXPECT_EQ(ui.radioButton_incursor->geometry(), QRect(122, 10, 102, 20));
+    EXPECT_EQ(ui.label_4->geometry(), QRect(13, 8, 81, 25));
+    EXPECT_EQ(ui.label_4->maximumSize(), QSize(100, 25));
+    EXPECT_EQ(ui.label_4->alignment(), QLabel().alignment());
+
+    const struct {
+        QFrame *frame;
+        QFrame::Shape shape;
+        QFrame::Shadow shadow;
+    } frames[] = {{ui.frameS2, QFrame::Box, QFrame::Sunken},       {ui.frameS3, QFrame::Box, QFrame::Sunken},
+                  {ui.frame, QFrame::StyledPanel, QFrame::Raised}, {ui.line, QFrame::HLine, QFrame::Sunken},
+                  {ui.line_2, QFrame::HLine, QFrame::Sunken},      {ui.line_3, QFrame::HLine, QFrame::Sunken}};
+    for (const auto &f : frames) {
+        EXPECT_EQ(f.frame->frameShape(), f.shape) << f.frame->objectName().toStdString();
+        EXPECT_EQ(f.frame->frameShadow(), f.shadow) << f.frame->objectName().toStdString();
+    }
+    EXPECT_EQ(ui.frameS1->frameShape(), QFrame::NoFrame);
+    EXPECT_TRUE(ui.frameS1->styleSheet().startsWith("#frameS1{"));
+    EXPECT_TRUE(ui.frameS3->styleSheet().contains("border-radius:10;"));
+    for (const char *rule : {"height:40;", "max-width:100;", "width:80;"})
+        EXPECT_TRUE(ui.buttonBox->styleSheet().contains(rule)) << rule;
+
+    const struct {
+        QLayout *layout;
+        int spacing;
+        int top, bottom;  // -1: the style's
+    } boxes[] = {{ui.verticalLayout, 0, 0, 2},
+                 {ui.verticalLayout_2, 0, 0, 0},
+                 {ui.verticalLayout_3, 0, 0, 0},
+                 {ui.gridLayout, 6, -1, -1},
+                 {ui.gridLayout_3, 0, -1, -1}};
+    for (const auto &b : boxes) {
+        SCOPED_TRACE(b.layout->objectName().toStdString());
+        EXPECT_EQ(b.layout->spacing(), b.spacing);
+        if (b.top >= 0) {
+            EXPECT_EQ(b.layout->contentsMargins().top(), b.top);
+            EXPECT_EQ(b.layout->contentsMargins().bottom(), b.bottom);
+        }
+    }
+    EXPECT_EQ(ui.verticalLayout_2->contentsMargins(), QMargins());
+    EXPECT_GT(ui.verticalLayout->contentsMargins().left(), 0) << "the style's side margins stay";
+
+    const struct {
+        QWidget *w;
+        QSizePolicy::Policy h, v;
+    } policies[] = {{ui.checkBox_wavelets, QSizePolicy::Fixed, QSizePolicy::Fixed},
+                    {ui.checkBox_resampling, QSizePolicy::Preferred, QSizePolicy::Fixed},
+                    {ui.checkBox_isFilter, QSizePolicy::Preferred, QSizePolicy::Fixed},
+                    {ui.checkBox_issavgolfilter, QSizePolicy::Preferred, QSizePolicy::Fixed},
+                    {ui.comboBox_filterNum, QSizePolicy::Preferred, QSizePolicy::Fixed},
+                    {ui.label, QSizePolicy::Preferred, QSizePolicy::Fixed},
+                    {ui.label_7, QSizePolicy::Preferred, QSizePolicy::Fixed}};
+    for (const auto &p : policies) {
+        EXPECT_EQ(p.w->sizePolicy().horizontalPolicy(), p.h) << p.w->objectName().toStdString();
+        EXPECT_EQ(p.w->sizePolicy().verticalPolicy(), p.v) << p.w->objectName().toStdString();
+    }
+    EXPECT_EQ(ui.comboBox_signalDirection->sizeAdjustPolicy(), QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    EXPECT_EQ(ui.comboBox_model->iconSize(), QSize(16, 16));
+    for (QDoubleSpinBox *box : {ui.doubleSpinBox_baseline, ui.doubleSpinBox_Threhold, ui.doubleSpinBox_fluctuation,
+                                ui.doubleSpinBox_fluctuation2, ui.doubleSpinBox_ignortime})
+        EXPECT_EQ(box->alignment(), Qt::AlignCenter) << box->objectName().toStdString();
+
+    // Tab walks the widgets in the order the form makes them, which is not their cells' order.
+    const QStringList walk = tabWalk(&dialog, ui.checkBox_wavelets);
+    const QStringList preprocessing{"checkBox_wavelets",
+                                    "checkBox_issavgolfilter",
+                                    "checkBox_isFilter",
+                                    "checkBox_resampling",
+                                    "comboBox_filterNum",
+                                    "sf_wl",
+                                    "sf_po"};
+    const QStringList general{"doubleSpinBox_fluctuation",  "comboBox_model",         "doubleSpinBox_baseline",
+                              "doubleSpinBox_fluctuation2", "doubleSpinBox_Threhold", "comboBox_signalDirection",
+                              "doubleSpinBox_ignortime"};
+    const QStringList advanced{"spinBox_StopNum",    "spinBox_BaseNum",        "spinBox_Sigma",
+                               "spinBox_KernelSize", "doubleSpinBox_StopDiff", "spinBox_ClusterNum"};
+    QStringList inputs;
+    for (const QString &name : walk)
+        if (preprocessing.contains(name) || general.contains(name) || advanced.contains(name))
+            inputs << name;
+    EXPECT_EQ(inputs, preprocessing + general + advanced) << walk.join(' ').toStdString();
+}
+
+TEST(ProcessDialogs, RangeRemovalButtonsAre25PixelsHigh)
+{
+    WaitDropdata w("t");
+    w.show();
+    w.resize(260, 84);
+    QApplication::processEvents();
+    for (QWidget *x : {static_cast<QWidget *>(w.pushButton), static_cast<QWidget *>(w.buttonBox)}) {
+        EXPECT_EQ(x->minimumSize(), QSize(0, 25)) << x->objectName().toStdString();
+        EXPECT_EQ(x->maximumSize(), QSize(kBig, 25)) << x->objectName().toStdString();
+        EXPECT_EQ(x->height(), 25) << x->objectName().toStdString();
+    }
+    EXPECT_EQ(w.pushButton->width(),
+              w.width() - w.layout()->contentsMargins().left() - w.layout()->contentsMargins().right());
 }
