@@ -59,8 +59,8 @@ NamedArray matrixArray(const QString &name, std::int64_t rows, std::int64_t cols
 }
 
 // The upper panel every event figure shares: the samples as dots against seconds from the
-// segment's first sample.
-void drawSegment(plot::Axes *top, std::span<const double> seg, double fs, const QString &unit)
+// segment's first sample, labelled in pA whatever the document's unit (the figures' fixed text).
+void drawSegment(plot::Axes *top, std::span<const double> seg, double fs)
 {
     const std::size_t n = seg.size();
     std::vector<double> t(n);
@@ -70,7 +70,7 @@ void drawSegment(plot::Axes *top, std::span<const double> seg, double fs, const 
     dots->setMarkersize(1);
     top->setXlim(0.0, n > 1 ? double(n - 1) / fs : 0.0);
     top->setXlabel(QStringLiteral("time (s)"));
-    top->setYlabel(QStringLiteral("Current (") + unit + QLatin1Char(')'));
+    top->setYlabel(QStringLiteral("Current (pA)"));
     top->setTitle(QStringLiteral("Origin Data"));
 }
 
@@ -299,7 +299,7 @@ void stftJob(RunContext &rc, bool pooled)
             amp[i] = 10.0 * std::log(std::abs(r.values[i]));  // natural log; |Z| = 0 gives -inf
         plot::Figure fig;
         auto gs = fig.addGridspec(2, 1, {}, {}, {1, 3});
-        drawSegment(fig.addSubplot(gs->cell(0, 0)), seg, fs, doc.unit);
+        drawSegment(fig.addSubplot(gs->cell(0, 0)), seg, fs);
         plot::Axes *bottom = fig.addSubplot(gs->cell(1, 0));
         if (!r.x.empty() && !r.y.empty()) {
             // values at the bins' times and frequencies, shaded smoothly between them
@@ -390,7 +390,7 @@ void superletJob(RunContext &rc)
                                  .arg(s.cols));
         plot::Figure fig;
         auto gs = fig.addGridspec(2, 1, {}, {}, {1, 3});
-        drawSegment(fig.addSubplot(gs->cell(0, 0)), seg, fs, doc.unit);
+        drawSegment(fig.addSubplot(gs->cell(0, 0)), seg, fs);
         plot::Axes *bottom = fig.addSubplot(gs->cell(1, 0));
         if (s.rows > 0 && s.cols > 0) {
             plot::ImshowOptions io;
@@ -495,7 +495,7 @@ void recurrenceJob(RunContext &rc)
         const std::vector<std::uint8_t> image = recurrencePlot(seg, p);
         plot::Figure fig;
         auto gs = fig.addGridspec(2, 1, {}, {}, {1, 3});
-        drawSegment(fig.addSubplot(gs->cell(0, 0)), seg, fs, doc.unit);
+        drawSegment(fig.addSubplot(gs->cell(0, 0)), seg, fs);
         plot::Axes *bottom = fig.addSubplot(gs->cell(1, 0));
         if (p > 0) {
             plot::ImshowOptions io;

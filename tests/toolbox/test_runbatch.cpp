@@ -846,6 +846,7 @@ TEST(RunBatchFigures, StftAndSuperletDataFiles)
     TVN_REQUIRE_PYTHON_MODULES("scipy");
     QTemporaryDir dir;
     auto doc = fourEvents(1);
+    doc->unit = "nA";  // the upper panel keeps its fixed "Current (pA)" whatever the document's unit
     Dict sp;
     sp.insert("window", "hann");
     sp.insert("nperseg", 256);
@@ -907,6 +908,13 @@ print(json.dumps(out))
     EXPECT_TRUE(QFile::exists(dir.filePath("signal0_stft.tif")));
     EXPECT_TRUE(QFile::exists(dir.filePath("signal0_stft.svg")));
     EXPECT_TRUE(QFile::exists(dir.filePath("sl/signal0_superlets.svg")));
+    for (const char *svg : {"signal0_stft.svg", "sl/signal0_superlets.svg"}) {
+        QFile f(dir.filePath(svg));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << svg;
+        const QByteArray text = f.readAll();
+        EXPECT_TRUE(text.contains("Current (pA)")) << svg;
+        EXPECT_FALSE(text.contains("Current (nA)")) << svg;
+    }
 }
 
 TEST(RunBatchObject, RunsOnceSurvivesDeletionAndNeedsATransform)
