@@ -9,6 +9,7 @@
 
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "config/settingsbase.h"
 #include "core/sheetgrid.h"
 #include "datasets/legacyrandom.h"
 #include "io/texttable.h"
@@ -408,6 +409,11 @@ const OrderedDict<QString, Frame> &tvngalleryset()
         return t;
     }();
     return table;
+}
+
+QString sampleSheetFolder()
+{
+    return config::installationFolder() + QStringLiteral("/datasets/tracestores");
 }
 
 OrderedDict<QString, Frame> makertracestoresets(const QString &folder)

@@ -31,10 +31,13 @@ Frame clusterdata(qsizetype n_samples = 500);
 
 // The ten gallery frames by generator name, in their order.
 const OrderedDict<QString, Frame> &tvngalleryset();
+// The folder of sample sheets beside the program: <program folder>/datasets/tracestores, where a
+// user or an installation puts CSV files to be offered as built-in sheets.
+QString sampleSheetFolder();
 // "clusterdata", then every CSV file of `folder` (listing order; key: the name without ".csv"; a
 // later file of the same key replaces the earlier one in its place). A file that cannot be read
 // ends the listing there with a logged message; the entries before it stay.
-OrderedDict<QString, Frame> makertracestoresets(const QString &folder = QStringLiteral(":/datasets/tracestores"));
+OrderedDict<QString, Frame> makertracestoresets(const QString &folder = sampleSheetFolder());
 // makertracestoresets() of the program's sample folder, built once after the gallery table.
 const OrderedDict<QString, Frame> &tracestoresets();
 

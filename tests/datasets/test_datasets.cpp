@@ -3,6 +3,9 @@
 // distribution sampler against the reference distributions' CDFs.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -180,6 +183,29 @@ TEST(Galleryset, SampleFolderInListingOrderAndStopsAtABrokenFile)
     EXPECT_EQ(sets.at("a").at(1, 1).toLongLong(), 4);
     EXPECT_EQ(makertracestoresets(dir.filePath("missing")).keys(), QList<QString>{"clusterdata"});
     EXPECT_EQ(tracestoresets().keys().front(), "clusterdata");
+}
+
+// The sheet dialog's built-in list reads the sample folder beside the program, where a user puts
+// CSV files.
+TEST(Galleryset, SampleSheetsBesideTheProgramAreListed)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + "/datasets/tracestores";
+    EXPECT_EQ(QDir(sampleSheetFolder()).absolutePath(), QDir(folder).absolutePath());
+    const bool made = !QDir(folder).exists();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + "/zz_ions.csv";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Current,Dwell\n31.2,0.4\n54.7,0.9\n");
+    }
+    const auto sets = makertracestoresets();
+    QFile::remove(file);
+    if (made)
+        QDir(QCoreApplication::applicationDirPath()).rmpath("datasets/tracestores");
+    ASSERT_TRUE(sets.contains("zz_ions")) << QStringList(sets.keys()).join(',').toStdString();
+    EXPECT_EQ(sets.keys().front(), "clusterdata");
+    EXPECT_DOUBLE_EQ(sets.at("zz_ions").at(1, 0).toDouble(), 54.7);
 }
 
 TEST(DistributionData, SamplesFollowTheReferenceDistributions)
