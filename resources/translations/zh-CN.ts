@@ -2023,6 +2023,10 @@ Yes overwrites it with this project, No saves this project under another name, C
         <translation>当前没有可显示的数据。</translation>
     </message>
     <message>
+        <source>Reset discards the processing done since the recording was opened (filters, baseline correction and every other change), here and in the project. Reset the recording?</source>
+        <translation>重置将丢弃自打开记录以来所做的处理（滤波、基线校正及其他所有更改），本窗口和项目中都将丢弃。要重置该记录吗？</translation>
+    </message>
+    <message>
         <source>%1 is not available in this build.</source>
         <translation>此版本中%1不可用。</translation>
     </message>

@@ -1,7 +1,9 @@
 #include "trace/tracewindow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -94,6 +96,39 @@ std::shared_ptr<TvnSamData> deepCopy(const TvnSamData &source)
     }
     copy->fileinfo() = source.fileinfo();
     return copy;
+}
+
+bool sameRecording(const TvnSamData &a, const TvnSamData &b)
+{
+    if (a.size() != b.size() || !(a.fileinfo() == b.fileinfo()))
+        return false;
+    for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
+        if (ia.key() != ib.key())
+            return false;
+        const ChannelMap &ca = ia.value()->channelMap(), &cb = ib.value()->channelMap();
+        if (ca.size() != cb.size())
+            return false;
+        for (auto ka = ca.begin(), kb = cb.begin(); ka != ca.end(); ++ka, ++kb) {
+            if (ka.key() != kb.key() || !(ka.value()->info() == kb.value()->info()))
+                return false;
+            const SampleArray &x = ka.value()->data(), &y = kb.value()->data();
+            if (x.size() != y.size() || x.type() != y.type() || x.storageType() != y.storageType())
+                return false;
+            if (x.sharesBufferWith(y))
+                continue;
+            const auto *px = static_cast<const char *>(x.view().data());
+            const auto *py = static_cast<const char *>(y.view().data());
+            const std::size_t bytes = x.size() * (x.view().isDouble() ? sizeof(double) : sizeof(float));
+            std::atomic<bool> differ{false};
+            parallelFor(bytes, std::size_t(1) << 24, [&](std::size_t from, std::size_t to) {
+                if (!differ.load(std::memory_order_relaxed) && std::memcmp(px + from, py + from, to - from))
+                    differ.store(true, std::memory_order_relaxed);
+            });
+            if (differ)
+                return false;
+        }
+    }
+    return true;
 }
 
 QString cursorDifferenceText(double d)
@@ -504,6 +539,16 @@ void Tracewindow::reset()
         notice(QCoreApplication::translate("Tracewindow", "There is no data in view."));
         return;
     }
+    // The processing is written into the project's recording too, so a Reset that would throw it
+    // away asks first.
+    if (!sameRecording(*model->model, *backupdata) &&
+        dialogs->question(this, QCoreApplication::translate("Tracewindow", "Reset"),
+                          QCoreApplication::translate("Tracewindow",
+                                                      "Reset discards the processing done since the recording was "
+                                                      "opened (filters, baseline correction and every other change), "
+                                                      "here and in the project. Reset the recording?"),
+                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
     // The project's own recording object takes the backup's content, so later processing and
     // saving act on what the window shows.
     const std::shared_ptr<TvnSamData> fresh = deepCopy(*backupdata);

@@ -47,6 +47,9 @@ const QList<TraceActionRow> &traceActionTable();
 // A recording with every sweep, channel, sample array and record copied: it shares nothing with
 // `source`.
 std::shared_ptr<TvnSamData> deepCopy(const TvnSamData &source);
+// Whether two recordings hold the same sweeps and channels, in order, with equal records and
+// samples equal to the bit.
+bool sameRecording(const TvnSamData &a, const TvnSamData &b);
 
 // The cursor difference text: "{:.2f} ms" of d * 1000 up to one second, else "{:.2f} s".
 QString cursorDifferenceText(double seconds);

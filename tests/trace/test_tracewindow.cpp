@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 #include "base/errors.h"
@@ -358,6 +361,10 @@ TEST(Tracewindow, PlaybackAdvancesAndStopsAtTheEnd)
 TEST(Tracewindow, ResetRestoresTheProjectsOwnRecording)
 {
     Window w;
+    QStringList asked;
+    auto dialogs = std::make_shared<RecordedDialogs>(&asked);
+    dialogs->answer = QMessageBox::Yes;
+    w->dialogs = dialogs;
     const auto rec = recording({{"S1", {"C1", "C2"}}}, 100, 100, [](std::size_t i) { return double(i); });
     w->setmodel(rec);
     // A processing step writes the project's recording.
@@ -365,11 +372,56 @@ TEST(Tracewindow, ResetRestoresTheProjectsOwnRecording)
     w->treeWidget->setCurrentItem(treeItem(*w.w, "S1", "C2"));
     w->actioncontainer.value("actionreset")->trigger();
     w->actioncontainer.value("actionreset")->trigger();
+    EXPECT_EQ(asked.size(), 1) << "the second Reset has nothing to discard";
     EXPECT_EQ(w->model->model, rec) << "the project's object itself";
     EXPECT_EQ(rec->sweep("S1")["C1"].data()[5], 5.0);
     EXPECT_FALSE(rec->sweep("S1")["C1"].data().sharesBufferWith(w->backupdata->sweep("S1")["C1"].data()));
     EXPECT_EQ(w->currentview, SweepChannel("S1", "C1"));
     EXPECT_EQ(w->treeWidget->topLevelItemCount(), 1);
+}
+
+// Reset asks before it throws away processing; the user's No keeps the recording as processed, Yes
+// restores it. Answered on the message box's own buttons.
+TEST(Tracewindow, ResetAsksBeforeItDiscardsProcessing)
+{
+    Window w;
+    w->dialogs = std::make_shared<tvn::widgets::UserDialogs>();  // the real message box
+    const auto rec = recording({{"S1", {"C1"}}}, 100, 100, [](std::size_t i) { return double(i); });
+    w->setmodel(rec);
+    QAction *reset = w->actioncontainer.value("actionreset");
+    const auto answerWith = [](QMessageBox::StandardButton which, QString *text) {
+        QTimer::singleShot(0, [which, text] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            *text = box->text();
+            QTest::mouseClick(box->button(which), Qt::LeftButton);
+        });
+    };
+    QString text;
+    reset->trigger();  // nothing processed: nothing to ask
+    EXPECT_EQ(rec->sweep("S1")["C1"].data()[5], 5.0);
+
+    // a filtered channel, as the filter's Apply leaves it (a float32 rounding of the same values)
+    std::vector<float> filtered(100);
+    for (std::size_t i = 0; i < 100; ++i)
+        filtered[i] = float(i) + 0.25f;
+    rec->sweep("S1")["C1"].setData(SampleArray::fromList(QList<float>(filtered.begin(), filtered.end())));
+    answerWith(QMessageBox::No, &text);
+    reset->trigger();
+    EXPECT_TRUE(text.contains("processing")) << text.toStdString();
+    EXPECT_EQ(rec->sweep("S1")["C1"].data()[5], 5.25) << "No keeps the processing";
+
+    // a baseline correction of one sample only is processing too
+    std::vector<double> almost(100);
+    for (std::size_t i = 0; i < 100; ++i)
+        almost[i] = double(i);
+    almost[99] -= 1e-9;
+    rec->sweep("S1")["C1"].setData(SampleArray(std::move(almost)));
+    text.clear();
+    answerWith(QMessageBox::Yes, &text);
+    reset->trigger();
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_EQ(rec->sweep("S1")["C1"].data()[99], 99.0) << "Yes restores the recording";
 }
 
 TEST(Tracewindow, MissingDataIsShownAsFarAsItExists)

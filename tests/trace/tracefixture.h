@@ -12,7 +12,7 @@
 #include "trace/tracewindow.h"
 #include "widgets/userdialogs.h"
 
-// Message boxes recorded as "title: text" instead of shown.
+// Message boxes recorded as "title: text" (questions "title? text") instead of shown.
 class RecordedDialogs : public tvn::widgets::UserDialogs {
 public:
     explicit RecordedDialogs(QStringList *into) : m_into(into) {}
@@ -22,6 +22,14 @@ public:
             *m_into << title + ": " + text;
         return QMessageBox::Ok;
     }
+    // Questions are recorded the same way and answered with `answer`.
+    int question(QWidget *, const QString &title, const QString &text, int) override
+    {
+        if (m_into)
+            *m_into << title + "? " + text;
+        return answer;
+    }
+    int answer = QMessageBox::No;
 
 private:
     QStringList *m_into;
