@@ -69,6 +69,19 @@ inline void pauseCpu()
 // How long a loop's caller spins for the chunks still running elsewhere before it sleeps.
 constexpr std::chrono::microseconds kFinishSpin{500};
 
+}  // namespace
+
+namespace detail {
+struct JobShared;
+}
+
+namespace {
+
+// The job whose function runs on this thread, also while the thread runs a chunk of a loop that job
+// started, so cancelRequested() answers in every chunk of a job's loops and not on its own thread
+// alone.
+thread_local detail::JobShared *t_currentJob = nullptr;
+
 // The state of one parallel loop, shared with the helper tasks: a helper that starts after the loop
 // has returned finds no chunk left and touches nothing but this.
 struct ChunkRun {
@@ -78,6 +91,7 @@ struct ChunkRun {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     std::atomic<bool> failed{false};
+    detail::JobShared *job = nullptr;  // the job of the loop's caller; alive while a chunk runs
     // helpers still to be started through the pool, by the caller and by the helpers themselves
     std::atomic<std::ptrdiff_t> toStart{0};
     std::mutex errorLock;
@@ -93,9 +107,13 @@ struct ChunkRun {
             if (c >= count)
                 return;
             if (!failed.load(std::memory_order_relaxed)) {
+                detail::JobShared *const previous = t_currentJob;
+                t_currentJob = job;
                 try {
                     chunk(ctx, c);
+                    t_currentJob = previous;
                 } catch (...) {
+                    t_currentJob = previous;
                     std::lock_guard lock(errorLock);
                     if (!error)
                         error = std::current_exception();
@@ -379,6 +397,7 @@ void Executor::runChunks(std::size_t count, void (*chunk)(void *, std::size_t), 
     run->count = count;
     run->chunk = chunk;
     run->ctx = ctx;
+    run->job = t_currentJob;
     Board &board = Board::instance();
     const std::size_t helpers = std::min<std::size_t>(count - 1, Pool::instance().size);
     const std::size_t claimed = board.claimWatchers(helpers);
@@ -438,8 +457,6 @@ struct JobShared {
 }  // namespace detail
 
 namespace {
-
-thread_local detail::JobShared *t_currentJob = nullptr;
 
 void runJob(const std::shared_ptr<detail::JobShared> &shared, const JobFunction &work)
 {

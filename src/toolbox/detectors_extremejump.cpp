@@ -79,7 +79,8 @@ template <class T> struct ExtremeBlocks {
     std::vector<std::size_t> before;  // extremes in the blocks before
     std::size_t total = 0;
 
-    explicit ExtremeBlocks(const ExtremeWalk<T> &w) : walk(w)
+    // A stop request is taken block by block.
+    ExtremeBlocks(const ExtremeWalk<T> &w, const ExtractionControl &control) : walk(w)
     {
         const std::int64_t n = std::int64_t(w.x.size());
         const std::int64_t span = std::max<std::int64_t>(n - 2, 0);  // interior samples 1 .. n-2
@@ -88,6 +89,7 @@ template <class T> struct ExtremeBlocks {
         std::vector<std::size_t> count(blocks, 0);
         parallelFor(blocks, 1, [&](std::size_t b0, std::size_t b1) {
             for (std::size_t b = b0; b < b1; ++b) {
+                control.checkStop();
                 const std::int64_t s = 1 + std::int64_t(b) * kBlock, e = std::min(n - 1, s + kBlock);
                 count[b] = countExtremes(w.x, s, e);
                 if (count[b] > 0)
@@ -119,16 +121,19 @@ template <class T> struct ExtremeBlocks {
 
 // The sum of `n` terms in exactly the order of streamedPairwiseSum (runs summed pairwise, their
 // sums added in order), the runs summed side by side: leaf(offset, count) yields terms
-// [offset, offset + count) one after the other.
-template <class Leaf> double parallelRunSum(std::size_t n, std::size_t runsPerPiece, Leaf &&leaf)
+// [offset, offset + count) one after the other. A stop request is taken run by run.
+template <class Leaf>
+double parallelRunSum(std::size_t n, std::size_t runsPerPiece, const ExtractionControl &control, Leaf &&leaf)
 {
     constexpr std::size_t kRun = kArraySumRun;
     const std::size_t runs = (n + kRun - 1) / kRun;
     std::vector<double> sums(runs);
     parallelFor(runs, std::max<std::size_t>(runsPerPiece, 1), [&](std::size_t r0, std::size_t r1) {
         auto next = leaf(r0 * kRun, std::min(n, r1 * kRun) - r0 * kRun);
-        for (std::size_t r = r0; r < r1; ++r)
+        for (std::size_t r = r0; r < r1; ++r) {
+            control.checkStop();
             sums[r] = tvn::detail::streamedPairwiseRun(std::min(kRun, n - r * kRun), next);
+        }
     });
     double s = 0;
     for (const double v : sums)
@@ -275,11 +280,11 @@ DetectorRows extremeJump(std::span<const T> data, const ExtractParams &p, Extrac
     // The spread of the differences between successive extremes, two-pass and summed pairwise as
     // the array library does; the walk is repeated for each pass instead of keeping one difference
     // per extreme (a third of the samples on a noisy trace), each pass split over the cores.
-    const ExtremeBlocks<T> extremes(walk);
+    const ExtremeBlocks<T> extremes(walk, control);
     const std::size_t count = extremes.total > 0 ? extremes.total - 1 : 0;
     const std::size_t runsPerPiece = twoPiecesPerThread((count + kArraySumRun - 1) / kArraySumRun);
     auto differences = [&](auto term) {
-        return parallelRunSum(count, runsPerPiece, [&](std::size_t offset, std::size_t) {
+        return parallelRunSum(count, runsPerPiece, control, [&](std::size_t offset, std::size_t) {
             // the terms from the offset-th difference on, walked lazily
             const std::int64_t from = extremes.at(offset);
             return [&walk, term, prev = from, cursor = std::make_unique<ExtremeCursor<T>>(walk, from + 1)]() mutable {
@@ -301,6 +306,7 @@ DetectorRows extremeJump(std::span<const T> data, const ExtractParams &p, Extrac
     std::vector<std::vector<std::int64_t>> blockJumps(extremes.blockCount());
     parallelFor(extremes.blockCount(), 1, [&](std::size_t b0, std::size_t b1) {
         for (std::size_t b = b0; b < b1; ++b) {
+            control.checkStop();
             const std::int64_t e = extremes.blockStart(b) + ExtremeBlocks<T>::kBlock;
             std::int64_t i = extremes.first[b];
             if (i < 0)

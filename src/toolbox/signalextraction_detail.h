@@ -66,6 +66,9 @@ private:
 
 inline void SmoothedView::fill(std::size_t lo, std::size_t count) const
 {
+    // each window costs a stretch of filtering: a stop is seen within one, on any thread
+    if (m_checkpoint)
+        m_checkpoint();
     lo = std::min(lo, m_n);
     std::swap(m_buf, m_earlier);
     std::swap(m_lo, m_earlierLo);

@@ -359,6 +359,49 @@ TEST(Executor, CancelStopsWithinOneChunk)
     EXPECT_FALSE(ends.results[0].isValid());
 }
 
+// Code deep inside a job asks cancelRequested(): in the chunks of the job's loops it answers on
+// every thread that runs them, not on the job's own thread alone, so a stop reaches a filter or a
+// scan that the pool runs for the job. Outside a job, a loop's chunks still answer false.
+TEST(Executor, ChunksOfAJobsLoopSeeItsCancelOnEveryThread)
+{
+    if (tvn::Executor::threadCount() < 2)
+        GTEST_SKIP() << "one pool thread shares no loop";
+    constexpr std::size_t kChunksToWarm = 256;
+    // helpers already watching for loops, as in a program that has run one
+    tvn::parallelFor(kChunksToWarm, 1, [](std::size_t, std::size_t) {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    constexpr std::size_t kChunks = 64;
+    std::atomic<bool> started{false}, sent{false}, held{false};
+    std::atomic<int> seen{0}, missed{0}, onHelpers{0};
+    Ends ends;
+    Job *job = tvn::startJob("loop", [&](JobContext &) {
+        const std::thread::id jobThread = std::this_thread::get_id();
+        started = true;
+        tvn::parallelFor(kChunks, 1, [&](std::size_t, std::size_t) {
+            // the job's thread holds its first chunk until a helper has joined, so the loop is shared
+            if (std::this_thread::get_id() != jobThread)
+                ++onHelpers;
+            else if (!held.exchange(true))
+                spinUntil([&] { return onHelpers.load() > 0; });
+            spinUntil([&] { return sent.load(); });
+            ++(tvn::cancelRequested() ? seen : missed);
+        });
+        return QVariant();
+    });
+    ends.watch(job);
+    ASSERT_TRUE(spinUntil([&] { return started.load(); }));
+    job->cancel();
+    sent = true;
+    ASSERT_TRUE(waitFor([&] { return !ends.status.empty(); }));
+    EXPECT_EQ(seen.load(), int(kChunks));
+    EXPECT_EQ(missed.load(), 0);
+    EXPECT_GT(onHelpers.load(), 0);
+
+    std::atomic<int> outside{0};
+    tvn::parallelFor(kChunks, 1, [&](std::size_t, std::size_t) { outside += tvn::cancelRequested() ? 1 : 0; });
+    EXPECT_EQ(outside.load(), 0);
+}
+
 TEST(Executor, ProgressIsSentOnlyWhenItChanges)
 {
     Ends direct, chunked;
