@@ -21,6 +21,7 @@
 #include "chartdoc/chartsettings.h"
 #include "chartdoc/recordkeys.h"
 #include "plot/artist.h"
+#include "widgets/typednumber.h"
 #include "widgets/wheelguard.h"
 
 namespace tvn::chart {
@@ -95,7 +96,7 @@ AxesEdit::AxesEdit(const Dict &record, const QString &obname, QWidget *parent)
     connect(comboBox_yfunc, &QComboBox::currentIndexChanged, this, &AxesEdit::updateyfuncediter);
     connect(comboBox_zfunc, &QComboBox::currentIndexChanged, this, &AxesEdit::updatezfuncediter);
     for (QLineEdit *e : {lineEdit_xMultipleLocatorbase, lineEdit_yMultipleLocatorbase}) {
-        auto *v = new QDoubleValidator(e);
+        auto *v = widgets::numberRule(new QDoubleValidator(e));
         v->setDecimals(2);
         e->setValidator(v);
     }
@@ -131,7 +132,7 @@ AxesEdit::AxesEdit(const Dict &record, const QString &obname, QWidget *parent)
     }
 
     for (QLineEdit *e : {xlimmin, xlimmax, ylimmin, ylimmax, zlimmin, zlimmax}) {
-        auto *v = new QDoubleValidator(e);
+        auto *v = widgets::numberRule(new QDoubleValidator(e));
         v->setDecimals(4);
         e->setValidator(v);
     }
@@ -316,7 +317,7 @@ void AxesEdit::updateFuncEditor(const AxisTab &t)
     if (t.func->currentText() != QLatin1String(scaleFactor))
         return;
     const QValidator *old = t.funcParm->validator();
-    auto *v = new QDoubleValidator(t.funcParm);
+    auto *v = widgets::numberRule(new QDoubleValidator(t.funcParm));
     v->setDecimals(4);
     t.funcParm->setValidator(v);
     delete old;

@@ -24,6 +24,7 @@
 #include "plot/colormaps.h"
 #include "plot/colors.h"
 #include "plot/figure.h"
+#include "widgets/typednumber.h"
 #include "widgets/userdialogs.h"
 #include "windowkinds/tvntheme.h"
 
@@ -622,12 +623,16 @@ QString numberRefusal(const QLineEdit *edit, const char *name)
 // refusal), never read as 0.
 double typedNumber(const QLineEdit *edit, const char *name)
 {
-    bool ok = false;
-    const double v = qobject_cast<const QIntValidator *>(edit->validator()) ? double(edit->text().toLongLong(&ok))
-                                                                            : edit->text().toDouble(&ok);
-    if (!ok)
+    std::optional<double> v;
+    if (qobject_cast<const QIntValidator *>(edit->validator())) {
+        if (const std::optional<qlonglong> w = widgets::typedWhole(edit->text()))
+            v = double(*w);
+    } else {
+        v = widgets::typedDouble(edit->text());
+    }
+    if (!v)
         throw ValueError(numberRefusal(edit, name));
-    return v;
+    return *v;
 }
 
 }  // namespace
@@ -643,11 +648,11 @@ Fiddleplotform::Fiddleplotform(QWidget *, const QVariantList &fiddlepanel)
 
 void Fiddleplotform::_initcontrol()
 {
-    auto *cut = new QDoubleValidator(0.0, 100, 2, lineEdit_cut);
+    auto *cut = widgets::numberRule(new QDoubleValidator(0.0, 100, 2, lineEdit_cut));
     cut->setNotation(QDoubleValidator::StandardNotation);
     lineEdit_cut->setValidator(cut);
-    lineEdit_gridsize->setValidator(new QIntValidator(10, 10000000, lineEdit_gridsize));
-    auto *width = new QDoubleValidator(0.1, 10, 2, lineEdit_width);
+    lineEdit_gridsize->setValidator(widgets::numberRule(new QIntValidator(10, 10000000, lineEdit_gridsize)));
+    auto *width = widgets::numberRule(new QDoubleValidator(0.1, 10, 2, lineEdit_width));
     width->setNotation(QDoubleValidator::StandardNotation);
     lineEdit_width->setValidator(width);
     fillPalettes(comboBox_cmap);

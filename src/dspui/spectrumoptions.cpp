@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "base/pyrepr.h"
 #include "dsp/spectral.h"
+#include "widgets/typednumber.h"
 
 namespace tvn::dspui {
 
@@ -59,8 +60,8 @@ Spectrumformparm::Spectrumformparm(QWidget *parent, const QVariant &fs) : QDialo
     setWindowFlags(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
     comboBox_window->addItems(dsp::windowNames());
     comboBox_window->setCurrentText(QStringLiteral("hanning"));
-    lineEdit_fs->setValidator(new QIntValidator(lineEdit_fs));
-    lineEdit_nfft->setValidator(new QIntValidator(lineEdit_nfft));
+    lineEdit_fs->setValidator(widgets::numberRule(new QIntValidator(lineEdit_fs)));
+    lineEdit_nfft->setValidator(widgets::numberRule(new QIntValidator(lineEdit_nfft)));
     lineEdit_fs->setText(fsText(fs));
 }
 

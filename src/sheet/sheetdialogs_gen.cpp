@@ -20,6 +20,7 @@
 #include "datasets/galleryset.h"
 #include "sheet/sheetdialogs.h"
 #include "sheet/sheetparse.h"
+#include "widgets/typednumber.h"
 
 namespace tvn::sheet {
 
@@ -151,7 +152,7 @@ QValidator *SimpleEval::qValidator()
     static QPointer<QDoubleValidator> shared;
     if (!shared) {
         shared = new QDoubleValidator(0.0, 100.0, 2, qApp);
-        shared->setLocale(QLocale::c());
+        widgets::numberRule(shared.data());
         shared->setNotation(QDoubleValidator::StandardNotation);
     }
     return shared;

@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "dsp/spectral.h"
 #include "toolboxdlg/dialogsupport.h"
+#include "widgets/typednumber.h"
 
 namespace tvn::toolboxdlg::optionboxes {
 
@@ -34,7 +35,7 @@ void SpectralDialog::addWholeField(QLineEdit *edit, const char *name, qlonglong 
 {
     // The validator keeps typing within the range; accept() catches what it lets through while
     // typing (an empty field, a lone sign, a number below the range's start).
-    edit->setValidator(new QIntValidator(int(lo), int(hi), edit));
+    edit->setValidator(widgets::numberRule(new QIntValidator(int(lo), int(hi), edit)));
     m_whole.push_back({edit, QString::fromLatin1(name), lo, hi});
 }
 

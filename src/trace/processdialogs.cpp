@@ -23,6 +23,7 @@
 #include "dsp/wavelet.h"
 #include "expr/expression.h"
 #include "widgets/entrymenu.h"
+#include "widgets/typednumber.h"
 
 namespace tvn::trace {
 
@@ -291,8 +292,7 @@ Flatteningform::Flatteningform(QWidget *parent) : ModelessDialog(parent)
     setupUi(this);
     setWindowTitle(tr("Baseline Fit"));
     setupButtons(buttonBox);
-    auto *validator = new QIntValidator(0, INT_MAX, lineEdit_segment);
-    validator->setLocale(QLocale::c());
+    auto *validator = widgets::numberRule(new QIntValidator(0, INT_MAX, lineEdit_segment));
     lineEdit_segment->setValidator(validator);
     lineEdit_segment->setText(QStringLiteral("500000"));
     tabWidget->tabBar()->hide();

@@ -1,10 +1,14 @@
 #include "widgets/guardedapplication.h"
 
 #include "base/errorboundary.h"
+#include "widgets/typednumber.h"
 
 namespace tvn::widgets {
 
-GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    useNumberLocale();
+}
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -1,0 +1,33 @@
+#pragma once
+// Numbers are typed, checked and read in one form on every system: a dot before the decimals and
+// no group separators, the form the stored records, the sheet's cells and the forms' own defaults
+// use. A system locale that writes decimal commas would otherwise let a validator pass "0,8" that
+// the read then refuses, and refuse the form's own "0.8".
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+class QValidator;
+
+namespace tvn::widgets {
+
+// The one locale of typed numbers (C, group separators neither written nor accepted).
+QLocale numberLocale();
+
+// Makes numberLocale() the default of everything built afterwards (validators, spin boxes); the
+// application calls it once at start-up.
+void useNumberLocale();
+
+// Gives `validator` the number locale, whatever the default is, and hands it back.
+template <class V> V *numberRule(V *validator)
+{
+    validator->setLocale(numberLocale());
+    return validator;
+}
+
+// The number a field's text holds in the number locale (blanks around it allowed), or nothing.
+std::optional<double> typedDouble(const QString &text);
+std::optional<qlonglong> typedWhole(const QString &text);
+
+}  // namespace tvn::widgets

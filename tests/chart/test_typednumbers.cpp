@@ -1,0 +1,160 @@
+// Numbers typed into the editors' fields are checked and read in one form whatever the system's
+// locale: a dot before the decimals, no group separators. Each case types into the field as a
+// user does and presses OK, under a system locale of decimal commas (de_DE), one whose group
+// separator is a comma (zh_CN) and C.
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QDoubleValidator>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "axeseditfixture.h"
+#include "base/errors.h"
+#include "chart/axesedit.h"
+#include "chart/stateditors.h"
+#include "widgets/typednumber.h"
+#include "widgets/userdialogs.h"
+
+using namespace tvn;
+using namespace tvn::chart;
+
+namespace {
+
+class Messages : public widgets::UserDialogs {
+public:
+    QStringList shown;
+    int information(QWidget *, const QString &title, const QString &text, int) override
+    {
+        shown << title + ": " + text;
+        return QMessageBox::Ok;
+    }
+};
+
+// The system's locale for one test; the process's own default comes back at its end.
+class SystemLocale {
+public:
+    explicit SystemLocale(const char *name) : m_before(QLocale())
+    {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+    }
+    ~SystemLocale() { QLocale::setDefault(m_before); }
+
+private:
+    QLocale m_before;
+};
+
+void typeInto(QLineEdit *edit, const QString &keys)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, keys);
+}
+
+const char *const kSystems[] = {"C", "de_DE", "zh_CN"};
+
+// The violin dialog's settings after typing and OK, or nothing where OK was refused.
+std::optional<Dict> typedViolin(const std::function<void(Fiddleplotform &)> &type, Messages &messages,
+                                Fiddleplotform **shown = nullptr)
+{
+    Fiddleplotform e(nullptr, {QVariantList{"Time", "Current", "None"}, QVariantList{"A", "B", QVariant()}});
+    e.setDialogs(&messages);
+    e.show();
+    type(e);
+    if (shown)
+        *shown = &e;
+    QTimer::singleShot(0, &e, [&e] {
+        e.buttonBox->button(QDialogButtonBox::Ok)->click();
+        if (e.isVisible())
+            e.buttonBox->button(QDialogButtonBox::Cancel)->click();
+    });
+    return e.getValue();
+}
+
+}  // namespace
+
+TEST(TypedNumbers, TheViolinDialogTakesDotsAndRefusesCommasOnEverySystem)
+{
+    for (const char *system : kSystems) {
+        SCOPED_TRACE(system);
+        SystemLocale locale(system);
+        Messages messages;
+        QString cut, grid;
+        const std::optional<Dict> got = typedViolin(
+            [&](Fiddleplotform &e) {
+                typeInto(e.lineEdit_width, "0.8");
+                // a decimal comma and a group separator are keys the fields refuse
+                typeInto(e.lineEdit_cut, "0,5");
+                typeInto(e.lineEdit_gridsize, "1,000");
+                cut = e.lineEdit_cut->text();
+                grid = e.lineEdit_gridsize->text();
+            },
+            messages);
+        EXPECT_EQ(cut, "05");
+        EXPECT_EQ(grid, "1000");
+        ASSERT_TRUE(got) << messages.shown.join('\n').toStdString();
+        EXPECT_TRUE(messages.shown.isEmpty());
+        EXPECT_EQ(got->value("width").toDouble(), 0.8);
+        EXPECT_EQ(got->value("cut").toDouble(), 5.0);
+        EXPECT_EQ(got->value("gridsize").toLongLong(), 1000);
+    }
+}
+
+TEST(TypedNumbers, SpinBoxesFollowTheSameRuleOnceTheProgramStarts)
+{
+    for (const char *system : kSystems) {
+        SCOPED_TRACE(system);
+        SystemLocale locale(system);
+        widgets::useNumberLocale();  // what the application does at start-up
+        Messages messages;
+        QString shown;
+        const std::optional<Dict> got = typedViolin(
+            [&](Fiddleplotform &e) {
+                QLineEdit *field = e.alpha->findChild<QLineEdit *>();
+                ASSERT_NE(field, nullptr);
+                shown = field->text();
+                typeInto(field, "0.5");
+                typeInto(e.lineEdit_width, "0.25");
+            },
+            messages);
+        EXPECT_EQ(shown, "0.75");
+        ASSERT_TRUE(got) << messages.shown.join('\n').toStdString();
+        EXPECT_EQ(got->value("saturation").toDouble(), 0.5);
+        EXPECT_EQ(got->value("width").toDouble(), 0.25);
+    }
+}
+
+TEST(TypedNumbers, TheAxesEditorReadsWhatItsFieldsLetThrough)
+{
+    for (const char *system : kSystems) {
+        SCOPED_TRACE(system);
+        SystemLocale locale(system);
+        auto [doc, name] = tvn::chart::testing::kindDocument("linear");
+        AxesEdit ed(doc->record(chartdoc::RecordTarget::ofAxes(name)), name);
+        ed.writesetting();
+        ed.show();
+        typeInto(ed.xlimmin, "0.25");
+        typeInto(ed.xlimmax, "1,500");
+        EXPECT_EQ(ed.xlimmax->text(), "1500");
+        ed.xmajorlocator->setCurrentText("MultipleLocator");
+        typeInto(ed.lineEdit_xMultipleLocatorbase, "0.5");
+        ed.comboBox_xfunc->setCurrentText("None");
+        ed.comboBox_xfunc->setCurrentText("Scale Factor");
+        typeInto(ed.lineEdit_xfuncparm, "2.5");
+        for (QLineEdit *e : {ed.xlimmin, ed.xlimmax, ed.lineEdit_xMultipleLocatorbase, ed.lineEdit_xfuncparm}) {
+            QString text = e->text();
+            int pos = 0;
+            ASSERT_NE(e->validator(), nullptr) << e->objectName().toStdString();
+            EXPECT_EQ(e->validator()->validate(text, pos), QValidator::Acceptable) << e->objectName().toStdString();
+        }
+        Dict x;
+        ASSERT_NO_THROW(x = ed.readxaxisparm());
+        EXPECT_EQ(x.value("xlim").toList(), (QVariantList{0.25, 1500.0}));
+        EXPECT_EQ(x.dict("xlctvalue").value("base").toDouble(), 0.5);
+    }
+}
