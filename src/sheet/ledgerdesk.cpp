@@ -634,6 +634,10 @@ void Ledgerdesk::createtoolbaraction()
                 throw std::logic_error(std::string("the sheet window has no tool bar ") + row.container);
             found->second->addAction(action);
         }
+        // a shortcut works wherever the focus is in this window (the grid, the sheet list), and
+        // only there, so two sheet windows of one area do not claim the same keys
+        if (row.shortcut && action->associatedObjects().indexOf(this) < 0)
+            addAction(action);
         actioncontainer.emplace(action->objectName(), action);
     }
 }
@@ -700,6 +704,7 @@ void Ledgerdesk::_initdataset(const std::shared_ptr<TvnTbModel> &data)
         sheetlistview->setCurrentIndex(listmodel->index(int(names.indexOf(data->currentdataindex()))));
     else if (!names.isEmpty())
         setselect(0);
+    updateSheetActions();
     renderlog();
     showLogPanel(false);
 }
@@ -781,7 +786,14 @@ void Ledgerdesk::reset()
 {
     if (listmodel)
         listmodel->reset();
+    updateSheetActions();
     resetview();
+}
+
+void Ledgerdesk::updateSheetActions()
+{
+    if (const auto del = actioncontainer.find(QStringLiteral("actionDelSheet")); del != actioncontainer.end())
+        del->second->setEnabled(listmodel && listmodel->rowCount() > 1);
 }
 
 void Ledgerdesk::resetview()
@@ -894,7 +906,8 @@ void Ledgerdesk::addsheet()
 void Ledgerdesk::deletesheet()
 {
     const QModelIndex current = sheetlistview->currentIndex();
-    if (!m_book || !current.isValid())
+    // the last sheet of a workbook cannot be deleted
+    if (!m_book || !current.isValid() || listmodel->rowCount() <= 1)
         return;
     runCommand(
         std::make_unique<Deletesheetcommand>(steps(), current.row(), listmodel->datalist().value(current.row())));
@@ -920,7 +933,8 @@ void Ledgerdesk::insertColumn()
     if (!m_book || !m_book->hasCurrentdataindex())
         return;
     const auto cols = htview->selectedCols();
-    const qsizetype at = cols ? *std::max_element(cols->begin(), cols->end()) + 1 : tbmodel->columnCount();
+    // at the first column the selection reports; after the last column with none selected
+    const qsizetype at = cols && !cols->isEmpty() ? cols->first() : tbmodel->columnCount();
     runCommand(std::make_unique<InsertColumncommand>(steps(), at));
 }
 

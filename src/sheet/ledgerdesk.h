@@ -328,6 +328,8 @@ private:
     void createtoolbaraction();
     // The undo and redo actions say what they undo in the current language.
     void retitleUndoRedo();
+    // DelSheet is enabled while the workbook holds more than one sheet.
+    void updateSheetActions();
     void setIcon(QAction *action, const QString &name);
     // Moves the vertical bar without turning a page.
     void setBarQuietly(int value);

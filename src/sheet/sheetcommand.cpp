@@ -135,7 +135,12 @@ void AddedSheetCommand::selectAdded()
 bool pushCommand(QUndoStack &stack, std::unique_ptr<SheetCommand> command, QString *message)
 {
     bool done = false;
-    guarded(command->undoCommand().text(), [&] { done = command->perform(); });
+    const QString text = command->undoCommand().text();
+    if (!guarded(text, [&] { done = command->perform(); }) && command->flag()) {
+        // the change was made and only the window's refresh failed: a change the stack does not
+        // hold could never be undone, so it is taken back here (the failure is reported)
+        command->undoCommand().undo();
+    }
     if (!done) {
         if (message)
             *message = command->message();

@@ -1,0 +1,225 @@
+// The sheet window through the user's own input: the shortcuts of its action table pressed with
+// the focus in the grid (two windows open in one area), the tool bar's buttons clicked, and what
+// a command whose window refresh fails leaves behind.
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QInputDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+#include "core/workbook.h"
+#include "sheet/ledgerdesk.h"
+#include "sheet/sheetclipboard.h"
+#include "sheet/sheetcommands.h"
+
+using namespace tvn;
+using namespace tvn::sheet;
+
+namespace {
+
+// A = row + 0.5 (float), B = row (int), C = row * 10 (int).
+std::shared_ptr<Sheetgrid> countingSheet(qsizetype rows)
+{
+    ColumnVector<double> a(size_t(rows), 0.0);
+    ColumnVector<int64_t> b(size_t(rows), 0), c(size_t(rows), 0);
+    for (qsizetype r = 0; r < rows; ++r) {
+        a[size_t(r)] = double(r) + 0.5;
+        b[size_t(r)] = r;
+        c[size_t(r)] = r * 10;
+    }
+    return std::make_shared<Sheetgrid>(SheetData(
+        Frame({Column::fromDoubles(std::move(a)), Column::fromInt64(std::move(b)), Column::fromInt64(std::move(c))},
+              QVariantList{"a", "b", "c"})));
+}
+
+std::shared_ptr<TvnTbModel> bookOf(const QStringList &names, qsizetype rows = 6)
+{
+    auto book = std::make_shared<TvnTbModel>();
+    for (const QString &name : names)
+        book->insert(name, countingSheet(rows));
+    book->updateViewsheet(names.first());
+    return book;
+}
+
+// A sheet window on its own.
+struct Window {
+    explicit Window(const QStringList &names) : book(bookOf(names))
+    {
+        desk.resize(900, 600);
+        desk._initdataset(book);
+        desk.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&desk));
+    }
+    std::shared_ptr<TvnTbModel> book;
+    Ledgerdesk desk;
+};
+
+QAction *action(Ledgerdesk &w, const char *name)
+{
+    return w.actioncontainer.at(QString::fromLatin1(name));
+}
+
+// Clicks the tool bar button of an action, as the user does.
+void clickButton(Ledgerdesk &w, const char *name)
+{
+    QAction *a = action(w, name);
+    for (QToolBar *bar : w.findChildren<QToolBar *>())
+        if (QWidget *button = bar->widgetForAction(a)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    ADD_FAILURE() << "no button for " << name;
+}
+
+void clickCell(QTableView *view, int row, int column, Qt::KeyboardModifiers mods = {})
+{
+    const QRect r = view->visualRect(view->model()->index(row, column));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, r.center());
+}
+
+// Answers every modal dialog the next key opens: an input dialog gets `text`, others are closed.
+void answerDialogs(const QString &text)
+{
+    QTimer::singleShot(0, [text] {
+        if (auto *input = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+            input->setTextValue(text);
+            input->accept();
+        } else if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            d->reject();
+        }
+    });
+}
+
+// The user clicks into a window's grid: its sub-window becomes active and the grid has the focus
+// (a dialog that closed leaves the offscreen platform without an active window).
+void focusGrid(QMdiArea &area, Ledgerdesk &w)
+{
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    for (QMdiSubWindow *sub : area.subWindowList())
+        if (sub->widget() == &w)
+            area.setActiveSubWindow(sub);
+    w.tb->setFocus();
+    ASSERT_TRUE(w.tb->hasFocus());
+}
+
+}  // namespace
+
+TEST(SheetInput, EveryShortcutWorksWithTheFocusInTheGridOfItsOwnWindow)
+{
+    QMdiArea area;
+    area.resize(1400, 900);
+    const auto book1 = bookOf({"S1", "S2"}), book2 = bookOf({"T1"});
+    auto *one = new Ledgerdesk, *two = new Ledgerdesk;
+    one->_initdataset(book1);
+    two->_initdataset(book2);
+    area.addSubWindow(one)->resize(700, 500);
+    area.addSubWindow(two)->resize(700, 500);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    area.setActiveSubWindow(area.subWindowList().first());
+
+    // every shortcut of the table fires its own window's action, and never the other's
+    for (const LedgerActionRow &row : ledgerActionTable()) {
+        if (!row.shortcut)
+            continue;
+        SCOPED_TRACE(row.name);
+        QSignalSpy mine(action(*one, row.name), &QAction::triggered);
+        QSignalSpy other(action(*two, row.name), &QAction::triggered);
+        focusGrid(area, *one);
+        answerDialogs(QStringLiteral("typed log"));
+        QTest::keySequence(one->tb, QKeySequence(QString::fromLatin1(row.shortcut)));
+        QApplication::processEvents();
+        EXPECT_EQ(mine.count(), 1);
+        EXPECT_EQ(other.count(), 0);
+    }
+    EXPECT_TRUE(book1->tvnlog.contains("typed log"));
+
+    // Ctrl+C copies the block selected in the grid, not the grid's current cell alone
+    focusGrid(area, *one);
+    clickCell(one->tb, 1, 0);
+    clickCell(one->tb, 2, 1, Qt::ShiftModifier);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(one->tb, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              sheetclip::copyBlock(book1->viewdata(), QList<qsizetype>{1, 2}, QList<qsizetype>{0, 1}));
+
+    // Ctrl+I in the grid of the second window adds a column there only
+    const qsizetype columns = book1->viewdf().colcount();
+    focusGrid(area, *two);
+    QTest::keyClick(two->tb, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(book2->viewdf().colcount(), 4);
+    EXPECT_EQ(book1->viewdf().colcount(), columns);
+}
+
+TEST(SheetInput, TheOnlySheetOfAWorkbookCannotBeDeleted)
+{
+    Window w({"Only"});
+    EXPECT_FALSE(action(w.desk, "actionDelSheet")->isEnabled());
+    clickButton(w.desk, "actionDelSheet");
+    w.desk.deletesheet();  // the slot itself checks too (the list's context menu reaches it)
+    EXPECT_EQ(w.book->datalist(), QStringList{"Only"});
+    EXPECT_EQ(w.book->currentdataindex(), "Only");
+    EXPECT_EQ(w.desk.undoStack->count(), 0);
+
+    clickButton(w.desk, "actionAddSheet");
+    ASSERT_EQ(w.book->datalist().size(), 2);
+    EXPECT_TRUE(action(w.desk, "actionDelSheet")->isEnabled());
+    clickButton(w.desk, "actionDelSheet");
+    EXPECT_EQ(w.book->datalist().size(), 1);
+    EXPECT_FALSE(action(w.desk, "actionDelSheet")->isEnabled());
+    w.desk.undoStack->undo();
+    EXPECT_EQ(w.book->datalist().size(), 2);
+    EXPECT_TRUE(action(w.desk, "actionDelSheet")->isEnabled());
+}
+
+TEST(SheetInput, AChangeWhoseRefreshFailsIsTakenBack)
+{
+    // deleting the last sheet succeeds in the workbook, but the window cannot show a workbook
+    // without sheets: the change must not stay behind off the undo stack
+    Window w({"Only"});
+    const Frame before = w.book->viewdata();
+    EXPECT_FALSE(w.desk.runCommand(std::make_unique<Deletesheetcommand>(w.desk.steps(), 0, QStringLiteral("Only"))));
+    EXPECT_EQ(w.book->datalist(), QStringList{"Only"});
+    EXPECT_EQ(w.book->currentdataindex(), "Only");
+    EXPECT_TRUE(w.book->viewdata().equals(before));
+    EXPECT_EQ(w.desk.undoStack->count(), 0);
+    EXPECT_EQ(w.desk.listmodel->rowCount(), 1);
+}
+
+TEST(SheetInput, NewColGoesAtTheFirstSelectedColumn)
+{
+    const struct {
+        const char *what;
+        int first, last;  // columns clicked, then shift-clicked in the column grid; -1: none
+        qsizetype at;
+    } cases[] = {
+        {"two selected", 1, 2, 1},
+        {"one selected", 0, 0, 0},
+        {"the last one", 2, 2, 2},
+        {"none", -1, -1, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w({"S"});
+        const QVariantList names = w.book->viewdf().names();
+        if (c.first >= 0) {
+            clickCell(w.desk.htview, 0, c.first);
+            clickCell(w.desk.htview, 0, c.last, Qt::ShiftModifier);
+        }
+        clickButton(w.desk, "actioninsertcol");
+        const QVariantList now = w.book->viewdf().names();
+        ASSERT_EQ(now.size(), 4);
+        QVariantList without = now;
+        without.removeAt(c.at);
+        EXPECT_EQ(without, names) << "the new column is not at " << c.at;
+    }
+}
