@@ -252,6 +252,34 @@ QVariant HeadeTBModel::headerData(int section, Qt::Orientation orientation, int 
     return label == u"None" ? m_keys[section] : QStringLiteral("%1 [%2]").arg(m_keys[section], label);
 }
 
+bool HeadeTBModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.row() >= 4 || index.column() >= m_keys.size())
+        return false;
+    const QString text = value.toString();
+    // both join names and units in the stored column records
+    if (text.contains(u',') || text.contains(u'+')) {
+        qCWarning(lcSheetModels) << "',' or '+' is Internally reserved symbols of Unit and name!";
+        return false;
+    }
+    if (text == data(index, Qt::DisplayRole).toString())
+        return true;
+    if (index.row() == 0 && m_rows[0].contains(text)) {
+        qCWarning(lcSheetModels) << "This name is already existed";
+        return false;
+    }
+    if (role != Qt::EditRole)
+        return false;
+    try {
+        emit datachanged({index.row(), index.column(), text});
+        reset();
+    } catch (const std::exception &e) {
+        qCWarning(lcSheetModels).noquote() << "column information:" << e.what();
+        return false;
+    }
+    return true;
+}
+
 Qt::ItemFlags HeadeTBModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
@@ -500,6 +528,13 @@ const QStringList &HeaderviewDelegate::datatype()
                                       QStringLiteral("float64"), QStringLiteral("datetime64"),
                                       QStringLiteral("bool"),    QStringLiteral("category")};
     return types;
+}
+
+void HeaderviewDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->displayAlignment = Qt::AlignCenter;
+    option->backgroundBrush = QColor(index.row() == 3 ? QStringLiteral("#caa0ff") : QStringLiteral("#946134"));
 }
 
 QWidget *HeaderviewDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const

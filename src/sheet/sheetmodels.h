@@ -80,6 +80,11 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Vets a value and announces it by datachanged([grid row, column, value]) on EditRole; the
+    // model writes nothing itself (the window's commands write the workbook). A value with ',' or
+    // '+', a name another column bears or another role is refused (logged); the shown value is
+    // taken without a signal.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
     void reset();
     // The row titles are translated when asked for; this tells the views to ask again.
@@ -194,6 +199,11 @@ public:
     // payload); (-1, {}) when nothing changed or the name is refused.
     static std::pair<int, QVariantList> commitOf(const HeadeTBModel &model, const QModelIndex &index,
                                                  const QString &typed);
+
+protected:
+    // Its own fills, centred text: "#946134" under the name, unit and type, "#caa0ff" under the
+    // formula row.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 signals:
     void editeredSignal(const QVariantList &valueinfo);

@@ -225,6 +225,98 @@ TEST(SheetModels, HeaderAndListModels)
     EXPECT_EQ(list.rowCount(), 3);
 }
 
+namespace {
+
+// The warnings logged while it lives.
+class Warnings {
+public:
+    Warnings() { s_current = this, m_before = qInstallMessageHandler(&Warnings::keep); }
+    ~Warnings() { qInstallMessageHandler(m_before), s_current = nullptr; }
+    QStringList lines;
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtWarningMsg && s_current)
+            s_current->lines << text;
+    }
+    static inline Warnings *s_current = nullptr;
+    QtMessageHandler m_before = nullptr;
+};
+
+}  // namespace
+
+TEST(SheetModels, ColumnInformationModelVetsWritesAndOnlyAnnouncesThem)
+{
+    const char *const reserved = "',' or '+' is Internally reserved symbols of Unit and name!";
+    const char *const taken = "This name is already existed";
+    const struct {
+        const char *what;
+        int row, column;
+        const char *value;
+        int role;
+        bool result;
+        const char *warning;  // nullptr: none
+        bool announced;
+    } cases[] = {
+        {"a comma in a name", 0, 0, "a,b", Qt::EditRole, false, reserved, false},
+        {"a plus in the type row", 2, 1, "m+1", Qt::EditRole, false, reserved, false},
+        {"a comma in the formula row", 3, 1, "x,y", Qt::EditRole, false, reserved, false},
+        {"another column's name", 0, 0, "c", Qt::EditRole, false, taken, false},
+        {"the name shown", 0, 1, "b", Qt::EditRole, true, nullptr, false},
+        {"the empty formula shown", 3, 0, "", Qt::EditRole, true, nullptr, false},
+        {"a new unit", 1, 2, "mV", Qt::EditRole, true, nullptr, true},
+        {"a new name", 0, 2, "volts", Qt::EditRole, true, nullptr, true},
+        {"a new unit, display role", 1, 2, "mV", Qt::DisplayRole, false, nullptr, false},
+    };
+    // three columns a (float64), b (int64), c (float64), no units
+    auto book = std::make_shared<TvnTbModel>();
+    book->insert("S", std::make_shared<Sheetgrid>(SheetData(Frame({Column::fromDoubles(std::vector<double>{1.0, 2.0}),
+                                                                   Column::fromInt64(std::vector<int64_t>{1, 2}),
+                                                                   Column::fromDoubles(std::vector<double>{3.0, 4.0})},
+                                                                  QVariantList{"a", "b", "c"}))));
+    book->updateViewsheet("S");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadeTBModel ht(book);
+        QSignalSpy announced(&ht, &HeadeTBModel::datachanged);
+        QSignalSpy resets(&ht, &QAbstractItemModel::modelReset);
+        const QString before = ht.data(ht.index(c.row, c.column)).toString();
+        Warnings warnings;
+        EXPECT_EQ(ht.setData(ht.index(c.row, c.column), QString::fromLatin1(c.value), c.role), c.result);
+        EXPECT_EQ(warnings.lines, c.warning ? QStringList{QString::fromLatin1(c.warning)} : QStringList{});
+        ASSERT_EQ(announced.count(), c.announced ? 1 : 0);
+        EXPECT_EQ(resets.count(), c.announced ? 1 : 0);
+        if (c.announced)
+            EXPECT_EQ(announced[0][0].toList(), (QVariantList{c.row, c.column, QString::fromLatin1(c.value)}));
+        // the model writes nothing: the grid still shows what the workbook holds
+        EXPECT_EQ(ht.data(ht.index(c.row, c.column)).toString(), before);
+    }
+    HeadeTBModel ht(book);
+    EXPECT_FALSE(ht.setData(QModelIndex(), QStringLiteral("x")));
+    EXPECT_FALSE(ht.setData(ht.index(0, 7), QStringLiteral("x")));
+}
+
+TEST(SheetModels, ColumnInformationCellsPaintTheirOwnFills)
+{
+    auto book = bookOf({{"S", 3}});
+    Ledgerdesk window;
+    window.resize(700, 500);
+    window._initdataset(book);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    HeaderViewWidget *grid = window.htview;
+    const QImage shot = grid->grab().toImage();
+    const QPoint offset = grid->viewport()->mapTo(grid, QPoint(0, 0));
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 2; ++column) {
+            SCOPED_TRACE(row * 10 + column);
+            const QRect cell = grid->visualRect(grid->model()->index(row, column)).translated(offset);
+            ASSERT_TRUE(shot.rect().contains(cell.topLeft() + QPoint(3, 3)));
+            EXPECT_EQ(shot.pixelColor(cell.topLeft() + QPoint(3, 3)).name(), row == 3 ? "#caa0ff" : "#946134");
+        }
+}
+
 TEST(SheetModels, LogViewerOpensNoLocalFiles)
 {
     sheet::MarkdownViewer viewer;
