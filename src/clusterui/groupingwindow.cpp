@@ -342,12 +342,19 @@ void Clustering::runfit()
             return {};
         },
         this);
+    // the labels belong to the columns they are computed from: those stay chosen until the end
+    const auto lockColumns = [this](bool locked) {
+        for (QComboBox *choice : {comboBox_xdata, comboBox_ydata})
+            choice->setEnabled(!locked);
+    };
+    lockColumns(true);
     pbt_fit->setEnabled(false);
     pbt_break->setEnabled(true);
     labelmsg->setText(ctr("running..."));
     connect(m_job, &Job::ended, this,
-            [this, outcome, method, rows](Job::Status status, const QVariant &, const QString &reason) {
+            [this, outcome, method, rows, lockColumns](Job::Status status, const QVariant &, const QString &reason) {
                 m_job = nullptr;
+                lockColumns(false);
                 pbt_fit->setEnabled(true);
                 pbt_break->setEnabled(false);
                 if (status == Job::Status::Finished && outcome->error.isEmpty()) {

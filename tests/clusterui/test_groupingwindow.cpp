@@ -425,6 +425,36 @@ TEST(Clustering, FitRecordAndApply)
     EXPECT_EQ(sheet->colcount(), 3);
 }
 
+TEST(Clustering, TheColumnsOfARunStayChosenUntilItEnds)
+{
+    // the user picks other columns with the keyboard while the run is under way:
+    // the labels must still be filed beside the columns they were computed from
+    auto sheet = twoGroups();
+    Clustering w(nullptr, sheet, kInfo);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.pbt_fit->click();
+    ASSERT_TRUE(w.running());
+    w.comboBox_xdata->setFocus();
+    QTest::keyClick(w.comboBox_xdata, Qt::Key_Down);
+    QTest::keyClick(w.comboBox_ydata, Qt::Key_Down);
+    EXPECT_EQ(w.comboBox_xdata->currentText(), "A");
+    EXPECT_EQ(w.comboBox_ydata->currentText(), "B");
+    ASSERT_TRUE(waitForRun(w));
+    EXPECT_TRUE(w.comboBox_xdata->isEnabled());
+    EXPECT_TRUE(w.comboBox_ydata->isEnabled());
+    ASSERT_TRUE(w.pbt_record->isEnabled());
+    w.pbt_record->click();
+    ASSERT_TRUE(w.record);
+    EXPECT_EQ(w.record->sheet->names(), (QVariantList{"xpos", "ypos", "label"}));
+
+    // once it has ended the choosers take keys again
+    w.comboBox_xdata->setFocus();
+    QTest::keyClick(w.comboBox_xdata, Qt::Key_Down);
+    EXPECT_EQ(w.comboBox_xdata->currentText(), "B");
+}
+
 // Labels stand beside the rows they were computed for, whatever the sheet's row labels.
 TEST(Clustering, CaptionsFitTheWidthTheFormFixes)
 {
