@@ -3485,6 +3485,10 @@ Yes overwrites it with this project, No saves this project under another name, C
         <source>the service answered without content</source>
         <translation>服务的回答没有内容</translation>
     </message>
+    <message>
+        <source>The answer was cut off before its end (%1); what arrived is incomplete.</source>
+        <translation>回答在结束前被中断（%1）；已收到的内容不完整。</translation>
+    </message>
 </context>
 <context>
     <name>NonlinearFitting</name>

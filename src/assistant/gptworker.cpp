@@ -221,6 +221,17 @@ void GPTWorker::onFinished()
     onReadyRead();
     if (!m_reply)
         return;
+    // The service had begun its answer when the connection broke or the time ran out: what came
+    // is a part, never an answer that ended (a stream's pieces stay shown above the message).
+    if (const QNetworkReply::NetworkError e = reply->error();
+        (e != QNetworkReply::NoError && e < 100) || (e >= 300 && e < 400)) {
+        const QString why = e == QNetworkReply::OperationCanceledError
+                                ? QStringLiteral("the service did not answer in time")
+                            : e == QNetworkReply::RemoteHostClosedError ? QStringLiteral("the connection was closed")
+                                                                        : reply->errorString();
+        fail(tr("The answer was cut off before its end (%1); what arrived is incomplete.").arg(why));
+        return;
+    }
     const QString body = QString::fromUtf8(m_body.left(2048));
     if (m_request.checkStatus && status >= 400) {
         if (m_request.answer == ChatRequest::Answer::Ollama2) {

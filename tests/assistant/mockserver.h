@@ -14,6 +14,7 @@ struct MockAnswer {
     QByteArray contentType = "application/json";
     QList<QPair<int, QByteArray>> pieces;  // (delay in ms before it, bytes)
     bool hold = false;                     // never answer (a silent server)
+    QByteArray headers;                    // more header lines, each ending in CRLF
 };
 
 struct SeenRequest {
@@ -74,7 +75,8 @@ private:
         seen.append(r);
         if (a.hold)
             return;
-        s->write("HTTP/1.1 " + a.status + "\r\nContent-Type: " + a.contentType + "\r\nConnection: close\r\n\r\n");
+        s->write("HTTP/1.1 " + a.status + "\r\nContent-Type: " + a.contentType + "\r\nConnection: close\r\n" +
+                 a.headers + "\r\n");
         int at = 0;
         for (const auto &[delay, bytes] : a.pieces) {
             at += delay;

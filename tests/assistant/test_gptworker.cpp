@@ -154,6 +154,53 @@ TEST(GPTWorker, FailuresAreReportedAndFreeTheWorker)
     }
 }
 
+TEST(GPTWorker, AnAnswerCutOffByTheNetworkEndsAsAnError)
+{
+    // the server promises more than it sends, or breaks off a chunked body, and closes
+    MockServer server;
+    const struct {
+        const char *what;
+        bool stream;
+        MockAnswer answer;
+        QStringList pieces;
+    } cases[] = {
+        {"a stream past its length",
+         true,
+         {"200 OK", "text/event-stream", {{0, sse("Hel")}, {20, sse("lo")}}, false, "Content-Length: 100000\r\n"},
+         {"piece:Hel", "piece:lo"}},
+        {"a chunked stream broken off",
+         true,
+         {"200 OK", "text/event-stream", {{0, "40\r\n" + sse("Hel")}}, false, "Transfer-Encoding: chunked\r\n"},
+         {}},
+        {"a whole answer past its length",
+         false,
+         {"200 OK",
+          "application/json",
+          {{0, R"({"choices":[{"message":{"content":"wh)"}},
+          false,
+          "Content-Length: 100000\r\n"},
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.answers = {c.answer};
+        GPTWorker w(config("openai", server.url() + "/v1/"));
+        w.stream = c.stream;
+        Log log(w);
+        w.enqueue_prompt("p");
+        ASSERT_TRUE(log.waitResults(1));
+        ASSERT_FALSE(log.events.isEmpty());
+        const QStringList pieces = log.events.mid(0, log.events.size() - 1);
+        if (!c.pieces.isEmpty())
+            EXPECT_EQ(pieces, c.pieces);
+        EXPECT_FALSE(log.events.contains("done")) << log.events.join(" | ").toStdString();
+        EXPECT_TRUE(
+            log.events.last().startsWith("error:The answer was cut off before its end (the connection was closed)"))
+            << log.events.last().toStdString();
+        EXPECT_FALSE(w.busy());
+    }
+}
+
 TEST(GPTWorker, RefusedAddressesAndSilentServers)
 {
     // Plain http elsewhere than this computer is refused before anything is sent; a network
