@@ -1,5 +1,7 @@
 #include "iodispatch/loaddispatch.h"
 
+#include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -214,76 +216,133 @@ std::shared_ptr<TvnTbModel> DataImport::readexcel()
     return any ? m_data : nullptr;
 }
 
-void DataImport::addArraySheet(const NdArray &a, const QString &sheetname)
+namespace {
+
+// Python's repr of a complex number: "(1+2j)", "1j" with a real part of +0, "(nan+nanj)".
+QString complexRepr(std::complex<double> z)
 {
-    if (a.ndim() > 2)
+    const auto part = [](double x, bool sign) {
+        QString t = pyFloatRepr(x);
+        if (t.endsWith(QLatin1String(".0")))
+            t.chop(2);
+        if (sign && !t.startsWith(QLatin1Char('-')))
+            t.prepend(QLatin1Char('+'));
+        return t;
+    };
+    if (z.real() == 0.0 && !std::signbit(z.real()))
+        return part(z.imag(), false) + QLatin1Char('j');
+    return QLatin1Char('(') + part(z.real(), false) + part(z.imag(), true) + QStringLiteral("j)");
+}
+
+// Integers are copied as integers: a double holds them exactly only up to 2^53.
+std::int64_t integerAt(const NdArray &a, std::int64_t i)
+{
+    switch (a.dtype()) {
+    case DType::Int8:
+        return a.at<std::int8_t>(i);
+    case DType::Int16:
+        return a.at<std::int16_t>(i);
+    case DType::Int32:
+        return a.at<std::int32_t>(i);
+    case DType::Int64:
+        return a.at<std::int64_t>(i);
+    case DType::UInt8:
+        return a.at<std::uint8_t>(i);
+    case DType::UInt16:
+        return a.at<std::uint16_t>(i);
+    case DType::UInt32:
+        return a.at<std::uint32_t>(i);
+    case DType::UInt64: {
+        const auto x = a.at<std::uint64_t>(i);
+        if (x > std::uint64_t(std::numeric_limits<int64_t>::max()))
+            throw ValueError(QStringLiteral("the value %1 does not fit in an int64 column").arg(x));
+        return std::int64_t(x);
+    }
+    default:
+        throw TypeError(QStringLiteral("%1 is not an integer type").arg(dtypeName(a.dtype())));
+    }
+}
+
+// Column `c` of `cols` of a C-ordered array of numbers, bool or dates, in the frame's kind.
+Column numberColumn(const NdArray &a, qsizetype rows, qsizetype cols, qsizetype c)
+{
+    const auto idx = [&](qsizetype r) { return std::int64_t(r * cols + c); };
+    switch (a.dtype()) {
+    case DType::Bool: {
+        std::vector<uint8_t> v(static_cast<std::size_t>(rows));
+        for (qsizetype r = 0; r < rows; ++r)
+            v[std::size_t(r)] = a.at<std::uint8_t>(idx(r)) ? 1 : 0;
+        return Column::fromBools(std::move(v));
+    }
+    case DType::Float32:
+    case DType::Float64: {
+        std::vector<double> v(static_cast<std::size_t>(rows));
+        for (qsizetype r = 0; r < rows; ++r)
+            v[std::size_t(r)] = a.value(idx(r));
+        return Column::fromDoubles(std::move(v));
+    }
+    case DType::DateTime64: {
+        std::vector<int64_t> v(static_cast<std::size_t>(rows));
+        for (qsizetype r = 0; r < rows; ++r)
+            v[std::size_t(r)] = a.at<std::int64_t>(idx(r));
+        return Column::fromDateTimes(std::move(v));
+    }
+    default: {
+        std::vector<int64_t> v(static_cast<std::size_t>(rows));
+        for (qsizetype r = 0; r < rows; ++r)
+            v[std::size_t(r)] = integerAt(a, idx(r));
+        return Column::fromInt64(std::move(v));
+    }
+    }
+}
+
+}  // namespace
+
+void DataImport::addArraySheet(const io::NpyArray &a, const QString &sheetname)
+{
+    const std::size_t nd = a.shape.size();
+    if (nd > 2)
         throw ValueError(QStringLiteral("Must pass 2-d input. shape=(%1)").arg([&] {
             QStringList s;
-            for (auto d : a.shape())
+            for (auto d : a.shape)
                 s << QString::number(d);
             return s.join(QStringLiteral(", "));
         }()));
-    const qsizetype rows = a.ndim() == 0 ? 1 : qsizetype(a.shape()[0]);
-    const qsizetype cols = a.ndim() < 2 ? 1 : qsizetype(a.shape()[1]);
+    const qsizetype rows = nd == 0 ? 1 : qsizetype(a.shape[0]);
+    const qsizetype cols = nd < 2 ? 1 : qsizetype(a.shape[1]);
     std::vector<Column> columns;
     for (qsizetype c = 0; c < cols; ++c) {
-        auto idx = [&](qsizetype r) { return std::int64_t(r * cols + c); };
-        switch (a.dtype()) {
-        case DType::Bool: {
-            std::vector<uint8_t> v(static_cast<std::size_t>(rows));
-            for (qsizetype r = 0; r < rows; ++r)
-                v[std::size_t(r)] = a.at<std::uint8_t>(idx(r)) ? 1 : 0;
-            columns.push_back(Column::fromBools(std::move(v)));
-            break;
+        if (a.kind == io::NpyArray::Kind::Numbers) {
+            columns.push_back(numberColumn(a.numbers, rows, cols, c));
+            continue;
         }
-        case DType::Float32:
-        case DType::Float64: {
-            std::vector<double> v(static_cast<std::size_t>(rows));
-            for (qsizetype r = 0; r < rows; ++r)
-                v[std::size_t(r)] = a.value(idx(r));
-            columns.push_back(Column::fromDoubles(std::move(v)));
-            break;
-        }
-        case DType::UInt64: {
-            std::vector<int64_t> v(static_cast<std::size_t>(rows));
-            for (qsizetype r = 0; r < rows; ++r) {
-                const auto x = a.at<std::uint64_t>(idx(r));
-                if (x > std::uint64_t(std::numeric_limits<int64_t>::max()))
-                    throw ValueError(QStringLiteral("the value %1 does not fit in an int64 column").arg(x));
-                v[std::size_t(r)] = std::int64_t(x);
-            }
-            columns.push_back(Column::fromInt64(std::move(v)));
-            break;
-        }
-        default: {
-            std::vector<int64_t> v(static_cast<std::size_t>(rows));
-            for (qsizetype r = 0; r < rows; ++r)
-                v[std::size_t(r)] = std::int64_t(a.value(idx(r)));
-            columns.push_back(Column::fromInt64(std::move(v)));
-            break;
-        }
-        }
+        // Texts and complex numbers are objects of a sheet; a complex one shows as Python writes it.
+        QStringList texts;
+        texts.reserve(rows);
+        for (qsizetype r = 0; r < rows; ++r)
+            texts << (a.kind == io::NpyArray::Kind::Texts ? a.texts[r * cols + c]
+                                                          : complexRepr(a.complexes[std::size_t(r * cols + c)]));
+        columns.push_back(Column::fromStrings(texts));
     }
     const QStringList keys = iter_all_strings(cols).toList();
     QVariantList labels;
     for (const auto &k : keys)
         labels << k;
     Frame f(std::move(columns), labels);
-    QStringList dtypes;
-    for (qsizetype c = 0; c < cols; ++c)
-        dtypes << dtypeName(a.dtype());
+    // The type row names what the columns hold, so the sheet's types and its header agree.
+    const QStringList dtypes = f.dtypeNames();
     addImportedSheet(std::move(f), keys, dtypes, m_filename, sheetname);
 }
 
 std::shared_ptr<TvnTbModel> DataImport::readnpy()
 {
-    addArraySheet(io::readNpy(m_filename), QStringLiteral("Sheet1"));
+    addArraySheet(io::readNpyArray(m_filename), QStringLiteral("Sheet1"));
     return m_data;
 }
 
 std::shared_ptr<TvnTbModel> DataImport::readnpz()
 {
-    const auto members = io::readNpz(m_filename);
+    const auto members = io::readNpzArrays(m_filename);
     QStringList names;
     for (const auto &m : members)
         names << QLatin1Char('\'') + m.first + QLatin1Char('\'');

@@ -19,6 +19,10 @@
 
 class QWidget;
 
+namespace tvn::io {
+struct NpyArray;
+}
+
 Q_DECLARE_LOGGING_CATEGORY(lcLoadDispatch)
 
 namespace tvn::iodispatch {
@@ -86,7 +90,7 @@ public:
 private:
     void addImportedSheet(Frame frame, const QStringList &names, const QStringList &dtypes, const QString &comments,
                           const QString &sheetname);
-    void addArraySheet(const NdArray &array, const QString &sheetname);
+    void addArraySheet(const io::NpyArray &array, const QString &sheetname);
 
     QString m_filename;
     QString m_filesuffix;

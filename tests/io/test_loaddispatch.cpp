@@ -1,6 +1,9 @@
 #include <ctime>
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -11,6 +14,7 @@
 
 #include "base/errors.h"
 #include "base/memorylimit.h"
+#include "base/pyrepr.h"
 #include "core/sheetgrid.h"
 #include "io/npyfile.h"
 #include "io/texttable.h"
@@ -369,6 +373,132 @@ TEST(DataImport, ArraysBecomeSheets)
     const ImportResult obj = DataImport(dir.filePath("obj.npy")).load();
     EXPECT_FALSE(obj.data);
     EXPECT_TRUE(std::get<QString>(obj.status).contains("object arrays"));
+}
+
+// Arrays of every kind numpy stores by value become sheets whose cells are what pandas makes of
+// them: texts, complex numbers (as Python writes them), dates of any unit, and integers beyond
+// 2^53 unchanged. The type row names the type each column holds.
+TEST(DataImport, ArraysOfTextsComplexNumbersDatesAndLargeIntegers)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy", "pandas");
+    QTemporaryDir dir;
+    const PythonResult py = runPython(R"PY(
+import json, sys, os
+import numpy as np, pandas as pd
+d = sys.argv[1]
+arrays = {
+    'text': np.array([['ab', 'c'], ['数据', '']], dtype='<U2'),
+    'bigtext': np.array(['xyz', 'é'], dtype='>U3'),
+    'ftext': np.asfortranarray(np.array([['a', 'bb', 'ccc'], ['d', 'ee', 'f']])),
+    'bytes': np.array([b'ab', b'\xff', b''], dtype='S2'),
+    'complex': np.array([1 + 2j, 0j, complex(-0.0, 1), complex(1.5, -2.25), complex(float('nan'), float('inf')),
+                         1e20 + 1e-5j, -3j]),
+    'complex64': np.array([[0.1 + 0.2j, 3]], dtype='<c8'),
+    'days': np.array(['2024-03-09', 'NaT', '1900-01-01'], dtype='M8[D]'),
+    'seconds': np.array([[0, 1709942400], [-1, 86399]], dtype='>M8[s]'),
+    'months': np.array(['2024-02', '1969-12', '1970-01'], dtype='M8[M]'),
+    'years': np.array(['2001', '1800'], dtype='M8[Y]'),
+    'large': np.array([9007199254740993, -9007199254740995, 2**63 - 1], dtype='i8'),
+    'u32': np.array([4294967295, 0], dtype='>u4'),
+    'f32': np.array([0.1, 2.5], dtype='f4'),
+}
+out = {}
+for name, a in arrays.items():
+    np.save(os.path.join(d, name + '.npy'), a)
+    df = pd.DataFrame(a)
+    cells = []
+    for c in df.columns:
+        col = df[c]
+        if col.dtype.kind == 'M':
+            cells.append(['NaT' if pd.isna(v) else str(v.value) for v in col])
+        elif col.dtype.kind == 'c':
+            cells.append([repr(complex(v)) for v in col])
+        elif col.dtype.kind in 'OSU':
+            cells.append([v.decode('utf-8') if isinstance(v, bytes) and v != b'\xff' else
+                          (v.decode('latin-1') if isinstance(v, bytes) else str(v)) for v in col])
+        else:
+            cells.append([repr(v.item() if hasattr(v, 'item') else v) for v in col])
+    out[name] = cells
+np.savez(os.path.join(d, 'mixed.npz'), t=arrays['text'], z=arrays['complex'], when=arrays['days'])
+print(json.dumps(out))
+)PY",
+                                      {dir.path()});
+    ASSERT_TRUE(py.ok()) << py.err.toStdString();
+    const QJsonObject expected = QJsonDocument::fromJson(py.out.toUtf8()).object();
+    ASSERT_FALSE(expected.isEmpty()) << py.out.toStdString();
+    const auto cellText = [](const Column &col, qsizetype r) -> QString {
+        switch (col.dtype()) {
+        case DType::DateTime64: {
+            const std::int64_t ns = col.datetimes()[std::size_t(r)];
+            return ns == Column::kNaT ? QStringLiteral("NaT") : QString::number(ns);
+        }
+        case DType::Int64:
+            return QString::number(col.at(r).toLongLong());
+        case DType::Float64:
+            return pyFloatRepr(col.at(r).toDouble());
+        default:
+            return col.at(r).toString();
+        }
+    };
+    const QMap<QString, QString> types = {{"text", "object"},
+                                          {"bigtext", "object"},
+                                          {"ftext", "object"},
+                                          {"bytes", "object"},
+                                          {"complex", "object"},
+                                          {"complex64", "object"},
+                                          {"days", "datetime64[ns]"},
+                                          {"seconds", "datetime64[ns]"},
+                                          {"months", "datetime64[ns]"},
+                                          {"years", "datetime64[ns]"},
+                                          {"large", "int64"},
+                                          {"u32", "int64"},
+                                          {"f32", "float64"}};
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const ImportResult r = DataImport(dir.filePath(it.key() + ".npy")).load();
+        ASSERT_TRUE(r.data) << std::get<QString>(r.status).toStdString();
+        const Sheetgrid &sheet = *r.data->at("Sheet1");
+        const Frame &f = sheet.data();
+        const QJsonArray columns = it.value().toArray();
+        ASSERT_EQ(f.columnCount(), columns.size());
+        QStringList typeRow;
+        for (qsizetype c = 0; c < f.columnCount(); ++c) {
+            const QJsonArray want = columns[c].toArray();
+            ASSERT_EQ(f.rowCount(), want.size());
+            for (qsizetype row = 0; row < f.rowCount(); ++row)
+                EXPECT_EQ(cellText(f.column(c), row), want[row].toString()) << "row " << row << " column " << c;
+            typeRow << types.value(it.key());
+        }
+        EXPECT_EQ(sheet.data().dtypeNames(), typeRow);
+        EXPECT_EQ(row(sheet.htinfo(), 3), typeRow) << "the type row says what the columns hold";
+    }
+
+    const ImportResult npz = DataImport(dir.filePath("mixed.npz")).load();
+    ASSERT_TRUE(npz.data) << std::get<QString>(npz.status).toStdString();
+    EXPECT_EQ(npz.data->datalist(), (QStringList{"t", "z", "when"}));
+    EXPECT_EQ(npz.data->at("t")->data().at(1, 0).toString(), QString::fromUtf8("数据"));
+    EXPECT_EQ(npz.data->at("z")->data().at(0, 0).toString(), "(1+2j)");
+    EXPECT_EQ(row(npz.data->at("when")->htinfo(), 3), QStringList{"datetime64[ns]"});
+}
+
+// Time differences and dates beyond what nanoseconds hold are refused by name, not imported wrong.
+TEST(DataImport, ArraysASheetCannotHoldAreRefusedWithTheReason)
+{
+    QTemporaryDir dir;
+    const std::int64_t fourHundred = 400;
+    const auto npy = [&](const char *descr) { return npyImage(descr, {1}, &fourHundred, 8); };
+    const std::vector<std::pair<QByteArray, QString>> cases = {
+        {npy("<m8[s]"), "timedelta64"},
+        {npy("<M8[Y]"), "Out of bounds nanosecond timestamp"},
+        {npy("<M8[10s]"), "unsupported dtype '<M8[10s]'"},
+        {npy("|O"), "object arrays"},
+    };
+    for (const auto &[bytes, text] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        const ImportResult r = DataImport(writeFile(dir, "x.npy", bytes)).load();
+        EXPECT_FALSE(r.data);
+        EXPECT_TRUE(std::get<QString>(r.status).contains(text)) << std::get<QString>(r.status).toStdString();
+    }
 }
 
 TEST(TextWizardForm, InitialStateAndButtonGroups)
