@@ -53,41 +53,38 @@ QString csvQuote(const QString &field)
     return field;
 }
 
-void writeExcelValue(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QVariant &v, lxw_format *dateFormat)
+lxw_error writeExcelValue(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QVariant &v, lxw_format *dateFormat)
 {
     switch (pyKind(v)) {
     case PyKind::None:
-        return;
+        return LXW_NO_ERROR;
     case PyKind::Bool:
-        worksheet_write_boolean(sheet, row, col, v.toBool(), nullptr);
-        return;
+        return worksheet_write_boolean(sheet, row, col, v.toBool(), nullptr);
     case PyKind::Int:
     case PyKind::Float: {
         const double x = v.toDouble();
         if (std::isnan(x))
-            return;
-        if (std::isinf(x)) {
-            worksheet_write_string(sheet, row, col, x > 0 ? "inf" : "-inf", nullptr);
-            return;
-        }
-        worksheet_write_number(sheet, row, col, x, nullptr);
-        return;
+            return LXW_NO_ERROR;
+        if (std::isinf(x))
+            return worksheet_write_string(sheet, row, col, x > 0 ? "inf" : "-inf", nullptr);
+        return worksheet_write_number(sheet, row, col, x, nullptr);
     }
     case PyKind::DateTime: {
         const QDateTime dt = v.toDateTime().toUTC();
         if (!dt.isValid())
-            return;
+            return LXW_NO_ERROR;
         lxw_datetime when{dt.date().year(), dt.date().month(),  dt.date().day(),
                           dt.time().hour(), dt.time().minute(), dt.time().second() + dt.time().msec() / 1000.0};
-        worksheet_write_datetime(sheet, row, col, &when, dateFormat);
-        return;
+        return worksheet_write_datetime(sheet, row, col, &when, dateFormat);
     }
     default:
         // Texts are written as texts, never as formulas.
-        worksheet_write_string(sheet, row, col, pyStr(v).toUtf8().constData(), nullptr);
-        return;
+        return worksheet_write_string(sheet, row, col, pyStr(v).toUtf8().constData(), nullptr);
     }
 }
+
+// What an Excel worksheet holds at most, header row and index column included.
+constexpr qsizetype kExcelRows = 1048576, kExcelColumns = 16384;
 
 }  // namespace
 
@@ -154,10 +151,34 @@ void Sheetgrid::to_excel(lxw_workbook *writer, bool index) const
     if (!writer)
         throw IOError(QStringLiteral("no Excel workbook to write to"));
     const Frame &df = data();
+    const lxw_col_t offset = index ? 1 : 0;
+    // A sheet that does not fit is refused before anything is written: the format would drop
+    // what lies beyond its last row or column.
+    const qsizetype rows = df.rowCount() + 1, columns = df.columnCount() + offset;
+    if (rows > kExcelRows || columns > kExcelColumns)
+        throw ValueError(QStringLiteral("This sheet is too large! Your sheet size is: %1, %2 Max sheet size is: %3, %4 "
+                                        "(the sheet %5 with its header row%6)")
+                             .arg(rows)
+                             .arg(columns)
+                             .arg(kExcelRows)
+                             .arg(kExcelColumns)
+                             .arg(pyRepr(m_name), index ? QStringLiteral(" and index column") : QString()));
     const QByteArray title = m_name.toUtf8();
+    if (const lxw_error e = workbook_validate_sheet_name(writer, title.constData()); e != LXW_NO_ERROR)
+        throw ValueError(
+            QStringLiteral("cannot add the worksheet %1: %2").arg(pyRepr(m_name), QString::fromUtf8(lxw_strerror(e))));
     lxw_worksheet *sheet = workbook_add_worksheet(writer, title.constData());
     if (!sheet)
         throw IOError(QStringLiteral("cannot add the worksheet %1").arg(pyRepr(m_name)));
+    // Every cell that the writer refuses (a text beyond 32,767 characters) fails the export, so
+    // no cell is left out of a file reported as written.
+    const auto check = [&](lxw_error e, qsizetype row, qsizetype col) {
+        if (e != LXW_NO_ERROR)
+            throw ValueError(QStringLiteral("cannot write row %1, column %2 of the sheet %3 to Excel: %4")
+                                 .arg(row + 1)
+                                 .arg(col + 1)
+                                 .arg(pyRepr(m_name), QString::fromUtf8(lxw_strerror(e))));
+    };
     lxw_format *head = workbook_add_format(writer);
     format_set_bold(head);
     format_set_border(head, LXW_BORDER_THIN);
@@ -166,21 +187,21 @@ void Sheetgrid::to_excel(lxw_workbook *writer, bool index) const
     lxw_format *dateFormat = workbook_add_format(writer);
     format_set_num_format(dateFormat, "yyyy-mm-dd hh:mm:ss");
 
-    const lxw_col_t offset = index ? 1 : 0;
     const QVariantList header = names();
     for (qsizetype c = 0; c < header.size(); ++c)
-        worksheet_write_string(sheet, 0, lxw_col_t(c) + offset, pyStr(header[c]).toUtf8().constData(), head);
+        check(worksheet_write_string(sheet, 0, lxw_col_t(c) + offset, pyStr(header[c]).toUtf8().constData(), head), 0,
+              c + offset);
     for (qsizetype r = 0; r < df.rowCount(); ++r) {
         const auto row = lxw_row_t(r + 1);
         if (index) {
             const QVariant label = df.index().at(r);
             if (pyKind(label) == PyKind::Str)
-                worksheet_write_string(sheet, row, 0, label.toString().toUtf8().constData(), head);
+                check(worksheet_write_string(sheet, row, 0, label.toString().toUtf8().constData(), head), row, 0);
             else
-                writeExcelValue(sheet, row, 0, label, dateFormat);
+                check(writeExcelValue(sheet, row, 0, label, dateFormat), row, 0);
         }
         for (qsizetype c = 0; c < df.columnCount(); ++c)
-            writeExcelValue(sheet, row, lxw_col_t(c) + offset, df.at(r, c), dateFormat);
+            check(writeExcelValue(sheet, row, lxw_col_t(c) + offset, df.at(r, c), dateFormat), row, c + offset);
     }
 }
 

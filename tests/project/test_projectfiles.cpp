@@ -543,6 +543,63 @@ TEST(ProjectExports, CheckedWorkbooksAsFiles)
     EXPECT_THROW(model.exportcheckedTable(".txt", dir.path()), ValueError) << "an unknown format is no silent success";
 }
 
+// A workbook past what an Excel sheet holds is refused before anything is written, whichever limit
+// it passes (rows with the header row, columns, a cell's text), and an earlier export of the same
+// name stays as it was; one just within the limits is written whole.
+TEST(ProjectExports, ExcelRefusesSheetsPastTheFormatsLimits)
+{
+    QTemporaryDir dir;
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.updateviewfolder("Folder1", "Table");
+    const auto book = [](qsizetype rows, qsizetype cols, const QString &text) {
+        auto wb = std::make_shared<TvnTbModel>();
+        wb->addnewsheet(QString("first"), 2, 3);  // fits: its worksheet must not reach the disk alone
+        std::vector<double> cells(std::size_t(rows * cols), 1.5);
+        wb->addsheet(QString("big"),
+                     std::make_shared<Sheetgrid>(
+                         text.isNull() ? SheetData::fromArray(rows, cols, cells)
+                                       : SheetData(Frame({Column::fromStrings({"short", text})}, {"A"}))));
+        return wb;
+    };
+    const QString path = dir.filePath("table1.xlsx");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the export before");
+    old.close();
+    model.addTableItem(book(1048576, 1, {}), QString("table1"));
+    checkAll(model);
+    const struct {
+        std::shared_ptr<TvnTbModel> workbook;
+        QString message;
+    } refused[] = {
+        {book(1048576, 1, {}),
+         "This sheet is too large! Your sheet size is: 1048577, 1 Max sheet size is: 1048576, 16384"},
+        {book(1, 16385, {}), "This sheet is too large! Your sheet size is: 2, 16385"},
+        {book(0, 0, QString(32768, QChar(0x6570))),
+         "cannot write row 3, column 1 of the sheet 'big' to Excel: String exceeds Excel's limit of 32,767 characters"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.message.toStdString());
+        *model.project.at("Folder1").at("Table").at("table1").workbook() = *c.workbook;
+        try {
+            model.exportcheckedTable(".xlsx", dir.path());
+            ADD_FAILURE() << "no refusal";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.message().contains(c.message)) << e.message().toStdString();
+        }
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("the export before"));
+        old.close();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"table1.xlsx"});
+    }
+    *model.project.at("Folder1").at("Table").at("table1").workbook() = *book(1, 16383, {});
+    EXPECT_EQ(model.exportcheckedTable(".xlsx", dir.path()), 1);
+    EXPECT_GT(QFileInfo(path).size(), 16383 * 4);
+    *model.project.at("Folder1").at("Table").at("table1").workbook() = *book(0, 0, QString(32767, QChar(0x6570)));
+    EXPECT_EQ(model.exportcheckedTable(".xlsx", dir.path()), 1);
+}
+
 TEST(ProjectMerges, ResultWorkbooks)
 {
     struct Case {
