@@ -563,7 +563,8 @@ void Forest::attach(File &file) const
         return;
     file.reopenAfter([&](const QString &path) {
         QFile f(path);
-        if (!f.open(QIODevice::ReadWrite))
+        // Unbuffered: a write that the disk cuts short comes back at once, where its reason is known.
+        if (!f.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
             throw IOError(QStringLiteral("cannot write '%1': %2").arg(file.path(), f.errorString()));
         QByteArray super = f.read(48);
         static const char signature[] = "\x89HDF\r\n\x1a\n";
@@ -607,10 +608,20 @@ void Forest::attach(File &file) const
         QByteArray sum;
         put(sum, direct::checksumLookup3(super.constData(), 44), 4);
         super.replace(44, 4, sum);
+        // A short write leaves no reason; writing the rest again gets the system's (a full disk).
+        const auto writeAll = [&f](const QByteArray &bytes) {
+            for (qint64 done = 0; done < bytes.size();) {
+                const qint64 n = f.write(bytes.constData() + done, bytes.size() - done);
+                if (n <= 0)
+                    return false;
+                done += n;
+            }
+            return true;
+        };
         bool written = f.seek(qint64(base));
         for (const QByteArray &piece : pieces)
-            written = written && f.write(piece) == piece.size();
-        if (!written || !f.seek(0) || f.write(super) != 48 || !f.flush())
+            written = written && writeAll(piece);
+        if (!written || !f.seek(0) || !writeAll(super) || !f.flush())
             throw IOError(QStringLiteral("cannot write '%1': %2").arg(file.path(), f.errorString()));
     });
     const h5::Group root = file.root();

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -233,6 +238,52 @@ TEST(WorkbookFiles, FailedSaveKeepsThePreviousFile)
     empty.savetvntable(path);
     auto e = TvnTbModel::readtvntable(path);
     EXPECT_TRUE(e->datalist().isEmpty());
+}
+
+// A disk that fills while the small sheets are appended (a limit on the size of any file the
+// process writes stands in for it) is reported with the system's reason, and the earlier file stays.
+TEST(WorkbookFiles, AFullDiskUnderTheSmallSheetsSaysWhy)
+{
+    QTemporaryDir dir;
+    auto wb = std::make_shared<TvnTbModel>();
+    for (int i = 0; i < 60; ++i)
+        wb->addsheet(QString("s%1").arg(i), makeSheet({Column::fromDoubles({double(i), 2.5})}, {"x"}));
+    const QString path = dir.filePath("book.tvntb");
+    wb->savetvntable(path);
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    QString message = "no error";
+    {
+        struct FileSizeLimit {
+            rlimit old{};
+            void (*oldHandler)(int) = nullptr;
+            explicit FileSizeLimit(rlim_t bytes)
+            {
+                getrlimit(RLIMIT_FSIZE, &old);
+                oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+                rlimit limit = old;
+                limit.rlim_cur = bytes;
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            ~FileSizeLimit()
+            {
+                setrlimit(RLIMIT_FSIZE, &old);
+                std::signal(SIGXFSZ, oldHandler);
+            }
+        } full(rlim_t(bytes.size()) * 2 / 3);
+        try {
+            wb->savetvntable(path);
+        } catch (const Error &e) {
+            message = e.message();
+        }
+    }
+    EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << message.toStdString();
+    EXPECT_FALSE(message.contains("Unknown error")) << message.toStdString();
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before.readAll(), bytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"book.tvntb"});
 }
 
 TEST(WorkbookFiles, FolderStoreWithFallbackOrder)
