@@ -395,8 +395,12 @@ void loadmodelv1(SignalModel &model, const h5::File &file)
             table = tableOf(value.frame());
             plain.emplace_back(key, h5::PyValue());
         }
-        const QVariant record = h5::toVariant(h5::PyValue::dict(std::move(plain)));
-        SignalArray ev = SignalArray::fromDict(record.value<Dict>());
+        Dict record = h5::toVariant(h5::PyValue::dict(std::move(plain))).value<Dict>();
+        // The flag is not restored from this layout, so a record without one, or with None, is
+        // as good as any: every event comes back unchecked.
+        if (const QVariant *checked = record.find(QStringLiteral("checked")); !checked || isNone(*checked))
+            record.insert(QStringLiteral("checked"), false);
+        SignalArray ev = SignalArray::fromDict(record);
         ev.setSignal(std::move(table));
         ev.setChecked(false);
         model.putEvent(name, std::move(ev));

@@ -523,6 +523,21 @@ TEST(ModelFile, LayoutOneWrittenByPython)
     EXPECT_EQ(again->event("signal12").signal()->at(2, 11).toDouble(), 1312.25);
 }
 
+// Records of the older layout without a "checked" entry, or with None there, read as unchecked
+// events like every other record of that layout (tests/toolbox/data/make_layout1_model.py unchecked).
+TEST(ModelFile, LayoutOneRecordsWithoutACheckedFlagReadUnchecked)
+{
+    auto m = loadModelFile(QStringLiteral(TVN_TEST_DATA_DIR "/layout1_unchecked.tvnmd"));
+    EXPECT_EQ(m->datalist(), (QStringList{"signal4", "signal9", "signal11"}));
+    for (const QString &key : m->datalist())
+        EXPECT_EQ(m->event(key).checked(), 0) << key.toStdString();
+    EXPECT_EQ(m->event("signal4").startindex(), 200);
+    ASSERT_TRUE(m->event("signal4").signal());
+    EXPECT_EQ(m->event("signal4").signal()->rowCount(), 2);
+    EXPECT_EQ(m->event("signal9").stopindex(), 420);
+    EXPECT_EQ(m->event("signal9").signal(), nullptr);
+}
+
 // Broken or hostile records are refused with a message and load no model at all, also when other
 // records of the file are sound.
 TEST(ModelFile, HostileLayoutOneRecordsAreRefused)

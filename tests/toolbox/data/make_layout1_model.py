@@ -1,8 +1,11 @@
 # Writes layout1_model.tvnmd, a toolbox model file in the older layout (each event a pickled
 # record in an attribute of /signal, the per-stage table a pandas frame), as Python writes it with
 # PyTables and pandas, and layout1_record.pickle, one such record exactly as PyTables stores it.
+# With the argument "unchecked" it writes layout1_unchecked.tvnmd alone: records whose "checked"
+# entry is missing or None, as older writers left them.
 # Run with Debian's /usr/bin/python3 (pandas 1.5, PyTables 3.7) from this folder.
 import pickle
+import sys
 
 import numpy as np
 import pandas as pd
@@ -31,8 +34,18 @@ records = {
     'signal7': {'startindex': 300, 'stopindex': 320, 'name': 7, 'checked': True, 'signal': None},
 }
 
+unchecked = {
+    'signal4': {'startindex': 200, 'stopindex': 240, 'name': 4, 'signal': stage_table(4, 2)},
+    'signal9': {'startindex': 400, 'stopindex': 420, 'name': 9, 'checked': None, 'signal': None},
+    'signal11': {'startindex': 500, 'stopindex': 530, 'name': 11, 'checked': True, 'signal': None},
+}
+if sys.argv[1:] == ['unchecked']:
+    name, records = 'layout1_unchecked.tvnmd', unchecked
+else:
+    name = 'layout1_model.tvnmd'
+
 filt = tables.Filters(complib='blosc', complevel=9)
-with tables.open_file('layout1_model.tvnmd', 'w') as h:
+with tables.open_file(name, 'w') as h:
     g = h.create_group('/', 'rawdata', filters=filt)
     raw = (np.arange(1000) % 50).astype(np.float32)
     h.create_array(g, 'rawdata', raw)
@@ -50,5 +63,6 @@ with tables.open_file('layout1_model.tvnmd', 'w') as h:
     for key, value in records.items():
         setattr(s._v_attrs, key, value)
 
-with open('layout1_record.pickle', 'wb') as f:
-    f.write(pickle.dumps(records['signal12'], 0))
+if name == 'layout1_model.tvnmd':
+    with open('layout1_record.pickle', 'wb') as f:
+        f.write(pickle.dumps(records['signal12'], 0))
