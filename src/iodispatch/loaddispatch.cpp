@@ -203,8 +203,12 @@ std::shared_ptr<TvnTbModel> DataImport::readexcel()
             continue;
         }
         if (sh.empty || sh.frame.columnCount() == 0) {
-            // An empty sheet is left out; the other sheets are still imported.
+            // A sheet without cells is left out; the other sheets are still imported.
             m_skipped << QStringLiteral("%1 (empty)").arg(sh.name);
+            continue;
+        }
+        if (sh.frame.rowCount() == 0) {
+            m_skipped << QStringLiteral("%1 (a header row without data)").arg(sh.name);
             continue;
         }
         QStringList names;

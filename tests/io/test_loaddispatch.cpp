@@ -226,6 +226,19 @@ TEST(DataImport, ExcelSheetsInOrderEmptyOnesSkipped)
     EXPECT_EQ(imp.skipped(), QStringList{"empty (empty)"});
     ASSERT_EQ(log.warning.size(), 1);
     EXPECT_TRUE(log.warning[0].contains("empty (empty)"));
+
+    // A sheet of a header row alone holds no data: a workbook of only such a sheet imports nothing.
+    const QString headerOnly = dir.filePath("header.xlsx");
+    lxw_workbook *hb = workbook_new(headerOnly.toUtf8().constData());
+    lxw_worksheet *hs = workbook_add_worksheet(hb, "names");
+    worksheet_write_string(hs, 0, 0, "time", nullptr);
+    worksheet_write_string(hs, 0, 1, "current", nullptr);
+    ASSERT_EQ(workbook_close(hb), LXW_NO_ERROR);
+    DataImport none(headerOnly);
+    const ImportResult nothing = none.load();
+    EXPECT_FALSE(nothing.data);
+    EXPECT_EQ(std::get<QString>(nothing.status), headerOnly + ": no data");
+    EXPECT_EQ(none.skipped(), QStringList{"names (a header row without data)"});
 }
 
 TEST(DataImport, ExcelSheetNamesAreKeptWhereTheFormatsAllowThem)
@@ -298,8 +311,8 @@ wb.save(sys.argv[1])
     tzset();
     ASSERT_TRUE(r.data) << std::get<QString>(r.status).toStdString();
     EXPECT_EQ(std::get<bool>(r.status), true);
-    EXPECT_EQ(r.data->datalist(), (QStringList{"raw", "fit", "notes"}));
-    EXPECT_EQ(imp.skipped(), QStringList{"empty (empty)"});
+    EXPECT_EQ(r.data->datalist(), (QStringList{"raw", "fit"}));
+    EXPECT_EQ(imp.skipped(), (QStringList{"empty (empty)", "notes (a header row without data)"}));
     ASSERT_EQ(log.warning.size(), 1);
     EXPECT_TRUE(log.critical.isEmpty());
 
@@ -329,9 +342,6 @@ wb.save(sys.argv[1])
     EXPECT_EQ(fit.attrinfo().value("comments").toString(), "fit_" + path);
     EXPECT_EQ(row(fit.htinfo(), 3), QStringList{"int64"});
     EXPECT_EQ(fit.data().at(3, 0).toLongLong(), 12);
-    const Sheetgrid &notes = *r.data->at("notes");
-    EXPECT_EQ(notes.data().rowCount(), 0);
-    EXPECT_EQ(row(notes.htinfo(), 0), QStringList{"only a header"});
 }
 
 TEST(DataImport, ArraysBecomeSheets)
