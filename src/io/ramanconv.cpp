@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QXmlStreamReader>
 
 #include "base/errors.h"
@@ -341,10 +343,74 @@ QVariant from_bytes(const QByteArray &b, const QString &format, qint64 offset)
     }
 }
 
+namespace {
+
+// Python's repr of one line as bytes: b'...' (b"..." for a line with an apostrophe and no double
+// quote), printable ASCII as it is, and \\, \t, \n, \r and \xhh for the rest.
+void appendBytesRepr(QByteArray &out, const char *p, qsizetype n)
+{
+    const QByteArrayView line(p, n);
+    const char quote = line.contains('\'') && !line.contains('"') ? '"' : '\'';
+    static const char hex[] = "0123456789abcdef";
+    out += 'b';
+    out += quote;
+    for (const char ch : line) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\' || c == static_cast<unsigned char>(quote))
+            out += '\\', out += char(c);
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c >= 32 && c < 127)
+            out += char(c);
+        else
+            out += "\\x", out += hex[c >> 4], out += hex[c & 15];
+    }
+    out += quote;
+}
+
+// The dump "Ovru_new.txt" in the current folder: each line of the file (up to and with its line
+// feed) in its bytes form, one to a line. It replaces the last one only when it is whole.
+void writeLineDump(const QByteArray &b)
+{
+    const QString path = QDir::current().filePath(QStringLiteral("Ovru_new.txt"));
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw IOError(QStringLiteral("cannot write '%1': %2").arg(path, f.errorString()));
+    QByteArray chunk;
+    const auto put = [&] {
+        if (f.write(chunk) != chunk.size())
+            throw IOError(QStringLiteral("cannot write '%1': %2").arg(path, f.errorString()));
+        chunk.clear();
+    };
+    for (qsizetype at = 0; at < b.size();) {
+        const qsizetype lf = b.indexOf('\n', at);
+        const qsizetype end = lf < 0 ? b.size() : lf + 1;
+        appendBytesRepr(chunk, b.constData() + at, end - at);
+        chunk += '\n';
+        if (chunk.size() >= (1 << 20))
+            put();
+        at = end;
+    }
+    put();
+    if (!f.commit())
+        throw IOError(QStringLiteral("cannot write '%1': %2").arg(path, f.errorString()));
+}
+
+Dict footerValues(const QByteArray &b, const QString &filename)
+{
+    writeLineDump(b);
+    return footerRecord(parseFooter(footerOf(b), filename), b.size(), filename);
+}
+
+}  // namespace
+
 Dict openXMLline(const QString &filename)
 {
-    const QByteArray b = readAll(filename);
-    return footerRecord(parseFooter(footerOf(b), filename), b.size(), filename);
+    return footerValues(readAll(filename), filename);
 }
 
 Dict spectrumpickform(const QString &filename)
@@ -360,7 +426,7 @@ Dict spectrumpickform(const QString &filename)
              {QStringLiteral("itemsize"), pt.size()},
              {QStringLiteral("Count"), count}};
     if (version >= 3.0) {
-        rec.update(footerRecord(parseFooter(footerOf(b), filename), b.size(), filename));
+        rec.update(footerValues(b, filename));
         return rec;
     }
     const QString date = utf8Dropping(from_bytes(b, QStringLiteral("16s"), 20).toByteArray());
@@ -372,12 +438,10 @@ Dict spectrumpickform(const QString &filename)
     const double cwl = from_bytes(b, QStringLiteral("f"), 72).toDouble();
     const double grating = from_bytes(b, QStringLiteral("32f"), 650).toDouble();
     const qlonglong bg = from_bytes(b, QStringLiteral("i"), 150).toLongLong();
-    // The axis has one value per pixel: a frame must fit in the file before the loop runs.
-    if (count > 0 && count > std::max<qint64>(0, b.size() - kFrameStart) / pt.size())
-        throw FormatError(QStringLiteral("%1: a frame of %2 x %3 pixels does not fit in the file")
-                              .arg(filename)
-                              .arg(width)
-                              .arg(height));
+    // The axis has two values per pixel of a frame, whether or not the frames follow the header.
+    requireMemory(
+        std::size_t(count) * 2 * sizeof(QVariant),
+        QStringLiteral("%1: the wavelength axis of a frame of %2 x %3 pixels").arg(filename).arg(width).arg(height));
     if (count == 1)
         throw FormatError(
             QStringLiteral("%1: a frame of one pixel has no wavelength axis (division by zero)").arg(filename));

@@ -1,3 +1,5 @@
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 #include "io/ramanconv.h"
 #include "io/recording.h"
 #include "iotestutil.h"
+#include "oracle.h"
 #include "spewriter.h"
 
 using namespace tvn;
@@ -73,13 +76,69 @@ TEST(Spe, HeaderRecordOfVersion2)
         v.push_back({neg, "type code -1"});
         SpeSpec big;
         big.width = 60000, big.height = 60000;
-        v.push_back({big, "does not fit"});
+        v.push_back({big, "more than this machine has"});
         return v;
     }();
     for (const auto &[spec, text] : bad)
         EXPECT_TRUE(errorOf([&] { spectrumpickform(writeFile(dir, "d.spe", speBytes(spec))); }).contains(text))
             << text.toStdString();
     EXPECT_TRUE(errorOf([&] { spectrumpickform(writeFile(dir, "e.spe", QByteArray(700, '\0'))); }).contains("unpack"));
+}
+
+// A 2.x file of its header alone has a record: the axis comes from the header, not the frames.
+TEST(Spe, HeaderAloneOfVersion2)
+{
+    QTemporaryDir dir;
+    SpeSpec s;
+    s.width = 100, s.height = 3, s.frames = 2;
+    const QByteArray bytes = speBytes(s);
+    ASSERT_EQ(bytes.size(), 4100);
+    const Dict r = spectrumpickform(writeFile(dir, "header.spe", bytes));
+    EXPECT_EQ(r.value("Count").toLongLong(), 300);
+    EXPECT_EQ(r.value("Frame").toLongLong(), 2);
+    EXPECT_EQ(r.value("Wavedata").toList().size(), 300);
+    EXPECT_EQ(r.value("WavedataRound").toList().last().toDouble(), 501.0);
+}
+
+// Reading a 3.0 footer writes the dump of the file's lines to Ovru_new.txt in the current folder,
+// each line as Python prints it as bytes, and every read replaces it; a 2.x header writes none.
+TEST(Spe, FooterReadWritesTheLineDump)
+{
+    TVN_REQUIRE_PYTHON_MODULES();
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    SpeSpec s;
+    s.version = 3.0f;
+    s.width = 3, s.height = 2;
+    QByteArray pixels;
+    for (int i = 0; i < 48; ++i)
+        pixels += char(i * 37 % 256);  // line feeds, quotes, backslashes and bytes beyond ASCII
+    pixels.replace(5, 1, "'");
+    pixels.replace(9, 1, "\\");
+    s.pixels = pixels;
+    s.footer = speFooter();
+    const QString path = writeFile(dir, "a.spe", speBytes(s));
+    SpeSpec two;
+    writeFile(dir, "two.spe", speBytes(two));
+    spectrumpickform(dir.filePath("two.spe"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("Ovru_new.txt"))) << "a 2.x header is read without a dump";
+    writeFile(dir, "Ovru_new.txt", "an older dump\n");
+    spectrumpickform(path);
+    const PythonResult py = runPython("import sys\n"
+                                      "with open(sys.argv[1], 'rb') as f, open(sys.argv[2], 'w') as o:\n"
+                                      "    for line in f.readlines():\n"
+                                      "        print(line, file=o)\n",
+                                      {path, dir.filePath("expected.txt")});
+    QDir::setCurrent(before);
+    ASSERT_TRUE(py.ok()) << py.err.toStdString();
+    const auto bytesOf = [](const QString &p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+    };
+    const QByteArray dump = bytesOf(dir.filePath("Ovru_new.txt"));
+    EXPECT_EQ(dump, bytesOf(dir.filePath("expected.txt")));
+    EXPECT_TRUE(dump.startsWith("b'\\x00\\x00")) << dump.left(40).toStdString();
 }
 
 TEST(Spe, FooterRecordOfVersion3)
