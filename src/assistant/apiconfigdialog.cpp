@@ -108,6 +108,19 @@ void APIconfigDialog::updateurl()
         update_ollamodel();
 }
 
+namespace {
+
+// A failed model list is told in the log alone: the user may type a name or refresh again.
+Q_LOGGING_CATEGORY(lcModelList, "tarvena.assistant.models")
+
+// Inside a catch block: the failure's text, in the log (never a message box).
+void logListFailure()
+{
+    qCWarning(lcModelList).noquote() << describeCurrentException(QStringLiteral("list models")).text;
+}
+
+}  // namespace
+
 void APIconfigDialog::update_ollamodel()
 {
     if (comboBox_backend->currentText() != QLatin1String("ollama"))
@@ -124,7 +137,7 @@ void APIconfigDialog::update_ollamodel()
     try {
         checkEndpointUrl(url);
     } catch (...) {
-        reportCurrentException(QStringLiteral("list models"));
+        logListFailure();
         return;
     }
     QNetworkRequest request(url);
@@ -180,7 +193,7 @@ void APIconfigDialog::modelsArrived(QNetworkReply *reply, const QString &backend
         comboBox_model->addItems(names);
     } catch (...) {
         comboBox_model->clear();
-        reportCurrentException(QStringLiteral("list models"));
+        logListFailure();
     }
 }
 

@@ -2,6 +2,7 @@
 // model list of the local server over the mock.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,10 @@
 #include "assistant/apiconfigdialog.h"
 #include "assistant/assistantprimer.h"
 #include "assistant/dialoguelist.h"
+#include "base/errorboundary.h"
 #include "config/secretstore.h"
 #include "config/settingsbase.h"
+#include "loggedwarnings.h"
 #include "mockserver.h"
 #include "oracle.h"
 
@@ -95,19 +98,32 @@ TEST(EndpointDialog, ModelListOfTheLocalServer)
         {{"200 OK", "application/json", {{0, "oops"}}}, {}},
         {{"200 OK", "application/json", {{0, R"({"models":[{"size":1}]})"}}}, {}},
     };
+    // a failure is logged, never reported as a fault of the program (whose reporter shows a box)
+    int reported = 0;
+    setErrorReporter([&](const ErrorReport &) { ++reported; });
     for (const auto &c : cases) {
         server.answers = {c.answer};
         server.seen.clear();
         APIconfigDialog d(nullptr, endpoint("ollama", server.url() + "/", "sk-test-SECRET", "m"));
-        d.update_ollamodel();
+        d.show();
+        QTest::mouseClick(d.pbt_re, Qt::LeftButton);
+        tvn::testing::LoggedWarnings warnings;
         waitListed(d);
         EXPECT_EQ(items(d.comboBox_model), c.names) << c.answer.pieces.value(0).second.constData();
+        EXPECT_EQ(reported, 0);
+        const bool failed =
+            c.answer.status != "200 OK" || (c.answer.pieces.value(0).second != "{}" && c.names.isEmpty());
+        EXPECT_EQ(warnings.lines.size(), failed ? 1 : 0) << warnings.lines.join('\n').toStdString();
+        if (failed)
+            EXPECT_FALSE(warnings.lines.value(0).contains("sk-test-SECRET"));
         ASSERT_EQ(server.seen.size(), 1);
         EXPECT_EQ(server.seen[0].method, "GET");
         // Joined as typed ("//api/tags"); Qt merges the doubled slash on the wire.
         EXPECT_EQ(server.seen[0].path, "/api/tags");
         EXPECT_TRUE(server.seen[0].header("Authorization").isEmpty());
     }
+
+    setErrorReporter({});
 
     // A silent server: the call returns at once and the list is given up after its time-out.
     server.answers = {{"200 OK", "application/json", {}, true}};

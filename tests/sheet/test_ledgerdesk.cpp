@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "core/workbook.h"
+#include "loggedwarnings.h"
 #include "sheet/ledgerdesk.h"
 #include "sheet/sheetclipboard.h"
 #include "sheet/sheetmodels.h"
@@ -225,27 +226,6 @@ TEST(SheetModels, HeaderAndListModels)
     EXPECT_EQ(list.rowCount(), 3);
 }
 
-namespace {
-
-// The warnings logged while it lives.
-class Warnings {
-public:
-    Warnings() { s_current = this, m_before = qInstallMessageHandler(&Warnings::keep); }
-    ~Warnings() { qInstallMessageHandler(m_before), s_current = nullptr; }
-    QStringList lines;
-
-private:
-    static void keep(QtMsgType type, const QMessageLogContext &, const QString &text)
-    {
-        if (type == QtWarningMsg && s_current)
-            s_current->lines << text;
-    }
-    static inline Warnings *s_current = nullptr;
-    QtMessageHandler m_before = nullptr;
-};
-
-}  // namespace
-
 TEST(SheetModels, ColumnInformationModelVetsWritesAndOnlyAnnouncesThem)
 {
     const char *const reserved = "',' or '+' is Internally reserved symbols of Unit and name!";
@@ -282,7 +262,7 @@ TEST(SheetModels, ColumnInformationModelVetsWritesAndOnlyAnnouncesThem)
         QSignalSpy announced(&ht, &HeadeTBModel::datachanged);
         QSignalSpy resets(&ht, &QAbstractItemModel::modelReset);
         const QString before = ht.data(ht.index(c.row, c.column)).toString();
-        Warnings warnings;
+        tvn::testing::LoggedWarnings warnings;
         EXPECT_EQ(ht.setData(ht.index(c.row, c.column), QString::fromLatin1(c.value), c.role), c.result);
         EXPECT_EQ(warnings.lines, c.warning ? QStringList{QString::fromLatin1(c.warning)} : QStringList{});
         ASSERT_EQ(announced.count(), c.announced ? 1 : 0);
