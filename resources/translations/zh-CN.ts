@@ -2511,6 +2511,10 @@ Yes overwrites it with this project, No saves this project under another name, C
         <translation>错误：</translation>
     </message>
     <message>
+        <source>No keyring keeps secrets on this computer: this key lasts this session only; set it again in Config after the next start.</source>
+        <translation>此计算机上没有可保存密钥的钥匙串：此密钥仅在本次会话中有效；下次启动后请在 Config 中重新设置。</translation>
+    </message>
+    <message>
         <source>Delete</source>
         <translation>删除</translation>
     </message>

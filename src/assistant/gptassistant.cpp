@@ -291,6 +291,14 @@ void GPTAssistantGUI::setapi()
     });
     if (worker)
         worker->setConfig(apiconfig);
+    // without a keyring the key is kept nowhere once the program ends: the user must know
+    if (!m_settings->secretOutlivesSession())
+        textBrowser_response->append(
+            QStringLiteral("<div style='background-color:#fff6d5;color:#7a5a00'>") +
+            text("No keyring keeps secrets on this computer: this key lasts this session only; set it again in "
+                 "Config after the next start.")
+                .toHtmlEscaped() +
+            QStringLiteral("</div>"));
 }
 
 void GPTAssistantGUI::iningpt()

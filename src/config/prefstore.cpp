@@ -55,8 +55,10 @@ void Settingsbase::loadSecret()
         return;
     const QVariant inFile = gpt->get(kSecretKey);
     // A key written in clear text by an older version stays in use; the next write moves it.
-    if (inFile.isValid() && !inFile.toString().isEmpty())
+    if (inFile.isValid() && !inFile.toString().isEmpty()) {
+        m_fileSecret = inFile.toString();
         return;
+    }
     if (inFile.isValid() && m_storedSecret && !m_storedSecret->isEmpty())
         gpt->set(kSecretKey, *m_storedSecret);
 }
@@ -77,21 +79,38 @@ void Settingsbase::storeSecret()
     m_storedSecret = current.isEmpty() ? std::nullopt : std::optional<QString>(current);
 }
 
+bool Settingsbase::secretOutlivesSession() const
+{
+    const IniSection *chat = m_doc.root().findSection(kSecretSection);
+    const IniSection *gpt = chat ? chat->findSection(kSecretSubsection) : nullptr;
+    const QString current = gpt && !gpt->isSection(kSecretKey) ? gpt->get(kSecretKey).toString() : QString();
+    return current.isEmpty() || secretsPersistent() || current == m_fileSecret;
+}
+
 void Settingsbase::write()
 {
     if (!m_filename)
         return;
+    // The store first: whether it keeps the key decides what the file may drop. A failure
+    // after it leaves the file as it was, and the store holding the value the settings hand out.
+    storeSecret();
+    const bool kept = secretsPersistent();
     IniDocument out = m_doc;
+    QString inFile(QLatin1String(""));
     if (IniSection *chat = out.root().findSection(kSecretSection))
         if (IniSection *gpt = chat->findSection(kSecretSubsection))
-            if (gpt->contains(kSecretKey) && !gpt->isSection(kSecretKey))
-                gpt->set(kSecretKey, QString(""));
-    const QByteArray bytes = out.serialize();  // throws before anything is touched
+            if (gpt->contains(kSecretKey) && !gpt->isSection(kSecretKey)) {
+                // a clear-text key the file already holds stays there while nothing else keeps it
+                if (!kept && !m_fileSecret.isEmpty() && gpt->get(kSecretKey).toString() == m_fileSecret)
+                    inFile = m_fileSecret;
+                gpt->set(kSecretKey, inFile);
+            }
+    const QByteArray bytes = out.serialize();  // throws before the file is touched
 
-    storeSecret();
     QSaveFile f(*m_filename);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         throw IOError(QStringLiteral("Cannot write the settings file \"%1\": %2").arg(*m_filename, f.errorString()));
+    m_fileSecret = inFile;
 }
 
 IniSection *Settingsbase::operator[](const QString &name)

@@ -18,7 +18,9 @@ namespace tvn::config {
 //
 // The chat service key (raridovuvuzured/gpt/api_key) is handed out like any other value but is
 // never written to the file: it goes to the secret store, and the file keeps an empty value. A
-// key an older file holds in clear text is read, and leaves the file at the next write.
+// key an older file holds in clear text is read, and leaves the file at the next write that a
+// keyring keeps it; while no keyring does (secretsPersistent() false) the file keeps that key
+// rather than lose it, and a key set then lasts this session only.
 class Settingsbase {
 public:
     // Opens the document over `filename` (parsed when the file exists, else empty and bound to the
@@ -49,6 +51,9 @@ public:
     const IniDocument &document() const { return m_doc; }
     // False when secrets last for this session only (no system keyring answered).
     bool secretsPersistent() const { return m_secrets && m_secrets->persistent(); }
+    // Whether the chat service key now in the document is kept beyond this session: by a keyring,
+    // or as the clear-text key the file already holds; true for no key.
+    bool secretOutlivesSession() const;
 
     // Where the chat service key sits in the document, and its name in the secret store.
     static const QString kSecretSection, kSecretSubsection, kSecretKey, kSecretAccount;
@@ -61,6 +66,7 @@ private:
     IniDocument m_doc;
     std::shared_ptr<SecretStore> m_secrets;
     std::optional<QString> m_storedSecret;  // what the secret store holds, as far as we know
+    QString m_fileSecret;                   // the key the file holds in clear text, if any
 };
 
 // Opens the settings file of this platform, fills it from the defaults on the first run and after

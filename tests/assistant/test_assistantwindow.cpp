@@ -332,6 +332,29 @@ TEST(AssistantWindow, AcceptedEndpointReachesFileKeyringAndWorker)
     EXPECT_EQ(fx.secrets->read(backendKeyAccount("openai")), std::nullopt);
 }
 
+TEST(AssistantWindow, AKeyThatLastsThisSessionOnlyIsSaidSo)
+{
+    const char *const notice = "this key lasts this session only";
+    for (const bool keyring : {true, false}) {
+        SCOPED_TRACE(keyring ? "keyring" : "no keyring");
+        QTemporaryDir dir;
+        auto secrets = std::make_shared<MemorySecretStore>(keyring);
+        SecretStore::setSystem(secrets);
+        Settingsbase settings(dir.filePath("sysconfig.ini"), secrets);
+        GPTAssistantGUI w(nullptr, &settings);
+        Dict chosen;
+        chosen.insert("backend", "deepseek");
+        chosen.insert("api_url", "https://api.deepseek.com");
+        chosen.insert("api_key", "sk-test-SECRET-3");
+        chosen.insert("model_name", "deepseek-chat");
+        w.askEndpoint = [&](QWidget *, const Dict &) { return std::optional<Dict>(chosen); };
+        QTest::mouseClick(w.pbt_config, Qt::LeftButton);
+        EXPECT_EQ(w.textBrowser_response->toPlainText().contains(notice), !keyring);
+        EXPECT_FALSE(readAll(dir.filePath("sysconfig.ini")).contains("sk-test-SECRET-3"));
+        EXPECT_EQ(w.worker->config().value("api_key").toString(), "sk-test-SECRET-3");
+    }
+}
+
 TEST(AssistantWindow, ExportsIntoTheOwnersFolder)
 {
     Fixture fx;

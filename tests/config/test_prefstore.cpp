@@ -232,6 +232,48 @@ TEST_F(SettingsTest, ChatKeyNeverReachesTheFile)
     EXPECT_FALSE(keyring->read(Settingsbase::kSecretAccount));
 }
 
+TEST_F(SettingsTest, WithoutAKeyringAClearTextKeyIsNeverLost)
+{
+    // a settings file of this version holding a key in clear text, started without a keyring
+    initConfig(keyring);
+    QByteArray text = readFile(settingsPath());
+    ASSERT_TRUE(text.contains("api_key = \"\""));
+    text.replace("api_key = \"\"", "api_key = sk-clear");
+    writeFile(settingsPath(), text);
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const auto noKeyring = [] { return std::make_shared<KeyringSecretStore>(QStringLiteral("Tarvena-test")); };
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        auto cfg = initConfig(noKeyring());
+        EXPECT_FALSE(cfg->secretsPersistent());
+        EXPECT_EQ(gptValue(*cfg, "api_key"), "sk-clear");
+        EXPECT_TRUE(cfg->secretOutlivesSession());
+        cfg->write();
+        EXPECT_TRUE(readFile(settingsPath()).contains("api_key = sk-clear\n"));
+    }
+
+    // a key typed now lasts this session only: never written in clear, and said so
+    {
+        auto cfg = initConfig(noKeyring());
+        (*cfg)["raridovuvuzured"]->section("gpt").set("api_key", "sk-typed");
+        EXPECT_FALSE(cfg->secretOutlivesSession());
+        cfg->write();
+        EXPECT_EQ(gptValue(*cfg, "api_key"), "sk-typed");
+        EXPECT_FALSE(readFile(settingsPath()).contains("sk-typed"));
+    }
+    if (!bus.isEmpty())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+
+    // once a keyring keeps it, the key leaves the file
+    writeFile(settingsPath(), text);
+    auto cfg = initConfig(keyring);
+    EXPECT_EQ(gptValue(*cfg, "api_key"), "sk-clear");
+    EXPECT_TRUE(cfg->secretOutlivesSession());
+    EXPECT_FALSE(readFile(settingsPath()).contains("sk-clear"));
+    EXPECT_EQ(keyring->read(Settingsbase::kSecretAccount), QString("sk-clear"));
+}
+
 TEST(Settingsbase, WithoutFileLivesInMemory)
 {
     Settingsbase cfg(std::nullopt, std::make_shared<MemorySecretStore>());
