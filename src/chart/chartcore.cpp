@@ -252,14 +252,29 @@ QVariantList flatten(const QVariant &items)
     return out;
 }
 
-std::optional<chartdoc::Chartsettings::Copy> &copiedSettings()
+std::shared_ptr<chartdoc::FigureDocument> &copiedSettings()
 {
-    static std::optional<chartdoc::Chartsettings::Copy> held;
+    static std::shared_ptr<chartdoc::FigureDocument> held;
     return held;
 }
 
-Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, double dpi)
-    : Fig2DCore(std::make_shared<chartdoc::FigureDocument>(figsizeCm, dpi), parent)
+std::shared_ptr<chartdoc::FigureDocument> Fig2DCore::newDocument(std::optional<std::pair<double, double>> figsizeCm,
+                                                                 std::optional<double> dpi)
+{
+    if (!figsizeCm || !dpi) {
+        const chartdoc::FigureSetting set = chartdoc::configuredFigure();
+        if (!figsizeCm)
+            figsizeCm = set.sizeCm;
+        if (!dpi)
+            dpi = set.dpi;
+    }
+    return std::make_shared<chartdoc::FigureDocument>(*figsizeCm, *dpi);
+}
+
+Fig2DCore::Fig2DCore(QWidget *parent) : Fig2DCore(newDocument(std::nullopt, std::nullopt), parent) {}
+
+Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, std::optional<double> dpi)
+    : Fig2DCore(newDocument(figsizeCm, dpi), parent)
 {
 }
 
@@ -1076,23 +1091,25 @@ void Fig2DCore::reset()
 
 void Fig2DCore::copyallchartopts()
 {
-    for (const QString &name : m_settings.axs.keys())
-        if (isNone(m_settings.axesparm(name)))
-            m_settings.get_axparm(name, true);
-    chartdoc::Chartsettings::Copy c = m_settings.copyparm();
-    c.chartopts = getchartopts();
-    copiedSettings() = std::move(c);
+    // the source itself is held: a paste takes what it shows then, and outlives its window
+    copiedSettings() = m_doc;
 }
 
 void Fig2DCore::pasteallfigsetup()
 {
-    if (!copiedSettings()) {
+    const std::shared_ptr<chartdoc::FigureDocument> source = copiedSettings();
+    if (!source) {
         tell(tr_("Paste Error"), tr_("Not parm have in copy."));
         return;
     }
-    const chartdoc::Chartsettings::Copy incoming = *copiedSettings();
-    if (qsizetype(incoming.axes.size()) != m_settings.axs.size())
+    chartdoc::Chartsettings &from = source->settings();
+    if (from.axs.size() != m_settings.axs.size())
         return;
+    for (const QString &name : from.axs.keys())
+        if (isNone(from.axesparm(name)))
+            from.get_axparm(name, true);
+    chartdoc::Chartsettings::Copy incoming = from.copyparm();
+    incoming.chartopts = source->record(chartdoc::RecordTarget::figure());
     try {
         m_doc->pasteSettings(incoming, tr_("paste all setup"));
     } catch (const std::exception &) {

@@ -97,8 +97,14 @@ private:
 class Fig2DCore : public ChartWindowBase {
     Q_OBJECT
 public:
-    // figsize in centimetres; the figure is made at `dpi`.
-    explicit Fig2DCore(QWidget *parent = nullptr, std::pair<double, double> figsizeCm = {12, 10}, double dpi = 100);
+    // figsize in centimetres; the figure is made at `dpi`. What is not given the settings give
+    // (chartdoc::configuredFigure; ValueError when they are no numbers, and no window is made).
+    explicit Fig2DCore(QWidget *parent = nullptr);
+    Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, std::optional<double> dpi = std::nullopt);
+    // The document such a window is made over.
+    static std::shared_ptr<chartdoc::FigureDocument>
+    newDocument(std::optional<std::pair<double, double>> figsizeCm = std::nullopt,
+                std::optional<double> dpi = std::nullopt);
     // A window on a document made elsewhere (built, loaded or edited without a window).
     explicit Fig2DCore(std::shared_ptr<chartdoc::FigureDocument> document, QWidget *parent = nullptr);
     ~Fig2DCore() override;
@@ -119,8 +125,16 @@ public:
     QString childitem() const { return info.value("childitem").toString(); }
     QString itemname() const { return info.value("itemname").toString(); }
     QString figtype() const { return tag.value("figtype").toString(); }
-    // The stored records as one map (Chartsettings::parm).
+    // The stored records as one map (Chartsettings::parm), and its writers (the document's).
     Dict parm() const { return m_settings.parm(); }
+    void setParm(const Dict &parm) { m_doc->setParm(parm); }
+    void addparm(const QString &level, const Dict &parmitem) { m_doc->addparm(level, parmitem); }
+    // The axes registered under `name` (KeyError for another name).
+    plot::Axes *getaxobject(const QString &name) const { return m_settings.axesItem(name).ax; }
+    // Empties the figure, its records and its undo history; the tree shows "Figure" alone.
+    void clear() { m_doc->clear(); }
+    // The leaves of a nested collection, depth first (flatten).
+    static QVariantList pylangs_flatten(const QVariant &a) { return flatten(a); }
 
     // ---- the parts ----
     chartdoc::FigureDocument &document() { return *m_doc; }
@@ -323,8 +337,8 @@ struct CopiedElement {
     QString axtype;
 };
 
-// The settings of a chart copied for a later paste: values, not the window (closing the source
-// leaves what was copied).
-std::optional<chartdoc::Chartsettings::Copy> &copiedSettings();
+// The chart whose settings were copied last: its document, read at each paste, so a paste takes
+// what the source shows then (closing its window keeps the document).
+std::shared_ptr<chartdoc::FigureDocument> &copiedSettings();
 
 }  // namespace tvn::chart

@@ -17,8 +17,9 @@
 
 namespace tvn::chart {
 
-Plotchart::Plotchart(const chartdoc::ChartClass &cls, QWidget *parent, std::pair<double, double> figsizeCm)
-    : Fig2DCore(parent, figsizeCm), m_class(&cls), m_prompter(std::make_shared<DialogPrompter>())
+Plotchart::Plotchart(const chartdoc::ChartClass &cls, QWidget *parent,
+                     std::optional<std::pair<double, double>> figsizeCm)
+    : Fig2DCore(newDocument(figsizeCm), parent), m_class(&cls), m_prompter(std::make_shared<DialogPrompter>())
 {
     setUp();
 }
@@ -172,8 +173,14 @@ std::shared_ptr<chartdoc::FigureDocument> loadChartDocument(const QString &figty
     const chartdoc::ChartClass *cls = chartdoc::findChartClass(chartdoc::chartClassOf(figtype));
     if (!cls)
         return nullptr;
-    // the size and resolution a new chart window starts from; the file's own replace them
-    auto doc = std::make_shared<chartdoc::FigureDocument>(std::pair<double, double>{12, 10}, 100.0);
+    // the size and resolution a new chart window starts from; the file's own replace them, so
+    // settings that are no numbers do not keep a stored figure from opening
+    chartdoc::FigureSetting set{{12, 10}, 100};
+    try {
+        set = chartdoc::configuredFigure();
+    } catch (const ValueError &) {
+    }
+    auto doc = std::make_shared<chartdoc::FigureDocument>(set.sizeCm, set.dpi);
     doc->tag.insert("widgettype", QStringLiteral("figure"));
     doc->tag.insert("figtype", figtype);
     if (cls->fitenabled)

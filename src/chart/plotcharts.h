@@ -20,8 +20,9 @@ namespace tvn::chart {
 class Plotchart : public Fig2DCore {
     Q_OBJECT
 public:
+    // Without a size the settings give it (as Fig2DCore's).
     explicit Plotchart(const chartdoc::ChartClass &cls, QWidget *parent = nullptr,
-                       std::pair<double, double> figsizeCm = {12, 10});
+                       std::optional<std::pair<double, double>> figsizeCm = std::nullopt);
     // The window of a document drawn or loaded without one (loadChartDocument).
     Plotchart(const chartdoc::ChartClass &cls, std::shared_ptr<chartdoc::FigureDocument> document,
               QWidget *parent = nullptr);

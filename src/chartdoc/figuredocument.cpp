@@ -1,6 +1,7 @@
 #include "chartdoc/figuredocument.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -37,6 +38,23 @@ plot::FigurePtr newFigure(std::pair<double, double> figsizeCm, double dpi)
     FigureDocument::applyPlotSettings();
     return plot::figure(QSizeF(figsizeCm.first / 2.54, figsizeCm.second / 2.54), dpi);
 }
+
+}  // namespace
+
+FigureSetting configuredFigure()
+{
+    const config::IniSection &root = config::baseconfig().document().root();
+    bool okw = false, okh = false, okd = false;
+    const double w = config::readSetting(root, config::settingkeys::figwidth).toString().toDouble(&okw);
+    const double h = config::readSetting(root, config::settingkeys::figheight).toString().toDouble(&okh);
+    const double dpi = config::readSetting(root, config::settingkeys::figdpi).toString().toDouble(&okd);
+    if (!okw || !okh || !okd || !(w > 0) || !(h > 0) || !(dpi >= 1) || !std::isfinite(w) || !std::isfinite(h) ||
+        !std::isfinite(dpi))
+        throw ValueError(QStringLiteral("the figure size and resolution of the settings are not numbers"));
+    return {{w, h}, double(int(dpi))};
+}
+
+namespace {
 
 // The one command of record edits: the swap of RecordSwap, announced to the views after each run.
 class RecordStep : public StepCommand<RecordSwap> {
@@ -665,6 +683,83 @@ QStringList FigureDocument::load(const h5::Group &group)
 void FigureDocument::savefig(const QString &path, double dpi, bool transparent)
 {
     m_fig->savefig(path, {}, dpi, transparent);
+}
+
+namespace {
+
+// The stored records a map of Chartsettings::parm's shape puts in place, checked whole.
+struct StoredRecords {
+    std::optional<Dict> chartopts;
+    std::vector<std::pair<QString, QVariant>> axes;
+};
+
+StoredRecords storedRecords(const Chartsettings &settings, const QString &level, const QVariant &value)
+{
+    StoredRecords out;
+    if (level == QLatin1String("chartopts")) {
+        if (!Dict::isDict(value))
+            throw ValueError(QStringLiteral("chartopts must be a record"));
+        out.chartopts = value.value<Dict>();
+        checkFigureRecord(value, QStringLiteral("chartopts"));
+    } else if (level == QLatin1String("axesparm")) {
+        if (!Dict::isDict(value))
+            throw ValueError(QStringLiteral("axesparm must be a record of axes records"));
+        const Dict records = value.value<Dict>();
+        for (auto it = records.begin(); it != records.end(); ++it) {
+            settings.axesItem(it.key());  // KeyError for an axes not registered
+            if (!isNone(it.value()) && !Dict::isDict(it.value()))
+                throw ValueError(QStringLiteral("the record of '%1' is neither a record nor None").arg(it.key()));
+            checkFigureRecord(it.value(), QStringLiteral("the record of axes '%1'").arg(it.key()));
+            out.axes.emplace_back(it.key(), it.value());
+        }
+    } else if (level == QLatin1String("artristparm") || level == QLatin1String("initdrawparm")) {
+        if (!Dict::isDict(value) || !value.value<Dict>().isEmpty())
+            throw ValueError(QStringLiteral("%1 holds nothing: element records are kept by their elements, set them "
+                                            "on each element")
+                                 .arg(level));
+    } else {
+        throw KeyError(QStringLiteral("'%1'").arg(level));
+    }
+    return out;
+}
+
+void store(Chartsettings &settings, const StoredRecords &r)
+{
+    if (r.chartopts)
+        settings.storeChartopts(*r.chartopts);
+    for (const auto &[name, record] : r.axes)
+        settings.storeAxesparm(name, record);
+}
+
+}  // namespace
+
+void FigureDocument::setParm(const Dict &parm)
+{
+    std::vector<StoredRecords> parts;
+    for (auto it = parm.begin(); it != parm.end(); ++it)
+        parts.push_back(storedRecords(m_settings, it.key(), it.value()));
+    for (const StoredRecords &r : parts)
+        store(m_settings, r);
+}
+
+void FigureDocument::addparm(const QString &level, const Dict &item)
+{
+    if (level == QLatin1String("chartopts")) {
+        Dict merged = m_settings.chartopts();
+        for (auto it = item.begin(); it != item.end(); ++it)
+            merged.insert(it.key(), it.value());
+        store(m_settings, storedRecords(m_settings, level, merged.toVariant()));
+        return;
+    }
+    store(m_settings, storedRecords(m_settings, level, item.toVariant()));
+}
+
+void FigureDocument::clear()
+{
+    m_undo.clear();
+    m_settings.clear();
+    m_fig->clear();
+    emit structureChanged();
 }
 
 }  // namespace tvn::chartdoc

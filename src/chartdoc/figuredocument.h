@@ -143,6 +143,15 @@ private:
     QString m_firstName;
 };
 
+// The size in centimetres and the resolution a new chart's figure takes from the settings
+// ("matplotlib"/"figwidth", "figheight", "figdpi", the resolution read as a whole number);
+// ValueError when one of them is no positive number.
+struct FigureSetting {
+    std::pair<double, double> sizeCm;
+    double dpi;
+};
+FigureSetting configuredFigure();
+
 class FigureDocument : public QObject {
     Q_OBJECT
 public:
@@ -206,6 +215,22 @@ public:
     // same kind, the figure record as far as it fits. False without a step when the two charts
     // hold different numbers of axes or nothing changes.
     bool pasteSettings(const Chartsettings::Copy &source, const QString &text);
+
+    // ---- the stored records as one map (Chartsettings::parm) ----
+    // Stores the entries of `parm` as the figure's and the axes' stored records, as they are,
+    // without drawing them ("chartopts": the figure record; "axesparm": records or None by
+    // registered axes name; "artristparm" and "initdrawparm" empty, as parm() gives them, since
+    // element records are kept by their elements). Everything is checked before anything is
+    // stored: KeyError for another key or an axes not registered, ValueError for a value of
+    // another kind. No undo step: nothing drawn changes.
+    void setParm(const Dict &parm);
+    // Merges `item` into the entry `level` of that map: its keys replace those of the figure
+    // record ("chartopts") or the records of the axes it names ("axesparm"), the rest stays;
+    // checked as setParm.
+    void addparm(const QString &level, const Dict &item);
+    // An empty figure: every axes, element and text leaves it and the records are emptied; the
+    // undo history goes too, since no step of it has anything left to act on.
+    void clear();
 
     // ---- structure ----
     // Each is one undo step, and one that fails throws and leaves neither a step nor a change.

@@ -10,8 +10,6 @@
 #include "chartdoc/figfile.h"
 #include "chartdoc/figuredocument.h"
 #include "chartdoc/statfigures.h"
-#include "config/prefstore.h"
-#include "config/settingkeys.h"
 #include "core/workbook.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -79,15 +77,9 @@ void requireKind(const QString &figtype)
 plot::FigurePtr createfig()
 {
     FigureDocument::applyPlotSettings();
-    const config::IniSection &root = config::baseconfig().document().root();
-    bool okw = false, okh = false, okd = false;
-    const double w = config::readSetting(root, config::settingkeys::figwidth).toString().toDouble(&okw);
-    const double h = config::readSetting(root, config::settingkeys::figheight).toString().toDouble(&okh);
-    const double dpi = config::readSetting(root, config::settingkeys::figdpi).toString().toDouble(&okd);
-    if (!okw || !okh || !okd || !(w > 0) || !(h > 0) || !(dpi > 0))
-        throw ValueError(QStringLiteral("the figure size and resolution of the settings are not numbers"));
-    const auto in = cmtoinch({w, h});
-    plot::FigurePtr fig = plot::figure(QSizeF(in.first, in.second), double(int(dpi)));
+    const FigureSetting set = configuredFigure();
+    const auto in = cmtoinch(set.sizeCm);
+    plot::FigurePtr fig = plot::figure(QSizeF(in.first, in.second), set.dpi);
     fig->setTightLayout(false);
     return fig;
 }

@@ -25,6 +25,7 @@
 #include "chart/elementeditors.h"
 #include "chart/figeditors.h"
 #include "chart/figtextdialog.h"
+#include "chart/plotcharts.h"
 #include "chartdoc/arrowcallout.h"
 #include "chartdoc/guides.h"
 #include "config/prefstore.h"
@@ -299,6 +300,31 @@ TEST(ChartWindow, ActionsComeFromOneTable)
     EXPECT_EQ(other->settings().axesItem("ax1").ax->titleText(), "source");
     other->undoStack().undo();
     EXPECT_EQ(other->settings().axesItem("ax1").ax->titleText(), "");
+}
+
+TEST(ChartWindow, PasteAllSetupTakesWhatTheSourceShowsAtThePaste)
+{
+    auto source = twoAxesChart();
+    const auto retitle = [&](const QString &title) {
+        Dict rec = source->getaxparm("ax1");
+        Dict face = rec.dict("faceparm");
+        face.insert("title", title);
+        rec.insert("faceparm", face.toVariant());
+        ASSERT_TRUE(source->applyAxesRecord(rec, "ax1"));
+    };
+    source->findChild<QAction *>("actioncopyallchartopts")->trigger();
+    // changed after the copy, then closed: the paste still takes the change
+    retitle("after the copy");
+    auto target = twoAxesChart();
+    target->findChild<QAction *>("actionpasteallsetup")->trigger();
+    EXPECT_EQ(target->settings().axesItem("ax1").ax->titleText(), "after the copy");
+    retitle("as it closed");
+    source->setProperty("closewithoutconfirm", true);
+    source.reset();
+    auto third = twoAxesChart();
+    third->findChild<QAction *>("actionpasteallsetup")->trigger();
+    EXPECT_EQ(third->settings().axesItem("ax1").ax->titleText(), "as it closed");
+    copiedSettings().reset();
 }
 
 // An open chart window follows the language both ways: the tree's top node, the canvas menu, the
@@ -1219,6 +1245,72 @@ TEST(ChartWindow, EveryNewChartStartsFromTheConfiguredStyleAndRcFileWithFontsKep
     mpl->set("pltstyle", style);
     mpl->set("mplrcpath", path);
     plot::rc().resetToDefaults();
+}
+
+TEST(ChartWindow, ANewChartTakesTheConfiguredFigureSizeAndResolution)
+{
+    IniSection *mpl = baseconfig()[QStringLiteral("matplotlib")];
+    ASSERT_TRUE(mpl);
+    const QVariant w0 = mpl->get("figwidth"), h0 = mpl->get("figheight"), d0 = mpl->get("figdpi");
+    mpl->set("figwidth", "8");
+    mpl->set("figheight", "6");
+    mpl->set("figdpi", "150");
+    {
+        Fig2DCore plain;
+        auto chart = makeChart("Curvechart1ax");
+        for (const plot::Figure *fig : {plain.fig(), chart->fig()}) {
+            EXPECT_NEAR(fig->sizeInches().width(), 8 / 2.54, 1e-12);
+            EXPECT_NEAR(fig->sizeInches().height(), 6 / 2.54, 1e-12);
+            EXPECT_EQ(fig->dpi(), 150);
+        }
+        // an explicit size still wins
+        Fig2DCore sized(nullptr, std::pair<double, double>{12, 10}, 100.0);
+        EXPECT_NEAR(sized.fig()->sizeInches().width(), 12 / 2.54, 1e-12);
+    }
+    mpl->set("figdpi", "sharp");
+    EXPECT_THROW(Fig2DCore(), ValueError);
+    mpl->set("figwidth", w0);
+    mpl->set("figheight", h0);
+    mpl->set("figdpi", d0);
+    Fig2DCore back;
+    EXPECT_NEAR(back.fig()->sizeInches().width(), 12 / 2.54, 1e-12);
+    EXPECT_EQ(back.fig()->dpi(), 100);
+}
+
+TEST(ChartWindow, ItsRecordsMapIsWrittenThroughTheDocument)
+{
+    auto w = twoAxesChart();
+    EXPECT_EQ(w->getaxobject("ax1"), w->settings().axesItem("ax1").ax);
+    EXPECT_THROW(w->getaxobject("ax9"), KeyError);
+    // addparm merges into one entry of the map; the rest stays
+    Dict rec = w->getaxparm("ax1");
+    w->addparm("axesparm", Dict{{"ax1", rec.toVariant()}});
+    EXPECT_TRUE(Dict::isDict(w->parm().dict("axesparm").value("ax1")));
+    w->addparm("chartopts", Dict{{"suptitle", "kept"}});
+    w->addparm("chartopts", Dict{{"facecolor", "#ffffff"}});
+    EXPECT_EQ(w->parm().dict("chartopts").value("suptitle").toString(), "kept");
+    // a level, axes or value it cannot hold changes nothing
+    const Dict before = w->parm();
+    EXPECT_THROW(w->addparm("plotparm", {}), KeyError);
+    EXPECT_THROW(w->addparm("axesparm", Dict{{"ax9", rec.toVariant()}}), KeyError);
+    EXPECT_THROW(w->setParm(Dict{{"chartopts", Dict{}.toVariant()}, {"artristparm", Dict{{"line0", 1}}.toVariant()}}),
+                 ValueError);
+    EXPECT_TRUE(pyEqual(w->parm().toVariant(), before.toVariant()));
+    // the map given back is taken whole
+    Dict parm = before;
+    parm.insert("chartopts", Dict{{"suptitle", "again"}}.toVariant());
+    w->setParm(parm);
+    EXPECT_EQ(w->parm().dict("chartopts").value("suptitle").toString(), "again");
+    // clear leaves an empty figure, tree and history
+    w->deleteartist("ax0", "line0");
+    ASSERT_TRUE(w->undoStack().canUndo());
+    w->clear();
+    EXPECT_TRUE(w->settings().axs.isEmpty());
+    EXPECT_TRUE(w->fig()->axes().empty());
+    EXPECT_FALSE(w->undoStack().canUndo());
+    EXPECT_EQ(treeTexts(w->tree()), QStringList{"Figure"});
+    EXPECT_TRUE(
+        pyEqual(Fig2DCore::pylangs_flatten(QVariantList{1, QVariantList{2, 3}, "ab"}), QVariantList{1, 2, 3, "ab"}));
 }
 
 TEST(ChartWindow, ItsItemAndKindAreReadFromInfoAndTag)
