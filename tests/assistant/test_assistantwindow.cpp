@@ -87,6 +87,17 @@ struct Fixture {
     QString html() const { return window->textBrowser_response->toHtml(); }
 };
 
+// The endpoint the Config dialog answers with: the DeepSeek service with `key`.
+Dict deepseekEndpoint(const QString &key)
+{
+    Dict d;
+    d.insert("backend", "deepseek");
+    d.insert("api_url", "https://api.deepseek.com");
+    d.insert("api_key", key);
+    d.insert("model_name", "deepseek-chat");
+    return d;
+}
+
 }  // namespace
 
 TEST(AssistantWindow, OpensOnTheStarterChat)
@@ -315,11 +326,7 @@ TEST(AssistantWindow, AcceptedEndpointReachesFileKeyringAndWorker)
     EXPECT_EQ(readAll(fx.file()), before) << "a cancelled dialog changes nothing";
     EXPECT_EQ(w.worker->config().value("api_key").toString(), kSecret);
 
-    Dict chosen;
-    chosen.insert("backend", "deepseek");
-    chosen.insert("api_url", "https://api.deepseek.com");
-    chosen.insert("api_key", "sk-test-SECRET-2");
-    chosen.insert("model_name", "deepseek-chat");
+    const Dict chosen = deepseekEndpoint("sk-test-SECRET-2");
     w.askEndpoint = [&](QWidget *, const Dict &) { return std::optional<Dict>(chosen); };
     w.setapi();
     EXPECT_EQ(w.apiconfig, chosen);
@@ -342,11 +349,7 @@ TEST(AssistantWindow, AKeyThatLastsThisSessionOnlyIsSaidSo)
         SecretStore::setSystem(secrets);
         Settingsbase settings(dir.filePath("sysconfig.ini"), secrets);
         GPTAssistantGUI w(nullptr, &settings);
-        Dict chosen;
-        chosen.insert("backend", "deepseek");
-        chosen.insert("api_url", "https://api.deepseek.com");
-        chosen.insert("api_key", "sk-test-SECRET-3");
-        chosen.insert("model_name", "deepseek-chat");
+        const Dict chosen = deepseekEndpoint("sk-test-SECRET-3");
         w.askEndpoint = [&](QWidget *, const Dict &) { return std::optional<Dict>(chosen); };
         QTest::mouseClick(w.pbt_config, Qt::LeftButton);
         EXPECT_EQ(w.textBrowser_response->toPlainText().contains(notice), !keyring);
