@@ -265,6 +265,25 @@ TEST(AssistantWindow, FailuresAreShownLiterallyBelowWhatCame)
     EXPECT_EQ(w.chatmode.size(), 1);
 }
 
+TEST(AssistantWindow, AStreamCutOffByTheNetworkIsShownAsCutOffAndNeverRuns)
+{
+    // the service promises more than it sends and the connection closes in the middle of the code
+    MockServer server;
+    MockAnswer cut{"200 OK", "text/event-stream", {{0, sse("Run this:\\n```python\\n")}, {10, sse("print(1)")}}};
+    cut.headers = "Content-Length: 100000\r\n";
+    server.answers = {cut};
+    Fixture fx(server.url());
+    GPTAssistantGUI &w = *fx.window;
+    const QStringList chats = w.chatmode.chatlist();
+    w.checkBox->setChecked(true);
+    fx.type("go");
+    ASSERT_TRUE(fx.waitAnswer());
+    EXPECT_EQ(w.chatmode.chatlist(), chats) << "a cut-off answer makes no chat";
+    const QString text = fx.view();
+    EXPECT_LT(text.indexOf("print(1)"), text.indexOf("cut off before its end")) << text.toStdString();
+    EXPECT_FALSE(w.currentcode().value_or(QString()).contains("print(1)"));
+}
+
 TEST(AssistantWindow, ChatListAddDeleteAndMenu)
 {
     Fixture fx;
