@@ -678,6 +678,8 @@ void Ledgerdesk::_initdataset(const std::shared_ptr<TvnTbModel> &data)
     listmodel = new ListModel(data, this);
     sheetlistview->setModel(listmodel);
     connect(listmodel, &ListModel::editsignal, this, &Ledgerdesk::editsheetname);
+    // the list follows every change of the workbook's sheets, the window's steps or not
+    connect(listmodel, &QAbstractItemModel::modelReset, this, &Ledgerdesk::updateSheetActions);
     connect(sheetlistview->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Ledgerdesk::dataviewupdate);
     connect(verticalScrollBar, &QScrollBar::valueChanged, this, &Ledgerdesk::updategroup);
     connect(verticalScrollBar, &QScrollBar::sliderReleased, this, &Ledgerdesk::updategroup);
@@ -786,7 +788,6 @@ void Ledgerdesk::reset()
 {
     if (listmodel)
         listmodel->reset();
-    updateSheetActions();
     resetview();
 }
 

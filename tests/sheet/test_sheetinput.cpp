@@ -179,6 +179,9 @@ TEST(SheetInput, TheOnlySheetOfAWorkbookCannotBeDeleted)
     w.desk.undoStack->undo();
     EXPECT_EQ(w.book->datalist().size(), 2);
     EXPECT_TRUE(action(w.desk, "actionDelSheet")->isEnabled());
+    // a sheet removed outside the window's steps (the console, a tool) disables it as well
+    w.book->deletesheet(w.book->datalist().last());
+    EXPECT_FALSE(action(w.desk, "actionDelSheet")->isEnabled());
 }
 
 TEST(SheetInput, AChangeWhoseRefreshFailsIsTakenBack)
