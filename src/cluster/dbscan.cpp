@@ -285,6 +285,59 @@ std::vector<int> dbscanWide(const Samples &x, const Grid &grid, double eps2, std
     return labels;
 }
 
+// Any metric: each core row's neighbours found by a scan of every row, clusters grown from core
+// rows in row order, a border row taken by the first cluster reaching it.
+std::vector<int> dbscanScan(const Samples &x, const DbscanOptions &options)
+{
+    const std::size_t n = x.rows, d = x.cols, need = options.minSamples;
+    const double *v = x.values.data();
+    const Metric &metric = options.metric;
+    std::vector<std::uint8_t> core(n, 0);
+    parallelFor(n, 64, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (cancelRequested())
+                throw JobCancelled();
+            std::size_t count = 0;
+            for (std::size_t j = 0; j < n && count < need; ++j)
+                count += metric(v + i * d, v + j * d, d) <= options.eps;
+            core[i] = count >= need;
+        }
+    });
+    const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(Executor::threadCount(), n / 4096));
+    const std::size_t grain = (n + pieces - 1) / pieces;
+    std::vector<std::vector<std::size_t>> found(pieces);
+    std::vector<int> labels(n, -1);
+    std::vector<std::size_t> stack;
+    int next = 0;
+    for (std::size_t seed = 0; seed < n; ++seed) {
+        if (labels[seed] != -1 || !core[seed])
+            continue;
+        labels[seed] = next;
+        stack.assign(1, seed);
+        while (!stack.empty()) {
+            const std::size_t i = stack.back();
+            stack.pop_back();
+            if (cancelRequested())
+                throw JobCancelled();
+            parallelFor(n, grain, [&](std::size_t begin, std::size_t end) {
+                std::vector<std::size_t> &mine = found[begin / grain];
+                mine.clear();
+                for (std::size_t j = begin; j < end; ++j)
+                    if (labels[j] == -1 && metric(v + i * d, v + j * d, d) <= options.eps)
+                        mine.push_back(j);
+            });
+            for (const std::vector<std::size_t> &piece : found)
+                for (std::size_t j : piece) {
+                    labels[j] = next;
+                    if (core[j])
+                        stack.push_back(j);
+                }
+        }
+        ++next;
+    }
+    return labels;
+}
+
 }  // namespace
 
 std::vector<int> dbscan(const Samples &x, const DbscanOptions &options)
@@ -301,6 +354,8 @@ std::vector<int> dbscan(const Samples &x, const DbscanOptions &options)
     const std::size_t n = x.rows;
     if (n == 0)
         return {};
+    if (!options.metric.euclidean())
+        return dbscanScan(x, options);
     const double eps2 = options.eps * options.eps;
     const std::size_t need = options.minSamples;
     const Grid grid(x, options.eps);

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include "base/errors.h"
+#include "base/pyrepr.h"
 #include "cluster/dbscan.h"
 #include "cluster/hdbscan.h"
 #include "cluster/meanshift.h"
+#include "cluster/metric.h"
 #include "cluster/minibatch.h"
 #include "cluster/mixture.h"
 #include "cluster/optics.h"
@@ -257,15 +259,41 @@ Labels Groupingengine::dbscanTVN(Dict &parm)
     DbscanOptions o;
     o.eps = p.real("eps", 0.5, 0, false);
     o.minSamples = std::size_t(p.integer("min_samples", 5, 1));
-    p.choice("metric", "euclidean", {"euclidean"});
-    if (p.has("metric_params") && !p.isNone("metric_params"))
-        throw ValueError("metric_params is not taken by the euclidean metric");
+    const QString metric = p.choice("metric", "euclidean", metricNames() + QStringList{"precomputed"});
     p.choice("algorithm", "auto", {"auto", "ball_tree", "kd_tree", "brute"});
     p.integer("leaf_size", 30, 1);
-    if (!p.isNone("p"))
-        p.real("p", 2, 0, true);
+    double power = p.isNone("p") ? 2 : p.real("p", 2, 0, true);
+    if (p.has("metric_params") && !p.isNone("metric_params")) {
+        const QVariant given = parm.value("metric_params");
+        if (!Dict::isDict(given))
+            throw ValueError("The 'metric_params' parameter of DBSCAN must be an instance of 'dict' or None. Got " +
+                             pyRepr(given) + " instead.");
+        const Dict extra = given.value<Dict>();
+        for (const auto &[key, value] : extra) {
+            const PyKind kind = pyKind(value);
+            if (key != QLatin1String("p") || (kind != PyKind::Int && kind != PyKind::Float))
+                throw TypeError("__init__() got an unexpected keyword argument '" + key + "'");
+            power = value.toDouble();  // the metric's own p wins over the estimator's
+        }
+    }
     if (!p.isNone("n_jobs"))
         p.integer("n_jobs", 1, std::numeric_limits<qlonglong>::min());
+    if ((metric == "minkowski" || metric == "p") && power < 1)
+        throw ValueError("p must be greater or equal to one for minkowski metric");
+    if (metric == "haversine" && m_cols != 2)
+        throw ValueError("Haversine distance only valid in 2 dimensions");
+    if (metric == "precomputed") {
+        // the scaled columns as distances: a square matrix of no negative values, that is all zeros
+        if (m_rows != m_cols)
+            throw ValueError(QStringLiteral("Precomputed matrix must be a square matrix. Input is a %1x%2 matrix.")
+                                 .arg(m_rows)
+                                 .arg(m_cols));
+        for (double v : m_fitdata)
+            if (v < 0)
+                throw ValueError("Negative values in data passed to precomputed distance matrix.");
+    } else {
+        o.metric = metricNamed(metric, power);
+    }
     return widen(dbscan(fitSamples(), o));
 }
 
@@ -303,16 +331,37 @@ Labels Groupingengine::tvnHDBSCAN(Dict &parm)
             throw ValueError("Min samples must be a positive integer");
         o.minSamples = std::size_t(parm.value("min_samples").toLongLong());
     }
-    if (p.real("cluster_selection_epsilon", 0, 0, true) != 0 || p.integer("max_cluster_size", 0, 0) != 0)
-        throw ValueError("cluster_selection_epsilon and max_cluster_size other than 0 are not built yet");
-    p.choice("metric", "euclidean", {"euclidean"});
+    if (p.has("cluster_selection_epsilon")) {
+        const QVariant eps = parm.value("cluster_selection_epsilon");
+        const PyKind kind = pyKind(eps);
+        if ((kind != PyKind::Int && kind != PyKind::Float) || eps.toDouble() < 0)
+            throw ValueError("Epsilon must be a float value greater than or equal to 0!");
+        o.selectionEpsilon = eps.toDouble();
+    }
+    o.maxClusterSize = std::size_t(p.integer("max_cluster_size", 0, 0));
+    const QString metric = p.choice("metric", "euclidean", metricNames());
+    if (metric == "minkowski" || metric == "p") {
+        if (!p.has("p") || p.isNone("p"))
+            throw TypeError("Minkowski metric given but no p value supplied!");
+        const double power = p.real("p", 2, -std::numeric_limits<double>::infinity(), true);
+        if (power < 0)
+            throw ValueError("Minkowski metric with negative p value is not defined!");
+        if (power < 1)
+            throw ValueError("p must be greater than 1");
+        o.metric = metricNamed(metric, power);
+    } else {
+        if (!p.isNone("p"))
+            p.real("p", 2, -std::numeric_limits<double>::infinity(), true);
+        if (metric == "haversine" && m_cols != 2)
+            throw ValueError("Haversine distance only valid in 2 dimensions");
+        o.metric = metricNamed(metric);
+    }
     o.alpha = p.real("alpha", 1.0, 0, false);
     p.choice("algorithm", "best",
              {"best", "generic", "prims_kdtree", "prims_balltree", "boruvka_kdtree", "boruvka_balltree"});
     p.integer("leaf_size", 40, 1);
     o.leaf = p.choice("cluster_selection_method", "eom", {"eom", "leaf"}) == "leaf";
-    if (p.boolean("allow_single_cluster", false))
-        throw ValueError("allow_single_cluster is not built yet");
+    o.allowSingleCluster = p.boolean("allow_single_cluster", false);
     return hdbscan(fitSamples(), o);
 }
 

@@ -20,9 +20,17 @@ struct Edge {
     std::size_t size;
 };
 
-double distance(const double *a, const double *b, std::size_t d)
+// The k-th smallest distance from row i to every row, itself (0) included.
+double kthDistance(const Metric &metric, const double *v, std::size_t n, std::size_t d, std::size_t i, std::size_t k,
+                   std::vector<double> &scratch)
 {
-    return std::sqrt(squaredDistance(a, b, d));
+    if (metric.euclidean())
+        return std::sqrt(kthSquaredDistance(v, n, d, i, k, scratch));
+    scratch.resize(n);
+    for (std::size_t j = 0; j < n; ++j)
+        scratch[j] = metric(v + i * d, v + j * d, d);
+    std::nth_element(scratch.begin(), scratch.begin() + std::ptrdiff_t(k - 1), scratch.end());
+    return scratch[k - 1];
 }
 
 }  // namespace
@@ -43,7 +51,7 @@ std::vector<std::int64_t> hdbscan(const Samples &x, const HdbscanOptions &option
     blockedRows(n, 8192, 256, [&](std::size_t begin, std::size_t end) {
         std::vector<double> scratch;
         for (std::size_t i = begin; i < end; ++i)
-            core[i] = std::sqrt(kthSquaredDistance(v, n, d, i, k, scratch));
+            core[i] = kthDistance(options.metric, v, n, d, i, k, scratch);
     });
 
     // Prim's tree over the mutual reachability, from row 0
@@ -63,7 +71,7 @@ std::vector<std::int64_t> hdbscan(const Samples &x, const HdbscanOptions &option
             throw JobCancelled();
         const double *at = v + current * d;
         const std::size_t next = scanStep(n, inTree, best, [&](std::size_t j) {
-            const double w = std::max({core[current], core[j], distance(at, v + j * d, d) / options.alpha});
+            const double w = std::max({core[current], core[j], options.metric(at, v + j * d, d) / options.alpha});
             if (w < best[j]) {
                 best[j] = w;
                 from[j] = current;
@@ -142,11 +150,14 @@ std::vector<std::int64_t> hdbscan(const Samples &x, const HdbscanOptions &option
     // stability of each cluster: the mass its rows and sub-clusters hold beyond its birth
     const std::size_t clusters = nextLabel - n;
     std::vector<double> birth(clusters, 0.0), stability(clusters, 0.0);
-    std::vector<std::size_t> up(clusters, 0);
+    std::vector<std::size_t> up(clusters, 0), members(clusters, 0);
     for (const Edge &e : tree)
         if (e.child >= n) {
             birth[e.child - n] = e.lambda;
             up[e.child - n] = e.parent;
+            members[e.child - n] = e.size;
+            if (e.parent == n)
+                members[0] += e.size;  // the root counts the rows of its sub-clusters only
         }
     for (const Edge &e : tree)
         stability[e.parent - n] += (e.lambda - birth[e.parent - n]) * double(e.size);
@@ -154,33 +165,83 @@ std::vector<std::int64_t> hdbscan(const Samples &x, const HdbscanOptions &option
     for (const Edge &e : tree)
         if (e.child >= n)
             children[e.parent - n].push_back(e.child - n);
+    const auto descendants = [&](std::size_t c) {
+        std::vector<std::size_t> out, stack(children[c]);
+        while (!stack.empty()) {
+            const std::size_t s = stack.back();
+            stack.pop_back();
+            out.push_back(s);
+            stack.insert(stack.end(), children[s].begin(), children[s].end());
+        }
+        return out;
+    };
+    const std::size_t largest = options.maxClusterSize ? options.maxClusterSize : n + 1;
+    const std::size_t lowest = options.allowSingleCluster ? 0 : 1;  // the root (0) only when allowed
     std::vector<char> selected(clusters, 0);
-    for (std::size_t c = clusters - 1; c >= 1; --c) {  // the root (0) is never a cluster
+    for (std::size_t c = clusters; c-- > lowest;) {
         if (options.leaf) {
-            selected[c] = children[c].empty();
+            selected[c] = c > 0 && children[c].empty();
             continue;
         }
         double sub = 0;
         for (std::size_t ch : children[c])
             sub += stability[ch];
-        if (sub > stability[c]) {
+        if (sub > stability[c] || members[c] > largest) {
             stability[c] = sub;
         } else {
             selected[c] = 1;
-            std::vector<std::size_t> stack(children[c]);
-            while (!stack.empty()) {
-                const std::size_t s = stack.back();
-                stack.pop_back();
+            for (std::size_t s : descendants(c))
                 selected[s] = 0;
-                stack.insert(stack.end(), children[s].begin(), children[s].end());
-            }
         }
+    }
+    if (options.selectionEpsilon != 0 && clusters > 1) {
+        const double eps = options.selectionEpsilon;
+        const auto bornAt = [&](std::size_t c) { return 1 / birth[c]; };
+        // the nearest ancestor born above eps; the root only where a single cluster is allowed
+        const auto upwards = [&](std::size_t c) {
+            for (;;) {
+                const std::size_t parent = up[c] - n;
+                if (parent == 0)
+                    return options.allowSingleCluster ? parent : c;
+                if (bornAt(parent) > eps)
+                    return parent;
+                c = parent;
+            }
+        };
+        std::vector<std::size_t> chosen;
+        for (std::size_t c = 0; c < clusters; ++c)
+            if (selected[c])
+                chosen.push_back(c);
+        std::vector<char> kept(clusters, 0), covered(clusters, 0);
+        if (!(chosen.size() == 1 && chosen[0] == 0)) {
+            for (std::size_t c : chosen) {
+                if (bornAt(c) >= eps) {
+                    kept[c] = 1;
+                } else if (!covered[c]) {
+                    const std::size_t a = upwards(c);
+                    kept[a] = 1;
+                    for (std::size_t s : descendants(a))
+                        covered[s] = 1;
+                }
+            }
+        } else if (options.allowSingleCluster) {
+            kept[0] = 1;
+        }
+        selected = kept;
     }
     std::vector<std::int64_t> number(clusters, -1);
     std::int64_t count = 0;
-    for (std::size_t c = 1; c < clusters; ++c)
+    for (std::size_t c = 0; c < clusters; ++c)
         if (selected[c])
             number[c] = count++;
+    // A single cluster at the root keeps the rows that stay to its densest level (or to eps).
+    double rootLevel = 0;
+    for (const Edge &e : tree)
+        if (e.parent == n)
+            rootLevel = std::max(rootLevel, e.lambda);
+    if (options.selectionEpsilon != 0)
+        rootLevel = 1 / options.selectionEpsilon;
+    const bool singleRoot = selected[0] && count == 1;
     std::vector<std::int64_t> labels(n, -1);
     for (const Edge &e : tree) {
         if (e.child >= n)
@@ -188,7 +249,10 @@ std::vector<std::int64_t> hdbscan(const Samples &x, const HdbscanOptions &option
         std::size_t c = e.parent - n;
         while (c != 0 && !selected[c])
             c = up[c] - n;
-        labels[e.child] = c == 0 ? -1 : number[c];
+        if (c != 0)
+            labels[e.child] = number[c];
+        else if (singleRoot && e.lambda >= rootLevel)
+            labels[e.child] = number[0];
     }
     return labels;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,8 @@
 #include "base/errors.h"
 #include "cluster/groupingengine.h"
 #include "cluster/groupingjob.h"
+#include "cluster/hdbscan.h"
+#include "cluster/metric.h"
 #include "cluster/optics.h"
 #include "dsp_oracle.h"
 
@@ -470,4 +473,214 @@ print(json.dumps(out))
                 << shape.toStdString() << " " << method.toStdString();
         }
     }
+}
+
+// DBSCAN over the metrics the estimator takes by name, and a Minkowski power through metric_params:
+// the very labels scikit-learn gives, on the scaled blobs with outliers.
+TEST(GroupingengineOracle, DbscanMetricsAgreeWithScikitLearn)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy", "sklearn");
+    const std::vector<double> x = blobsWithOutliers();
+    const char *script = R"(
+import json, sys
+import numpy as np
+from sklearn.cluster import DBSCAN
+from sklearn.preprocessing import StandardScaler
+d = json.load(sys.stdin)
+X = StandardScaler().fit_transform(np.array(d['x']).reshape(-1, 2))
+out = {}
+for name, kw in d['cases'].items():
+    out[name] = DBSCAN(**kw).fit(X).labels_.tolist()
+print(json.dumps(out))
+)";
+    const std::vector<std::pair<QString, Dict>> cases = {
+        {"manhattan", Dict{{"metric", "manhattan"}, {"eps", 0.4}}},
+        {"cityblock", Dict{{"metric", "cityblock"}, {"eps", 0.25}, {"min_samples", 8LL}}},
+        {"chebyshev", Dict{{"metric", "chebyshev"}, {"eps", 0.3}}},
+        {"minkowski3", Dict{{"metric", "minkowski"}, {"p", 3LL}, {"eps", 0.3}}},
+        {"minkowski_params", Dict{{"metric", "minkowski"}, {"metric_params", Dict{{"p", 1.5}}.toVariant()}}},
+        {"minkowski1", Dict{{"metric", "minkowski"}, {"p", 1LL}, {"eps", 0.35}}},
+        {"cosine", Dict{{"metric", "cosine"}, {"eps", 0.01}, {"min_samples", 10LL}}},
+        {"canberra", Dict{{"metric", "canberra"}, {"eps", 0.2}}},
+        {"braycurtis", Dict{{"metric", "braycurtis"}, {"eps", 0.15}}},
+        {"sqeuclidean", Dict{{"metric", "sqeuclidean"}, {"eps", 0.09}}},
+        {"haversine", Dict{{"metric", "haversine"}, {"eps", 0.2}}},
+        {"l2", Dict{{"metric", "l2"}, {"eps", 0.3}}},
+    };
+    QJsonObject kwargs;
+    for (const auto &[name, fitparm] : cases) {
+        QJsonObject kw;
+        for (const auto &[key, value] : fitparm)
+            kw.insert(key, Dict::isDict(value) ? QJsonValue(QJsonObject{{"p", 1.5}}) : QJsonValue::fromVariant(value));
+        kwargs.insert(name, kw);
+    }
+    QString error;
+    const QJsonObject ref = tvn::testing::runJsonOracle(script, {{"x", toJson(x)}, {"cases", kwargs}}, &error);
+    ASSERT_FALSE(ref.isEmpty()) << error.toStdString();
+    for (const auto &[name, fitparm] : cases) {
+        const Labels theirs = labelsFromJson(ref.value(name));
+        EXPECT_EQ(labelsOf(x, "DBSCAN", fitparm), theirs) << name.toStdString();
+        std::set<std::int64_t> groups(theirs.begin(), theirs.end());
+        EXPECT_GT(groups.size(), 1u) << name.toStdString() << ": a case that tells metrics apart";
+    }
+    // the estimators' own refusals
+    const std::vector<std::pair<Dict, QString>> refused = {
+        {Dict{{"metric", "minkowski"}, {"p", 0.5}}, "p must be greater or equal to one"},
+        {Dict{{"metric", "precomputed"}}, "Precomputed matrix must be a square matrix"},
+        {Dict{{"metric", "nosuch"}}, "The 'metric' parameter of DBSCAN"},
+    };
+    for (const auto &[fitparm, text] : refused) {
+        Groupingengine e({x, x.size() / 2, 2}, run("DBSCAN", fitparm));
+        try {
+            e.run_fit();
+            ADD_FAILURE() << text.toStdString();
+        } catch (const tvn::ValueError &err) {
+            EXPECT_TRUE(err.message().contains(text)) << err.message().toStdString();
+        }
+    }
+}
+
+namespace {
+
+// Groups of six rows on a 0.1 grid at the given x positions (y 0).
+std::vector<double> gridGroups(std::initializer_list<double> at)
+{
+    std::vector<double> x;
+    for (double c : at)
+        for (int i = 0; i < 6; ++i)
+            x.insert(x.end(), {c + 0.1 * (i % 3), 0.1 * (i / 3)});
+    return x;
+}
+
+// The number of groups (noise left out) and whether rows a and b share one.
+std::size_t groupCount(const Labels &l)
+{
+    std::set<std::int64_t> g(l.begin(), l.end());
+    g.erase(-1);
+    return g.size();
+}
+
+}  // namespace
+
+// The selection keywords of HDBSCAN change the selected clusters as the library's selection does:
+// an epsilon merges groups born closer than it under their nearest ancestor born farther, a
+// largest size refuses clusters above it, and a single cluster may be the root.
+TEST(Groupingengine, HdbscanSelectionKeywords)
+{
+    // A and B one apart, C twenty away: the root splits into A+B and C, then A+B into A and B
+    const std::vector<double> x = gridGroups({0, 1, 20});
+    const Samples s{x, x.size() / 2, 2};
+    HdbscanOptions o;
+    o.minClusterSize = 3;
+    o.minSamples = 2;
+    const Labels plain = hdbscan(s, o);
+    EXPECT_EQ(groupCount(plain), 3u);
+    o.selectionEpsilon = 2;
+    const Labels merged = hdbscan(s, o);
+    EXPECT_EQ(groupCount(merged), 2u);
+    EXPECT_EQ(merged[0], merged[6]) << "A and B are one cluster";
+    EXPECT_NE(merged[0], merged[12]);
+    EXPECT_EQ(std::count(merged.begin(), merged.end(), -1), 0);
+    // an epsilon wider than every split: clusters next to the root stay as they are
+    o.selectionEpsilon = 50;
+    EXPECT_EQ(groupCount(hdbscan(s, o)), 2u);
+    o.allowSingleCluster = true;  // ... unless the root may be the one cluster
+    const Labels single = hdbscan(s, o);
+    EXPECT_EQ(groupCount(single), 1u);
+    EXPECT_EQ(std::count(single.begin(), single.end(), 0), 18);
+
+    // two groups only: without a single cluster the two, with it (and no epsilon) still the two,
+    // since they hold more mass than the root
+    const std::vector<double> two = gridGroups({0, 1});
+    HdbscanOptions t;
+    t.minClusterSize = 3;
+    t.minSamples = 2;
+    EXPECT_EQ(groupCount(hdbscan({two, two.size() / 2, 2}, t)), 2u);
+    t.allowSingleCluster = true;
+    EXPECT_EQ(groupCount(hdbscan({two, two.size() / 2, 2}, t)), 2u);
+    // a largest size of 5 refuses the groups of six: the root is then the only cluster left, and
+    // keeps the rows that stay to its densest level
+    t.maxClusterSize = 5;
+    const Labels capped = hdbscan({two, two.size() / 2, 2}, t);
+    EXPECT_LE(groupCount(capped), 1u);
+    t.allowSingleCluster = false;
+    EXPECT_EQ(groupCount(hdbscan({two, two.size() / 2, 2}, t)), 0u) << "no cluster may hold six";
+
+    // the engine hands the keywords over, on the scaled rows
+    Groupingengine e({x, x.size() / 2, 2}, run("HDBSCAN", Dict{{"min_cluster_size", 3LL},
+                                                               {"min_samples", 2LL},
+                                                               {"cluster_selection_epsilon", 0.2},
+                                                               {"max_cluster_size", 0LL},
+                                                               {"allow_single_cluster", false}}));
+    HdbscanOptions direct = o;
+    direct.selectionEpsilon = 0.2;
+    direct.allowSingleCluster = false;
+    EXPECT_EQ(e.run_fit(), hdbscan({e.fitdata(), e.rows(), 2}, direct));
+    for (const Dict &bad : {Dict{{"cluster_selection_epsilon", -1.0}}, Dict{{"max_cluster_size", -2LL}},
+                            Dict{{"allow_single_cluster", "yes"}}}) {
+        Groupingengine b({x, x.size() / 2, 2}, run("HDBSCAN", bad));
+        EXPECT_THROW(b.run_fit(), tvn::ValueError);
+    }
+}
+
+// HDBSCAN under other metrics: the metric's distances decide. B stands diagonally off A (nearest
+// rows 0.55 and 0.65 apart in the two columns: 0.65 under Chebyshev, 0.85 Euclidean, 1.2 Manhattan),
+// C far away; an epsilon of 0.75 merges A and B under Chebyshev only.
+TEST(Groupingengine, HdbscanMetrics)
+{
+    std::vector<double> x = gridGroups({0});
+    for (int i = 0; i < 6; ++i)
+        x.insert(x.end(), {0.75 + 0.1 * (i % 3), 0.75 + 0.1 * (i / 3)});
+    const std::vector<double> far = gridGroups({20});
+    x.insert(x.end(), far.begin(), far.end());
+    const Samples s{x, x.size() / 2, 2};
+    HdbscanOptions o;
+    o.minClusterSize = 3;
+    o.minSamples = 2;
+    o.selectionEpsilon = 0.75;
+    const struct {
+        const char *metric;
+        bool merged;
+    } cases[] = {{"chebyshev", true}, {"infinity", true}, {"euclidean", false}, {"manhattan", false}};
+    for (const auto &c : cases) {
+        o.metric = metricNamed(c.metric);
+        const Labels l = hdbscan(s, o);
+        EXPECT_EQ(groupCount(l), c.merged ? 2u : 3u) << c.metric;
+        EXPECT_EQ(l[0] == l[6], c.merged) << c.metric;
+    }
+    o.metric = metricNamed("minkowski", 1);
+    EXPECT_EQ(groupCount(hdbscan(s, o)), 3u) << "Minkowski of power 1 is Manhattan";
+    o.metric = metricNamed("minkowski", 30);
+    EXPECT_EQ(groupCount(hdbscan(s, o)), 2u) << "a high power comes near Chebyshev";
+
+    struct Refusal {
+        Dict fitparm;
+        const char *text;
+        bool type;
+    };
+    const Refusal refusals[] = {
+        {Dict{{"metric", "minkowski"}}, "no p value supplied", true},
+        {Dict{{"metric", "minkowski"}, {"p", -1LL}}, "negative p value", false},
+        {Dict{{"metric", "nosuch"}}, "metric", false},
+    };
+    for (const Refusal &r : refusals) {
+        Groupingengine e({x, x.size() / 2, 2}, run("HDBSCAN", r.fitparm));
+        try {
+            e.run_fit();
+            ADD_FAILURE() << r.text;
+        } catch (const tvn::TypeError &err) {
+            EXPECT_TRUE(r.type) << r.text;
+            EXPECT_TRUE(err.message().contains(r.text)) << err.message().toStdString();
+        } catch (const tvn::ValueError &err) {
+            EXPECT_FALSE(r.type) << r.text;
+            EXPECT_TRUE(err.message().contains(r.text)) << err.message().toStdString();
+        }
+    }
+    Groupingengine m({x, x.size() / 2, 2},
+                     run("HDBSCAN", Dict{{"metric", "manhattan"}, {"min_cluster_size", 3LL}, {"min_samples", 2LL}}));
+    HdbscanOptions direct;
+    direct.minClusterSize = 3;
+    direct.minSamples = 2;
+    direct.metric = metricNamed("manhattan");
+    EXPECT_EQ(m.run_fit(), hdbscan({m.fitdata(), m.rows(), 2}, direct));
 }
