@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFontDatabase>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "plot/figure.h"
 #include "plot/fonts.h"
 #include "plot/rcparams.h"
 #include "plot/renderer.h"
+#include "plot/text.h"
 
 using namespace tvn::plot;
 
@@ -112,4 +119,60 @@ TEST(TextLayout, AlignmentPlacesTheBoxAboutTheAnchor)
         EXPECT_NEAR((centre.x0 + centre.x1) / 2, 100, 1e-9) << t.toStdString();
         EXPECT_NEAR(right.width(), left.width(), 1e-9) << t.toStdString();
     }
+}
+
+// Chinese figure text is drawn with the glyphs of a CJK font the machine has, not the missing-glyph
+// box: two different characters ink differently, and neither inks as a character no font has.
+TEST(TextLayout, ChineseTextDrawsCjkGlyphs)
+{
+    ASSERT_FALSE(QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty())
+        << "no font with Chinese characters: scripts/install-packages installs one";
+    rc().resetToDefaults();
+    const auto drawn = [](const QString &text, TextMeasure measure) {
+        const TextMeasureScope scope(measure);
+        Figure fig(QSizeF(2, 1), 100);
+        TextPtr t = fig.suptitle(text, 0.5, 0.5);
+        FontProperties f;
+        f.setSize(40.0);
+        t->setFont(f);
+        t->setVa("center");
+        return fig.renderImage();
+    };
+    const QImage dian = drawn(QString::fromUtf8("电"), TextMeasure::Raster);
+    const QImage tian = drawn(QString::fromUtf8("田"), TextMeasure::Raster);
+    const QImage none = drawn(QString(QChar(0xE000)), TextMeasure::Raster);  // private use: in no font
+    EXPECT_NE(dian, tian) << "two characters drawn as one box";
+    EXPECT_NE(dian, none);
+    EXPECT_NE(tian, none);
+    const auto inked = [](const QImage &img) {
+        qsizetype n = 0;
+        const QImage rgb = img.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x)
+                n += qGray(rgb.pixel(x, y)) < 128;
+        return n;
+    };
+    EXPECT_GT(inked(dian), 50) << "the character has ink";
+    // the label of a figure in a Chinese session: both characters drawn
+    EXPECT_NE(drawn(QString::fromUtf8("电流"), TextMeasure::Raster),
+              drawn(QString::fromUtf8("电") + QChar(0xE000), TextMeasure::Raster));
+
+    // a PDF embeds the glyphs from a font that has them
+    QTemporaryDir dir;
+    Figure fig(QSizeF(2, 1), 100);
+    fig.suptitle(QString::fromUtf8("电流 (pA)"), 0.5, 0.5);
+    const QString path = dir.filePath("a.pdf");
+    fig.savefig(path);
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    QStringList fonts;
+    for (qsizetype at = bytes.indexOf("/BaseFont"); at >= 0; at = bytes.indexOf("/BaseFont", at + 1))
+        fonts << QString::fromLatin1(bytes.mid(at + 10, bytes.indexOf('/', at + 11) - at - 10)).trimmed();
+    const QStringList cjk = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    bool embedded = false;
+    for (const QString &f : fonts)
+        for (const QString &family : cjk)
+            embedded = embedded || f.contains(QString(family).remove(' '), Qt::CaseInsensitive);
+    EXPECT_TRUE(embedded) << fonts.join(", ").toStdString();
 }
