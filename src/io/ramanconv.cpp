@@ -6,10 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 #include "base/errors.h"
+#include "base/fileops.h"
 #include "base/memorylimit.h"
 #include "io/binaryfile.h"
 
@@ -377,27 +377,33 @@ void appendBytesRepr(QByteArray &out, const char *p, qsizetype n)
 void writeLineDump(const QByteArray &b)
 {
     const QString path = QDir::current().filePath(QStringLiteral("Ovru_new.txt"));
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw IOError(QStringLiteral("cannot write '%1': %2").arg(path, f.errorString()));
-    QByteArray chunk;
-    const auto put = [&] {
-        if (f.write(chunk) != chunk.size())
-            throw IOError(QStringLiteral("cannot write '%1': %2").arg(path, f.errorString()));
-        chunk.clear();
+    const QString temp = createTempBeside(path);
+    QFile f(temp);
+    const auto fail = [&] {
+        const QString why = f.errorString();
+        f.close();
+        QFile::remove(temp);
+        throw IOError(QStringLiteral("cannot write '%1': %2").arg(path, why));
     };
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail();
+    QByteArray chunk;
     for (qsizetype at = 0; at < b.size();) {
         const qsizetype lf = b.indexOf('\n', at);
         const qsizetype end = lf < 0 ? b.size() : lf + 1;
         appendBytesRepr(chunk, b.constData() + at, end - at);
         chunk += '\n';
-        if (chunk.size() >= (1 << 20))
-            put();
         at = end;
+        if (chunk.size() >= (1 << 20) || at == b.size()) {
+            if (f.write(chunk) != chunk.size())
+                fail();
+            chunk.clear();
+        }
     }
-    put();
-    if (!f.commit())
-        throw IOError(QStringLiteral("cannot write '%1': %2").arg(path, f.errorString()));
+    if (!f.flush())
+        fail();
+    f.close();
+    replaceFile(temp, path);
 }
 
 Dict footerValues(const QByteArray &b, const QString &filename)

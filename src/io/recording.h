@@ -3,6 +3,8 @@
 // records. The recording model of the data layer is built from it.
 #include <vector>
 
+#include <QStringList>
+
 #include "base/dict.h"
 #include "base/ndarray.h"
 
@@ -32,6 +34,7 @@ struct RawSweep {
 struct RawRecording {
     Dict fileinfo;
     std::vector<RawSweep> sweeps;  // in sweep order
+    QStringList leftOut;           // the parts of the file not read, each with its reason
     const RawSweep *sweep(const QString &name) const
     {
         for (const auto &s : sweeps)

@@ -1,5 +1,7 @@
 #include "io/tdmsfile.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include <QDateTime>
@@ -43,6 +45,19 @@ enum : std::uint32_t {
     tdsTypeComplexSingle = 0x08000C,
     tdsTypeComplexDouble = 0x10000D,
 };
+
+// Raw-data index headers of DAQmx data, the format-changing scaler and the digital line scaler:
+// the bytes 69 12 00 00 and 6A 12 00 00 (69 13 00 00 for the digital line in some descriptions),
+// also taken in the other byte order.
+bool isDaqmxIndex(std::uint32_t idx)
+{
+    return idx == 0x00001269u || idx == 0x69120000u || idx == 0x0000126Au || idx == 0x00001369u || idx == 0x69130000u;
+}
+bool isDigitalLineIndex(std::uint32_t idx)
+{
+    return idx == 0x0000126Au || idx == 0x00001369u || idx == 0x69130000u;
+}
+constexpr std::uint32_t kDaqmxDataType = 0xFFFFFFFFu;
 
 constexpr std::int64_t kLeadIn = 28;
 // Seconds between 1904-01-01 and 1970-01-01 (UTC).
@@ -105,6 +120,37 @@ DType arrayType(std::uint32_t t)
     }
 }
 
+// The element type of a DAQmx scaler's raw values, as a TDMS type; 0 for an unknown code.
+std::uint32_t daqmxType(std::uint32_t code)
+{
+    switch (code) {
+    case 0:
+        return tdsTypeU8;
+    case 1:
+        return tdsTypeI8;
+    case 2:
+        return tdsTypeU16;
+    case 3:
+        return tdsTypeI16;
+    case 4:
+        return tdsTypeU32;
+    case 5:
+        return tdsTypeI32;
+    case 6:
+        return tdsTypeU64;
+    case 7:
+        return tdsTypeI64;
+    case 8:
+        return tdsTypeSingleFloat;
+    case 9:
+        return tdsTypeDoubleFloat;
+    case 0xFFFFFFFFu:
+        return tdsTypeTimeStamp;
+    default:
+        return 0;
+    }
+}
+
 QString typeText(std::uint32_t t)
 {
     return QStringLiteral("0x%1").arg(t, 0, 16);
@@ -127,6 +173,15 @@ struct RawIndex {
     std::uint64_t totalBytes = 0;  // strings: bytes per chunk
 };
 
+// Where one DAQmx scaler's values lie in each row of a raw buffer.
+struct DaqmxScaler {
+    std::uint32_t type = 0;  // TDMS type of the raw values
+    std::uint32_t buffer = 0;
+    std::uint32_t byteOffset = 0;
+    int bit = -1;  // digital line scalers: the bit of the value that is the line's state
+    std::uint32_t scaleId = 0;
+};
+
 struct Object {
     QString path;
     int group = -1;    // index into groups
@@ -135,6 +190,9 @@ struct Object {
     RawIndex index;
     std::uint32_t dataType = 0;  // type seen in the first index (must stay the same)
     int slot = -1;               // index into the channel data
+    bool daqmx = false;          // DAQmx raw data: `index.count` rows of the buffers `widths`
+    std::vector<DaqmxScaler> scalers;
+    std::vector<std::uint32_t> widths;
 };
 
 struct Piece {
@@ -150,6 +208,7 @@ struct ChannelData {
     std::uint32_t type = 0;
     std::vector<Piece> pieces;
     std::int64_t total = 0;
+    int bit = -1;  // a digital line: each value becomes its bit `bit`
 };
 
 class Parser {
@@ -186,8 +245,6 @@ public:
             if (rawOff > std::uint64_t(segEnd - body))
                 fail(QStringLiteral("the raw-data offset of the segment at byte %1 lies beyond its end").arg(pos));
             const std::int64_t dataStart = body + std::int64_t(rawOff);
-            if (toc & kTocDAQmxRawData)
-                fail(QStringLiteral("DAQmx raw data is not supported"));
 
             if (toc & kTocNewObjList)
                 list.clear(), segHasData.clear();
@@ -197,7 +254,7 @@ public:
                 readMetadata(r, list, segHasData);
             }
             if ((toc & kTocRawData) && segEnd > dataStart)
-                readRaw(list, segHasData, dataStart, segEnd, toc & kTocInterleavedData, be);
+                readRaw(list, segHasData, dataStart, segEnd, toc & kTocInterleavedData, be, toc & kTocDAQmxRawData);
             if (toEof)
                 break;
             pos = segEnd;
@@ -325,10 +382,11 @@ private:
             o.group = groupIndex(parts[0]);
         if (parts.size() == 2) {
             auto &g = file.groups[o.group];
-            g.channels.push_back(TdmsChannel{parts[1], {}, {}, {}, false});
+            g.channels.push_back(TdmsChannel{parts[1], {}, {}, {}, false, {}});
             o.channel = int(g.channels.size()) - 1;
             o.slot = int(data.size());
             data.emplace_back();
+            daqmxData.emplace_back();
             dataOf.push_back({o.group, o.channel});
         }
         objects.push_back(o);
@@ -358,8 +416,9 @@ private:
             bool hasData = false;
             if (idx == 0xFFFFFFFFu) {
                 hasData = false;
-            } else if (idx == 0x69120000u || idx == 0x69130000u) {
-                fail(QStringLiteral("DAQmx raw data is not supported (object \"%1\")").arg(path));
+            } else if (isDaqmxIndex(idx)) {
+                readDaqmxIndex(r, o, isDigitalLineIndex(idx));
+                hasData = true;
             } else if (idx == 0) {
                 if (!o.hasIndex)
                     fail(QStringLiteral("object \"%1\" reuses a raw-data index it never had").arg(path));
@@ -384,6 +443,7 @@ private:
                 if (o.dataType != 0 && o.dataType != ri.type)
                     fail(QStringLiteral("channel \"%1\" changes its data type between segments").arg(path));
                 o.dataType = ri.type;
+                o.daqmx = false;
                 if (ri.type == tdsTypeString)
                     file.groups[o.group].channels[o.channel].isString = true;
                 r.seek(start + idx - 4);
@@ -414,9 +474,125 @@ private:
         }
     }
 
-    void readRaw(const std::vector<int> &list, const std::vector<bool> &segHasData, std::int64_t start,
-                 std::int64_t end, bool interleaved, bool be)
+    // The DAQmx raw-data index after its header: the type (DAQmx), dimension, rows per chunk, the
+    // scalers (where each of the channel's raw values lies in a buffer row) and the buffers' widths.
+    void readDaqmxIndex(ByteReader &r, Object &o, bool digital)
     {
+        if (o.channel < 0)
+            fail(QStringLiteral("object \"%1\" is not a channel but carries raw data").arg(o.path));
+        const std::uint32_t type = r.read<std::uint32_t>();
+        const std::uint32_t dim = r.read<std::uint32_t>();
+        if (type != kDaqmxDataType)
+            fail(QStringLiteral("channel \"%1\" has a DAQmx index of data type %2").arg(o.path, typeText(type)));
+        if (dim != 1)
+            fail(QStringLiteral("object \"%1\" has array dimension %2 (only 1 is defined)").arg(o.path).arg(dim));
+        const std::uint64_t rows = r.read<std::uint64_t>();
+        const std::uint32_t nscalers = r.read<std::uint32_t>();
+        const int scalerBytes = digital ? 17 : 20;
+        if (std::int64_t(nscalers) * scalerBytes > r.remaining())
+            r.fail(QStringLiteral("%1 DAQmx scalers announced in %2 bytes").arg(nscalers).arg(r.remaining()));
+        std::vector<DaqmxScaler> scalers(nscalers);
+        for (DaqmxScaler &sc : scalers) {
+            const std::uint32_t code = r.read<std::uint32_t>();
+            sc.type = daqmxType(code);
+            if (sc.type == 0)
+                fail(QStringLiteral("channel \"%1\" has the unknown DAQmx data type %2").arg(o.path).arg(code));
+            sc.buffer = r.read<std::uint32_t>();
+            const std::uint32_t offset = r.read<std::uint32_t>();  // digital: in bits
+            if (digital) {
+                r.read<std::uint8_t>();  // sample format
+                sc.byteOffset = offset / 8;
+                sc.bit = int(offset % 8);
+            } else {
+                r.read<std::uint32_t>();  // sample format
+                sc.byteOffset = offset;
+            }
+            sc.scaleId = r.read<std::uint32_t>();
+        }
+        const std::uint32_t nwidths = r.read<std::uint32_t>();
+        if (std::int64_t(nwidths) * 4 > r.remaining())
+            r.fail(QStringLiteral("%1 DAQmx buffer widths announced in %2 bytes").arg(nwidths).arg(r.remaining()));
+        std::vector<std::uint32_t> widths(nwidths);
+        for (auto &w : widths)
+            w = r.read<std::uint32_t>();
+        for (const DaqmxScaler &sc : scalers)
+            if (sc.buffer >= nwidths ||
+                std::uint64_t(sc.byteOffset) + std::uint64_t(rawSize(sc.type)) > widths[sc.buffer])
+                fail(QStringLiteral("channel \"%1\" reads its DAQmx values outside the buffer rows").arg(o.path));
+        if (o.dataType != 0 && o.dataType != kDaqmxDataType)
+            fail(QStringLiteral("channel \"%1\" changes its data type between segments").arg(o.path));
+        o.dataType = kDaqmxDataType;
+        o.daqmx = true;
+        o.scalers = std::move(scalers);
+        o.widths = std::move(widths);
+        o.index = RawIndex{kDaqmxDataType, rows, 0};
+        o.hasIndex = true;
+    }
+
+    // A DAQmx segment: chunk after chunk of the buffers one after another, each buffer `rows` rows
+    // of its width, every channel of the segment over the same buffers.
+    void readDaqmxRaw(const std::vector<const Object *> &objs, std::int64_t start, std::int64_t end, bool be)
+    {
+        const Object &first = *objs.front();
+        if (first.index.count > std::uint64_t(end - start))
+            fail(QStringLiteral("channel \"%1\" announces more DAQmx rows than its segment holds").arg(first.path));
+        const std::int64_t rows = std::int64_t(first.index.count);
+        std::vector<std::int64_t> bufferStart;
+        std::int64_t chunk = 0;
+        for (std::uint32_t w : first.widths) {
+            bufferStart.push_back(chunk);
+            std::int64_t bytes;
+            if (__builtin_mul_overflow(rows, std::int64_t(w), &bytes) || __builtin_add_overflow(chunk, bytes, &chunk))
+                fail(QStringLiteral("the DAQmx buffers of \"%1\" are implausibly large").arg(first.path));
+        }
+        for (const Object *o : objs)
+            if (o->widths != first.widths || o->index.count != first.index.count)
+                fail(QStringLiteral("the DAQmx buffers of \"%1\" and \"%2\" differ").arg(first.path, o->path));
+        if (chunk == 0)
+            return;
+        const std::int64_t chunks = (end - start) / chunk;
+        // A last chunk cut short: the whole rows of a single buffer that are there.
+        const std::int64_t rest =
+            first.widths.size() == 1 ? (end - start - chunks * chunk) / std::int64_t(first.widths[0]) : 0;
+        for (const Object *o : objs)
+            for (const DaqmxScaler &sc : o->scalers) {
+                ChannelData &cd = daqmxData[std::size_t(o->slot)][sc.scaleId];
+                if (cd.type != 0 && cd.type != sc.type)
+                    fail(QStringLiteral("channel \"%1\" changes its DAQmx data type between segments").arg(o->path));
+                cd.type = sc.type;
+                cd.bit = sc.bit;
+                const std::int64_t at = start + bufferStart[sc.buffer] + sc.byteOffset;
+                const std::int64_t width = first.widths[sc.buffer];
+                if (chunks > 0) {
+                    cd.pieces.push_back(Piece{at, rows, width, be, chunks, chunk});
+                    cd.total += rows * chunks;
+                }
+                if (rest > 0) {
+                    cd.pieces.push_back(Piece{at + chunks * chunk, rest, width, be});
+                    cd.total += rest;
+                }
+            }
+    }
+
+    void readRaw(const std::vector<int> &list, const std::vector<bool> &segHasData, std::int64_t start,
+                 std::int64_t end, bool interleaved, bool be, bool daqmxSegment)
+    {
+        std::vector<const Object *> daqmx;
+        for (std::size_t j = 0; j < list.size(); ++j) {
+            const Object &o = objects[list[j]];
+            if (segHasData[j] && o.channel >= 0 && o.hasIndex && o.index.count > 0 && o.daqmx)
+                daqmx.push_back(&o);
+        }
+        if (!daqmx.empty() || daqmxSegment) {
+            for (std::size_t j = 0; j < list.size(); ++j) {
+                const Object &o = objects[list[j]];
+                if (segHasData[j] && o.channel >= 0 && o.hasIndex && o.index.count > 0 && !o.daqmx)
+                    fail(QStringLiteral("channel \"%1\" holds plain raw data in a segment of DAQmx data").arg(o.path));
+            }
+            if (!daqmx.empty())
+                readDaqmxRaw(daqmx, start, end, be);
+            return;
+        }
         struct Entry {
             int obj;
             std::int64_t bytes;  // per chunk
@@ -532,6 +708,171 @@ private:
         data[o.slot].type = tdsTypeString;
     }
 
+    // How many scales the properties describe: NI_Number_Of_Scales, or two where only the second
+    // scale's type is given (older writers); 0 without scaling.
+    static int scaleCount(const Dict &p)
+    {
+        if (const QVariant *n = p.find(QStringLiteral("NI_Number_Of_Scales")))
+            return int(std::clamp<qlonglong>(n->toLongLong(), 0, 1024));
+        return p.contains(QStringLiteral("NI_Scale[1]_Scale_Type")) ? 2 : 0;
+    }
+
+    // The channel's values as its scaling gives them: the scaling of the channel, else of its group,
+    // else of the file (a count of scales, each with its type and parameters, the last one giving
+    // the values), unless it says the values are scaled already. DAQmx data without scaling is the
+    // raw values of its one scaler.
+    NdArray scaled(const TdmsChannel &ch, const TdmsGroup &g, bool daqmx, NdArray raw,
+                   const std::map<std::uint32_t, NdArray> &streams) const
+    {
+        const Dict *props = nullptr;
+        int count = 0;
+        for (const Dict *p : {&ch.properties, &g.properties, &file.properties})
+            if ((count = scaleCount(*p)) > 0) {
+                props = p;
+                break;
+            }
+        if (props && props->value(QStringLiteral("NI_Scaling_Status")).toString() == QLatin1String("scaled"))
+            props = nullptr;
+        const auto rawValues = [&]() -> NdArray {
+            if (!daqmx)
+                return raw;
+            if (streams.size() == 1)
+                return streams.begin()->second;
+            throw FormatError(QStringLiteral("its DAQmx data has %1 scalers and no scale says which one is meant")
+                                  .arg(streams.size()));
+        };
+        if (!props)
+            return rawValues();
+        std::map<qlonglong, NdArray> done;
+        const auto number = [&](const QString &key) {
+            const QVariant *v = props->find(key);
+            bool ok = false;
+            const double x = v ? v->toDouble(&ok) : 0.0;
+            if (!ok)
+                throw FormatError(QStringLiteral("its scaling lacks the number %1").arg(key));
+            return x;
+        };
+        const auto source = [&](const QString &key) -> qlonglong {
+            const QVariant *v = props->find(key);
+            const qlonglong s = v ? v->toLongLong() : -1;
+            return s == 0xFFFFFFFFLL ? -1 : s;
+        };
+        const std::function<NdArray(qlonglong, int)> scale = [&](qlonglong index, int depth) -> NdArray {
+            if (index < 0)
+                return rawValues();
+            if (index >= count || depth > count)
+                throw FormatError(QStringLiteral("its scale %1 takes its input from a scale that does not lead to "
+                                                 "its raw values")
+                                      .arg(index));
+            if (auto it = done.find(index); it != done.end())
+                return it->second;
+            const QString head = QStringLiteral("NI_Scale[%1]_").arg(index);
+            const QVariant *type = props->find(head + QStringLiteral("Scale_Type"));
+            if (!type) {
+                // A DAQmx scale without a description is the raw values of the scaler of its number.
+                if (auto it = streams.find(std::uint32_t(index)); daqmx && it != streams.end())
+                    return it->second;
+                throw FormatError(QStringLiteral("its scale %1 has no description").arg(index));
+            }
+            const QString kind = type->toString();
+            std::function<double(double)> f;
+            qlonglong input = -1;
+            if (kind == QLatin1String("Linear")) {
+                const double slope = number(head + QStringLiteral("Linear_Slope"));
+                const double intercept = number(head + QStringLiteral("Linear_Y_Intercept"));
+                input = source(head + QStringLiteral("Linear_Input_Source"));
+                f = [slope, intercept](double x) { return x * slope + intercept; };
+            } else if (kind == QLatin1String("Polynomial")) {
+                const QVariant *size = props->find(head + QStringLiteral("Polynomial_Coefficients_Size"));
+                const qlonglong n = size ? size->toLongLong() : 4;
+                if (n < 1 || n > 1024)
+                    throw FormatError(QStringLiteral("its scale %1 has %2 polynomial coefficients").arg(index).arg(n));
+                std::vector<double> c(static_cast<std::size_t>(n));
+                for (qlonglong j = 0; j < n; ++j)
+                    c[std::size_t(j)] = number(head + QStringLiteral("Polynomial_Coefficients[%1]").arg(j));
+                input = source(head + QStringLiteral("Polynomial_Input_Source"));
+                // Horner's rule from the highest coefficient, as numpy's polyval sums.
+                f = [c = std::move(c)](double x) {
+                    double acc = c.back();
+                    for (std::size_t j = c.size() - 1; j > 0; --j)
+                        acc = c[j - 1] + acc * x;
+                    return acc;
+                };
+            } else {
+                throw FormatError(QStringLiteral("its scaling \"%1\" (scale %2) is not one this reader applies")
+                                      .arg(kind)
+                                      .arg(index));
+            }
+            const NdArray in = scale(input, depth + 1);
+            requireMemory(std::size_t(in.size()) * 8, what + QStringLiteral(": the scaled values"));
+            NdArray out = NdArray::allocate(DType::Float64, {in.size()});
+            double *y = out.mutableSpan<double>().data();
+            for (std::int64_t i = 0; i < in.size(); ++i)
+                y[i] = f(in.value(i));
+            done.emplace(index, out);
+            return out;
+        };
+        return scale(count - 1, 0);
+    }
+
+    // The values of one run of pieces as an array of their type (timestamps as float64 seconds).
+    NdArray arrayOf(const ChannelData &cd) const
+    {
+        const std::uint32_t type = cd.type ? cd.type : tdsTypeDoubleFloat;
+        const DType dt = arrayType(type);
+        NdArray arr = NdArray::allocate(dt, {cd.total});
+        std::byte *dst = arr.mutableBytes();
+        const int sz = rawSize(type);
+        std::int64_t at = 0;
+        for (const Piece &p : cd.pieces)
+            for (std::int64_t rep = 0; rep < p.repeat; ++rep) {
+                const std::uint8_t *src = d + p.offset + rep * p.repeatStride;
+                if (type == tdsTypeTimeStamp) {
+                    for (std::int64_t i = 0; i < p.count; ++i) {
+                        std::uint64_t frac;
+                        std::int64_t secs;
+                        const std::uint8_t *v = src + i * p.stride;
+                        if (p.bigEndian) {
+                            std::memcpy(&secs, v, 8), std::memcpy(&frac, v + 8, 8);
+                            secs = byteSwap(secs), frac = byteSwap(frac);
+                        } else {
+                            std::memcpy(&frac, v, 8), std::memcpy(&secs, v + 8, 8);
+                        }
+                        const double t = double(secs - kEpochOffset) + double(frac) / 18446744073709551616.0;
+                        std::memcpy(dst + (at + i) * 8, &t, 8);
+                    }
+                } else if (p.stride == sz && !(p.bigEndian && sz > 1)) {
+                    std::memcpy(dst + at * sz, src, std::size_t(p.count * sz));
+                } else {
+                    for (std::int64_t i = 0; i < p.count; ++i) {
+                        std::byte tmp[8];
+                        std::memcpy(tmp, src + i * p.stride, sz);
+                        if (p.bigEndian)
+                            std::reverse(tmp, tmp + sz);
+                        std::memcpy(dst + (at + i) * sz, tmp, sz);
+                    }
+                }
+                at += p.count;
+            }
+        if (cd.bit >= 0)
+            keepBit(arr, cd.bit);
+        return arr;
+    }
+
+    // A digital line's state: bit `bit` of each raw value, 0 or 1, in the raw values' type.
+    static void keepBit(NdArray &arr, int bit)
+    {
+        std::byte *p = arr.mutableBytes();
+        const int sz = arr.itemsize();
+        for (std::int64_t i = 0; i < arr.size(); ++i) {
+            std::uint64_t v = 0;
+            std::memcpy(&v, p + i * sz, std::size_t(sz));  // little-endian in memory
+            v = (v >> bit) & 1u;
+            std::memset(p + i * sz, 0, std::size_t(sz));
+            std::memcpy(p + i * sz, &v, 1);
+        }
+    }
+
     TdmsFile finish()
     {
         // The channels' arrays together, checked before the first is allocated.
@@ -540,51 +881,29 @@ private:
             if (data[k].type != tdsTypeString)
                 need += std::size_t(data[k].total) *
                         std::size_t(dtypeSize(arrayType(data[k].type ? data[k].type : tdsTypeDoubleFloat)));
+        for (const auto &streams : daqmxData)
+            for (const auto &[id, cd] : streams)
+                need += std::size_t(cd.total) * std::size_t(dtypeSize(arrayType(cd.type)));
         requireMemory(need, what + QStringLiteral(": the channels' values"));
         for (std::size_t k = 0; k < data.size(); ++k) {
             const ChannelData &cd = data[k];
-            TdmsChannel &ch = file.groups[dataOf[k].first].channels[dataOf[k].second];
+            TdmsGroup &group = file.groups[dataOf[k].first];
+            TdmsChannel &ch = group.channels[dataOf[k].second];
             if (cd.type == tdsTypeString || ch.isString) {
                 ch.isString = true;
                 continue;
             }
-            const std::uint32_t type = cd.type ? cd.type : tdsTypeDoubleFloat;
-            const DType dt = arrayType(type);
-            NdArray arr = NdArray::allocate(dt, {cd.total});
-            std::byte *dst = arr.mutableBytes();
-            const int sz = rawSize(type);
-            std::int64_t at = 0;
-            for (const Piece &p : cd.pieces)
-                for (std::int64_t rep = 0; rep < p.repeat; ++rep) {
-                    const std::uint8_t *src = d + p.offset + rep * p.repeatStride;
-                    if (type == tdsTypeTimeStamp) {
-                        for (std::int64_t i = 0; i < p.count; ++i) {
-                            std::uint64_t frac;
-                            std::int64_t secs;
-                            const std::uint8_t *v = src + i * p.stride;
-                            if (p.bigEndian) {
-                                std::memcpy(&secs, v, 8), std::memcpy(&frac, v + 8, 8);
-                                secs = byteSwap(secs), frac = byteSwap(frac);
-                            } else {
-                                std::memcpy(&frac, v, 8), std::memcpy(&secs, v + 8, 8);
-                            }
-                            const double t = double(secs - kEpochOffset) + double(frac) / 18446744073709551616.0;
-                            std::memcpy(dst + (at + i) * 8, &t, 8);
-                        }
-                    } else if (p.stride == sz && !(p.bigEndian && sz > 1)) {
-                        std::memcpy(dst + at * sz, src, std::size_t(p.count * sz));
-                    } else {
-                        for (std::int64_t i = 0; i < p.count; ++i) {
-                            std::byte tmp[8];
-                            std::memcpy(tmp, src + i * p.stride, sz);
-                            if (p.bigEndian)
-                                std::reverse(tmp, tmp + sz);
-                            std::memcpy(dst + (at + i) * sz, tmp, sz);
-                        }
-                    }
-                    at += p.count;
-                }
-            ch.data = std::move(arr);
+            std::map<std::uint32_t, NdArray> streams;
+            for (const auto &[id, stream] : daqmxData[k])
+                streams.emplace(id, arrayOf(stream));
+            const bool daqmx = !streams.empty();
+            NdArray raw = daqmx ? NdArray() : arrayOf(cd);
+            try {
+                ch.data = scaled(ch, group, daqmx, std::move(raw), streams);
+            } catch (const Error &e) {
+                ch.data = NdArray();
+                ch.leftOut = e.message();
+            }
         }
         return std::move(file);
     }
@@ -596,7 +915,8 @@ private:
     std::vector<Object> objects;
     std::map<QString, int> byPath;
     std::vector<ChannelData> data;
-    std::vector<std::pair<int, int>> dataOf;  // (group, channel) of each data slot
+    std::vector<std::map<std::uint32_t, ChannelData>> daqmxData;  // per data slot, by scale id
+    std::vector<std::pair<int, int>> dataOf;                      // (group, channel) of each data slot
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // A reader of the public TDMS file format: segments with lead-in, metadata and raw data; the
 // object list and raw-data indices carried over between segments; contiguous and interleaved
-// data; little- and big-endian segments. DAQmx raw data is refused with a message.
+// data; little- and big-endian segments; DAQmx raw data (format-changing and digital line
+// scalers). A channel's linear and polynomial scaling properties are applied to its values.
 #include <vector>
 
 #include <QStringList>
@@ -17,6 +18,7 @@ struct TdmsChannel {
     NdArray data;         // numeric samples (timestamps: float64 seconds since 1970-01-01 UTC)
     QStringList strings;  // the samples of a string channel
     bool isString = false;
+    QString leftOut;  // why the values could not be given (a scaling not applied here); data is null
 };
 
 struct TdmsGroup {

@@ -87,18 +87,19 @@ RawRecording Tdms_io::read() const
     const TdmsFile file = readTdms(m_filename);
     if (file.groups.empty())
         throw IOError(QStringLiteral("Not data exist in this file!"));
-    // A recording channel holds numeric samples only. Text channels (comments, labels) are
-    // refused by name rather than left out, so that no part of the file disappears unnoticed.
-    QStringList textChannels;
-    for (const TdmsGroup &g : file.groups)
-        for (const TdmsChannel &ch : g.channels)
-            if (ch.isString)
-                textChannels << QStringLiteral("'%1' of group '%2'").arg(ch.name, g.name);
-    if (!textChannels.isEmpty())
-        throw FormatError(QStringLiteral("'%1' cannot be loaded as a recording: channel %2 holds text, and a recording "
-                                         "holds numeric channels only")
-                              .arg(m_filename, textChannels.join(QStringLiteral(", channel "))));
     RawRecording rec;
+    // A recording holds numeric channels only: text channels (comments, labels) and channels whose
+    // scaling is not applied here are left out and named, so that nothing disappears unnoticed.
+    const auto readable = [&](const TdmsGroup &g, const TdmsChannel &ch) {
+        const QString which = QStringLiteral("channel '%1' of group '%2'").arg(ch.name, g.name);
+        if (ch.isString)
+            rec.leftOut << which + QStringLiteral(" holds text");
+        else if (!ch.leftOut.isEmpty())
+            rec.leftOut << which + QStringLiteral(": ") + ch.leftOut;
+        else
+            return true;
+        return false;
+    };
     QSet<QString> sweepNames;
     for (std::size_t k = 0; k < file.groups.size(); ++k) {
         const TdmsGroup &g = file.groups[k];
@@ -109,6 +110,8 @@ RawRecording Tdms_io::read() const
         sweep.name = uniqueName(name, sweepNames);
         QSet<QString> channelNames;
         for (std::size_t c = 0; c < g.channels.size(); ++c) {
+            if (!readable(g, g.channels[c]))
+                continue;
             QString cname = QString(g.channels[c].name).remove(QLatin1Char(' '));
             if (!isIdentifier(cname))
                 cname = QStringLiteral("ch") + QString::number(c);

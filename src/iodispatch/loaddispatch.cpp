@@ -82,28 +82,34 @@ DataLoad::DataLoad(QString filename) : m_filename(std::move(filename)), m_filesu
 LoadResult DataLoad::read() const
 {
     LoadResult r;
+    r.filename = m_filename;
     const QString &s = m_filesuffix;
     try {
         if (s == QLatin1String(".abf"))
             r.item = recordingFromRaw(io::Abf_io(m_filename).read());
         else if (s == QLatin1String(".xdat"))
             r.item = recordingFromRaw(io::Xdat_io(m_filename).read());
-        else if (s == QLatin1String(".tdms"))
-            r.item = recordingFromRaw(io::Tdms_io(m_filename).read());
-        else if (s == QLatin1String(".spe") || s == QLatin1String(".SPE"))
+        else if (s == QLatin1String(".tdms")) {
+            const io::RawRecording raw = io::Tdms_io(m_filename).read();
+            r.leftOut = raw.leftOut;
+            r.item = recordingFromRaw(raw);
+        } else if (s == QLatin1String(".spe") || s == QLatin1String(".SPE"))
             r.item = framestackFromSpe(io::SpeFile(m_filename).read());
         else if (s == QLatin1String(".dat"))
             r.item = recordingFromRaw(io::PureData_io(m_filename).read());
         else
-            return LoadResult{false, QStringLiteral("Not supportted data file format"), {}};
+            return LoadResult{false, QStringLiteral("Not supportted data file format"), {}, m_filename, {}};
     } catch (const std::exception &e) {
         const QString text = errorMessage(e);
         qCCritical(lcLoadDispatch).noquote() << text;
         printTrace("DataLoad.read", e);
-        return LoadResult{false, QStringLiteral("error:") + text, {}};
+        return LoadResult{false, QStringLiteral("error:") + text, {}, m_filename, {}};
     }
     r.ok = true;
     r.message = QStringLiteral("File Load success");
+    if (!r.leftOut.isEmpty())
+        qCWarning(lcLoadDispatch).noquote()
+            << QStringLiteral("%1: left out: %2").arg(m_filename, r.leftOut.join(QStringLiteral("; ")));
     return r;
 }
 

@@ -42,6 +42,8 @@ struct LoadResult {
     bool ok = false;
     QString message;
     LoadedItem item;
+    QString filename;     // the file read
+    QStringList leftOut;  // what a successful read left out of the file, each with its reason
 };
 
 class DataLoad {

@@ -181,6 +181,8 @@ void TransferController::fileloadCallback(const iodispatch::LoadResult &result, 
         }
     w.statusbar->showMessage(w.translate("Tarvena", "File load success!"));
     w.projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
+    if (!result.leftOut.isEmpty())
+        tellRefused(result.filename, result.leftOut, true);
 }
 
 void TransferController::importResult()

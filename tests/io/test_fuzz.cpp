@@ -178,9 +178,11 @@ TEST(Fuzz, CorruptFilesNeverCrash)
     std::vector<Target> targets = {
         {"tdms", validTdms(true), [](const QString &p) { readTdms(p); }},
         {"tdms-recording", validTdms(false), [](const QString &p) { Tdms_io(p).read(); }},
+        {"tdms-daqmx", fixture("daqmx.tdms"), [](const QString &p) { Tdms_io(p).read(); }},
         {"xdat", validXdat(), [](const QString &p) { Xdat_io(p).read(); }},
         {"dat", QByteArray(64, '\x3f'), [](const QString &p) { PureData_io(p).read(); }},
         {"npy", validNpy(), [](const QString &p) { readNpy(p); }},
+        {"npy-texts", npyImage("<U2", {3}, U"abcdef", 24), [](const QString &p) { readNpyArray(p); }},
         {"abf2", abf2(), [](const QString &p) { Abf_io(p).read(); }},
         {"abf1", abf1(), [](const QString &p) { Abf_io(p).read(); }},
         {"csv", "a,b,c\n1,2.5,\"x,\"\"y\"\n# note\n3,NA,True\n", [](const QString &p) { readTextTable(p, {}); }},

@@ -179,23 +179,111 @@ TEST(Tdms, StringsTimestampsAndTruncatedLastSegment)
     EXPECT_EQ(file.groups[0].channels[0].strings, (QStringList{"ab", "cde"}));
     EXPECT_EQ(values(file.groups[0].channels[1].data), (std::vector<double>{1, 2}));
     EXPECT_EQ(file.groups[0].channels[1].properties.value("start").toDateTime().toSecsSinceEpoch(), 60);
-    // The file parses, but a recording holds numeric channels only: the text channel is refused by
-    // name (with every other text channel of the file) instead of being left out unnoticed.
+    // A recording holds numeric channels only: the text channels are left out and named, the
+    // numeric ones read.
     TdmsObj s2{"/'h'/'note'", TdmsObj::New, 0x20, 1, 4 + 2, {}};
     const QByteArray two =
         tdmsSegment(kMeta | kNewList | kRaw, {s, v}, raw) +
         tdmsSegment(kMeta | kNewList | kRaw, {s2}, tdmsValues<std::uint32_t>({2}) + QByteArray("ok"));
-    for (const auto &[fileBytes, names] : std::vector<std::pair<QByteArray, QString>>{
-             {bytes, "channel 'txt' of group 'g' holds text"},
-             {two, "channel 'txt' of group 'g', channel 'note' of group 'h' holds text"}}) {
-        try {
-            readBytes(fileBytes);
-            ADD_FAILURE() << "a text channel was accepted";
-        } catch (const FormatError &e) {
-            EXPECT_TRUE(e.message().contains(names)) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains("numeric channels only")) << e.message().toStdString();
-        }
-    }
+    const RawRecording rec = readBytes(two);
+    EXPECT_EQ(rec.leftOut,
+              (QStringList{"channel 'txt' of group 'g' holds text", "channel 'note' of group 'h' holds text"}));
+    ASSERT_EQ(rec.sweeps.size(), 2u);
+    ASSERT_EQ(rec.sweeps[0].channels.size(), 1u);
+    EXPECT_EQ(rec.sweeps[0].channels[0].name, "v");
+    EXPECT_EQ(values(rec.sweeps[0].channels[0].data), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_TRUE(rec.sweeps[1].channels.empty());
+}
+
+// A file in the layout a DAQmx logger writes (tests/io/data/make_daqmx_tdms.py): format-changing
+// scalers over shared buffer rows, a digital line, an index reused by a later segment, polynomial
+// and linear scaling, and a plain segment with a text channel, which alone is left out.
+TEST(Tdms, DaqmxLoggerFileWithScaling)
+{
+    const QString path = QStringLiteral(TVN_TEST_DATA_DIR "/daqmx.tdms");
+    const RawRecording rec = Tdms_io(path).read();
+    ASSERT_EQ(rec.sweeps.size(), 3u);
+    EXPECT_EQ(rec.sweeps[0].name, "Dev1");
+    EXPECT_EQ(rec.sweeps[1].name, "Digital");
+    EXPECT_EQ(rec.sweeps[2].name, "Log");
+    EXPECT_EQ(rec.leftOut, QStringList{"channel 'comment' of group 'Log' holds text"});
+    EXPECT_EQ(rec.fileinfo.value("name").toString(), "daqmx logger");
+
+    ASSERT_EQ(rec.sweeps[0].channels.size(), 2u);
+    const RawChannel &ai0 = rec.sweeps[0].channels[0], &ai1 = rec.sweeps[0].channels[1];
+    const std::vector<double> raw0 = {0, 1, -2, 100, 1000, -1000, 3, 4, 5, 6, 7, 8};
+    const std::vector<double> raw1 = {10, -20, 30, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<double> poly, lin;
+    for (double x : raw0)
+        poly.push_back(0.5 + x * (2.0 + x * (0.25 + x * 0.0625)));
+    for (double x : raw1)
+        lin.push_back(x * 0.5 - 1.0);
+    EXPECT_EQ(ai0.data.dtype(), DType::Float64);
+    EXPECT_EQ(values(ai0.data), poly);
+    EXPECT_EQ(values(ai1.data), lin);
+    EXPECT_EQ(ai0.info.value("fs").toLongLong(), 100000);
+    EXPECT_EQ(ai0.info.value("unit").toString(), "Volts");
+    EXPECT_EQ(ai0.info.value("NI_Scaling_Status").toString(), "unscaled") << "properties pass unchanged";
+
+    ASSERT_EQ(rec.sweeps[1].channels.size(), 1u);
+    const RawChannel &line = rec.sweeps[1].channels[0];
+    EXPECT_EQ(line.data.dtype(), DType::UInt8);
+    EXPECT_EQ(values(line.data), (std::vector<double>{1, 0, 1, 0, 1, 1, 1, 0}));
+
+    ASSERT_EQ(rec.sweeps[2].channels.size(), 1u);
+    EXPECT_EQ(rec.sweeps[2].channels[0].name, "temp");
+    EXPECT_EQ(values(rec.sweeps[2].channels[0].data), (std::vector<double>{313.25, 316.25}));
+}
+
+// Scaling comes from the channel, else its group, else the file; values said to be scaled already
+// are kept; a channel whose scaling this reader does not apply is left out with the reason.
+TEST(Tdms, ScalingOfChannelsGroupsAndFiles)
+{
+    const auto linear = [](int scale, double slope, double intercept) {
+        const QString head = QStringLiteral("NI_Scale[%1]_").arg(scale);
+        return std::vector<TdmsProp>{{"NI_Number_Of_Scales", 0x03, scale + 1},
+                                     {head + "Scale_Type", 0x20, "Linear"},
+                                     {head + "Linear_Slope", 0x0A, slope},
+                                     {head + "Linear_Y_Intercept", 0x0A, intercept},
+                                     {head + "Linear_Input_Source", 0x03, -1}};
+    };
+    auto with = [](std::vector<TdmsProp> p, const std::vector<TdmsProp> &more) {
+        p.insert(p.end(), more.begin(), more.end());
+        return p;
+    };
+    const std::vector<TdmsObj> objs = {
+        {"/'g'", TdmsObj::NoData, 0, 0, 0, linear(0, 10, 0)},
+        {"/'g'/'own'", TdmsObj::New, 0x03, 2, 0, with(linear(0, 2, 1), {incr(1)})},
+        {"/'g'/'fromgroup'", TdmsObj::New, 0x03, 2, 0, {incr(1)}},
+        {"/'g'/'done'", TdmsObj::New, 0x03, 2, 0,
+         with(linear(0, 2, 1), {incr(1), {"NI_Scaling_Status", 0x20, "scaled"}})},
+        {"/'g'/'thermo'",
+         TdmsObj::New,
+         0x03,
+         2,
+         0,
+         {incr(1), {"NI_Number_Of_Scales", 0x03, 1}, {"NI_Scale[0]_Scale_Type", 0x20, "Thermocouple"}}},
+        {"/'g'/'loop'", TdmsObj::New, 0x03, 2, 0,
+         with(linear(1, 1, 0), {incr(1),
+                                {"NI_Scale[0]_Scale_Type", 0x20, "Linear"},
+                                {"NI_Scale[0]_Linear_Slope", 0x0A, 1.0},
+                                {"NI_Scale[0]_Linear_Y_Intercept", 0x0A, 0.0},
+                                {"NI_Scale[0]_Linear_Input_Source", 0x03, 1},
+                                {"NI_Scale[1]_Linear_Input_Source", 0x03, 0}})},
+    };
+    QByteArray raw;
+    for (int k = 0; k < 5; ++k)
+        raw += tdmsValues<std::int32_t>({3, -4});
+    const RawRecording rec = readBytes(tdmsSegment(kMeta | kNewList | kRaw, objs, raw));
+    ASSERT_EQ(rec.sweeps[0].channels.size(), 3u);
+    EXPECT_EQ(values(rec.sweeps[0].channels[0].data), (std::vector<double>{7, -7}));
+    EXPECT_EQ(values(rec.sweeps[0].channels[1].data), (std::vector<double>{30, -40}));
+    EXPECT_EQ(rec.sweeps[0].channels[2].data.dtype(), DType::Int32);
+    EXPECT_EQ(values(rec.sweeps[0].channels[2].data), (std::vector<double>{3, -4}));
+    ASSERT_EQ(rec.leftOut.size(), 2);
+    EXPECT_TRUE(rec.leftOut[0].startsWith("channel 'thermo' of group 'g': "));
+    EXPECT_TRUE(rec.leftOut[0].contains("\"Thermocouple\"")) << rec.leftOut[0].toStdString();
+    EXPECT_TRUE(rec.leftOut[1].startsWith("channel 'loop' of group 'g': ")) << rec.leftOut[1].toStdString();
 }
 
 TEST(Tdms, Failures)

@@ -770,6 +770,19 @@ QString writeBytes(const QTemporaryDir &dir, const QString &name, const QByteArr
     return f.fileName();
 }
 
+// A DAQmx logger's file with a text channel loads its numeric channels, scaled, and the window
+// names the channel it left out.
+TEST(Tarvena, ARecordingReadInPartNamesWhatItLeftOut)
+{
+    Window win;
+    win.w.dragloadfilewntrance({QStringLiteral(TVN_TEST_DATA_DIR "/daqmx.tdms")});
+    ASSERT_EQ(win.w.projecttree->project.at("Folder1").at("Data").size(), 1);
+    ASSERT_EQ(win.dialogs->shown, QStringList{"Notice"});
+    const QString text = win.dialogs->texts.last();
+    EXPECT_TRUE(text.contains("daqmx.tdms was read in part:")) << text.toStdString();
+    EXPECT_TRUE(text.contains("channel 'comment' of group 'Log' holds text")) << text.toStdString();
+}
+
 TEST(Tarvena, ImportsThatSucceed)
 {
     QTemporaryDir dir;
