@@ -2,12 +2,9 @@
 
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +15,7 @@
 
 #include "core/fitarray.h"
 #include "core/workbook.h"
+#include "filesizelimit.h"
 #include "h5/excelfile.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
@@ -256,23 +254,7 @@ TEST(WorkbookFiles, AFullDiskUnderTheSmallSheetsSaysWhy)
     before.close();
     QString message = "no error";
     {
-        struct FileSizeLimit {
-            rlimit old{};
-            void (*oldHandler)(int) = nullptr;
-            explicit FileSizeLimit(rlim_t bytes)
-            {
-                getrlimit(RLIMIT_FSIZE, &old);
-                oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
-                rlimit limit = old;
-                limit.rlim_cur = bytes;
-                setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            ~FileSizeLimit()
-            {
-                setrlimit(RLIMIT_FSIZE, &old);
-                std::signal(SIGXFSZ, oldHandler);
-            }
-        } full(rlim_t(bytes.size()) * 2 / 3);
+        const tvn::testing::FileSizeLimit full(rlim_t(bytes.size()) * 2 / 3);
         try {
             wb->savetvntable(path);
         } catch (const Error &e) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <random>
 
@@ -19,8 +18,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 
-#include <sys/resource.h>
-
+#include "filesizelimit.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "plot/rcparams.h"
@@ -622,23 +620,7 @@ TEST(Tarvena, ASaveThatFailsWhileWritingTheFileKeepsItAndTellsTheUser)
     win.w.updatesavestatus();
     win.dialogs->shown.clear();
     {
-        struct FileSizeLimit {
-            rlimit old{};
-            void (*oldHandler)(int) = nullptr;
-            explicit FileSizeLimit(rlim_t bytes)
-            {
-                getrlimit(RLIMIT_FSIZE, &old);
-                oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
-                rlimit limit = old;
-                limit.rlim_cur = bytes;
-                setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            ~FileSizeLimit()
-            {
-                setrlimit(RLIMIT_FSIZE, &old);
-                std::signal(SIGXFSZ, oldHandler);
-            }
-        } full(rlim_t(before.size()) * 3 / 4);
+        const tvn::testing::FileSizeLimit full(rlim_t(before.size()) * 3 / 4);
         win.w.saveproject();
     }
     ASSERT_EQ(win.dialogs->shown, QStringList{"Notice"});

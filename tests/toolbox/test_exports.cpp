@@ -134,6 +134,21 @@ print(json.dumps({'csv': ours == ref, 'ref': ref, 'ours': ours, 'npy': list(n.sh
     EXPECT_TRUE(workbook.contains("name=\"sheet1\"")) << workbook.toStdString();
 }
 
+// A trace longer than an Excel sheet holds is refused before a workbook is written, not cut short.
+TEST(Exports, ExcelRefusesATracePastTheSheetsRows)
+{
+    QTemporaryDir dir;
+    const Block b{{std::vector<double>(1048576, 0.5)}};
+    try {
+        savedata(".xlsx", b, dir.filePath("trace.xlsx"), {"Data/pA"});
+        ADD_FAILURE() << "no refusal";
+    } catch (const ValueError &e) {
+        EXPECT_TRUE(e.message().startsWith("This sheet is too large! Your sheet size is: 1048577, 1"))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST(Exports, ResultTable)
 {
     TVN_REQUIRE_PYTHON_MODULES("pandas");
