@@ -43,7 +43,9 @@ void TransferController::tellRefused(const QString &path, const QStringList &lin
     const QString head = partly ? w.translate("Tarvena", "%1 was read in part:").arg(path)
                                 : w.translate("Tarvena", "%1 was not read:").arg(path);
     qCWarning(lcWorkbench).noquote() << head << lines.join(QStringLiteral("; "));
-    w.statusbar->showMessage(w.translate("Tarvena", "File load Failed!"));
+    // What was read in part was loaded: the status line keeps saying so.
+    if (!partly)
+        w.statusbar->showMessage(w.translate("Tarvena", "File load Failed!"));
     w.dialogs().warning(&w, w.translate("Tarvena", "Notice"), head + QLatin1Char('\n') + failureLines(lines),
                         QMessageBox::Ok);
 }

@@ -763,6 +763,7 @@ TEST(Tarvena, ARecordingReadInPartNamesWhatItLeftOut)
     const QString text = win.dialogs->texts.last();
     EXPECT_TRUE(text.contains("daqmx.tdms was read in part:")) << text.toStdString();
     EXPECT_TRUE(text.contains("channel 'comment' of group 'Log' holds text")) << text.toStdString();
+    EXPECT_EQ(win.w.statusbar->currentMessage(), "File load success!");
 }
 
 TEST(Tarvena, ImportsThatSucceed)
