@@ -46,9 +46,9 @@ Sheetgrid::NamedSheet Sheetgrid::mergetime(double value)
         tsum.push_back(above);
         rsum.push_back(rest);
     }
+    // an empty sum sheet would look like a result; the stacking of no rows fails as pandas' does
     if (firstRows.empty())
-        qCWarning(lcSheetgrid).noquote() << QStringLiteral(
-            "Time merge: no event has 3 or more rows, the result is empty");
+        throw ValueError(QStringLiteral("No objects to concatenate"));
 
     std::vector<Column> cols;
     QVariantList names = f.columnLabels();

@@ -442,12 +442,9 @@ TEST(SheetTimeMerge, SumsPerEvent)
     EXPECT_EQ(texts(r.sheet->units()), (QStringList{"", "", "", "", "", ""}));
     EXPECT_EQ(r.sheet->attrinfo().value("filename").toString(), "ev.dat");
 
-    // no event with three rows: an empty result, not an error
+    // no event with three rows: no sheet at all
     Sheetgrid few = sheetOf({"signalLabel", "Current", "Time"}, {{1, 1, 2}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}});
-    const auto e = few.mergetime(1);
-    ASSERT_TRUE(e.ok);
-    EXPECT_EQ(e.sheet->rowcount(), 0);
-    EXPECT_EQ(e.sheet->colcount(), 5);
+    EXPECT_THROW(few.mergetime(1), ValueError);
     Sheetgrid lower = sheetOf({"signalLabel", "Current", "time"}, {{1}, {1.0}, {1.0}});
     EXPECT_THROW(lower.mergetime(1), KeyError);
 }

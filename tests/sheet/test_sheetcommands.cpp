@@ -488,6 +488,16 @@ TEST(SheetCommands, FailuresLeaveNoStepAndNoChange)
          make<UnPivotcommand>(std::optional<Dict>(Dict{{"id", QVariantList{"x"}}}))},
         {"value counts of a column that is not there", "S2", make<ValueCountcommand>(qsizetype(9))},
         {"time sums without event columns", "S2", make<TimeSumcommand>(10.0)},
+        {"time sums where no event has three rows", "S1",
+         [](FakeLedgerdesk &h) {
+             h.book->addsheet(QStringLiteral("pairs"),
+                              std::make_shared<Sheetgrid>(SheetData(Frame(
+                                  {Column::fromValues({1, 1, 2}), Column::fromValues({5.0, 20.0, 30.0}),
+                                   Column::fromValues({1.0, 2.0, 3.0})},
+                                  QVariantList{"signalLabel", "Current", "Time"}))));
+             h.book->updateViewsheet("pairs");
+             return std::make_unique<TimeSumcommand>(h.steps, 10.0);
+         }},
         {"concatenation of a sheet that is not there", "S1",
          make<Concatcommand>(Dict{{"sheetlist", QVariantList{"S2", "nope"}},
                                   {"colindex", "Key"},
