@@ -210,8 +210,12 @@ IdmsOutput idms(std::span<const double> window, const Dict &prepareParm, double 
     const DetectorRows rows = runDetector(row, TraceView(window), p, control);
     if (row.columns)
         throw ValueError(QStringLiteral("the stage table has columns of its own"));
-    const std::vector<double ResultRow::*> fields = cutStageFields(row);
     const std::size_t n = rows.rowCount();
+    // one row per inner level and a summary: two levels leave no inner one, only a summary of
+    // nothing, which must not replace the event's table or its samples
+    if (n < 2)
+        throw ValueError(QStringLiteral("IDMS: fewer than 3 levels (found %1)").arg(n + 1));
+    const std::vector<double ResultRow::*> fields = cutStageFields(row);
     std::vector<std::vector<double>> values(fields.size(), std::vector<double>(n));
     for (std::size_t r = 0; r < n; ++r) {
         ResultRow stage = rows.row(r);

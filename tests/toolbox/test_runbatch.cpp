@@ -600,6 +600,49 @@ TEST(RunBatchIdms, StandardAnalysisOverTheEvents)
     EXPECT_EQ(doc2->fitmode(), "manual");
 }
 
+TEST(RunBatchIdms, AnEventOfTwoLevelsKeepsItsTableAndItsSamples)
+{
+    // event 0 steps 100 -> 60 -> 30 -> 100; event 1 steps down once and never returns within its
+    // window, so its window holds two levels only
+    auto doc = std::make_unique<SignalModel>();
+    doc->setFs(100000);
+    NdArray raw = NdArray::allocate(DType::Float64, {4000});
+    auto x = raw.mutableSpan<double>();
+    for (int i = 0; i < 4000; ++i)
+        x[size_t(i)] = ((i >= 800 && i < 1000)    ? 60.0
+                        : (i >= 1000 && i < 1200) ? 30.0
+                        : (i >= 3000)             ? 60.0
+                                                  : 100.0) +
+                       (i % 2 ? 0.5 : -0.5);
+    doc->setRawdata(raw);
+    doc->putEvent(eventKey(0), SignalArray::make(800, 1200, 0));
+    doc->putEvent(eventKey(1), SignalArray::make(3000, 3800, 1));
+    const auto kept = stageTable(1, {7}, 1, 0);
+    doc->event("signal1").setSignal(kept);
+    Dict prep;
+    prep.insert("waveletChecked", false);
+    prep.insert("filterChecked", false);
+    prep.insert("filterNum", "5k Hz");
+    prep.insert("savgolfilterchecked", false);
+    prep.insert("window_length", 21);
+    prep.insert("polyorder", 3);
+    Dict p;
+    p.insert("prepareParm", QVariant::fromValue(prep));
+    p.insert("fluctuation", 10.0);
+    RunBatch job(doc.get(), p);
+    const Signals r = run(job, &RunBatch::runidms);
+    EXPECT_FALSE(r.failed) << r.failure.toStdString();
+    ASSERT_TRUE(doc->event("signal0").signal());
+    EXPECT_EQ(doc->event("signal0").signal()->rowCount(), 3);
+    EXPECT_EQ(doc->event("signal1").signal(), kept);
+    EXPECT_EQ(doc->fitdata().value(3501), 60.5);  // the raw sample, not a fitted level
+    EXPECT_EQ(doc->fitdata().value(2901), 100.5);
+
+    std::vector<double> twoLevels(x.begin() + 2800, x.end());
+    prep.insert("fs", 100000);
+    EXPECT_THROW(idms(twoLevels, prep, 10.0, 100000, 1, "pA"), ValueError);
+}
+
 TEST(RunBatchIdms, StandardAnalysisGivesTheTenColumnTable)
 {
     std::vector<double> w(600, 100.0);
