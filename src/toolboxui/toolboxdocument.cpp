@@ -373,10 +373,11 @@ std::shared_ptr<Frame> ToolboxDocument::manualSteps(const std::vector<BoundaryPo
         idx.push_back(p.index);
         tmin = std::min(tmin, p.x);
     }
+    // Two points on one sample are one boundary: an event of no duration and no stage.
+    if (points.size() < 2)
+        return nullptr;
     std::sort(idx.begin(), idx.end());
     idx.erase(std::unique(idx.begin(), idx.end()), idx.end());
-    if (idx.size() < 2)
-        return nullptr;
     const std::vector<double> raw = windowRaw();
     const double rate = fs();
     const double T = tmin * 1000;

@@ -82,7 +82,8 @@ public:
     // table.
     std::optional<std::vector<double>> refit();
     // The stage table and fit of the event on display from its boundary points; null (nothing
-    // written) when fewer than two distinct points are given or the event has its table already.
+    // written) when fewer than two points are given (two on one sample are one boundary of no
+    // duration) or the event has its table already.
     std::shared_ptr<Frame> manualSteps(const std::vector<BoundaryPoint> &points);
 
     // ---- curation ----

@@ -858,6 +858,37 @@ TEST(ToolboxWindow, GenerateStepsStagesAndRefusals)
     EXPECT_EQ(x.w.temppoint.size(), 2);
 }
 
+// A user who double-clicks one sample twice and confirms gets an event of no duration: one row,
+// Time 0, stageCount 0, the sample's own level; not the one-boundary refusal.
+TEST(ToolboxWindow, TwoPointsOnOneSampleGiveAnEventOfNoDuration)
+{
+    Host x;
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    x.w.resize(1000, 700);
+    x.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&x.w));
+    x.w.updateplot();
+    const std::vector<double> t = toDoubles(x.doc().currentrawtime()), y = toDoubles(x.doc().currentrawdata());
+    const std::size_t aimed = 350;
+    QWidget *plot = x.w.pw;
+    const QPoint pixel(int(std::lround(x.w.pw->xAxis->coordToPixel(t[aimed]))),
+                       int(std::lround(x.w.pw->yAxis->coordToPixel(y[aimed]))));
+    QTest::mouseDClick(plot, Qt::LeftButton, {}, pixel);
+    QTest::mouseDClick(plot, Qt::LeftButton, {}, pixel);
+    ASSERT_EQ(x.w.temppoint.size(), 2);
+    const std::int64_t sample = x.w.temppoint.begin()->second.index;
+    QTest::mouseClick(x.w.pbt_confirm, Qt::LeftButton);
+    for (const auto &n : x.notices)
+        EXPECT_NE(n.second, "only one boundary!");
+    const std::shared_ptr<Frame> table = x.doc().event("signal0").signal();
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(at(*table, "Time", 0), 0);
+    EXPECT_EQ(at(*table, "stageCount", 0), 0);
+    EXPECT_EQ(at(*table, "std", 0), 0);
+    EXPECT_DOUBLE_EQ(at(*table, "Current", 0), y[std::size_t(sample)]);
+}
+
 TEST(ToolboxWindow, DraggingStepLinesRewritesTheTable)
 {
     Host x;
