@@ -1,5 +1,6 @@
 // The collision-electrode step detector: every merged candidate beyond the threshold is a step
-// from a baseline of its own, followed on the raw trace until a running mean is back at it.
+// from a baseline of its own, followed on the raw trace until a running mean is back at it; its
+// level is the plateau the event's samples hold, not its extreme sample.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -135,9 +136,18 @@ DetectorRows faraday(std::span<const TD> data, const Smooth &smooth, FitLayerWri
         read(o, end_point);
         if (buf.empty())
             continue;
-        const double value = up ? *std::max_element(buf.begin(), buf.end()) : *std::min_element(buf.begin(), buf.end());
-        if (up ? value < temp_base : value > temp_base)
+        const double extreme =
+            up ? *std::max_element(buf.begin(), buf.end()) : *std::min_element(buf.begin(), buf.end());
+        if (up ? extreme < temp_base : extreme > temp_base)
             continue;
+        // The event's level is its plateau: the mean of its samples beyond half-way from the
+        // baseline to the extreme. The extreme alone lies a few noise widths beyond it.
+        const double half = (temp_base + extreme) / 2;
+        scratch.clear();
+        for (const double v : buf)
+            if (up ? v >= half : v <= half)
+                scratch.push_back(v);
+        const double value = meanOf(scratch);
         fill(start_point, o, temp_base);
         fill(o, end_point, value);
         double integral = 0;
