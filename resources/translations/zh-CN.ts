@@ -993,6 +993,21 @@ Do you want to replace it?</source>
     </message>
 </context>
 <context>
+    <name>ExtractionNotes</name>
+    <message>
+        <source>%1 of %2 step fits did not converge.</source>
+        <translation>%2 个阶跃拟合中有 %1 个未收敛。</translation>
+    </message>
+    <message>
+        <source>%1 of %2 step fits rise too slowly for their dwell: their depth is the level the fit reaches within the event.</source>
+        <translation>%2 个阶跃拟合中有 %1 个的上升相对驻留时间过慢：其深度取拟合曲线在事件内达到的水平。</translation>
+    </message>
+    <message>
+        <source>%1 events have a baseline within its own noise of zero: their I_I0 and DeltaI_I0 are kept but mean little.</source>
+        <translation>%1 个事件的基线在其自身噪声范围内接近零：其 I_I0 和 DeltaI_I0 予以保留，但意义不大。</translation>
+    </message>
+</context>
+<context>
     <name>Tracebench</name>
     <message>
         <source>The superlet map of %1 samples needs %2 MB of memory, more than this machine has (%3 MB). Put the cursors closer together.</source>

@@ -1,7 +1,8 @@
 // The detectors refined by step-response fits: each event found as the single- and multi-level
 // detectors find it is fitted (two-state, or multi-state from the levels found), and the fit gives
 // its row. A fit that fails costs only its event; one that ends without converging (out of
-// evaluations, or no longer improving) keeps its event with "marker" set, so it can be reviewed.
+// evaluations, or no longer improving) keeps its event and is counted for the run's end: "marker"
+// is the user's own mark and stays 0.
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -234,7 +235,6 @@ private:
                 return;
             const double initial = r.rows.front().InitialTime;
             const double timediff = gap(initial);
-            const double marker = r.converged ? 0.0 : 1.0;
             countFit(r.converged);
             for (ResultRow row : r.rows) {
                 // the event's charge on its summary row; no spread is measured for fitted levels
@@ -243,7 +243,6 @@ private:
                 row.stdev = 0.0;
                 row.timediff = timediff;
                 row.signalLabel = e.label;
-                row.marker = marker;
                 m_out.add(row);
             }
             m_traces.write(e.segStart, r.fitted, r.data);
@@ -252,13 +251,12 @@ private:
         }
         const TwoStateResult &r = e.two;
         countFit(r.converged);
+        m_out.slowRises += r.slowRise ? 1 : 0;
         m_traces.write(e.segStart, r.s2, r.s3);
         // the fit's row with the gap to the event before and the event's own label
         ResultRow row = r.rs;
         row.timediff = gap(row.InitialTime);
         row.signalLabel = e.label;
-        if (!r.converged)
-            row.marker = 1.0;
         m_out.add(row);
         remember(row.InitialTime, row.Time);
     }

@@ -272,6 +272,7 @@ EngineOutput standardExtract(Dict &parm, const NdArray &raw, const std::function
     }
     EngineOutput out;
     out.table = std::move(r.result);
+    out.note = runEndNote(r.counts);
     if (r.hasFit) {
         // A detector with several fit columns gives its first: the fitted level per sample, kept
         // as the detector's levels over the trace.
@@ -401,6 +402,7 @@ void extractionJob(batch::RunContext &rc)
         rc.patch = std::move(patch);
         rc.ok = true;
         rc.message = QStringLiteral("Success");
+        rc.note = out.note;
     } catch (...) {
         const ErrorReport r = describeCurrentException(QStringLiteral("RunBatch.runnanoporeanalysis"));
         qCInfo(lcJobRunner).noquote() << diagnostic(QStringLiteral("runnanoporeanalysis"), r);
@@ -555,7 +557,7 @@ struct RunBatch::Outcome {
     DocumentPatch patch;
     Dict parm;
     bool hasOutcome = false, ok = true;
-    QString message, failure;
+    QString message, failure, note;
 };
 
 RunBatch::RunBatch(SignalModel *signalmodel, Dict parm, QObject *parent, BatchServices services)
@@ -713,6 +715,7 @@ void RunBatch::start(Kind kind)
             out->hasOutcome = rc.hasOutcome;
             out->ok = rc.ok;
             out->message = rc.message;
+            out->note = rc.note;
             return {};
         },
         this);
@@ -727,6 +730,7 @@ void RunBatch::start(Kind kind)
 void RunBatch::deliver(const std::shared_ptr<Outcome> &out)
 {
     m_parm = out->parm;
+    m_note = out->note;
     if (m_model)
         out->patch.applyTo(*m_model);
     if (!out->failure.isEmpty())

@@ -44,6 +44,7 @@ namespace tvn::toolbox {
 struct EngineOutput {
     Frame table;
     SignalFit fit;  // one value per sample, as the detector wrote it
+    QString note;   // what the run's end tells besides the table (runEndNote), or empty
 };
 
 // The per-event multistep analysis of one window.
@@ -115,6 +116,9 @@ public:
     const Dict &parm() const { return m_parm; }
     bool stopsignal() const;
     bool isRunning() const { return m_job != nullptr; }
+    // What the last extraction's end tells besides its table (runEndNote), set before
+    // nanoporetriger; empty for other jobs.
+    const QString &runNote() const { return m_note; }
     // Events worked on at the same time: 0 (default) twice the executor's threads, 1 one at a time.
     void setWindow(int events) { m_window = events; }
 
@@ -162,6 +166,7 @@ private:
     BatchServices m_services;
     std::shared_ptr<Shared> m_shared;
     Job *m_job = nullptr;
+    QString m_note;
     bool m_started = false;
     int m_window = 0;
 };

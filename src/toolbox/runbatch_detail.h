@@ -39,6 +39,7 @@ struct RunContext {
     bool hasOutcome = false;
     bool ok = true;
     QString message;
+    QString note;  // extraction: what its end tells besides the table
     // events that failed (their first error), for the closing report
     int failedEvents = 0;
     QString firstError;

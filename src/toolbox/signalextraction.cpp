@@ -11,6 +11,7 @@
 #include "base/dictread.h"
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "base/textcontext.h"
 #include "frame/ops_rows.h"
 #include "toolbox/quietscan.h"
 #include "toolbox/signalextraction_detail.h"
@@ -427,6 +428,50 @@ void checkExtractionMemory(std::size_t n, const ExtractParams &p, std::optional<
                              .arg(*available >> 20));
 }
 
+namespace {
+constexpr TextContext ctr{"ExtractionNotes"};
+
+// Rows whose baseline is no further from zero than its own spread (a baseline-subtracted trace).
+std::size_t nearZeroBaselines(const Frame &t)
+{
+    const QVariant base(resultColumnName(&ResultRow::Baseline)), spread(resultColumnName(&ResultRow::Baseline_std));
+    if (!t.hasColumn(base) || !t.hasColumn(spread) || !t.hasColumn(QVariant(resultColumnName(&ResultRow::I_I0))))
+        return 0;
+    const Column b = t.column(base).astype(DType::Float64), s = t.column(spread).astype(DType::Float64);
+    const auto bv = b.doubles(), sv = s.doubles();
+    std::size_t n = 0;
+    for (std::size_t r = 0; r < bv.size(); ++r)
+        n += std::abs(bv[r]) <= sv[r] ? 1 : 0;
+    return n;
+}
+}  // namespace
+
+double guessedThreshold(double mean, double lo, double hi)
+{
+    double step = mean / 3;
+    const double below = mean - lo, above = hi - mean;
+    if (std::abs(step) < (hi - lo) / 10)
+        step = below >= above ? below / 3 : -above / 3;
+    return mean - step;
+}
+
+QString runEndNote(const RunCounts &c)
+{
+    QStringList lines;
+    if (c.unconvergedFits)
+        lines << ctr("%1 of %2 step fits did not converge.").arg(c.unconvergedFits).arg(c.fits);
+    if (c.slowRises)
+        lines << ctr("%1 of %2 step fits rise too slowly for their dwell: their depth is the level the fit reaches "
+                     "within the event.")
+                     .arg(c.slowRises)
+                     .arg(c.fits);
+    if (c.nearZeroBaselines)
+        lines << ctr("%1 events have a baseline within its own noise of zero: their I_I0 and DeltaI_I0 are kept but "
+                     "mean little.")
+                     .arg(c.nearZeroBaselines);
+    return lines.join(QLatin1Char('\n'));
+}
+
 ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
     checkExtractionMemory(traceSize(trace), p);
@@ -447,6 +492,9 @@ ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, E
             qCWarning(lcExtraction).noquote() << QStringLiteral("%1 of %2 step fits stopped without converging")
                                                      .arg(rows.unconvergedFits)
                                                      .arg(rows.fits);
+        out.counts.fits = rows.fits;
+        out.counts.unconvergedFits = rows.unconvergedFits;
+        out.counts.slowRises = rows.slowRises;
         out.hasFit = true;
         out.fit = std::move(rows.fit);
         out.fitColumns = rows.fitColumns;
@@ -467,6 +515,7 @@ ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, E
     out.droppedRows = std::size_t(before - out.result.rowCount());
     if (out.droppedRows)
         qCInfo(lcExtraction).noquote() << QStringLiteral("%1 overlapping events dropped").arg(out.droppedRows);
+    out.counts.nearZeroBaselines = nearZeroBaselines(out.result);
 
     std::vector<Column> cells;
     for (qsizetype c = 0; c < names.size(); ++c)

@@ -61,6 +61,12 @@ struct ExtractParams {
 // record.
 Dict defaultExtractionRecord(const QString &model);
 
+// The threshold proposed for a trace of mean `mean` whose samples span [lo, hi]: a third of the
+// mean below the mean (towards zero), or, for a trace around zero (a subtracted baseline, whose
+// mean is within a tenth of its range of zero), a third of its larger excursion from the mean, so
+// the threshold does not sit on the baseline's noise.
+double guessedThreshold(double mean, double lo, double hi);
+
 // Thrown when a stop was requested; a job reports it as cancelled ("stopped").
 class ExtractionStopped : public JobCancelled {
 public:
@@ -93,8 +99,9 @@ struct DetectorRows {
     std::vector<double> rows;
     FittedTrace fit;
     int fitColumns = 1;
-    // step fits that gave a row, and those of them that ended without converging (marked rows)
-    std::size_t fits = 0, unconvergedFits = 0;
+    // step fits that gave a row, those of them that ended without converging, and the two-state
+    // ones whose rise is not short against their dwell
+    std::size_t fits = 0, unconvergedFits = 0, slowRises = 0;
     std::size_t rowCount() const { return width ? rows.size() / width : 0; }
     // Appends the fields of a ResultRow.
     void add(const ResultRow &row)
@@ -188,6 +195,15 @@ private:
     QString m_key;
 };
 
+// What a run's end tells the user besides its table: step fits (those that did not converge, and
+// two-state ones whose rise is not short against their dwell) and rows whose baseline lies within
+// its own noise of zero, which make their ratios to it meaningless.
+struct RunCounts {
+    std::size_t fits = 0, unconvergedFits = 0, slowRises = 0, nearZeroBaselines = 0;
+};
+// One line per count worth telling, in the user's language; empty when none is.
+QString runEndNote(const RunCounts &counts);
+
 struct ExtractionResult {
     Frame result;  // float64, rows with a missing value dropped, row labels kept
     Frame header;  // 4 text rows: names, labels ("None"), units, types; columns "A", "B", ...
@@ -195,6 +211,7 @@ struct ExtractionResult {
     FittedTrace fit;  // may read the extraction's trace, which must outlive it
     int fitColumns = 1;
     std::size_t droppedRows = 0;
+    RunCounts counts;
 };
 
 // Bytes a run over n samples holds at its peak besides the trace itself, an estimate from above:

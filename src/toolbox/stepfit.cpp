@@ -1173,11 +1173,22 @@ std::int64_t sampleIndex(double t, double dt, const char *what)
     return std::int64_t(std::trunc(v));
 }
 
+// The depth the fitted curve reaches at the end of the dwell, a (1 - exp(-dwell / tau1)): on a short
+// event whose rise is as slow as the event the asymptote a lies far beyond any sample. Where the
+// rise is short against the dwell this is a to the bit; a dwell or rise that is not a positive
+// number gives no reached depth but a.
+double reachedDepth(double a, double dwell, double tau1)
+{
+    if (!(dwell > 0) || !(tau1 > 0) || !std::isfinite(dwell / tau1))
+        return a;
+    return a * -std::expm1(-dwell / tau1);
+}
+
 // The result row shared by both two-state fits and by a fit that cannot start.
 ResultRow twoStateRow(double b, double a, double mu1, double mu2, double tau1, double tau2, double charge,
                       double inittime, double signalRMS, double temp_base_std, double progressindex)
 {
-    const double open = b, blocked = b - a;
+    const double open = b, blocked = b - reachedDepth(a, mu2 - mu1, tau1);
     const double resTime = mu2 - mu1;
     return {.Baseline = open,
             .Baseline_std = temp_base_std,
@@ -1213,7 +1224,7 @@ TwoStateResult twoStateRecord(std::span<const double> data, double dt, double b,
 {
     TwoStateResult out;
     const std::int64_t n = std::int64_t(data.size());
-    const double open = b, blocked = b - a;
+    const double open = b, blocked = b - reachedDepth(a, mu2 - mu1, tau1);
     const auto [t1, t2] = blockedSamples(n, mu1, mu2, dt);
     out.s3.assign(data.begin(), data.end());
     for (std::int64_t i = 0; i < n; ++i)
@@ -1223,10 +1234,16 @@ TwoStateResult twoStateRecord(std::span<const double> data, double dt, double b,
         charge += open - data[size_t(i)];
     charge *= dt;
     out.rs = twoStateRow(b, a, mu1, mu2, tau1, tau2, charge, inittime, signalRMS, temp_base_std, progressindex);
+    out.slowRise = !riseShortAgainstDwell(mu2 - mu1, tau1);
     return out;
 }
 
 }  // namespace
+
+bool riseShortAgainstDwell(double dwell, double tau1)
+{
+    return tau1 > 0 && dwell >= 3 * tau1;
+}
 
 std::int64_t unconvergedFits()
 {

@@ -69,13 +69,19 @@ private:
 
 struct TwoStateResult {
     // the result row: stageCount 1, stageindex -1, marker 0, the progress index as its label and
-    // no gap to the event before
+    // no gap to the event before; its depth is the one the curve reaches at the end of the dwell,
+    // a (1 - exp(-dwell / tau1)), not the asymptote a
     ResultRow rs;
     // Both empty when the open-channel level or the depth is missing (no fit can start).
     std::vector<double> s2;  // the fitted model (sign-corrected)
     std::vector<double> s3;  // the samples set to the open-channel and blocked levels
     bool converged = false;
+    bool slowRise = false;  // the rise is not short against the dwell (riseShortAgainstDwell)
 };
+
+// Whether a rise of time constant tau1 is short against a dwell: the curve is within 5% of its
+// asymptote (three time constants) before the event ends.
+bool riseShortAgainstDwell(double dwell, double tau1);
 
 // The two-state Levenberg-Marquardt fit (xtol = ftol = 1e-7, at most 50000 evaluations; a fit
 // that gains less than a millionth of its sum of squares over 200 evaluations, or after 2000

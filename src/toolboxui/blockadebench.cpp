@@ -337,7 +337,9 @@ void RaridovuVuzuRed::extractionCallback(bool flag, const QString &msg)
         // The document got the detector's parameters only now that its run succeeded.
         if (pt1 && pt1->parm().value(QStringLiteral("model")).toString() != QLatin1String("cutsignal") && analysisparm)
             signalmodel->setFitparm(*analysisparm);
-        showNotice(detail::tr("Alert"), detail::tr("Finished"));
+        const QString note = pt1 ? pt1->runNote() : QString();
+        showNotice(detail::tr("Alert"),
+                   note.isEmpty() ? detail::tr("Finished") : detail::tr("Finished") + QLatin1Char('\n') + note);
     } else {
         showNotice(detail::tr("Alert"), QCoreApplication::translate(kContext, msg.toUtf8().constData()));
     }

@@ -88,7 +88,7 @@ void TracePane::drawWithLevels()
     drawWholeTrace();
     const ToolboxDocument::TraceStats st = m_doc.traceStats();
     if (st.count > 0)
-        addlevelline(st.mean, st.mean - st.mean / 3);
+        addlevelline(st.mean, toolbox::guessedThreshold(st.mean, st.min, st.max));
     pw->replot();
 }
 

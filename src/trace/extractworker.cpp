@@ -31,13 +31,15 @@ void WorkerExtraction::start()
             ctx.checkCancelled();
             auto book = extractionWorkbook(result, data, source);
             ctx.checkCancelled();  // a stop during the last step still ends the run cancelled
-            return QVariant::fromValue(book);
+            return QVariant(QVariantList{QVariant::fromValue(book), toolbox::runEndNote(result.counts)});
         },
         this);
     connect(m_job, &Job::progressChanged, this, &WorkerExtraction::_progress);
     connect(m_job, &Job::ended, this, [this](Job::Status status, const QVariant &result, const QString &reason) {
-        const auto book = result.value<std::shared_ptr<TvnTbModel>>();
+        const QVariantList parts = result.toList();
+        const auto book = parts.value(0).value<std::shared_ptr<TvnTbModel>>();
         if (status == Job::Status::Finished && book) {
+            m_note = parts.value(1).toString();
             emit _triger(true, QStringLiteral("Success"), book);
             return;
         }

@@ -28,6 +28,8 @@ public:
     void cancel();
     bool isRunning() const { return m_job && !m_job->hasEnded(); }
     bool wasCancelled() const { return m_cancelled; }
+    // What the finished run tells besides its table (toolbox::runEndNote), or empty.
+    const QString &runNote() const { return m_note; }
 
 signals:
     // Once per run: (true, "Success", workbook), or (false, what failed, null); a cancelled run
@@ -40,6 +42,7 @@ private:
     SampleArray m_data;
     ExtractionSource m_source;
     QPointer<Job> m_job;
+    QString m_note;
     bool m_started = false;
     bool m_cancelled = false;
 };

@@ -996,14 +996,15 @@ WorkerExtraction *Tracebench::startExtraction(Dict parm, SampleArray data)
                 guarded(QStringLiteral("Vazizude"), [&] {
                     // A run cancelled with the window has no one to tell.
                     if (!worker->wasCancelled())
-                        extractionCallback(ok, msg, results);
+                        extractionCallback(ok, msg, results, worker->runNote());
                 });
             });
     worker->start();
     return worker;
 }
 
-void Tracebench::extractionCallback(bool flag, const QString &msg, const std::shared_ptr<TvnTbModel> &results)
+void Tracebench::extractionCallback(bool flag, const QString &msg, const std::shared_ptr<TvnTbModel> &results,
+                                    const QString &note)
 {
     statusbar->progressbar->hide();
     if (!flag || !results) {
@@ -1014,7 +1015,8 @@ void Tracebench::extractionCallback(bool flag, const QString &msg, const std::sh
     const QString name = QStringLiteral("Rof") + windowTitle() + QStringLiteral("_") +
                          QTime::currentTime().toString(QStringLiteral("HHmmss"));
     emit extrateSignal(name, results, info.value(QStringLiteral("rootitem")).toString());
-    noticeText(tr("Notice"), tr(msg.toUtf8().constData()));
+    const QString done = tr(msg.toUtf8().constData());
+    noticeText(tr("Notice"), note.isEmpty() ? done : done + QLatin1Char('\n') + note);
     statusbar->showMessage(tr("Signal extraction finished!..Idle..."));
 }
 

@@ -148,7 +148,8 @@ private:
     void noticeText(const QString &title, const QString &text);
     Preview currentKey(const Dict &parm);
     WorkerExtraction *startExtraction(Dict parm, SampleArray data);
-    void extractionCallback(bool flag, const QString &msg, const std::shared_ptr<TvnTbModel> &results);
+    void extractionCallback(bool flag, const QString &msg, const std::shared_ptr<TvnTbModel> &results,
+                            const QString &note = {});
     void cutcallback(bool flag, const QVariantList &signalindex, const QString &msg);
     void manualcallback(bool flag, const QVariantList &signalindex, const QString &msg, const Dict &run);
     void emitChart(const QString &name, const QString &suffix, const QString &figtype, const Dict &extra);

@@ -18,6 +18,7 @@
 #include "base/pyrepr.h"
 #include "dsp/linearfilter.h"
 #include "fastview/colortext.h"
+#include "toolbox/signalextraction.h"
 #include "widgets/actionbinder.h"
 
 Q_LOGGING_CATEGORY(lcTrace, "tarvena.widget.tracestorewidget.tracebench")
@@ -465,7 +466,6 @@ void Tracewindow::setmodel(const std::shared_ptr<TvnSamData> &datas)
     model = std::make_unique<Tracestate>(datas);
     // A new recording always redraws, even when its first names equal the old ones.
     currentview = {std::nullopt, std::nullopt};
-    levelStep.reset();
     removeCursors();
     buildtree();
     if (hasViewData()) {
@@ -771,18 +771,9 @@ void Tracewindow::guessbaselineandsignal()
                 line->setVisible(false);
         return;
     }
-    const SweepChannel shown{model->currentviewsweep, model->currentviewchannel};
-    if (!levelStep || levelsOf != shown) {
-        // A third of the baseline; a trace around zero (a subtracted baseline) takes a third of
-        // its larger excursion instead, so the threshold does not sit on the baseline.
-        double step = baseline / 3;
-        const double below = baseline - extremes.min, above = extremes.max - baseline;
-        if (std::abs(step) < (extremes.max - extremes.min) / 10)
-            step = below >= above ? below / 3 : -above / 3;
-        levelStep = step;
-        levelsOf = shown;
-    }
-    const double signal = baseline - *levelStep;
+    // Guessed afresh from the trace as it is now: a step kept from before a baseline subtraction
+    // or a scaling would lie beyond the events.
+    const double signal = toolbox::guessedThreshold(baseline, extremes.min, extremes.max);
     if (!baselinecurose) {
         addlevelline(baseline, signal);
         placeLevelLabels();

@@ -136,10 +136,6 @@ public:
     std::shared_ptr<TvnSamData> backupdata;
     std::unique_ptr<Tracestate> model;
     SweepChannel currentview;
-    // How far the threshold lies below the baseline, fixed at the first guess for the channel in
-    // view (levelsOf): a processing step moves both levels with the trace, not apart.
-    std::optional<double> levelStep;
-    SweepChannel levelsOf;
 
     // The message boxes of the window (tests answer them).
     std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();

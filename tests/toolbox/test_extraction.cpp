@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <random>
 
 #include <QFile>
@@ -769,6 +770,164 @@ TEST(FaradayStep, MeasuresAStepAgainstItsOwnBaseline)
     EXPECT_EQ(run(record("faradayStep", 40), x).result.rowCount(), 0);
 }
 
+namespace {
+
+// A recording with known events as a user records them: a drifting open-pore level of about 116
+// pA under 3 pA of white noise at 100 kHz, 30 and 55 pA blockades of 0.15 to 1 ms, a fifth of the
+// longer 30 pA ones two-step (50 pA for their second half); half the events have sharp edges (a
+// time constant of 2 samples), half edges as slow as a 2 kHz filter makes them (8 samples).
+struct KnownEvent {
+    std::size_t start = 0, dwell = 0;
+    double depth = 0, secondDepth = 0;  // secondDepth 0: one step
+    bool sharp = true;
+};
+struct KnownRecording {
+    std::vector<double> x;
+    std::vector<KnownEvent> events;
+    double noise = 3;
+};
+KnownRecording knownRecording()
+{
+    KnownRecording r;
+    std::mt19937_64 rng(20261231);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::normal_distribution<double> gauss(0, r.noise);
+    constexpr std::size_t n = 1'200'000;
+    std::vector<double> ideal(n, 0.0), keep(n, std::exp(-1.0 / 2));
+    for (std::size_t at = 3000; at + 3000 < n;) {
+        KnownEvent e;
+        e.start = at;
+        e.dwell = 15 + std::size_t(u(rng) * 85);
+        e.depth = u(rng) < 0.7 ? 30 : 55;
+        e.sharp = u(rng) < 0.5;
+        if (e.depth == 30 && e.dwell >= 40 && u(rng) < 0.3)
+            e.secondDepth = 50;
+        for (std::size_t i = 0; i < e.dwell; ++i)
+            ideal[at + i] = e.secondDepth && i >= e.dwell / 2 ? e.secondDepth : e.depth;
+        if (!e.sharp)
+            std::fill(keep.begin() + std::ptrdiff_t(at), keep.begin() + std::ptrdiff_t(at + e.dwell + 200),
+                      std::exp(-1.0 / 8));
+        r.events.push_back(e);
+        at += e.dwell + 2500 + std::size_t(u(rng) * 2500);
+    }
+    r.x.resize(n);
+    double level = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        level = keep[i] * level + (1 - keep[i]) * ideal[i];
+        const double drift = 116 + 3 * std::sin(double(i) * 6.283185307179586 / 400000.0);
+        r.x[i] = drift - level + gauss(rng);
+    }
+    return r;
+}
+
+// The known event a detected row starts in, or none.
+const KnownEvent *eventAt(const KnownRecording &r, double startMs)
+{
+    const double at = startMs / 1000 * 100000;
+    for (const KnownEvent &e : r.events)
+        if (at >= double(e.start) - 30 && at <= double(e.start + e.dwell))
+            return &e;
+    return nullptr;
+}
+
+Dict knownRecord(const char *model)
+{
+    Dict r = record(model, 101);
+    Dict prepare = r.value("prepareParm").value<Dict>();
+    prepare["filterNum"] = QStringLiteral("5k Hz");
+    r["prepareParm"] = QVariant::fromValue(prepare);
+    r["baseLine"] = 116.0;
+    r["fluctuation"] = 12.0;
+    r["end_th"] = 6.0;
+    r["base_num"] = 300;
+    r["end_num"] = 10;
+    return r;
+}
+
+}  // namespace
+
+// The depths a user publishes are the blockades' levels within the noise, not the event's extreme
+// sample (a few noise widths beyond its plateau) nor an asymptote beyond every sample of a short
+// event whose rise is as slow as the event; the run's end counts the fits of such rises.
+TEST(KnownEvents, DepthsAreTheBlockadesLevels)
+{
+    const KnownRecording known = knownRecording();
+    for (const char *model : {"faradayStep", "singleStepAdept2"}) {
+        SCOPED_TRACE(model);
+        const ExtractionResult r = run(knownRecord(model), known.x);
+        std::size_t matched = 0, beyondSamples = 0;
+        std::map<double, std::vector<double>> sharp;  // true depth -> reported depths
+        for (qsizetype row = 0; row < r.result.rowCount(); ++row) {
+            const KnownEvent *e = eventAt(known, cell(r, row, "InitialTime"));
+            if (!e)
+                continue;
+            ++matched;
+            const double depth = cell(r, row, "DeltaI"), base = cell(r, row, "Baseline");
+            EXPECT_NEAR(cell(r, row, "Current"), base - depth, 1e-9);
+            EXPECT_NEAR(cell(r, row, "I_I0"), cell(r, row, "Current") / base, 1e-12);
+            EXPECT_NEAR(cell(r, row, "DeltaI_I0"), depth / base, 1e-12);
+            const auto first = known.x.begin() + std::ptrdiff_t(e->start);
+            const double deepest = base - *std::min_element(first, first + std::ptrdiff_t(e->dwell));
+            beyondSamples += depth > deepest + known.noise;
+            if (e->secondDepth) {
+                EXPECT_GT(depth, e->depth - 3 * known.noise) << "at " << e->start;
+                EXPECT_LT(depth, e->secondDepth + known.noise) << "at " << e->start;
+            } else if (e->sharp && e->dwell >= 40) {
+                sharp[e->depth].push_back(depth);
+            }
+        }
+        EXPECT_GT(matched, known.events.size() * 9 / 10);
+        EXPECT_EQ(beyondSamples, 0u) << "depths beyond the event's deepest sample";
+        for (auto &[truth, depths] : sharp) {
+            SCOPED_TRACE(truth);
+            ASSERT_GT(depths.size(), 20u);
+            std::sort(depths.begin(), depths.end());
+            EXPECT_NEAR(depths[depths.size() / 2], truth, 1.5) << "the median";
+            const auto near = std::count_if(depths.begin(), depths.end(),
+                                            [&](double d) { return std::abs(d - truth) <= known.noise; });
+            EXPECT_GE(double(near), 0.9 * double(depths.size())) << "depths within the noise of the truth";
+        }
+        if (std::string_view(model) == "singleStepAdept2") {
+            EXPECT_GT(r.counts.slowRises, 0u);
+            EXPECT_TRUE(runEndNote(r.counts).contains(
+                QStringLiteral("%1 of %2 step fits rise too slowly").arg(r.counts.slowRises).arg(r.counts.fits)));
+        }
+    }
+}
+
+// On a baseline-subtracted trace the open level is within its noise of zero: the ratios to it
+// are kept (a row with them is still an event) and the run's end says they mean little.
+TEST(FaradayStep, BaselinesNearZeroKeepTheirRowsAndAreTold)
+{
+    std::mt19937_64 rng(5);
+    std::normal_distribution<double> noise(0, 1);
+    std::vector<double> x(6000);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = (i >= 2000 && i < 2300) || (i >= 4000 && i < 4200) ? -60 + noise(rng) : noise(rng);
+    Dict rec = record("faradayStep", -30);
+    rec["baseLine"] = 0.0;
+    const ExtractionResult r = run(rec, x);
+    ASSERT_EQ(r.result.rowCount(), 2);
+    for (qsizetype row = 0; row < 2; ++row) {
+        EXPECT_LT(std::abs(cell(r, row, "Baseline")), cell(r, row, "Baseline_std"));
+        EXPECT_NEAR(cell(r, row, "DeltaI"), 60, 1);
+        EXPECT_DOUBLE_EQ(cell(r, row, "I_I0"), cell(r, row, "Current") / cell(r, row, "Baseline"));
+    }
+    EXPECT_EQ(r.counts.nearZeroBaselines, 2u);
+    EXPECT_TRUE(runEndNote(r.counts).startsWith(QStringLiteral("2 events have a baseline within its own noise")))
+        << runEndNote(r.counts).toStdString();
+
+    // a trace far from zero says nothing
+    for (double &v : x)
+        v += 100;
+    rec["stepThrehold"] = 70.0;
+    rec["baseLine"] = 100.0;
+    const ExtractionResult far = run(rec, x);
+    EXPECT_EQ(far.result.rowCount(), 2);
+    EXPECT_EQ(far.counts.nearZeroBaselines, 0u);
+    EXPECT_TRUE(runEndNote(far.counts).isEmpty());
+}
+
 TEST(FaradayStep, NeverReturningEventEndsWithTheTraceAndEarlyOnsetsAreCut)
 {
     // onset 199 < base_num: the baseline comes from samples 0..198; the event runs to the end
@@ -1439,12 +1598,12 @@ Dict driftingRecord(const char *model)
 
 // The fitted detectors' rows and traces on a drifting recording equal those the fits gave when
 // every row was evaluated on its own with exact exponentials (recorded in
-// tests/toolbox/data/drifting_fits.txt). The fits now sum in another order (stretches by kind,
-// exponentials by recurrence); a fit that converges quadratically ends within far less than 1e-9
-// of its values either way. A step slower than its whole window is a ramp whose time constant and
-// depth only the samples' ratio fixes: the solver ends such a fit once its step is below its
-// tolerance of 1e-7 of the values, so they agree to about that, and so do the traces summed over
-// the recording, which hold that fit's levels.
+// tests/toolbox/data/drifting_fits.txt; a two-state row's depth is the level its curve reaches
+// within the event, a (1 - exp(-dwell / tau1)), made from the recorded a, dwell and tau1). The fits now sum in another
+// order (stretches by kind, exponentials by recurrence); a fit that converges quadratically ends within far less than
+// 1e-9 of its values either way. A step slower than its whole window is a ramp whose time constant and depth only the
+// samples' ratio fixes: the solver ends such a fit once its step is below its tolerance of 1e-7 of the values, so they
+// agree to about that, and so do the traces summed over the recording, which hold that fit's levels.
 TEST(FittedDetectors, DriftingRecordingGivesTheRecordedFits)
 {
     const std::vector<float> x = driftingRecording();
@@ -1511,7 +1670,8 @@ void keepWarnings(QtMsgType, const QMessageLogContext &, const QString &text)
 
 // A run whose fits end without converging says so once, with their count beside the fits', and
 // not once per fit: on a drifting recording thousands of lines would bury every other message.
-// Rows of fits that could not start are dropped; the others are marked.
+// Rows of fits that could not start are dropped; the others keep "marker" 0, which is the user's
+// own mark, and the run's end note gives their count.
 TEST(FittedDetectors, UnconvergedFitsAreCountedInOneLine)
 {
     const std::vector<float> x = driftingRecording();
@@ -1538,11 +1698,12 @@ TEST(FittedDetectors, UnconvergedFitsAreCountedInOneLine)
         ASSERT_GE(marker, 0);
         qsizetype marked = 0;
         for (qsizetype row = 0; row < r.result.rowCount(); ++row)
-            marked += r.result.at(row, marker).toDouble() == 1.0;
+            marked += r.result.at(row, marker).toDouble() != 0.0;
+        EXPECT_EQ(marked, 0);
         if (std::string_view(model) == "multistepsadept") {
             // every fit here converges
-            EXPECT_EQ(marked, 0);
             EXPECT_TRUE(summaries.isEmpty());
+            EXPECT_EQ(r.counts.unconvergedFits, 0u);
             continue;
         }
         ASSERT_EQ(summaries.size(), 1) << g_warnings.join(QLatin1Char('\n')).toStdString();
@@ -1550,6 +1711,10 @@ TEST(FittedDetectors, UnconvergedFitsAreCountedInOneLine)
         const qsizetype unconverged = m.captured(1).toLongLong(), fits = m.captured(2).toLongLong();
         EXPECT_GT(unconverged, 0);
         EXPECT_GT(fits, unconverged);
-        EXPECT_LE(marked, unconverged);
+        EXPECT_EQ(qsizetype(r.counts.unconvergedFits), unconverged);
+        EXPECT_EQ(qsizetype(r.counts.fits), fits);
+        EXPECT_TRUE(runEndNote(r.counts).contains(
+            QStringLiteral("%1 of %2 step fits did not converge.").arg(unconverged).arg(fits)))
+            << runEndNote(r.counts).toStdString();
     }
 }

@@ -454,8 +454,10 @@ print(json.dumps(dict(r.params.valuesdict(), success=bool(r.success))))
         ASSERT_FALSE(ref.isEmpty()) << err.toStdString();
         EXPECT_EQ(r.converged, ref["success"].toBool());
         const double b = ref["b"].toDouble(), a = ref["a"].toDouble();
+        const double dwell = ref["mu2"].toDouble() - ref["mu1"].toDouble(), tau1 = ref["tau1"].toDouble();
         EXPECT_NEAR(r.rs.Baseline, b, 1e-6 * b);
-        EXPECT_NEAR(r.rs.Current, b - a, 1e-6 * b);
+        // the level the curve reaches at the end of the dwell
+        EXPECT_NEAR(r.rs.Current, b - a * -std::expm1(-dwell / tau1), 1e-6 * b);
         EXPECT_NEAR(r.rs.InitialTime, ref["mu1"].toDouble() * 1000, 1e-5);
         EXPECT_NEAR(r.rs.Time, (ref["mu2"].toDouble() - ref["mu1"].toDouble()) * 1000, 1e-5);
         EXPECT_NEAR(r.rs.tau1, ref["tau1"].toDouble() * 1000, 1e-5 * ref["tau1"].toDouble() * 1000);

@@ -4,6 +4,8 @@
 // occupancy figures.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
@@ -353,7 +355,7 @@ TEST(ToolboxWindow, ExtractionRunLifecycle)
         report(40);
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return EngineOutput{table, SignalFit::ofCells(copyArray(raw))};
+        return EngineOutput{table, SignalFit::ofCells(copyArray(raw)), {}};
     };
     x.w.alysisDialog();
     ASSERT_TRUE(x.w.jobRunning());
@@ -385,6 +387,47 @@ TEST(ToolboxWindow, ExtractionRunLifecycle)
     EXPECT_EQ(contexts.last().value("tempparm").value<Dict>().value("model"), "singleStepOriginal");
     EXPECT_FALSE(x.w.analysisparm);
     EXPECT_FALSE(x.w.jobRunning());
+}
+
+// A run over a baseline-subtracted trace ends with "Finished" and what its end tells: the
+// events' baselines lie within their noise of zero. The threshold the window offers is off that
+// noise, between the baseline and the blockades.
+TEST(ToolboxWindow, ExtractionOverASubtractedTraceSaysWhatItsRatiosMean)
+{
+    Host x;
+    NdArray a = NdArray::allocate(DType::Float64, {6000});
+    auto s = a.mutableSpan<double>();
+    std::mt19937_64 rng(3);
+    std::normal_distribution<double> noise(0, 1);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = (i >= 2000 && i < 2300) || (i >= 4000 && i < 4200) ? -60 + noise(rng) : noise(rng);
+    x.w.initdata(record(a, {}, 100000));
+    x.w.actioncontainer.at("actionplotrawdata")->trigger();  // the trace with its level lines
+    std::optional<std::pair<double, double>> offered;
+    x.w.hooks.extract = [&](QWidget *, const Dict &c) -> std::optional<Dict> {
+        const QVariantList levels = c.value("initlevel").toList();
+        if (levels.size() == 2)
+            offered = std::pair{levels[0].toDouble(), levels[1].toDouble()};
+        Dict r = defaultExtractionRecord("faradayStep");
+        Dict prepare = r.value("prepareParm").value<Dict>();
+        prepare["waveletChecked"] = false;
+        prepare["savgolfilterchecked"] = false;
+        r["prepareParm"] = QVariant::fromValue(prepare);
+        r["stepThrehold"] = offered ? offered->second : 0.0;
+        r["fluctuation"] = 10.0;
+        return r;
+    };
+    x.w.alysisDialog();
+    ASSERT_TRUE(x.waitIdle());
+    ASSERT_TRUE(offered);
+    EXPECT_LT(offered->second, offered->first - 10) << "off the baseline's noise";
+    EXPECT_GT(offered->second, -50.0) << "above the blockades";
+    EXPECT_EQ(x.w.lineEdit_sigstatus->text(), "2");
+    ASSERT_FALSE(x.notices.isEmpty());
+    EXPECT_EQ(x.notices.last().first, "Alert");
+    EXPECT_EQ(x.notices.last().second,
+              "Finished\n2 events have a baseline within its own noise of zero: their I_I0 and DeltaI_I0 are kept "
+              "but mean little.");
 }
 
 TEST(ToolboxWindow, ExtractionRefusalsAndFailures)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <QDir>
@@ -213,13 +214,17 @@ TEST(Tracebench, AFloat32ChannelTakesItsSubtractedBaselineInItsOwnBuffer)
 }
 
 // After a subtracted baseline the view and the level lines follow the trace: the view as far as
-// its level moved (the user's zoom kept), the baseline at its new level, the threshold as far
-// below it as before; their labels lie on either side; the extraction dialog is offered those
-// levels. A recording opened already around zero gets a threshold below zero too.
+// its level moved (the user's zoom kept), the baseline at its new level, the threshold guessed
+// afresh between it and the blockades (a step kept from the old level would lie beyond them);
+// their labels lie on either side; the extraction dialog is offered those levels. After a scaling
+// the threshold is two thirds of the new level. A recording opened already around zero gets a
+// threshold below zero too.
 TEST(Tracebench, LevelLinesFollowAProcessedTrace)
 {
-    // An open level of 90 with blockades to 30.
-    const auto trace = [](std::size_t i) { return i % 1000 < 100 ? 30.0 : 90.0 + 0.001 * double(i % 7); };
+    // An open level of 90 with blockades to 65 and a spike to 40 in each.
+    const auto trace = [](std::size_t i) {
+        return i % 1000 == 50 ? 40.0 : i % 1000 < 100 ? 65.0 : 90.0 + 0.001 * double(i % 7);
+    };
     Bench b(recording({{"S1", {"C1"}}}, 10000, 20000, trace));
     const double mean = b->baselinecurose->value(), step = mean - b->levelcurose->value();
     EXPECT_NEAR(step, mean / 3, 1e-9);
@@ -239,7 +244,11 @@ TEST(Tracebench, LevelLinesFollowAProcessedTrace)
     EXPECT_DOUBLE_EQ(x.upper, 1.0);
     EXPECT_NEAR(y.size(), 20, 1e-9) << "the zoom is kept";
     EXPECT_NEAR(y.lower, 80 + after - mean, 1e-9) << "the view moved with the level";
-    EXPECT_NEAR(after - b->levelcurose->value(), step, 1e-9);
+    const std::vector<double> subtracted = samplesOf(b.viewed());
+    const double blockade = subtracted[20];
+    EXPECT_LT(b->levelcurose->value(), after - (after - blockade) / 4) << "off the baseline's noise";
+    EXPECT_GT(b->levelcurose->value(), blockade + (after - blockade) / 4) << "above the blockades";
+    const double threshold = b->levelcurose->value();
     EXPECT_FALSE(b->baselinecurose->labelBelow());
     EXPECT_TRUE(b->levelcurose->labelBelow());
     std::pair<double, double> offered{0, 0};
@@ -249,15 +258,23 @@ TEST(Tracebench, LevelLinesFollowAProcessedTrace)
     };
     b->openParmDialog();
     EXPECT_DOUBLE_EQ(offered.first, after);
-    EXPECT_DOUBLE_EQ(offered.second, after - step);
+    EXPECT_DOUBLE_EQ(offered.second, threshold);
     // A dragged threshold above the baseline swaps the label sides.
     b->levelcurose->setValue(after + 5);
     EXPECT_TRUE(b->baselinecurose->labelBelow());
     EXPECT_FALSE(b->levelcurose->labelBelow());
 
-    Bench zero(recording({{"S1", {"C1"}}}, 10000, 20000, [&](std::size_t i) { return trace(i) - 84.0; }));
+    Bench scaled(recording({{"S1", {"C1"}}}, 10000, 20000, trace));
+    EXPECT_NEAR(mean - scaled->levelcurose->value(), step, 1e-9);
+    scaled->evalDialog = [](const QStringList &) { return Dict{{"index", false}, {"expr", "C1*2"}}.toVariant(); };
+    scaled->dataeval();
+    ASSERT_TRUE(scaled.messages.isEmpty()) << scaled.messages.join("\n").toStdString();
+    EXPECT_NEAR(scaled->baselinecurose->value(), 2 * mean, 1e-9);
+    EXPECT_NEAR(scaled->levelcurose->value(), 2 * mean * 2 / 3, 1e-9) << "two thirds of the scaled level";
+
+    Bench zero(recording({{"S1", {"C1"}}}, 10000, 20000, [&](std::size_t i) { return trace(i) - mean; }));
     EXPECT_NEAR(zero->baselinecurose->value(), 0, 1e-2);
-    EXPECT_LT(zero->levelcurose->value(), -15) << "a third of the deepest excursion below the mean";
+    EXPECT_NEAR(zero->levelcurose->value(), (40 - mean) / 3, 1e-2) << "a third of the deepest excursion below the mean";
 }
 
 TEST(Tracebench, WritingActionsAreOffWhileAJobWritesAndErrorsAreShown)
