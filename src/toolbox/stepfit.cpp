@@ -11,6 +11,7 @@
 
 #include "base/errors.h"
 #include "fit/minimizer.h"
+#include "fit/minpack.h"
 
 Q_LOGGING_CATEGORY(lcStepFit, "tvn.toolbox.fit", QtInfoMsg)
 
@@ -1184,6 +1185,42 @@ double reachedDepth(double a, double dwell, double tau1)
     return a * -std::expm1(-dwell / tau1);
 }
 
+// The two-state model's residuals at v = (mu1, mu2, a, b, tau1, tau2), one per sample.
+void twoStateResiduals(std::span<const double> data, double dt, std::span<const double> v, std::span<double> out)
+{
+    for (size_t k = 0; k < data.size(); ++k) {
+        const double t = double(k) * dt;
+        out[k] = v[2] * (-rise(t, v[0], v[4]) + rise(t, v[1], v[5])) + v[3] - data[k];
+    }
+}
+
+template <class V> double sumOfSquares(const V &f)
+{
+    double s = 0;
+    for (const double r : f)
+        s += r * r;
+    return std::isnan(s) ? std::numeric_limits<double>::infinity() : s;
+}
+
+double twoStateSumOfSquares(std::span<const double> data, double dt, std::span<const double> v)
+{
+    std::vector<double> f(data.size());
+    twoStateResiduals(data, dt, v, f);
+    return sumOfSquares(f);
+}
+
+// The two-state fit by MINPACK's forward differences from `start`, with the general-purpose
+// fit's settings (tolerances 1e-7, at most 50000 evaluations).
+fit::LmResult referenceTwoState(std::span<const double> data, double dt, const std::array<double, 6> &start)
+{
+    fit::LmSettings s;
+    s.ftol = s.xtol = 1e-7;
+    s.maxfev = 50000;
+    return fit::levenbergMarquardt(
+        [&](std::span<const double> v, std::span<double> out) { twoStateResiduals(data, dt, v, out); }, data.size(),
+        fit::Vec(start.begin(), start.end()), s);
+}
+
 // The result row shared by both two-state fits and by a fit that cannot start.
 ResultRow twoStateRow(double b, double a, double mu1, double mu2, double tau1, double tau2, double charge,
                       double inittime, double signalRMS, double temp_base_std, double progressindex)
@@ -1490,6 +1527,38 @@ MultiStateResult Adept::recordevent(double b, const std::vector<double> &a, cons
 // ---------------------------------------------------------------------------------------------
 // two-state
 
+namespace {
+// The two-state fit from a creep-prone start (see fit_adept2): `x` and `lm` are the analytic
+// path's end; the lowest of the three ends is left in `x`, its outcome returned.
+template <class Eval>
+LmOutcome creepingTwoState(Eval &eval, std::span<const double> data, double dt, const std::array<double, 6> &start,
+                           std::array<double, 6> &x, LmOutcome lm)
+{
+    const size_t n = data.size();
+    const fit::LmResult ref = referenceTwoState(data, dt, start);
+    countFit(ref.nfev);
+    const double own = twoStateSumOfSquares(data, dt, x), other = sumOfSquares(ref.fvec);
+    const bool agree = lm.converged() && ref.converged() && std::abs(own - other) <= 1e-6 * std::max(own, other);
+    double best = own;
+    if (other < own) {
+        std::copy(ref.x.begin(), ref.x.end(), x.begin());
+        lm = LmOutcome{ref.info, ref.nfev};
+        best = other;
+    }
+    if (!agree && lm.converged())
+        lm.info = 9;  // a minimum neither path confirms: reported as stalled
+    std::array<double, 6> ordered = start;
+    std::swap(ordered[0], ordered[1]);
+    const LmOutcome o = smallLm<6>(eval, n, 6, ordered.data(), 1e-7, 1e-7, 50000);
+    countFit(o.nfev);
+    if (twoStateSumOfSquares(data, dt, ordered) < best) {
+        x = ordered;
+        lm = o;
+    }
+    return lm;
+}
+}  // namespace
+
 TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, std::int64_t estart, std::int64_t eend,
                           double deltaI, double inittime, double signalRMS, double temp_base_std, double progressindex)
 {
@@ -1509,8 +1578,17 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
     // A missing level or depth makes every residual not a number: the solver would report the
     // start values after one evaluation, which is known without the pass over the samples.
     const bool startsMissing = n >= 6 && (std::isnan(i0) || std::isnan(deltaI));
-    const LmOutcome lm = startsMissing ? LmOutcome{10, 1} : smallLm<6>(eval, n, 6, x.data(), 1e-7, 1e-7, 50000);
+    const std::array<double, 6> start = x;
+    LmOutcome lm = startsMissing ? LmOutcome{10, 1} : smallLm<6>(eval, n, 6, x.data(), 1e-7, 1e-7, 50000);
     countFit(lm.nfev);
+    // A start whose end lies before its start makes the fit creep along a valley, where a path
+    // can stop far above the minimum another path reaches from there (twice the sum of squares and
+    // more, some end points no minimum at all), and which path wins turns on the last bits of the
+    // model's values. Such a fit also takes MINPACK's path by differences, and the analytic path
+    // from the start with its two times in order; the lowest end stands. An end of the first two
+    // counts as converged only where both converged to the same sum of squares.
+    if (!startsMissing && start[1] < start[0])
+        lm = creepingTwoState(eval, data, dt, start, x, lm);
     const bool converged = lm.converged();
     if (!converged)
         noteUnconverged("two-state fit", lm);

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+
+#include <QJsonArray>
 
 #include "base/errors.h"
 #include "dsp_oracle.h"
@@ -526,4 +529,100 @@ TEST(MultiStateFit, CreepingFitEndsNotConverged)
     for (size_t i = 0; i < w.y.size(); ++i)
         ss += (r.fitted[i] - w.y[i]) * (r.fitted[i] - w.y[i]);
     EXPECT_LT(ss, 752.7 * 1.05) << "the values it holds are nearly as good as the long run's (it stops at 768.2)";
+}
+
+namespace {
+
+// Windows on which the two-state fit creeps: short events with slow edges under noise on a
+// drifting level, whose start of the step's end lies before its start (a measurement window much
+// longer than the event). Seeded, so every run sees the same windows.
+struct CreepWindow {
+    std::vector<double> y;
+    std::int64_t estart = 100, eend = 0;
+    double deltaI = 0;
+};
+std::vector<CreepWindow> creepWindows(std::size_t count)
+{
+    std::mt19937_64 rng(94);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::normal_distribution<double> noise(0, 1.5);
+    std::vector<CreepWindow> out;
+    for (std::size_t k = 0; k < count; ++k) {
+        CreepWindow w;
+        const std::size_t dwell = 8 + std::size_t(u(rng) * 40), tail = 60 + std::size_t(u(rng) * 200);
+        const std::size_t n = 100 + dwell + tail;
+        const double depth = 20 + 30 * u(rng), tau = 1 + 8 * u(rng), slope = (u(rng) - 0.5) * 0.05;
+        w.y.resize(n);
+        double level = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double target = i >= 100 && i < 100 + dwell ? depth : 0.0;
+            level += (target - level) * (1 - std::exp(-1 / tau));
+            w.y[i] = 100 + slope * double(i) - level + noise(rng);
+        }
+        w.eend = std::int64_t(n) - 100 - std::int64_t(10 + u(rng) * 80);  // the end's start before 100
+        w.deltaI = depth * (0.5 + u(rng));
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+}  // namespace
+
+// A two-state fit reported converged is at a minimum as good as lmfit's leastsq from the same
+// start, on windows where the fit creeps (before, one in ten ended more than twice as high, some
+// at no minimum at all, all reported converged).
+TEST(TwoStateFit, ConvergedFitsAreAtLeastAsGoodAsTheReference)
+{
+    TVN_REQUIRE_PYTHON_MODULES("lmfit", "numpy");
+    const std::vector<CreepWindow> windows = creepWindows(200);
+    QJsonArray input;
+    for (const CreepWindow &w : windows)
+        input.append(QJsonObject{
+            {"y", toJson(w.y)}, {"estart", double(w.estart)}, {"eend", double(w.eend)}, {"deltaI", w.deltaI}});
+    const QString code = QString::fromLatin1(kModels) + QStringLiteral(R"(
+import sys, json, lmfit
+d = json.load(sys.stdin)
+dt = 1e-5
+out = []
+for w in d['windows']:
+    y = np.array(w['y']); n = len(y); ts = np.arange(n) * dt
+    p = lmfit.Parameters()
+    p.add('mu1', w['estart'] * dt); p.add('mu2', (n - w['estart'] - w['eend']) * dt)
+    p.add('a', w['deltaI']); p.add('b', float(np.mean(y[:100])))
+    p.add('tau1', dt); p.add('tau2', dt)
+    def obj(p, t, data):
+        v = p.valuesdict()
+        return two(t, v['tau1'], v['tau2'], v['mu1'], v['mu2'], v['a'], v['b']) - data
+    m = lmfit.Minimizer(obj, p, fcn_args=(ts, y), nan_policy='propagate')
+    r = m.leastsq(xtol=1e-7, ftol=1e-7, max_nfev=50000)
+    out.append(dict(chisqr=float(r.chisqr), success=bool(r.success)))
+print(json.dumps(dict(fits=out)))
+)");
+    QString err;
+    const QJsonObject ref = runJsonOracle(code, {{"windows", input}}, &err);
+    ASSERT_FALSE(ref.isEmpty()) << err.toStdString();
+    const QJsonArray fits = ref["fits"].toArray();
+    ASSERT_EQ(fits.size(), qsizetype(windows.size()));
+    int converged = 0, better = 0;
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        const CreepWindow &w = windows[k];
+        double i0 = 0;
+        for (std::size_t i = 0; i < 100; ++i)
+            i0 += w.y[i];
+        i0 /= 100;
+        const TwoStateResult r = fit_adept2(w.y, kDt, i0, w.estart, w.eend, w.deltaI, 0, 0, 0, 0);
+        double chisqr = 0;
+        for (std::size_t i = 0; i < w.y.size(); ++i)
+            chisqr += (r.s2[i] - w.y[i]) * (r.s2[i] - w.y[i]);
+        const double want = fits[qsizetype(k)].toObject()["chisqr"].toDouble();
+        better += chisqr < want * (1 - 1e-6);
+        if (!r.converged)
+            continue;
+        ++converged;
+        // two paths confirm the minimum; another local minimum lmfit's path happens to reach can
+        // lie a little lower
+        EXPECT_LE(chisqr, want * 1.01) << "window " << k;
+    }
+    EXPECT_GT(converged, 40);
+    EXPECT_GT(better, 40) << "ends below lmfit's";
 }
