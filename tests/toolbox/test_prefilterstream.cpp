@@ -414,14 +414,14 @@ TEST(PrefilteredTrace, DetectorsOverTheComputedTraceGiveTheRowsOfTheCopy)
         {"singleStepOriginal", false, 0x9da9b2f570975975ULL, 0x830b1dd4cee1011aULL},
         {"singleStepOriginal", true, 0x901bbde28c9b6c15ULL, 0xfee654d2f4c79aa8ULL},
         {"singleStepReduced", false, 0x5e1d7cd17276d2a2ULL, 0x571e3d0750a8bf5cULL},
-        {"singleStepAdept2", false, 0xc4896aa0bd779fe8ULL, 0x8ee3b61aa44411b0ULL},
+        {"singleStepAdept2", false, 0x5d70b5c9fca1424fULL, 0x47b9f99bfc39ea2dULL},
         {"multistepstvn", false, 0xbe169b7683af76eeULL, 0xde4d8290e79ba2bdULL},
         {"multistepstvn", true, 0x64cf68a5c2c1e860ULL, 0xd39289d1773444a1ULL},
-        {"multistepsadept", false, 0x2446c8a61e92a684ULL, 0x92bc48ff4c98ef4cULL},
+        {"multistepsadept", false, 0x83623994928500ULL, 0x55938094cabf98a1ULL},
         {"IDMS", false, 0xe6987ea691910ecdULL, 0xf3ba7c54783e624ULL},
         {"IDMS", true, 0x50eb9556b7ef7567ULL, 0xd14d9196842939c4ULL},
-        {"faradayStep", false, 0x45fe7a2a330e04c8ULL, 0x93ef9a6128defb78ULL},
-        {"faradayStep", true, 0x8b2396c063602c89ULL, 0x6c32648a1b26135eULL},
+        {"faradayStep", false, 0xb5f7a7188e202eccULL, 0x5626e8c110cb6c9eULL},
+        {"faradayStep", true, 0xf7f3e4a6a6bb9ce0ULL, 0x28d245963ffa03fdULL},
         {"multistepKmeans", false, 0x2515695f9420f8b1ULL, 0x6c7f5fa7beb72525ULL},
     };
     const std::size_t n = (std::size_t(1) << 21) + 54321;
