@@ -559,6 +559,21 @@ TEST(RunBatchIdms, StopEndsTheWalkAtTheNextEvent)
     EXPECT_EQ(doc->fitmode(), "IDMS");
 }
 
+namespace {
+// The six pre-filter settings with every filter off, as the multistep analysis reads them.
+Dict unfilteredPrepare()
+{
+    Dict prep;
+    prep.insert("waveletChecked", false);
+    prep.insert("filterChecked", false);
+    prep.insert("filterNum", "5k Hz");
+    prep.insert("savgolfilterchecked", false);
+    prep.insert("window_length", 21);
+    prep.insert("polyorder", 3);
+    return prep;
+}
+}  // namespace
+
 TEST(RunBatchIdms, StandardAnalysisOverTheEvents)
 {
     // two-level events on a flat baseline; the settings carry no rate (the job gives the
@@ -574,13 +589,7 @@ TEST(RunBatchIdms, StandardAnalysisOverTheEvents)
     doc->setRawdata(raw);
     for (int k = 0; k < 3; ++k)
         doc->putEvent(eventKey(k), SignalArray::make(2000 * k + 800, 2000 * k + 1200, k));
-    Dict prep;
-    prep.insert("waveletChecked", false);
-    prep.insert("filterChecked", false);
-    prep.insert("filterNum", "5k Hz");
-    prep.insert("savgolfilterchecked", false);
-    prep.insert("window_length", 21);
-    prep.insert("polyorder", 3);
+    Dict prep = unfilteredPrepare();
     Dict p;
     p.insert("prepareParm", QVariant::fromValue(prep));
     p.insert("fluctuation", 10.0);
@@ -619,13 +628,7 @@ TEST(RunBatchIdms, AnEventOfTwoLevelsKeepsItsTableAndItsSamples)
     doc->putEvent(eventKey(1), SignalArray::make(3000, 3800, 1));
     const auto kept = stageTable(1, {7}, 1, 0);
     doc->event("signal1").setSignal(kept);
-    Dict prep;
-    prep.insert("waveletChecked", false);
-    prep.insert("filterChecked", false);
-    prep.insert("filterNum", "5k Hz");
-    prep.insert("savgolfilterchecked", false);
-    prep.insert("window_length", 21);
-    prep.insert("polyorder", 3);
+    Dict prep = unfilteredPrepare();
     Dict p;
     p.insert("prepareParm", QVariant::fromValue(prep));
     p.insert("fluctuation", 10.0);
@@ -650,13 +653,7 @@ TEST(RunBatchIdms, StandardAnalysisGivesTheTenColumnTable)
     std::fill(w.begin() + 300, w.begin() + 400, 30.0);
     for (size_t i = 0; i < w.size(); ++i)
         w[i] += (i % 2 ? 0.5 : -0.5);
-    Dict prep;
-    prep.insert("waveletChecked", false);
-    prep.insert("filterChecked", false);
-    prep.insert("filterNum", "5k Hz");
-    prep.insert("savgolfilterchecked", false);
-    prep.insert("window_length", 21);
-    prep.insert("polyorder", 3);
+    Dict prep = unfilteredPrepare();
     prep.insert("fs", 100000);
     const IdmsOutput o = idms(w, prep, 10.0, 100000, 4, "pA");
     ASSERT_TRUE(o.ok);
