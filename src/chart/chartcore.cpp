@@ -290,11 +290,10 @@ Fig2DCore::Fig2DCore(std::shared_ptr<chartdoc::FigureDocument> document, QWidget
             contentChanged();
     });
     m_canvas = new plotcanvas::FigureCanvas(m_fig);
-    m_canvas->setResizeFigure(false);
     m_canvas->setFocusPolicy(Qt::ClickFocus);
-    // the window shows the figure at its size in logical pixels whatever the figure dpi
-    const QSizeF in = m_fig->sizeInches();
-    m_canvas->setFixedSize(int(std::lround(in.width() * 100)), int(std::lround(in.height() * 100)));
+    // the window shows the figure at 100 logical pixels per inch whatever the figure dpi, at
+    // every size the figure takes
+    m_canvas->followFigureSize(100);
     buildFigureChrome(m_canvas, figTable(), {QStringLiteral("actionrefreash")});
     m_tree = new ChartTree(this);
     m_scroll = new QScrollArea(this);
@@ -406,8 +405,6 @@ bool Fig2DCore::deleteartist(const QString &axobname, const QString &objname)
         reportCurrentException(tr_("delete artist"));
         return false;
     }
-    if (m_picked == std::pair{axobname, objname})
-        m_picked = {};
     m_tree->expandAll();
     return true;
 }
@@ -418,7 +415,6 @@ bool Fig2DCore::deleteaxes(const QString &axobname)
         if (m_settings.axcount() <= 1)
             throw ValueError(tr_("Only one ax exists, you could delete this figure directly!"));
         m_doc->removeAxes(axobname, tr_("Delete %1").arg(axobname));
-        m_picked = {};
         return true;
     } catch (const std::exception &) {
         reportCurrentException(tr_("delete Axes"));
@@ -676,23 +672,29 @@ void Fig2DCore::onPick(const plotcanvas::PickEvent &e)
     if (e.mouseevent.button != 1 || !e.artist)
         return;
     m_pressPicked = true;
+    // of what one press hits, the last that can be held is held (picks come parents first)
+    if (dynamic_cast<const plot::Legend *>(e.artist.get())) {
+        // the canvas drags it; held, it is nothing to delete or to write in
+        m_drag.reset();
+        m_legendHeld = true;
+        return;
+    }
     for (auto t = m_settings.text.begin(); t != m_settings.text.end(); ++t)
         if (t.value()->artist() == e.artist) {
-            m_pickedText = t.key();
-            m_picked = {};
             m_drag = Drag{QString(), t.key(), t.value()->plotparm()};
+            m_legendHeld = false;
             return;
         }
     for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a)
         for (auto el = a.value()->elements.begin(); el != a.value()->elements.end(); ++el)
             for (const plot::ArtistPtr &drawn : el.value()->artists())
                 if (drawn == e.artist) {
-                    m_picked = {a.key(), el.key()};
-                    m_pickedText.clear();
                     selectElement(a.key(), el.key());
                     const QString kind = el.value()->artisttype();
-                    if (kind == "InfLine" || kind == "InfSpan" || kind == "TextNote")
+                    if (kind == "InfLine" || kind == "InfSpan" || kind == "TextNote") {
                         m_drag = Drag{a.key(), el.key(), el.value()->plotparm()};
+                        m_legendHeld = false;
+                    }
                     return;
                 }
 }
@@ -709,6 +711,8 @@ void Fig2DCore::onPress(const plotcanvas::MouseEvent &e)
     }
     if (e.button != 1 || !e.dblclick)
         return;
+    if (m_legendHeld)
+        return;  // a legend takes no text
     if (!picked || !m_drag) {
         const QPointF f = m_fig->transFigure()->inverted()->map(QPointF(e.x, e.y));
         addtextandnote(f.x(), f.y());
@@ -717,7 +721,7 @@ void Fig2DCore::onPress(const plotcanvas::MouseEvent &e)
         m_drag.reset();
         edittextandnote(axes, element);
     } else if (!m_textbox) {
-        opentextbox(m_drag->axes, m_drag->element, e);
+        opentextbox(m_drag->axes, m_drag->element);
     }
 }
 
@@ -731,7 +735,7 @@ public:
     QString get_text() const override { return read(); }
 };
 
-void Fig2DCore::opentextbox(const QString &axobname, const QString &name, const plotcanvas::MouseEvent &e)
+void Fig2DCore::opentextbox(const QString &axobname, const QString &name)
 {
     auto target = std::make_shared<BoxText>();
     if (axobname.isEmpty()) {
@@ -754,14 +758,11 @@ void Fig2DCore::opentextbox(const QString &axobname, const QString &name, const 
     }
     const Dict before = m_doc->record(target->where);
     m_textElement = target;
-    // the box's top left goes to the text's bottom left as seen from the pointer; offsets in
-    // widget pixels, which are the cursor's units whatever the figure's dpi
+    // a window of its own (no parent), with its top left at the text's top left on the screen:
+    // over the text and under the pointer, wherever the chart stands, so leaving it ends the edit
     const plot::Bbox extent = target->artist->windowExtent();
-    const QPointF pointer = m_canvas->toWidget(QPointF(e.x, e.y));
-    const QPointF corner = m_canvas->toWidget(QPointF(extent.x0, extent.y0));
-    const QPoint at =
-        QCursor::pos() - QPoint(int(std::lround(pointer.x() - corner.x())), int(std::lround(corner.y() - pointer.y())));
-    auto *box = new widgets::TVNTextBox(this, target.get());
+    const QPoint at = m_canvas->mapToGlobal(m_canvas->toWidget(QPointF(extent.x0, extent.y1))).toPoint();
+    auto *box = new widgets::TVNTextBox(nullptr, target.get());
     box->setObjectName("textbox");
     m_textbox = box;
     connect(box, &widgets::TVNTextBox::finished, this,
@@ -826,6 +827,7 @@ void Fig2DCore::onRelease(const plotcanvas::MouseEvent &e)
     const std::optional<std::vector<ViewMark>> mark = std::exchange(m_viewMark, std::nullopt);
     if (m_textbox)
         return;
+    m_legendHeld = false;
     if (e.button == 1)
         updatelegend();
     if (mark)
@@ -1033,16 +1035,18 @@ bool Fig2DCore::edittextandnote(const QString &axobname, const QString &name)
 
 void Fig2DCore::onKey(const plotcanvas::MouseEvent &e)
 {
-    m_drag.reset();
-    if (e.key == "delete" && !m_pickedText.isEmpty()) {
-        deletetext(std::exchange(m_pickedText, QString()));
+    if (m_textbox)
+        return;  // the text it edits stays held until the box ends
+    // any key ends the hold; Delete removes what was held: only what the button holds down now
+    // (the release empties it), never something picked before
+    const std::optional<Drag> held = std::exchange(m_drag, std::nullopt);
+    m_legendHeld = false;
+    if (e.key != "delete" || !held)
         return;
-    }
-    if (e.key == "delete" && !m_picked.first.isEmpty()) {
-        const auto picked = m_picked;
-        m_picked = {};
-        deleteartist(picked.first, picked.second);
-    }
+    if (held->axes.isEmpty())
+        deletetext(held->element);
+    else
+        deleteartist(held->axes, held->element);
 }
 
 void Fig2DCore::keyPressEvent(QKeyEvent *e)

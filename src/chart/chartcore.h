@@ -280,7 +280,7 @@ private:
     void updatelegend();
     QString freeTextName(const QString &axobname = {}) const;
     class BoxText;
-    void opentextbox(const QString &axobname, const QString &name, const plotcanvas::MouseEvent &e);
+    void opentextbox(const QString &axobname, const QString &name);
     void updatetext(const QString &name, const BoxText &target, const Dict &before, const QString &text);
     // The figure menu at the cursor, for a single right-button press (not while panning or
     // zooming).
@@ -311,13 +311,13 @@ private:
     QMenu *m_treemenu = nullptr;
     QPointer<FigWholefigtreeer> m_parmsetdialog;
     std::shared_ptr<EditorHost> m_editors;
-    std::pair<QString, QString> m_picked;  // axes, element picked on the canvas (Delete acts on it)
     struct Drag {
-        QString axes, element;
+        QString axes, element;  // no axes: a figure text
         Dict before;
     };
-    std::optional<Drag> m_drag;                       // a reference line, span or figure text under the left button
-    QString m_pickedText;                             // the figure text picked on the canvas
+    // a reference line, span, note or figure text under the left button (Delete acts on it)
+    std::optional<Drag> m_drag;
+    bool m_legendHeld = false;                        // the press under way holds a legend
     std::shared_ptr<BoxText> m_textElement;           // what the open text box edits
     QPointer<widgets::TVNTextBox> m_textbox;          // the in-place text box while it is open
     bool m_pressPicked = false;                       // the press under way picked something

@@ -31,6 +31,7 @@ FigureCanvas::~FigureCanvas()
 void FigureCanvas::figureStale()
 {
     if (QThread::currentThread() == thread()) {
+        takeFigureSize();
         drawIdle();
         return;
     }
@@ -39,6 +40,23 @@ void FigureCanvas::figureStale()
         qCWarning(lcErrors) << "figure" << m_figure->number()
                             << "is shown in a canvas but was changed from another thread";
     QMetaObject::invokeMethod(this, &FigureCanvas::drawIdle, Qt::QueuedConnection);
+}
+
+void FigureCanvas::followFigureSize(double pixelsPerInch)
+{
+    m_resizeFigure = false;
+    m_pixelsPerInch = pixelsPerInch;
+    m_followedInches = QSizeF();
+    takeFigureSize();
+}
+
+void FigureCanvas::takeFigureSize()
+{
+    if (m_pixelsPerInch <= 0 || m_figure->sizeInches() == m_followedInches)
+        return;
+    m_followedInches = m_figure->sizeInches();
+    setFixedSize(int(std::lround(m_followedInches.width() * m_pixelsPerInch)),
+                 int(std::lround(m_followedInches.height() * m_pixelsPerInch)));
 }
 
 QSize FigureCanvas::sizeHint() const
@@ -56,6 +74,7 @@ void FigureCanvas::drawIdle()
 bool FigureCanvas::draw()
 {
     m_idle.stop();
+    takeFigureSize();  // a size changed from another thread reaches the widget here
     const double dpr = devicePixelRatioF();
     // the figure is drawn at its dpi times the screen's pixel ratio, shown at its logical size
     m_drawing = true;
@@ -201,8 +220,10 @@ void FigureCanvas::pick(const MouseEvent &ev)
         for (const plot::ArtistPtr &a : ax->children())
             if (auto r = radiusOf(*a); r && a->visible() && a->contains(ev.x, ev.y, *r))
                 hits.push_back(a);
+        // a draggable legend is pickable, as the legend its drag grips
         if (auto lg = ax->legendPtr())
-            if (auto r = radiusOf(*lg); r && lg->visible() && lg->contains(ev.x, ev.y, *r))
+            if (auto r = lg->draggable() ? std::optional<double>(0.0) : radiusOf(*lg);
+                r && lg->visible() && lg->contains(ev.x, ev.y, *r))
                 hits.push_back(lg);
     }
     const auto cbs = m_pickCallbacks;

@@ -2,7 +2,8 @@
 // The canvas widget of a figure: keeps the last rendering as an image (at the screen's device
 // pixel ratio), redraws once after any number of changes (drawIdle), turns Qt mouse and key events
 // into figure events in display coordinates (pixels from the bottom left) with data coordinates
-// of the axes under the mouse, runs picking before press handlers, and drags draggable legends.
+// of the axes under the mouse, runs picking before press handlers (a draggable legend is offered
+// as picked), and drags draggable legends.
 //
 // The canvas is the end of the figure's stale chain: any change to the figure schedules one
 // redraw. The figure then belongs to the GUI thread (see figure.h); marks from other threads are
@@ -53,6 +54,12 @@ public:
     const QImage &image() const { return m_image; }
     // When on, resizing the widget changes the figure size (the figure follows the window).
     void setResizeFigure(bool on) { m_resizeFigure = on; }
+    // The other way round: the widget takes the fixed size of the figure at `pixelsPerInch`
+    // logical pixels per inch, whatever the figure's dpi, now and whenever the figure's size
+    // changes (a record applied or undone, a file read), so the figure is never cropped and
+    // clicks land on what they aim at. A size its owner fixes later stands until the figure's
+    // size changes again. Turns resizeFigure off.
+    void followFigureSize(double pixelsPerInch);
     // The widget size for the figure size (logical pixels).
     QSize sizeHint() const override;
 
@@ -87,6 +94,7 @@ protected:
 
 private:
     void figureStale();
+    void takeFigureSize();
     void dispatch(const MouseEvent &ev);
     void pick(const MouseEvent &ev);
     static int buttonOf(Qt::MouseButton b);
@@ -95,6 +103,8 @@ private:
     QImage m_image;
     QTimer m_idle;
     bool m_resizeFigure = true;
+    double m_pixelsPerInch = 0;  // > 0: the widget follows the figure's size
+    QSizeF m_followedInches;     // the figure size the widget last took
     bool m_drawing = false;
     bool m_failedOnce = false;                 // a failed drawing is not retried by every paint
     std::optional<ErrorReport> m_lastFailure;  // until a drawing succeeds

@@ -25,11 +25,13 @@
 #include "chart/elementeditors.h"
 #include "chart/figeditors.h"
 #include "chart/figtextdialog.h"
+#include "chart/hostdialogs.h"
 #include "chart/plotcharts.h"
 #include "chartdoc/arrowcallout.h"
 #include "chartdoc/guides.h"
 #include "config/prefstore.h"
 #include "h5/pytables.h"
+#include "plot/legend.h"
 #include "plot/rcparams.h"
 #include "plottedchart.h"
 
@@ -121,6 +123,15 @@ QStringList treeTexts(QTreeWidget *tree)
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         out << (*it)->text(0);
     return out;
+}
+
+// A double click on a tree node as the window system gives it: press and release, then the
+// double click.
+void doubleClickNode(QTreeWidget *tree, QTreeWidgetItem *item)
+{
+    const QPoint at = tree->visualItemRect(item).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
 }
 
 }  // namespace
@@ -221,25 +232,44 @@ TEST(ChartWindow, DropsFollowTheirRules)
     EXPECT_EQ(w->settings().axesItem("ax0").elements.keys(), (QStringList{"line0", "line1"}));
 }
 
-TEST(ChartWindow, DeleteRemovesThePickedCurve)
+TEST(ChartWindow, ANewFigureSizeResizesTheCanvasAndAnUndoPutsItBack)
 {
     auto w = twoAxesChart();
+    w->undoStack().clear();
+    w->resize(1000, 700);
     w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     plotcanvas::FigureCanvas *canvas = w->canvas();
-    ASSERT_TRUE(canvas->draw());
-    plot::Axes *ax = w->settings().axesItem("ax0").ax;
-    const QPointF display = ax->transData()->map(QPointF(1, 1));
-    const QPoint at = canvas->toWidget(display).toPoint();
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
-    EXPECT_EQ(w->selection().childitem, "line0");
-    QTest::keyClick(canvas, Qt::Key_Delete);
-    EXPECT_TRUE(w->settings().axesItem("ax0").elements.isEmpty());
-    EXPECT_TRUE(ax->lines().empty());
-    // nothing picked any more: another Delete does nothing
-    QTest::keyClick(canvas, Qt::Key_Delete);
+    const QSize before = canvas->size();
+    EXPECT_EQ(before, QSize(472, 394));  // 12 x 10 cm at 100 pixels per inch
+
+    // the canvas editor from the tree: the user types a width of 6 inches and applies it
+    doubleClickNode(w->tree(), w->tree()->topLevelItem(0));
+    auto *host = w->findChild<CanvasParmSetter *>();
+    ASSERT_TRUE(host);
+    QDoubleSpinBox *width = host->setwidget()->figwidth;
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, "15.24");
+    host->bt_apply->click();
     EXPECT_EQ(w->undoStack().count(), 1);
+    EXPECT_EQ(canvas->size(), QSize(600, 394));
+
+    // a click where the resized figure shows the curve picks it (the image is drawn one pixel
+    // per figure pixel at 100 dpi)
+    ASSERT_TRUE(canvas->draw());
+    ASSERT_EQ(w->fig()->dpi(), 100);
+    const QPointF display = w->settings().axesItem("ax0").ax->transData()->map(QPointF(2, 4));
+    const QPoint shown(int(std::lround(display.x())), int(std::lround(w->fig()->heightPx() - display.y())));
+    w->tree()->setCurrentItem(w->tree()->topLevelItem(0));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, shown);
+    EXPECT_EQ(w->selection().childitem, "line0");
+
+    // Ctrl+Z in the window gives the old size back to figure and canvas alike
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w->undoStack().index(), 0);
+    EXPECT_EQ(canvas->size(), before);
     w->closewithoutconfirm = true;
-    w->close();
 }
 
 TEST(ChartWindow, ClosingAsksOnceAndSignalsOnce)
@@ -539,6 +569,70 @@ public:
 };
 
 }  // namespace
+
+TEST(ChartWindow, DeleteActsOnWhatTheButtonHoldsAndADoubleClickOnALegendOpensNothing)
+{
+    auto w = twoAxesChart();
+    ASSERT_EQ(w->addGuide("line", "ax0"), "infline1");
+    auto host = std::make_shared<TextHost>();
+    w->setEditorHost(host);
+    plot::Axes *ax = w->settings().axesItem("ax0").ax;
+    ax->legend()->setDraggable(true);
+    w->undoStack().clear();
+    w->resize(800, 600);
+    w->show();
+    plotcanvas::FigureCanvas *canvas = w->canvas();
+    ASSERT_TRUE(canvas->draw());
+    auto at = [&](double x, double y) { return canvas->toWidget(ax->transData()->map(QPointF(x, y))).toPoint(); };
+    const double lineX =
+        std::dynamic_pointer_cast<Guiderule>(w->settings().getartist("ax0", "infline1"))->line()->xdata()[0];
+    const QPoint onGuide = at(lineX, (ax->ylim().first + ax->ylim().second) / 2);
+    const QPoint empty = canvas->toWidget(w->fig()->transFigure()->map(QPointF(0.5, 0.02))).toPoint();
+    auto elements = [&] { return w->settings().axesItem("ax0").elements.keys(); };
+    const QStringList both = {"line0", "infline1"};
+
+    // a click on the curve picks it in the tree, but Delete on the canvas holds nothing
+    ASSERT_NE(lineX, 0.5);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at(0.5, 0.5));
+    EXPECT_EQ(w->selection().childitem, "line0");
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    EXPECT_EQ(elements(), both);
+    // nor after the guide was clicked and released, then empty canvas
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, onGuide);
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, empty);
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    EXPECT_EQ(elements(), both);
+    EXPECT_EQ(w->undoStack().count(), 0);
+    // held down, the guide goes with Delete, as one step
+    QTest::mousePress(canvas, Qt::LeftButton, {}, onGuide);
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, onGuide);
+    EXPECT_EQ(elements(), QStringList{"line0"});
+    EXPECT_EQ(w->undoStack().count(), 1);
+
+    // a double click on the legend asks for no text and opens no box; a held legend is no
+    // element to delete
+    ASSERT_TRUE(canvas->draw());
+    const plot::Bbox legend = ax->getLegend()->extent(w->fig()->dpi());
+    const QPoint onLegend =
+        canvas->toWidget(QPointF((legend.x0 + legend.x1) / 2, (legend.y0 + legend.y1) / 2)).toPoint();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, onLegend);
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, onLegend);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, onLegend);
+    EXPECT_TRUE(host->seen.isEmpty());
+    EXPECT_FALSE(w->textbox());
+    QTest::mousePress(canvas, Qt::LeftButton, {}, onLegend);
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, onLegend);
+    EXPECT_EQ(elements(), QStringList{"line0"});
+    EXPECT_EQ(w->undoStack().count(), 1);
+    // beside it, the same double click asks for a new text
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, empty);
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, empty);
+    EXPECT_EQ(host->seen.size(), 1);
+    w->closewithoutconfirm = true;
+}
 
 TEST(ChartWindow, FigureTextsAreAddedDraggedDeletedAndStored)
 {
@@ -850,6 +944,46 @@ TEST(ChartWindow, DoubleClickEditsAFigureTextInPlaceAndElsewhereAddsOne)
     ASSERT_TRUE(w->textbox());
     w->closewithoutconfirm = true;
     w.reset();
+}
+
+TEST(ChartWindow, TheInPlaceTextBoxIsAWindowOverTheTextWhereverTheChartStands)
+{
+    auto w = twoAxesChart();
+    auto host = std::make_shared<TextHost>();
+    w->setEditorHost(host);
+    const QString name = w->addFigureText(Dict{{"text", "old words"}, {"eventsite", QVariantList{0.3, 0.6}}});
+    w->undoStack().clear();
+    w->resize(800, 600);
+    w->move(300, 200);  // away from the screen's corner, where a child's offset would show
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    plotcanvas::FigureCanvas *canvas = w->canvas();
+    ASSERT_TRUE(canvas->draw());
+    const CaptionPtr caption = w->settings().text.at(name);
+    const plot::Bbox box = caption->artist()->windowExtent();
+    const QPoint at = canvas->toWidget(QPointF((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2)).toPoint();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, at);
+    TVNTextBox *textbox = w->textbox();
+    ASSERT_TRUE(textbox);
+    EXPECT_TRUE(host->seen.isEmpty());
+    EXPECT_TRUE(textbox->isWindow());
+    EXPECT_FALSE(textbox->parentWidget());
+    // over the text on the screen, its top left at the text's, under the pointer
+    const QPoint topLeft = canvas->mapToGlobal(canvas->toWidget(QPointF(box.x0, box.y1))).toPoint();
+    EXPECT_NEAR(textbox->geometry().left(), topLeft.x(), 1);
+    EXPECT_NEAR(textbox->geometry().top(), topLeft.y(), 1);
+    EXPECT_TRUE(textbox->geometry().contains(canvas->mapToGlobal(at)));
+
+    // typed keys go on from the text's end; the pointer leaving the box ends the edit
+    QTest::keyClicks(textbox->edit, " too");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(textbox, &leave);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w->textbox());
+    EXPECT_EQ(caption->plotparm().dict("value").value("text").toString(), "old words too");
+    EXPECT_EQ(w->undoStack().count(), 1);
+    w->closewithoutconfirm = true;
 }
 
 TEST(ChartWindow, DragOverTheTreeShowsOnlyTheNodeUnderThePointerRed)

@@ -202,6 +202,43 @@ TEST(Canvas, DraggedLegendKeepsAnAxesFractionPair)
     EXPECT_NEAR(after.y0 - before.y0, -30, 1.5);  // down on screen is down in the figure
 }
 
+TEST(Canvas, ADraggableLegendIsOfferedToPickHandlersAndAPlainOneIsNot)
+{
+    Fixture f;
+    f.ax->lines()[0]->setLabel("line");
+    Legend *lg = f.ax->legend();
+    lg->setLoc("upper left");
+    f.canvas->draw();
+    std::vector<ArtistPtr> picked;
+    f.canvas->mplConnectPick([&](const PickEvent &e) { picked.push_back(e.artist); });
+    const Bbox box = lg->windowExtent();
+    const QPoint on = f.canvas->toWidget({(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2}).toPoint();
+    QTest::mouseClick(f.canvas.get(), Qt::LeftButton, {}, on);
+    EXPECT_TRUE(picked.empty());
+    lg->setDraggable(true);
+    QTest::mouseClick(f.canvas.get(), Qt::LeftButton, {}, on);
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ(picked[0].get(), lg);
+}
+
+TEST(Canvas, AFollowingCanvasTakesEveryNewFigureSizeAndKeepsItsOwnersUntilThen)
+{
+    Fixture f;
+    f.canvas->followFigureSize(100);
+    EXPECT_EQ(f.canvas->size(), QSize(400, 300));
+    f.fig->setSizeInches(6, 2.5);
+    EXPECT_EQ(f.canvas->size(), QSize(600, 250));
+    // an owner's own size (a strip below the figure) stands through other changes
+    f.canvas->setFixedSize(600, 270);
+    f.ax->setXlim(0, 5);
+    f.canvas->draw();
+    EXPECT_EQ(f.canvas->size(), QSize(600, 270));
+    // and the figure keeps its size: the widget does not resize it
+    EXPECT_EQ(f.fig->sizeInches(), QSizeF(6, 2.5));
+    f.fig->setSizeInches(4, 3);
+    EXPECT_EQ(f.canvas->size(), QSize(400, 300));
+}
+
 TEST(Canvas, ToolbarZoomBackHomeAndPan)
 {
     Fixture f;
