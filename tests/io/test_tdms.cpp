@@ -197,42 +197,45 @@ TEST(Tdms, StringsTimestampsAndTruncatedLastSegment)
 
 // A file in the layout a DAQmx logger writes (tests/io/data/make_daqmx_tdms.py): format-changing
 // scalers over shared buffer rows, a digital line, an index reused by a later segment, polynomial
-// and linear scaling, and a plain segment with a text channel, which alone is left out.
+// and linear scaling, and a plain segment with a text channel, which alone is left out; the same
+// in big-endian segments.
 TEST(Tdms, DaqmxLoggerFileWithScaling)
 {
-    const QString path = QStringLiteral(TVN_TEST_DATA_DIR "/daqmx.tdms");
-    const RawRecording rec = Tdms_io(path).read();
-    ASSERT_EQ(rec.sweeps.size(), 3u);
-    EXPECT_EQ(rec.sweeps[0].name, "Dev1");
-    EXPECT_EQ(rec.sweeps[1].name, "Digital");
-    EXPECT_EQ(rec.sweeps[2].name, "Log");
-    EXPECT_EQ(rec.leftOut, QStringList{"channel 'comment' of group 'Log' holds text"});
-    EXPECT_EQ(rec.fileinfo.value("name").toString(), "daqmx logger");
+    for (const char *name : {"/daqmx.tdms", "/daqmx_be.tdms"}) {
+        SCOPED_TRACE(name);
+        const RawRecording rec = Tdms_io(QStringLiteral(TVN_TEST_DATA_DIR) + QLatin1String(name)).read();
+        ASSERT_EQ(rec.sweeps.size(), 3u);
+        EXPECT_EQ(rec.sweeps[0].name, "Dev1");
+        EXPECT_EQ(rec.sweeps[1].name, "Digital");
+        EXPECT_EQ(rec.sweeps[2].name, "Log");
+        EXPECT_EQ(rec.leftOut, QStringList{"channel 'comment' of group 'Log' holds text"});
+        EXPECT_EQ(rec.fileinfo.value("name").toString(), "daqmx logger");
 
-    ASSERT_EQ(rec.sweeps[0].channels.size(), 2u);
-    const RawChannel &ai0 = rec.sweeps[0].channels[0], &ai1 = rec.sweeps[0].channels[1];
-    const std::vector<double> raw0 = {0, 1, -2, 100, 1000, -1000, 3, 4, 5, 6, 7, 8};
-    const std::vector<double> raw1 = {10, -20, 30, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-    std::vector<double> poly, lin;
-    for (double x : raw0)
-        poly.push_back(0.5 + x * (2.0 + x * (0.25 + x * 0.0625)));
-    for (double x : raw1)
-        lin.push_back(x * 0.5 - 1.0);
-    EXPECT_EQ(ai0.data.dtype(), DType::Float64);
-    EXPECT_EQ(values(ai0.data), poly);
-    EXPECT_EQ(values(ai1.data), lin);
-    EXPECT_EQ(ai0.info.value("fs").toLongLong(), 100000);
-    EXPECT_EQ(ai0.info.value("unit").toString(), "Volts");
-    EXPECT_EQ(ai0.info.value("NI_Scaling_Status").toString(), "unscaled") << "properties pass unchanged";
+        ASSERT_EQ(rec.sweeps[0].channels.size(), 2u);
+        const RawChannel &ai0 = rec.sweeps[0].channels[0], &ai1 = rec.sweeps[0].channels[1];
+        const std::vector<double> raw0 = {0, 1, -2, 100, 1000, -1000, 3, 4, 5, 6, 7, 8};
+        const std::vector<double> raw1 = {10, -20, 30, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+        std::vector<double> poly, lin;
+        for (double x : raw0)
+            poly.push_back(0.5 + x * (2.0 + x * (0.25 + x * 0.0625)));
+        for (double x : raw1)
+            lin.push_back(x * 0.5 - 1.0);
+        EXPECT_EQ(ai0.data.dtype(), DType::Float64);
+        EXPECT_EQ(values(ai0.data), poly);
+        EXPECT_EQ(values(ai1.data), lin);
+        EXPECT_EQ(ai0.info.value("fs").toLongLong(), 100000);
+        EXPECT_EQ(ai0.info.value("unit").toString(), "Volts");
+        EXPECT_EQ(ai0.info.value("NI_Scaling_Status").toString(), "unscaled") << "properties pass unchanged";
 
-    ASSERT_EQ(rec.sweeps[1].channels.size(), 1u);
-    const RawChannel &line = rec.sweeps[1].channels[0];
-    EXPECT_EQ(line.data.dtype(), DType::UInt8);
-    EXPECT_EQ(values(line.data), (std::vector<double>{1, 0, 1, 0, 1, 1, 1, 0}));
+        ASSERT_EQ(rec.sweeps[1].channels.size(), 1u);
+        const RawChannel &line = rec.sweeps[1].channels[0];
+        EXPECT_EQ(line.data.dtype(), DType::UInt8);
+        EXPECT_EQ(values(line.data), (std::vector<double>{1, 0, 1, 0, 1, 1, 1, 0}));
 
-    ASSERT_EQ(rec.sweeps[2].channels.size(), 1u);
-    EXPECT_EQ(rec.sweeps[2].channels[0].name, "temp");
-    EXPECT_EQ(values(rec.sweeps[2].channels[0].data), (std::vector<double>{313.25, 316.25}));
+        ASSERT_EQ(rec.sweeps[2].channels.size(), 1u);
+        EXPECT_EQ(rec.sweeps[2].channels[0].name, "temp");
+        EXPECT_EQ(values(rec.sweeps[2].channels[0].data), (std::vector<double>{313.25, 316.25}));
+    }
 }
 
 // Scaling comes from the channel, else its group, else the file; values said to be scaled already
