@@ -86,7 +86,9 @@ bool riseShortAgainstDwell(double dwell, double tau1);
 // The two-state Levenberg-Marquardt fit (xtol = ftol = 1e-7, at most 50000 evaluations; a fit
 // that gains less than a millionth of its sum of squares over 200 evaluations, or after 2000
 // evaluations less than a hundredth over the last 2000, ends there; values reached without
-// converging are reported and counted).
+// converging are reported and counted). From a start whose end lies before its start the fit also
+// takes MINPACK's path by differences and the analytic path from the ordered start, keeps the
+// lowest end, and counts as converged only where two paths confirm that minimum.
 TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, std::int64_t estart, std::int64_t eend,
                           double deltaI, double inittime, double signalRMS, double temp_base_std, double progressindex);
 // Whether fit_adept2 on a window of n samples cannot start: the open-channel level is missing

@@ -623,6 +623,46 @@ TEST(Tracebench, ExtractionResultsKeepModelAndRateAndNameTheirRange)
     EXPECT_EQ(b.messages[0], "Notice: Success");
 }
 
+// An extraction over a baseline-subtracted trace ends with its notice and what the run's end
+// tells: the events' baselines lie within their noise of zero, so their ratios mean little.
+TEST(Tracebench, ExtractionNoticeSaysWhatTheRunsEndTells)
+{
+    Bench b(recording({{"S1", {"C1"}}}, 10000, 30000, [](std::size_t i) {
+        const std::size_t k = i % 10000;
+        return (k >= 5000 && k < 5200 ? -60.0 : 0.0) + 0.5 * (double((i * 7919) % 13) - 6) / 6;
+    }));
+    const Dict parm{{"model", "faradayStep"},
+                    {"spanchoiceform", false},
+                    {"stepThrehold", -30.0},
+                    {"baseLine", 0.0},
+                    {"fluctuation", 10.0},
+                    {"fluctuation2", 10.0},
+                    {"end_th", 2.0},
+                    {"base_num", 500},
+                    {"end_num", 50},
+                    {"is_up", false},
+                    {"clusterNum", 2},
+                    {"kernelSize", 51},
+                    {"sigma", 3},
+                    {"prepareParm", Dict{{"waveletChecked", false},
+                                         {"filterChecked", false},
+                                         {"filterNum", "5k Hz"},
+                                         {"savgolfilterchecked", false},
+                                         {"window_length", 11},
+                                         {"polyorder", 3}}
+                                        .toVariant()},
+                    {"timethrehold", 0.0}};
+    b->extractDialog = [&](const std::optional<Dict> &, std::pair<double, double>) { return std::optional(parm); };
+    QSignalSpy spy(b.w, &Tracewindow::extrateSignal);
+    b->openParmDialog();
+    ASSERT_TRUE(spy.wait(20000)) << b.messages.join("\n").toStdString();
+    const auto book = spy[0][1].value<std::shared_ptr<TvnTbModel>>();
+    EXPECT_EQ(book->at("result")->data().rowCount(), 3);
+    ASSERT_EQ(b.messages.size(), 1);
+    EXPECT_EQ(b.messages[0], "Notice: Success\n3 events have a baseline within its own noise of zero: their I_I0 and "
+                             "DeltaI_I0 are kept but mean little.");
+}
+
 TEST(Tracebench, SuperletMapOfTheRangeGoesOutAsATimeFrequencyChart)
 {
     Bench b(recording({{"S1", {"C1"}}}, 20000, 20000,
