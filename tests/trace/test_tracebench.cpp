@@ -96,6 +96,14 @@ Dict baselineRecord(bool inRange, bool subtract)
     return r;
 }
 
+// The pre-filter settings of an extraction record with every filter off.
+QVariant unfilteredPrepare()
+{
+    return Dict{{"waveletChecked", false},      {"filterChecked", false}, {"filterNum", "5k Hz"},
+                {"savgolfilterchecked", false}, {"window_length", 11},    {"polyorder", 3}}
+        .toVariant();
+}
+
 }  // namespace
 
 TEST(Tracebench, ReverseTwiceRestoresTheChannelInViewOnly)
@@ -525,13 +533,7 @@ TEST(Tracebench, CuttingWithTheEventCutterWritesOneMatFilePerEvent)
                     {"baseLine", 100.0},
                     {"fluctuation", 5.0},
                     {"is_up", false},
-                    {"prepareParm", Dict{{"waveletChecked", false},
-                                         {"filterChecked", false},
-                                         {"filterNum", "5k Hz"},
-                                         {"savgolfilterchecked", false},
-                                         {"window_length", 11},
-                                         {"polyorder", 3}}
-                                        .toVariant()}};
+                    {"prepareParm", unfilteredPrepare()}};
     b->extractDialog = [&](const std::optional<Dict> &, std::pair<double, double>) { return std::optional(parm); };
     b->existingDirectory = [&] { return dir.path(); };
     b->openParmDialog();
@@ -584,13 +586,7 @@ TEST(Tracebench, ExtractionResultsKeepModelAndRateAndNameTheirRange)
                     {"clusterNum", 2},
                     {"kernelSize", 51},
                     {"sigma", 3},
-                    {"prepareParm", Dict{{"waveletChecked", false},
-                                         {"filterChecked", false},
-                                         {"filterNum", "5k Hz"},
-                                         {"savgolfilterchecked", false},
-                                         {"window_length", 11},
-                                         {"polyorder", 3}}
-                                        .toVariant()},
+                    {"prepareParm", unfilteredPrepare()},
                     {"timethrehold", 0.0}};
     b->extractDialog = [&](const std::optional<Dict> &, std::pair<double, double>) { return std::optional(parm); };
     b.cursors(0.25, 2.75);
@@ -644,13 +640,7 @@ TEST(Tracebench, ExtractionNoticeSaysWhatTheRunsEndTells)
                     {"clusterNum", 2},
                     {"kernelSize", 51},
                     {"sigma", 3},
-                    {"prepareParm", Dict{{"waveletChecked", false},
-                                         {"filterChecked", false},
-                                         {"filterNum", "5k Hz"},
-                                         {"savgolfilterchecked", false},
-                                         {"window_length", 11},
-                                         {"polyorder", 3}}
-                                        .toVariant()},
+                    {"prepareParm", unfilteredPrepare()},
                     {"timethrehold", 0.0}};
     b->extractDialog = [&](const std::optional<Dict> &, std::pair<double, double>) { return std::optional(parm); };
     QSignalSpy spy(b.w, &Tracewindow::extrateSignal);
