@@ -452,18 +452,33 @@ Labels Groupingengine::framestackC(Dict &parm)
     o.seed = p.seed();
     o.nInit = int(p.integer("n_init", 10, 1, 1 << 30));
     o.gamma = p.real("gamma", 1.0, 0, true);
-    // the other affinities are not built yet
-    p.choice("affinity", "rbf", {"rbf"});
-    p.integer("n_neighbors", 10, 1);
+    static const std::pair<const char *, Affinity> affinities[] = {{"rbf", Affinity::Rbf},
+                                                                   {"nearest_neighbors", Affinity::NearestNeighbors},
+                                                                   {"laplacian", Affinity::Laplacian},
+                                                                   {"linear", Affinity::Linear},
+                                                                   {"poly", Affinity::Poly},
+                                                                   {"polynomial", Affinity::Poly},
+                                                                   {"sigmoid", Affinity::Sigmoid},
+                                                                   {"cosine", Affinity::Cosine},
+                                                                   {"chi2", Affinity::Chi2},
+                                                                   {"additive_chi2", Affinity::AdditiveChi2}};
+    QStringList affinityNames;
+    for (const auto &[name, kind] : affinities)
+        affinityNames << QString::fromLatin1(name);
+    const QString affinity = p.choice("affinity", "rbf", affinityNames);
+    for (const auto &[name, kind] : affinities)
+        if (affinity == QLatin1String(name))
+            o.affinity = kind;
+    o.nNeighbors = std::size_t(p.integer("n_neighbors", 10, 1));
     if (p.has("eigen_tol") && parm.value("eigen_tol") != QVariant("auto"))
         p.real("eigen_tol", 0, 0, true);
     const QString assign = p.choice("assign_labels", "kmeans", {"kmeans", "discretize", "cluster_qr"});
     o.clusterQr = assign == "cluster_qr";
     o.discretize = assign == "discretize";
-    p.real("degree", 3, 0, true);
-    p.real("coef0", 1, -std::numeric_limits<double>::infinity(), true);
+    o.degree = p.real("degree", 3, 0, true);
+    o.coef0 = p.real("coef0", 1, -std::numeric_limits<double>::infinity(), true);
     if (p.has("kernel_params") && !p.isNone("kernel_params"))
-        throw ValueError("kernel_params is not taken by the rbf affinity");
+        throw ValueError("kernel_params is not taken by the kernels built here");
     if (!p.isNone("n_jobs"))
         p.integer("n_jobs", 1, std::numeric_limits<qlonglong>::min());
     p.boolean("verbose", false);

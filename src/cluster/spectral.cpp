@@ -1,7 +1,9 @@
 #include "cluster/spectral.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <random>
 
 #include <Eigen/Dense>
@@ -75,18 +77,38 @@ std::vector<int> discretize(Eigen::MatrixXd v, std::uint64_t seed)
 // Lanczos steps with full re-orthogonalisation from a seeded start, until the Ritz pairs' residuals
 // are at rounding level (at most n steps, which is exact). Far cheaper than the full
 // decomposition, since only a few extremal pairs are wanted.
-Eigen::MatrixXd topEigenvectors(const Eigen::MatrixXd &a, Eigen::Index m, std::uint64_t seed)
+// `known` holds orthonormal eigenvectors of the largest eigenvalue, found beforehand (one per
+// connected part of a graph, which a single Krylov space would find only once); the search runs in
+// their orthogonal complement and they come first.
+Eigen::MatrixXd topEigenvectors(const Eigen::MatrixXd &a, Eigen::Index m, std::uint64_t seed,
+                                const Eigen::MatrixXd &known)
 {
-    const Eigen::Index n = a.rows();
+    const Eigen::Index n = a.rows(), c = known.cols();
+    if (c >= m)
+        return known.leftCols(m);
+    const Eigen::Index want = m - c;
     std::mt19937_64 random(seed);
     std::normal_distribution<double> normal;
+    auto deflate = [&](Eigen::VectorXd &v) {
+        if (c > 0)
+            v -= known * (known.transpose() * v);
+    };
     auto fresh = [&](const Eigen::MatrixXd &basis, Eigen::Index used) {
         Eigen::VectorXd v(n);
         for (Eigen::Index i = 0; i < n; ++i)
             v(i) = normal(random);
-        for (int pass = 0; pass < 2; ++pass)
+        for (int pass = 0; pass < 2; ++pass) {
+            deflate(v);
             v -= basis.leftCols(used) * (basis.leftCols(used).transpose() * v);
+        }
         return Eigen::VectorXd(v / v.norm());
+    };
+    auto finish = [&](const Eigen::MatrixXd &found) {
+        if (c == 0)
+            return found;
+        Eigen::MatrixXd out(n, m);
+        out << known, found;
+        return out;
     };
     Eigen::MatrixXd q(n, std::min<Eigen::Index>(n, 64));
     std::vector<double> alpha, beta;  // beta[j]: coupling of steps j and j + 1
@@ -97,11 +119,14 @@ Eigen::MatrixXd topEigenvectors(const Eigen::MatrixXd &a, Eigen::Index m, std::u
             throw JobCancelled();
         Eigen::VectorXd w = a * q.col(k);
         alpha.push_back(q.col(k).dot(w));
-        for (int pass = 0; pass < 2; ++pass)
+        for (int pass = 0; pass < 2; ++pass) {
+            deflate(w);
             w -= q.leftCols(k + 1) * (q.leftCols(k + 1).transpose() * w);
+        }
         const double b = w.norm();
         const Eigen::Index steps = k + 1;
-        if (steps >= m && (steps % 10 == 0 || steps == n || b < 1e-12 * scale)) {
+        const Eigen::Index room = n - c;  // the complement's dimension
+        if (steps >= want && (steps % 10 == 0 || steps == room || b < 1e-12 * scale)) {
             Eigen::MatrixXd t = Eigen::MatrixXd::Zero(steps, steps);
             for (Eigen::Index j = 0; j < steps; ++j) {
                 t(j, j) = alpha[std::size_t(j)];
@@ -109,20 +134,20 @@ Eigen::MatrixXd topEigenvectors(const Eigen::MatrixXd &a, Eigen::Index m, std::u
                     t(j, j + 1) = t(j + 1, j) = beta[std::size_t(j)];
             }
             Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> small(t);
-            bool done = steps == n;
+            bool done = steps == room;
             if (!done) {
                 done = true;
-                for (Eigen::Index i = 0; i < m && done; ++i)
+                for (Eigen::Index i = 0; i < want && done; ++i)
                     done = std::abs(b * small.eigenvectors()(steps - 1, steps - 1 - i)) <= 1e-11 * scale;
             }
             if (done) {
-                Eigen::MatrixXd out(n, m);
-                for (Eigen::Index i = 0; i < m; ++i)
+                Eigen::MatrixXd out(n, want);
+                for (Eigen::Index i = 0; i < want; ++i)
                     out.col(i) = q.leftCols(steps) * small.eigenvectors().col(steps - 1 - i);
-                return out;
+                return finish(out);
             }
         }
-        if (steps == n)
+        if (steps == room)
             break;
         if (q.cols() <= steps)
             q.conservativeResize(n, std::min<Eigen::Index>(n, 2 * q.cols()));
@@ -137,6 +162,88 @@ Eigen::MatrixXd topEigenvectors(const Eigen::MatrixXd &a, Eigen::Index m, std::u
     throw ValueError("the eigen decomposition of the graph Laplacian did not converge");
 }
 
+// The affinity of every pair of rows, as the estimator builds it for its `affinity` keyword.
+Eigen::MatrixXd affinityMatrix(const Samples &x, const SpectralOptions &o)
+{
+    const std::size_t n = x.rows, d = x.cols;
+    const auto N = Eigen::Index(n);
+    const double *v = x.values.data();
+    if (o.affinity == Affinity::Chi2 || o.affinity == Affinity::AdditiveChi2)
+        for (double value : x.values)
+            if (value < 0)
+                throw ValueError("X contains negative values.");
+    Eigen::MatrixXd a(N, N);
+    if (o.affinity == Affinity::NearestNeighbors) {
+        // each row's n_neighbors nearest rows, itself included, then (C + C^T) / 2
+        const std::size_t k = std::min(o.nNeighbors, n);
+        a.setZero();
+        std::vector<std::vector<std::size_t>> near(n);
+        parallelFor(n, 64, [&](std::size_t begin, std::size_t end) {
+            std::vector<std::pair<double, std::size_t>> by(n);
+            for (std::size_t i = begin; i < end; ++i) {
+                for (std::size_t j = 0; j < n; ++j)
+                    by[j] = {squaredDistance(v + i * d, v + j * d, d), j};
+                std::partial_sort(by.begin(), by.begin() + std::ptrdiff_t(k), by.end());
+                for (std::size_t q = 0; q < k; ++q)
+                    near[i].push_back(by[q].second);
+            }
+        });
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j : near[i]) {
+                a(Eigen::Index(i), Eigen::Index(j)) += 0.5;
+                a(Eigen::Index(j), Eigen::Index(i)) += 0.5;
+            }
+        return a;
+    }
+    parallelFor(n, 64, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            for (std::size_t j = 0; j < n; ++j) {
+                const double *p = v + i * d, *q = v + j * d;
+                double dot = 0, pp = 0, qq = 0, l1 = 0, l2 = 0, chi = 0;
+                for (std::size_t c = 0; c < d; ++c) {
+                    dot += p[c] * q[c];
+                    pp += p[c] * p[c];
+                    qq += q[c] * q[c];
+                    l1 += std::abs(p[c] - q[c]);
+                    l2 += (p[c] - q[c]) * (p[c] - q[c]);
+                    if (p[c] + q[c] > 0)
+                        chi += (p[c] - q[c]) * (p[c] - q[c]) / (p[c] + q[c]);
+                }
+                double value = 0;
+                switch (o.affinity) {
+                case Affinity::Rbf:
+                    value = std::exp(-o.gamma * l2);
+                    break;
+                case Affinity::Laplacian:
+                    value = std::exp(-o.gamma * l1);
+                    break;
+                case Affinity::Linear:
+                    value = dot;
+                    break;
+                case Affinity::Poly:
+                    value = std::pow(o.gamma * dot + o.coef0, o.degree);
+                    break;
+                case Affinity::Sigmoid:
+                    value = std::tanh(o.gamma * dot + o.coef0);
+                    break;
+                case Affinity::Cosine:
+                    value = pp > 0 && qq > 0 ? dot / (std::sqrt(pp) * std::sqrt(qq)) : 0.0;
+                    break;
+                case Affinity::Chi2:
+                    value = std::exp(-o.gamma * chi);
+                    break;
+                case Affinity::AdditiveChi2:
+                    value = -chi;
+                    break;
+                case Affinity::NearestNeighbors:
+                    break;
+                }
+                a(Eigen::Index(i), Eigen::Index(j)) = value;
+            }
+    });
+    return a;
+}
+
 }  // namespace
 
 std::vector<int> spectralClustering(const Samples &x, const SpectralOptions &options)
@@ -147,25 +254,54 @@ std::vector<int> spectralClustering(const Samples &x, const SpectralOptions &opt
     if (k == 0 || n < k || m > n)
         throw ValueError("n_samples=" + std::to_string(n) + " should be >= n_clusters=" + std::to_string(k) + ".");
     const auto N = Eigen::Index(n);
-    Eigen::MatrixXd a(N, N);
-    parallelFor(n, 64, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            for (std::size_t j = 0; j < n; ++j) {
-                double s = 0;
-                for (std::size_t c = 0; c < d; ++c)
-                    s += std::pow(x.values[i * d + c] - x.values[j * d + c], 2);
-                a(Eigen::Index(i), Eigen::Index(j)) = i == j ? 0.0 : std::exp(-options.gamma * s);
-            }
-    });
+    Eigen::MatrixXd a = affinityMatrix(x, options);
     // self-affinities do not count towards a row's degree; an isolated row keeps degree 1
+    a.diagonal().setZero();
     Eigen::VectorXd dd = a.rowwise().sum();
-    for (Eigen::Index i = 0; i < N; ++i)
+    for (Eigen::Index i = 0; i < N; ++i) {
+        if (dd(i) < 0)
+            throw ValueError("array must not contain infs or NaNs");
         dd(i) = dd(i) > 0 ? std::sqrt(dd(i)) : 1.0;
+    }
     // the smallest eigenvalues of the normalised Laplacian I - M are the largest of M
     a = dd.cwiseInverse().asDiagonal() * a * dd.cwiseInverse().asDiagonal();
     if (cancelRequested())
         throw JobCancelled();
-    Eigen::MatrixXd embedding = topEigenvectors(a, Eigen::Index(m), options.seed);
+    // Each connected part of the graph gives the normalised matrix an eigenvector of eigenvalue 1:
+    // the square roots of its rows' degrees there, zero elsewhere.
+    std::vector<std::size_t> part(n);
+    std::iota(part.begin(), part.end(), std::size_t(0));
+    const auto root = [&](std::size_t i) {
+        while (part[i] != i)
+            i = part[i] = part[part[i]];
+        return i;
+    };
+    for (Eigen::Index i = 0; i < N; ++i)
+        for (Eigen::Index j = i + 1; j < N; ++j)
+            if (a(i, j) != 0) {
+                const std::size_t ri = root(std::size_t(i)), rj = root(std::size_t(j));
+                if (ri != rj)
+                    part[std::max(ri, rj)] = std::min(ri, rj);
+            }
+    // (a row linked to no other is a part of its own of eigenvalue 0, not one of these)
+    std::vector<std::size_t> members(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        ++members[root(i)];
+    std::vector<Eigen::Index> column(n, -1);
+    Eigen::Index parts = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (root(i) == i && members[i] > 1)
+            column[i] = parts++;
+    Eigen::MatrixXd known = Eigen::MatrixXd::Zero(N, 0);
+    if (parts > 1) {
+        known = Eigen::MatrixXd::Zero(N, parts);
+        for (std::size_t i = 0; i < n; ++i)
+            if (column[root(i)] >= 0)
+                known(Eigen::Index(i), column[root(i)]) = dd(Eigen::Index(i));
+        for (Eigen::Index p = 0; p < parts; ++p)
+            known.col(p).normalize();
+    }
+    Eigen::MatrixXd embedding = topEigenvectors(a, Eigen::Index(m), options.seed, known);
     embedding = dd.cwiseInverse().asDiagonal() * embedding;
     // each vector's largest entry positive, so equal input gives an equal embedding
     for (Eigen::Index c = 0; c < embedding.cols(); ++c) {

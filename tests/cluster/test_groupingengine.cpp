@@ -684,3 +684,70 @@ TEST(Groupingengine, HdbscanMetrics)
     direct.metric = metricNamed("manhattan");
     EXPECT_EQ(m.run_fit(), hdbscan({m.fitdata(), m.rows(), 2}, direct));
 }
+
+// Spectral clustering over the other affinities: the same partition as scikit-learn's, or the
+// library's own refusal where it refuses (a kernel giving a row a negative degree, negative values
+// for the chi-squared kernels).
+TEST(GroupingengineOracle, SpectralAffinitiesAgreeWithScikitLearn)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy", "sklearn");
+    const std::vector<double> x = blobsWithOutliers();
+    const char *script = R"(
+import json, sys, warnings
+import numpy as np
+from sklearn.cluster import SpectralClustering
+from sklearn.preprocessing import StandardScaler
+d = json.load(sys.stdin)
+X = StandardScaler().fit_transform(np.array(d['x']).reshape(-1, 2))
+out = {}
+for name, kw in d['cases'].items():
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter('ignore')
+            out[name] = SpectralClustering(n_clusters=3, random_state=0, **kw).fit(X).labels_.tolist()
+    except ValueError as e:
+        out[name] = str(e)
+print(json.dumps(out))
+)";
+    const std::vector<std::pair<QString, Dict>> cases = {
+        {"nn", Dict{{"affinity", "nearest_neighbors"}}},
+        {"nn20", Dict{{"affinity", "nearest_neighbors"}, {"n_neighbors", 20LL}}},
+        {"laplacian", Dict{{"affinity", "laplacian"}}},
+        {"poly", Dict{{"affinity", "poly"}, {"degree", 2LL}, {"coef0", 1LL}, {"gamma", 0.5}}},
+        {"polynomial", Dict{{"affinity", "polynomial"}, {"degree", 3LL}, {"gamma", 0.2}}},
+        {"sigmoid", Dict{{"affinity", "sigmoid"}}},
+        {"linear", Dict{{"affinity", "linear"}}},
+        {"cosine", Dict{{"affinity", "cosine"}}},
+        {"chi2", Dict{{"affinity", "chi2"}}},
+        {"additive_chi2", Dict{{"affinity", "additive_chi2"}}},
+    };
+    QJsonObject kwargs;
+    for (const auto &[name, fitparm] : cases) {
+        QJsonObject kw;
+        for (const auto &[key, value] : fitparm)
+            kw.insert(key, QJsonValue::fromVariant(value));
+        kwargs.insert(name, kw);
+    }
+    QString error;
+    const QJsonObject ref = tvn::testing::runJsonOracle(script, {{"x", toJson(x)}, {"cases", kwargs}}, &error);
+    ASSERT_FALSE(ref.isEmpty()) << error.toStdString();
+    int refused = 0;
+    for (const auto &[name, fitparm] : cases) {
+        Dict p = fitparm;
+        p.insert("n_clusters", 3LL);
+        Groupingengine e({x, x.size() / 2, 2}, run("SpectralClustering", p));
+        if (ref.value(name).isString()) {
+            ++refused;
+            try {
+                e.run_fit();
+                ADD_FAILURE() << name.toStdString()
+                              << " refused by the library: " << ref.value(name).toString().toStdString();
+            } catch (const tvn::ValueError &err) {
+                EXPECT_EQ(err.message(), ref.value(name).toString()) << name.toStdString();
+            }
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(adjustedRand(e.run_fit(), labelsFromJson(ref.value(name))), 1.0) << name.toStdString();
+    }
+    EXPECT_GE(refused, 2) << "the chi-squared kernels refuse the scaled (negative) values";
+}
