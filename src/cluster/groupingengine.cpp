@@ -1,5 +1,7 @@
 #include "cluster/groupingengine.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -134,6 +136,88 @@ void readMixture(const Params &p, MixtureOptions &o)
     p.boolean("warm_start", false);
     p.integer("verbose", 0, 0);
     p.integer("verbose_interval", 10, 1);
+}
+
+// A nested list of numbers (an array keyword's value) as row-major values and its shape.
+struct NumberArray {
+    std::vector<double> values;
+    std::vector<qsizetype> shape;
+};
+
+void gather(const QVariant &v, qsizetype depth, NumberArray &out, const QString &key)
+{
+    const PyKind kind = pyKind(v);
+    if (kind == PyKind::Int || kind == PyKind::Float || kind == PyKind::Bool) {
+        if (qsizetype(out.shape.size()) != depth)
+            throw ValueError("setting an array element with a sequence. The requested array has an inhomogeneous "
+                             "shape after " +
+                             QString::number(depth) + " dimensions (" + key + ").");
+        out.values.push_back(v.toDouble());
+        return;
+    }
+    if (v.typeId() != QMetaType::QVariantList)
+        throw ValueError("could not convert " + pyRepr(v) + " to float (" + key + ")");
+    const QVariantList list = v.toList();
+    if (qsizetype(out.shape.size()) == depth)
+        out.shape.push_back(list.size());
+    else if (qsizetype(out.shape.size()) < depth || out.shape[std::size_t(depth)] != list.size())
+        throw ValueError("setting an array element with a sequence. The requested array has an inhomogeneous "
+                         "shape after " +
+                         QString::number(depth) + " dimensions (" + key + ").");
+    for (const QVariant &item : list)
+        gather(item, depth + 1, out, key);
+}
+
+NumberArray numberArray(const Dict &parm, const char *key)
+{
+    NumberArray out;
+    gather(parm.value(QString::fromLatin1(key)), 0, out, QString::fromLatin1(key));
+    return out;
+}
+
+// A shape as Python writes a tuple: "(3,)", "(2, 3)".
+QString shapeText(const std::vector<qsizetype> &shape)
+{
+    QStringList parts;
+    for (qsizetype s : shape)
+        parts << QString::number(s);
+    return "(" + parts.join(", ") + (shape.size() == 1 ? ",)" : ")");
+}
+
+void requireShape(const NumberArray &a, const std::vector<qsizetype> &want, const QString &name)
+{
+    if (a.shape != want)
+        throw ValueError("The parameter '" + name + "' should have the shape of " + shapeText(want) + ", but got " +
+                         shapeText(a.shape));
+}
+
+// Square blocks of `d` x `d` that are symmetric and positive definite (the library's allclose).
+bool symmetricPositive(const double *p, std::size_t blocks, std::size_t d)
+{
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const double *m = p + b * d * d;
+        for (std::size_t i = 0; i < d; ++i)
+            for (std::size_t j = 0; j < d; ++j)
+                if (std::abs(m[i * d + j] - m[j * d + i]) > 1e-8 + 1e-5 * std::abs(m[j * d + i]))
+                    return false;
+        // Cholesky of the block: positive definite when every pivot is positive
+        std::vector<double> l(d * d, 0.0);
+        for (std::size_t j = 0; j < d; ++j) {
+            double diag = m[j * d + j];
+            for (std::size_t q = 0; q < j; ++q)
+                diag -= l[j * d + q] * l[j * d + q];
+            if (!(diag > 0))
+                return false;
+            l[j * d + j] = std::sqrt(diag);
+            for (std::size_t i = j + 1; i < d; ++i) {
+                double v = m[i * d + j];
+                for (std::size_t q = 0; q < j; ++q)
+                    v -= l[i * d + q] * l[j * d + q];
+                l[i * d + j] = v / l[j * d + j];
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -305,9 +389,45 @@ Labels Groupingengine::tvnGMM(Dict &parm)
                     "verbose_interval"});
     MixtureOptions o;
     readMixture(p, o);
-    for (const char *key : {"weights_init", "means_init", "precisions_init"})
-        if (p.has(key) && !p.isNone(key))
-            throw ValueError(QString::fromLatin1(key) + " takes None only here: the form gives no initial arrays");
+    const auto k = qsizetype(o.nComponents), d = qsizetype(m_cols);
+    if (p.has("weights_init") && !p.isNone("weights_init")) {
+        const NumberArray w = numberArray(parm, "weights_init");
+        requireShape(w, {k}, "weights");
+        const auto [lo, hi] = std::minmax_element(w.values.begin(), w.values.end());
+        if (*lo < 0 || *hi > 1)
+            throw ValueError(QStringLiteral("The parameter 'weights' should be in the range [0, 1], but got max value "
+                                            "%1, min value %2")
+                                 .arg(*hi, 0, 'f', 5)
+                                 .arg(*lo, 0, 'f', 5));
+        double sum = 0;
+        for (double v : w.values)
+            sum += v;
+        if (!(std::abs(sum - 1) <= 1e-8 + 1e-5 * std::abs(sum)))
+            throw ValueError(QStringLiteral("The parameter 'weights' should be normalized, but got sum(weights) = %1")
+                                 .arg(sum, 0, 'f', 5));
+        o.weightsInit = w.values;
+    }
+    if (p.has("means_init") && !p.isNone("means_init")) {
+        const NumberArray m = numberArray(parm, "means_init");
+        requireShape(m, {k, d}, "means");
+        o.meansInit = m.values;
+    }
+    if (p.has("precisions_init") && !p.isNone("precisions_init")) {
+        const NumberArray pr = numberArray(parm, "precisions_init");
+        const QString type = parm.value("covariance_type", QStringLiteral("full")).toString();
+        const std::vector<qsizetype> want = type == "full"   ? std::vector<qsizetype>{k, d, d}
+                                            : type == "tied" ? std::vector<qsizetype>{d, d}
+                                            : type == "diag" ? std::vector<qsizetype>{k, d}
+                                                             : std::vector<qsizetype>{k};
+        requireShape(pr, want, type + " precision");
+        if (type == "full" || type == "tied") {
+            if (!symmetricPositive(pr.values.data(), type == "full" ? std::size_t(k) : 1, std::size_t(d)))
+                throw ValueError("'" + type + " precision' should be symmetric, positive-definite");
+        } else if (std::any_of(pr.values.begin(), pr.values.end(), [](double v) { return !(v > 0); })) {
+            throw ValueError("'" + type + " precision' should be positive");
+        }
+        o.precisionsInit = pr.values;
+    }
     return widen(gaussianMixture(fitSamples(), o).labels);
 }
 
@@ -382,9 +502,32 @@ Labels Groupingengine::tvnBGM(Dict &parm)
         o.meanPrecisionPrior = p.real("mean_precision_prior", 0, 0, false);
     if (p.has("degrees_of_freedom_prior") && !p.isNone("degrees_of_freedom_prior"))
         o.degreesOfFreedomPrior = p.real("degrees_of_freedom_prior", 0, 0, false);
-    for (const char *key : {"mean_prior", "covariance_prior"})
-        if (p.has(key) && !p.isNone(key))
-            throw ValueError(QString::fromLatin1(key) + " takes None only here: the form gives no prior arrays");
+    const auto d = qsizetype(m_cols);
+    if (p.has("mean_prior") && !p.isNone("mean_prior")) {
+        const NumberArray m = numberArray(parm, "mean_prior");
+        requireShape(m, {d}, "means");
+        o.meanPrior = m.values;
+    }
+    if (p.has("covariance_prior") && !p.isNone("covariance_prior")) {
+        const QString type = parm.value("covariance_type", QStringLiteral("full")).toString();
+        const NumberArray c = numberArray(parm, "covariance_prior");
+        if (c.shape.empty() && !(c.values[0] > 0))
+            throw ValueError("The 'covariance_prior' parameter of BayesianGaussianMixture must be None, an array-like "
+                             "or a float in the range (0.0, inf). Got " +
+                             pyRepr(parm.value("covariance_prior")) + " instead.");
+        if (type == "full" || type == "tied") {
+            requireShape(c, {d, d}, type + " covariance_prior");
+            if (!symmetricPositive(c.values.data(), 1, std::size_t(d)))
+                throw ValueError("'" + type + " precision' should be symmetric, positive-definite");
+        } else if (type == "diag") {
+            requireShape(c, {d}, type + " covariance_prior");
+            if (std::any_of(c.values.begin(), c.values.end(), [](double v) { return !(v > 0); }))
+                throw ValueError("'" + type + " precision' should be positive");
+        } else if (!c.shape.empty()) {
+            throw TypeError("'>' not supported between instances of 'list' and 'float'");
+        }
+        o.covariancePrior = c.values;
+    }
     return widen(bayesianGaussianMixture(fitSamples(), o).labels);
 }
 
@@ -493,8 +636,13 @@ Labels Groupingengine::tvnMSC(Dict &parm)
     MeanShiftOptions o;
     if (p.has("bandwidth") && !p.isNone("bandwidth"))
         o.bandwidth = p.real("bandwidth", 0, 0, false);
-    if (p.has("seeds") && !p.isNone("seeds"))
-        throw ValueError("seeds takes None only here: the form gives no seed array");
+    if (p.has("seeds") && !p.isNone("seeds")) {
+        const NumberArray seeds = numberArray(parm, "seeds");
+        if (seeds.shape.size() != 2 || seeds.shape[1] != qsizetype(m_cols))
+            throw ValueError("the seeds must be points of " + QString::number(m_cols) +
+                             " features, not an array of shape " + shapeText(seeds.shape));
+        o.seeds = seeds.values;
+    }
     o.binSeeding = p.boolean("bin_seeding", false);
     o.minBinFreq = std::size_t(p.integer("min_bin_freq", 1, 1));
     o.clusterAll = p.boolean("cluster_all", true);

@@ -52,7 +52,13 @@ std::vector<std::int64_t> meanShift(const Samples &x, const MeanShiftOptions &op
                          std::to_string(bandwidth));
 
     std::vector<double> seeds(x.values.begin(), x.values.end());
-    if (options.binSeeding) {
+    if (!options.seeds.empty()) {
+        if (options.seeds.size() % d != 0)
+            throw ValueError(QStringLiteral("the seeds hold %1 values, not whole points of %2 features")
+                                 .arg(options.seeds.size())
+                                 .arg(d));
+        seeds = options.seeds;
+    } else if (options.binSeeding) {
         // occupied bins in first-seen order, kept at single precision as the bins are coarse anyway
         std::map<std::vector<double>, std::size_t> index;
         std::vector<std::vector<double>> bins;

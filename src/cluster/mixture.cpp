@@ -153,6 +153,37 @@ Mat initialResponsibilities(const Samples &x, MixtureInit init, std::size_t k, s
     return resp;
 }
 
+// The given starts in place of those of the first M step.
+void applyStarts(Model &m, const MixtureOptions &o, Eigen::Index d)
+{
+    const Eigen::Index k = m.means.rows();
+    if (!o.weightsInit.empty())
+        m.weights = Eigen::Map<const Vec>(o.weightsInit.data(), k);
+    if (!o.meansInit.empty())
+        m.means = Eigen::Map<const RowMat>(o.meansInit.data(), k, d);
+    if (o.precisionsInit.empty())
+        return;
+    const double *p = o.precisionsInit.data();
+    m.covs.clear();
+    switch (o.covariance) {
+    case Covariance::Full:
+        for (Eigen::Index c = 0; c < k; ++c)
+            m.covs.push_back(Mat(Eigen::Map<const RowMat>(p + c * d * d, d, d)).inverse());
+        break;
+    case Covariance::Tied:
+        m.covs.push_back(Mat(Eigen::Map<const RowMat>(p, d, d)).inverse());
+        break;
+    case Covariance::Diag:
+        for (Eigen::Index c = 0; c < k; ++c)
+            m.covs.push_back(Eigen::Map<const Vec>(p + c * d, d).cwiseInverse().asDiagonal());
+        break;
+    case Covariance::Spherical:
+        for (Eigen::Index c = 0; c < k; ++c)
+            m.covs.push_back(Mat::Identity(d, d) / p[c]);
+        break;
+    }
+}
+
 }  // namespace
 
 MixtureResult gaussianMixture(const Samples &x, const MixtureOptions &options)
@@ -170,6 +201,7 @@ MixtureResult gaussianMixture(const Samples &x, const MixtureOptions &options)
     for (int run = 0; run < std::max(1, options.nInit); ++run) {
         Mat resp = initialResponsibilities(x, options.init, k, rng);
         Model model = mStep(X, resp, options.covariance, options.reg);
+        applyStarts(model, options, Eigen::Index(d));
         double bound = -std::numeric_limits<double>::infinity();
         bool converged = false;
         for (int iter = 0; iter < options.maxIter; ++iter) {
@@ -362,16 +394,20 @@ MixtureResult bayesianGaussianMixture(const Samples &x, const BayesianMixtureOpt
     if (!(prior.dof > double(d) - 1))
         throw ValueError("The parameter 'degrees_of_freedom_prior' should be greater than " + std::to_string(d - 1) +
                          ", but got " + std::to_string(prior.dof) + ".");
-    prior.mean = X.colwise().mean().transpose();
-    const Mat centred = X.rowwise() - prior.mean.transpose();
-    const Mat cov =
-        n > 1 ? Mat(centred.transpose() * centred / double(n - 1)) : Mat::Zero(Eigen::Index(d), Eigen::Index(d));
+    const auto D = Eigen::Index(d);
+    prior.mean = options.meanPrior.empty() ? Vec(X.colwise().mean().transpose())
+                                           : Vec(Eigen::Map<const Vec>(options.meanPrior.data(), D));
+    // the data's covariance about its own mean, whatever mean the prior takes
+    const Mat centred = X.rowwise() - X.colwise().mean();
+    const Mat cov = n > 1 ? Mat(centred.transpose() * centred / double(n - 1)) : Mat::Zero(D, D);
+    const std::vector<double> &given = options.covariancePrior;
     if (options.covariance == Covariance::Full || options.covariance == Covariance::Tied)
-        prior.cov = cov;
+        prior.cov = given.empty() ? cov : Mat(Eigen::Map<const RowMat>(given.data(), D, D));
     else if (options.covariance == Covariance::Diag)
-        prior.cov = cov.diagonal().asDiagonal();
+        prior.cov =
+            given.empty() ? Mat(cov.diagonal().asDiagonal()) : Mat(Eigen::Map<const Vec>(given.data(), D).asDiagonal());
     else
-        prior.cov = Mat::Identity(Eigen::Index(d), Eigen::Index(d)) * cov.diagonal().mean();
+        prior.cov = Mat::Identity(D, D) * (given.empty() ? cov.diagonal().mean() : given[0]);
 
     std::mt19937_64 rng(options.seed);
     MixtureResult best;

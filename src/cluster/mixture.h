@@ -24,6 +24,10 @@ struct MixtureOptions {
     int maxIter = 100;
     int nInit = 1;
     std::uint64_t seed = 0;
+    // Given starts replace what the first M step makes of the initial responsibilities (empty:
+    // none): weights (k), means (k x d), precisions (k x d x d full, d x d tied, k x d diag, k
+    // spherical), each row-major and checked by the caller.
+    std::vector<double> weightsInit, meansInit, precisionsInit;
 };
 
 struct MixtureResult {
@@ -44,6 +48,9 @@ struct BayesianMixtureOptions : MixtureOptions {
     std::optional<double> weightConcentrationPrior;  // nullopt: 1 / nComponents
     std::optional<double> meanPrecisionPrior;        // nullopt: 1
     std::optional<double> degreesOfFreedomPrior;     // nullopt: the number of columns
+    std::vector<double> meanPrior;                   // empty: the data's mean
+    // empty: the data's covariance; else d x d (full, tied), d (diag) or 1 (spherical)
+    std::vector<double> covariancePrior;
 };
 
 MixtureResult bayesianGaussianMixture(const Samples &x, const BayesianMixtureOptions &options = {});

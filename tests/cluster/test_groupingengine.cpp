@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include "base/errors.h"
 #include "cluster/groupingengine.h"
@@ -750,4 +751,141 @@ print(json.dumps(out))
         EXPECT_DOUBLE_EQ(adjustedRand(e.run_fit(), labelsFromJson(ref.value(name))), 1.0) << name.toStdString();
     }
     EXPECT_GE(refused, 2) << "the chi-squared kernels refuse the scaled (negative) values";
+}
+
+// The mixtures' array starts and priors and mean shift's seeds, as nested lists the way a parameter
+// map holds them: the labels scikit-learn gives from them (the very labels where the start fixes
+// the whole model, the same partition where a random start still plays a part), and the library's
+// refusals of arrays of the wrong shape or kind.
+TEST(GroupingengineOracle, ArrayStartsAndPriorsAgreeWithScikitLearn)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy", "sklearn");
+    const std::vector<double> x = blobsWithOutliers();
+    const auto list = [](std::initializer_list<QVariant> items) { return QVariant(QVariantList(items)); };
+    const QVariant means = list({list({-1.0, -1.0}), list({1.2, -0.9}), list({-0.3, 1.3})});
+    const QVariant weights = list({0.3, 0.3, 0.4});
+    const QVariant eye = list({list({1.0, 0.0}), list({0.0, 1.0})});
+    const QVariant wide = list({list({4.0, 0.5}), list({0.5, 4.0})});
+    struct Case {
+        const char *name, *method;
+        Dict fitparm;
+        bool exact;
+    };
+    const std::vector<Case> cases = {
+        {"gmm_full", "GaussianMixture",
+         Dict{{"n_components", 3LL},
+              {"weights_init", weights},
+              {"means_init", means},
+              {"precisions_init", list({wide, wide, eye})}},
+         true},
+        {"gmm_tied", "GaussianMixture",
+         Dict{{"n_components", 3LL}, {"covariance_type", "tied"}, {"means_init", means}, {"precisions_init", wide}},
+         true},
+        {"gmm_diag", "GaussianMixture",
+         Dict{{"n_components", 3LL},
+              {"covariance_type", "diag"},
+              {"means_init", means},
+              {"precisions_init", list({list({4.0, 4.0}), list({9.0, 4.0}), list({4.0, 9.0})})}},
+         true},
+        {"gmm_spherical", "GaussianMixture",
+         Dict{{"n_components", 3LL},
+              {"covariance_type", "spherical"},
+              {"weights_init", weights},
+              {"means_init", means},
+              {"precisions_init", list({4.0, 5.0, 6.0})}},
+         true},
+        {"gmm_means", "GaussianMixture", Dict{{"n_components", 3LL}, {"means_init", means}}, false},
+        {"bgm_mean", "BayesianGaussianMixture",
+         Dict{{"n_components", 3LL}, {"mean_prior", list({0.5, -0.5})}, {"random_state", 0LL}}, false},
+        {"bgm_full", "BayesianGaussianMixture",
+         Dict{{"n_components", 3LL}, {"covariance_prior", wide}, {"random_state", 0LL}}, false},
+        {"bgm_diag", "BayesianGaussianMixture",
+         Dict{{"n_components", 3LL},
+              {"covariance_type", "diag"},
+              {"covariance_prior", list({0.5, 2.0})},
+              {"random_state", 0LL}},
+         false},
+        {"bgm_spherical", "BayesianGaussianMixture",
+         Dict{
+             {"n_components", 3LL}, {"covariance_type", "spherical"}, {"covariance_prior", 0.5}, {"random_state", 0LL}},
+         false},
+        {"ms_seeds", "MeanShift", Dict{{"bandwidth", 0.8}, {"seeds", means}}, true},
+        // refusals
+        {"bad_weights", "GaussianMixture", Dict{{"n_components", 3LL}, {"weights_init", list({0.5, 0.6, -0.1})}}, true},
+        {"unnormalised", "GaussianMixture", Dict{{"n_components", 3LL}, {"weights_init", list({0.5, 0.6, 0.1})}}, true},
+        {"short_means", "GaussianMixture", Dict{{"n_components", 3LL}, {"means_init", list({list({0.0, 0.0})})}}, true},
+        {"asymmetric", "GaussianMixture",
+         Dict{{"n_components", 3LL},
+              {"covariance_type", "tied"},
+              {"precisions_init", list({list({1.0, 0.5}), list({0.0, 1.0})})}},
+         true},
+        {"negative", "GaussianMixture",
+         Dict{{"n_components", 3LL}, {"covariance_type", "spherical"}, {"precisions_init", list({1.0, -1.0, 1.0})}},
+         true},
+        {"flat_prior", "BayesianGaussianMixture",
+         Dict{{"n_components", 3LL}, {"covariance_type", "spherical"}, {"covariance_prior", -1.0}}, true},
+    };
+    const auto toJsonValue = [](const auto &self, const QVariant &v) -> QJsonValue {
+        if (v.typeId() == QMetaType::QVariantList) {
+            QJsonArray a;
+            for (const QVariant &item : v.toList())
+                a.append(self(self, item));
+            return a;
+        }
+        return QJsonValue::fromVariant(v);
+    };
+    QJsonObject kwargs;
+    for (const Case &c : cases) {
+        QJsonObject kw;
+        for (const auto &[key, value] : c.fitparm)
+            kw.insert(key, toJsonValue(toJsonValue, value));
+        kwargs.insert(c.name, QJsonObject{{"method", c.method}, {"kw", kw}});
+    }
+    const char *script = R"(
+import json, sys, warnings
+import numpy as np
+from sklearn.cluster import MeanShift
+from sklearn.mixture import GaussianMixture, BayesianGaussianMixture
+from sklearn.preprocessing import StandardScaler
+d = json.load(sys.stdin)
+X = StandardScaler().fit_transform(np.array(d['x']).reshape(-1, 2))
+kinds = {'GaussianMixture': GaussianMixture, 'BayesianGaussianMixture': BayesianGaussianMixture, 'MeanShift': MeanShift}
+out = {}
+for name, c in d['cases'].items():
+    kw = {k: (np.array(v) if isinstance(v, list) else v) for k, v in c['kw'].items()}
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter('ignore')
+            e = kinds[c['method']](**kw).fit(X)
+        out[name] = (e.labels_ if hasattr(e, 'labels_') else e.predict(X)).tolist()
+    except ValueError as err:
+        out[name] = str(err)
+print(json.dumps(out))
+)";
+    QString error;
+    const QJsonObject ref = tvn::testing::runJsonOracle(script, {{"x", toJson(x)}, {"cases", kwargs}}, &error);
+    ASSERT_FALSE(ref.isEmpty()) << error.toStdString();
+    for (const Case &c : cases) {
+        Groupingengine e({x, x.size() / 2, 2}, run(c.method, c.fitparm));
+        const QJsonValue want = ref.value(c.name);
+        if (want.isString()) {
+            try {
+                e.run_fit();
+                ADD_FAILURE() << c.name << " refused by the library: " << want.toString().toStdString();
+            } catch (const tvn::ValueError &err) {
+                // the text up to the values it quotes (the library swaps a range's ends there, and
+                // the JSON hand-over writes -1.0 as -1)
+                static const QRegularExpression quoted(", but got|\\. Got ");
+                EXPECT_EQ(err.message().split(quoted).front().toStdString(),
+                          want.toString().split(quoted).front().toStdString())
+                    << c.name;
+            }
+            continue;
+        }
+        const Labels ours = e.run_fit(), theirs = labelsFromJson(want);
+        if (c.exact)
+            EXPECT_EQ(ours, theirs) << c.name;
+        else  // a start drawn from another random stream: the same partition but for a few rows
+            EXPECT_GE(adjustedRand(ours, theirs), 0.95) << c.name;
+    }
 }
