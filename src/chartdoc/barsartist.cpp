@@ -6,6 +6,7 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "base/pyrepr.h"
 #include "chartdoc/dataelement.h"
 #include "chartdoc/recordkeys.h"
 #include "h5/frame.h"
@@ -25,10 +26,9 @@ BarLayout preparedata(const std::vector<double> &x, size_t series, bool stacked,
     const size_t n = l.barnum, g = l.bargroup;
     double step = 1;
     if (isseq) {
-        if (n < 2)
-            throw ValueError(QStringLiteral("numeric bar positions need at least two x values for the bar width"));
         l.ticksites = x;
-        step = std::abs(x[1] - x[0]);
+        // one position has no step to take a width from: it gets the width of a category
+        step = n < 2 ? 0.8 : std::abs(x[1] - x[0]);
     } else {
         l.ticksites.resize(n);
         for (size_t i = 0; i < n; ++i)
@@ -69,7 +69,11 @@ void Barsartist::draw()
     const bool stacked = m_options.value("stacked").toBool();
     const QStringList xnames = m_options.value("xnames").toStringList();
     const QStringList ynames = m_options.value("ynames").toStringList();
-    m_layout = preparedata(x.toVector(), ys.size(), stacked, true);
+    const QStringList categories = m_options.value("categories").toStringList();
+    const bool isseq = !m_options.contains("categories");
+    if (!isseq && size_t(categories.size()) != x.size())
+        throw ValueError(QStringLiteral("%1 categories for %2 bar positions").arg(categories.size()).arg(x.size()));
+    m_layout = preparedata(x.toVector(), ys.size(), stacked, isseq);
     m_bars.clear();
     m_labels.clear();
     const bool vertical = orientation == QLatin1String("vertical");
@@ -100,7 +104,10 @@ void Barsartist::draw()
         }
         plot::Axis &cat = vertical ? m_ax->xaxis() : m_ax->yaxis();
         (vertical ? m_ax->setXlabel(xnames.value(0)) : m_ax->setYlabel(xnames.value(0)));
-        cat.setMajorLocator(std::make_shared<plot::AutoLocator>());
+        if (isseq)
+            cat.setMajorLocator(std::make_shared<plot::AutoLocator>());
+        else
+            cat.setTicks(m_layout.ticksites, categories);
         (vertical ? m_ax->setYlabel(QStringLiteral("Value")) : m_ax->setXlabel(QStringLiteral("Value")));
         if (!vertical)
             m_ax->invertYaxis();
@@ -296,8 +303,17 @@ void Barsartist::save(const h5::Group &group) const
     info.emplace_back(h5::PyValue("stacked"), h5::PyValue(m_options.value("stacked").toBool()));
     info.emplace_back(h5::PyValue("datalabel"), tupleOf(labels));
     writeElementInfo(group, artisttype(), std::move(info));
-    // x as a one-column frame: a reader takes its values flattened, as it would a series
-    h5::putFrame(group, QStringLiteral("xdata"), frameOf({&x}, x.size()));
+    // x as a series: the positions' numbers, or the categories' texts
+    if (m_options.contains("categories")) {
+        h5::SeriesData xs;
+        xs.index = h5::Axis::range(x.size());
+        xs.values.dtype = DType::Object;
+        for (const QString &t : m_options.value("categories").toStringList())
+            xs.values.obj.emplace_back(t);
+        h5::putSeries(group, QStringLiteral("xdata"), xs);
+    } else {
+        putNumberSeries(group, QStringLiteral("xdata"), x.toVector());
+    }
     h5::putFrame(group, QStringLiteral("ydata"), frameOf(ys, x.size()));
     if (!errs.empty())
         h5::putFrame(group, QStringLiteral("yerrdata"), frameOf(errs, x.size()));
@@ -312,10 +328,24 @@ void Barsartist::load(plot::Axes *ax, const h5::Group &group)
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
     const QStringList labels = textsOf(requiredValue(info, "datalabel"));
-    const auto xs = float64Columns(h5::getFrame(group, QStringLiteral("xdata")), name + "/xdata");
-    if (xs.size() != 1)
-        throw FormatError(QStringLiteral("element '%1': xdata holds %2 columns, not 1").arg(name).arg(xs.size()));
-    Columns data{{"x", xs[0]}};
+    // x as a series (or the one-column frame of earlier files): numbers, or texts of categories
+    const h5::ColumnData xs = oneDimensional(group, QStringLiteral("xdata"), name + "/xdata");
+    QStringList categories;
+    std::vector<double> x;
+    if (xs.dtype == DType::Object) {
+        for (size_t i = 0; i < xs.obj.size(); ++i) {
+            const QVariant v = h5::toVariant(xs.obj[i]);
+            categories << (v.typeId() == QMetaType::Double ? pyFloatRepr(v.toDouble())
+                           : v.typeId() == QMetaType::Bool
+                               ? (v.toBool() ? QStringLiteral("True") : QStringLiteral("False"))
+                           : isNone(v) ? QStringLiteral("None")
+                                       : v.toString());
+            x.push_back(double(i));
+        }
+    } else {
+        x = numericValues(xs, name + "/xdata");
+    }
+    Columns data{{"x", std::move(x)}};
     for (auto &y : float64Columns(h5::getFrame(group, QStringLiteral("ydata")), name + "/ydata"))
         data.push_back({"y", std::move(y)});
     if (labels.contains(QStringLiteral("yerr")))
@@ -332,6 +362,8 @@ void Barsartist::load(plot::Axes *ax, const h5::Group &group)
     options.insert("stacked", requiredValue(info, "stacked").toBool());
     options.insert("xnames", textsOf(requiredValue(info, "xnames")));
     options.insert("ynames", textsOf(requiredValue(info, "ynames")));
+    if (xs.dtype == DType::Object)
+        options.insert("categories", categories);
     const auto parm = recordArg(info.value("plotparm"), "plotparm");
     m_name = name;
     const QStringList longnames =

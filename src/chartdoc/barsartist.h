@@ -1,13 +1,15 @@
 #pragma once
 // The bar element (kind "barpatchsets"): one bar set per y column over the x positions, grouped
 // side by side or stacked (option "stacked"), vertical or horizontal (option "orientation"), with
-// error bars from the yerr columns (series i takes yerr column i). The x columns are numbers, so
-// every group stands at its x value with a bar width from the first x step (preparedata also
-// lays out categories: 0 .. n-1 within 0.8 of a step). The record holds one entry per bar set ("rect0", ...):
-// barparm (look and width), barlabelparm (value labels) and, with error bars, errorparm.
-// Its figure-file group holds the frames "xdata", "ydata" and "yerrdata" beside "artistinfo"
-// (objtype, name, plotparm, axobname, xnames, ynames, orientation, stacked, datalabel); groups
-// of the older single-frame layout still load.
+// error bars from the yerr columns (series i takes yerr column i). Over numbers every group
+// stands at its x value with a bar width from the first x step (a single position is as wide as
+// a category); over categories (option "categories", the texts; x then holds 0 .. n-1) the groups
+// stand at 0 .. n-1 within 0.8 of a step, their texts as tick labels. The record holds one entry
+// per bar set ("rect0", ...): barparm (look and width), barlabelparm (value labels) and, with
+// error bars, errorparm. Its figure-file group holds the series "xdata" (numbers, or the texts of
+// the categories) and the frames "ydata" and "yerrdata" beside "artistinfo" (objtype, name,
+// plotparm, axobname, xnames, ynames, orientation, stacked, datalabel); x stored as a one-column
+// frame, as earlier files hold it, and groups of the older single-frame layout still load.
 #include "chartdoc/dataelement.h"
 #include "plot/text.h"
 
@@ -21,7 +23,7 @@ struct BarLayout {
     double barwidth = 1;                     // along the category axis
     std::vector<std::vector<double>> sites;  // one vector of centres per series
 };
-// ValueError for numeric x with fewer than two values (no step to take a width from).
+// A single numeric position takes the width of a category (0.8 shared by its series).
 BarLayout preparedata(const std::vector<double> &x, size_t series, bool stacked, bool isseq);
 
 class Barsartist : public Dataelement {

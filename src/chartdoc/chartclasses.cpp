@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QLoggingCategory>
+#include <QTimeZone>
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
@@ -426,6 +430,43 @@ void tracemarginal(ChartBuilder &c, const PlotInput &in)
     }
 }
 
+// numpy's text of a datetime64[ns] value ("2024-01-02T03:04:05.000000000", "NaT").
+QString datetimeText(std::int64_t ns)
+{
+    if (ns == std::numeric_limits<std::int64_t>::min())
+        return QStringLiteral("NaT");
+    const std::int64_t second = ns >= 0 ? ns / 1000000000 : -((-ns + 999999999) / 1000000000);
+    const std::int64_t rest = ns - second * 1000000000;
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(second, QTimeZone::utc());
+    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) + QStringLiteral("%1").arg(rest, 9, 10, QLatin1Char('0'));
+}
+
+// The texts of the categories a column of other than numbers holds: each value's text (texts as
+// they are, booleans True and False, times as numpy writes them); none for a number column.
+std::optional<QStringList> categoryTexts(const Column &col)
+{
+    if (col.dtype() == DType::Float64 || col.dtype() == DType::Int64)
+        return std::nullopt;
+    QStringList out;
+    out.reserve(col.size());
+    for (qsizetype i = 0; i < col.size(); ++i) {
+        if (col.dtype() == DType::DateTime64) {
+            out << datetimeText(col.datetimes()[size_t(i)]);
+            continue;
+        }
+        const QVariant v = col.at(i);
+        if (v.typeId() == QMetaType::Bool)
+            out << (v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
+        else if (v.typeId() == QMetaType::Double)
+            out << (std::isnan(v.toDouble()) ? QStringLiteral("nan") : pyFloatRepr(v.toDouble()));
+        else if (!v.isValid() || v.isNull())
+            out << QStringLiteral("None");
+        else
+            out << v.toString();
+    }
+    return out;
+}
+
 void barplot(ChartBuilder &c, const PlotInput &in)
 {
     checkBudget(in, 2);  // the element's columns and the bars' stacked bases
@@ -450,7 +491,17 @@ void barplot(ChartBuilder &c, const PlotInput &in)
     o.insert("orientation", kind == "BarPlot1ax" || kind == "Barlayerchart1ax" ? "vertical" : "horizontal");
     o.insert("stacked", kind == "Barlayerchart1ax" || kind == "Barhlayerchart1ax");
     QStringList xnames, ynames;
-    Dataelement::Columns data{{"x", x[0].v}};
+    // bars over texts, times or truth values stand at the categories 0 .. n-1
+    const std::optional<QStringList> categories = categoryTexts(in.data.get("X").front().values());
+    plot::SharedValues positions = x[0].v;
+    if (categories) {
+        std::vector<double> at(x[0].v.size());
+        for (size_t i = 0; i < at.size(); ++i)
+            at[i] = double(i);
+        positions = std::move(at);
+        o.insert("categories", *categories);
+    }
+    Dataelement::Columns data{{"x", std::move(positions)}};
     for (const Col &col : y) {
         data.push_back({"y", col.v});
         xnames << x[0].name;

@@ -232,9 +232,9 @@ void Dataelement::load(plot::Axes *ax, const h5::Group &group)
                               .arg(labels.size()));
     Columns data;
     for (qsizetype i = 0; i < labels.size(); ++i) {
-        if (f.data[size_t(i)].dtype != DType::Float64)
+        if (f.data[size_t(i)].dtype != DType::Float64 && f.data[size_t(i)].dtype != DType::Int64)
             throw FormatError(QStringLiteral("element '%1': column %2 is not float64").arg(name).arg(i));
-        data.push_back({labels[i], f.data[size_t(i)].f64});
+        data.push_back({labels[i], numericValues(f.data[size_t(i)], name)});
     }
     const auto parm = recordArg(info.value("plotparm"), "plotparm");
     const QVariant options = info.value("options");
@@ -397,15 +397,43 @@ void Dataelement::applyStoredLook(const QString &name, const std::optional<Dict>
     }
 }
 
+std::vector<double> numericValues(const h5::ColumnData &c, const QString &what)
+{
+    if (c.dtype == DType::Float64)
+        return c.f64;
+    if (c.dtype == DType::Int64)
+        return std::vector<double>(c.i64.begin(), c.i64.end());
+    throw FormatError(QStringLiteral("%1 holds %2 values, not numbers").arg(what, dtypeName(c.dtype)));
+}
+
 std::vector<std::vector<double>> float64Columns(const h5::FrameData &f, const QString &what)
 {
     std::vector<std::vector<double>> out;
     for (size_t i = 0; i < f.cols(); ++i) {
-        if (f.data[i].dtype != DType::Float64)
+        if (f.data[i].dtype != DType::Float64 && f.data[i].dtype != DType::Int64)
             throw FormatError(QStringLiteral("%1: column %2 is not float64").arg(what).arg(i));
-        out.push_back(f.data[i].f64);
+        out.push_back(numericValues(f.data[i], what));
     }
     return out;
+}
+
+h5::ColumnData oneDimensional(const h5::Group &group, const QString &key, const QString &what)
+{
+    if (!h5::isFrameGroup(h5::openKey(group, key)))
+        return h5::getSeries(group, key).values;
+    h5::FrameData f = h5::getFrame(group, key);
+    if (f.cols() != 1)
+        throw FormatError(QStringLiteral("%1 holds %2 columns, not 1").arg(what).arg(f.cols()));
+    return std::move(f.data.front());
+}
+
+void putNumberSeries(const h5::Group &group, const QString &key, const std::vector<double> &values)
+{
+    h5::SeriesData s;
+    s.index = h5::Axis::range(values.size());
+    s.values.dtype = DType::Float64;
+    s.values.f64 = values;
+    h5::putSeries(group, key, s);
 }
 
 Dict requiredRecord(const Dict &parm, const char *key)

@@ -26,6 +26,7 @@ class Colorbar;
 namespace tvn::h5 {
 class PyValue;
 struct FrameData;
+struct ColumnData;
 }  // namespace tvn::h5
 
 namespace tvn::chartdoc {
@@ -138,8 +139,16 @@ Dict markerRecord(const plot::Line2D &line);
 void applyLineRecord(plot::Line2D &line, const Dict &parm);
 void applyMarkerRecord(plot::Line2D &line, const Dict &parm);
 
-// The columns of a stored frame, each float64; another type is a format error naming `what`.
+// The columns of a stored frame as float64 (int64 columns, the common numeric type of integer
+// data, converted); another type is a format error naming `what`.
 std::vector<std::vector<double>> float64Columns(const h5::FrameData &f, const QString &what);
+// Stored values as numbers: float64, or int64 converted; FormatError naming `what` otherwise.
+std::vector<double> numericValues(const h5::ColumnData &c, const QString &what);
+// One-dimensional data stored under `key` of an element's group: a pandas Series, or a frame of
+// one column (as earlier files hold it). FormatError naming `what` for a frame of more columns.
+h5::ColumnData oneDimensional(const h5::Group &group, const QString &key, const QString &what);
+// Numbers as a Series with a range index, as one-dimensional data are stored.
+void putNumberSeries(const h5::Group &group, const QString &key, const std::vector<double> &values);
 // The entry `key` of a record, which must be there and be a record itself.
 Dict requiredRecord(const Dict &parm, const char *key);
 

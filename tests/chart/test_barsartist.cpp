@@ -133,7 +133,10 @@ TEST(BarElement, LayoutOfNumbersAndCategories)
             for (size_t i = 0; i < l.sites[j].size(); ++i)
                 EXPECT_NEAR(l.sites[j][i], c.sites[j][i], 1e-12) << j << "," << i;
     }
-    EXPECT_THROW(preparedata({4}, 1, false, true), ValueError);
+    // one number has no step: its bar is as wide as a category's
+    const BarLayout one = preparedata({4}, 1, false, true);
+    EXPECT_NEAR(one.barwidth, 0.8, 1e-12);
+    EXPECT_EQ(one.sites.front(), std::vector<double>{4});
 }
 
 TEST(BarElement, RecordChangesWidthLabelsAndErrorBars)
@@ -247,7 +250,7 @@ TEST(BarElement, GroupRoundTripAndTheOlderLayout)
     EXPECT_EQ(info.value("datalabel").toList(), (QVariantList{"x", "y", "yerr"}));
     EXPECT_EQ(h5::getFrame(g, "ydata").cols(), 2u);
     EXPECT_EQ(h5::getFrame(g, "yerrdata").cols(), 1u);
-    EXPECT_EQ(h5::getFrame(g, "xdata").rows(), 3u);
+    EXPECT_EQ(h5::getSeries(g, "xdata").values.f64, (std::vector<double>{10, 20, 30}));
     for (const char *name : {"new", "old"}) {
         SCOPED_TRACE(name);
         ChartFixture back;

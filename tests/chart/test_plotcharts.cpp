@@ -17,6 +17,7 @@
 #include "chart/figdensityeditor.h"
 #include "chart/visual2d.h"
 #include "chartdoc/bandedcurve.h"
+#include "chartdoc/barsartist.h"
 #include "chartdoc/countbars.h"
 #include "chartdoc/densitydots.h"
 #include "chartdoc/figfile.h"
@@ -966,6 +967,89 @@ TEST(PlotCharts, TheDensityScatterWithMarginsTakesItsSizeColumn)
     std::vector<double> drawn = *dots->data().size;
     std::sort(drawn.begin(), drawn.end());
     EXPECT_EQ(drawn, sizes) << "the first size column gives the sizes";
+}
+
+TEST(PlotCharts, BarsOverTextsTimesAndTruthValuesStandAtTheirCategories)
+{
+    const Columns &k = cols();
+    const std::vector<double> y1 = {3, 1, 2}, y2 = {1, 2, 2.5};
+    const std::vector<int64_t> days = {1704067200000000000LL, 1704153600000000000LL, 1704240000500000000LL};
+    const struct {
+        const char *why;
+        TvnSeriers x;
+        QStringList texts;
+    } cases[] = {
+        {"texts",
+         TvnSeriers(Column::fromStrings({"pore A", "pore B", "pore C"}), QVariantList{"Site", "X", "", "object"}),
+         {"pore A", "pore B", "pore C"}},
+        {"times",
+         TvnSeriers(Column::fromDateTimes(std::span<const int64_t>(days)),
+                    QVariantList{"Day", "X", "", "datetime64[ns]"}),
+         {"2024-01-01T00:00:00.000000000", "2024-01-02T00:00:00.000000000", "2024-01-03T00:00:00.500000000"}},
+        {"truth values",
+         TvnSeriers(Column::fromBools(std::vector<uint8_t>{1, 0, 1}), QVariantList{"Open", "X", "", "bool"}),
+         {"True", "False", "True"}},
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        auto chart = makeChart("BarPlot1ax");
+        chart->plot(PlotInput{data({{"X", {c.x}}, {"Y", {series("I1", "", y1), series("I2", "", y2)}}}), {}});
+        auto bars = std::dynamic_pointer_cast<Barsartist>(chart->settings().getartist("ax0", "barpatch1"));
+        ASSERT_TRUE(bars);
+        EXPECT_FALSE(bars->layout().isseq);
+        ASSERT_EQ(bars->bars().size(), 2u);
+        // two series: 0.4 wide, centred 0.2 either side of the categories 0, 1, 2
+        for (size_t j = 0; j < 2; ++j)
+            for (size_t i = 0; i < 3; ++i) {
+                const plot::Rectangle &r = *bars->bars()[j]->patches()[i];
+                EXPECT_NEAR(r.width(), 0.4, 1e-12);
+                EXPECT_NEAR(r.x() + r.width() / 2, double(i) + (j == 0 ? -0.2 : 0.2), 1e-12);
+            }
+        chart->fig()->renderImage();
+        QStringList labels;
+        for (const auto &t : chart->settings().axesItem("ax0").ax->xaxis().tickLabels())
+            labels << t->text();
+        EXPECT_EQ(labels, c.texts);
+        // stored as texts, back as texts
+        const QString path = dir.filePath(QStringLiteral("bars%1.tvnfig").arg(c.texts.first().size()));
+        {
+            h5::File file = h5::createPyTablesFile(path);
+            h5::writeAttribute(file.root().id(), "version", h5::PyValue(figversion()));
+            writeFigureGroup(chart->settings(), chart->tag, chart->info, h5::createPyGroup(file.root(), "fig"));
+            file.commit();
+        }
+        auto back = makeChart("BarPlot1ax");
+        h5::File file = h5::File::openRead(path);
+        back->loadfig(file, file.root().openGroup("fig"));
+        EXPECT_TRUE(back->loadProblems().isEmpty()) << back->loadProblems().join("\n").toStdString();
+        auto again = std::dynamic_pointer_cast<Barsartist>(back->settings().getartist("ax0", "barpatch1"));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->options().value("categories").toStringList(), c.texts);
+        EXPECT_FALSE(again->layout().isseq);
+        // pandas reads the x of the group as a series of those texts
+        const tvn::testing::PythonResult r =
+            tvn::testing::runPython("import sys, json, pandas as pd\n"
+                                    "s = pd.read_hdf(sys.argv[1], '/fig/ax0/barpatch1/xdata')\n"
+                                    "print(json.dumps([type(s).__name__, list(s)]))\n",
+                                    {path});
+        ASSERT_TRUE(r.ok()) << r.err.toStdString();
+        const QJsonArray got = QJsonDocument::fromJson(r.out.toUtf8()).array();
+        EXPECT_EQ(got[0].toString(), "Series");
+        EXPECT_EQ(got[1].toVariant().toStringList(), c.texts);
+    }
+    // one row draws its one bar, numbers or category
+    for (const TvnSeriers &x : {series("T", "s", {4.0}, "X"),
+                                TvnSeriers(Column::fromStrings({"only"}), QVariantList{"S", "X", "", "object"})}) {
+        auto chart = makeChart("BarPlot1ax");
+        ASSERT_NO_THROW(chart->plot(PlotInput{data({{"X", {x}}, {"Y", {series("I", "", {2.0})}}}), {}}));
+        auto bars = std::dynamic_pointer_cast<Barsartist>(chart->settings().getartist("ax0", "barpatch1"));
+        ASSERT_TRUE(bars);
+        ASSERT_EQ(bars->bars().front()->patches().size(), 1u);
+        EXPECT_NEAR(bars->bars().front()->patches().front()->width(), 0.8, 1e-12);
+        EXPECT_EQ(bars->bars().front()->patches().front()->height(), 2.0);
+    }
+    (void)k;
 }
 
 TEST(PlotCharts, AHeatMapNamesItsColumnsWhileTheNamesFit)
