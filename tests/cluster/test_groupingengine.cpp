@@ -476,25 +476,105 @@ print(json.dumps(out))
     }
 }
 
+namespace {
+
+// One run of the engine: its method and fitparm; `exact` where the very labels must agree, else
+// the partition up to `agreement` (adjusted Rand; below 1 where a start drawn from another random
+// stream still plays a part).
+struct OracleRun {
+    QString name, method;
+    Dict fitparm;
+    bool exact = true;
+    double agreement = 1.0;
+};
+
+QJsonValue jsonOf(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QVariantList) {
+        QJsonArray a;
+        for (const QVariant &item : v.toList())
+            a.append(jsonOf(item));
+        return a;
+    }
+    if (Dict::isDict(v)) {
+        QJsonObject o;
+        for (const auto &[key, value] : v.value<Dict>())
+            o.insert(key, jsonOf(value));
+        return o;
+    }
+    return QJsonValue::fromVariant(v);
+}
+
+// Each run on the scaled rows of x, by our engine and by the library's estimator with the same
+// keywords (nested lists as arrays): the same labels, or the same refusal (its text up to the
+// values it quotes: the library swaps a range's ends there, and the JSON hand-over writes -1.0 as
+// -1). The number of runs the library refused.
+int expectRunsAsTheLibrary(const std::vector<double> &x, const std::vector<OracleRun> &runs)
+{
+    const char *script = R"(
+import json, sys, warnings
+import numpy as np
+from sklearn.cluster import DBSCAN, MeanShift, SpectralClustering
+from sklearn.mixture import GaussianMixture, BayesianGaussianMixture
+from sklearn.preprocessing import StandardScaler
+d = json.load(sys.stdin)
+X = StandardScaler().fit_transform(np.array(d['x']).reshape(-1, 2))
+kinds = {'DBSCAN': DBSCAN, 'MeanShift': MeanShift, 'SpectralClustering': SpectralClustering,
+         'GaussianMixture': GaussianMixture, 'BayesianGaussianMixture': BayesianGaussianMixture}
+out = {}
+for name, c in d['runs'].items():
+    kw = {k: (np.array(v) if isinstance(v, list) else v) for k, v in c['kw'].items()}
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter('ignore')
+            e = kinds[c['method']](**kw).fit(X)
+        out[name] = (e.labels_ if hasattr(e, 'labels_') else e.predict(X)).tolist()
+    except ValueError as err:
+        out[name] = str(err)
+print(json.dumps(out))
+)";
+    QJsonObject given;
+    for (const OracleRun &r : runs)
+        given.insert(r.name, QJsonObject{{"method", r.method}, {"kw", jsonOf(r.fitparm.toVariant())}});
+    QString error;
+    const QJsonObject ref = tvn::testing::runJsonOracle(script, {{"x", toJson(x)}, {"runs", given}}, &error);
+    EXPECT_FALSE(ref.isEmpty()) << error.toStdString();
+    static const QRegularExpression quoted(", but got|\\. Got ");
+    int refused = 0;
+    for (const OracleRun &r : runs) {
+        const std::string name = r.name.toStdString();
+        Groupingengine e({x, x.size() / 2, 2}, run(r.method, r.fitparm));
+        const QJsonValue want = ref.value(r.name);
+        if (want.isString()) {
+            ++refused;
+            try {
+                e.run_fit();
+                ADD_FAILURE() << name << " refused by the library: " << want.toString().toStdString();
+            } catch (const tvn::ValueError &err) {
+                EXPECT_EQ(err.message().split(quoted).front().toStdString(),
+                          want.toString().split(quoted).front().toStdString())
+                    << name;
+            }
+            continue;
+        }
+        const Labels ours = e.run_fit(), theirs = labelsFromJson(want);
+        if (r.exact)
+            EXPECT_EQ(ours, theirs) << name;
+        else
+            EXPECT_GE(adjustedRand(ours, theirs), r.agreement - 1e-12) << name;
+    }
+    return refused;
+}
+
+}  // namespace
+
 // DBSCAN over the metrics the estimator takes by name, and a Minkowski power through metric_params:
-// the very labels scikit-learn gives, on the scaled blobs with outliers.
+// the very labels scikit-learn gives, on the scaled blobs with outliers, and its refusals.
 TEST(GroupingengineOracle, DbscanMetricsAgreeWithScikitLearn)
 {
     TVN_REQUIRE_PYTHON_MODULES("numpy", "sklearn");
     const std::vector<double> x = blobsWithOutliers();
-    const char *script = R"(
-import json, sys
-import numpy as np
-from sklearn.cluster import DBSCAN
-from sklearn.preprocessing import StandardScaler
-d = json.load(sys.stdin)
-X = StandardScaler().fit_transform(np.array(d['x']).reshape(-1, 2))
-out = {}
-for name, kw in d['cases'].items():
-    out[name] = DBSCAN(**kw).fit(X).labels_.tolist()
-print(json.dumps(out))
-)";
-    const std::vector<std::pair<QString, Dict>> cases = {
+    const std::vector<std::pair<QString, Dict>> metrics = {
         {"manhattan", Dict{{"metric", "manhattan"}, {"eps", 0.4}}},
         {"cityblock", Dict{{"metric", "cityblock"}, {"eps", 0.25}, {"min_samples", 8LL}}},
         {"chebyshev", Dict{{"metric", "chebyshev"}, {"eps", 0.3}}},
@@ -508,23 +588,16 @@ print(json.dumps(out))
         {"haversine", Dict{{"metric", "haversine"}, {"eps", 0.2}}},
         {"l2", Dict{{"metric", "l2"}, {"eps", 0.3}}},
     };
-    QJsonObject kwargs;
-    for (const auto &[name, fitparm] : cases) {
-        QJsonObject kw;
-        for (const auto &[key, value] : fitparm)
-            kw.insert(key, Dict::isDict(value) ? QJsonValue(QJsonObject{{"p", 1.5}}) : QJsonValue::fromVariant(value));
-        kwargs.insert(name, kw);
+    std::vector<OracleRun> runs;
+    for (const auto &[name, fitparm] : metrics)
+        runs.push_back({name, "DBSCAN", fitparm});
+    EXPECT_EQ(expectRunsAsTheLibrary(x, runs), 0);
+    for (const auto &[name, fitparm] : metrics) {
+        const Labels labels = labelsOf(x, "DBSCAN", fitparm);
+        EXPECT_GT(std::set<std::int64_t>(labels.begin(), labels.end()).size(), 1u)
+            << name.toStdString() << ": a case that tells metrics apart";
     }
-    QString error;
-    const QJsonObject ref = tvn::testing::runJsonOracle(script, {{"x", toJson(x)}, {"cases", kwargs}}, &error);
-    ASSERT_FALSE(ref.isEmpty()) << error.toStdString();
-    for (const auto &[name, fitparm] : cases) {
-        const Labels theirs = labelsFromJson(ref.value(name));
-        EXPECT_EQ(labelsOf(x, "DBSCAN", fitparm), theirs) << name.toStdString();
-        std::set<std::int64_t> groups(theirs.begin(), theirs.end());
-        EXPECT_GT(groups.size(), 1u) << name.toStdString() << ": a case that tells metrics apart";
-    }
-    // the estimators' own refusals
+    // refused by the estimator's own checks before a fit (the library's parameter validation)
     const std::vector<std::pair<Dict, QString>> refused = {
         {Dict{{"metric", "minkowski"}, {"p", 0.5}}, "p must be greater or equal to one"},
         {Dict{{"metric", "precomputed"}}, "Precomputed matrix must be a square matrix"},
@@ -692,25 +765,7 @@ TEST(Groupingengine, HdbscanMetrics)
 TEST(GroupingengineOracle, SpectralAffinitiesAgreeWithScikitLearn)
 {
     TVN_REQUIRE_PYTHON_MODULES("numpy", "sklearn");
-    const std::vector<double> x = blobsWithOutliers();
-    const char *script = R"(
-import json, sys, warnings
-import numpy as np
-from sklearn.cluster import SpectralClustering
-from sklearn.preprocessing import StandardScaler
-d = json.load(sys.stdin)
-X = StandardScaler().fit_transform(np.array(d['x']).reshape(-1, 2))
-out = {}
-for name, kw in d['cases'].items():
-    try:
-        with warnings.catch_warnings():
-            warnings.simplefilter('ignore')
-            out[name] = SpectralClustering(n_clusters=3, random_state=0, **kw).fit(X).labels_.tolist()
-    except ValueError as e:
-        out[name] = str(e)
-print(json.dumps(out))
-)";
-    const std::vector<std::pair<QString, Dict>> cases = {
+    const std::vector<std::pair<QString, Dict>> affinities = {
         {"nn", Dict{{"affinity", "nearest_neighbors"}}},
         {"nn20", Dict{{"affinity", "nearest_neighbors"}, {"n_neighbors", 20LL}}},
         {"laplacian", Dict{{"affinity", "laplacian"}}},
@@ -722,35 +777,15 @@ print(json.dumps(out))
         {"chi2", Dict{{"affinity", "chi2"}}},
         {"additive_chi2", Dict{{"affinity", "additive_chi2"}}},
     };
-    QJsonObject kwargs;
-    for (const auto &[name, fitparm] : cases) {
-        QJsonObject kw;
-        for (const auto &[key, value] : fitparm)
-            kw.insert(key, QJsonValue::fromVariant(value));
-        kwargs.insert(name, kw);
+    std::vector<OracleRun> runs;
+    for (const auto &[name, affinity] : affinities) {
+        Dict fitparm = affinity;
+        fitparm.insert("n_clusters", 3LL);
+        fitparm.insert("random_state", 0LL);
+        runs.push_back({name, "SpectralClustering", fitparm, false});
     }
-    QString error;
-    const QJsonObject ref = tvn::testing::runJsonOracle(script, {{"x", toJson(x)}, {"cases", kwargs}}, &error);
-    ASSERT_FALSE(ref.isEmpty()) << error.toStdString();
-    int refused = 0;
-    for (const auto &[name, fitparm] : cases) {
-        Dict p = fitparm;
-        p.insert("n_clusters", 3LL);
-        Groupingengine e({x, x.size() / 2, 2}, run("SpectralClustering", p));
-        if (ref.value(name).isString()) {
-            ++refused;
-            try {
-                e.run_fit();
-                ADD_FAILURE() << name.toStdString()
-                              << " refused by the library: " << ref.value(name).toString().toStdString();
-            } catch (const tvn::ValueError &err) {
-                EXPECT_EQ(err.message(), ref.value(name).toString()) << name.toStdString();
-            }
-            continue;
-        }
-        EXPECT_DOUBLE_EQ(adjustedRand(e.run_fit(), labelsFromJson(ref.value(name))), 1.0) << name.toStdString();
-    }
-    EXPECT_GE(refused, 2) << "the chi-squared kernels refuse the scaled (negative) values";
+    EXPECT_GE(expectRunsAsTheLibrary(blobsWithOutliers(), runs), 2)
+        << "the chi-squared kernels refuse the scaled (negative) values";
 }
 
 // The mixtures' array starts and priors and mean shift's seeds, as nested lists the way a parameter
@@ -825,67 +860,8 @@ TEST(GroupingengineOracle, ArrayStartsAndPriorsAgreeWithScikitLearn)
         {"flat_prior", "BayesianGaussianMixture",
          Dict{{"n_components", 3LL}, {"covariance_type", "spherical"}, {"covariance_prior", -1.0}}, true},
     };
-    const auto toJsonValue = [](const auto &self, const QVariant &v) -> QJsonValue {
-        if (v.typeId() == QMetaType::QVariantList) {
-            QJsonArray a;
-            for (const QVariant &item : v.toList())
-                a.append(self(self, item));
-            return a;
-        }
-        return QJsonValue::fromVariant(v);
-    };
-    QJsonObject kwargs;
-    for (const Case &c : cases) {
-        QJsonObject kw;
-        for (const auto &[key, value] : c.fitparm)
-            kw.insert(key, toJsonValue(toJsonValue, value));
-        kwargs.insert(c.name, QJsonObject{{"method", c.method}, {"kw", kw}});
-    }
-    const char *script = R"(
-import json, sys, warnings
-import numpy as np
-from sklearn.cluster import MeanShift
-from sklearn.mixture import GaussianMixture, BayesianGaussianMixture
-from sklearn.preprocessing import StandardScaler
-d = json.load(sys.stdin)
-X = StandardScaler().fit_transform(np.array(d['x']).reshape(-1, 2))
-kinds = {'GaussianMixture': GaussianMixture, 'BayesianGaussianMixture': BayesianGaussianMixture, 'MeanShift': MeanShift}
-out = {}
-for name, c in d['cases'].items():
-    kw = {k: (np.array(v) if isinstance(v, list) else v) for k, v in c['kw'].items()}
-    try:
-        with warnings.catch_warnings():
-            warnings.simplefilter('ignore')
-            e = kinds[c['method']](**kw).fit(X)
-        out[name] = (e.labels_ if hasattr(e, 'labels_') else e.predict(X)).tolist()
-    except ValueError as err:
-        out[name] = str(err)
-print(json.dumps(out))
-)";
-    QString error;
-    const QJsonObject ref = tvn::testing::runJsonOracle(script, {{"x", toJson(x)}, {"cases", kwargs}}, &error);
-    ASSERT_FALSE(ref.isEmpty()) << error.toStdString();
-    for (const Case &c : cases) {
-        Groupingengine e({x, x.size() / 2, 2}, run(c.method, c.fitparm));
-        const QJsonValue want = ref.value(c.name);
-        if (want.isString()) {
-            try {
-                e.run_fit();
-                ADD_FAILURE() << c.name << " refused by the library: " << want.toString().toStdString();
-            } catch (const tvn::ValueError &err) {
-                // the text up to the values it quotes (the library swaps a range's ends there, and
-                // the JSON hand-over writes -1.0 as -1)
-                static const QRegularExpression quoted(", but got|\\. Got ");
-                EXPECT_EQ(err.message().split(quoted).front().toStdString(),
-                          want.toString().split(quoted).front().toStdString())
-                    << c.name;
-            }
-            continue;
-        }
-        const Labels ours = e.run_fit(), theirs = labelsFromJson(want);
-        if (c.exact)
-            EXPECT_EQ(ours, theirs) << c.name;
-        else  // a start drawn from another random stream: the same partition but for a few rows
-            EXPECT_GE(adjustedRand(ours, theirs), 0.95) << c.name;
-    }
+    std::vector<OracleRun> runs;
+    for (const Case &c : cases)
+        runs.push_back({c.name, c.method, c.fitparm, c.exact, 0.95});
+    EXPECT_GE(expectRunsAsTheLibrary(x, runs), 6) << "the refusals";
 }
