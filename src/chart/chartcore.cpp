@@ -1167,6 +1167,14 @@ void Fig2DCore::buildsetup()
     m_parmsetdialog->setWindowTitle(tr_("Figure Options"));
     connect(m_parmsetdialog, &FigWholefigtreeer::parmSignal, this,
             [this](const Dict &parm, bool) { guarded("Figure Options", [&] { applyWholeParm(parm); }); });
+    // open, it follows the chart as the other editors do: a step of its own, an undo, a redo or
+    // another editor's step shows on its pages at once (hidden, opening it again refills it)
+    auto follow = [this] {
+        if (m_parmsetdialog && m_parmsetdialog->isVisible())
+            guarded("Figure Options", [&] { m_parmsetdialog->rebuild(dialogParm()); });
+    };
+    connect(m_doc.get(), &chartdoc::FigureDocument::recordChanged, m_parmsetdialog, follow);
+    connect(m_doc.get(), &chartdoc::FigureDocument::structureChanged, m_parmsetdialog, follow);
 }
 
 void Fig2DCore::openParmSetDialog()

@@ -234,7 +234,7 @@ public:
     // What the last load had to leave out.
     QStringList loadProblems() const { return m_doc->loadProblems(); }
 
-    // The settings dialog, made without showing it.
+    // The settings dialog, made without showing it; while shown it follows the document.
     void buildsetup();
     // The parameters the settings dialog shows: chartopts, axesparm, and artristparm keyed
     // "axes/element".

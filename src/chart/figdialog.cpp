@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QTabBar>
+#include <QTreeWidgetItemIterator>
 
 #include "base/errormessage.h"
 #include "chart/axeseditor.h"
@@ -88,7 +89,6 @@ FigWholefigtreeer::FigWholefigtreeer(QWidget *parent, const Dict &parm, bool isg
     auto *canvasLayout = new QVBoxLayout(scrollAreaWidgetContents);
     canvasLayout->setContentsMargins(0, 0, 0, 0);
     canvasLayout->addWidget(m_canvas);
-    m_canvas->writesetting();
     connect(bt_ok, &QPushButton::clicked, this, &FigWholefigtreeer::accept);
     connect(bt_apply, &QPushButton::clicked, this, &FigWholefigtreeer::apply);
     connect(bt_cancel, &QPushButton::clicked, this, &FigWholefigtreeer::reject);
@@ -100,20 +100,62 @@ FigWholefigtreeer::~FigWholefigtreeer() = default;
 
 void FigWholefigtreeer::rebuild(const Dict &parm)
 {
-    const bool canvasChanged = !pyEqual(parm.value("chartopts"), m_parm.value("chartopts"));
+    // hidden, the dialog holds no edit (Cancel dropped it): every page shows the chart anew
+    const bool all = !isVisible();
+    const QString keep = all ? QString() : currentNode();
     m_parm = parm;
     {
         const QSignalBlocker block(treeWidget);
         buildtreemodel();
-        syncAxesPages();
-        syncElementPages();
-        // the chart's own figure record moved on (a canvas edit, a paste): the page follows it
-        if (canvasChanged) {
-            m_canvas->setSettingparm(m_parm.dict("chartopts"));
-            m_canvas->writesetting();
-        }
+        syncAxesPages(all);
+        syncElementPages(all);
+        syncCanvasPage(all);
+        for (QTreeWidgetItemIterator it(treeWidget); *it && !keep.isEmpty(); ++it)
+            if ((*it)->data(0, NodeRole).toString() == keep) {
+                treeWidget->setCurrentItem(*it);
+                break;
+            }
     }
     updateItemView();
+}
+
+QString FigWholefigtreeer::currentNode() const
+{
+    const QTreeWidgetItem *item = treeWidget->currentItem();
+    return item ? item->data(0, NodeRole).toString() : QString();
+}
+
+template <class Page> void FigWholefigtreeer::noteShown(const Page *page, const Dict &record)
+{
+    Shown s{record.toVariant(), {}};
+    try {
+        s.reading = page->readsetting().toVariant();
+    } catch (const std::exception &) {
+        // a record its page cannot read back: any later reading counts as the user's
+    }
+    m_shown.insert(page, s);
+}
+
+bool FigWholefigtreeer::stale(const QObject *page, const Dict &record, bool all) const
+{
+    const auto it = m_shown.constFind(page);
+    return all || it == m_shown.cend() || !pyEqual(it->record, record.toVariant());
+}
+
+bool FigWholefigtreeer::changedByUser(const QObject *page, const Dict &reading) const
+{
+    const auto it = m_shown.constFind(page);
+    return it == m_shown.cend() || !it->reading.isValid() || !pyEqual(it->reading, reading.toVariant());
+}
+
+void FigWholefigtreeer::syncCanvasPage(bool all)
+{
+    const Dict record = m_parm.dict("chartopts");
+    if (!stale(m_canvas, record, all))
+        return;
+    m_canvas->setSettingparm(record);
+    m_canvas->writesetting();
+    noteShown(m_canvas, record);
 }
 
 void FigWholefigtreeer::buildtreemodel()
@@ -140,7 +182,7 @@ void FigWholefigtreeer::buildtreemodel()
     treeWidget->expandAll();
 }
 
-void FigWholefigtreeer::syncAxesPages()
+void FigWholefigtreeer::syncAxesPages(bool all)
 {
     const Dict axesparm = m_parm.dict("axesparm");
     for (auto it = m_axEditer.begin(); it != m_axEditer.end();) {
@@ -150,6 +192,7 @@ void FigWholefigtreeer::syncAxesPages()
         }
         // the axes went away: so does its page
         tabWidget->removeTab(tabWidget->indexOf(it->page));
+        m_shown.remove(it->editor);
         delete it->page;
         it = m_axEditer.erase(it);
     }
@@ -157,9 +200,10 @@ void FigWholefigtreeer::syncAxesPages()
         const Dict record = Dict::isDict(it.value()) ? it.value().value<Dict>() : Dict();
         if (m_axEditer.contains(it.key())) {
             AxesEditor *editor = m_axEditer.value(it.key()).editor;
-            if (editor && editor->flatruler() != record) {
+            if (editor && stale(editor, record, all)) {
                 editor->setFlatruler(record);
                 editor->writesetting();
+                noteShown(editor, record);
             }
             continue;
         }
@@ -168,12 +212,13 @@ void FigWholefigtreeer::syncAxesPages()
         page.page = page.editor;
         connect(page.editor, &AxesEditor::applyall, this, &FigWholefigtreeer::applyallaxsetting);
         page.editor->writesetting();
+        noteShown(page.editor, record);
         tabWidget->addTab(page.page, it.key());
         m_axEditer.insert(it.key(), page);
     }
 }
 
-void FigWholefigtreeer::syncElementPages()
+void FigWholefigtreeer::syncElementPages(bool all)
 {
     const Dict artists = m_parm.dict("artristparm");
     auto shown = [&](const QString &name) {
@@ -190,6 +235,7 @@ void FigWholefigtreeer::syncElementPages()
         }
         QWidget *area = m_artristqsa.take(it.key());
         tabWidget->removeTab(tabWidget->indexOf(area));
+        m_shown.remove(it.value());
         delete area;
         it = m_artristEditer.erase(it);
     }
@@ -200,9 +246,10 @@ void FigWholefigtreeer::syncElementPages()
         const Dict record = entry.dict("parm");
         if (ElementEditor *editor = m_artristEditer.value(it.key())) {
             // edited elsewhere since (its own dialog, an undo): the page shows what is drawn
-            if (!pyEqual(editor->settingparm().toVariant(), record.toVariant())) {
+            if (stale(editor, record, all)) {
                 editor->setSettingparm(record);
                 editor->writesetting();
+                noteShown(editor, record);
             }
             continue;
         }
@@ -216,6 +263,7 @@ void FigWholefigtreeer::syncElementPages()
             continue;
         }
         ElementEditor *editor = made.release();
+        noteShown(editor, record);
         connect(editor, &ElementEditor::applyall, this, &FigWholefigtreeer::applyallartrist);
         auto *area = new QScrollArea(this);
         area->setWidget(editor);
@@ -282,6 +330,31 @@ Dict FigWholefigtreeer::readallparm() const
     return out;
 }
 
+Dict FigWholefigtreeer::readchangedparm() const
+{
+    Dict out = m_parm;
+    if (const Dict canvas = m_canvas->readsetting(); changedByUser(m_canvas, canvas))
+        out.insert("chartopts", canvas.toVariant());
+    else
+        out.remove("chartopts");
+    Dict axesparm;
+    for (auto it = m_axEditer.begin(); it != m_axEditer.end(); ++it)
+        if (it->editor)
+            if (const Dict read = it->editor->readsetting(); changedByUser(it->editor, read))
+                axesparm.insert(it.key(), read.toVariant());
+    out.insert("axesparm", axesparm.toVariant());
+    const Dict given = m_parm.dict("artristparm");
+    Dict artists;
+    for (auto it = m_artristEditer.begin(); it != m_artristEditer.end(); ++it)
+        if (const Dict read = it.value()->readsetting(); changedByUser(it.value(), read)) {
+            Dict entry = given.dict(it.key());
+            entry.insert("parm", read.toVariant());
+            artists.insert(it.key(), entry.toVariant());
+        }
+    out.insert("artristparm", artists.toVariant());
+    return out;
+}
+
 void FigWholefigtreeer::applyallaxsetting(const QString &obname, const Dict &axparm)
 {
     for (auto it = m_axEditer.begin(); it != m_axEditer.end(); ++it) {
@@ -326,7 +399,7 @@ bool FigWholefigtreeer::emitSettings(bool ok)
 {
     Dict parm;
     try {
-        parm = readallparm();
+        parm = readchangedparm();
     } catch (const std::exception &e) {
         // not modal: the dialog stays usable to mend the entry
         auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), errorMessage(e), QMessageBox::Ok, this);

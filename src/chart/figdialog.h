@@ -2,12 +2,15 @@
 // "Figure Options": every setting of one chart in one dialog. The tree lists the figure (the
 // canvas), its axes and under each axes its elements whose kind has an editor; selecting a node
 // shows its page: the canvas settings editor, the axes editor, or the element's editor from the
-// registry. The pages hold copies of the records; only OK and Apply hand the whole dictionary
-// on (parmSignal), Cancel hides the dialog and sends nothing. Apply-to-all on an axes page
+// registry. The pages hold copies of the records; only OK and Apply hand them on (parmSignal),
+// and only the pages the user changed since they last showed the chart's record, so a page left
+// alone never sends back a record the chart has moved past (an undo, another editor); Cancel
+// hides the dialog and sends nothing. Apply-to-all on an axes page
 // hands its reading to every other axes page, on an element page to every other element page of
 // the same kind, in both cases keeping each receiver's own titles, labels, limits and fixed
 // ticks.
 #include <QDialog>
+#include <QHash>
 #include <QMap>
 
 #include "base/dict.h"
@@ -27,12 +30,17 @@ public:
     FigWholefigtreeer(QWidget *parent, const Dict &parm, bool isgrid);
     ~FigWholefigtreeer() override;
 
-    // Brings tree and pages up to `parm`: pages follow axes and elements that came or went, and
-    // a page whose record changed shows the new one; the canvas page is shown.
+    // Brings tree and pages up to `parm`: pages follow axes and elements that came or went. A
+    // hidden dialog shows every record anew and the canvas page; an open one (following its
+    // chart) refills the pages whose record changed, keeps what the user changed on the others
+    // and stays on the page shown.
     void rebuild(const Dict &parm);
     // The dictionary as given with every page's reading in place; ValueError from a page that
     // does not read.
     Dict readallparm() const;
+    // What OK and Apply send: the dictionary as given with "chartopts", "axesparm" and
+    // "artristparm" holding only the readings of pages the user changed; ValueError as above.
+    Dict readchangedparm() const;
     bool isgrid() const { return m_isgrid; }
     QTreeWidget *figtree() const { return treeWidget; }
     CanvasWholefigtreeer *canvasPage() const { return m_canvas; }
@@ -63,9 +71,21 @@ private:
         QWidget *page = nullptr;  // the editor, or the line saying there is none
         AxesEditor *editor = nullptr;
     };
+    // What a page last showed of the chart and how it read right then: a page reading otherwise
+    // holds a change of the user's.
+    struct Shown {
+        QVariant record, reading;  // an invalid reading: the page could not read, any reading is new
+    };
     void buildtreemodel();
-    void syncAxesPages();
-    void syncElementPages();
+    void syncAxesPages(bool all);
+    void syncElementPages(bool all);
+    void syncCanvasPage(bool all);
+    QString currentNode() const;
+    // Notes what `page` shows right after it was filled with `record`.
+    template <class Page> void noteShown(const Page *page, const Dict &record);
+    // Whether `page` must show `record` anew.
+    bool stale(const QObject *page, const Dict &record, bool all) const;
+    bool changedByUser(const QObject *page, const Dict &reading) const;
     bool emitSettings(bool ok);
 
     Dict m_parm;
@@ -74,6 +94,7 @@ private:
     QMap<QString, AxesPage> m_axEditer;
     QMap<QString, ElementEditor *> m_artristEditer;
     QMap<QString, QWidget *> m_artristqsa;
+    QHash<const QObject *, Shown> m_shown;
 };
 
 }  // namespace tvn::chart

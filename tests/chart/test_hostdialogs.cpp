@@ -540,11 +540,16 @@ TEST(FigureOptions, EditsOfSeveralPagesAreOneStepAndCancelKeepsThemFromTheChart)
     const std::vector<Dict> before = allRecords(*w);
     line->controls().width->setValue(3.5);
     dialog->canvasPage()->sub_top->setValue(0.7);
-    // Cancel: nothing reaches the chart
+    // Cancel: nothing reaches the chart, and the dialog opens again on the chart as it is
     dialog->reject();
     EXPECT_EQ(w->undoStack().count(), 0);
     expectSameRecords(allRecords(*w), before);
     w->actioncontainer.value("actionSetup")->trigger();
+    EXPECT_DOUBLE_EQ(line->controls().width->value(), widthBefore);
+    dialog->apply();
+    EXPECT_EQ(w->undoStack().count(), 0);
+    line->controls().width->setValue(3.5);
+    dialog->canvasPage()->sub_top->setValue(0.7);
     dialog->apply();
     EXPECT_EQ(w->undoStack().count(), 1);
     EXPECT_DOUBLE_EQ(el->plotparm().value("linewidth").toDouble(), 3.5);
@@ -555,6 +560,65 @@ TEST(FigureOptions, EditsOfSeveralPagesAreOneStepAndCancelKeepsThemFromTheChart)
     EXPECT_DOUBLE_EQ(el->plotparm().value("linewidth").toDouble(), widthBefore);
     w->undoStack().redo();
     expectSameRecords(allRecords(*w), after);
+}
+
+TEST(FigureOptions, AnUndoneEditStaysUndoneAndApplySendsOnlyWhatTheUserChanged)
+{
+    auto w = gridChart(1, 2);
+    w->undoStack().clear();
+    w->resize(900, 600);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QWidget *setup = w->toolbar()->widgetForAction(w->actioncontainer.value("actionSetup"));
+    ASSERT_TRUE(setup);
+    auto type = [](QAbstractSpinBox *box, const QString &text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    };
+    const ElementPtr el = w->settings().getartist("ax0", "line0");
+    const double widthBefore = el->plotparm().value("linewidth").toDouble();
+    const QVariant sizeBefore = w->getchartopts().value("figsize");
+
+    // Plot Setup, the line's page, a new width, Apply; then Cancel and Ctrl+Z in the chart
+    QTest::mouseClick(setup, Qt::LeftButton);
+    FigWholefigtreeer *dialog = w->parmsetdialog();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    QTreeWidget *tree = dialog->figtree();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node(tree, "line0")).center());
+    auto *line = qobject_cast<Traceform *>(dialog->editorPage("ax0/line0"));
+    ASSERT_TRUE(line);
+    ASSERT_EQ(dialog->tabWidget->currentWidget(), dialog->pageWidget("ax0/line0"));
+    type(line->controls().width, "3.5");
+    dialog->bt_apply->click();
+    EXPECT_DOUBLE_EQ(el->plotparm().value("linewidth").toDouble(), 3.5);
+    EXPECT_EQ(dialog->tabWidget->currentWidget(), dialog->pageWidget("ax0/line0"));  // it stays on the page
+    dialog->bt_cancel->click();
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(el->plotparm().value("linewidth").toDouble(), widthBefore);
+
+    // opened again it shows the chart, and a new figure width brings back no undone width
+    QTest::mouseClick(setup, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(line->controls().width->value(), widthBefore);
+    type(dialog->canvasPage()->figwidth, "15.24");
+    dialog->bt_apply->click();
+    EXPECT_TRUE(pyEqual(w->getchartopts().value("figsize").toList().value(0), 15.24));
+    EXPECT_DOUBLE_EQ(el->plotparm().value("linewidth").toDouble(), widthBefore);
+    EXPECT_EQ(w->undoStack().count(), 1);
+
+    // open, it follows an undo reached from elsewhere at once (the document is the project's)
+    w->undoStack().undo();
+    EXPECT_TRUE(pyEqual(w->getchartopts().value("figsize"), sizeBefore));
+    EXPECT_DOUBLE_EQ(dialog->canvasPage()->figwidth->value(), sizeBefore.toList().value(0).toDouble());
+    type(line->controls().width, "2.5");
+    dialog->bt_apply->click();
+    EXPECT_DOUBLE_EQ(el->plotparm().value("linewidth").toDouble(), 2.5);
+    EXPECT_TRUE(pyEqual(w->getchartopts().value("figsize"), sizeBefore));
+    // untouched since, Apply sends nothing new
+    dialog->bt_apply->click();
+    EXPECT_EQ(w->undoStack().count(), 1);
+    EXPECT_EQ(w->undoStack().index(), 1);
+    dialog->bt_cancel->click();
 }
 
 TEST(FigureOptions, PagesFollowTheChartWhenItIsOpenedAgain)
