@@ -278,17 +278,11 @@ std::vector<double> doublesOf(const NdArray &a)
     return asDoubles(a);
 }
 
-h5::FrameData frameOf(const plot::SharedValues &v)
-{
-    return chartdoc::frameOf(std::vector<const plot::SharedValues *>{&v}, v.size());
-}
-
+// A series of numbers (or the one-column frame of earlier files).
 std::vector<double> columnOf(const h5::Group &group, const QString &key, const QString &name)
 {
-    const h5::FrameData f = h5::getFrame(group, key);
-    if (f.cols() != 1 || f.data[0].dtype != DType::Float64)
-        throw FormatError(QStringLiteral("element '%1': %2 is not one float64 column").arg(name, key));
-    return f.data[0].f64;
+    const QString what = QStringLiteral("element '%1': %2").arg(name, key);
+    return numericValues(oneDimensional(group, key, what), what);
 }
 
 }  // namespace
@@ -462,12 +456,12 @@ void Countbars::save(const h5::Group &group) const
     info.emplace_back(h5::PyValue("initcolor"),
                       h5::PyValue(m_options.value("initcolor", QStringLiteral("#1f77b4ff")).toString()));
     const plot::SharedValues *y = column("y");
-    h5::putFrame(group, QStringLiteral("ydata"), frameOf(y ? *y : doublesOf(m_y)));
+    putNumberSeries(group, QStringLiteral("ydata"), (y ? *y : doublesOf(m_y)).toVector());
     if (const plot::SharedValues *w = column("weight")) {
         std::vector<double> abs(w->size());
         for (size_t i = 0; i < abs.size(); ++i)
             abs[i] = std::abs((*w)[i]);
-        h5::putFrame(group, QStringLiteral("weightdata"), frameOf(abs));
+        putNumberSeries(group, QStringLiteral("weightdata"), abs);
     }
     writeElementInfo(group, artisttype(), std::move(info));
 }

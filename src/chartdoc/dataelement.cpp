@@ -218,7 +218,9 @@ void Dataelement::load(plot::Axes *ax, const h5::Group &group)
     m_ax = ax;
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
-    const QStringList labels = textsOf(requiredValue(info, "datalabel"));
+    // a group of the four keys alone (objtype, name, plotparm, axobname) holds x and y
+    const QVariant *stored = info.find("datalabel");
+    const QStringList labels = stored ? textsOf(*stored) : QStringList{"x", "y"};
     const QStringList allowed = dataKeys();
     for (const QString &l : labels)
         if (!allowed.isEmpty() && !allowed.contains(l))
@@ -240,8 +242,8 @@ void Dataelement::load(plot::Axes *ax, const h5::Group &group)
     const QVariant options = info.value("options");
     m_name = name;
     m_data = std::move(data);
-    m_longnames = textsOf(info.value("longnames"));
-    m_units = textsOf(info.value("units"));
+    m_longnames = info.contains("longnames") ? textsOf(info.value("longnames")) : QStringList{"X", "Y"};
+    m_units = info.contains("units") ? textsOf(info.value("units")) : QStringList{"", ""};
     m_options = Dict::isDict(options) ? options.value<Dict>() : Dict();
     m_removed = false;
     draw();

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "base/executor.h"
 #include "chartdoc/chartutils.h"
+#include "chartdoc/dataelement.h"
 #include "chartdoc/gridcolour.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
@@ -483,15 +484,14 @@ void Densitydots::load(plot::Axes *ax, const h5::Group &group)
     const h5::FrameData f = h5::getFrame(group, "savedata");
     if (f.cols() < 3 || f.cols() > 4)
         throw FormatError(QStringLiteral("a density scatter stores 3 or 4 columns, not %1").arg(f.cols()));
-    for (const auto &c : f.data)
-        if (c.dtype != DType::Float64)
-            throw FormatError(QStringLiteral("a density scatter stores float64 columns"));
+    // float64 columns, or int64 where every value is whole
+    const std::vector<std::vector<double>> cols = float64Columns(f, QStringLiteral("a density scatter"));
     Data d;
-    d.x = f.data[0].f64;
-    d.y = f.data[1].f64;
-    d.color = f.data[2].f64;
+    d.x = cols[0];
+    d.y = cols[1];
+    d.color = cols[2];
     if (f.cols() == 4)
-        d.size = f.data[3].f64;
+        d.size = cols[3];
     const auto parm = recordArg(info.value("plotparm"), "plotparm");
     auto el = create(ax, std::move(d), {ax->xlabel(), ax->ylabel()}, readText(info, "name"));
     m_ax = ax;

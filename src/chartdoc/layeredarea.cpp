@@ -123,8 +123,7 @@ void Layeredarea::save(const h5::Group &group) const
         labels.push_back(h5::PyValue(s));
     h5::PyDictItems info = elementInfo(artisttype(), m_name, m_parm, m_ax);
     info.emplace_back(h5::PyValue("longnames"), h5::PyValue::tuple(std::move(labels)));
-    // x as a one-column frame: a reader takes its values flattened, as it would a series
-    h5::putFrame(group, QStringLiteral("xdata"), frameOf({&x}, x.size()));
+    putNumberSeries(group, QStringLiteral("xdata"), x.toVector());
     h5::putFrame(group, QStringLiteral("ydata"), frameOf(columns("y"), x.size()));
     writeElementInfo(group, artisttype(), std::move(info));
 }
@@ -137,20 +136,15 @@ void Layeredarea::load(plot::Axes *ax, const h5::Group &group)
     }
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
-    const h5::FrameData xf = h5::getFrame(group, QStringLiteral("xdata"));
+    // x as a series (or the one-column frame of earlier files)
+    std::vector<double> x =
+        numericValues(oneDimensional(group, QStringLiteral("xdata"), name + "/xdata"), name + "/xdata");
     const h5::FrameData yf = h5::getFrame(group, QStringLiteral("ydata"));
-    if (xf.cols() != 1 || yf.cols() < 1 || yf.rows() != xf.rows())
+    if (yf.cols() < 1 || yf.rows() != x.size())
         throw FormatError(QStringLiteral("element '%1': xdata and ydata do not fit together").arg(name));
-    Columns data{{"x", {}}};
-    for (const h5::FrameData *f : {&xf, &yf})
-        for (size_t i = 0; i < f->cols(); ++i) {
-            if (f->data[i].dtype != DType::Float64)
-                throw FormatError(QStringLiteral("element '%1': a stored column is not float64").arg(name));
-            if (f == &xf)
-                data[0].values = f->data[i].f64;
-            else
-                data.push_back({"y", f->data[i].f64});
-        }
+    Columns data{{"x", std::move(x)}};
+    for (std::vector<double> &y : float64Columns(yf, QStringLiteral("element '%1': ydata").arg(name)))
+        data.push_back({"y", std::move(y)});
     QStringList longnames{QStringLiteral("X")};
     for (const QVariant &v : requiredValue(info, "longnames").toList())
         longnames << v.toString();

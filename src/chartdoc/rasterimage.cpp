@@ -91,11 +91,8 @@ void Rasterimage::load(plot::Axes *ax, const h5::Group &group)
     const QString name = readText(info, "name");
     const h5::FrameData zf = h5::getFrame(group, QStringLiteral("zdata"));
     Columns data;
-    for (size_t i = 0; i < zf.cols(); ++i) {
-        if (zf.data[i].dtype != DType::Float64)
-            throw FormatError(QStringLiteral("element '%1': zdata column %2 is not float64").arg(name).arg(i));
-        data.push_back({"z", zf.data[i].f64});
-    }
+    for (std::vector<double> &c : float64Columns(zf, QStringLiteral("element '%1': zdata").arg(name)))
+        data.push_back({"z", std::move(c)});
     if (data.empty() || zf.rows() == 0)
         throw FormatError(QStringLiteral("element '%1': zdata holds no values").arg(name));
     Dict options;

@@ -198,23 +198,19 @@ ElementPtr Sectorwheel::copy(plot::Axes *target) const
 void Sectorwheel::save(const h5::Group &group) const
 {
     const plot::SharedValues &y = *column("y");
-    h5::FrameData x;
-    x.columns = h5::Axis::range(1);
+    h5::SeriesData x;
     x.index = h5::Axis::range(size_t(m_labels.size()));
-    h5::ColumnData labels;
-    labels.dtype = DType::Object;
+    x.values.dtype = DType::Object;
     for (const QString &s : m_labels)
-        labels.obj.push_back(h5::PyValue(s));
-    x.data.push_back(std::move(labels));
+        x.values.obj.push_back(h5::PyValue(s));
     h5::PyDictItems info;
     info.emplace_back(h5::PyValue("objtype"), h5::PyValue(artisttype()));
     info.emplace_back(h5::PyValue("name"), h5::PyValue(m_name));
     info.emplace_back(h5::PyValue("plotparm"), h5::fromVariant(m_parm.toVariant()));
     info.emplace_back(h5::PyValue("initparm"), h5::fromVariant(m_options.toVariant()));
     info.emplace_back(h5::PyValue("axobname"), h5::fromVariant(m_ax ? m_ax->property("obname") : QVariant()));
-    // one-column frames: a reader takes their values flattened, as it would series
-    h5::putFrame(group, QStringLiteral("xdata"), x);
-    h5::putFrame(group, QStringLiteral("ydata"), frameOf({&y}, y.size()));
+    h5::putSeries(group, QStringLiteral("xdata"), x);
+    putNumberSeries(group, QStringLiteral("ydata"), y.toVector());
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
@@ -226,15 +222,16 @@ void Sectorwheel::load(plot::Axes *ax, const h5::Group &group)
     if (!start)
         throw FormatError(QStringLiteral("element '%1' stores no start settings").arg(name));
     const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
-    const h5::FrameData xf = h5::getFrame(group, QStringLiteral("xdata"));
-    const h5::FrameData yf = h5::getFrame(group, QStringLiteral("ydata"));
-    if (xf.cols() != 1 || yf.cols() != 1 || xf.rows() != yf.rows() || yf.data[0].dtype != DType::Float64)
+    // series (or the one-column frames of earlier files)
+    const h5::ColumnData xs = oneDimensional(group, QStringLiteral("xdata"), name + "/xdata");
+    std::vector<double> values =
+        numericValues(oneDimensional(group, QStringLiteral("ydata"), name + "/ydata"), name + "/ydata");
+    if (xs.size() != values.size())
         throw FormatError(
             QStringLiteral("element '%1': xdata and ydata are not one label and one number per wedge").arg(name));
     QStringList labels;
-    for (size_t i = 0; i < xf.rows(); ++i)
-        labels << pyStr(h5::toVariant(xf.data[0].cell(i)));
-    std::vector<double> values = yf.data[0].f64;
+    for (size_t i = 0; i < xs.size(); ++i)
+        labels << pyStr(h5::toVariant(xs.cell(i)));
     pieOptions(*start, labels);
     m_ax = ax;
     m_name = name;

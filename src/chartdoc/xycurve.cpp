@@ -168,11 +168,12 @@ void Xycurve::load(plot::Axes *ax, const h5::Group &group)
         if (f.cols() < 2)
             throw FormatError(
                 QStringLiteral("curve '%1': the xydata node holds %2 columns, not 2").arg(name).arg(f.cols()));
+        // one block of the values' common type: float64, or int64 for whole numbers
         for (size_t i = 0; i < 2; ++i)
-            if (f.data[i].dtype != DType::Float64)
+            if (f.data[i].dtype != DType::Float64 && f.data[i].dtype != DType::Int64)
                 throw FormatError(QStringLiteral("curve '%1': column %2 of xydata is not float64").arg(name).arg(i));
-        x = f.data[0].f64;
-        y = f.data[1].f64;
+        x = numericValues(f.data[0], name);
+        y = numericValues(f.data[1], name);
     } else {
         // stored before the frame node: one array per column and the long names in the record
         x = readValues(group, QStringLiteral("x"));

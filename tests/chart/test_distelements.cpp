@@ -639,7 +639,10 @@ with tables.open_file(sys.argv[1]) as f:
         frames = {}
         for k in g._v_groups:
             df = pd.read_hdf(sys.argv[1], g._v_pathname + "/" + k)
-            frames[k] = [list(df.shape), [str(c) for c in df.columns], df.iloc[:, 0].tolist()[:3]]
+            if isinstance(df, pd.Series):
+                frames[k] = [list(df.shape), [], df.tolist()[:3], "Series"]
+            else:
+                frames[k] = [list(df.shape), [str(c) for c in df.columns], df.iloc[:, 0].tolist()[:3], "DataFrame"]
         out[g._v_name] = {"type": g._v_attrs["artisttype"], "keys": list(info.keys()), "name": info["name"],
                           "frames": frames}
 print(json.dumps(out))
@@ -664,8 +667,11 @@ print(json.dumps(out))
         EXPECT_EQ(stored, keys.at(kind));
         const QJsonObject frames = g["frames"].toObject();
         if (kind == "pie") {
+            // the labels and sizes are one-dimensional: series
             EXPECT_EQ(frames["xdata"].toArray()[2].toArray(), (QJsonArray{"x", "y", "z"}));
             EXPECT_EQ(frames["ydata"].toArray()[2].toArray(), (QJsonArray{1.0, 2.0, 3.0}));
+            EXPECT_EQ(frames["xdata"].toArray()[3].toString(), "Series");
+            EXPECT_EQ(frames["ydata"].toArray()[3].toString(), "Series");
         } else {
             EXPECT_EQ(frames["zdata"].toArray()[0].toArray(), (QJsonArray{200, 3}));
         }

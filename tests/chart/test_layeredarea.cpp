@@ -116,7 +116,7 @@ TEST(StackedArea, GroupRoundTripAndTheOlderLayout)
     const Dict info = h5::toVariant(h5::readAttribute(g.id(), "artistinfo")).value<Dict>();
     EXPECT_EQ(info.keys(), (QStringList{"objtype", "name", "plotparm", "axobname", "longnames"}));
     EXPECT_EQ(info.value("longnames").toList(), (QVariantList{"a", "b", "c"}));
-    EXPECT_EQ(h5::getFrame(g, "xdata").cols(), 1u);
+    EXPECT_EQ(h5::getSeries(g, "xdata").values.size(), el->column("x")->size());
     EXPECT_EQ(h5::getFrame(g, "ydata").cols(), 3u);
     for (const char *name : {"new", "old"}) {
         SCOPED_TRACE(name);
