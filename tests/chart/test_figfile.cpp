@@ -1,5 +1,7 @@
 // The figure file: what Python reads from it, reading it back into an empty chart, and what a
 // file that cannot be read leaves behind.
+#include <functional>
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -31,6 +33,18 @@ void writeFile(const QString &path, const Chartsettings &s, const QString &title
     info.insert("itemname", title);
     writeFigureGroup(s, tag, info, h5::createPyGroup(file.root(), title));
     file.commit();
+}
+
+// Changes the stored figure "/fig" of a file in place, as another writer would have written it.
+void editFigure(const QString &path, const std::function<void(const h5::Group &)> &edit)
+{
+    const hid_t id = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(id, 0);
+    {
+        h5::Group root(h5::Handle(H5Gopen2(id, "/fig", H5P_DEFAULT)), "/fig");
+        edit(root);
+    }
+    H5Fclose(id);
 }
 
 // The chart of the checks: a curve in ax0 with its own look, a twin sharing x with a curve of its
@@ -195,14 +209,9 @@ TEST(ChartFigureFile, UnreadableFilesBuildNothingAndBadElementsCostOnlyThemselve
     const QString path = dir.filePath("bad.tvnfig");
     writeFile(path, f.s);
     // an element of a kind this build has not
-    const hid_t id = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
-    ASSERT_GE(id, 0);
-    {
-        h5::Group root(h5::Handle(H5Gopen2(id, "/fig", H5P_DEFAULT)), "/fig");
-        const h5::Group el = root.openGroup("ax1").openGroup("line0");
-        h5::writeAttribute(el.id(), "artisttype", h5::PyValue("Hologram"));
-    }
-    H5Fclose(id);
+    editFigure(path, [](const h5::Group &root) {
+        h5::writeAttribute(root.openGroup("ax1").openGroup("line0").id(), "artisttype", h5::PyValue("Hologram"));
+    });
     {
         auto fig = std::make_shared<plot::Figure>();
         Chartsettings back(fig);
@@ -214,13 +223,10 @@ TEST(ChartFigureFile, UnreadableFilesBuildNothingAndBadElementsCostOnlyThemselve
         EXPECT_EQ(back.axesItem("ax0").elements.keys(), QStringList{"line0"});
     }
     // a twin whose parent is not in the figure
-    const hid_t id2 = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
-    {
-        h5::Group root(h5::Handle(H5Gopen2(id2, "/fig", H5P_DEFAULT)), "/fig");
+    editFigure(path, [](const h5::Group &root) {
         h5::writeAttribute(root.openGroup("ax1").id(), "twinax",
                            h5::PyValue::tuple({h5::PyValue("gone"), h5::PyValue("x")}));
-    }
-    H5Fclose(id2);
+    });
     auto fig = std::make_shared<plot::Figure>();
     Chartsettings back(fig);
     h5::File file = h5::File::openRead(path);
@@ -246,16 +252,12 @@ TEST(ChartFigureFile, AxesComeBackWhateverTheirKindAndStoredOrder)
     f.curve("ax2", {0, 1}, {1, 0});
     const QString path = dir.filePath("order.tvnfig");
     writeFile(path, f.s);
-    const hid_t id = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
-    ASSERT_GE(id, 0);
-    {
-        h5::Group root(h5::Handle(H5Gopen2(id, "/fig", H5P_DEFAULT)), "/fig");
+    editFigure(path, [](const h5::Group &root) {
         h5::writeAttribute(root.id(), "axeslist", h5::fromStringList({"ax0_twinx", "ax0", "ax1", "ax2"}));
         h5::writeAttribute(root.openGroup("ax0").id(), "xshare", h5::PyValue("ax1"));
         h5::writeAttribute(root.openGroup("ax1").id(), "xshare", h5::PyValue());
         h5::writeAttribute(root.openGroup("ax2").id(), "axtype", h5::PyValue("mollweide"));
-    }
-    H5Fclose(id);
+    });
     auto fig = std::make_shared<plot::Figure>();
     Chartsettings back(fig);
     h5::File file = h5::File::openRead(path);
@@ -287,14 +289,10 @@ TEST(ChartFigureFile, GridsBeyondTheLimitAreRefusedInTheStoredWidth)
     // The products wrap in 32 bits (65536 * 65536 = 0) or the values in a narrowing (2^32 + 1 = 1).
     const std::pair<long long, long long> grids[] = {{65536, 65536}, {(1LL << 32) + 1, 1}, {1, -4}, {10001, 1}};
     for (const auto &[rows, cols] : grids) {
-        const hid_t id = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
-        ASSERT_GE(id, 0);
-        {
-            h5::Group root(h5::Handle(H5Gopen2(id, "/fig", H5P_DEFAULT)), "/fig");
+        editFigure(path, [&](const h5::Group &root) {
             h5::writeAttribute(root.id(), "axgs",
                                h5::PyValue::list({h5::PyValue(int64_t(rows)), h5::PyValue(int64_t(cols))}));
-        }
-        H5Fclose(id);
+        });
         auto fig = std::make_shared<plot::Figure>();
         Chartsettings back(fig);
         h5::File file = h5::File::openRead(path);

@@ -45,6 +45,7 @@ with pd.HDFStore(path, 'w') as st:
     st.put('/stem/xydata', pd.DataFrame({0: [1, 2, 3], 1: [4, 5, 6]}))
     st.put('/scatter/xydata', pd.DataFrame({0: [0.5, 1.5], 1: [2.0, 3.0]}))
     st.put('/line/xydata', pd.DataFrame({0: [0, 1, 2], 1: [7, 8, 9]}))
+    st.put('/band/savedata', pd.DataFrame({0: [0, 1, 2], 1: [5, 6, 7], 2: [1, 1, 2]}))
     st.put('/mesh/zdata', pd.DataFrame({0: [1, 2], 1: [3, 4], 2: [5, 6]}))
     st.put('/mesh/xdata', pd.Series([10, 20, 30]))
     st.put('/mesh/ydata', pd.Series(['lo', 'hi']))
@@ -70,6 +71,8 @@ with pd.HDFStore(path, 'w') as st:
          'longnames': ('I1', 'I2')})
     for node, kind, name in (('/stem', 'stem', 'stem0'), ('/scatter', 'scatter', 'sc0'), ('/line', 'Line2d', 'line0')):
         mark(node, kind, {'objtype': kind, 'name': name, 'plotparm': None, 'axobname': 'ax0'})
+    mark('/band', 'Line2d_fill', {'objtype': 'Line2d_fill', 'name': 'errfill0', 'longnames': ('T', 'I'),
+         'units': ('s', 'pA'), 'plotparm': None, 'axobname': 'ax0', 'datalabel': ('x', 'y', 'yerr')})
     mark('/mesh', 'colormesh', {'objtype': 'colormesh', 'name': 'mesh1', 'plotparm': None, 'axobname': 'ax0',
          'initparm': {'xlabel': 'Name', 'ylabel': 'First Column', 'annot': False, 'fmt': '.2g', 'trs': False}})
 )";
@@ -138,6 +141,13 @@ TEST(StoredForms, GroupsWrittenByPandasLoadIntoTheirElements)
             EXPECT_EQ(d->column("x")->toVector(), x);
             EXPECT_EQ(d->column("y")->toVector(), y);
         }
+    }
+    {
+        const auto [f, el] = loaded("band");
+        auto band = std::dynamic_pointer_cast<Dataelement>(el);
+        ASSERT_TRUE(band);
+        EXPECT_EQ(band->column("yerr")->toVector(), (std::vector<double>{1, 1, 2}));
+        EXPECT_EQ(band->longnames(), (QStringList{"T", "I"}));
     }
     {
         const auto [f, el] = loaded("mesh");
