@@ -2,15 +2,19 @@
 // against the plotting library (gridshading_oracle.py draws the same cells at test time), the
 // start dialog and its cancel, records applied whole, the figure-file group as Python reads it,
 // copies, removal with undo, the catalogue's factories and the editor link.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -20,6 +24,7 @@
 #include "chart/colormeshdialog.h"
 #include "chart/elementeditors.h"
 #include "chart/meshpaintform.h"
+#include "chart/plotcharts.h"
 #include "chartdoc/elementcatalogue.h"
 #include "chartdoc/figfile.h"
 #include "chartdoc/gridshading.h"
@@ -403,6 +408,35 @@ TEST(ColourMesh, StartDialogOffersTheChoicesAndSwapsItsCaptions)
     EXPECT_TRUE(pyEqual(ok->toVariant(), want.toVariant()));
     QTimer::singleShot(0, &d, &QDialog::reject);
     EXPECT_FALSE(d.getValue());
+}
+
+TEST(ColourMesh, TheUserTakesRowTicksFromATextFirstColumnInTheStartDialog)
+{
+    // a sheet whose first column names its rows: the chart opens its start dialog, the user turns
+    // the y choice to "First Column" with the keyboard and presses OK
+    auto sheet = std::make_shared<Sheetgrid>(
+        SheetData(Frame({Column::fromStrings({"a", "b", "c"}), Column::fromDoubles(std::vector<double>{1, 2, 3}),
+                         Column::fromDoubles(std::vector<double>{4, 5, 6})},
+                        QVariantList{"A", "B", "C"})));
+    PlotInput in;
+    in.sheet = sheet;
+    auto chart = makeChart("Shadedgridchart");
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<Coloemeshparm *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->yChoice()->setFocus();
+        QTest::keyClick(d->yChoice(), Qt::Key_Down);
+        EXPECT_EQ(d->yChoice()->currentText(), "First Column");
+        QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        answered = true;
+    });
+    ASSERT_NO_THROW(chart->plot(in));
+    EXPECT_TRUE(answered);
+    auto mesh = std::dynamic_pointer_cast<Gridshading>(chart->settings().getartist("ax0", "mesh1"));
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->ydata().texts, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(mesh->data().size(), 2u);
 }
 
 TEST(ColourMesh, RecordsReadApplyReadStableAndRefusedWhole)
