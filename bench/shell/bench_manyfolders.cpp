@@ -1,6 +1,7 @@
-// Opening a project of many folders, each one recording, two workbooks and five figures (2,000
-// folders at full scale; $TVN_BENCH_SCALE scales the count; $TVN_BENCH_STATFIGURES adds
-// statistical figures): the project is written once through
+// Opening a project of many folders, each one recording, two workbooks and five figures (200 and
+// 2,000 folders at full scale, so that a cost growing faster than the folders shows; the goal is
+// 2,000 folders in under 60 s and 1.5 GB; $TVN_BENCH_SCALE scales the counts;
+// $TVN_BENCH_STATFIGURES adds statistical figures): each project is written once through
 // the model's own save path with figures made on documents, then a fresh process of this program
 // opens it as the user opens it and prints the time and its peak resident memory. Beside it,
 // Python unpacks the same file and reads every folder's recording, workbooks and figure store
@@ -232,16 +233,8 @@ int look(const QString &dir, std::int64_t folders)
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int measure(int argc, char **argv, std::int64_t folders)
 {
-    const std::int64_t folders = tvn::bench::scaled(2000, 4);
-    if (argc == 3 && QByteArray(argv[1]) == "--open")
-        return openAndMeasure(QString::fromLocal8Bit(argv[2]), folders);
-    if (argc == 3 && QByteArray(argv[1]) == "--look")
-        return look(QString::fromLocal8Bit(argv[2]), folders);
-
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("folders.tvn"));
     {
@@ -283,7 +276,24 @@ int main(int argc, char **argv)
         std::printf("peer not run\n");
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--open"), path});
+    child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--open"), path, QString::number(folders)});
     child.waitForFinished(-1);
     return child.exitCode();
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && QByteArray(argv[1]) == "--open")
+        return openAndMeasure(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong());
+    if (argc == 3 && QByteArray(argv[1]) == "--look")
+        return look(QString::fromLocal8Bit(argv[2]), tvn::bench::scaled(2000, 4));
+    int failed = 0;
+    for (const std::int64_t folders : {tvn::bench::scaled(200, 2), tvn::bench::scaled(2000, 4)}) {
+        std::printf("-- %lld folders\n", (long long)folders);
+        std::fflush(stdout);
+        failed |= measure(argc, argv, folders);
+    }
+    return failed;
 }

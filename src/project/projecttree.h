@@ -6,11 +6,13 @@
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QStringList>
 
+#include "core/fitarray.h"
 #include "core/sheetgrid.h"
 #include "h5/hdf5.h"
 #include "project/projectitem.h"
@@ -134,6 +136,18 @@ public:
     // returns one line per workbook it had to skip.
     QString saveonetablefolder(const QString &fileobj, const QString &rootitem);
     QStringList loadtablefolder(const QString &fileobj);
+    // For the span of one project file's opening: the channels of the recordings read so far are
+    // kept as they come, for the workbooks of every later folder to share.
+    class Opening {
+    public:
+        explicit Opening(Projecttree &model);
+        ~Opening();
+        Opening(const Opening &) = delete;
+        Opening &operator=(const Opening &) = delete;
+
+    private:
+        Projecttree &m_model;
+    };
     // The figure folder file (.tvnfigz), written by the figure windows themselves. Returns the
     // figures that could not be written ("name: error"); the others are in the file.
     QStringList saveonefigfolderv2(const QString &file_obj, const QString &rootitem);
@@ -202,6 +216,7 @@ private:
     QHash<QString, QList<KeptItem>> m_kept;  // by folder
     QStringList m_unshown;
     std::unordered_map<const void *, ChangeNotifier::Subscription> m_followed;  // by workbook
+    std::optional<std::vector<FitArray::KnownTrace>> m_openingTraces;           // while Opening lives
 };
 
 // Makes `view` follow the item it shows: when the model announces that the item went, the view's

@@ -228,6 +228,45 @@ QString Projecttree::savedatafolder(const QString &file_obj, const QString &root
     return file_obj;
 }
 
+namespace {
+
+// The channels of one recording, for a workbook read back to share its trace with.
+void appendTraces(const TvnSamData &rec, std::vector<FitArray::KnownTrace> &traces)
+{
+    for (const QString &sweepname : rec.sweeps()) {
+        const TracestoreSweep &sweep = rec.sweep(sweepname);
+        for (const QString &channel : sweep.channels()) {
+            auto samples = std::make_shared<const SampleArray>(sweep.channelPtr(channel)->data());
+            const SampleView view = samples->view();
+            FitArray::KnownTrace t;
+            t.rows = qsizetype(samples->size());
+            if (view.isDouble())
+                t.samples.f64 = view.f64().data();
+            else
+                t.samples.f32 = view.f32().data();
+            t.samples.owner = std::move(samples);
+            traces.push_back(std::move(t));
+        }
+    }
+}
+
+// Every channel of the project's recordings, in project order.
+std::vector<FitArray::KnownTrace> recordingTraces(const OrderedDict<QString, ProjectFolder> &project)
+{
+    std::vector<FitArray::KnownTrace> traces;
+    for (const auto &[folder, kinds] : project) {
+        const ProjectKind *data = kinds.find(QStringLiteral("Data"));
+        if (!data)
+            continue;
+        for (const auto &[name, item] : *data)
+            if (const auto rec = item.recording())
+                appendTraces(*rec, traces);
+    }
+    return traces;
+}
+
+}  // namespace
+
 void Projecttree::loadsampdataitem(const h5::Group &root, const QString &key)
 {
     const h5::Group group = root.openGroup(key);
@@ -268,6 +307,8 @@ void Projecttree::loadsampdataitem(const h5::Group &root, const QString &key)
         rec->insert(sweepname, std::make_shared<TracestoreSweep>(std::move(map), sweepname));
     }
     addDataItem(rec, key);
+    if (m_openingTraces)
+        appendTraces(*rec, *m_openingTraces);
 }
 
 void Projecttree::loadspedataitem(const h5::Group &root, const QString &key)
@@ -300,42 +341,15 @@ void Projecttree::keepItem(const h5::Group &root, const QString &name, const QSt
     emit projectchanged(true);
 }
 
-namespace {
-
-// Every channel of the project's recordings, for a workbook read back to share its trace with.
-std::vector<FitArray::KnownTrace> recordingTraces(const OrderedDict<QString, ProjectFolder> &project)
+Projecttree::Opening::Opening(Projecttree &model) : m_model(model)
 {
-    std::vector<FitArray::KnownTrace> traces;
-    for (const QString &folder : project.keys()) {
-        const ProjectFolder &kinds = project.at(folder);
-        if (!kinds.contains(QStringLiteral("Data")))
-            continue;
-        const ProjectKind &data = kinds.at(QStringLiteral("Data"));
-        for (const QString &name : data.keys()) {
-            const auto rec = data.at(name).recording();
-            if (!rec)
-                continue;
-            for (const QString &sweepname : rec->sweeps()) {
-                const TracestoreSweep &sweep = rec->sweep(sweepname);
-                for (const QString &channel : sweep.channels()) {
-                    auto samples = std::make_shared<const SampleArray>(sweep.channelPtr(channel)->data());
-                    const SampleView view = samples->view();
-                    FitArray::KnownTrace t;
-                    t.rows = qsizetype(samples->size());
-                    if (view.isDouble())
-                        t.samples.f64 = view.f64().data();
-                    else
-                        t.samples.f32 = view.f32().data();
-                    t.samples.owner = std::move(samples);
-                    traces.push_back(std::move(t));
-                }
-            }
-        }
-    }
-    return traces;
+    m_model.m_openingTraces = recordingTraces(m_model.project);
 }
 
-}  // namespace
+Projecttree::Opening::~Opening()
+{
+    m_model.m_openingTraces.reset();
+}
 
 QStringList Projecttree::loaddatafolder(const QString &fileobj)
 {
@@ -409,7 +423,12 @@ QStringList Projecttree::loadtablefolder(const QString &fileobj)
     QStringList skipped;
     h5::File store = h5::File::openRead(fileobj);
     const h5::Group root = store.root();
-    const std::vector<FitArray::KnownTrace> traces = recordingTraces(project);
+    // While a project is opened the recordings read so far are known already: a walk over every
+    // folder for each folder's workbooks made opening quadratic in the folders.
+    std::vector<FitArray::KnownTrace> walked;
+    if (!m_openingTraces)
+        walked = recordingTraces(project);
+    const std::vector<FitArray::KnownTrace> &traces = m_openingTraces ? *m_openingTraces : walked;
     FitStoreReads reads;  // what the workbooks read so far hold
     for (const QString &name : TvnTbModel::folderstoretables(root)) {
         try {

@@ -107,7 +107,12 @@ Tarvena::Tarvena()
     update_theme_event();
     updatewindowTitle();
     m_projects->selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Table"));
-    connect(projecttree, &tvn::project::Projecttree::projectchanged, this, &Tarvena::updatemem);
+    // The status line follows the project's changes once per turn of the event loop: opening a
+    // project changes it at every item.
+    m_memSoon.setSingleShot(true);
+    m_memSoon.setInterval(0);
+    connect(&m_memSoon, &QTimer::timeout, this, &Tarvena::updatemem);
+    connect(projecttree, &tvn::project::Projecttree::projectchanged, &m_memSoon, qOverload<>(&QTimer::start));
     connect(projecttree, &tvn::project::Projecttree::projectchanged, this, [this] { updatesavestatus(); });
     _haswarninged = false;
     qCInfo(lcWorkbench).noquote() << QStringLiteral("Project Init: tarvena %1").arg(version);

@@ -263,6 +263,7 @@ protected:
 
 private:
     void retexts();
+    QTimer m_memSoon;
     // The name of the action whose signal runs the current slot (empty when called directly).
     QString senderName() const;
 };

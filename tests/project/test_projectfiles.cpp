@@ -832,23 +832,34 @@ TEST(ProjectFile, ReopenedFitArraySharesTheRecordingsSamples)
     io::zipfile::Reader folder(dir.filePath("f.zip"));
     folder.extract("Data.tvndat", dir.filePath("Data.tvndat"), project::kMemberLimit);
     folder.extract("Table.tvntbz", dir.filePath("Table.tvntbz"), project::kMemberLimit);
-    Projecttree back("3.1.0");
-    back.projectInit();
-    back.initviewfolder();
-    ASSERT_TRUE(back.loaddatafolder(dir.filePath("Data.tvndat")).isEmpty());
-    ASSERT_TRUE(back.loadtablefolder(dir.filePath("Table.tvntbz")).isEmpty());
-    const auto reopened = back.getitem({"Folder1", "Data", "run"}).recording();
-    ASSERT_TRUE(reopened);
-    const SampleArray channel = reopened->sweep("sweep0").channelMap().at("Im")->data();
-    const FitArray &shared = *back.getitem({"Folder1", "Table", "same"}).workbook()->at("result")->fitdata;
-    const FitArray &own = *back.getitem({"Folder1", "Table", "other"}).workbook()->at("result")->fitdata;
-    EXPECT_TRUE(shared.equals(*same->at("result")->fitdata));
-    EXPECT_TRUE(own.equals(*other->at("result")->fitdata));
-    EXPECT_EQ(shared.sharedSamples(1), static_cast<const void *>(channel.f32().data()));
-    EXPECT_LT(shared.heldBytes(), qint64(n)) << "neither the trace nor the fit over it is copied";
-    EXPECT_EQ(own.sharedSamples(1), nullptr);
-    const FitArray &partBack = *back.getitem({"Folder1", "Table", "part"}).workbook()->at("result")->fitdata;
-    EXPECT_TRUE(partBack.equals(*part->at("result")->fitdata));
-    EXPECT_EQ(partBack.sharedSamples(1), static_cast<const void *>(channel.f32().data() + kFirst));
-    EXPECT_GE(own.heldBytes(), qint64(n) * 4) << "the differing trace is its own";
+    // The folder file read on its own, and a project being opened whose workbooks come in a folder
+    // after the recording's.
+    for (const bool opening : {false, true}) {
+        SCOPED_TRACE(opening ? "opening a project" : "a folder file");
+        Projecttree back("3.1.0");
+        back.projectInit();
+        back.initviewfolder();
+        std::optional<Projecttree::Opening> scope;
+        if (opening)
+            scope.emplace(back);
+        ASSERT_TRUE(back.loaddatafolder(dir.filePath("Data.tvndat")).isEmpty());
+        const QString tables = opening ? back.addfolder() : QString("Folder1");
+        back.updateviewfolder(tables, std::nullopt);
+        ASSERT_TRUE(back.loadtablefolder(dir.filePath("Table.tvntbz")).isEmpty());
+        scope.reset();
+        const auto reopened = back.getitem({"Folder1", "Data", "run"}).recording();
+        ASSERT_TRUE(reopened);
+        const SampleArray channel = reopened->sweep("sweep0").channelMap().at("Im")->data();
+        const FitArray &shared = *back.getitem({tables, "Table", "same"}).workbook()->at("result")->fitdata;
+        const FitArray &own = *back.getitem({tables, "Table", "other"}).workbook()->at("result")->fitdata;
+        EXPECT_TRUE(shared.equals(*same->at("result")->fitdata));
+        EXPECT_TRUE(own.equals(*other->at("result")->fitdata));
+        EXPECT_EQ(shared.sharedSamples(1), static_cast<const void *>(channel.f32().data()));
+        EXPECT_LT(shared.heldBytes(), qint64(n)) << "neither the trace nor the fit over it is copied";
+        EXPECT_EQ(own.sharedSamples(1), nullptr);
+        const FitArray &partBack = *back.getitem({tables, "Table", "part"}).workbook()->at("result")->fitdata;
+        EXPECT_TRUE(partBack.equals(*part->at("result")->fitdata));
+        EXPECT_EQ(partBack.sharedSamples(1), static_cast<const void *>(channel.f32().data() + kFirst));
+        EXPECT_GE(own.heldBytes(), qint64(n) * 4) << "the differing trace is its own";
+    }
 }
