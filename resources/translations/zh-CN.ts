@@ -1073,6 +1073,44 @@ Yes overwrites it with this project, No saves this project under another name, C
         <translation>项目未保存</translation>
     </message>
     <message>
+        <source>%1 has changes that are not saved.
+Save saves the project and closes the window, Discard closes it without saving, Cancel keeps it open.</source>
+        <translation>%1 有尚未保存的修改。
+“保存”保存项目并关闭窗口，“放弃”不保存直接关闭，“取消”保持窗口打开。</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Delete the folder %1 and everything in it?</source>
+        <translation>删除文件夹 %1 及其中的全部内容？</translation>
+    </message>
+    <message>
+        <source>Delete every folder of the project and everything in them?</source>
+        <translation>删除项目的所有文件夹及其中的全部内容？</translation>
+    </message>
+    <message>
+        <source>Delete these %1 items?</source>
+        <translation>删除这 %1 项？</translation>
+    </message>
+    <message>
+        <source>Waiting for another save of %1 to end ...</source>
+        <translation>正在等待 %1 的另一次保存结束……</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>This project was read from %1 in part; saving over it loses what was not loaded:</source>
+        <translation>本项目仅部分读取自 %1；覆盖保存将丢失未载入的内容：</translation>
+    </message>
+    <message>
+        <source>Replace it all the same?</source>
+        <translation>仍然覆盖吗？</translation>
+    </message>
+    <message>
         <source>... and %1 more</source>
         <translation>……另有 %1 条</translation>
     </message>

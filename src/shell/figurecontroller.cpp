@@ -183,6 +183,21 @@ void FigureController::figcloseevent(const Dict &info)
     w.updateItemsView();
 }
 
+void FigureController::keepOutOfProject(QWidget &chart, const tvn::project::ProjectItem &item)
+{
+    QObject::disconnect(w.projecttree, nullptr, &chart, nullptr);
+    if (const auto figure = item.figure())
+        w.windows.leaveChart(figure.get());
+    chart.setProperty("rootitem", QString());
+    chart.setProperty("childitem", QString());
+}
+
+bool FigureController::keptOutOfProject(const QWidget *widget)
+{
+    return widget && widget->property("widgettype").toString() == QLatin1String("figure") &&
+           widget->property("rootitem").toString().isEmpty();
+}
+
 // ---- charts ------------------------------------------------------------------------------------
 
 void FigureController::dockChart(tvn::windowkinds::ChartWindow *window, const QString &folder)

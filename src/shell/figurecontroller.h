@@ -33,6 +33,11 @@ public:
     void importTVNfig();
     void importtvnfigfolder();
     void figcloseevent(const Dict &info);
+    // A chart the user kept open when its item left the project (New Project): the project no
+    // longer reaches the window, and the window belongs to no folder, so the visibility rule
+    // leaves it as the user has it.
+    void keepOutOfProject(QWidget &chart, const project::ProjectItem &item);
+    static bool keptOutOfProject(const QWidget *widget);
 
     // Puts a chart in a sub-window of the workspace and files it as the Figure item `itemname` of
     // the current folder; closing the chart removes that item (and only that one).

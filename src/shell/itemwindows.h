@@ -39,6 +39,7 @@ struct WindowArea : windowkinds::WindowKinds {
     windowkinds::SheetWindow *sheetOf(const TvnTbModel *workbook) const;
     void enterChart(const project::FigureRecord *figure, windowkinds::ChartWindow *window);
     windowkinds::ChartWindow *chartOf(const project::FigureRecord *figure) const;
+    void leaveChart(const project::FigureRecord *figure) { chartViews.remove(figure); }
     // The open item window (sheet, recording, camera view) whose widget a sub-window shows, or
     // null: the Plot menus ask it for their data.
     void enterView(windowkinds::ItemWindow &window);

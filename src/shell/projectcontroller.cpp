@@ -8,10 +8,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QLoggingCategory>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressDialog>
-#include <QSet>
 #include <QTreeWidgetItem>
 
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include "base/fileops.h"
 #include "config/pathfinder.h"
 #include "project/fileprogress.h"
+#include "project/projecttree.h"
 #include "project/scratchdir.h"
 #include "project/ziparchive.h"
 #include "shell/projectcontroller.h"
@@ -98,6 +100,7 @@ void ProjectArea::reset(const QString &folder)
     unsaved = true;
     projectname = QStringLiteral("untitled.tvn");
     stamp.reset();
+    loadFailures.clear();
 }
 
 void ProjectArea::savedAs(const QString &path)
@@ -108,6 +111,7 @@ void ProjectArea::savedAs(const QString &path)
     isnamed = true;
     unsaved = false;
     stamp = stampOf(path);
+    loadFailures.clear();
 }
 
 std::optional<ProjectArea::FileStamp> ProjectArea::stampOf(const QString &path)
@@ -127,6 +131,12 @@ bool ProjectArea::changedElsewhere(const QString &path) const
     // file that is gone holds nothing to lose.
     const std::optional<FileStamp> now = stampOf(path);
     return now && *now != *stamp;
+}
+
+bool ProjectArea::partlyReadFrom(const QString &path) const
+{
+    return !isnamed && !loadFailures.isEmpty() &&
+           QFileInfo(path).absoluteFilePath() == QFileInfo(QDir(defaultsPath).filePath(projectname)).absoluteFilePath();
 }
 
 ProjectArea::Staged ProjectArea::stage(const QString &path, const tvn::project::ScratchDir &temp)
@@ -209,12 +219,51 @@ void ProjectController::selectTreeNode(const QString &folder, const QString &kin
         w.treeWidget_PE->setCurrentItem(node);
 }
 
-void ProjectController::projectclear()
+void ProjectController::projectclear(bool deleteAll)
+{
+    if (deleteAll) {
+        QStringList lines;
+        bool holds = w.projecttree->project.size() > 1;
+        for (const QString &folder : w.projecttree->project.keys()) {
+            const QStringList items = folderContents(folder);
+            holds = holds || !items.isEmpty();
+            lines << (items.isEmpty() ? QStringList{folder} : items);
+        }
+        // a project of one empty folder loses nothing
+        if (holds && !confirmDeletion(
+                         w.translate("Tarvena", "Delete every folder of the project and everything in them?"), lines))
+            return;
+    }
+    askCharts();
+    resetProject();
+}
+
+void ProjectController::askCharts()
+{
+    for (const QPointer<QMdiSubWindow> sub : w.mdiMain->subWindowList()) {
+        const QPointer<QWidget> widget = sub ? sub->widget() : nullptr;
+        if (!widget || widget->property("widgettype").toString() != QLatin1String("figure") ||
+            FigureController::keptOutOfProject(widget))
+            continue;
+        const tvn::project::ProjectItem item = w.itemShownIn(sub).second;
+        // the question is about the chart in view
+        sub->show();
+        w.mdiMain->setActiveSubWindow(sub);
+        if (widget->close() || !widget || !sub)
+            continue;
+        w.figures().keepOutOfProject(*widget, item);
+    }
+}
+
+void ProjectController::resetProject()
 {
     // The windows of the project's items close themselves on the model's announcement; what
-    // is left open (a window that stayed, or one showing no item) is closed after.
+    // is left open (a window that stayed, or one showing no item) is closed after, but for the
+    // charts the user kept.
     w.projecttree->projectInit();
-    w.mdiMain->closeAllSubWindows();
+    for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+        if (!FigureController::keptOutOfProject(sub->widget()))
+            sub->close();
     project.reset(tvn::config::getdefaultspath(QStringLiteral("Doc")).value_or(QDir::homePath()));
     updatewindowTitle();
     selectTreeNode(QStringLiteral("Folder1"));
@@ -242,10 +291,36 @@ QString ProjectController::addnewFolder()
     return w.projecttree->addfolder();
 }
 
+QStringList ProjectController::folderContents(const QString &folder) const
+{
+    QStringList lines;
+    const tvn::project::ProjectFolder *kinds = w.projecttree->project.find(folder);
+    if (!kinds)
+        return lines;
+    for (const auto &[kind, items] : *kinds)
+        for (const QString &name : items.keys())
+            lines << QStringLiteral("%1/%2/%3").arg(folder, kind, name);
+    for (const tvn::project::KeptItem &kept : w.projecttree->keptItems(folder))
+        lines << QStringLiteral("%1/%2/%3").arg(folder, kept.kind, kept.name);
+    return lines;
+}
+
+bool ProjectController::confirmDeletion(const QString &text, const QStringList &lines)
+{
+    return w.dialogs().question(&w, w.translate("Tarvena", "Delete"), text + QLatin1Char('\n') + failureLines(lines),
+                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
 void ProjectController::deleteFolder()
 {
     const TreeSelection node = w.getcurrentTreeSelected();
     if (node.rootitem.isNull())
+        return;
+    // an empty folder loses nothing, so nothing is asked
+    if (const QStringList items = folderContents(node.rootitem);
+        !items.isEmpty() &&
+        !confirmDeletion(w.translate("Tarvena", "Delete the folder %1 and everything in it?").arg(node.rootitem),
+                         items))
         return;
     w.projecttree->deletefolder(node.rootitem);
     qCInfo(lcWorkbench).noquote() << QStringLiteral("Delete %1").arg(node.rootitem);
@@ -276,6 +351,8 @@ void ProjectController::updateshowedwidgets(const TreeSelection &newnode)
     if (!newnode.rootitem.isNull() && newnode.childitem != QLatin1String("Data"))
         w.figures().makePendingCharts(newnode.rootitem);
     for (QMdiSubWindow *sub : w.mdiMain->subWindowList()) {
+        if (FigureController::keptOutOfProject(sub->widget()))
+            continue;
         const auto [type, root, child] = widgetinfo(sub);
         bool show = false;
         if (newnode.rootitem.isNull())
@@ -307,8 +384,16 @@ void ProjectController::deletedata()
 void ProjectController::deletecheckeddata()
 {
     const TreeSelection node = w.getcurrentTreeSelected();
-    if (node.rootitem.isNull() || node.childitem.isNull()) {
+    if (node.rootitem.isNull())
         return;
+    // A folder node shows no rows, so nothing goes; the project counts as changed all the same.
+    if (!node.childitem.isNull()) {
+        QStringList lines;
+        for (const QString &name : w.projecttree->checkitemnames())
+            lines << QStringLiteral("%1/%2/%3").arg(node.rootitem, node.childitem, name);
+        if (lines.size() > 1 &&
+            !confirmDeletion(w.translate("Tarvena", "Delete these %1 items?").arg(lines.size()), lines))
+            return;
     }
     w.projecttree->dropcheckedItem(node.rootitem, node.childitem);
 }
@@ -317,6 +402,11 @@ void ProjectController::deletealldata()
 {
     const TreeSelection node = w.getcurrentTreeSelected();
     if (node.rootitem.isNull() || node.childitem.isNull())
+        return;
+    QStringList lines;
+    for (const QString &name : w.projecttree->vieweditemnames())
+        lines << QStringLiteral("%1/%2/%3").arg(node.rootitem, node.childitem, name);
+    if (lines.size() > 1 && !confirmDeletion(w.translate("Tarvena", "Delete these %1 items?").arg(lines.size()), lines))
         return;
     w.projecttree->dropallitenms(node.rootitem, node.childitem);
 }
@@ -334,10 +424,12 @@ void ProjectController::dropfitdata()
 
 void ProjectController::initLoadproject()
 {
-    // The old project's windows close themselves when projectclear empties the model.
+    // The old project's windows close themselves when the model is emptied; charts kept out of
+    // it go too, without their question.
     w.treeWidget_PE->clear();
     w.treeRoot.clear();
-    projectclear();
+    resetProject();
+    w.removeallsubwindows();
     qCInfo(lcWorkbench) << "Open a new project";
 }
 
@@ -387,30 +479,36 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
         temp.emplace();
         staged = ProjectArea::stage(fnload, *temp);
     } catch (const std::exception &e) {
-        qCWarning(lcWorkbench).noquote() << QStringLiteral("Project Load failed: %1: %2").arg(fnload, errorMessage(e));
+        const QString reason = errorMessage(e);
+        qCWarning(lcWorkbench).noquote() << QStringLiteral("Project Load failed: %1: %2").arg(fnload, reason);
         w.statusbar->showMessage(w.translate("Tarvena", "Project Load failed!"));
+        w.dialogs().warning(&w, w.translate("Tarvena", "Notice"),
+                            w.translate("Tarvena", "Project Load failed!") + QLatin1Char('\n') +
+                                w.translate("Tarvena", "%1 was not read:").arg(fnload) + QLatin1Char('\n') + reason,
+                            QMessageBox::Ok);
         return;
     }
     const QString &fileVersion = staged.version;
 
     initLoadproject();
-    project.loadFailures.clear();
+    // The file's folders take the place of the new project's empty first folder; a file without
+    // folders keeps it.
+    if (!staged.folders.isEmpty())
+        w.projecttree->projectInit(true);
     w.projecttree->takeUnshown();
     std::optional<ProjectProgress> progress;
     progress.emplace(&w, w.translate("Tarvena", "Open Project"),
                      w.translate("Tarvena", "Opening %1").arg(QFileInfo(fnload).fileName()));
     qint64 bytes = 0;
-    QSet<QString> given;  // the names the file's folders got so far
     // Charts get a window when their folder is shown: a project of thousands of folders would
     // otherwise make thousands of windows nobody sees.
     std::optional<FigureController::DeferredWindows> deferred(std::in_place, w.figures());
+    std::optional<tvn::project::Projecttree::Opening> opening(std::in_place, *w.projecttree);
     for (const ProjectArea::StagedFolder &folder : staged.folders) {
         tvn::project::reportFileProgress(folder.foldername, bytes);
         bytes += QFileInfo(folder.archive).size();
-        // The new project's empty first folder gives way to the file's folder of its name; a
-        // folder the file named before keeps what it read.
-        const QString foldername = addloadfolder(folder.foldername, !given.contains(folder.foldername));
-        given.insert(foldername);
+        // a folder the file named before keeps what it read
+        const QString foldername = addloadfolder(folder.foldername, false);
         if (foldername != folder.foldername)
             qCInfo(lcWorkbench).noquote()
                 << QStringLiteral("folder %1 of the file is read as %2: the project holds one of that name")
@@ -425,6 +523,7 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
         }
         QFile::remove(folder.archive);
     }
+    opening.reset();
     deferred.reset();
     // the folder read last stays the one the item table shows, and its charts show with it
     if (const std::optional<QString> shown = w.projecttree->currentRoot())
@@ -456,18 +555,90 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
 
 // ---- saving ----
 
+QString ProjectController::proposedPath() const
+{
+    const QString file = QDir(project.defaultsPath).filePath(project.projectname);
+    if (!project.partlyReadFrom(file))
+        return file;
+    // Saving what was read over the file would drop what was not: a new name beside it.
+    const QFileInfo info(file);
+    const QString name =
+        tvn::project::unusedName(info.completeBaseName() + QStringLiteral("_part"), [&](const QString &n) {
+            return QFileInfo::exists(info.dir().filePath(n + QStringLiteral(".tvn")));
+        });
+    return info.dir().filePath(name + QStringLiteral(".tvn"));
+}
+
+std::unique_ptr<QLockFile> ProjectController::waitForTurn(const QString &path, bool &stopped)
+{
+    stopped = false;
+    const QFileInfo info(path);
+    auto lock = std::make_unique<QLockFile>(info.dir().filePath(QStringLiteral(".%1.lock").arg(info.fileName())));
+    // A save of a large project outlasts any fixed age: only a lock whose process is gone is stale.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() != QLockFile::LockFailedError)
+        return nullptr;
+    const QString text = w.translate("Tarvena", "Waiting for another save of %1 to end ...").arg(path);
+    w.statusbar->showMessage(text);
+    QProgressDialog waiting(text, w.translate("Tarvena", "Cancel"), 0, 0, &w);
+    waiting.setWindowTitle(w.translate("Tarvena", "Save Project"));
+    waiting.setWindowModality(Qt::WindowModal);
+    waiting.setMinimumDuration(0);
+    waiting.setMinimumWidth(360);
+    while (!lock->tryLock(100)) {
+        if (lock->error() != QLockFile::LockFailedError)
+            return nullptr;
+        waiting.setValue(0);
+        QCoreApplication::processEvents();
+        if (waiting.wasCanceled()) {
+            stopped = true;
+            return nullptr;
+        }
+    }
+    return lock;
+}
+
 void ProjectController::saveproject(bool saveAs)
 {
     QString path;
     if (project.isnamed && !saveAs)
         path = QDir(project.defaultsPath).filePath(project.projectname);
     else
-        path = w.dialogs().saveFileName(&w, w.translate("Tarvena", "Save Project"),
-                                        QDir(project.defaultsPath).filePath(project.projectname),
+        path = w.dialogs().saveFileName(&w, w.translate("Tarvena", "Save Project"), proposedPath(),
                                         QStringLiteral("Tarvena Project File (*.tvn)"));
-    if (path.isEmpty())
-        return;
-    if (project.changedElsewhere(path)) {
+    const auto notSaved = [this] { w.statusbar->showMessage(w.translate("Tarvena", "Project not saved")); };
+    // Saves of one file by several windows take turns: the lock beside it is held from the check
+    // that nobody replaced the file to the rename of the new one. Questions are asked without it.
+    std::unique_ptr<QLockFile> lock;
+    std::optional<ProjectArea::FileStamp> accepted;  // the file as the user agreed to replace it
+    QString askedPartly;
+    while (!path.isEmpty()) {
+        if (project.partlyReadFrom(path) && askedPartly != path) {
+            const int answer = w.dialogs().question(
+                &w, w.translate("Tarvena", "Save Project"),
+                w.translate("Tarvena", "This project was read from %1 in part; saving over it loses what was not "
+                                       "loaded:")
+                        .arg(path) +
+                    QLatin1Char('\n') + failureLines(project.loadFailures) + QLatin1Char('\n') +
+                    w.translate("Tarvena", "Replace it all the same?"),
+                QMessageBox::Yes | QMessageBox::No);
+            if (answer != QMessageBox::Yes) {
+                notSaved();
+                return;
+            }
+            askedPartly = path;
+        }
+        bool stopped = false;
+        lock = waitForTurn(path, stopped);
+        if (stopped) {
+            notSaved();
+            return;
+        }
+        if (!project.changedElsewhere(path) || (accepted && ProjectArea::stampOf(path) == accepted))
+            break;
+        lock.reset();
         // Another instance (or program) saved this file since we opened or saved it: replacing it
         // without asking would drop its work.
         const int answer = w.dialogs().question(
@@ -477,16 +648,22 @@ void ProjectController::saveproject(bool saveAs)
                                    "name, Cancel saves nothing.")
                 .arg(path),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer == QMessageBox::No)
+        if (answer == QMessageBox::Yes) {
+            accepted = ProjectArea::stampOf(path);
+        } else if (answer == QMessageBox::No) {
             path = w.dialogs().saveFileName(&w, w.translate("Tarvena", "Save Project"), path,
                                             QStringLiteral("Tarvena Project File (*.tvn)"));
-        else if (answer != QMessageBox::Yes)
+            accepted.reset();
+        } else {
             path.clear();
+        }
         if (path.isEmpty()) {
-            w.statusbar->showMessage(w.translate("Tarvena", "Project not saved"));
+            notSaved();
             return;
         }
     }
+    if (path.isEmpty())
+        return;
     w.statusbar->showMessage(w.translate("Tarvena", "Project saving ......"));
     QString message;
     try {
@@ -514,7 +691,9 @@ void ProjectController::saveproject(bool saveAs)
         return;
     }
     w.statusbar->showMessage(w.translate("Tarvena", "Project saving finished"));
+    // the stamp is taken before the next save may replace the file
     project.savedAs(path);
+    lock.reset();
     updatewindowTitle();
     qCInfo(lcWorkbench).noquote() << QStringLiteral("Save project %1").arg(path);
     w.dialogs().information(&w, w.translate("Tarvena", "Notice"), message, QMessageBox::Ok);

@@ -1,6 +1,7 @@
 #pragma once
 // The open project: its file and title, its folders, which sub-windows the tree's node shows,
 // removing items, opening and saving.
+#include <memory>
 #include <optional>
 #include <tuple>
 
@@ -10,6 +11,7 @@
 #include "project/scratchdir.h"
 #include "shell/shellframe.h"
 
+class QLockFile;
 class QMdiSubWindow;
 namespace tvn::shell {
 
@@ -36,6 +38,8 @@ struct ProjectArea {
     static std::optional<FileStamp> stampOf(const QString &path);
     // Whether the file at `path` is this project's file and was changed by someone else.
     bool changedElsewhere(const QString &path) const;
+    // Whether the project was read in part from `path`, so that saving over it drops the rest.
+    bool partlyReadFrom(const QString &path) const;
 
     // An untitled project whose file dialogs start in `folder`.
     void reset(const QString &folder);
@@ -71,7 +75,9 @@ public:
     void updatewindowTitle();
     void updatesavestatus(bool unsaved);
     void projectupdate();
-    void projectclear();
+    // New Project, and with `deleteAll` DeleteAllFolder, which first asks whether every folder
+    // goes: each open chart asks its own question, and the project is reset.
+    void projectclear(bool deleteAll = false);
     QString addloadfolder(const QString &foldername, bool replaceEmpty);
     QString addnewFolder();
     void deleteFolder();
@@ -96,6 +102,22 @@ public:
     bool untouched() const;
 
 private:
+    // The project emptied to one folder "Folder1", untitled; the windows of its items close.
+    void resetProject();
+    // Every open chart asks its own question; a chart the user keeps stays open, out of the project.
+    void askCharts();
+    // Yes to a question that names what a deletion takes (`lines`, the first of them shown).
+    bool confirmDeletion(const QString &text, const QStringList &lines);
+    // "folder/kind/name" of each item of the folder, kept ones too; the folder's name alone when
+    // it holds none.
+    QStringList folderContents(const QString &folder) const;
+    // The lock that makes saves of `path` by several windows take turns, waited for while another
+    // holds it; null when none can be made there (the save then says why it cannot write) and
+    // when the user stops waiting (`stopped`).
+    std::unique_ptr<QLockFile> waitForTurn(const QString &path, bool &stopped);
+    // Where the save dialog starts: the project's file, or a new name beside a file read in part.
+    QString proposedPath() const;
+
     Tarvena &w;
 };
 

@@ -304,10 +304,16 @@ void Tarvena::closeEvent(QCloseEvent *event)
     writeini();
     // an untitled project without items loses nothing, so nothing is asked
     if (project.unsaved && !m_projects->untouched()) {
-        const int answer = dialogs().information(this, translate("Tarvena", "Close"),
-                                                 translate("Tarvena", "Please confirm the file have saved!"),
-                                                 QMessageBox::Ok | QMessageBox::No);
-        if (answer != QMessageBox::Ok) {
+        const int answer = dialogs().question(
+            this, translate("Tarvena", "Close"),
+            translate("Tarvena", "%1 has changes that are not saved.\nSave saves the project and closes the window, "
+                                 "Discard closes it without saving, Cancel keeps it open.")
+                .arg(project.projectname),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        // a cancelled or failed save keeps the changes, and the window
+        if (answer == QMessageBox::Save)
+            m_projects->saveproject(false);
+        if (answer != QMessageBox::Discard && (answer != QMessageBox::Save || project.unsaved)) {
             event->ignore();
             return;
         }

@@ -170,7 +170,7 @@ public slots:
     void updatewindowTitle() { m_projects->updatewindowTitle(); }
     void updatesavestatus(bool unsaved = true) { m_projects->updatesavestatus(unsaved); }
     void projectupdate() { m_projects->projectupdate(); }
-    void projectclear() { m_projects->projectclear(); }
+    void projectclear() { m_projects->projectclear(senderName() == QLatin1String("actionDeleteAllFolder")); }
     // The name the folder got; see Projecttree::addfolderwithname.
     QString addloadfolder(const QString &foldername, bool replaceEmpty = false)
     {

@@ -16,6 +16,7 @@
 #include "app/wiring.h"
 #include "assistant/gptassistant.h"
 #include "base/errors.h"
+#include "boxclicker.h"
 #include "chart/plotcharts.h"
 #include "chart/statwindow.h"
 #include "chart/visual2d.h"
@@ -265,11 +266,12 @@ sheet::Ledgerdesk *openRoledSheet(Window &win)
     win.w.projecttree->addTableItem(book, QString("tb"));
     win.w.tableWidget_PE->selectRow(0);
     win.w.actionContainer["actionOpenDataTable"]->trigger();
-    QMdiSubWindow *sub = win.w.mdiMain->subWindowList().value(0);
-    auto *desk = sub ? dynamic_cast<sheet::Ledgerdesk *>(sub->widget()) : nullptr;
-    if (desk)
-        win.w.mdiMain->setActiveSubWindow(sub);
-    return desk;
+    for (QMdiSubWindow *sub : win.w.mdiMain->subWindowList())
+        if (auto *desk = dynamic_cast<sheet::Ledgerdesk *>(sub->widget())) {
+            win.w.mdiMain->setActiveSubWindow(sub);
+            return desk;
+        }
+    return nullptr;
 }
 
 QStringList figureItems(Window &win)
@@ -553,5 +555,76 @@ TEST(Wiring, ADeletedChartLetsGoOfItsFigureAndData)
         EXPECT_TRUE(frame.isNull()) << how << ": the window is gone";
         EXPECT_TRUE(document.expired()) << how;
         EXPECT_TRUE(figure.expired()) << how;
+    }
+}
+
+// New Project and DeleteAllFolder let each open chart ask its own question, answered with a click
+// in its box: a chart kept stays open and in view, out of the new project, and closing it later
+// takes nothing from the new project, not even a chart that took its name.
+TEST(Wiring, ANewProjectLetsEachChartAskAndKeepsTheChartsKept)
+{
+    for (const char *action : {"actionnewpj", "actionDeleteAllFolder"}) {
+        SCOPED_TRACE(action);
+        Window win;
+        const app::Wiring wiring(win.w);
+        // the charts left at the end go without their question, also after a failure
+        const struct Quiet {
+            Tarvena &w;
+            ~Quiet()
+            {
+                for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+                    if (auto *chart = dynamic_cast<chart::Plotchart *>(sub->widget()))
+                        chart->closewithoutconfirm = true;
+            }
+        } quiet{win.w};
+        win.w.show();
+        const auto drawChart = [&] {
+            sheet::Ledgerdesk *desk = openRoledSheet(win);
+            if (!desk)
+                return;
+            for (int c = 0; c < 2; ++c)
+                desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Columns);
+            win.w.actionContainer["actionCurvechart"]->trigger();
+        };
+        drawChart();
+        drawChart();
+        ASSERT_EQ(figureItems(win).size(), 2) << win.dialogs->texts.join("\n").toStdString();
+        const auto windowOf = [&](const QString &name) -> QPointer<QWidget> {
+            const auto record = win.w.projecttree->getitem({"Folder1", "Figure", name}).figure();
+            return record ? qobject_cast<QMdiSubWindow *>(record->formID.data())->widget() : nullptr;
+        };
+        QPointer<QWidget> kept = windowOf(figureItems(win).first()), gone = windowOf(figureItems(win).last());
+
+        int charts = 0;
+        tvn::testing::BoxClicker clicker([&](const tvn::testing::SeenBox &box) {
+            if (box.text != "Delete the current figure!")
+                return QMessageBox::Yes;  // every folder goes
+            return charts++ == 0 ? QMessageBox::No : QMessageBox::Yes;
+        });
+        win.w.actionContainer[action]->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_EQ(charts, 2);
+        EXPECT_EQ(clicker.seen.size(), QString(action) == "actionDeleteAllFolder" ? 3 : 2);
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(kept->isVisible());
+        EXPECT_TRUE(gone.isNull());
+        EXPECT_EQ(win.w.projecttree->project.keys(), QList<QString>({"Folder1"}));
+        EXPECT_TRUE(figureItems(win).isEmpty());
+        EXPECT_EQ(win.w.mdiMain->subWindowList().size(), 1);
+        win.w.treeWidget_PE->setCurrentItem(win.w.treeRoot["Folder1"].subtree["Data"]);
+        EXPECT_TRUE(kept->isVisible()) << "the tree's nodes leave a chart of no folder as it is";
+
+        drawChart();
+        const QStringList made = figureItems(win);
+        EXPECT_EQ(made.size(), 1) << win.dialogs->texts.join("\n").toStdString();
+        charts = 1;  // this time the kept chart is let go
+        if (QWidget *frame = kept->parentWidget())
+            frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(kept.isNull());
+        EXPECT_EQ(charts, 2);
+        EXPECT_EQ(figureItems(win), made);
     }
 }

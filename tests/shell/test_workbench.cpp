@@ -3,21 +3,27 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include <QAbstractFileIconProvider>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
+#include "boxclicker.h"
 #include "filesizelimit.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -50,13 +56,19 @@ public:
         texts << text;
         return answer;
     }
-    int question(QWidget *, const QString &title, const QString &text, int) override
+    bool realQuestions = false;  // questions come up as boxes (answered by a BoxClicker)
+    int question(QWidget *parent, const QString &title, const QString &text, int buttons) override
     {
         shown << title;
         texts << text;
-        return answer;
+        return realQuestions ? UserDialogs::question(parent, title, text, buttons) : answer;
     }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return saveAnswer; }
+    QStringList saveStarts;  // where the save dialogs started
+    QString saveFileName(QWidget *, const QString &, const QString &dir, const QString &) override
+    {
+        saveStarts << dir;
+        return saveAnswer;
+    }
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return openAnswer; }
     QStringList openFileNames(QWidget *, const QString &, const QString &, const QString &filter) override
     {
@@ -1336,11 +1348,12 @@ TEST(Tarvena, RemovedItemsCloseTheirWindows)
     qobject_cast<QMdiSubWindow *>(stubborn->parentWidget())->close();
     EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys(), QList<QString>({"c2", "c1"}));
 
-    // A new project closes every window at once, each once, with no model change inside another.
+    // A new project closes every window, each once, with no model change inside another: each
+    // chart on its own first (a chart may ask to stay), then the other windows at once.
     removed.clear();
     win.w.projectclear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed.size(), 3);
     EXPECT_TRUE(win.w.mdiMain->subWindowList().isEmpty());
     EXPECT_EQ(deepest, 1);
     EXPECT_EQ(win.w.projecttree->project.keys(), QList<QString>({"Folder1"}));
@@ -1511,4 +1524,354 @@ TEST(Tarvena, DamagedProjectFilesNeverCrash)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->nframes(), 2);
     EXPECT_EQ((*back->at("Frame2"))["ROI1"].data().at<std::uint16_t>(3), 0x0707);
+}
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A one-folder project saved by a window, and its folder archive's bytes.
+QByteArray savedFolder(const QTemporaryDir &dir)
+{
+    Window win;
+    win.w.createNewTable();
+    win.dialogs->saveAnswer = dir.filePath("one.tvn");
+    win.w.saveproject();
+    const QString folder = dir.filePath("one.tvnfd");
+    io::zipfile::Reader(dir.filePath("one.tvn")).extract("Folder1.tvnfd", folder, project::kMemberLimit);
+    return fileBytes(folder);
+}
+
+}  // namespace
+
+// Closing the window with unsaved changes asks Save, Discard or Cancel in a box the user clicks:
+// Save saves the project and closes only when the save succeeded, Discard closes and leaves the
+// file as it was, Cancel keeps the window.
+TEST(Tarvena, ClosingWithUnsavedChangesOffersToSave)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("work.tvn");
+    const struct {
+        QMessageBox::StandardButton click;
+        bool named, closes, saved;
+    } cases[] = {
+        {QMessageBox::Save, true, true, true},
+        {QMessageBox::Save, false, false, false},  // its save dialog is cancelled
+        {QMessageBox::Discard, true, true, false},
+        {QMessageBox::Cancel, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.click << (c.named ? " named" : " untitled"));
+        QFile::remove(path);
+        Window win;
+        win.dialogs->realQuestions = true;
+        win.w.createNewTable();
+        if (c.named) {
+            win.dialogs->saveAnswer = path;
+            win.w.saveproject();
+            ASSERT_TRUE(win.w.project.isnamed);
+        }
+        const QByteArray before = fileBytes(path);
+        win.w.addnewFolder();
+        win.dialogs->saveAnswer.clear();
+        win.w.show();
+        tvn::testing::BoxClicker clicker(c.click);
+        EXPECT_EQ(win.w.close(), c.closes);
+        ASSERT_EQ(clicker.seen.size(), 1);
+        EXPECT_EQ(clicker.seen[0].title, "Close");
+        EXPECT_EQ(clicker.seen[0].buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        EXPECT_EQ(fileBytes(path) != before, c.saved);
+        if (c.saved) {
+            Window reader;
+            reader.w.loadproject(QVariant(path));
+            EXPECT_EQ(reader.w.projecttree->project.keys(), QList<QString>({"Folder1", "Folder2"}));
+        }
+    }
+}
+
+// Deleting a folder, every folder or more than one item asks first in a box the user answers,
+// naming what goes; No keeps it all. One item, and a folder that holds nothing, go unasked.
+TEST(Tarvena, DeletingFoldersOrSeveralItemsAsksFirst)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.dialogs->realQuestions = true;
+    win.w.show();
+    QList<QMessageBox::StandardButton> answers;
+    tvn::testing::BoxClicker clicker(
+        [&](const tvn::testing::SeenBox &) { return answers.isEmpty() ? QMessageBox::Cancel : answers.takeFirst(); });
+    const auto tables = [&](const QString &folder) { return win.w.projecttree->project.at(folder).at("Table").keys(); };
+    const auto run = [&](const char *action, QList<QMessageBox::StandardButton> given) {
+        answers = given;
+        clicker.seen.clear();
+        win.w.actionContainer[action]->trigger();
+        EXPECT_TRUE(answers.isEmpty()) << action << ": fewer questions than answers";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto check = [&](int row) {  // the space key on the row's check box
+        win.w.tableWidget_PE->setFocus();
+        win.w.tableWidget_PE->setCurrentIndex(win.w.projecttree->index(row, 0));
+        QTest::keyClick(win.w.tableWidget_PE, Qt::Key_Space);
+    };
+    win.select("Folder1", "Table");
+    for (const char *name : {"a", "b", "c", "d", "e"})
+        win.w.projecttree->addTableItem(std::make_shared<TvnTbModel>(), QString(name));
+    win.w.updateItemsView();
+
+    check(0);
+    run("actionDeleteChecked", {});
+    EXPECT_TRUE(clicker.seen.isEmpty()) << "one item goes as it did";
+    EXPECT_EQ(tables("Folder1"), QList<QString>({"b", "c", "d", "e"}));
+
+    check(0);
+    check(1);
+    ASSERT_EQ(win.w.projecttree->checkitemnames(), QStringList({"b", "c"}));
+    run("actionDeleteChecked", {QMessageBox::No});
+    ASSERT_EQ(clicker.seen.size(), 1);
+    EXPECT_EQ(clicker.seen[0].title, "Delete");
+    EXPECT_EQ(clicker.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_TRUE(clicker.seen[0].text.contains("Folder1/Table/b\nFolder1/Table/c"))
+        << clicker.seen[0].text.toStdString();
+    EXPECT_EQ(tables("Folder1").size(), 4);
+    run("actionDeleteChecked", {QMessageBox::Yes});
+    EXPECT_EQ(tables("Folder1"), QList<QString>({"d", "e"}));
+
+    run("actionDeleteAll", {QMessageBox::No});
+    EXPECT_EQ(clicker.seen.size(), 1);
+    EXPECT_EQ(tables("Folder1").size(), 2);
+    run("actionDeleteAll", {QMessageBox::Yes});
+    EXPECT_TRUE(tables("Folder1").isEmpty());
+
+    const QString empty = win.w.addnewFolder();
+    win.select(empty);
+    run("actionDeleteFolder", {});
+    EXPECT_TRUE(clicker.seen.isEmpty());
+    EXPECT_FALSE(win.w.projecttree->project.contains(empty));
+
+    const QString full = win.w.addnewFolder();
+    win.select(full, "Table");
+    win.w.projecttree->addTableItem(std::make_shared<TvnTbModel>(), QString("f"));
+    win.select(full);
+    run("actionDeleteFolder", {QMessageBox::No});
+    ASSERT_EQ(clicker.seen.size(), 1);
+    EXPECT_TRUE(clicker.seen[0].text.contains(full + "/Table/f")) << clicker.seen[0].text.toStdString();
+    EXPECT_TRUE(win.w.projecttree->project.contains(full));
+    run("actionDeleteFolder", {QMessageBox::Yes});
+    EXPECT_FALSE(win.w.projecttree->project.contains(full));
+
+    win.select("Folder1", "Table");
+    win.w.projecttree->addTableItem(std::make_shared<TvnTbModel>(), QString("g"));
+    run("actionDeleteAllFolder", {QMessageBox::No});
+    ASSERT_EQ(clicker.seen.size(), 1);
+    EXPECT_TRUE(clicker.seen[0].text.contains("Folder1/Table/g"));
+    EXPECT_EQ(tables("Folder1"), QList<QString>({"g"}));
+    run("actionDeleteAllFolder", {QMessageBox::Yes});
+    EXPECT_TRUE(tables("Folder1").isEmpty());
+    run("actionDeleteAllFolder", {});
+    EXPECT_TRUE(clicker.seen.isEmpty()) << "an empty project loses nothing";
+
+    // With a folder node selected DeleteChecked finds no rows; a project with a file counts as
+    // changed all the same, so the exit asks.
+    win.dialogs->saveAnswer = dir.filePath("named.tvn");
+    win.w.saveproject();
+    ASSERT_FALSE(win.w.project.unsaved);
+    win.select("Folder1");
+    run("actionDeleteChecked", {});
+    EXPECT_TRUE(win.w.project.unsaved);
+    EXPECT_TRUE(win.w.windowTitle().endsWith('*'));
+}
+
+// A project that cannot be opened says why in the window, not only in the log; the open project
+// stays as it was.
+TEST(Tarvena, AProjectThatCannotBeOpenedSaysWhy)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = savedFolder(dir);
+    const struct {
+        const char *file;
+        QByteArray bytes;
+        const char *reason;
+    } cases[] = {
+        {"notzip.tvn", "not an archive", "ZIP"},
+        {"paths.tvn", zipOf(dir, {{"sub/Folder1.tvnfd", folder}}), "sub/Folder1.tvnfd"},
+        {"inner.tvn", zipOf(dir, {{"Folder1.tvnfd", folder}, {"Folder2.tvnfd", "no folder archive"}}), "ZIP"},
+    };
+    Window win;
+    win.w.createNewTable();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(c.file);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        win.dialogs->shown.clear();
+        win.dialogs->texts.clear();
+        win.w.loadproject(QVariant(path));
+        EXPECT_EQ(win.w.statusbar->currentMessage(), "Project Load failed!");
+        ASSERT_EQ(win.dialogs->shown, QStringList{"Notice"});
+        const QStringList lines = win.dialogs->texts[0].split('\n');
+        ASSERT_GE(lines.size(), 3) << win.dialogs->texts[0].toStdString();
+        EXPECT_EQ(lines[0], "Project Load failed!");
+        EXPECT_EQ(lines[1], path + " was not read:");
+        EXPECT_TRUE(lines.mid(2).join('\n').contains(c.reason, Qt::CaseInsensitive))
+            << win.dialogs->texts[0].toStdString();
+        EXPECT_TRUE(win.w.projecttree->findItem({"Folder1", "Table", "Table1"}).workbook());
+    }
+}
+
+// Opening a project whose folders have other names gives those folders alone: the new project's
+// empty first folder goes, so saving the project adds no empty "Folder1". A file without folders
+// opens as the one empty folder of a new project.
+TEST(Tarvena, OpeningAProjectReplacesTheNewProjectsEmptyFolder)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = savedFolder(dir);
+    const struct {
+        const char *file;
+        std::vector<std::pair<QString, QByteArray>> members;
+        QList<QString> folders;
+    } cases[] = {
+        {"ab.tvn", {{"A.tvnfd", folder}, {"B.tvnfd", folder}}, {"A", "B"}},
+        {"ba1.tvn", {{"B.tvnfd", folder}, {"Folder1.tvnfd", folder}}, {"B", "Folder1"}},
+        {"none.tvn", {}, {"Folder1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(c.file);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(zipOf(dir, c.members));
+        f.close();
+        Window win;
+        win.w.loadproject(QVariant(path));
+        ASSERT_EQ(win.w.statusbar->currentMessage(), "Project Load success!");
+        EXPECT_EQ(win.w.projecttree->project.keys(), c.folders);
+        win.w.saveproject();
+        QStringList members;
+        for (const QString &folderName : c.folders)
+            members << folderName + ".tvnfd";
+        EXPECT_EQ(io::zipfile::Reader(path).names(), members);
+    }
+}
+
+// A project read in part is not saved over the file it came from unasked: Save proposes a new
+// name beside it, and choosing the file all the same asks first, saying what was not loaded.
+TEST(Tarvena, SavingAProjectReadInPartProposesANewName)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = savedFolder(dir);
+    const QString table = dir.filePath("Table.tvntbz"), inner = dir.filePath("inner.tvnfd"),
+                  partial = dir.filePath("partial.tvn");
+    {
+        io::zipfile::Reader(dir.filePath("one.tvnfd")).extract("Table.tvntbz", table, project::kMemberLimit);
+        io::zipfile::Writer w(inner);
+        w.addFile("Table.tvntbz", table);
+        w.commit();
+        io::zipfile::Writer p(partial);
+        p.addFile("Folder1.tvnfd", inner);
+        p.commit();
+    }
+    const QByteArray before = fileBytes(partial);
+    Window win;
+    win.w.loadproject(QVariant(partial));
+    ASSERT_FALSE(win.w.project.isnamed);
+    win.w.saveproject();  // the dialog is cancelled
+    EXPECT_EQ(win.dialogs->saveStarts, QStringList{dir.filePath("partial_part.tvn")});
+
+    for (const int answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer);
+        win.dialogs->saveAnswer = partial;
+        win.dialogs->answer = answer;
+        win.dialogs->shown.clear();
+        win.dialogs->texts.clear();
+        win.w.saveproject();
+        ASSERT_FALSE(win.dialogs->shown.isEmpty());
+        EXPECT_EQ(win.dialogs->shown[0], "Save Project");
+        EXPECT_TRUE(win.dialogs->texts[0].contains(partial));
+        EXPECT_TRUE(win.dialogs->texts[0].contains("Data.tvndat")) << win.dialogs->texts[0].toStdString();
+        EXPECT_EQ(fileBytes(partial) == before, answer == QMessageBox::No);
+        EXPECT_EQ(win.w.project.isnamed, answer == QMessageBox::Yes);
+    }
+    // From then on the project is the file it was saved to, complete, and saves without a question.
+    win.dialogs->shown.clear();
+    win.w.saveproject();
+    EXPECT_EQ(win.dialogs->shown, QStringList{"Notice"});
+}
+
+// Two instances that opened one project and save at the same time take turns: the one whose save
+// comes while the other's file is being written waits for it, then asks as it would a moment
+// later, instead of reporting success while the other's rename replaces its file.
+TEST(Tarvena, OverlappingSavesOfTwoInstancesTakeTurnsAndAsk)
+{
+    if (const QString shared = qEnvironmentVariable("TVN_SAVE_CHILD"); !shared.isEmpty()) {
+        // the second instance: opens the project, changes it, and saves when told to
+        Window win;
+        win.w.loadproject(QVariant(shared));
+        win.w.addnewFolder();
+        QObject::connect(win.w.statusbar, &QStatusBar::messageChanged, [](const QString &message) {
+            if (message.startsWith("Waiting"))
+                std::printf("waiting\n");
+            std::fflush(stdout);
+        });
+        std::printf("loaded\n");
+        std::fflush(stdout);
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            return;
+        win.dialogs->answer = QMessageBox::Cancel;
+        win.w.saveproject();
+        std::printf("asked: %s\nstatus: %s\n", qPrintable(win.dialogs->shown.join(',')),
+                    qPrintable(win.w.statusbar->currentMessage()));
+        std::fflush(stdout);
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.tvn");
+    Window first;
+    first.w.createNewTable();
+    first.dialogs->saveAnswer = path;
+    first.w.saveproject();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TVN_SAVE_CHILD", path);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=Tarvena.OverlappingSavesOfTwoInstancesTakeTurnsAndAsk"});
+    QByteArray said;
+    const auto until = [&](const std::function<bool()> &done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 60000 && child.state() != QProcess::NotRunning) {
+            child.waitForReadyRead(50);
+            said += child.readAllStandardOutput();
+        }
+        said += child.readAllStandardOutput();
+    };
+    until([&] { return said.contains("loaded\n"); });
+    ASSERT_TRUE(said.contains("loaded\n")) << said.toStdString();
+
+    first.w.addnewFolder();
+    first.w.addnewFolder();
+    // The second saves while the first is writing its file (the first event the save lets through).
+    QTimer::singleShot(0, [&] {
+        child.write("save\n");
+        until([&] { return said.contains("waiting\n") || said.contains("status:"); });
+    });
+    first.w.saveproject();
+    EXPECT_EQ(first.w.statusbar->currentMessage(), "Project saving finished");
+    ASSERT_TRUE(child.waitForFinished(60000));
+    said += child.readAllStandardOutput();
+    EXPECT_TRUE(said.contains("waiting\n")) << said.toStdString();
+    EXPECT_TRUE(said.contains("asked: Save Project\n")) << said.toStdString();
+    EXPECT_TRUE(said.contains("status: Project not saved\n")) << said.toStdString();
+    Window reader;
+    reader.w.loadproject(QVariant(path));
+    EXPECT_EQ(reader.w.projecttree->project.keys(), QList<QString>({"Folder1", "Folder2", "Folder3"}));
+    EXPECT_FALSE(QFile::exists(dir.filePath(".shared.tvn.lock")));
 }
