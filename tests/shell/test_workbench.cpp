@@ -192,6 +192,18 @@ void writeFigureStore(const QString &path, const QList<std::tuple<QString, QStri
     store.commit();
 }
 
+// A project of one folder whose archive holds its workbook file `table` alone (no recording
+// part), built in `inner`: opening it reads it in part.
+void writeTablesOnlyProject(const QString &table, const QString &inner, const QString &path)
+{
+    io::zipfile::Writer w(inner);
+    w.addFile("Table.tvntbz", table);
+    w.commit();
+    io::zipfile::Writer p(path);
+    p.addFile("Folder1.tvnfd", inner);
+    p.commit();
+}
+
 struct Window {
     Tarvena w;
     ScriptedDialogs *dialogs;
@@ -498,15 +510,8 @@ TEST(Tarvena, AFailedSaveKeepsTheFileAndAFolderWithoutAPartLoadsTheRest)
         project.extract("Folder1.tvnfd", folder, project::kMemberLimit);
         io::zipfile::Reader(folder).extract("Table.tvntbz", table, project::kMemberLimit);
     }
-    const QString partial = dir.filePath("partial.tvn"), inner = dir.filePath("inner.tvnfd");
-    {
-        io::zipfile::Writer w(inner);
-        w.addFile("Table.tvntbz", table);
-        w.commit();
-        io::zipfile::Writer p(partial);
-        p.addFile("Folder1.tvnfd", inner);
-        p.commit();
-    }
+    const QString partial = dir.filePath("partial.tvn");
+    writeTablesOnlyProject(table, dir.filePath("inner.tvnfd"), partial);
     Window other;
     other.w.loadproject(QVariant(partial));
     EXPECT_TRUE(other.w.projecttree->getitem({"Folder1", "Table", "Table1"}).workbook());
@@ -1765,17 +1770,9 @@ TEST(Tarvena, SavingAProjectReadInPartProposesANewName)
 {
     QTemporaryDir dir;
     const QByteArray folder = savedFolder(dir);
-    const QString table = dir.filePath("Table.tvntbz"), inner = dir.filePath("inner.tvnfd"),
-                  partial = dir.filePath("partial.tvn");
-    {
-        io::zipfile::Reader(dir.filePath("one.tvnfd")).extract("Table.tvntbz", table, project::kMemberLimit);
-        io::zipfile::Writer w(inner);
-        w.addFile("Table.tvntbz", table);
-        w.commit();
-        io::zipfile::Writer p(partial);
-        p.addFile("Folder1.tvnfd", inner);
-        p.commit();
-    }
+    const QString table = dir.filePath("Table.tvntbz"), partial = dir.filePath("partial.tvn");
+    io::zipfile::Reader(dir.filePath("one.tvnfd")).extract("Table.tvntbz", table, project::kMemberLimit);
+    writeTablesOnlyProject(table, dir.filePath("inner.tvnfd"), partial);
     const QByteArray before = fileBytes(partial);
     Window win;
     win.w.loadproject(QVariant(partial));
