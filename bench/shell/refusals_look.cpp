@@ -1,7 +1,8 @@
 // Under a display: the notices of a save that cannot write its file, of a save over a file another
-// writer changed (answered Cancel) and of a damaged workbook dropped on the window, in English and
-// then in Chinese. Every message box is shot to <folder>/<language>_<n>_<stage>.png with its text
-// printed, and closed. Not a test.
+// writer changed (answered Cancel), of a damaged workbook dropped on the window and opened as a
+// project, and the questions of deleting a folder and of closing with unsaved changes (answered
+// Cancel or closed), in English and then in Chinese. Every message box is shot to <folder>/<language>_<n>_<stage>.png
+// with its text printed, and closed. Not a test.
 #include <cstdio>
 #include <functional>
 
@@ -109,6 +110,12 @@ int main(int argc, char **argv)
             }
             throughBoxes(out, language + QStringLiteral("_secondwriter"), [&] { w.saveproject(); });
             throughBoxes(out, language + QStringLiteral("_droprefused"), [&] { w.dragloadfilewntrance({dropped}); });
+            throughBoxes(out, language + QStringLiteral("_openrefused"), [&] { w.loadproject(QVariant(dropped)); });
+            w.projects().selectTreeNode(QStringLiteral("Folder1"));
+            throughBoxes(out, language + QStringLiteral("_deletefolder"),
+                         [&] { w.actionContainer.value(QStringLiteral("actionDeleteFolder"))->trigger(); });
+            w.updatesavestatus();
+            throughBoxes(out, language + QStringLiteral("_exit"), [&] { w.close(); });
         }
         w.project.unsaved = false;
         app.quit();
