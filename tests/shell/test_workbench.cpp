@@ -13,9 +13,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -1871,4 +1874,44 @@ TEST(Tarvena, OverlappingSavesOfTwoInstancesTakeTurnsAndAsk)
     reader.w.loadproject(QVariant(path));
     EXPECT_EQ(reader.w.projecttree->project.keys(), QList<QString>({"Folder1", "Folder2", "Folder3"}));
     EXPECT_FALSE(QFile::exists(dir.filePath(".shared.tvn.lock")));
+}
+
+// A save that finds another save of its file under way waits in a box the user can leave with
+// Cancel, which saves nothing; when the other save ends meanwhile, the save goes on.
+TEST(Tarvena, ASaveWaitsForAnotherSaveOfItsFileOrIsCancelled)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("work.tvn");
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "waited for");
+        Window win;
+        win.w.createNewTable();
+        win.dialogs->saveAnswer = path;
+        win.w.saveproject();
+        const QByteArray before = fileBytes(path);
+        win.w.addnewFolder();
+        QLockFile other(dir.filePath(".work.tvn.lock"));  // the other instance's save
+        ASSERT_TRUE(other.tryLock(0));
+        bool waited = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || waited)
+                return;
+            waited = true;
+            if (cancel) {
+                if (auto *button = box->findChild<QPushButton *>())
+                    QTest::mouseClick(button, Qt::LeftButton);
+            } else {
+                other.unlock();
+            }
+        });
+        poll.start(20);
+        win.w.show();
+        win.w.saveproject();
+        EXPECT_TRUE(waited);
+        EXPECT_EQ(win.w.statusbar->currentMessage(), cancel ? "Project not saved" : "Project saving finished");
+        EXPECT_EQ(fileBytes(path) == before, cancel);
+        EXPECT_EQ(win.w.project.unsaved, cancel);
+    }
 }
