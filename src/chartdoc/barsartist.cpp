@@ -1,8 +1,11 @@
 #include "chartdoc/barsartist.h"
 
 #include <cmath>
+#include <limits>
 
+#include <QDateTime>
 #include <QDebug>
+#include <QTimeZone>
 
 #include "base/dictread.h"
 #include "base/errors.h"
@@ -16,6 +19,27 @@
 #include "plot/ticker.h"
 
 namespace tvn::chartdoc {
+
+QString categoryText(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (v.typeId() == QMetaType::Double)
+        return std::isnan(v.toDouble()) ? QStringLiteral("nan") : pyFloatRepr(v.toDouble());
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("None");
+    return v.toString();
+}
+
+QString datetime64Text(std::int64_t ns)
+{
+    if (ns == std::numeric_limits<std::int64_t>::min())
+        return QStringLiteral("NaT");
+    const std::int64_t second = ns >= 0 ? ns / 1000000000 : -((-ns + 999999999) / 1000000000);
+    const std::int64_t rest = ns - second * 1000000000;
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(second, QTimeZone::utc());
+    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) + QStringLiteral("%1").arg(rest, 9, 10, QLatin1Char('0'));
+}
 
 BarLayout preparedata(const std::vector<double> &x, size_t series, bool stacked, bool isseq)
 {
@@ -332,18 +356,16 @@ void Barsartist::load(plot::Axes *ax, const h5::Group &group)
     const h5::ColumnData xs = oneDimensional(group, QStringLiteral("xdata"), name + "/xdata");
     QStringList categories;
     std::vector<double> x;
-    if (xs.dtype == DType::Object) {
-        for (size_t i = 0; i < xs.obj.size(); ++i) {
-            const QVariant v = h5::toVariant(xs.obj[i]);
-            categories << (v.typeId() == QMetaType::Double ? pyFloatRepr(v.toDouble())
-                           : v.typeId() == QMetaType::Bool
-                               ? (v.toBool() ? QStringLiteral("True") : QStringLiteral("False"))
-                           : isNone(v) ? QStringLiteral("None")
-                                       : v.toString());
+    const bool isseq = xs.dtype == DType::Float64 || xs.dtype == DType::Int64;
+    if (isseq) {
+        x = numericValues(xs, name + "/xdata");
+    } else {
+        for (size_t i = 0; i < xs.size(); ++i) {
+            categories << (xs.dtype == DType::DateTime64 ? datetime64Text(xs.i64[i])
+                           : xs.dtype == DType::Bool     ? categoryText(bool(xs.b[i]))
+                                                         : categoryText(h5::toVariant(xs.cell(i))));
             x.push_back(double(i));
         }
-    } else {
-        x = numericValues(xs, name + "/xdata");
     }
     Columns data{{"x", std::move(x)}};
     for (auto &y : float64Columns(h5::getFrame(group, QStringLiteral("ydata")), name + "/ydata"))
@@ -362,7 +384,7 @@ void Barsartist::load(plot::Axes *ax, const h5::Group &group)
     options.insert("stacked", requiredValue(info, "stacked").toBool());
     options.insert("xnames", textsOf(requiredValue(info, "xnames")));
     options.insert("ynames", textsOf(requiredValue(info, "ynames")));
-    if (xs.dtype == DType::Object)
+    if (!isseq)
         options.insert("categories", categories);
     const auto parm = recordArg(info.value("plotparm"), "plotparm");
     m_name = name;

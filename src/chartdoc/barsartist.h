@@ -23,6 +23,12 @@ struct BarLayout {
     double barwidth = 1;                     // along the category axis
     std::vector<std::vector<double>> sites;  // one vector of centres per series
 };
+// The text a category shows for a value: texts as they are, booleans True and False, numbers as
+// Python prints them, a missing value None; datetime64[ns] nanoseconds as numpy prints them
+// ("2024-01-02T03:04:05.000000000", "NaT").
+QString categoryText(const QVariant &v);
+QString datetime64Text(std::int64_t ns);
+
 // A single numeric position takes the width of a category (0.8 shared by its series).
 BarLayout preparedata(const std::vector<double> &x, size_t series, bool stacked, bool isseq);
 

@@ -430,17 +430,6 @@ void tracemarginal(ChartBuilder &c, const PlotInput &in)
     }
 }
 
-// numpy's text of a datetime64[ns] value ("2024-01-02T03:04:05.000000000", "NaT").
-QString datetimeText(std::int64_t ns)
-{
-    if (ns == std::numeric_limits<std::int64_t>::min())
-        return QStringLiteral("NaT");
-    const std::int64_t second = ns >= 0 ? ns / 1000000000 : -((-ns + 999999999) / 1000000000);
-    const std::int64_t rest = ns - second * 1000000000;
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(second, QTimeZone::utc());
-    return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.")) + QStringLiteral("%1").arg(rest, 9, 10, QLatin1Char('0'));
-}
-
 // The texts of the categories a column of other than numbers holds: each value's text (texts as
 // they are, booleans True and False, times as numpy writes them); none for a number column.
 std::optional<QStringList> categoryTexts(const Column &col)
@@ -450,19 +439,8 @@ std::optional<QStringList> categoryTexts(const Column &col)
     QStringList out;
     out.reserve(col.size());
     for (qsizetype i = 0; i < col.size(); ++i) {
-        if (col.dtype() == DType::DateTime64) {
-            out << datetimeText(col.datetimes()[size_t(i)]);
-            continue;
-        }
-        const QVariant v = col.at(i);
-        if (v.typeId() == QMetaType::Bool)
-            out << (v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
-        else if (v.typeId() == QMetaType::Double)
-            out << (std::isnan(v.toDouble()) ? QStringLiteral("nan") : pyFloatRepr(v.toDouble()));
-        else if (!v.isValid() || v.isNull())
-            out << QStringLiteral("None");
-        else
-            out << v.toString();
+        out << (col.dtype() == DType::DateTime64 ? datetime64Text(col.datetimes()[size_t(i)])
+                                                 : categoryText(col.at(i)));
     }
     return out;
 }

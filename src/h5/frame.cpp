@@ -1011,12 +1011,21 @@ SeriesData getSeries(const Group &root, const QString &key)
         if (datasetDims(ds).size() != 1)
             throw FormatError(QStringLiteral("the series %1 is not one-dimensional").arg(g.path()));
         const H5T_class_t ec = elementClass(ds);
-        if (ec == H5T_FLOAT) {
+        const std::optional<PyValue> valueType = findAttribute(ds, QStringLiteral("value_type"));
+        const bool times = valueType && valueType->isStr() && valueType->toStr() == QLatin1String("datetime64");
+        if (times && ec == H5T_INTEGER && !findAttribute(ds, QStringLiteral("tz"))) {
+            // pandas keeps datetime64[ns] values as their int64 nanoseconds
+            s.values.dtype = DType::DateTime64;
+            s.values.i64 = readInt64(ds);
+        } else if (ec == H5T_FLOAT) {
             s.values.dtype = DType::Float64;
             s.values.f64 = readFloat64(ds);
-        } else if (ec == H5T_INTEGER && !elementIsUnsigned(ds)) {
+        } else if (ec == H5T_INTEGER && !elementIsUnsigned(ds) && !times) {
             s.values.dtype = DType::Int64;
             s.values.i64 = readInt64(ds);
+        } else if ((ec == H5T_BITFIELD || ec == H5T_ENUM) && elementSize(ds) == 1) {
+            s.values.dtype = DType::Bool;
+            s.values.b = readBool(ds);
         } else {
             throw FormatError(QStringLiteral("the series %1 has an unsupported element type").arg(g.path()));
         }

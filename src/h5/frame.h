@@ -129,7 +129,8 @@ bool isFrameGroup(const Group &group);
 bool isFrameGroup(const direct::Group &group);
 
 // A one-dimensional pandas Series in the same fixed format (group "pandas_type" series, nodes
-// "index" and "values"). Float64, Int64 and Object values; other dtypes are refused.
+// "index" and "values"). Float64, Int64 and Object values are written; those and Bool and
+// DateTime64 (zone-free) are read; other dtypes are refused.
 struct SeriesData {
     Axis index;
     ColumnData values;

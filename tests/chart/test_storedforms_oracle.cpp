@@ -32,6 +32,10 @@ path = sys.argv[1]
 with pd.HDFStore(path, 'w') as st:
     st.put('/bar/xdata', pd.Series(['pore A', 'pore B', 'pore C']))
     st.put('/bar/ydata', pd.DataFrame({0: [3, 1, 2], 1: [1, 2, 5]}))
+    for node, x in (('/barbool', pd.Series([True, False, True])),
+                    ('/bartime', pd.Series(pd.to_datetime(['2024-01-01', '2024-01-02 06:00', '2024-01-03'])))):
+        st.put(node + '/xdata', x)
+        st.put(node + '/ydata', pd.DataFrame({0: [1.0, 2.0, 3.0]}))
     st.put('/hist/ydata', pd.Series([1, 2, 2, 3, 3, 3, 4]))
     st.put('/hist/weightdata', pd.Series([0.5, 1, 1, 2, 2, 2, 1]))
     # the one-column frames this program wrote before
@@ -56,6 +60,10 @@ with pd.HDFStore(path, 'w') as st:
     mark('/bar', 'barpatchsets', {'objtype': 'barpatchsets', 'name': 'barpatch1', 'plotparm': None,
          'axobname': 'ax0', 'xnames': ('Site', 'Site'), 'ynames': ('I1', 'I2'), 'orientation': 'vertical',
          'stacked': False, 'datalabel': ('x', 'y')})
+    for node in ('/barbool', '/bartime'):
+        mark(node, 'barpatchsets', {'objtype': 'barpatchsets', 'name': 'barpatch1', 'plotparm': None,
+             'axobname': 'ax0', 'xnames': ('X',), 'ynames': ('I',), 'orientation': 'horizontal',
+             'stacked': True, 'datalabel': ('x', 'y')})
     mark('/hist', 'histpatch', {'objtype': 'histpatch', 'name': 'hist0', 'plotparm': None, 'initcolor': '#1f77b4ff'})
     mark('/histframe', 'histpatch', {'objtype': 'histpatch', 'name': 'hist1', 'plotparm': None,
          'initcolor': '#1f77b4ff'})
@@ -102,6 +110,18 @@ TEST(StoredForms, GroupsWrittenByPandasLoadIntoTheirElements)
         ASSERT_EQ(bars->bars().size(), 2u);
         EXPECT_EQ(bars->bars()[1]->patches()[2]->height(), 5.0);
         EXPECT_NEAR(bars->bars()[0]->patches()[0]->width(), 0.4, 1e-12);
+    }
+    // truth values and times, as pandas keeps them, are categories with numpy's texts
+    for (const auto &[node, texts] :
+         {std::pair{"barbool", QStringList{"True", "False", "True"}},
+          std::pair{"bartime", QStringList{"2024-01-01T00:00:00.000000000", "2024-01-02T06:00:00.000000000",
+                                           "2024-01-03T00:00:00.000000000"}}}) {
+        SCOPED_TRACE(node);
+        const auto [f, el] = loaded(node);
+        auto bars = std::dynamic_pointer_cast<Barsartist>(el);
+        ASSERT_TRUE(bars);
+        EXPECT_EQ(bars->options().value("categories").toStringList(), texts);
+        EXPECT_FALSE(bars->layout().isseq);
     }
     {
         const auto [f, el] = loaded("hist");
