@@ -1052,6 +1052,61 @@ TEST(PlotCharts, BarsOverTextsTimesAndTruthValuesStandAtTheirCategories)
     (void)k;
 }
 
+TEST(PlotCharts, BarsOverCategoriesSpanTheLibrarysLimits)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    // the same bars drawn by the library as the layout gives them: sites, width, tick texts
+    const QString script = R"(
+import json, sys
+import matplotlib
+matplotlib.use('Agg')
+import matplotlib.pyplot as plt
+import numpy as np
+out = {}
+for kind, horizontal, stacked in (('BarPlot1ax', False, False), ('Barhlayerchart1ax', True, True)):
+    fig, ax = plt.subplots()
+    ys = [np.array([3, 1, 2.0]), np.array([1, 2, 2.5])]
+    base = np.zeros(3)
+    for j, y in enumerate(ys):
+        if stacked:
+            sites, w = np.arange(3), 0.8
+        else:
+            w = 0.4
+            sites = np.arange(3) - (w) / 2 - (2 / 2 - 1) * w + w * j
+        f = ax.barh if horizontal else ax.bar
+        kw = {'height' if horizontal else 'width': w, ('left' if horizontal else 'bottom'): base if stacked else None}
+        f(sites, y, linewidth=0, **kw)
+        if stacked:
+            base = base + y
+    axis = ax.yaxis if horizontal else ax.xaxis
+    axis.set_ticks(np.arange(3))
+    axis.set_ticklabels(['pore A', 'pore B', 'pore C'])
+    if horizontal:
+        ax.invert_yaxis()
+    ax.margins(0.05)
+    out[kind] = {'xlim': list(ax.get_xlim()), 'ylim': list(ax.get_ylim())}
+print(json.dumps(out))
+)";
+    const tvn::testing::PythonResult r = tvn::testing::runPython(script);
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonObject want = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const TvnSeriers x(Column::fromStrings({"pore A", "pore B", "pore C"}), QVariantList{"Site", "X", "", "object"});
+    for (const char *kind : {"BarPlot1ax", "Barhlayerchart1ax"}) {
+        SCOPED_TRACE(kind);
+        auto chart = makeChart(kind);
+        chart->plot(
+            PlotInput{data({{"X", {x}}, {"Y", {series("I1", "", {3, 1, 2}), series("I2", "", {1, 2, 2.5})}}}), {}});
+        const plot::Axes *ax = chart->settings().axesItem("ax0").ax;
+        const QJsonObject w = want.value(QLatin1String(kind)).toObject();
+        for (const bool xs : {true, false}) {
+            const auto [lo, hi] = xs ? ax->xlim() : ax->ylim();
+            const QJsonArray lim = w.value(xs ? "xlim" : "ylim").toArray();
+            EXPECT_NEAR(lo, lim[0].toDouble(), 1e-9) << (xs ? "x" : "y");
+            EXPECT_NEAR(hi, lim[1].toDouble(), 1e-9) << (xs ? "x" : "y");
+        }
+    }
+}
+
 TEST(PlotCharts, AHeatMapNamesItsColumnsWhileTheNamesFit)
 {
     // a name under each of a few columns; a wide table is ticked by position
