@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "plot/svgmarkers.h"
+
 namespace tvn::plot {
 
 namespace {
@@ -144,6 +146,7 @@ void drawHatch(QPainter &p, const QPainterPath &shape, const QString &hatch, con
             p.save();
             // each square clipped to itself, as a repeated tile would be
             p.setClipRect(QRect(i * size, j * size, size, size), Qt::IntersectClip);
+            SvgMarkerScope::noteClipOf(&p);
             p.translate(i * size, j * size);
             if (!filled.isEmpty())
                 p.fillPath(filled, color);  // apart: the two outlines' windings may cancel
@@ -151,6 +154,8 @@ void drawHatch(QPainter &p, const QPainterPath &shape, const QString &hatch, con
             p.restore();
         }
     p.restore();
+    // what follows (the patch's edge) is drawn under the patch's own clip again
+    SvgMarkerScope::noteClipOf(&p);
 }
 
 }  // namespace tvn::plot

@@ -336,11 +336,13 @@ void Renderer::applyClip(const GraphicsContext &gc)
     if (gc.clip) {
         const Bbox &b = *gc.clip;
         clipPainterTo(QRectF(QPointF(b.xmin(), m_h - b.ymax()), QPointF(b.xmax(), m_h - b.ymin())));
-    } else if (m_clipDevice) {
-        m_p->setClipPath(*m_clipDevice);
-    } else {
-        m_p->setClipping(false);
+        return;
     }
+    if (m_clipDevice)
+        m_p->setClipPath(*m_clipDevice);
+    else
+        m_p->setClipping(false);
+    SvgMarkerScope::noteClipOf(m_p);
 }
 
 void Renderer::clipPainterTo(const QRectF &deviceRect)
@@ -351,6 +353,7 @@ void Renderer::clipPainterTo(const QRectF &deviceRect)
     } else {
         m_p->setClipRect(deviceRect);
     }
+    SvgMarkerScope::noteClipOf(m_p);
 }
 
 void Renderer::setClipPath(std::optional<QPainterPath> displayPath)
@@ -1373,16 +1376,14 @@ Bbox Renderer::drawText(double x, double y, const QString &text, const FontPrope
             for (const TextRun &r : lay.runs)
                 t.spans.push_back({r.text, r.font, QPointF(bx + r.x, -(by + r.y))});
             m_p->save();
+            setTextClipOnPainter();
             svg->placeText(m_p, std::move(t));
             m_p->restore();
             return box;
         }
     }
     m_p->save();
-    m_p->setClipping(false);
-    if (m_textClip)
-        m_p->setClipRect(QRectF(QPointF(m_textClip->xmin(), m_h - m_textClip->ymax()),
-                                QPointF(m_textClip->xmax(), m_h - m_textClip->ymin())));
+    setTextClipOnPainter();
     m_p->setRenderHint(QPainter::Antialiasing, true);
     m_p->setRenderHint(QPainter::TextAntialiasing, true);
     m_p->translate(x, m_h - y);
@@ -1438,10 +1439,20 @@ Bbox Renderer::drawText(double x, double y, const QString &text, const FontPrope
     return box;
 }
 
+void Renderer::setTextClipOnPainter()
+{
+    m_p->setClipping(false);
+    if (m_textClip)
+        m_p->setClipRect(QRectF(QPointF(m_textClip->xmin(), m_h - m_textClip->ymax()),
+                                QPointF(m_textClip->xmax(), m_h - m_textClip->ymin())));
+    SvgMarkerScope::noteClipOf(m_p);
+}
+
 void Renderer::fillRect(const Bbox &b, const QColor &c)
 {
     m_p->save();
     m_p->setClipping(false);
+    SvgMarkerScope::noteClipOf(m_p);
     m_p->fillRect(QRectF(QPointF(b.xmin(), m_h - b.ymax()), QPointF(b.xmax(), m_h - b.ymin())), c);
     m_p->restore();
 }

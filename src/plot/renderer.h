@@ -127,6 +127,8 @@ private:
     // oneLine: the runs are one line's (its overlaps are painted once), not separate lines.
     void strokePieces(const std::vector<QPointF> &v, const GraphicsContext &gc, bool oneLine);
     void applyClip(const GraphicsContext &gc);
+    // The painter clipped to the text clip box, or not clipped.
+    void setTextClipOnPainter();
     QPainter *m_p;
     double m_w, m_h, m_dpi;
     bool m_vector;

@@ -1,6 +1,7 @@
 #include "plot/svgmarkers.h"
 
 #include <map>
+#include <optional>
 
 #include <QPaintEngine>
 #include <QRegularExpression>
@@ -11,7 +12,7 @@ namespace tvn::plot {
 namespace {
 
 // Placeholders sit far left of any page, at whole numbers the generator prints exactly.
-constexpr double kPlaceholderX = -99999, kTextPlaceholderX = -99998;
+constexpr double kPlaceholderX = -99999, kTextPlaceholderX = -99998, kClipPlaceholderX = -99997;
 
 QString num(double v)
 {
@@ -89,6 +90,38 @@ QString textElement(const SvgTextBatch &t)
     return s + QStringLiteral("</text>");
 }
 
+// An SVG "matrix(a,b,c,d,e,f)" transform attribute; identity for none or another form.
+QTransform svgTransform(const QString &attrs)
+{
+    static const QRegularExpression matrix(QStringLiteral(
+        "\\btransform=\"matrix\\(([^,\\s]+)[,\\s]+([^,\\s]+)[,\\s]+([^,\\s]+)[,\\s]+([^,\\s]+)[,\\s]+([^,"
+        "\\s]+)[,\\s]+([^)\\s]+)\\s*\\)\""));
+    const QRegularExpressionMatch m = matrix.match(attrs);
+    if (!m.hasMatch())
+        return {};
+    return QTransform(m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                      m.captured(4).toDouble(), m.captured(5).toDouble(), m.captured(6).toDouble());
+}
+
+// The outline of a clip as a clip path's content: a rectangle where it is one.
+QString clipContent(const QPainterPath &clip)
+{
+    const QRectF box = clip.boundingRect();
+    if (clip.isEmpty())
+        return QStringLiteral("<rect x=\"0\" y=\"0\" width=\"0\" height=\"0\"/>");
+    bool rect = clip.elementCount() <= 5;
+    for (int i = 0; i < clip.elementCount() && rect; ++i) {
+        const QPainterPath::Element e = clip.elementAt(i);
+        rect = (e.isMoveTo() || e.isLineTo()) && (e.x == box.left() || e.x == box.right()) &&
+               (e.y == box.top() || e.y == box.bottom());
+    }
+    if (rect)
+        return QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\"/>")
+            .arg(num(box.x()), num(box.y()), num(box.width()), num(box.height()));
+    return QStringLiteral("<path d=\"%1\"%2/>")
+        .arg(pathData(clip), clip.fillRule() == Qt::OddEvenFill ? QStringLiteral(" clip-rule=\"evenodd\"") : QString());
+}
+
 }  // namespace
 
 void moveBatch(SvgMarkerBatch &batch, const QTransform &t)
@@ -128,12 +161,118 @@ void SvgMarkerScope::placeText(QPainter *painter, SvgTextBatch batch)
     placeholder(painter, kTextPlaceholderX, double(m_texts.size() - 1));
 }
 
-QByteArray SvgMarkerScope::substitute(const QByteArray &svg) const
+void SvgMarkerScope::noteClipOf(QPainter *painter)
 {
-    if (m_batches.empty() && m_texts.empty())
+    if (SvgMarkerScope *scope = forPainter(painter))
+        scope->noteClip(painter);
+}
+
+void SvgMarkerScope::noteClip(QPainter *painter)
+{
+    std::optional<QPainterPath> now;
+    if (painter->hasClipping())
+        now = painter->transform().map(painter->clipPath());
+    // unchanged, or still unclipped from the start: nothing to mark
+    if (m_clips.empty() ? !now : m_clips.back() == now)
+        return;
+    m_clips.push_back(std::move(now));
+    painter->save();
+    placeholder(painter, kClipPlaceholderX, double(m_clips.size() - 1));
+    painter->restore();
+}
+
+QString SvgMarkerScope::withClips(const QString &svg) const
+{
+    if (m_clips.empty())
         return svg;
+    static const QRegularExpression tag(QStringLiteral("<(/?)([A-Za-z][\\w:-]*)([^>]*?)(/?)>"));
+    static const QRegularExpression placeholderD(QStringLiteral("\\bd=\"M-(99999|99998|99997),(\\d+) "));
+    static const QStringList drawn = {"path", "polyline", "polygon", "rect",   "image",
+                                      "text", "line",     "ellipse", "circle", "use"};
+    QString out;
+    out.reserve(svg.size() + svg.size() / 4);
+    std::map<QString, int> ids;  // clip path content -> id number
+    std::vector<QTransform> groups{QTransform()};
+    int defs = 0, texts = 0;
+    std::optional<QPainterPath> clip;
+    // the clip-path attribute of an element drawn in user space `user` (to device units), its
+    // clip path defined before it where it is new
+    auto reference = [&](const QTransform &user, QString &before) {
+        const QString content = clipContent(user.inverted().map(*clip));
+        auto [slot, fresh] = ids.try_emplace(content, int(ids.size()));
+        if (fresh)
+            before +=
+                QStringLiteral("<defs><clipPath id=\"tvnp%1\">%2</clipPath></defs>\n").arg(slot->second).arg(content);
+        return QStringLiteral(" clip-path=\"url(#tvnp%1)\"").arg(slot->second);
+    };
+    qsizetype at = 0;
+    for (auto it = tag.globalMatch(svg); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const bool closing = !m.capturedView(1).isEmpty(), empty = !m.capturedView(4).isEmpty();
+        const QString name = m.captured(2), attrs = m.captured(3);
+        if (closing) {
+            if (name == QLatin1String("defs"))
+                --defs;
+            else if (name == QLatin1String("text") && texts > 0)
+                --texts;
+            else if (name == QLatin1String("g") && defs == 0 && groups.size() > 1)
+                groups.pop_back();
+            continue;
+        }
+        if (name == QLatin1String("defs")) {
+            defs += empty ? 0 : 1;
+            continue;
+        }
+        if (defs > 0 || texts > 0)
+            continue;
+        if (name == QLatin1String("g")) {
+            if (!empty)
+                groups.push_back(svgTransform(attrs) * groups.back());
+            continue;
+        }
+        if (!drawn.contains(name))
+            continue;
+        const QRegularExpressionMatch ph =
+            name == QLatin1String("path") ? placeholderD.match(attrs) : QRegularExpressionMatch();
+        const QString kind = ph.hasMatch() ? ph.captured(1) : QString();
+        if (kind == QLatin1String("99997")) {
+            // a change of clip: the mark goes, with the line it stands on
+            out += QStringView(svg).mid(at, m.capturedStart() - at);
+            at = m.capturedEnd();
+            if (at < svg.size() && svg[at] == QLatin1Char('\n'))
+                ++at;
+            const std::size_t k = ph.captured(2).toULongLong();
+            if (k < m_clips.size())
+                clip = m_clips[k];
+            continue;
+        }
+        if (name == QLatin1String("text") && !empty)
+            ++texts;
+        // marker batches carry their own clip
+        if (!clip || kind == QLatin1String("99999"))
+            continue;
+        out += QStringView(svg).mid(at, m.capturedStart() - at);
+        at = m.capturedEnd();
+        QString before;
+        if (kind == QLatin1String("99998")) {
+            // a text batch replaces its mark whole: the clip goes on a group around it
+            const QString attr = reference(groups.back(), before);
+            out += before + QStringLiteral("<g%1>").arg(attr) + m.captured(0) + QStringLiteral("</g>");
+            continue;
+        }
+        const QString attr = reference(svgTransform(attrs) * groups.back(), before);
+        out += before + QLatin1Char('<') + name + attr + attrs + m.captured(4) + QLatin1Char('>');
+    }
+    out += QStringView(svg).mid(at);
+    return out;
+}
+
+QByteArray SvgMarkerScope::substitute(const QByteArray &generated) const
+{
+    if (m_batches.empty() && m_texts.empty() && m_clips.empty())
+        return generated;
     static const QRegularExpression placeholder(QStringLiteral("<path [^>]*d=\"M-(99999|99998),(\\d+) [^\"]*\"/>"));
-    const QString text = QString::fromUtf8(svg);
+    const QString text = withClips(QString::fromUtf8(generated));
     QString out;
     out.reserve(text.size());
     std::map<QString, int> defs, clips;  // path data / clip box -> id number

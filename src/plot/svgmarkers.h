@@ -128,10 +128,15 @@ private:
     static inline thread_local T *s_current = nullptr;
 };
 
+// The generator also drops the painter's clip. Each drawing notes the clip it sets (noteClipOf);
+// where it changed, a placeholder marks the place in paint order, and the finished text gives
+// every element drawn under a clip a clip-path attribute, as the reference does for every artist.
 class SvgMarkerScope : public MarkerSink, public ThreadScope<SvgMarkerScope, QPaintEngine::SVG> {
 public:
     // The generator's text with every placeholder of this scope replaced.
     QByteArray substitute(const QByteArray &svg) const;
+    // Notes the painter's clip as it stands when the painter writes SVG under a scope.
+    static void noteClipOf(QPainter *painter);
 
     // The scope alive on this thread when `painter` writes SVG, or null.
     using ThreadScope<SvgMarkerScope, QPaintEngine::SVG>::forPainter;
@@ -140,8 +145,12 @@ public:
 
 private:
     void placeholder(QPainter *painter, double x, double id);
+    void noteClip(QPainter *painter);
+    // The clip-path attributes of the noted clips and the clip paths they refer to.
+    QString withClips(const QString &svg) const;
     std::vector<SvgMarkerBatch> m_batches;
     std::vector<SvgTextBatch> m_texts;
+    std::vector<std::optional<QPainterPath>> m_clips;  // device units; none: not clipped
 };
 
 }  // namespace tvn::plot
