@@ -15,13 +15,6 @@ const QVariant &need(const Dict &rec, const QString &key)
     return *v;
 }
 
-// A name the list does not hold is refused before anything is shown.
-void offered(const QStringList &names, const QString &name, const char *what)
-{
-    if (!names.contains(name))
-        throw ValueError(QStringLiteral("%1 '%2' is not offered").arg(QLatin1String(what), name));
-}
-
 }  // namespace
 
 SCEditer2::SCEditer2(const Dict &parm, QWidget *parent) : ColourMappedEditor(parent)
@@ -45,8 +38,8 @@ void SCEditer2::writeControls()
           "aspect",       "ylabel",       "blloc",     "fontname_yl",  "fontstyle_yl",  "fontweight_yl",
           "fontsize_yl",  "fontcolor_yl", "pad_yl"})
         need(p, QLatin1String(key));
-    offered(locator, need(p, "ylocator").toString(), "locator");
-    offered(formatter + logformatter, need(p, "yfmt").toString(), "formatter");
+    // a locator or formatter the lists do not offer (a stored colour bar's own) leaves its list
+    // where it is and comes back as stored while the list is not touched
     const QVariant code = need(p, "marker");
     int at = -1;
     for (int i = 0; i < mkstyle->count() && at < 0; ++i)

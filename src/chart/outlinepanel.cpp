@@ -134,11 +134,10 @@ void KDEOutlineform::writesetting()
     edgewidth->setValue(requireNumber(requiredValue(m_parm, k::edgewidth), k::edgewidth));
     polygonedgecolor->setColor(requireList(requiredValue(m_parm, k::shortEdge), k::shortEdge));
     if (m_parm.contains(k::bwMethod)) {
-        const QString rule = readText(m_parm, k::bwMethod);
-        const int at = comboBox_method->findText(rule);
-        if (at < 0)
-            throw ValueError(QStringLiteral("'%1' is not in list").arg(rule));
-        comboBox_method->setCurrentIndex(at);
+        const QVariant rule = m_parm.value(k::bwMethod);
+        if (const int at = pyKind(rule) == PyKind::Str ? comboBox_method->findText(rule.toString()) : -1; at >= 0)
+            comboBox_method->setCurrentIndex(at);
+        m_shownRule = comboBox_method->currentText();
         spinBox_evnum->setValue(int(requireInteger(requiredValue(m_parm, k::num), k::num)));
     } else {
         for (QWidget *w : std::initializer_list<QWidget *>{comboBox_method, spinBox_evnum, label_14, label_13})
@@ -159,7 +158,8 @@ Dict KDEOutlineform::readsetting() const
     out.insert(k::shortEdge, polygonedgecolor->color());
     out.insert(k::alpha, faces.isEmpty() ? QVariant(1.0) : opacityOf(faces.front(), m_parm.value(k::alpha)));
     if (m_parm.contains(k::bwMethod)) {
-        out.insert(k::bwMethod, comboBox_method->currentText());
+        const QString rule = comboBox_method->currentText();
+        out.insert(k::bwMethod, rule == m_shownRule ? m_parm.value(k::bwMethod) : QVariant(rule));
         out.insert(k::num, spinBox_evnum->value());
     }
     return out;

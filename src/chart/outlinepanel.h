@@ -71,12 +71,17 @@ class KDEOutlineform : public ElementEditor, public smoothareaform::Ui_KDEPGForm
     Q_OBJECT
 public:
     explicit KDEOutlineform(const Dict &parm, QWidget *parent = nullptr);
-    // KeyError for a missing key, ValueError for a bandwidth rule the list does not hold. Without
-    // "bw_method" the rule and point rows are hidden.
+    // KeyError for a missing key. Without "bw_method" the rule and point rows are hidden; a
+    // bandwidth the rule list does not hold (a factor, another rule) leaves the list where it is.
     void writesetting() override;
+    // While the rule list shows what writesetting left it on, the stored bandwidth comes back as
+    // stored (a factor is not turned into the rule the list happens to show).
     Dict readsetting() const override;
 
     ColorListLayout *polygonfccolor, *polygonedgecolor;
+
+private:
+    QString m_shownRule;
 };
 
 }  // namespace tvn::chart

@@ -821,6 +821,21 @@ TEST(DistElements, CatalogueAndEditorLink)
     // the form shows "none" for the missing outline and hands it back
     EXPECT_EQ(kde.el->plotparm().value("ec").toList().value(0).toString(), "none");
     dialog->close();
+
+    // a bandwidth factor (a stored figure's, the console's) survives an edit of the labels
+    Dict factor = kde.el->plotparm();
+    factor.insert("bw_method", 0.2);
+    kde.el->setPlotparm(factor);
+    const auto densities = std::static_pointer_cast<Densityridges>(kde.el)->kderesult();
+    ArtistParmSetter *again = setterwidget(*kde.el, nullptr, [&](const Dict &parm) { kde.el->setPlotparm(parm); });
+    auto *shown = qobject_cast<KDEOutlineform *>(again->setwidget());
+    ASSERT_NE(shown, nullptr);
+    shown->lineEdit->setText("a,b,c");
+    again->apply();
+    EXPECT_EQ(kde.el->plotparm().value("bw_method"), QVariant(0.2));
+    EXPECT_EQ(std::static_pointer_cast<Densityridges>(kde.el)->kderesult(), densities);
+    EXPECT_EQ(std::static_pointer_cast<Densityridges>(kde.el)->artist()[2]->label(), "c");
+    again->close();
 }
 
 TEST(DistElements, AChartOfAllFourSurvivesItsFigureFile)

@@ -141,8 +141,7 @@ TEST(DensityEditor, ARecordItCannotShowIsRefusedByName)
     const std::vector<Case> cases = {
         {"no colour limits", [](Dict &d) { d.remove("clim"); }, "'clim'"},
         {"no label font size", [](Dict &d) { d.remove("fontsize_yl"); }, "'fontsize_yl'"},
-        {"an unknown locator", [](Dict &d) { d.insert("ylocator", "FancyLocator"); },
-         "locator 'FancyLocator' is not offered"},
+        {"a bar pad that is no number", [](Dict &d) { d.insert("pad", "wide"); }, "pad must be a number, not QString"},
     };
     for (const Case &c : cases) {
         Dict d = stored;
@@ -155,6 +154,38 @@ TEST(DensityEditor, ARecordItCannotShowIsRefusedByName)
             EXPECT_STREQ(e.what(), c.message) << c.what;
         }
     }
+    w->closewithoutconfirm = true;
+}
+
+TEST(DensityEditor, AStoredLocatorAndFormatterOutsideItsListsSurviveAnEdit)
+{
+    // the colour bar's own locator and formatter, as a stored figure or the console leaves them
+    auto w = densityWindow();
+    const auto dots = dotsOf(*w);
+    Dict stored = dots->plotparm();
+    stored.insert("ylocator", "MultipleLocator");
+    stored.insert("ylctvalue", Dict{{"base", 0.5}}.toVariant());
+    stored.insert("yfmt", "FormatStrFormatter");
+    stored.insert("yfmtvalue", Dict{{"fmt", "%.2f"}}.toVariant());
+    dots->setPlotparm(stored);
+    const Dict held = dots->plotparm();
+    w->expandall();
+    w->selectElement("ax0", dots->name());
+    emit w->tree()->itemDoubleClicked(w->tree()->currentItem(), 0);
+    auto *editor = w->findChild<SCEditer2 *>();
+    ASSERT_TRUE(editor);
+    QDialog *host = qobject_cast<QDialog *>(editor->window());
+    EXPECT_EQ(editor->barlocator->currentText(), "AutoLocator");
+    editor->coloralpha->setValue(0.25);
+    host->findChild<QPushButton *>("bt_apply")->click();
+    for (const char *key : {"ylocator", "ylctvalue", "yfmt", "yfmtvalue"})
+        EXPECT_TRUE(pyEqual(dots->plotparm().value(key), held.value(key))) << key;
+    EXPECT_DOUBLE_EQ(dots->plotparm().value("alpha").toDouble(), 0.25);
+    // a locator picked from the list replaces it
+    editor->barlocator->setCurrentText("MaxNLocator");
+    host->findChild<QPushButton *>("bt_apply")->click();
+    EXPECT_EQ(dots->plotparm().value("ylocator"), QVariant("MaxNLocator"));
+    host->findChild<QPushButton *>("bt_cancel")->click();
     w->closewithoutconfirm = true;
 }
 
