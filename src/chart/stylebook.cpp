@@ -1,5 +1,7 @@
 #include "chart/stylebook.h"
 
+#include <QVBoxLayout>
+
 #include "base/errors.h"
 #include "chart/bareditors.h"
 #include "chart/binmesheditor.h"
@@ -11,6 +13,7 @@
 #include "chart/meshpaintform.h"
 #include "chart/outlinepanel.h"
 #include "chart/quartilepanel.h"
+#include "chart/stateditors.h"
 #include "chart/tickrugpanel.h"
 #include "chart/uncertaintyform.h"
 #include "chart/wedgepanel.h"
@@ -24,12 +27,40 @@ template <class E> std::unique_ptr<ElementEditor> make(const Dict &parm, QWidget
     return std::make_unique<E>(parm, parent);
 }
 
+// The distribution figure's dialog as a host's page: the record is the dialog's settings
+// {"baseparm", "datalist"}, the host's OK, Apply and Cancel stand in for the dialog's own buttons.
+// The dialog builds itself from the record, so it is made (again) at each writesetting.
+class DistributionPage : public ElementEditor {
+public:
+    DistributionPage(const Dict &dispsetting, QWidget *parent) : ElementEditor(parent)
+    {
+        m_parm = dispsetting;
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    void writesetting() override
+    {
+        auto dialog = std::make_unique<SNSDISEditer>(this, m_parm);
+        dialog->setParent(this, Qt::Widget);
+        dialog->buttonBox->hide();
+        connect(dialog.get(), &SNSDISEditer::applyall, this, &ElementEditor::applyall);
+        delete m_dialog;
+        m_dialog = dialog.release();
+        layout()->addWidget(m_dialog);
+        m_dialog->show();
+    }
+    Dict readsetting() const override { return m_dialog ? m_dialog->readsetting() : Dict(); }
+
+private:
+    SNSDISEditer *m_dialog = nullptr;
+};
+
 }  // namespace
 
 const std::vector<EditorKind> &artristwholefigtreeer()
 {
     static const std::vector<EditorKind> kinds = {
-        {"SNS_DIS", "SNSDISEditer", nullptr},
+        {"SNS_DIS", "SNSDISEditer", make<DistributionPage>},
         {"Line2d_fill", "Shadedtraceform", make<Shadedtraceform>},
         {"Hist2d", "Binmeshform", make<Binmeshform>},
         {"Line2d", "Traceform", make<Traceform>},

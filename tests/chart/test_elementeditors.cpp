@@ -24,6 +24,7 @@
 #include "chart/elementeditors.h"
 #include "chart/lineeditors.h"
 #include "chart/outlinepanel.h"
+#include "chart/stateditors.h"
 #include "chartdoc/dataelement.h"
 #include "chartdoc/layeredarea.h"
 #include "chartfixture.h"
@@ -186,9 +187,22 @@ TEST(ElementEditors, LayerEditorEditsLayersAndShowsTheDensityRowsOnlyForADensity
     const Dict back = kde.readsetting();
     EXPECT_EQ(back.keys(), (QStringList{"label", "fc", "edgewidth", "ec", "alpha", "bw_method", "num"}));
     EXPECT_EQ(back.value("num").toInt(), 120);
-    density.insert("bw_method", "median");
-    KDEOutlineform wrong(density);
-    EXPECT_ANY_THROW(wrong.writesetting());
+    // a bandwidth the list does not hold leaves the list on its item and comes back as stored
+    // until another rule is picked
+    for (const QVariant &bw : {QVariant(0.35), QVariant(2), QVariant("median")}) {
+        SCOPED_TRACE(bw.toString().toStdString());
+        density.insert("bw_method", bw);
+        KDEOutlineform other(density);
+        other.show();
+        ASSERT_NO_THROW(other.writesetting());
+        EXPECT_EQ(other.comboBox_method->currentText(), "scott");
+        other.lineEdit->setText("a,b");
+        const Dict kept = other.readsetting();
+        EXPECT_TRUE(pyEqual(kept.value("bw_method"), bw) && pyKind(kept.value("bw_method")) == pyKind(bw));
+        other.comboBox_method->setFocus();
+        QTest::keyClick(other.comboBox_method, Qt::Key_Down);
+        EXPECT_EQ(other.readsetting().value("bw_method"), QVariant("silverman"));
+    }
 }
 
 TEST(ElementEditors, ApplyToAllSendsTheEditorsNameAndRecordAndNothingListensInTheHost)
@@ -413,9 +427,8 @@ TEST(EditorRegistry, OneOrderedTableWithSharedClassesAndUnbuiltKindsRefused)
                         {"QuadContourSetfill", "QuadContourSet"}})
         EXPECT_EQ(classOf[a], classOf[b]) << a;
 
-    // a kind that is no key, a key in another case and a kind whose editor is not built yet all fail
-    // the same way, and no host is built
-    for (const char *kind : {"wireframe3d", "TextNote", "line2d", "InfSpan", "SNS_DIS"}) {
+    // a kind that is no key and a key in another case fail the same way, and no host is built
+    for (const char *kind : {"wireframe3d", "TextNote", "line2d", "InfSpan"}) {
         EXPECT_FALSE(hasEditor(kind)) << kind;
         try {
             makeEditor(kind, Dict{});
@@ -428,7 +441,8 @@ TEST(EditorRegistry, OneOrderedTableWithSharedClassesAndUnbuiltKindsRefused)
     // every built kind gives a new editor of its class at each lookup (an editor that needs its
     // record to be built is checked by the tests of its own form)
     for (const EditorKind &k : artristwholefigtreeer()) {
-        if (!k.make)
+        EXPECT_TRUE(k.make) << k.artisttype.toStdString();
+        if (!k.make || k.artisttype == "SNS_DIS")
             continue;
         try {
             auto one = makeEditor(k.artisttype, Dict{}), two = makeEditor(k.artisttype, Dict{});
@@ -438,6 +452,53 @@ TEST(EditorRegistry, OneOrderedTableWithSharedClassesAndUnbuiltKindsRefused)
         } catch (const Error &) {
         }
     }
+}
+
+TEST(EditorRegistry, TheDistributionRowHostsTheDistributionDialog)
+{
+    // the dialog's own settings: the defaults and the column list of a sheet of three columns
+    Dict base{{"x", "A"},
+              {"y", QVariant()},
+              {"hue", QVariant()},
+              {"row", QVariant()},
+              {"col", QVariant()},
+              {"kind", "hist"},
+              {"rug", false},
+              {"color", "#1f77b4ff"},
+              {"hue_norm",
+               Dict{{"normtype", "Normalize"}, {"value", Dict{{"vmax", 0}, {"vmin", 1}}.toVariant()}}.toVariant()},
+              {"palette", "Set2"},
+              {"log_scale", false}};
+    const Dict dispsetting{{"baseparm", base.toVariant()},
+                           {"datalist", QVariantList{QVariantList{"Time", "Current", "state", "None"},
+                                                     QVariantList{"A", "B", "C", QVariant()}}}};
+    EXPECT_TRUE(hasEditor("SNS_DIS"));
+    EXPECT_THROW(makeEditor("SNS_DIS", Dict{})->writesetting(), KeyError);
+
+    QWidget owner;
+    ArtistParmSetter host(dispsetting, "SNS_DIS", &owner);
+    std::vector<std::pair<Dict, bool>> sent;
+    QObject::connect(&host, &ArtistParmSetter::parmSignal,
+                     [&](const Dict &parm, bool closes) { sent.emplace_back(parm, closes); });
+    host.writesetting();
+    host.show();
+    auto *dialog = host.findChild<SNSDISEditer *>();
+    ASSERT_NE(dialog, nullptr);
+    // shown inside the host, which gives the buttons
+    EXPECT_FALSE(dialog->isWindow());
+    EXPECT_FALSE(dialog->buttonBox->isVisible());
+    EXPECT_EQ(dialog->combox_xdata->currentText(), "Time");
+    EXPECT_EQ(dialog->comboBox_cmap->currentText(), "Set2");
+    dialog->combox_ydata->setCurrentText("Current");
+    QTest::mouseClick(host.findChild<QPushButton *>("bt_apply"), Qt::LeftButton);
+    QTest::mouseClick(host.findChild<QPushButton *>("bt_ok"), Qt::LeftButton);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_FALSE(sent[0].second);
+    EXPECT_TRUE(sent[1].second);
+    EXPECT_EQ(sent[1].first.value("x"), QVariant("Time"));
+    EXPECT_EQ(sent[1].first.value("y"), QVariant("Current"));
+    EXPECT_EQ(sent[1].first.value("palette"), QVariant("Set2"));
+    EXPECT_FALSE(host.isVisible());
 }
 
 TEST(ElementEditors, OpenEditorsShowWhatAnUndoPutsBack)
