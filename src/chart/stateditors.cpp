@@ -783,9 +783,27 @@ Dict defaultDistributionBase()
 
 }  // namespace
 
+namespace {
+
+// The joint figure is the pair figure's twin: the pair dialog edits it.
+bool pairDialogKind(const QString &kind)
+{
+    return kind == QLatin1String("SNS_PAIR") || kind == QLatin1String("SNS_JOINT");
+}
+
+// the kinds these dialogs edit
+const QStringList &editorKinds()
+{
+    static const QStringList kinds{QStringLiteral("SNS_DIS"), QStringLiteral("SNS_PAIR"), QStringLiteral("SNS_Violin"),
+                                   QStringLiteral("SNS_JOINT")};
+    return kinds;
+}
+
+}  // namespace
+
 bool hasStatEditor(const QString &kind)
 {
-    return kind == QLatin1String("SNS_DIS") || kind == QLatin1String("SNS_PAIR") || kind == QLatin1String("SNS_Violin");
+    return editorKinds().contains(kind);
 }
 
 std::unique_ptr<StatEditor> makeStatEditor(const QString &kind, const QVariantList &datalist, const Dict &drawparm,
@@ -797,7 +815,7 @@ std::unique_ptr<StatEditor> makeStatEditor(const QString &kind, const QVariantLi
         s.insert("baseparm", defaultDistributionBase().toVariant());
         s.insert("datalist", datalist);
         editor = std::make_unique<SNSDISEditer>(parent, s);
-    } else if (kind == QLatin1String("SNS_PAIR")) {
+    } else if (pairDialogKind(kind)) {
         Dict base;
         base.insert("kind", QStringLiteral("scatter"));
         base.insert("palette", QStringLiteral("tab10"));
@@ -830,7 +848,7 @@ std::optional<Dict> runStatEditor(QWidget *parent, const QString &kind, const QS
     if (kind == QLatin1String("SNS_DIS")) {
         editor = std::make_unique<SNSDISEditer>(
             parent, Dict{{"baseparm", settings.toVariant()}, {"datalist", QVariant(datalist)}});
-    } else if (kind == QLatin1String("SNS_PAIR")) {
+    } else if (pairDialogKind(kind)) {
         editor = std::make_unique<Matrixplotform>(
             parent, Dict{{"datalist", QVariant(datalist)}, {"baseparm", settings.toVariant()}});
     } else if (kind == QLatin1String("SNS_Violin")) {
@@ -841,17 +859,6 @@ std::optional<Dict> runStatEditor(QWidget *parent, const QString &kind, const QS
     editor->setCheck(std::move(check));
     return editor->getValue();
 }
-
-namespace {
-
-// the kinds these dialogs edit
-const QStringList &editorKinds()
-{
-    static const QStringList kinds{QStringLiteral("SNS_DIS"), QStringLiteral("SNS_PAIR"), QStringLiteral("SNS_Violin")};
-    return kinds;
-}
-
-}  // namespace
 
 void installStatEditors()
 {
@@ -894,9 +901,10 @@ StatEditor::Check statDrawCheck(const QString &kind, const Sheetgrid &sheet)
                 }
                 plot::closeFigure(number);
             } else {
-                const plot::stat::StatGrid g = kind == QLatin1String("SNS_DIS")
-                                                   ? chartdoc::drawDistributionFigure(sheet, settings)
-                                                   : chartdoc::drawPairFigure(sheet, settings);
+                const plot::stat::StatGrid g =
+                    kind == QLatin1String("SNS_DIS")     ? chartdoc::drawDistributionFigure(sheet, settings)
+                    : kind == QLatin1String("SNS_JOINT") ? chartdoc::drawJointFigure(sheet, settings)
+                                                         : chartdoc::drawPairFigure(sheet, settings);
                 plot::closeFigure(g.figure->number());
             }
         } catch (const std::exception &e) {

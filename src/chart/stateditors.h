@@ -216,7 +216,8 @@ signals:
     void applyall(const Dict &settings);
 };
 
-// The kinds whose settings these dialogs edit: "SNS_DIS", "SNS_PAIR", "SNS_Violin".
+// The kinds whose settings these dialogs edit: "SNS_DIS", "SNS_PAIR", "SNS_Violin" and the joint
+// figure "SNS_JOINT", which the pair dialog edits.
 bool hasStatEditor(const QString &kind);
 // The dialog of a drawn figure of `kind`, showing its stored settings over its column list.
 // KeyError for a kind without one; the errors of showDrawparm for settings it cannot show.

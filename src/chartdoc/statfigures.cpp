@@ -127,6 +127,13 @@ const QStringList &pairSettingKeys()
     return k;
 }
 
+const QStringList &jointSettingKeys()
+{
+    static const QStringList k =
+        pairSettingKeys() + QStringList{"ratio", "space", "marginal_ticks", "xlim", "ylim", "bins"};
+    return k;
+}
+
 const QStringList &distributionSettingKeys()
 {
     static const QStringList k = {"x",        "y",       "hue",       "row",  "col",  "kind", "rug",        "color",
@@ -166,10 +173,40 @@ StatGrid drawPairFigure(const Sheetgrid &sheet, const Dict &s)
     return pairplot(t, o);
 }
 
+namespace {
+
+// A pair of finite numbers or nothing.
+std::optional<std::pair<double, double>> limits(const Dict &s, const QString &key)
+{
+    if (isNone(s, key))
+        return std::nullopt;
+    const QVariant &v = s.at(key);
+    const QVariantList pair = v.typeId() == QMetaType::QVariantList ? v.toList() : QVariantList();
+    if (pair.size() != 2 || !isNumberVariant(pair[0]) || !isNumberVariant(pair[1]))
+        throw TypeError(QStringLiteral("%1 must be a pair of numbers or None").arg(key));
+    return std::make_pair(pair[0].toDouble(), pair[1].toDouble());
+}
+
+// A count of bins or a rule's name.
+plot::Bins binsOf(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        if (!plot::binRuleNames().contains(v.toString()))
+            throw ValueError(QStringLiteral("bins must be a count or one of %1, not '%2'")
+                                 .arg(plot::binRuleNames().join(QStringLiteral(", ")), v.toString()));
+        return plot::Bins::ofRule(v.toString());
+    }
+    if (!isIntegerVariant(v) || v.toLongLong() < 1 || v.toLongLong() > 100000)
+        throw TypeError(QStringLiteral("bins must be a whole number from 1 to 100000, a rule name or a pair of them"));
+    return plot::Bins::ofCount(int(v.toLongLong()));
+}
+
+}  // namespace
+
 StatGrid drawJointFigure(const Sheetgrid &sheet, const Dict &s)
 {
     // the pair figure's dialog and settings; a joint figure draws one pair of them
-    checkKeys(s, pairSettingKeys(), QStringLiteral("joint"));
+    checkKeys(s, jointSettingKeys(), QStringLiteral("joint"));
     const QStringList xVars = labels(s, "x_vars"), yVars = labels(s, "y_vars"), vars = labels(s, "vars");
     const QStringList hue = labels(s, "hue");
     if (hue.size() > 1)
@@ -184,6 +221,27 @@ StatGrid drawJointFigure(const Sheetgrid &sheet, const Dict &s)
     text(s, "diag_kind", {});
     number(s, "aspect", 1, 0.01, 100);
     flag(s, "corner", false);
+    if (s.contains("ratio")) {
+        if (!isIntegerVariant(s.at("ratio")))
+            throw TypeError(QStringLiteral("ratio must be a whole number"));
+        o.ratio = int(number(s, "ratio", 5, 1, 100));
+    }
+    o.space = number(s, "space", o.space, 0, 10);
+    o.marginalTicks = flag(s, "marginal_ticks", false);
+    o.xlim = limits(s, "xlim");
+    o.ylim = limits(s, "ylim");
+    if (!isNone(s, "bins")) {
+        const QVariant &b = s.at("bins");
+        if (b.typeId() == QMetaType::QVariantList) {
+            const QVariantList pair = b.toList();
+            if (pair.size() != 2)
+                throw TypeError(QStringLiteral("bins must be a count, a rule name or a pair of them"));
+            o.bins = binsOf(pair[0]);
+            o.ybins = binsOf(pair[1]);
+        } else {
+            o.bins = binsOf(b);
+        }
+    }
     const StatTable t = statTableOf(sheet);
     requireColumns(t, xVars + yVars + vars + hue);
     // x from x_vars, y from y_vars, each else the next of vars, else of the numeric columns

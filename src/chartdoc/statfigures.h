@@ -27,10 +27,14 @@ const QStringList &violinSettingKeys();
 
 // pairplot(frame, **settings): a figure of its own.
 plot::stat::StatGrid drawPairFigure(const Sheetgrid &sheet, const Dict &settings);
+// The pair figure's keys and those a joint grid takes beyond them where a stored figure carries
+// them: "ratio", "space", "marginal_ticks", "xlim", "ylim" and "bins".
+const QStringList &jointSettingKeys();
 // The joint figure from the pair figure's settings: x the label of "x_vars", y that of "y_vars",
 // each else taken in turn from "vars", else from the numeric columns; hue, palette, kind, height
-// and dropna as given ("diag_kind", "aspect" and "corner" have no joint meaning). ValueError for
-// more than one x or y, or no pair of numeric columns.
+// and dropna as given ("diag_kind", "aspect" and "corner" have no joint meaning); the joint keys
+// as jointplot takes them (bins a count, a rule or a pair of them, limits a pair of numbers).
+// ValueError for more than one x or y, or no pair of numeric columns.
 plot::stat::StatGrid drawJointFigure(const Sheetgrid &sheet, const Dict &settings);
 // displot(frame, **settings): a figure of its own.
 plot::stat::StatGrid drawDistributionFigure(const Sheetgrid &sheet, const Dict &settings);

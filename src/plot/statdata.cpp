@@ -461,6 +461,100 @@ std::vector<double> evaluate(const FittedKde &f, std::span<const double> support
     return out;
 }
 
+double normalCdf(double x)
+{
+    return 0.5 * std::erfc(-x / M_SQRT2);
+}
+
+// P(X > h, Y > k) for standard normals of correlation r: Genz's bivariate normal algorithm
+// (Drezner and Wesolowsky's, refined), Gauss-Legendre rules of 6, 12 or 20 points by |r|; the
+// values the multivariate normal integration reaches for two dimensions, to about 1e-15.
+double bvnu(double h, double k, double r)
+{
+    static constexpr double w6[3] = {0.1713244923791705, 0.3607615730481384, 0.4679139345726904};
+    static constexpr double x6[3] = {0.9324695142031522, 0.6612093864662647, 0.2386191860831970};
+    static constexpr double w12[6] = {.04717533638651177, 0.1069393259953183, 0.1600783285433464,
+                                      0.2031674267230659, 0.2334925365383547, 0.2491470458134029};
+    static constexpr double x12[6] = {0.9815606342467191, 0.9041172563704750, 0.7699026741943050,
+                                      0.5873179542866171, 0.3678314989981802, 0.1252334085114692};
+    static constexpr double w20[10] = {.01761400713915212, .04060142980038694, .06267204833410906, .08327674157670475,
+                                       0.1019301198172404, 0.1181945319615184, 0.1316886384491766, 0.1420961093183821,
+                                       0.1491729864726037, 0.1527533871307259};
+    static constexpr double x20[10] = {0.9931285991850949, 0.9639719272779138, 0.9122344282513259, 0.8391169718222188,
+                                       0.7463319064601508, 0.6360536807265150, 0.5108670019508271, 0.3737060887154196,
+                                       0.2277858511416451, 0.07652652113349733};
+    if (r == 0)
+        return normalCdf(-h) * normalCdf(-k);
+    const double ar = std::abs(r);
+    const double *w = ar < 0.3 ? w6 : ar < 0.75 ? w12 : w20;
+    const double *x = ar < 0.3 ? x6 : ar < 0.75 ? x12 : x20;
+    const int lg = ar < 0.3 ? 3 : ar < 0.75 ? 6 : 10;
+    constexpr double tp = 2 * M_PI;
+    double hk = h * k, bvn = 0;
+    if (ar < 0.925) {
+        const double hs = (h * h + k * k) / 2, asr = std::asin(r) / 2;
+        for (int i = 0; i < lg; ++i)
+            for (const double xi : {1 - x[i], 1 + x[i]}) {
+                const double sn = std::sin(asr * xi);
+                bvn += w[i] * std::exp((sn * hk - hs) / (1 - sn * sn));
+            }
+        return std::clamp(bvn * asr / tp + normalCdf(-h) * normalCdf(-k), 0.0, 1.0);
+    }
+    if (r < 0) {
+        k = -k;
+        hk = -hk;
+    }
+    if (ar < 1) {
+        const double as = 1 - r * r;
+        double a = std::sqrt(as);
+        const double bs = (h - k) * (h - k);
+        const double c = (4 - hk) / 8, d = (12 - hk) / 80;
+        double asr = -(bs / as + hk) / 2;
+        if (asr > -100)
+            bvn = a * std::exp(asr) * (1 - c * (bs - as) * (1 - d * bs) / 3 + c * d * as * as);
+        if (hk > -100) {
+            const double b = std::sqrt(bs), sp = std::sqrt(tp) * normalCdf(-b / a);
+            bvn -= std::exp(-hk / 2) * sp * b * (1 - c * bs * (1 - d * bs) / 3);
+        }
+        a /= 2;
+        double sum = 0;
+        for (int i = 0; i < lg; ++i)
+            for (const double xi : {1 - x[i], 1 + x[i]}) {
+                const double xs = (a * xi) * (a * xi);
+                asr = -(bs / xs + hk) / 2;
+                if (!(asr > -100))
+                    continue;
+                const double sp = 1 + c * xs * (1 + 5 * d * xs), rs = std::sqrt(1 - xs);
+                const double ep = std::exp(-(hk / 2) * xs / ((1 + rs) * (1 + rs))) / rs;
+                sum += w[i] * std::exp(asr) * (sp - ep);
+            }
+        bvn = (a * sum - bvn) / tp;
+    }
+    if (r > 0) {
+        bvn += normalCdf(-std::max(h, k));
+    } else if (h >= k) {
+        bvn = -bvn;
+    } else {
+        const double l = h < 0 ? normalCdf(k) - normalCdf(h) : normalCdf(-h) - normalCdf(-k);
+        bvn = l - bvn;
+    }
+    return std::clamp(bvn, 0.0, 1.0);
+}
+
+// P(X < h, Y < k) for standard normals of correlation r; a tail beyond nine deviations counts
+// as all or nothing.
+double bvnl(double h, double k, double r)
+{
+    constexpr double kFar = 9;
+    if (h < -kFar || k < -kFar)
+        return 0;
+    if (h > kFar)
+        return k > kFar ? 1 : normalCdf(k);
+    if (k > kFar)
+        return normalCdf(h);
+    return bvnu(-h, -k, r);
+}
+
 }  // namespace
 
 KdeCurve kdeCurve(std::span<const double> values, const KdeOptions &options)
@@ -477,6 +571,17 @@ std::vector<double> kdeSupport(std::span<const double> values, const KdeOptions 
 {
     const FittedKde f = fit(values, options);
     return supportOf(f.values, f.bw, options);
+}
+
+void checkCumulativeGrid(std::size_t points, int gridsize)
+{
+    // every point reaches every grid point: the bound keeps a drawing within seconds
+    constexpr double kMaxTerms = 1e9;
+    if (double(points) * double(gridsize) * double(gridsize) > kMaxTerms)
+        throw ValueError(QStringLiteral("a cumulative density of %1 points on a grid of %2 x %2 is too long to "
+                                        "compute; draw fewer points or a smaller grid")
+                             .arg(points)
+                             .arg(gridsize));
 }
 
 Kde2d kde2dGrid(std::span<const double> x, std::span<const double> y, const KdeOptions &o)
@@ -555,6 +660,38 @@ Kde2d kde2dGrid(std::span<const double> x, std::span<const double> y, const KdeO
     std::sort(w.begin(), w.end());
     const std::size_t nx = k.gx.size(), ny = k.gy.size();
     k.density.assign(nx * ny, 0.0);
+    if (o.cumulative) {
+        checkCumulativeGrid(n, o.gridsize);
+        // scipy's integrate_box from the grid's first corner to each grid point: the mean over the
+        // points of their kernel's mass in that box, P(X < b1, Y < b2) less the parts below the
+        // corner's two sides
+        const double sx = std::sqrt(cxx), sy = std::sqrt(cyy), rho = cxy / (sx * sy);
+        std::vector<double> ax(n), ay(n), corner(n), belowX(n * ny), belowY(n * nx);
+        for (std::size_t i = 0; i < n; ++i) {
+            ax[i] = (k.gx.front() - x[i]) / sx;
+            ay[i] = (k.gy.front() - y[i]) / sy;
+            corner[i] = bvnl(ax[i], ay[i], rho);
+        }
+        tvn::parallelFor(n, 1, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                for (std::size_t iy = 0; iy < ny; ++iy)
+                    belowX[i * ny + iy] = bvnl(ax[i], (k.gy[iy] - y[i]) / sy, rho);
+                for (std::size_t ix = 0; ix < nx; ++ix)
+                    belowY[i * nx + ix] = bvnl((k.gx[ix] - x[i]) / sx, ay[i], rho);
+            }
+        });
+        tvn::parallelFor(ny, 1, [&](std::size_t from, std::size_t to) {
+            for (std::size_t iy = from; iy < to; ++iy)
+                for (std::size_t ix = 0; ix < nx; ++ix) {
+                    double s = 0;
+                    for (std::size_t i = 0; i < n; ++i)
+                        s += bvnl((k.gx[ix] - x[i]) / sx, (k.gy[iy] - y[i]) / sy, rho) - belowX[i * ny + iy] -
+                             belowY[i * nx + ix] + corner[i];
+                    k.density[iy * nx + ix] = s / double(n);
+                }
+        });
+        return k;
+    }
     // Terms below e^-40 of some term of the sum are left out: even n of them change it by less
     // than n * 4e-18 of itself. A point's term bounds the largest one from below, so the points
     // a point's squared distance plus 80 away along x' (or in the plane) cannot matter.

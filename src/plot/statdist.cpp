@@ -58,14 +58,14 @@ void scaleHeights(std::vector<double> &h, const std::vector<double> &xe, const s
 
 std::vector<ArtistPtr> bivariateHistograms(const std::vector<PairGroup> &groups, const Bins &rule, const QString &stat,
                                            bool subsets, bool commonNorm, const std::vector<Rgba> &hueColors,
-                                           const Rgba &single, bool logScale)
+                                           const Rgba &single, bool logScale, const Bins *yRule)
 {
     // numpy's edges of each variable, over every group together when there are several
     auto edgesOf = [&](bool alongX, const std::vector<const PairGroup *> &of) {
         std::vector<Values> vals;
         for (const PairGroup *gr : of)
             vals.emplace_back(alongX ? gr->x : gr->y);
-        return histogramBinEdges(vals, rule);
+        return histogramBinEdges(vals, alongX || !yRule ? rule : *yRule);
     };
     std::vector<const PairGroup *> all;
     std::size_t total = 0;
@@ -175,6 +175,8 @@ std::vector<ArtistPtr> bivariateDensities(const std::vector<PairGroup> &groups, 
         const PairGroup &gr = groups[k];
         if (!densityPossible(gr.x) || !densityPossible(gr.y))
             continue;
+        if (options.cumulative)
+            checkCumulativeGrid(gr.x.size(), options.gridsize);
         try {
             dens[k] = kde2dGrid(gr.x, gr.y, options);
         } catch (const ValueError &) {
@@ -249,8 +251,6 @@ StatGrid displot(const StatTable &data, const DisplotOptions &o)
     const bool bivariate = !o.x.isEmpty() && !o.y.isEmpty();
     if (bivariate && o.kind == QLatin1String("ecdf"))
         throw ValueError(QStringLiteral("Bivariate ECDF plots are not implemented"));
-    if (bivariate && o.kind == QLatin1String("kde") && (o.cumulative || o.kdeOptions.cumulative))
-        throw ValueError(QStringLiteral("a cumulative density of two variables is not drawn; untick cumulative"));
     if (o.x.isEmpty() && o.y.isEmpty())
         throw ValueError(QStringLiteral("choose a column for x or for y"));
     if (o.kind == QLatin1String("hist") && o.binsRule.isEmpty() && (o.bins < 1 || o.bins > 100000))

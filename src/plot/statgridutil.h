@@ -57,18 +57,24 @@ struct PairGroup {
 // all groups when there are several (`subsets`), the statistic, the common norm across subsets,
 // cells without counts left transparent, one colour map per hue level (or from `single`) up to
 // the largest height of any group. Returns the legend proxies, one per hue colour.
+// `yRule`: the y variable's bins where they differ from x's.
 std::vector<ArtistPtr> bivariateHistograms(const std::vector<PairGroup> &groups, const Bins &rule, const QString &stat,
                                            bool subsets, bool commonNorm, const std::vector<Rgba> &hueColors,
-                                           const Rgba &single, bool logScale);
+                                           const Rgba &single, bool logScale, const Bins *yRule = nullptr);
 
 // A density of two variables as seaborn's KDE evaluates it: scipy's Gaussian kernel with the
 // data's full covariance times Scott's or Silverman's factor squared (times `bwAdjust`), on a
 // grid of `gridsize` points a side from the extremes less / plus `cut` bandwidths of each
-// variable. density[iy * nx + ix]. ValueError for fewer than two points or a singular covariance.
+// variable. density[iy * nx + ix]: the density at (gx[ix], gy[iy]), or with `cumulative` the
+// kernels' mass between the grid's first corner and that point (scipy's integrate_box; seaborn
+// draws this grid transposed, which puts each value at the other variable's place). ValueError
+// for fewer than two points or a singular covariance.
 struct Kde2d {
     std::vector<double> gx, gy, density;
 };
 Kde2d kde2dGrid(std::span<const double> x, std::span<const double> y, const KdeOptions &options);
+// ValueError where a cumulative density of so many points on such a grid would take too long.
+void checkCumulativeGrid(std::size_t points, int gridsize);
 // seaborn's iso-proportion levels: the densities whose upper regions hold 1 - p of the mass, for
 // `count` proportions from `thresh` to 1, over all the grids together.
 std::vector<double> isoProportionLevels(const std::vector<const std::vector<double> *> &densities, double thresh,
@@ -88,7 +94,7 @@ std::vector<ArtistPtr> bivariateDensities(const std::vector<PairGroup> &groups, 
 // tenth of the narrowest bar; along y the bars lie horizontally. `withKde` adds each level's
 // density (no cut) scaled to its histogram's area.
 void histOnAxes(Axes &ax, const std::vector<std::vector<double>> &levels, const std::vector<Rgba> &colors, bool hue,
-                bool alongX = true, bool withKde = false);
+                bool alongX = true, bool withKde = false, const Bins &bins = Bins::ofRule(QStringLiteral("auto")));
 // seaborn's axes-level kdeplot over the levels: one density per level on its own support, scaled
 // by the level's share of the values under hue; filled (alpha .25) or lines.
 void kdeOnAxes(Axes &ax, const std::vector<std::vector<double>> &levels, const std::vector<Rgba> &colors, bool hue,

@@ -15,14 +15,14 @@ namespace tvn::plot::stat {
 
 namespace {
 
-constexpr int kRatio = 5;
-constexpr double kSpace = 0.2;
-
-// The marginal panels show where the values lie, not how many: no value ticks, labels or grid.
-void hideMarginalValueAxes(Axes &top, Axes &right)
+// The marginal panels share the joint panel's data axes and label them not again; unless their
+// ticks are asked for, they show where the values lie, not how many: no value ticks, labels or grid.
+void hideMarginalValueAxes(Axes &top, Axes &right, bool marginalTicks)
 {
     top.xaxis().setTickParams(QStringLiteral("both"), {{QStringLiteral("labelbottom"), false}});
     right.yaxis().setTickParams(QStringLiteral("both"), {{QStringLiteral("labelleft"), false}});
+    if (marginalTicks)
+        return;
     top.yaxis().setTickParams(QStringLiteral("both"),
                               {{QStringLiteral("left"), false}, {QStringLiteral("labelleft"), false}});
     right.xaxis().setTickParams(QStringLiteral("both"),
@@ -45,6 +45,15 @@ StatGrid jointplot(const StatTable &data, const JointplotOptions &o)
         throw ValueError(QStringLiteral("height must be positive"));
     if (o.x.isEmpty() || o.y.isEmpty())
         throw ValueError(QStringLiteral("the joint figure needs an x and a y column"));
+    if (o.ratio < 1 || o.ratio > 100)
+        throw ValueError(QStringLiteral("ratio must be a whole number from 1 to 100, not %1").arg(o.ratio));
+    if (!(o.space >= 0 && o.space <= 10))
+        throw ValueError(QStringLiteral("space must be a number from 0 to 10, not %1").arg(o.space));
+    if ((o.bins || o.ybins) && o.kind != QLatin1String("hist"))
+        throw ValueError(QStringLiteral("bins are drawn by the histogram kind only, not by '%1'").arg(o.kind));
+    for (const auto *lim : {&o.xlim, &o.ylim})
+        if (*lim && !(std::isfinite((*lim)->first) && std::isfinite((*lim)->second)))
+            throw ValueError(QStringLiteral("Axis limits cannot be NaN or Inf"));
     const StatColumn &cx = data.column(o.x), &cy = data.column(o.y);
     for (const StatColumn *c : {&cx, &cy})
         if (!c->numeric)
@@ -62,26 +71,35 @@ StatGrid jointplot(const StatTable &data, const JointplotOptions &o)
     g.figure = maker.figurePtr();
     g.nrows = 1;
     g.ncols = 3;
-    const std::shared_ptr<GridSpec> gs = fig.addGridspec(kRatio + 1, kRatio + 1);
-    Axes *joint = fig.addSubplot(gs->span(1, kRatio + 1, 0, kRatio));
-    Axes *top = fig.addSubplot(gs->span(0, 1, 0, kRatio));
+    const int ratio = o.ratio;
+    const std::shared_ptr<GridSpec> gs = fig.addGridspec(ratio + 1, ratio + 1);
+    Axes *joint = fig.addSubplot(gs->span(1, ratio + 1, 0, ratio));
+    Axes *top = fig.addSubplot(gs->span(0, 1, 0, ratio));
     top->sharex(joint);
-    Axes *right = fig.addSubplot(gs->span(1, kRatio + 1, kRatio, kRatio + 1));
+    Axes *right = fig.addSubplot(gs->span(1, ratio + 1, ratio, ratio + 1));
     right->sharey(joint);
     g.axes = {joint, top, right};
-    hideMarginalValueAxes(*top, *right);
+    hideMarginalValueAxes(*top, *right, o.marginalTicks);
     joint->setXlabel(o.x);
     joint->setYlabel(o.y);
+    // limits come before the layout (their tick labels take room) and the drawing (bar edges
+    // follow the bars' width on the page)
+    if (o.xlim)
+        joint->setXlim(o.xlim->first, o.xlim->second);
+    if (o.ylim)
+        joint->setYlim(o.ylim->first, o.ylim->second);
     despine(g);
-    top->spine(QStringLiteral("left")).setVisible(false);
-    right->spine(QStringLiteral("bottom")).setVisible(false);
+    if (!o.marginalTicks) {
+        top->spine(QStringLiteral("left")).setVisible(false);
+        right->spine(QStringLiteral("bottom")).setVisible(false);
+    }
     for (Axes *ax : {top, right}) {
         ax->xaxis().label().setVisible(false);
         ax->yaxis().label().setVisible(false);
     }
     // laid out before anything is drawn, then the panels spaced apart
     fig.tightLayout();
-    fig.subplotsAdjust({}, {}, {}, {}, kSpace, kSpace);
+    fig.subplotsAdjust({}, {}, {}, {}, o.space, o.space);
 
     // Which rows each panel takes: the joint one needs both values, a marginal one its own (all
     // three with dropna), each a hue level where there is hue.
@@ -148,13 +166,16 @@ StatGrid jointplot(const StatTable &data, const JointplotOptions &o)
         kdeOnAxes(*right, levelsOf(cy, false), colors, hue, false, false);
         measure = QStringLiteral("Density");
     } else if (o.kind == QLatin1String("hist")) {
+        const Bins xbins = o.bins.value_or(Bins::ofRule(QStringLiteral("auto")));
         const std::vector<ArtistPtr> proxies =
-            bivariateHistograms(pairGroups(), Bins::ofRule(QStringLiteral("auto")), QStringLiteral("count"), hue, true,
-                                hueColors, single, false);
+            bivariateHistograms(pairGroups(), xbins, QStringLiteral("count"), hue, true, hueColors, single, false,
+                                o.ybins ? &*o.ybins : nullptr);
         for (std::size_t h = 0; h < proxies.size() && h < handles.size(); ++h)
             handles[h] = proxies[h];
-        histOnAxes(*top, levelsOf(cx, true), colors, hue, true);
-        histOnAxes(*right, levelsOf(cy, false), colors, hue, false);
+        // bins of each variable apart go to its marginal too; one for both stays the joint panel's
+        const Bins autoBins = Bins::ofRule(QStringLiteral("auto"));
+        histOnAxes(*top, levelsOf(cx, true), colors, hue, true, false, o.ybins ? xbins : autoBins);
+        histOnAxes(*right, levelsOf(cy, false), colors, hue, false, false, o.ybins ? *o.ybins : autoBins);
     } else {
         histOnAxes(*top, levelsOf(cx, true), colors, false, true, true);
         histOnAxes(*right, levelsOf(cy, false), colors, false, false, true);

@@ -29,7 +29,7 @@ QVariant withAlpha(Rgba c, double a)
 }  // namespace
 
 void histOnAxes(Axes &ax, const std::vector<std::vector<double>> &levels, const std::vector<Rgba> &colors, bool hue,
-                bool alongX, bool withKde)
+                bool alongX, bool withKde, const Bins &bins)
 {
     std::vector<Values> all;
     std::size_t total = 0;
@@ -39,7 +39,7 @@ void histOnAxes(Axes &ax, const std::vector<std::vector<double>> &levels, const 
     }
     if (total == 0)
         return;
-    const std::vector<double> rule = histogramBinEdges(all, Bins::ofRule(QStringLiteral("auto")));
+    const std::vector<double> rule = histogramBinEdges(all, bins);
     const std::vector<double> edges =
         histogramBinEdges(all, Bins::ofCount(int(rule.size()) - 1), std::make_pair(rule.front(), rule.back()));
     const double alpha = hue || withKde ? 0.5 : 0.75;

@@ -21,6 +21,7 @@
 
 #include "plot/colors.h"
 #include "plot/figure.h"
+#include "plot/hist.h"
 
 namespace tvn::plot {
 
@@ -161,9 +162,10 @@ struct DisplotOptions {
 };
 // The figure-level distribution plot: one panel per row/col value, one estimate per hue level.
 // With both x and y: a histogram of cells coloured by a map per level, or density contours at
-// iso-proportion levels. ValueError for unknown kinds or stats, a two-variable empirical or
-// cumulative distribution, caps exceeded, columns that are not numeric where numbers are
-// needed; KeyError for unknown columns.
+// iso-proportion levels (of the distribution function from the grid's first corner when the
+// density is cumulative). ValueError for unknown kinds or stats, a two-variable empirical
+// distribution, caps exceeded, columns that are not numeric where numbers are needed; KeyError
+// for unknown columns.
 StatGrid displot(const StatTable &data, const DisplotOptions &options);
 
 // ---- pair grids ----
@@ -187,14 +189,22 @@ struct JointplotOptions {
     QString palette;
     QString kind = "scatter";  // "scatter", "kde", "hist", "reg"
     double height = 6;         // the square figure's side in inches
+    int ratio = 5;             // the joint panel's side in marginal panels' heights
+    double space = 0.2;        // between the joint and the marginal panels, of the mean axes size
     bool dropna = false;       // rows missing any of x, y and hue left out of the marginals too
+    bool marginalTicks = false;
+    std::optional<std::pair<double, double>> xlim, ylim;
+    // The joint histogram's bins (kind "hist"); a pair per variable goes to the marginals too.
+    std::optional<Bins> bins, ybins;
 };
 // The joint panel of y over x with a marginal panel above (x) and one on the right (y), as
-// seaborn's jointplot leaves it: a 6 x 6 grid with the joint panel on its lower left 5 x 5 cells,
-// the figure laid out tightly before drawing with a space of .2 between the panels, the
-// marginals' value ticks and labels hidden. Scatter with histograms (densities under hue),
-// densities, histograms, or a regression with histograms and their densities; a hue legend in
-// the joint panel. ValueError for an unknown kind, hue with "reg", or columns without numbers.
+// seaborn's jointplot leaves it: a (ratio + 1) square grid with the joint panel on its lower left
+// ratio x ratio cells, the figure laid out tightly before drawing with `space` between the panels,
+// the marginals' value ticks and labels hidden unless marginal ticks are asked for. Scatter with
+// histograms (densities under hue), densities, histograms, or a regression with histograms and
+// their densities; a hue legend in the joint panel; the joint panel's limits where given.
+// ValueError for an unknown kind, hue with "reg", bins with another kind than "hist", a ratio
+// below 1, a negative space, or columns without numbers.
 StatGrid jointplot(const StatTable &data, const JointplotOptions &options);
 
 // ---- violins (the categorical API of seaborn 0.12) ----

@@ -122,7 +122,15 @@ TEST(JointFigure, RefusesWhatItCannotDrawAndKeepsNothing)
         {"no such column", settings({{"x_vars", "Depth"}})},
         {"hue with a regression", settings({{"hue", "state"}, {"kind", "reg"}})},
         {"an unknown kind", settings({{"kind", "hex"}})},
-        {"a key of no pair setting", settings({{"ratio", 3}})},
+        {"a key of no joint setting", settings({{"joint_kws", Dict{}.toVariant()}})},
+        {"a ratio that is no whole number", settings({{"ratio", 2.5}})},
+        {"a ratio of none", settings({{"ratio", 0}})},
+        {"a negative space", settings({{"space", -0.1}})},
+        {"limits of one number", settings({{"xlim", QVariantList{1.0}}})},
+        {"limits beyond the numbers", settings({{"ylim", QVariantList{2, qInf()}}})},
+        {"bins with a scatter", settings({{"bins", 20}})},
+        {"an unknown bin rule", settings({{"kind", "hist"}, {"bins", "many"}})},
+        {"three bin counts", settings({{"kind", "hist"}, {"bins", QVariantList{5, 6, 7}}})},
     };
     const int before = int(plot::figureNumbers().size());
     for (const Case &c : cases) {

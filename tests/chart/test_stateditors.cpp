@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
@@ -902,5 +904,74 @@ TEST(StatEditors, TheWindowOpensAndEditsFiguresThroughThem)
     EXPECT_EQ(w->fig(), shownFig);
     EXPECT_EQ(*w->document()->drawSettings(), first);
     for (const char *kind : {"SNS_PAIR", "SNS_DIS", "SNS_Violin"})
+        installStatSettingsDialog(kind, {});
+}
+
+TEST(StatEditors, TheJointFigureOpensAndEditsThroughThePairDialog)
+{
+    installStatEditors();
+    std::vector<double> time, current;
+    QStringList state;
+    for (int i = 0; i < 60; ++i) {
+        time.push_back(1 + (i * 37 % 101) / 10.0);
+        current.push_back(100 - (i % 3) * 20 + (i * 53 % 17) / 4.0);
+        state << (i % 2 == 0 ? "open" : "blocked");
+    }
+    Sheetgrid keyed{
+        SheetData(Frame({Column::fromDoubles(time), Column::fromDoubles(current), Column::fromStrings(state)},
+                        QVariantList{"A", "B", "C"}))};
+    keyed.setColumns({"A", "B", "C"});
+    keyed.setNames(QVariantList{"Time", "Current", "state"});
+    PlotInput in;
+    in.sheet = std::make_shared<const Sheetgrid>(keyed);
+    const auto answer = [](std::function<void(Matrixplotform &)> act) {
+        QTimer::singleShot(0, [act] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *e = qobject_cast<Matrixplotform *>(top); e && e->isVisible())
+                    return act(*e);
+            ADD_FAILURE() << "no pair dialog open";
+        });
+    };
+    // a new joint figure: the pair dialog, Current over Time
+    QString title;
+    answer([&](Matrixplotform &e) {
+        title = e.windowTitle();
+        e.combox_xdata->box_list()[0]->click();
+        e.combox_ydata->box_list()[1]->click();
+        QTest::mouseClick(e.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    std::unique_ptr<Fig2DCoreSNS> w = launchStatFigure("SNS_JOINT", Dict{{"rootitem", "Folder1"}}, in);
+    ASSERT_TRUE(w && w->fig());
+    EXPECT_EQ(title, "PairPlot Editer");
+    EXPECT_EQ(w->windowTitle().left(9), "jointplot");
+    std::vector<plot::Axes *> axes = w->fig()->axes();
+    ASSERT_EQ(axes.size(), 3u);
+    EXPECT_EQ(axes[0]->xlabel(), "Time");
+    EXPECT_EQ(axes[0]->ylabel(), "Current");
+
+    // a stored figure's joint settings stay through an edit of the pair settings
+    Dict stored = *w->document()->drawSettings();
+    stored.insert("ratio", 3);
+    stored.insert("xlim", QVariantList{0.0, 8.0});
+    ASSERT_TRUE(w->document()->setRecord(chartdoc::StatRecord::Drawing, stored, "stored"));
+    const int steps = w->undoStack().count();
+    answer([](Matrixplotform &e) {
+        e.combox_kind->setCurrentText("hist");
+        QTest::mouseClick(e.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(w->editfigure());
+    EXPECT_EQ(w->undoStack().count(), steps + 1);
+    const Dict edited = *w->document()->drawSettings();
+    EXPECT_EQ(edited.value("kind"), QVariant("hist"));
+    EXPECT_EQ(edited.value("ratio"), QVariant(3));
+    EXPECT_TRUE(pyEqual(edited.value("xlim"), QVariantList{0.0, 8.0}));
+    axes = w->fig()->axes();
+    ASSERT_EQ(axes.size(), 3u);
+    EXPECT_EQ(axes[0]->xlim(), std::make_pair(0.0, 8.0));
+    // the joint panel takes three of the four rows (and the spaces between them)
+    const double tall = axes[0]->position().height() / axes[1]->position().height();
+    EXPECT_GT(tall, 3.0);
+    EXPECT_LT(tall, 5.0);  // ratio 5 would be past 6
+    for (const char *kind : {"SNS_PAIR", "SNS_DIS", "SNS_Violin", "SNS_JOINT"})
         installStatSettingsDialog(kind, {});
 }

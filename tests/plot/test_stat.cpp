@@ -151,16 +151,17 @@ TEST(StatCaps, RefusedFiguresLeaveNothingBehind)
              displot(many, o);
          },
          "Bivariate ECDF"},
-        {"cumulative density of two variables",
+        {"cumulative density of two variables beyond its bound",
          [&] {
              DisplotOptions o;
              o.x = "v";
              o.y = "code";
              o.kind = "kde";
              o.kdeOptions.cumulative = true;
+             o.kdeOptions.gridsize = 2000;
              displot(many, o);
          },
-         "cumulative density of two variables"},
+         "is too long to compute"},
         {"histogram of numbers against texts",
          [&] {
              DisplotOptions o;

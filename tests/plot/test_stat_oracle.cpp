@@ -13,6 +13,7 @@
 
 #include "base/errors.h"
 #include "oracle.h"
+#include "plot/axis.h"
 #include "plot/collections.h"
 #include "plot/contour.h"
 #include "plot/legend.h"
@@ -83,6 +84,7 @@ struct Case {
     const char *python;  // a call that leaves `fig` and `leg` (the outside legend or None)
     std::function<StatGrid(const StatTable &)> ours;
     double limitTolerance = 1e-6;  // of the span; a random bootstrap band moves the value limits
+    bool ticks = false;            // compare which ticks, tick labels and spines are shown
 };
 
 // An axes-level plot on a figure of its own.
@@ -139,6 +141,9 @@ for case in inp["cases"]:
             "coll0": hexa(ax.collections[0].get_facecolor()[0]) if ax.collections and len(ax.collections[0].get_facecolor()) else "",
             "title": ax.get_title(), "xlabel": ax.get_xlabel(), "ylabel": ax.get_ylabel(),
             "xscale": ax.get_xscale(),
+            "ticks": [[bool(t.tick1line.get_visible()), bool(t.label1.get_visible())]
+                      for t in (ax.xaxis.get_major_ticks()[0], ax.yaxis.get_major_ticks()[0])],
+            "spines": [bool(ax.spines[k].get_visible()) for k in ("left", "bottom", "right", "top")],
             "axlegend": [t.get_text() for t in ax.get_legend().get_texts()] if ax.get_legend() else None,
             "axlegendtitle": ax.get_legend().get_title().get_text() if ax.get_legend() else "",
             "meshes": [{"clim": list(map(float, m.get_clim())), "lo": hexa(m.cmap(0.0)), "hi": hexa(m.cmap(1.0)),
@@ -303,6 +308,33 @@ const std::vector<Case> &cases()
              o.kind = "kde";
              return displot(t, o);
          }},
+        {"two variables in one cumulative density",
+         "g = sns.displot(df, x='Time', y='Current', kind='kde', cumulative=True, gridsize=60); fig, leg = g.figure, "
+         "None",
+         [](const StatTable &t) {
+             DisplotOptions o;
+             o.x = "Time";
+             o.y = "Current";
+             o.kind = "kde";
+             o.kdeOptions.cumulative = true;
+             o.kdeOptions.gridsize = 60;
+             return displot(t, o);
+         }},
+        {"two filled cumulative densities by hue",
+         "g = sns.displot(df, x='Current', y='Time', hue='cat', kind='kde', cumulative=True, fill=True, gridsize=50, "
+         "palette='Set1'); fig, leg = g.figure, g.legend",
+         [](const StatTable &t) {
+             DisplotOptions o;
+             o.x = "Current";
+             o.y = "Time";
+             o.hue = "cat";
+             o.kind = "kde";
+             o.fill = true;
+             o.palette = "Set1";
+             o.kdeOptions.cumulative = true;
+             o.kdeOptions.gridsize = 50;
+             return displot(t, o);
+         }},
         {"two filled densities by hue in rows",
          "g = sns.displot(df, x='Current', y='Time', hue='cat', row='grp', kind='kde', fill=True, palette='Set1'); "
          "fig, leg = g.figure, g.legend",
@@ -452,6 +484,47 @@ const std::vector<Case> &cases()
              o.x = "Current";
              o.y = "grp";
              o.kind = "hist";
+             return jointplot(t, o);
+         }},
+        {"joint grid of another ratio and space, with limits and marginal ticks",
+         "g = sns.jointplot(df, x='Time', y='Current', height=4, ratio=3, space=0.5, marginal_ticks=True, "
+         "xlim=(0, 8), ylim=(40, 130)); fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             JointplotOptions o;
+             o.x = "Time";
+             o.y = "Current";
+             o.height = 4;
+             o.ratio = 3;
+             o.space = 0.5;
+             o.marginalTicks = true;
+             o.xlim = std::make_pair(0.0, 8.0);
+             o.ylim = std::make_pair(40.0, 130.0);
+             return jointplot(t, o);
+         },
+         1e-6, true},
+        {"joint histograms of a bin count",
+         "g = sns.jointplot(df, x='Time', y='Current', kind='hist', bins=15); "
+         "fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             JointplotOptions o;
+             o.x = "Time";
+             o.y = "Current";
+             o.kind = "hist";
+             o.bins = Bins::ofCount(15);
+             return jointplot(t, o);
+         },
+         1e-6, true},
+        {"joint histograms of a bin pair, by hue",
+         "g = sns.jointplot(df, x='Time', y='Current', kind='hist', hue='cat', bins=(12, 'sturges')); "
+         "fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             JointplotOptions o;
+             o.x = "Time";
+             o.y = "Current";
+             o.kind = "hist";
+             o.hue = "cat";
+             o.bins = Bins::ofCount(12);
+             o.ybins = Bins::ofRule("sturges");
              return jointplot(t, o);
          }},
         {"joint regression with histograms and densities",
@@ -685,6 +758,18 @@ TEST(StatOracle, FiguresMatchSeaborn)
             EXPECT_EQ(ax.xlabel(), w["xlabel"].toString());
             EXPECT_EQ(ax.ylabel(), w["ylabel"].toString());
             EXPECT_EQ(ax.xscale(), w["xscale"].toString());
+            if (c.ticks) {
+                const QJsonArray wt = w["ticks"].toArray();
+                for (int k = 0; k < 2; ++k) {
+                    const TickStyle &ts = std::as_const(k == 0 ? ax.xaxis() : ax.yaxis()).tickStyle();
+                    EXPECT_EQ(ts.tick1On, wt[k].toArray()[0].toBool()) << "ticks of axis " << k;
+                    EXPECT_EQ(ts.label1On, wt[k].toArray()[1].toBool()) << "tick labels of axis " << k;
+                }
+                const QJsonArray ws = w["spines"].toArray();
+                int k = 0;
+                for (const char *side : {"left", "bottom", "right", "top"})
+                    EXPECT_EQ(ax.spine(side).visible(), ws[k++].toBool()) << side;
+            }
             if (w["axlegend"].isArray()) {
                 ASSERT_NE(ax.getLegend(), nullptr);
                 QStringList texts, wtexts;
@@ -805,36 +890,56 @@ TEST(StatOracle, TwoVariableDensityMatchesSeaborn)
         {"{'bw_method': 'silverman', 'bw_adjust': 0.5, 'gridsize': 17, 'cut': 1}",
          {"silverman", 0.5, 17, 1, {}, false}},
         {"{'bw_method': 0.3, 'gridsize': 9, 'cut': 0}", {"0.3", 1, 9, 0, {}, false}},
+        // the distribution function from the grid's first corner, of loosely and of tightly
+        // correlated variables (the three rules of the bivariate normal integral)
+        {"{'cumulative': True, 'gridsize': 12}", {"scott", 1, 12, 3, {}, true}},
+        {"{'cumulative': True, 'bw_method': 'silverman', 'gridsize': 9, 'cut': 1}", {"silverman", 1, 9, 1, {}, true}},
+        {"{'cumulative': True, 'gridsize': 10, 'tied': True}", {"scott", 1, 10, 3, {}, true}},
     };
     const StatColumn &time = fixture().table.column("Time"), &current = fixture().table.column("Current");
-    QJsonArray calls, x, y;
+    // Current tied closely to Time, for the tight correlation
+    std::vector<double> tied(time.numbers.size());
+    for (std::size_t i = 0; i < tied.size(); ++i)
+        tied[i] = 3 * time.numbers[i] + 0.02 * current.numbers[i];
+    QJsonArray calls, x, y, y2;
     for (const K &k : ks)
         calls.append(QString::fromLatin1(k.python));
     for (std::size_t i = 0; i < time.numbers.size(); ++i) {
         x.append(time.numbers[i]);
         y.append(current.numbers[i]);
+        y2.append(tied[i]);
     }
     const char *script = R"PY(
 import json, sys
 import numpy as np
 from seaborn._statistics import KDE
 inp = json.loads(sys.stdin.read())
-x, y = np.array(inp["x"]), np.array(inp["y"])
+x = np.array(inp["x"])
 out = []
 for call in inp["calls"]:
-    dens, (gx, gy) = KDE(**eval(call))(x, y)
-    out.append({"gx": gx.tolist(), "gy": gy.tolist(), "density": dens.ravel().tolist()})
+    kws = eval(call)
+    y = np.array(inp["y2"] if kws.pop("tied", False) else inp["y"])
+    dens, (gx, gy) = KDE(**kws)(x, y)
+    if kws.get("cumulative"):
+        dens = dens.T  # its cumulative grid is [x][y]; the value at each (x, y) is what is compared
+    out.append({"gx": gx.tolist(), "gy": gy.tolist(), "density": dens.ravel().tolist(),
+                "r": float(np.corrcoef(x, y)[0, 1])})
 print(json.dumps(out))
 )PY";
     const auto r = tvn::testing::runPython(
-        script, {}, QJsonDocument(QJsonObject{{"x", x}, {"y", y}, {"calls", calls}}).toJson(QJsonDocument::Compact));
+        script, {},
+        QJsonDocument(QJsonObject{{"x", x}, {"y", y}, {"y2", y2}, {"calls", calls}}).toJson(QJsonDocument::Compact));
     ASSERT_TRUE(r.ok()) << r.err.toStdString();
     const QJsonArray ref = QJsonDocument::fromJson(r.out.toUtf8()).array();
     ASSERT_EQ(ref.size(), int(ks.size()));
     for (std::size_t i = 0; i < ks.size(); ++i) {
         SCOPED_TRACE(ks[i].python);
         const QJsonObject w = ref[int(i)].toObject();
-        const Kde2d k = kde2dGrid(time.numbers, current.numbers, ks[i].options);
+        const bool tight = QString(ks[i].python).contains("tied");
+        const Kde2d k = kde2dGrid(time.numbers, tight ? tied : current.numbers, ks[i].options);
+        if (tight) {
+            EXPECT_GT(std::abs(w["r"].toDouble()), 0.925);
+        }
         const QJsonArray gx = w["gx"].toArray(), gy = w["gy"].toArray(), d = w["density"].toArray();
         ASSERT_EQ(k.gx.size(), std::size_t(gx.size()));
         ASSERT_EQ(k.gy.size(), std::size_t(gy.size()));
@@ -845,8 +950,13 @@ print(json.dumps(out))
             EXPECT_NEAR(k.gy[j], gy[int(j)].toDouble(), 1e-12 * std::max(1.0, std::abs(gy[int(j)].toDouble())));
         // seaborn's density is [y][x] from its meshgrid, as ours
         for (std::size_t j = 0; j < k.density.size(); ++j)
-            EXPECT_NEAR(k.density[j], d[int(j)].toDouble(), 1e-15 + 1e-9 * std::abs(d[int(j)].toDouble()))
+            EXPECT_NEAR(k.density[j], d[int(j)].toDouble(), 1e-14 + 1e-9 * std::abs(d[int(j)].toDouble()))
                 << "point " << j;
+        if (ks[i].options.cumulative) {
+            // a distribution function: nothing at the first corner, nearly all the mass at the last
+            EXPECT_GT(k.density.back(), 0.95);
+            EXPECT_EQ(k.density.front(), 0.0);
+        }
     }
     // no density without spread or with points on one line
     EXPECT_THROW(kde2dGrid(std::vector<double>{1, 2, 3}, std::vector<double>{2, 4, 6}, {}), tvn::ValueError);
