@@ -47,6 +47,15 @@ std::shared_ptr<Densitydots> dotsOf(Fig2DCore &w)
     return std::dynamic_pointer_cast<Densitydots>(w.settings().getartist("ax0", name));
 }
 
+// The element's editor as a double click on its tree item opens it, in its host dialog.
+SCEditer2 *openFromTree(Fig2DCore &w, const Densitydots &dots)
+{
+    w.expandall();
+    w.selectElement("ax0", dots.name());
+    emit w.tree()->itemDoubleClicked(w.tree()->currentItem(), 0);
+    return w.findChild<SCEditer2 *>();
+}
+
 const QStringList kKeys = {
     "legend",       "norm",          "alpha",         "cmap",           "clim",         "s",         "marker",
     "ylocator",     "ylctvalue",     "color_yt",      "length_yt",      "width_yt",     "pad_yt",    "yfmt",
@@ -169,10 +178,7 @@ TEST(DensityEditor, AStoredLocatorAndFormatterOutsideItsListsSurviveAnEdit)
     stored.insert("yfmtvalue", Dict{{"fmt", "%.2f"}}.toVariant());
     dots->setPlotparm(stored);
     const Dict held = dots->plotparm();
-    w->expandall();
-    w->selectElement("ax0", dots->name());
-    emit w->tree()->itemDoubleClicked(w->tree()->currentItem(), 0);
-    auto *editor = w->findChild<SCEditer2 *>();
+    auto *editor = openFromTree(*w, *dots);
     ASSERT_TRUE(editor);
     QDialog *host = qobject_cast<QDialog *>(editor->window());
     EXPECT_EQ(editor->barlocator->currentText(), "AutoLocator");
@@ -193,10 +199,7 @@ TEST(DensityEditor, TheWindowOffersItFromTheTreeAndAsTheSettingsPage)
 {
     auto w = densityWindow();
     const auto dots = dotsOf(*w);
-    w->expandall();
-    w->selectElement("ax0", dots->name());
-    emit w->tree()->itemDoubleClicked(w->tree()->currentItem(), 0);
-    auto *editor = w->findChild<SCEditer2 *>();
+    auto *editor = openFromTree(*w, *dots);
     ASSERT_TRUE(editor);
     QDialog *host = qobject_cast<QDialog *>(editor->window());
     ASSERT_TRUE(host);

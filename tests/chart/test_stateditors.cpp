@@ -819,16 +819,19 @@ TEST(StatEditors, RunByKindForNewAndDrawnFigures)
 
 // ---- on the statistical window ----
 
-TEST(StatEditors, TheWindowOpensAndEditsFiguresThroughThem)
+namespace {
+
+// A sheet keyed A, B, C under the labels Time, Current and state (of `states` values), as the
+// Plot menu hands it over.
+PlotInput keyedInput(int states)
 {
-    installStatEditors();
-    // keys A, B, C with the labels the figure gives them
     std::vector<double> time, current;
     QStringList state;
+    const QStringList names{"open", "blocked", "partial"};
     for (int i = 0; i < 60; ++i) {
         time.push_back(1 + (i * 37 % 101) / 10.0);
         current.push_back(100 - (i % 3) * 20 + (i * 53 % 17) / 4.0);
-        state << (i % 3 == 0 ? "open" : i % 3 == 1 ? "blocked" : "partial");
+        state << names[i % 3 % states];
     }
     Sheetgrid keyed{
         SheetData(Frame({Column::fromDoubles(time), Column::fromDoubles(current), Column::fromStrings(state)},
@@ -837,6 +840,15 @@ TEST(StatEditors, TheWindowOpensAndEditsFiguresThroughThem)
     keyed.setNames(QVariantList{"Time", "Current", "state"});
     PlotInput in;
     in.sheet = std::make_shared<const Sheetgrid>(keyed);
+    return in;
+}
+
+}  // namespace
+
+TEST(StatEditors, TheWindowOpensAndEditsFiguresThroughThem)
+{
+    installStatEditors();
+    const PlotInput in = keyedInput(3);
     // answers the dialog once it runs
     const auto answer = [](std::function<void(StatEditor &)> act) {
         QTimer::singleShot(0, [act] {
@@ -910,20 +922,7 @@ TEST(StatEditors, TheWindowOpensAndEditsFiguresThroughThem)
 TEST(StatEditors, TheJointFigureOpensAndEditsThroughThePairDialog)
 {
     installStatEditors();
-    std::vector<double> time, current;
-    QStringList state;
-    for (int i = 0; i < 60; ++i) {
-        time.push_back(1 + (i * 37 % 101) / 10.0);
-        current.push_back(100 - (i % 3) * 20 + (i * 53 % 17) / 4.0);
-        state << (i % 2 == 0 ? "open" : "blocked");
-    }
-    Sheetgrid keyed{
-        SheetData(Frame({Column::fromDoubles(time), Column::fromDoubles(current), Column::fromStrings(state)},
-                        QVariantList{"A", "B", "C"}))};
-    keyed.setColumns({"A", "B", "C"});
-    keyed.setNames(QVariantList{"Time", "Current", "state"});
-    PlotInput in;
-    in.sheet = std::make_shared<const Sheetgrid>(keyed);
+    const PlotInput in = keyedInput(2);
     const auto answer = [](std::function<void(Matrixplotform &)> act) {
         QTimer::singleShot(0, [act] {
             for (QWidget *top : QApplication::topLevelWidgets())
