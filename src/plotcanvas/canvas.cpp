@@ -76,11 +76,14 @@ bool FigureCanvas::draw()
     m_idle.stop();
     takeFigureSize();  // a size changed from another thread reaches the widget here
     const double dpr = devicePixelRatioF();
-    // the figure is drawn at its dpi times the screen's pixel ratio, shown at its logical size
+    // the figure is drawn at its dpi times the screen's pixel ratio, shown at its logical size; a
+    // widget that follows the figure at its own pixels per inch is drawn at those, so a figure of
+    // another dpi fills it instead of being cut off
+    const double perInch = m_pixelsPerInch > 0 ? m_pixelsPerInch : m_figure->dpi();
     m_drawing = true;
     QImage image;
     try {
-        image = m_figure->renderImage(m_figure->dpi() * dpr);
+        image = m_figure->renderImage(perInch * dpr);
     } catch (...) {
         m_drawing = false;
         // the canvas keeps its last good image; a failure that repeats on every redraw is

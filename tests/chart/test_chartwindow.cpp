@@ -1397,6 +1397,19 @@ TEST(ChartWindow, ANewChartTakesTheConfiguredFigureSizeAndResolution)
             EXPECT_NEAR(fig->sizeInches().height(), 6 / 2.54, 1e-12);
             EXPECT_EQ(fig->dpi(), 150);
         }
+        // the window shows the whole figure at 100 pixels per inch, not its top left corner
+        plain.buildgridspec();
+        plain.canvas()->draw();
+        EXPECT_EQ(plain.canvas()->size(), QSize(315, 236));
+        const QImage shown = plain.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage whole = plain.fig()->renderImage(100).convertToFormat(QImage::Format_RGB32);
+        // (the image is the figure's whole pixels, the widget rounds them)
+        ASSERT_LE(std::abs(shown.width() - whole.width()) + std::abs(shown.height() - whole.height()), 2);
+        int differ = 0;
+        for (int y = 0; y < std::min(shown.height(), whole.height()); ++y)
+            for (int x = 0; x < std::min(shown.width(), whole.width()); ++x)
+                differ += shown.pixel(x, y) != whole.pixel(x, y);
+        EXPECT_EQ(differ, 0);
         // an explicit size still wins
         Fig2DCore sized(nullptr, std::pair<double, double>{12, 10}, 100.0);
         EXPECT_NEAR(sized.fig()->sizeInches().width(), 12 / 2.54, 1e-12);
