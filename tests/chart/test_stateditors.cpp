@@ -958,7 +958,8 @@ TEST(StatEditors, TheJointFigureOpensAndEditsThroughThePairDialog)
         e.combox_kind->setCurrentText("hist");
         QTest::mouseClick(e.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
-    EXPECT_TRUE(w->editfigure());
+    // the tool bar's and the canvas menu's Plot Setup
+    w->actioncontainer.value("actionSetup")->trigger();
     EXPECT_EQ(w->undoStack().count(), steps + 1);
     const Dict edited = *w->document()->drawSettings();
     EXPECT_EQ(edited.value("kind"), QVariant("hist"));
