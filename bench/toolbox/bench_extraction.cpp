@@ -29,6 +29,7 @@
 
 #include "base/dict.h"
 #include "base/executor.h"
+#include "blockadetrace.h"
 #include "peer.h"
 #include "toolbox/eventfinder.h"
 #include "toolbox/signalextraction.h"
@@ -125,23 +126,15 @@ tvn::bench::Peer g_peer({"numpy", "scipy", "sklearn"},
                          {"kmeans", QStringLiteral("clustered(x, %1)").arg(kmeansEvents())},
                          {"prefilter", "pre(x)"}});
 
+// The trace's settings without pre-filters.
 tvn::Dict record(const QString &model)
 {
-    tvn::Dict r = tvn::toolbox::defaultExtractionRecord(model);
+    tvn::Dict r = tvn::bench::blockadeRecord(model);
     tvn::Dict pp = r.value("prepareParm").value<tvn::Dict>();
     pp["waveletChecked"] = false;
     pp["savgolfilterchecked"] = false;
     pp["filterNum"] = QStringLiteral("1k Hz");
     r["prepareParm"] = QVariant::fromValue(pp);
-    r["initialTime"] = 0;
-    r["stepThrehold"] = 75.0;
-    r["baseLine"] = 100.0;
-    r["fluctuation"] = 10.0;
-    r["fluctuation2"] = 20.0;
-    r["fs"] = 250000;
-    r["end_num"] = 50;
-    r["sigma"] = 5;
-    r["timethrehold"] = 1.0;
     return r;
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/dict.h"
 #include "base/executor.h"
+#include "blockadetrace.h"
 #include "toolbox/signalextraction.h"
 
 namespace {
@@ -45,21 +46,6 @@ const std::vector<float> &trace()
     return x;
 }
 
-tvn::Dict record(const QString &model)
-{
-    tvn::Dict r = tvn::toolbox::defaultExtractionRecord(model);
-    r["initialTime"] = 0;
-    r["stepThrehold"] = 75.0;
-    r["baseLine"] = 100.0;
-    r["fluctuation"] = 10.0;
-    r["fluctuation2"] = 20.0;
-    r["fs"] = 250000;
-    r["end_num"] = 50;
-    r["sigma"] = 5;
-    r["timethrehold"] = 1.0;
-    return r;
-}
-
 // Starts the run as a job, cancels it after `after` and returns the seconds from the cancel to
 // its end (negative when it ended before the cancel).
 double stopLatency(const QString &model, std::chrono::milliseconds after)
@@ -69,7 +55,7 @@ double stopLatency(const QString &model, std::chrono::milliseconds after)
     Clock::time_point cancelled{}, ended{};
     bool done = false;
     tvn::Job *job = tvn::startJob(QStringLiteral("extraction"), [model, &x](tvn::JobContext &) {
-        tvn::Dict r = record(model);
+        tvn::Dict r = tvn::bench::blockadeRecord(model);
         tvn::toolbox::SignalExtraction engine(r, std::span<const float>(x));
         return QVariant(qlonglong(engine.runanalysis().result.rowCount()));
     });

@@ -248,7 +248,7 @@ Eigen::MatrixXd affinityMatrix(const Samples &x, const SpectralOptions &o)
 
 std::vector<int> spectralClustering(const Samples &x, const SpectralOptions &options)
 {
-    const std::size_t n = x.rows, d = x.cols, k = options.nClusters;
+    const std::size_t n = x.rows, k = options.nClusters;
     const std::size_t m = options.nComponents ? options.nComponents : k;
     checkSamples(x);
     if (k == 0 || n < k || m > n)

@@ -14,7 +14,7 @@ struct MockAnswer {
     QByteArray contentType = "application/json";
     QList<QPair<int, QByteArray>> pieces;  // (delay in ms before it, bytes)
     bool hold = false;                     // never answer (a silent server)
-    QByteArray headers;                    // more header lines, each ending in CRLF
+    QByteArray headers = {};               // more header lines, each ending in CRLF
 };
 
 struct SeenRequest {

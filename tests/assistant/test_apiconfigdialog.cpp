@@ -114,8 +114,9 @@ TEST(EndpointDialog, ModelListOfTheLocalServer)
         const bool failed =
             c.answer.status != "200 OK" || (c.answer.pieces.value(0).second != "{}" && c.names.isEmpty());
         EXPECT_EQ(warnings.lines.size(), failed ? 1 : 0) << warnings.lines.join('\n').toStdString();
-        if (failed)
+        if (failed) {
             EXPECT_FALSE(warnings.lines.value(0).contains("sk-test-SECRET"));
+        }
         ASSERT_EQ(server.seen.size(), 1);
         EXPECT_EQ(server.seen[0].method, "GET");
         // Joined as typed ("//api/tags"); Qt merges the doubled slash on the wire.

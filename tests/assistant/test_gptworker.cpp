@@ -191,8 +191,9 @@ TEST(GPTWorker, AnAnswerCutOffByTheNetworkEndsAsAnError)
         ASSERT_TRUE(log.waitResults(1));
         ASSERT_FALSE(log.events.isEmpty());
         const QStringList pieces = log.events.mid(0, log.events.size() - 1);
-        if (!c.pieces.isEmpty())
+        if (!c.pieces.isEmpty()) {
             EXPECT_EQ(pieces, c.pieces);
+        }
         EXPECT_FALSE(log.events.contains("done")) << log.events.join(" | ").toStdString();
         EXPECT_TRUE(
             log.events.last().startsWith("error:The answer was cut off before its end (the connection was closed)"))

@@ -267,8 +267,9 @@ TEST(SheetModels, ColumnInformationModelVetsWritesAndOnlyAnnouncesThem)
         EXPECT_EQ(warnings.lines, c.warning ? QStringList{QString::fromLatin1(c.warning)} : QStringList{});
         ASSERT_EQ(announced.count(), c.announced ? 1 : 0);
         EXPECT_EQ(resets.count(), c.announced ? 1 : 0);
-        if (c.announced)
+        if (c.announced) {
             EXPECT_EQ(announced[0][0].toList(), (QVariantList{c.row, c.column, QString::fromLatin1(c.value)}));
+        }
         // the model writes nothing: the grid still shows what the workbook holds
         EXPECT_EQ(ht.data(ht.index(c.row, c.column)).toString(), before);
     }

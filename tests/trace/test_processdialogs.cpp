@@ -757,12 +757,14 @@ void expectPlaced(QWidget *form, const Placed &p)
     const auto [layout, cell] = cellOf(form, w);
     ASSERT_TRUE(layout);
     EXPECT_EQ(layout->objectName(), p.layout);
-    if (p.row >= 0)
+    if (p.row >= 0) {
         EXPECT_EQ(cell, (std::array<int, 4>{p.row, p.col, p.rowspan, p.colspan}));
+    }
     EXPECT_EQ(w->minimumSize(), p.min);
     EXPECT_EQ(w->maximumSize(), p.max);
-    if (auto *label = qobject_cast<QLabel *>(w))
+    if (auto *label = qobject_cast<QLabel *>(w)) {
         EXPECT_EQ(label->alignment(), p.align ? p.align : QLabel().alignment());
+    }
 }
 
 // The widgets a user reaches with Tab from the first, in order, until the chain comes round.
