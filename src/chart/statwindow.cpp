@@ -181,10 +181,9 @@ void Fig2DCoreSNS::showFigure()
     teardown();
     const plot::FigurePtr fig = m_doc->figure();
     m_canvas = new plotcanvas::FigureCanvas(fig);
-    m_canvas->setResizeFigure(false);
-    // the figure shows at its own size and scrolls: 100 pixels per inch whatever its dpi
-    const QSizeF in = fig->sizeInches();
-    m_canvas->setFixedSize(int(std::lround(in.width() * 100)), int(std::lround(in.height() * 100)));
+    // the figure shows at its own size and scrolls: 100 pixels per inch whatever its dpi, at every
+    // size the figure takes
+    m_canvas->followFigureSize(100);
     buildFigureChrome(m_canvas, figTable());
     verticalLayout->addWidget(m_toolbar);
     m_scroll = new QScrollArea;
