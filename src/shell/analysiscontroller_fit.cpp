@@ -1,11 +1,15 @@
 // The curve-fitting entrances: open the tool on the active sheet or chart, and file what it applies.
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "project/projecttree.h"
 #include "shell/analysiscontroller.h"
-#include "shell/workbench.h"
+#include "shell/figurecontroller.h"
+#include "shell/itemwindows.h"
+#include "widgets/userdialogs.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 
@@ -28,16 +32,22 @@ bool histogramKind(const QString &figtype)
 
 }  // namespace
 
+AnalysisController::AnalysisController(const ShellServices &shell, project::Projecttree &tree,
+                                       ItemWindowController &items, FigureController &figures)
+    : m_shell(shell), m_tree(tree), m_items(items), m_windows(items.windows), m_figures(figures)
+{
+}
+
 void AnalysisController::curvefitting()
 {
-    if (!w.windows.curvefit) {
-        w.notAvailable(w.translate("Tarvena", "Curve fitting"));
+    if (!m_windows.curvefit) {
+        m_shell.notAvailable(m_shell.translate("Tarvena", "Curve fitting"));
         return;
     }
-    QMdiSubWindow *sub = w.mdiMain->activeSubWindow();
+    QMdiSubWindow *sub = m_shell.subWindows.activeSubWindow();
     if (!sub || !sub->widget())
         return;
-    const auto [address, item] = w.itemShownIn(sub);
+    const auto [address, item] = m_items.itemShownIn(sub);
     tvn::windowkinds::CurveFitRequest request;
     if (item.workbook()) {
         const auto workbook = item.workbook();
@@ -47,9 +57,9 @@ void AnalysisController::curvefitting()
         request.sheet = workbook->at(sheetname);
         if (!request.sheet || request.sheet->columns().size() < 2) {
             // a fit needs an x and a y column
-            w.dialogs().warning(&w, w.translate("Tarvena", "Curve fitting"),
-                                w.translate("NonlinearFitting", "The sheet needs at least two columns to fit."),
-                                QMessageBox::Ok);
+            m_shell.dialogs().warning(
+                &m_shell.parent, m_shell.translate("Tarvena", "Curve fitting"),
+                m_shell.translate("NonlinearFitting", "The sheet needs at least two columns to fit."), QMessageBox::Ok);
             return;
         }
         request.info = Dict{{QStringLiteral("rootitem"), address.rootitem},
@@ -60,7 +70,7 @@ void AnalysisController::curvefitting()
             Dict{{QStringLiteral("widgettype"), QStringLiteral("Table")}, {QStringLiteral("fitenabled"), true}};
     } else if (item.figure()) {
         const auto record = item.figure();
-        tvn::windowkinds::ChartWindow *chart = w.windows.chartOf(record.get());
+        tvn::windowkinds::ChartWindow *chart = m_windows.chartOf(record.get());
         if (!chart)
             return;
         try {
@@ -82,7 +92,7 @@ void AnalysisController::curvefitting()
     } else {
         return;
     }
-    tvn::windowkinds::CurveFitTool *tool = w.windows.curvefit(&w, request);
+    tvn::windowkinds::CurveFitTool *tool = m_windows.curvefit(&m_shell.parent, request);
     if (!tool)
         return;
     tool->applysignal = [this](const tvn::windowkinds::CurveFitApply &result) { curvefitapply(result); };
@@ -107,28 +117,29 @@ void AnalysisController::curvefitapply(const tvn::windowkinds::CurveFitApply &re
         tvn::windowkinds::ChartWindow *chart = nullptr;
         QString failure = QStringLiteral("Unsupported Fig!");
         try {
-            chart = w.windows.visual2D ? w.windows.visual2D(figtype, record, plotdata) : nullptr;
+            chart = m_windows.visual2D ? m_windows.visual2D(figtype, record, plotdata) : nullptr;
         } catch (const std::exception &e) {
             failure = errorMessage(e);
         }
         if (chart) {
             chart->tag.insert(QStringLiteral("figtype"), figtype);
             chart->info.insert(QStringLiteral("itemname"), chart->figureWidget()->windowTitle());
-            w.figures().dockChart(chart, w.itemWindows().resultFolder(address.rootitem));
+            m_figures.dockChart(chart, m_items.resultFolder(address.rootitem));
         } else {
             qCCritical(lcWorkbench).noquote() << "Unsupported Fig!" << figtype << failure;
-            w.dialogs().information(&w, w.translate("Tarvena", "Alert"), failure, QMessageBox::Ok);
+            m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Alert"), failure,
+                                          QMessageBox::Ok);
         }
         if (result.workbook)
-            w.transdatatotable(address, result.workbook);
+            m_items.transdatatotable(address, result.workbook);
     } else if (result.datasource == QLatin1String("Table")) {
-        const auto workbook = w.projecttree->findItem(address).workbook();
+        const auto workbook = m_tree.findItem(address).workbook();
         if (!workbook || !result.sheet)
             return;
         // through the open sheet window, so the new sheet is one step of its undo history
-        tvn::windowkinds::SheetWindow *window = w.windows.sheetOf(workbook.get());
-        if (!window || !w.windows.addFitSheet ||
-            !w.windows.addFitSheet(*window, result.sheetname, *result.sheet, result.report)) {
+        tvn::windowkinds::SheetWindow *window = m_windows.sheetOf(workbook.get());
+        if (!window || !m_windows.addFitSheet ||
+            !m_windows.addFitSheet(*window, result.sheetname, *result.sheet, result.report)) {
             workbook->addsheet(result.sheetname, result.sheet);
             workbook->appendlog(result.report);
         }

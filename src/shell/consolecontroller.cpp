@@ -6,8 +6,9 @@
 #include <QMdiSubWindow>
 
 #include "base/errors.h"
+#include "project/projecttree.h"
 #include "shell/consolecontroller.h"
-#include "shell/workbench.h"
+#include "shell/itemwindows.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 
@@ -41,7 +42,7 @@ ConsoleTable ConsoleController::loadtabletoip(const QString &text)
         printLine(QStringLiteral("Not a TVN table"));
         return std::monostate{};
     }
-    const auto workbook = w.projecttree->getitem(record).workbook();
+    const auto workbook = m_tree.getitem(record).workbook();
     if (!workbook)
         throw KeyError(QStringLiteral("'%1'").arg(record.itemname));
     if (parts.size() == 4) {
@@ -60,7 +61,7 @@ plot::Figure *ConsoleController::loadfigtoip(const QString &text)
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() < 2 || parts.at(1) != QLatin1String("Figure"))
         return nullptr;
-    const auto figure = w.projecttree->getitem(addressOf(parts)).figure();
+    const auto figure = m_tree.getitem(addressOf(parts)).figure();
     if (!figure)
         return nullptr;
     // the figure of the item's document, with or without a window
@@ -69,35 +70,35 @@ plot::Figure *ConsoleController::loadfigtoip(const QString &text)
 
 void ConsoleController::addDataTablefromIpython(const SheetData &data, const std::optional<QString> &tablename)
 {
-    const tvn::project::ItemAddress record = w.projecttree->addnewTablewithdata(data, tablename);
+    const tvn::project::ItemAddress record = m_tree.addnewTablewithdata(data, tablename);
     printLine(QStringLiteral("{'rootitem': '%1', 'childitem': '%2', 'itemname': '%3'}")
                   .arg(record.rootitem, record.childitem, record.itemname));
-    w.createtvntable(record);
+    m_items.createtvntable(record);
 }
 
 void ConsoleController::addDataSheetfromIpython(const SheetData &data, const std::optional<QString> &tablename)
 {
-    const TreeSelection node = w.getcurrentTreeSelected();
-    const int row = w.tableWidget_PE->currentRow();
+    const TreeSelection node = m_shell.currentNode();
+    const int row = m_shell.currentRow();
     if (node.rootitem.isNull() || node.childitem.isNull())
-        throw KeyError(QStringLiteral("no folder and kind is selected in the w.project tree"));
+        throw KeyError(QStringLiteral("no folder and kind is selected in the project tree"));
     tvn::project::ItemAddress info{node.rootitem, node.childitem, QString()};
     if (!tablename) {
-        if (row == -1 || row >= w.projecttree->viewitem.size()) {
+        if (row == -1 || row >= m_tree.viewitem.size()) {
             qCCritical(lcWorkbench) << "please set the tablename or select a exist table";
             return;
         }
-        info.itemname = w.projecttree->viewitem.at(row).at(0).toString();
-    } else if (w.projecttree->project.at(node.rootitem).at(node.childitem).contains(*tablename)) {
+        info.itemname = m_tree.viewitem.at(row).at(0).toString();
+    } else if (m_tree.project.at(node.rootitem).at(node.childitem).contains(*tablename)) {
         info.itemname = *tablename;
     } else {
-        w.createtvntable(w.projecttree->addnewTablewithdata(data, tablename));
+        m_items.createtvntable(m_tree.addnewTablewithdata(data, tablename));
         return;
     }
-    const auto workbook = w.projecttree->getitem(info).workbook();
+    const auto workbook = m_tree.getitem(info).workbook();
     if (!workbook)
         throw TypeError(QStringLiteral("'%1' is not a workbook").arg(info.itemname));
-    tvn::windowkinds::SheetWindow *window = w.windows.sheetOf(workbook.get());
+    tvn::windowkinds::SheetWindow *window = m_items.windows.sheetOf(workbook.get());
     if (window) {
         // Through the window, so the new sheet can be undone there.
         window->addsheetfromIPython(data);
@@ -105,7 +106,7 @@ void ConsoleController::addDataSheetfromIpython(const SheetData &data, const std
             sub->show();
     } else {
         workbook->newsheetwithdata(data);
-        w.createtvntable(info);
+        m_items.createtvntable(info);
     }
 }
 

@@ -9,11 +9,16 @@
 #include <QVariant>
 
 #include "plot/figure.h"
+#include "shell/shellservices.h"
 #include "windowkinds/windowkinds.h"
+
+namespace tvn::project {
+class Projecttree;
+}  // namespace tvn::project
 
 namespace tvn::shell {
 
-class Tarvena;
+class ItemWindowController;
 
 // What the console's getpj gives back: a workbook, the live data of one of its sheets, or nothing.
 using ConsoleTable = std::variant<std::monostate, std::shared_ptr<TvnTbModel>, std::shared_ptr<Frame>>;
@@ -21,7 +26,10 @@ using ConsoleTable = std::variant<std::monostate, std::shared_ptr<TvnTbModel>, s
 // The main window's console bridge; the window's functions of these names forward here.
 class ConsoleController {
 public:
-    explicit ConsoleController(Tarvena &window) : w(window) {}
+    ConsoleController(const ShellServices &shell, project::Projecttree &tree, ItemWindowController &items)
+        : m_shell(shell), m_tree(tree), m_items(items)
+    {
+    }
 
     ConsoleTable loadtabletoip(const QString &text);
     plot::Figure *loadfigtoip(const QString &text);
@@ -29,7 +37,9 @@ public:
     void addDataSheetfromIpython(const SheetData &data, const std::optional<QString> &tablename);
 
 private:
-    Tarvena &w;
+    ShellServices m_shell;
+    project::Projecttree &m_tree;
+    ItemWindowController &m_items;
 };
 
 }  // namespace tvn::shell

@@ -15,6 +15,7 @@
 
 #include "shell/consoledock.h"
 #include "shell/shellregistry.h"
+#include "shell/shellservices.h"
 #include "shell/shellviews.h"
 #include "shell/thememenu.h"
 #include "shell/threadworker.h"
@@ -46,12 +47,6 @@ WindowKind chooseWindowKind(const QVariant &stored, const QString &sysstr);
 struct TreeFolderNode {
     QTreeWidgetItem *id = nullptr;
     QHash<QString, QTreeWidgetItem *> subtree;
-};
-
-// The folder and kind of the current tree node (null texts for none).
-struct TreeSelection {
-    QString rootitem;
-    QString childitem;
 };
 
 class Shellframe : public widgets::TVNFramelessWindow, public Ui_MainWindow {

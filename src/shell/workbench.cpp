@@ -51,13 +51,14 @@ int mplinit(const QString &appFolder)
 }
 
 Tarvena::Tarvena()
-    : Shellframe(&staticMetaObject), m_projects(std::make_unique<ProjectController>(*this)),
-      m_transfers(std::make_unique<TransferController>(*this)),
+    : Shellframe(&staticMetaObject), projecttree(new tvn::project::Projecttree(programVersion(), this)),
+      m_projects(std::make_unique<ProjectController>(*this)), m_transfers(std::make_unique<TransferController>(*this)),
       m_itemWindows(std::make_unique<ItemWindowController>(*this)),
-      m_figures(std::make_unique<FigureController>(*this)), m_analysis(std::make_unique<AnalysisController>(*this)),
-      m_console(std::make_unique<ConsoleController>(*this)), project(m_projects->project),
-      imports(m_transfers->imports), exports(m_transfers->exports), windows(m_itemWindows->windows),
-      fitobj(m_analysis->fitobj), clusterobj(m_analysis->clusterobj)
+      m_figures(std::make_unique<FigureController>(*this)),
+      m_analysis(std::make_unique<AnalysisController>(services(), *projecttree, *m_itemWindows, *m_figures)),
+      m_console(std::make_unique<ConsoleController>(services(), *projecttree, *m_itemWindows)),
+      project(m_projects->project), imports(m_transfers->imports), exports(m_transfers->exports),
+      windows(m_itemWindows->windows), fitobj(m_analysis->fitobj), clusterobj(m_analysis->clusterobj)
 {
     version = programVersion();
     lang = QStringLiteral("eng");
@@ -78,7 +79,6 @@ Tarvena::Tarvena()
     timer.start(1000);
     // What killed runs left in the temporary folder (our scratch folders only) goes at start.
     tvn::project::removeStaleScratch();
-    projecttree = new tvn::project::Projecttree(version, this);
     connect(projecttree, &tvn::project::Projecttree::folderchanged, this,
             [this](const QList<QString> &folders) { treeInit(folders); });
     // a figure that leaves the project before its window was made takes its document along
@@ -122,6 +122,18 @@ Tarvena::~Tarvena()
 {
     // Item windows refer to the model: close them while it still exists.
     mdiMain->closeAllSubWindows();
+}
+
+ShellServices Tarvena::services()
+{
+    return ShellServices{*this,
+                         *mdiMain,
+                         [this]() -> widgets::UserDialogs & { return dialogs(); },
+                         [this](const char *context, const char *text) { return translate(context, text); },
+                         [this](const QString &what) { notAvailable(what); },
+                         [this] { return getcurrentTreeSelected(); },
+                         [this] { return tableWidget_PE->currentRow(); },
+                         [this](const QString &text) { statusbar->showMessage(text); }};
 }
 
 void Tarvena::setWindowKinds(tvn::windowkinds::WindowKinds kinds)

@@ -20,6 +20,7 @@
 #include "shell/processmonitor.h"
 #include "shell/projectcontroller.h"
 #include "shell/shellframe.h"
+#include "shell/shellservices.h"
 #include "shell/transfercontroller.h"
 #include "windowkinds/windowkinds.h"
 
@@ -262,6 +263,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // What the controllers are lent of the window.
+    ShellServices services();
     void retexts();
     QTimer m_memSoon;
     // The name of the action whose signal runs the current slot (empty when called directly).
