@@ -1,14 +1,18 @@
 // Figures: restoring chart windows from figure stores, and their close handling.
 #include <QHash>
 #include <QLoggingCategory>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "base/errormessage.h"
 #include "base/errors.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
-#include "shell/chartentry.h"
+#include "project/projecttree.h"
 #include "shell/figurecontroller.h"
-#include "shell/workbench.h"
+#include "shell/projectcontroller.h"
+#include "shell/transfercontroller.h"
+#include "widgets/userdialogs.h"
 #include "widgets/windowplace.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
@@ -48,6 +52,28 @@ QStringList figureNames(const h5::Group &root, bool folder, QStringList &failure
 
 }  // namespace
 
+FigureController::FigureController(const ShellServices &shell, project::Projecttree &tree, ProjectController &projects,
+                                   TransferController &transfers, ItemWindowController &items)
+    : m_shell(shell), m_tree(tree), m_projects(projects), m_transfers(transfers), m_items(items),
+      m_windows(items.windows)
+{
+}
+
+windowkinds::ChartWindow *FigureController::showChartWindow(std::unique_ptr<windowkinds::ChartWindow> chart)
+{
+    if (!chart->info.contains(QStringLiteral("itemname")))
+        chart->info.insert(QStringLiteral("itemname"), QStringLiteral("newfig"));
+    const QString itemname = chart->info.value(QStringLiteral("itemname")).toString();
+    windowkinds::ChartWindow *window = chart.release();
+    window->figureWidget()->setWindowTitle(itemname);
+    adoptChart(window, itemname);
+    // The item lives in the model's current folder whatever folder the stored record names, and
+    // closing the chart removes the item its info names: the two must agree.
+    window->info.insert(QStringLiteral("rootitem"), m_tree.currentRoot().value_or(QString()));
+    window->info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
+    return window;
+}
+
 bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup, QString *why)
 {
     QString itemname;
@@ -60,12 +86,12 @@ bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup,
         if (itemname.size() > kMaxFigureName)
             throw FormatError(
                 QStringLiteral("its name has %1 characters, more than %2").arg(itemname.size()).arg(kMaxFigureName));
-        if (const auto reader = w.windows.storedFigures.constFind(figtype);
-            reader != w.windows.storedFigures.constEnd()) {
+        if (const auto reader = m_windows.storedFigures.constFind(figtype);
+            reader != m_windows.storedFigures.constEnd()) {
             // read as a document now, shown as a chart window when the user first brings it up
             Dict info = charttypes;
             if (!info.contains(QStringLiteral("rootitem"))) {
-                const TreeSelection node = w.getcurrentTreeSelected();
+                const TreeSelection node = m_shell.currentNode();
                 info.insert(QStringLiteral("rootitem"), node.rootitem);
                 info.insert(QStringLiteral("childitem"), node.childitem);
             }
@@ -74,7 +100,7 @@ bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup,
                               info.contains(QStringLiteral("itemname")) ? itemname : QStringLiteral("newfig"), figtype);
             return true;
         }
-        chart.reset(w.windows.newChart(figtype));
+        chart.reset(m_windows.newChart(figtype));
         chart->tag.insert(QStringLiteral("figtype"), figtype);
         chart->info = charttypes;
         chart->loadfig(hf, figgroup);
@@ -86,11 +112,11 @@ bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup,
         return false;
     }
     if (!chart->info.contains(QStringLiteral("rootitem"))) {
-        const TreeSelection node = w.getcurrentTreeSelected();
+        const TreeSelection node = m_shell.currentNode();
         chart->info.insert(QStringLiteral("rootitem"), node.rootitem);
         chart->info.insert(QStringLiteral("childitem"), node.childitem);
     }
-    showChartWindow(w, std::move(chart));
+    showChartWindow(std::move(chart));
     return true;
 }
 
@@ -104,8 +130,8 @@ void FigureController::readFigureStore(h5::File &store, bool folder, QStringList
             const h5::Group group = root.openGroup(name);
             // A figure of a kind this build has no chart for is kept as stored and saved back.
             const std::optional<h5::PyValue> figtype = h5::findAttribute(group.id(), QStringLiteral("figtype"));
-            if (figtype && figtype->isStr() && !w.windows.figattrsnew.contains(figtype->toStr())) {
-                w.projecttree->keepItem(root, name, figtype->toStr(), QStringLiteral("Figure"));
+            if (figtype && figtype->isStr() && !m_windows.figattrsnew.contains(figtype->toStr())) {
+                m_tree.keepItem(root, name, figtype->toStr(), QStringLiteral("Figure"));
                 continue;
             }
             restored = loadprojectFigv2(store, group, &why);
@@ -142,30 +168,30 @@ void FigureController::importFigureFile(const QStringList &paths, bool folder)
         try {
             const QStringList failures = folder ? importtvnfigfolderPath(path) : importTVNfigPaths({path});
             if (!failures.isEmpty()) {
-                w.tellRefused(path, failures, true);
-                w.statusbar->showMessage(w.translate("Tarvena", "Some figures could not be restored"));
+                m_transfers.tellRefused(path, failures, true);
+                m_shell.note(m_shell.translate("Tarvena", "Some figures could not be restored"));
             }
         } catch (const std::exception &e) {
-            w.tellRefused(path, {errorMessage(e)}, false);
+            m_transfers.tellRefused(path, {errorMessage(e)}, false);
         }
     }
-    w.tellUnshown();
+    m_projects.tellUnshown();
 }
 
 void FigureController::importTVNfig()
 {
     const QStringList paths =
-        w.dialogs().openFileNames(&w, w.translate("Tarvena", "Open tvnfigure file"), QString(),
-                                  QStringLiteral("All supported File(*.tvnfig);;TVN Table File(*.tvnfig)"));
+        m_shell.dialogs().openFileNames(&m_shell.parent, m_shell.translate("Tarvena", "Open tvnfigure file"), QString(),
+                                        QStringLiteral("All supported File(*.tvnfig);;TVN Table File(*.tvnfig)"));
     if (!paths.isEmpty())
         importFigureFile(paths, false);
 }
 
 void FigureController::importtvnfigfolder()
 {
-    const QString path =
-        w.dialogs().openFileName(&w, w.translate("Tarvena", "Open tvnfigure Folder"), QString(),
-                                 QStringLiteral("All supported File(*.tvnfigz);;TVN Table File(*.tvnfigz)"));
+    const QString path = m_shell.dialogs().openFileName(
+        &m_shell.parent, m_shell.translate("Tarvena", "Open tvnfigure Folder"), QString(),
+        QStringLiteral("All supported File(*.tvnfigz);;TVN Table File(*.tvnfigz)"));
     if (!path.isEmpty())
         importFigureFile({path}, true);
 }
@@ -173,21 +199,21 @@ void FigureController::importtvnfigfolder()
 void FigureController::figcloseevent(const Dict &info)
 {
     try {
-        w.projecttree->dropitemwithname(info.value(QStringLiteral("rootitem")).toString(),
-                                        info.value(QStringLiteral("childitem")).toString(),
-                                        info.value(QStringLiteral("itemname")).toString());
+        m_tree.dropitemwithname(info.value(QStringLiteral("rootitem")).toString(),
+                                info.value(QStringLiteral("childitem")).toString(),
+                                info.value(QStringLiteral("itemname")).toString());
     } catch (const Error &) {
         // The item already left the project (a new project was started while the chart was open).
         return;
     }
-    w.updateItemsView();
+    m_projects.updateItemsView();
 }
 
 void FigureController::keepOutOfProject(QWidget &chart, const tvn::project::ProjectItem &item)
 {
-    QObject::disconnect(w.projecttree, nullptr, &chart, nullptr);
+    QObject::disconnect(&m_tree, nullptr, &chart, nullptr);
     if (const auto figure = item.figure())
-        w.windows.leaveChart(figure.get());
+        m_windows.leaveChart(figure.get());
     chart.setProperty("rootitem", QString());
     chart.setProperty("childitem", QString());
 }
@@ -203,17 +229,17 @@ bool FigureController::keptOutOfProject(const QWidget *widget)
 void FigureController::dockChart(tvn::windowkinds::ChartWindow *window, const QString &folder)
 {
     // Filed in the result's own folder, so its visibility and its removal act on that folder.
-    w.projecttree->updateviewfolder(folder, QStringLiteral("Figure"));
+    m_tree.updateviewfolder(folder, QStringLiteral("Figure"));
     window->info.insert(QStringLiteral("rootitem"), folder);
     window->info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
     adoptChart(window, window->figureWidget()->windowTitle());
-    w.projects().selectTreeNode(folder, QStringLiteral("Figure"));
+    m_projects.selectTreeNode(folder, QStringLiteral("Figure"));
 }
 
 void FigureController::adoptChart(tvn::windowkinds::ChartWindow *window, const QString &itemname, const QString &figDM)
 {
     QWidget *widget = window->figureWidget();
-    QMdiSubWindow *sub = w.mdiMain->addSubWindow(widget);
+    QMdiSubWindow *sub = m_shell.subWindows.addSubWindow(widget);
     sub->setWindowIcon(widget->windowIcon());
     widget->show();
     tvn::widgets::placeSubWindow(sub);
@@ -224,8 +250,8 @@ void FigureController::adoptChart(tvn::windowkinds::ChartWindow *window, const Q
     record->figtype = window->tag.value(QStringLiteral("figtype")).toString();
     record->figDM = figDM;
     record->viewed = true;
-    w.projecttree->addFigureItem(record, itemname);
-    attachChartWindow(window, record, w.projecttree->currentRoot().value_or(QString()));
+    m_tree.addFigureItem(record, itemname);
+    attachChartWindow(window, record, m_tree.currentRoot().value_or(QString()));
 }
 
 void FigureController::attachChartWindow(tvn::windowkinds::ChartWindow *window,
@@ -238,36 +264,37 @@ void FigureController::attachChartWindow(tvn::windowkinds::ChartWindow *window,
         const tvn::project::ItemAddress address{info.value(QStringLiteral("rootitem")).toString(),
                                                 info.value(QStringLiteral("childitem")).toString(),
                                                 info.value(QStringLiteral("itemname")).toString()};
-        const auto held = w.projecttree->findItem(address).figure();
+        const auto held = m_tree.findItem(address).figure();
         if (held && held == weak.lock())
             figcloseevent(info);
     };
-    w.windows.enterChart(record.get(), window);
+    m_windows.enterChart(record.get(), window);
     markItemWindow(window->figureWidget(), QStringLiteral("figure"),
                    tvn::project::ItemAddress{folder, QStringLiteral("Figure"),
                                              window->info.value(QStringLiteral("itemname")).toString()});
-    tvn::project::followItem(*w.projecttree, tvn::project::ProjectItem(record), *window);
+    tvn::project::followItem(m_tree, tvn::project::ProjectItem(record), *window);
 }
 
 bool FigureController::drawChart(const QString &figtype, Dict info, const Dict &plotdata, const QString &title)
 {
-    const QString folder = w.itemWindows().resultFolder(info.value(QStringLiteral("rootitem")).toString());
+    const QString folder = m_items.resultFolder(info.value(QStringLiteral("rootitem")).toString());
     info.insert(QStringLiteral("rootitem"), folder);
     info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
     info.insert(QStringLiteral("itemname"), title);
     tvn::windowkinds::ChartWindow *chart = nullptr;
     try {
-        chart = w.windows.visual2D ? w.windows.visual2D(figtype, info, plotdata) : nullptr;
+        chart = m_windows.visual2D ? m_windows.visual2D(figtype, info, plotdata) : nullptr;
     } catch (const std::exception &e) {
         // a kind this build draws, whose data it cannot: the chart's own message
         qCWarning(lcWorkbench).noquote() << figtype << "not drawn:" << e.what();
-        w.dialogs().information(&w, w.translate("Tarvena", "Alert"), errorMessage(e), QMessageBox::Ok);
+        m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Alert"), errorMessage(e),
+                                      QMessageBox::Ok);
         return false;
     }
     if (!chart) {
         qCCritical(lcWorkbench) << "Unsupported Fig!";
-        w.dialogs().information(&w, w.translate("Tarvena", "Alert"), QStringLiteral("Unsupported Fig!"),
-                                QMessageBox::Ok);
+        m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Alert"),
+                                      QStringLiteral("Unsupported Fig!"), QMessageBox::Ok);
         return false;
     }
     chart->tag.insert(QStringLiteral("figtype"), figtype);
@@ -298,12 +325,11 @@ void FigureController::analyzeapply(const Dict &result)
     if (name == QLatin1String("ivcurve")) {
         const Dict source = content.dict(QStringLiteral("source"));
         const auto table = content.value(QStringLiteral("table")).value<std::shared_ptr<TvnTbModel>>();
-        const QString folder = w.itemWindows().resultFolder(source.value(QStringLiteral("rootitem")).toString());
-        w.projects().selectTreeNode(folder, QStringLiteral("Table"));
-        w.projecttree->updateviewfolder(folder, QStringLiteral("Table"));
+        const QString folder = m_items.resultFolder(source.value(QStringLiteral("rootitem")).toString());
+        m_projects.selectTreeNode(folder, QStringLiteral("Table"));
+        m_tree.updateviewfolder(folder, QStringLiteral("Table"));
         if (table)
-            w.projecttree->addTableItem(table,
-                                        QStringLiteral("IV") + source.value(QStringLiteral("itemname")).toString());
+            m_tree.addTableItem(table, QStringLiteral("IV") + source.value(QStringLiteral("itemname")).toString());
     }
 }
 
@@ -323,7 +349,8 @@ QString activeKind(QMdiArea *area)
 void FigureController::unsupportedFig()
 {
     qCCritical(lcWorkbench) << "Unsupported Fig!";
-    w.dialogs().information(&w, w.translate("Tarvena", "Alert"), QStringLiteral("Unsupported Fig!"), QMessageBox::Ok);
+    m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Alert"),
+                                  QStringLiteral("Unsupported Fig!"), QMessageBox::Ok);
 }
 
 void FigureController::launchChart(const QString &action, const QString &table, const QString &sourceKind,
@@ -332,11 +359,11 @@ void FigureController::launchChart(const QString &action, const QString &table, 
     const bool custom = action == QLatin1String("actioncustomplot") && table == QLatin1String("2D");
     const auto noWindow = [&] {
         if (needsWindow)
-            w.dialogs().information(&w, w.translate("Tarvena", "Error"),
-                                    w.translate("Tarvena", "Open the sheet window of the data to plot first."),
-                                    QMessageBox::Ok);
+            m_shell.dialogs().information(
+                &m_shell.parent, m_shell.translate("Tarvena", "Error"),
+                m_shell.translate("Tarvena", "Open the sheet window of the data to plot first."), QMessageBox::Ok);
     };
-    const tvn::windowkinds::PlotEntrance &entrance = w.windows.plot;
+    const tvn::windowkinds::PlotEntrance &entrance = m_windows.plot;
     // a build without chart kinds has no rows: it still checks the source, then says it cannot draw
     const bool wired = entrance.row && entrance.draw;
     std::optional<tvn::windowkinds::PlotRow> row;
@@ -346,28 +373,29 @@ void FigureController::launchChart(const QString &action, const QString &table, 
     std::any data;
     tvn::project::ItemAddress source;
     if (custom) {
-        const TreeSelection selected = w.getcurrentTreeSelected();
+        const TreeSelection selected = m_shell.currentNode();
         info.insert(QStringLiteral("rootitem"), selected.rootitem.isEmpty() ? QVariant() : QVariant(selected.rootitem));
     } else {
-        QMdiSubWindow *sub = w.mdiMain->activeSubWindow();
+        QMdiSubWindow *sub = m_shell.subWindows.activeSubWindow();
         if (!sub)
             return noWindow();
-        if (activeKind(w.mdiMain) != sourceKind)
+        if (activeKind(&m_shell.subWindows) != sourceKind)
             return;
         if (!wired)
             return unsupportedFig();
-        source = w.itemShownIn(sub).first;
+        source = m_items.itemShownIn(sub).first;
         info.insert(QStringLiteral("rootitem"), source.rootitem);
         info.insert(QStringLiteral("itemname"), source.itemname);
         try {
-            tvn::windowkinds::ItemWindow *view = w.windows.viewOf(sub->widget());
+            tvn::windowkinds::ItemWindow *view = m_windows.viewOf(sub->widget());
             if (!view)
                 throw ValueError(QStringLiteral("this window has no chart data"));
             data = view->plotData(*row);
         } catch (const std::exception &e) {
             qCWarning(lcWorkbench).noquote() << row->figtype << "data not read:" << e.what();
             if (showDataFailure)
-                w.dialogs().information(&w, w.translate("Tarvena", "Error"), errorMessage(e), QMessageBox::Ok);
+                m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Error"), errorMessage(e),
+                                              QMessageBox::Ok);
             return;
         }
     }
@@ -385,7 +413,8 @@ void FigureController::launchChart(const QString &action, const QString &table, 
     if (!drawn.chart) {
         if (drawn.failure) {
             qCCritical(lcWorkbench) << "Unsupported Fig!";
-            w.dialogs().information(&w, w.translate("Tarvena", "Alert"), *drawn.failure, QMessageBox::Ok);
+            m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Alert"), *drawn.failure,
+                                          QMessageBox::Ok);
         }
         return;
     }
@@ -395,15 +424,15 @@ void FigureController::launchChart(const QString &action, const QString &table, 
     if (!custom && !source.rootitem.isEmpty()) {
         // Filed beside its data, in the folder of the window it was drawn from, whichever folder
         // the tree shows; a custom layout, drawn from no window, goes into the selected folder.
-        const QString folder = w.itemWindows().resultFolder(source.rootitem);
-        if (w.projecttree->currentRoot() != folder)
-            w.projects().selectTreeNode(folder, source.childitem);
-        if (w.projecttree->currentRoot() != folder)
-            w.projecttree->updateviewfolder(folder, QStringLiteral("Figure"));
+        const QString folder = m_items.resultFolder(source.rootitem);
+        if (m_tree.currentRoot() != folder)
+            m_projects.selectTreeNode(folder, source.childitem);
+        if (m_tree.currentRoot() != folder)
+            m_tree.updateviewfolder(folder, QStringLiteral("Figure"));
     }
     adoptChart(chart, title, figDM);
     // the model files the item in its current folder; closing the chart removes it from there
-    chart->info.insert(QStringLiteral("rootitem"), w.projecttree->currentRoot().value_or(QString()));
+    chart->info.insert(QStringLiteral("rootitem"), m_tree.currentRoot().value_or(QString()));
     chart->info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
 }
 

@@ -9,16 +9,24 @@
 #include "base/dict.h"
 #include "h5/hdf5.h"
 #include "shell/itemwindows.h"
+#include "shell/shellservices.h"
 #include "windowkinds/windowkinds.h"
+
+namespace tvn::project {
+class Projecttree;
+}  // namespace tvn::project
 
 namespace tvn::shell {
 
-class Tarvena;
+class ProjectController;
+class TransferController;
 
-// The main window's figures; the window's slots of these names forward here.
+// The main window's figures; the window's slots of these names forward here. Charts are filed in
+// the project through the tree and the item windows; refusals are told through the imports.
 class FigureController {
 public:
-    explicit FigureController(Tarvena &window) : w(window) {}
+    FigureController(const ShellServices &shell, project::Projecttree &tree, ProjectController &projects,
+                     TransferController &transfers, ItemWindowController &items);
 
     // Restores one figure group as a chart sub-window of the current folder. A figure that cannot
     // be restored is skipped with a log line; the result says whether it was restored, and `why`
@@ -43,6 +51,8 @@ public:
     // the current folder; closing the chart removes that item (and only that one).
     void adoptChart(windowkinds::ChartWindow *chart, const QString &itemname,
                     const QString &figDM = QStringLiteral("2D"));
+    // Shows a chart whose info holds at least "itemname" and files it in the current folder.
+    windowkinds::ChartWindow *showChartWindow(std::unique_ptr<windowkinds::ChartWindow> chart);
     // Files a figure read with no window as the Figure item `itemname` of the current folder: the
     // item holds the figure's content, and its chart window is made over that content when the
     // visibility rule shows the folder or the item is opened (at once when no project is being
@@ -89,7 +99,12 @@ private:
 
     int m_deferring = 0;
 
-    Tarvena &w;
+    ShellServices m_shell;
+    project::Projecttree &m_tree;
+    ProjectController &m_projects;
+    TransferController &m_transfers;
+    ItemWindowController &m_items;
+    WindowArea &m_windows;
 };
 
 }  // namespace tvn::shell

@@ -5,8 +5,11 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "project/projecttree.h"
 #include "shell/figurecontroller.h"
-#include "shell/workbench.h"
+#include "shell/projectcontroller.h"
+#include "shell/transfercontroller.h"
+#include "widgets/userdialogs.h"
 #include "widgets/windowplace.h"
 
 using namespace tvn;
@@ -33,8 +36,8 @@ void FigureController::adoptStoredFigure(tvn::windowkinds::StoredFigure stored, 
     record->figtype = figtype;
     record->figDM = QStringLiteral("2D");
     record->viewed = true;
-    w.projecttree->addFigureItem(record, itemname);
-    w.windows.enterPending(record, w.projecttree->currentRoot().value_or(QString()), std::move(stored.view));
+    m_tree.addFigureItem(record, itemname);
+    m_windows.enterPending(record, m_tree.currentRoot().value_or(QString()), std::move(stored.view));
     // read while no project is being opened (a figure file imported), it shows at once
     if (m_deferring == 0)
         showStoredFigure(record);
@@ -42,7 +45,7 @@ void FigureController::adoptStoredFigure(tvn::windowkinds::StoredFigure stored, 
 
 void FigureController::makePendingCharts(const QString &folder)
 {
-    for (WindowArea::PendingChart &pending : w.windows.takePending(folder))
+    for (WindowArea::PendingChart &pending : m_windows.takePending(folder))
         if (const auto record = pending.figure.lock())
             guarded(QStringLiteral("show figure"), [&] { makeChartWindow(record, pending); });
 }
@@ -52,9 +55,9 @@ FigureController::showStoredFigure(const std::shared_ptr<tvn::project::FigureRec
 {
     if (!record)
         return nullptr;
-    if (tvn::windowkinds::ChartWindow *open = w.windows.chartOf(record.get()))
+    if (tvn::windowkinds::ChartWindow *open = m_windows.chartOf(record.get()))
         return open;
-    std::optional<WindowArea::PendingChart> pending = w.windows.takePending(record.get());
+    std::optional<WindowArea::PendingChart> pending = m_windows.takePending(record.get());
     return pending ? makeChartWindow(record, *pending) : nullptr;
 }
 
@@ -65,7 +68,7 @@ FigureController::makeChartWindow(const std::shared_ptr<tvn::project::FigureReco
     // the item's name now (it may have been renamed while it had no window)
     QString name;
     const tvn::project::ProjectFolder *folder =
-        w.projecttree->project.contains(pending.folder) ? &w.projecttree->project.at(pending.folder) : nullptr;
+        m_tree.project.contains(pending.folder) ? &m_tree.project.at(pending.folder) : nullptr;
     if (folder && folder->contains(QStringLiteral("Figure")))
         for (const auto &[itemname, item] : folder->at(QStringLiteral("Figure")))
             if (item.figure() == record) {
@@ -82,7 +85,7 @@ FigureController::makeChartWindow(const std::shared_ptr<tvn::project::FigureReco
     chart->info.insert(QStringLiteral("itemname"), name);
     QWidget *widget = chart->figureWidget();
     widget->setWindowTitle(name);
-    QMdiSubWindow *sub = w.mdiMain->addSubWindow(widget);
+    QMdiSubWindow *sub = m_shell.subWindows.addSubWindow(widget);
     sub->setWindowIcon(widget->windowIcon());
     sub->setWindowTitle(name);
     widget->show();
@@ -90,7 +93,7 @@ FigureController::makeChartWindow(const std::shared_ptr<tvn::project::FigureReco
     record->formID = sub;
     record->widgetID = chart;
     record->widgetGuard = widget;
-    w.projecttree->figureWindowMade(tvn::project::ProjectItem(record));
+    m_tree.figureWindowMade(tvn::project::ProjectItem(record));
     attachChartWindow(chart, record, pending.folder);
     return chart;
 }

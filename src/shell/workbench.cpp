@@ -54,7 +54,8 @@ Tarvena::Tarvena()
     : Shellframe(&staticMetaObject), projecttree(new tvn::project::Projecttree(programVersion(), this)),
       m_projects(std::make_unique<ProjectController>(*this)), m_transfers(std::make_unique<TransferController>(*this)),
       m_itemWindows(std::make_unique<ItemWindowController>(*this)),
-      m_figures(std::make_unique<FigureController>(*this)),
+      m_figures(
+          std::make_unique<FigureController>(services(), *projecttree, *m_projects, *m_transfers, *m_itemWindows)),
       m_analysis(std::make_unique<AnalysisController>(services(), *projecttree, *m_itemWindows, *m_figures)),
       m_console(std::make_unique<ConsoleController>(services(), *projecttree, *m_itemWindows)),
       project(m_projects->project), imports(m_transfers->imports), exports(m_transfers->exports),
