@@ -215,6 +215,20 @@ inline unsigned parallelChunkCount(std::size_t n, std::size_t minPerChunk = deta
     return unsigned(std::min<std::size_t>({byWork, Executor::threadCount(), detail::kMaxThreads}));
 }
 
+// The chunk count of a loop over n items that each move `bytesPerItem` bytes: one chunk per
+// `bytesPerChunk` of them at least, so a loop leaves the calling thread only where its work pays
+// for waking and joining helpers (kStreamBytesPerChunk for reads and writes in order,
+// kScatterBytesPerChunk for gathers and scatters, where each cell costs about a cache miss).
+namespace detail {
+constexpr std::size_t kStreamBytesPerChunk = std::size_t(1) << 20;
+constexpr std::size_t kScatterBytesPerChunk = std::size_t(128) << 10;
+}  // namespace detail
+
+inline unsigned parallelChunkCountForBytes(std::size_t n, std::size_t bytesPerItem, std::size_t bytesPerChunk)
+{
+    return parallelChunkCount(n, std::max<std::size_t>(1, bytesPerChunk / std::max<std::size_t>(bytesPerItem, 1)));
+}
+
 // body(chunk, begin, end) for each of `chunks` equal parts of [0, n).
 template <typename F> void parallelChunks(std::size_t n, unsigned chunks, F &&body)
 {

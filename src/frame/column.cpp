@@ -891,7 +891,7 @@ ColumnVector<T> gathered(std::span<const T> src, std::span<const qsizetype> rows
 
 Column::RowBounds Column::rowBounds(std::span<const qsizetype> rows)
 {
-    const unsigned chunks = parallelChunkCount(rows.size());
+    const unsigned chunks = parallelChunkCountForBytes(rows.size(), sizeof(qsizetype), detail::kStreamBytesPerChunk);
     std::array<qsizetype, detail::kMaxThreads> lows{}, highs{};
     parallelChunks(rows.size(), chunks, [&](unsigned c, size_t b, size_t e) {
         qsizetype lo = std::numeric_limits<qsizetype>::max(), hi = std::numeric_limits<qsizetype>::min();
@@ -913,17 +913,25 @@ Column Column::take(std::span<const qsizetype> rows) const
     return take(rows, rowBounds(rows));
 }
 
+namespace {
+
+// IndexError for the first row outside a column of n cells (-1 stands for a missing cell).
+void checkTakeRows(std::span<const qsizetype> rows, Column::RowBounds bounds, qsizetype n)
+{
+    if (rows.empty() || (bounds.lo >= -1 && bounds.hi < n))
+        return;
+    for (qsizetype r : rows)
+        if (r < -1 || r >= n)
+            throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(r).arg(n));
+}
+
+}  // namespace
+
 Column Column::take(std::span<const qsizetype> rows, RowBounds bounds) const
 {
     const ColumnData *p = d.constData();
-    const qsizetype n = p->size();
-    const qsizetype lo = bounds.lo, hi = bounds.hi;
-    if (!rows.empty() && (lo < -1 || hi >= n)) {
-        for (qsizetype r : rows)
-            if (r < -1 || r >= n)
-                throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(r).arg(n));
-    }
-    const bool anyMissing = lo < 0;
+    checkTakeRows(rows, bounds, p->size());
+    const bool anyMissing = bounds.lo < 0;
     const Column *src = this;
     Column promoted;
     if (anyMissing && (p->type == DType::Int64 || p->type == DType::Bool)) {
@@ -1153,6 +1161,86 @@ ColumnData *unwrittenLike(const ColumnData &p, std::size_t n, std::byte **cells)
     }
     return out;
 }
+
+// Cells of one width gathered at the rows of a take, missing where a row is -1.
+template <typename T>
+void gatherCells(const std::byte *from, std::byte *to, const qsizetype *rows, std::size_t b, std::size_t e,
+                 bool anyMissing, std::uint64_t missingBits)
+{
+    const T *src = reinterpret_cast<const T *>(from);
+    T *dst = reinterpret_cast<T *>(to);
+    if (anyMissing) {
+        T missing;
+        std::memcpy(&missing, &missingBits, sizeof(T));
+        for (std::size_t k = b; k < e; ++k)
+            dst[k] = rows[k] < 0 ? missing : src[rows[k]];
+    } else {
+        for (std::size_t k = b; k < e; ++k)
+            dst[k] = src[rows[k]];
+    }
+}
+
+}  // namespace
+
+std::vector<Column> Column::take(std::span<const Column> columns, std::span<const qsizetype> rows, RowBounds bounds)
+{
+    const bool anyMissing = bounds.lo < 0;
+    std::vector<Column> out(columns.size());
+    struct Gather {
+        const std::byte *from;
+        std::byte *to;
+        std::size_t width;
+        std::uint64_t missing;
+    };
+    std::vector<Gather> gathers;
+    std::vector<Column> promoted;  // sources made float or object for missing cells, alive until gathered
+    promoted.reserve(columns.size());
+    std::size_t bytesPerRow = sizeof(qsizetype);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const ColumnData *p = columns[c].d.constData();
+        checkTakeRows(rows, bounds, p->size());
+        if (anyMissing && (p->type == DType::Int64 || p->type == DType::Bool)) {
+            promoted.push_back(columns[c].astype(p->type == DType::Int64 ? DType::Float64 : DType::Object));
+            p = promoted.back().d.constData();
+        }
+        const FixedCells cells = fixedCellsOf(*p);
+        if (cells.width == 0) {
+            out[c] = (p == columns[c].d.constData() ? columns[c] : promoted.back()).take(rows, bounds);
+            continue;
+        }
+        std::uint64_t missing = 0;
+        if (p->type == DType::Float64)
+            std::memcpy(&missing, &kNaN, sizeof(double));
+        else if (p->type == DType::Category)
+            missing = std::uint32_t(-1);
+        else
+            std::memcpy(&missing, &kNaT, sizeof(std::int64_t));
+        std::byte *to = nullptr;
+        out[c] = Column(unwrittenLike(*p, rows.size(), &to));
+        gathers.push_back({cells.data, to, cells.width, missing});
+        bytesPerRow += cells.width;
+    }
+    if (gathers.empty())
+        return out;
+    // Every column's cells of one piece of rows are gathered by one thread, which also first
+    // touches that piece of each result. Pieces are small and handed out as threads come free, so
+    // a helper descheduled on a busy machine holds up little.
+    const qsizetype *at = rows.data();
+    parallelFor(rows.size(), std::max<std::size_t>(1, detail::kScatterBytesPerChunk / bytesPerRow),
+                [&](std::size_t b, std::size_t e) {
+                    for (const Gather &g : gathers) {
+                        if (g.width == 8)
+                            gatherCells<std::uint64_t>(g.from, g.to, at, b, e, anyMissing, g.missing);
+                        else if (g.width == 4)
+                            gatherCells<std::uint32_t>(g.from, g.to, at, b, e, anyMissing, g.missing);
+                        else
+                            gatherCells<std::uint8_t>(g.from, g.to, at, b, e, anyMissing, g.missing);
+                    }
+                });
+    return out;
+}
+
+namespace {
 
 // One result column of a splice, filled piece by piece.
 struct SpliceTask {

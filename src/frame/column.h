@@ -132,6 +132,9 @@ public:
     static RowBounds rowBounds(std::span<const qsizetype> rows);
     // take() with the bounds already known: many columns taken at the same rows share one pass.
     Column take(std::span<const qsizetype> rows, RowBounds bounds) const;
+    // take() of many columns at the same rows: the columns of fixed-size cells are gathered in one
+    // loop, each piece of rows of every result written (and first touched) by one thread.
+    static std::vector<Column> take(std::span<const Column> columns, std::span<const qsizetype> rows, RowBounds bounds);
     Column slice(qsizetype start, qsizetype count) const;
     // Cells where mask is non-zero, in order.
     Column filter(std::span<const uint8_t> mask) const;

@@ -357,10 +357,7 @@ Frame Frame::takeRows(std::span<const qsizetype> rows) const
     Frame out;
     out.m_index = m_index.take(rows);
     out.m_labels = m_labels;
-    out.m_columns.reserve(m_columns.size());
-    const Column::RowBounds bounds = Column::rowBounds(rows);
-    for (const Column &c : m_columns)
-        out.m_columns.push_back(c.take(rows, bounds));
+    out.m_columns = Column::take(m_columns, rows, Column::rowBounds(rows));
     return out;
 }
 

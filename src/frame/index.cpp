@@ -617,7 +617,9 @@ Index Index::take(std::span<const qsizetype> positions) const
         ColumnVector<int64_t> labels = uninitialisedCells<int64_t>(contiguous ? 0 : positions.size());
         int64_t *dst = labels.data();
         std::atomic<bool> outside{false};
-        parallelChunks(positions.size(), [&](unsigned, size_t b, size_t e) {
+        const std::size_t bytesPerRow = sizeof(qsizetype) + (contiguous ? 0 : sizeof(int64_t));
+        const unsigned chunks = parallelChunkCountForBytes(positions.size(), bytesPerRow, detail::kStreamBytesPerChunk);
+        parallelChunks(positions.size(), chunks, [&](unsigned, size_t b, size_t e) {
             bool bad = false;
             for (size_t k = b; k < e; ++k)
                 bad |= positions[k] < 0 || positions[k] >= m_size;

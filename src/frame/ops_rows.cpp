@@ -105,21 +105,7 @@ bool isIntegerLabel(const QVariant &v)
 
 Frame takeRows(const Frame &frame, std::span<const qsizetype> rows)
 {
-    const qsizetype ncols = frame.columnCount();
-    if (rows.size() < (1u << 18) || ncols < 2)
-        return frame.takeRows(rows);
-    std::vector<Column> cols(static_cast<std::size_t>(ncols));
-    Index index;
-    // One piece per column and one for the index.
-    parallelFor(std::size_t(ncols) + 1, 1, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t c = begin; c < end; ++c) {
-            if (c == std::size_t(ncols))
-                index = frame.index().take(rows);
-            else
-                cols[c] = frame.column(qsizetype(c)).take(rows);
-        }
-    });
-    return Frame(std::move(cols), frame.columns(), std::move(index));
+    return frame.takeRows(rows);
 }
 
 std::vector<qsizetype> sortOrder(const Frame &frame, const QVariantList &by, const std::vector<bool> &ascending)

@@ -612,6 +612,52 @@ TEST(ColumnBuffer, AFreedLongBufferIsTakenAgainByOneColumnOnly)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+TEST(Column, TakesOfManyColumnsMatchOneColumnAtATime)
+{
+    // Columns of every cell width and object cells taken at once, with and without missing rows,
+    // short (one thread) and long (pieces of rows on several threads).
+    for (const qsizetype n : {qsizetype(7), qsizetype(200'003)}) {
+        ColumnVector<double> x = uninitialisedCells<double>(std::size_t(n));
+        ColumnVector<int64_t> y = uninitialisedCells<int64_t>(std::size_t(n)),
+                              when = uninitialisedCells<int64_t>(std::size_t(n));
+        ColumnVector<uint8_t> flag = uninitialisedCells<uint8_t>(std::size_t(n));
+        ColumnVector<int32_t> code = uninitialisedCells<int32_t>(std::size_t(n));
+        std::vector<QVariant> objects(static_cast<std::size_t>(n));
+        for (qsizetype i = 0; i < n; ++i) {
+            x[size_t(i)] = double(i) * 0.25;
+            y[size_t(i)] = i * 5;
+            when[size_t(i)] = i * 1'000'000'000;
+            flag[size_t(i)] = uint8_t(i % 3 == 0);
+            code[size_t(i)] = int32_t(i % 4 == 1 ? -1 : i % 3);
+            objects[size_t(i)] = QString::number(i);
+        }
+        const std::vector<Column> columns = {
+            Column::fromDoubles(std::move(x)),
+            Column::fromInt64(std::move(y)),
+            Column::fromDateTimes(std::move(when)),
+            Column::fromBools(std::move(flag)),
+            Column::fromCategories(std::move(code), Column::fromStrings({"a", "b", "c"})),
+            Column::fromObjects(std::move(objects))};
+        std::vector<qsizetype> rows(static_cast<std::size_t>(n));
+        for (qsizetype i = 0; i < n; ++i)
+            rows[size_t(i)] = (i * 7919 + 3) % n;
+        for (const bool missing : {false, true}) {
+            if (missing)
+                rows[size_t(n - 2)] = rows[0] = -1;
+            const Column::RowBounds bounds = Column::rowBounds(rows);
+            const std::vector<Column> taken = Column::take(columns, rows, bounds);
+            ASSERT_EQ(taken.size(), columns.size());
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                const Column one = columns[c].take(rows, bounds);
+                EXPECT_EQ(taken[c].dtype(), one.dtype()) << "column " << c << (missing ? " with missing" : "");
+                EXPECT_TRUE(taken[c].equals(one)) << "column " << c << (missing ? " with missing" : "");
+            }
+        }
+        rows[size_t(n / 2)] = n;
+        EXPECT_THROW((void)Column::take(columns, rows, Column::rowBounds(rows)), IndexError);
+    }
+}
+
 TEST(Column, RowSplicesEqualAFilterAndPutTheRowsBack)
 {
     // Long enough that the pieces run on several threads and cross piece borders (2^18 rows), and
