@@ -30,7 +30,9 @@ inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 // Asks for transparent huge pages over the whole huge pages inside [data, data + bytes) (Linux; a
 // no-op elsewhere), so that first touching and scattering into a long buffer cost far fewer page
 // faults and TLB misses. Buffers shorter than `minBytes` span too few pages for the system call to
-// pay and are left alone. A hint: failure only costs speed. Call it on reserved, untouched storage.
+// pay and are left alone. Only where the system holds free huge blocks for them: a fault that finds
+// none waits while the system compacts memory, longer than plain pages take. A hint: failure only
+// costs speed. Call it on reserved, untouched storage.
 void adviseHugePages(void *data, std::size_t bytes, std::size_t minBytes = 4 * kHugePageBytes) noexcept;
 
 // Lets the C allocator keep buffers of up to 32 MiB that were freed, instead of handing each back

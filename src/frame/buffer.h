@@ -27,16 +27,21 @@ namespace tvn {
 struct NoInitCell {};
 
 namespace detail {
-// Freed cell buffers of the sizes the system would unmap, kept for the next allocation of the same
-// size: a step and its undo over a long sheet free and make columns of one size again and again, and
-// fresh pages cost their zeroing by the system, about as much as filling them. The process never
-// holds more than it once held live: an allocation of another size first gives every kept buffer
-// back, and what is kept is bounded (a sixteenth of the machine, at most 1 GiB).
-constexpr std::size_t kKeptFrom = std::size_t(32) << 20;  // bytes; smaller buffers stay in the heap
-// A kept buffer of exactly `bytes`, or nullptr after giving every kept buffer back.
-void *takeKeptCells(std::size_t bytes) noexcept;
-// Keeps `p` (from std::aligned_alloc, `bytes` long) for a later take, or frees it.
-void keepFreedCells(void *p, std::size_t bytes) noexcept;
+// Freed cell buffers of the sizes the system would unmap, kept for the next allocations: a step
+// and its undo over a long sheet free and make columns of one size again and again, and fresh pages
+// cost their zeroing by the system (on a virtual machine also the host's first touch), far more
+// than filling them. A buffer of a kept size is taken whole; one of another size is built (Linux)
+// of the kept buffers' pages, moved into place without a copy, and fresh pages for the rest
+// (elsewhere every kept buffer is given back first). The process never holds more than it once held
+// live, and what is kept is bounded (an eighth of the machine, at most 2 GiB: a frame of ten
+// columns of 2*10^7 rows).
+// Storage of `bytes` (whole huge pages) for cells, untouched where it is fresh; throws
+// std::bad_alloc.
+void *largeCells(std::size_t bytes);
+// Keeps `p` (from largeCells, `bytes` long) for a later allocation, or gives it back.
+void freeLargeCells(void *p, std::size_t bytes) noexcept;
+// The bytes kept now (for tests).
+std::size_t keptCellBytes() noexcept;
 }  // namespace detail
 
 template <typename T> class ColumnAllocator {
@@ -60,26 +65,15 @@ public:
         const std::size_t bytes = n * sizeof(T);
         if (bytes < kHugeThreshold)
             return static_cast<T *>(::operator new(bytes));
-        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        if (rounded >= detail::kKeptFrom)
-            if (void *kept = detail::takeKeptCells(rounded))
-                return static_cast<T *>(kept);
-        void *p = std::aligned_alloc(kHugePage, rounded);
-        if (!p)
-            throw std::bad_alloc();
-        adviseHugePages(p, rounded, kHugeThreshold);
-        return static_cast<T *>(p);
+        return static_cast<T *>(detail::largeCells((bytes + kHugePage - 1) / kHugePage * kHugePage));
     }
     void deallocate(T *p, std::size_t n) noexcept
     {
         const std::size_t bytes = n * sizeof(T);
         if (bytes < kHugeThreshold)
             ::operator delete(p);
-        else if (const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-                 rounded >= detail::kKeptFrom)
-            detail::keepFreedCells(p, rounded);
         else
-            std::free(p);
+            detail::freeLargeCells(p, (bytes + kHugePage - 1) / kHugePage * kHugePage);
     }
     template <typename U> bool operator==(const ColumnAllocator<U> &) const noexcept { return true; }
 };

@@ -612,6 +612,43 @@ TEST(ColumnBuffer, AFreedLongBufferIsTakenAgainByOneColumnOnly)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+TEST(ColumnBuffer, BuffersOfOtherSizesAreBuiltOfKeptPagesAndStaySeparate)
+{
+    // Freed buffers of several sizes become the pages of longer and shorter ones, a buffer taken
+    // in part keeping its rest, and one built of moved pieces moves again; every live buffer keeps
+    // its own cells throughout.
+    constexpr std::size_t mb = (std::size_t(1) << 20) / sizeof(std::uint64_t);
+    auto filled = [](std::size_t cells, std::uint64_t value) {
+        ColumnVector<std::uint64_t> v = uninitialisedCells<std::uint64_t>(cells);
+        std::fill(v.begin(), v.end(), value);
+        return v;
+    };
+    auto holds = [](const ColumnVector<std::uint64_t> &v, std::uint64_t value) {
+        return std::count(v.begin(), v.end(), value) == std::ptrdiff_t(v.size());
+    };
+    std::vector<ColumnVector<std::uint64_t>> live;
+    std::vector<std::uint64_t> values;
+    const std::size_t sizes[] = {6 * mb, 10 * mb + 3, 40 * mb, 50 * mb, 20 * mb, 4 * mb, 70 * mb, 8 * mb - 1, 30 * mb};
+    std::uint64_t next = 1;
+    for (int round = 0; round < 3; ++round)
+        for (const std::size_t cells : sizes) {
+            live.push_back(filled(cells, next));
+            values.push_back(next++);
+            if (live.size() > 3) {  // the oldest go back to be built into the next
+                live.erase(live.begin());
+                values.erase(values.begin());
+            }
+            for (std::size_t k = 0; k < live.size(); ++k)
+                ASSERT_TRUE(holds(live[k], values[k])) << "buffer of " << live[k].size() << " cells";
+        }
+    live.clear();
+    const std::size_t keptBefore = detail::keptCellBytes();
+    ASSERT_GT(keptBefore, std::size_t(0));
+    const ColumnVector<std::uint64_t> longer = filled(keptBefore / sizeof(std::uint64_t) + 5 * mb, 7);
+    EXPECT_EQ(detail::keptCellBytes(), std::size_t(0));  // every kept page went into it
+    EXPECT_TRUE(holds(longer, 7));
+}
+
 TEST(Column, TakesOfManyColumnsMatchOneColumnAtATime)
 {
     // Columns of every cell width and object cells taken at once, with and without missing rows,
