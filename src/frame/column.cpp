@@ -1019,8 +1019,10 @@ Column Column::slice(qsizetype start, qsizetype count) const
 
 namespace {
 
-// The parts' cells one after the other, copied by several threads once long: each thread writes
-// (and so first touches) the pages of its own share of the result.
+// The parts' cells one after the other, copied by several threads once long: each piece of the
+// result is written (and so first touched) by one thread. Pieces are small and handed out as
+// threads come free, so a helper descheduled on a busy machine holds up little; results beyond
+// the caches are written with stores that bypass them.
 template <typename T> ColumnVector<T> joined(std::span<const std::span<const T>> parts)
 {
     size_t total = 0;
@@ -1028,14 +1030,25 @@ template <typename T> ColumnVector<T> joined(std::span<const std::span<const T>>
         total += p.size();
     ColumnVector<T> out = uninitialisedCells<T>(total);
     T *dst = out.data();
-    parallelChunks(total, [&](unsigned, size_t b, size_t e) {
+    const bool stream = total * sizeof(T) >= detail::kStreamFrom;
+    // a piece copies a whole piece of one or two parts; two pieces at least before helpers join
+    const std::size_t grain = std::max<std::size_t>(1, 4 * detail::kStreamBytesPerChunk / sizeof(T));
+    parallelFor(total, grain, [&](size_t b, size_t e) {
         size_t start = 0;
         for (const auto &p : parts) {
             const size_t from = std::max(b, start), to = std::min(e, start + p.size());
-            if (from < to)
-                std::copy(p.data() + (from - start), p.data() + (to - start), dst + from);
+            if (from < to) {
+                if (stream)
+                    detail::streamCopy(reinterpret_cast<std::byte *>(dst + from),
+                                       reinterpret_cast<const std::byte *>(p.data() + (from - start)),
+                                       (to - from) * sizeof(T));
+                else
+                    std::copy(p.data() + (from - start), p.data() + (to - start), dst + from);
+            }
             start += p.size();
         }
+        if (stream)
+            detail::streamFence();
     });
     return out;
 }

@@ -616,6 +616,18 @@ TEST(FrameOps, LongConcatAndMeltMatchAPlainLoop)
         same = same && (got == want || (std::isnan(got) && std::isnan(want)));
     }
     EXPECT_TRUE(same);
+    // Beyond the caches the cells are written with stores that bypass them, from parts that start
+    // anywhere.
+    const std::span<const double> xs = f.column(1).doubles();
+    const Column streamed = Column::concat(std::vector<Column>{f.column(1), f.column(1).slice(3, n - 3), f.column(1)});
+    ASSERT_EQ(streamed.size(), 3 * n - 3);
+    same = true;
+    for (qsizetype i = 0; i < streamed.size(); ++i) {
+        const double want = xs[size_t(i < n ? i : i < 2 * n - 3 ? i - n + 3 : i - 2 * n + 3)];
+        const double got = streamed.doubles()[size_t(i)];
+        same = same && (got == want || (std::isnan(got) && std::isnan(want)));
+    }
+    EXPECT_TRUE(same);
     const Column twice = Column::concat(std::vector<Column>{cats, cats});
     ASSERT_EQ(twice.dtype(), DType::Category);
     EXPECT_TRUE(std::equal(cats.codes().begin(), cats.codes().end(), twice.codes().begin() + n));
