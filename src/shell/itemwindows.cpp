@@ -1,9 +1,14 @@
 // Opening items in sub-windows and keeping each item's view status in step with its window.
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "base/errorboundary.h"
 #include "base/errors.h"
+#include "project/projecttree.h"
+#include "shell/figurecontroller.h"
 #include "shell/itemwindows.h"
-#include "shell/workbench.h"
+#include "shell/projectcontroller.h"
+#include "widgets/userdialogs.h"
 #include "widgets/windowplace.h"
 
 using namespace tvn;
@@ -12,13 +17,13 @@ namespace tvn::shell {
 
 void ItemWindowController::followItem(const tvn::project::ProjectItem &item, tvn::windowkinds::ItemWindow &window)
 {
-    tvn::project::followItem(*w.projecttree, item, window);
+    tvn::project::followItem(m_tree, item, window);
     windows.enterView(window);
     const bool table = bool(item.workbook());
     window.closeSignal = [this, item, table](const tvn::project::ItemAddress &address, const QString &) {
         // The close handlers look the item up by the window's address. A window that outlived its
         // item, or whose item was renamed, clears the view status of its own item instead.
-        if (w.projecttree->findItem(address) == item) {
+        if (m_tree.findItem(address) == item) {
             if (table)
                 tablecloseevent(address);
             else
@@ -70,7 +75,7 @@ tvn::windowkinds::ChartWindow *WindowArea::chartOf(const tvn::project::FigureRec
 std::pair<tvn::project::ItemAddress, tvn::project::ProjectItem>
 ItemWindowController::itemShownIn(const QMdiSubWindow *sub) const
 {
-    for (const auto &[folder, kinds] : w.projecttree->project)
+    for (const auto &[folder, kinds] : m_tree.project)
         for (const auto &[kind, items] : kinds)
             for (const auto &[name, candidate] : items)
                 if (candidate.form() == sub)
@@ -138,7 +143,7 @@ void ItemWindowController::raiseItemWindow(QObject *form)
 {
     // An open window comes forward, also one that the visibility rule had hidden.
     if (auto *sub = qobject_cast<QMdiSubWindow *>(form)) {
-        w.mdiMain->setActiveSubWindow(sub);
+        m_shell.subWindows.setActiveSubWindow(sub);
         if (sub->isMinimized())
             sub->showNormal();
         else
@@ -148,23 +153,22 @@ void ItemWindowController::raiseItemWindow(QObject *form)
 
 void ItemWindowController::alldatatableEntrance()
 {
-    const int row = w.tableWidget_PE->currentRow();
-    if (row == -1 || row >= w.projecttree->viewitem.size())
+    const int row = m_shell.currentRow();
+    if (row == -1 || row >= m_tree.viewitem.size())
         return;
-    const TreeSelection node = w.getcurrentTreeSelected();
-    const tvn::project::ItemAddress record{node.rootitem, node.childitem,
-                                           w.projecttree->viewitem.at(row).at(0).toString()};
+    const TreeSelection node = m_shell.currentNode();
+    const tvn::project::ItemAddress record{node.rootitem, node.childitem, m_tree.viewitem.at(row).at(0).toString()};
     if (node.childitem == QLatin1String("Data")) {
         allentranceOfrawdatafig();
     } else if (node.childitem == QLatin1String("Table")) {
         createtvntable(record);
     } else if (node.childitem == QLatin1String("Figure")) {
-        auto fig = w.projecttree->getitem(record).figure();
+        auto fig = m_tree.getitem(record).figure();
         // a figure whose folder was not shown yet gets its window now
         if (fig && !fig->formID && windows.isPending(fig.get()))
-            w.figures().showStoredFigure(fig);
+            figures().showStoredFigure(fig);
         if (fig && fig->formID) {
-            w.mdiMain->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(fig->formID.data()));
+            m_shell.subWindows.setActiveSubWindow(qobject_cast<QMdiSubWindow *>(fig->formID.data()));
             if (fig->formID->isMinimized())
                 fig->formID->showNormal();
         }
@@ -173,7 +177,7 @@ void ItemWindowController::alldatatableEntrance()
 
 void ItemWindowController::createtvntable(const tvn::project::ItemAddress &info)
 {
-    tvn::project::ProjectItem item = w.projecttree->getitem(info);
+    tvn::project::ProjectItem item = m_tree.getitem(info);
     const auto workbook = item.workbook();
     if (!workbook)
         throw TypeError(QStringLiteral("'%1' is not a workbook").arg(info.itemname));
@@ -182,27 +186,27 @@ void ItemWindowController::createtvntable(const tvn::project::ItemAddress &info)
         return;
     }
     if (!windows.sheet) {
-        w.notAvailable(w.translate("Tarvena", "The sheet window"));
+        m_shell.notAvailable(m_shell.translate("Tarvena", "The sheet window"));
         return;
     }
-    tvn::windowkinds::SheetWindow *window = windows.sheet(&w);
-    window->getpj = [this](const QString &source) { return w.maptosheet(source); };
+    tvn::windowkinds::SheetWindow *window = windows.sheet(&m_shell.parent);
+    window->getpj = [this](const QString &source) { return m_tree.getsheet(source); };
     window->widget()->setWindowTitle(info.itemname);
     window->setinfo(info);
     followItem(item, *window);
     window->resetdataSignal = [this](const tvn::project::ItemAddress &address,
                                      const OrderedDict<QString, std::shared_ptr<Sheetgrid>> &result) {
-        const auto target = w.projecttree->getitem(address).workbook();
+        const auto target = m_tree.getitem(address).workbook();
         if (!target)
             return;
         // The same workbook object keeps its view status and log and takes exactly these sheets.
         target->clear();
         for (const auto &[name, sheet] : result)
             target->insert(name, sheet);
-        w.updatemem();
+        m_shell.refreshStatus();
     };
     markItemWindow(window->widget(), QStringLiteral("Table"), info);
-    QMdiSubWindow *sub = w.mdiMain->addSubWindow(window->widget());
+    QMdiSubWindow *sub = m_shell.subWindows.addSubWindow(window->widget());
     sub->setWindowIcon(window->widget()->windowIcon());
     window->widget()->show();
     tvn::widgets::placeSubWindow(sub);
@@ -217,16 +221,16 @@ void ItemWindowController::createNewTable()
 {
     // A sheet nobody can show would only clutter the project.
     if (!windows.sheet) {
-        w.notAvailable(w.translate("Tarvena", "The sheet window"));
+        m_shell.notAvailable(m_shell.translate("Tarvena", "The sheet window"));
         return;
     }
-    createtvntable(w.projecttree->addnewTable());
+    createtvntable(m_tree.addnewTable());
 }
 
 void ItemWindowController::tablecloseevent(const tvn::project::ItemAddress &info)
 {
     try {
-        tvn::project::ProjectItem item = w.projecttree->getitem(info);
+        tvn::project::ProjectItem item = m_tree.getitem(info);
         if (auto workbook = item.workbook()) {
             workbook->setViewed(false);
             workbook->setForm(nullptr);
@@ -240,21 +244,20 @@ void ItemWindowController::tablecloseevent(const tvn::project::ItemAddress &info
 
 void ItemWindowController::allentranceOfrawdatafig()
 {
-    const int row = w.tableWidget_PE->currentRow();
-    if (row == -1 || row >= w.projecttree->viewitem.size())
+    const int row = m_shell.currentRow();
+    if (row == -1 || row >= m_tree.viewitem.size())
         return;
-    const TreeSelection node = w.getcurrentTreeSelected();
+    const TreeSelection node = m_shell.currentNode();
     if (node.childitem != QLatin1String("Data"))
         return;
-    const tvn::project::ItemAddress record{node.rootitem, node.childitem,
-                                           w.projecttree->viewitem.at(row).at(0).toString()};
-    const tvn::project::ProjectItem item = w.projecttree->getitem(record);
+    const tvn::project::ItemAddress record{node.rootitem, node.childitem, m_tree.viewitem.at(row).at(0).toString()};
+    const tvn::project::ProjectItem item = m_tree.getitem(record);
     if (!item.recording() && !item.camera())
         return;
     if (item.viewed()) {
         // Only activated, not restored from minimised (the sheet entrance restores).
         if (auto *sub = qobject_cast<QMdiSubWindow *>(item.form()))
-            w.mdiMain->setActiveSubWindow(sub);
+            m_shell.subWindows.setActiveSubWindow(sub);
         return;
     }
     if (item.recording())
@@ -276,42 +279,46 @@ namespace {
 // A recording or camera view: wired to the controller, shown in a sub-window, and recorded in the
 // item's view status only once it is shown (a view that fails to build leaves the item closed).
 // The analysis results of a recording view reach the controller's slots inside the error boundary.
-void connectResults(Tarvena *w, tvn::windowkinds::CameraWindow *)
+void connectResults(ItemWindowController &, FigureController &, tvn::project::Projecttree &,
+                    tvn::windowkinds::CameraWindow *)
 {
-    (void)w;
 }
-void connectResults(Tarvena *w, tvn::windowkinds::RecordingWindow *view)
+void connectResults(ItemWindowController &items, FigureController &figures, tvn::project::Projecttree &tree,
+                    tvn::windowkinds::RecordingWindow *view)
 {
-    view->extrateSignal = [w](const QString &name, const std::shared_ptr<TvnTbModel> &result, const QString &folder) {
-        guarded(QStringLiteral("signal extracted"), [&] { w->signalextracted(name, result, folder); });
+    view->extrateSignal = [&items](const QString &name, const std::shared_ptr<TvnTbModel> &result,
+                                   const QString &folder) {
+        guarded(QStringLiteral("signal extracted"), [&] { items.signalextracted(name, result, folder); });
     };
-    view->psdsignal = [w](const Dict &info, const Dict &data) {
-        guarded(QStringLiteral("PSD"), [&] { w->genepsdfig(info, data); });
+    view->psdsignal = [&figures](const Dict &info, const Dict &data) {
+        guarded(QStringLiteral("PSD"), [&] { figures.genepsdfig(info, data); });
     };
-    view->sigVisualanalysis = [w](const Dict &result) {
-        guarded(QStringLiteral("analysis"), [&] { w->analyzeapply(result); });
+    view->sigVisualanalysis = [&figures](const Dict &result) {
+        guarded(QStringLiteral("analysis"), [&] { figures.analyzeapply(result); });
     };
-    view->manualSignal = [w](const Dict &signalinfo, const Dict &forminfo) {
-        guarded(QStringLiteral("nanopore toolbox"), [&] { w->nanoporeanalysis(signalinfo, forminfo); });
+    view->manualSignal = [&items](const Dict &signalinfo, const Dict &forminfo) {
+        guarded(QStringLiteral("nanopore toolbox"), [&] { items.openToolbox(forminfo, &signalinfo); });
     };
-    view->recordingChanged = [w] {
+    view->recordingChanged = [&tree] {
         guarded(QStringLiteral("recording changed"), [&] {
-            emit w->projecttree->projectchanged(true);
-            w->projecttree->currentviewupdate();
+            emit tree.projectchanged(true);
+            tree.currentviewupdate();
         });
     };
 }
 
 template <typename View, typename Item>
-void openDataView(Tarvena *w, QMdiArea *area, View *view, const Item &item, const tvn::project::ItemAddress &info,
+void openDataView(ItemWindowController &items, FigureController &figures, tvn::project::Projecttree &tree,
+                  QMdiArea *area, View *view, const Item &item, const tvn::project::ItemAddress &info,
                   const QString &windowtitle, const QString &widgettype)
 {
     markItemWindow(view->widget(), widgettype, info);
-    connectResults(w, view);
+    connectResults(items, figures, tree, view);
     view->setinfo(info);
-    w->followItem(tvn::project::ProjectItem(item), *view);
-    view->transdatasignal = [w](const tvn::project::ItemAddress &address, const std::shared_ptr<TvnTbModel> &data) {
-        w->transdatatotable(address, data);
+    items.followItem(tvn::project::ProjectItem(item), *view);
+    view->transdatasignal = [&items](const tvn::project::ItemAddress &address,
+                                     const std::shared_ptr<TvnTbModel> &data) {
+        items.transdatatotable(address, data);
     };
     view->widget()->setWindowTitle(windowtitle);
     QMdiSubWindow *sub = area->addSubWindow(view->widget());
@@ -329,31 +336,33 @@ void openDataView(Tarvena *w, QMdiArea *area, View *view, const Item &item, cons
 void ItemWindowController::createRawDatafig(const tvn::project::ItemAddress &info, const QString &windowtitle)
 {
     if (!windows.recording) {
-        w.notAvailable(w.translate("Tarvena", "The recording view"));
+        m_shell.notAvailable(m_shell.translate("Tarvena", "The recording view"));
         return;
     }
-    const auto recording = w.projecttree->getitem(info).recording();
+    const auto recording = m_tree.getitem(info).recording();
     if (!recording)
         throw TypeError(QStringLiteral("'%1' is not a recording").arg(info.itemname));
-    openDataView(&w, w.mdiMain, windows.recording(&w), recording, info, windowtitle, QStringLiteral("RawDataFigure"));
+    openDataView(*this, figures(), m_tree, &m_shell.subWindows, windows.recording(&m_shell.parent), recording, info,
+                 windowtitle, QStringLiteral("RawDataFigure"));
 }
 
 void ItemWindowController::createCameralayoutform(const tvn::project::ItemAddress &info, const QString &windowtitle)
 {
     if (!windows.camera) {
-        w.notAvailable(w.translate("Tarvena", "The camera view"));
+        m_shell.notAvailable(m_shell.translate("Tarvena", "The camera view"));
         return;
     }
-    const auto camera = w.projecttree->getitem(info).camera();
+    const auto camera = m_tree.getitem(info).camera();
     if (!camera)
         throw TypeError(QStringLiteral("'%1' is not camera data").arg(info.itemname));
-    openDataView(&w, w.mdiMain, windows.camera(&w), camera, info, windowtitle, QStringLiteral("SpeDataFigure"));
+    openDataView(*this, figures(), m_tree, &m_shell.subWindows, windows.camera(&m_shell.parent), camera, info,
+                 windowtitle, QStringLiteral("SpeDataFigure"));
 }
 
 void ItemWindowController::rawfigcloseevent(const tvn::project::ItemAddress &info)
 {
     try {
-        tvn::project::ProjectItem item = w.projecttree->getitem(info);
+        tvn::project::ProjectItem item = m_tree.getitem(info);
         if (auto recording = item.recording()) {
             recording->setViewed(false);
             recording->setWidget(nullptr);
@@ -371,9 +380,9 @@ void ItemWindowController::rawfigcloseevent(const tvn::project::ItemAddress &inf
 void ItemWindowController::transdatatotable(const tvn::project::ItemAddress &info,
                                             const std::shared_ptr<TvnTbModel> &data)
 {
-    w.projects().selectTreeNode(info.rootitem, QStringLiteral("Table"));
-    const QString name = w.projecttree->addTableItem(data);
-    const TreeSelection node = w.getcurrentTreeSelected();
+    m_projects.selectTreeNode(info.rootitem, QStringLiteral("Table"));
+    const QString name = m_tree.addTableItem(data);
+    const TreeSelection node = m_shell.currentNode();
     createtvntable({node.rootitem, node.childitem, name});
 }
 

@@ -14,13 +14,19 @@
 
 #include "base/dict.h"
 #include "project/projectitem.h"
+#include "shell/shellservices.h"
 #include "windowkinds/windowkinds.h"
 
 class QMdiSubWindow;
 
+namespace tvn::project {
+class Projecttree;
+}  // namespace tvn::project
+
 namespace tvn::shell {
 
-class Tarvena;
+class FigureController;
+class ProjectController;
 
 // Sub-windows: the window kinds the controller opens (each null when this build has none) and
 // the open windows of items.
@@ -83,7 +89,13 @@ void markItemWindow(QWidget *widget, const QString &widgettype, const project::I
 // The main window's item windows; the window's slots of these names forward here.
 class ItemWindowController {
 public:
-    explicit ItemWindowController(Tarvena &window) : w(window) {}
+    // The figures are made after the item windows, which they file into: they are attached once
+    // made (attachFigures), before any action runs.
+    ItemWindowController(const ShellServices &shell, project::Projecttree &tree, ProjectController &projects)
+        : m_shell(shell), m_tree(tree), m_projects(projects)
+    {
+    }
+    void attachFigures(FigureController &figures) { m_figures = &figures; }
 
     WindowArea windows;
 
@@ -119,8 +131,12 @@ private:
     void raiseItemWindow(QObject *form);
     void storeResult(const std::shared_ptr<TvnTbModel> &result, const QString &name, const QString &folder,
                      const char *logText);
+    FigureController &figures() const { return *m_figures; }
 
-    Tarvena &w;
+    ShellServices m_shell;
+    project::Projecttree &m_tree;
+    ProjectController &m_projects;
+    FigureController *m_figures = nullptr;
 };
 
 }  // namespace tvn::shell

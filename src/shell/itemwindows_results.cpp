@@ -1,12 +1,17 @@
 // Results of the recording views: extraction workbooks, charts of spectra, histograms, current-
 // voltage curves and time-frequency maps, the nanopore toolboxes and the fitted-signal viewer.
 #include <QLoggingCategory>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "base/errorboundary.h"
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "project/projecttree.h"
+#include "shell/figurecontroller.h"
 #include "shell/itemwindows.h"
-#include "shell/workbench.h"
+#include "shell/projectcontroller.h"
+#include "widgets/userdialogs.h"
 #include "widgets/windowplace.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
@@ -23,17 +28,18 @@ constexpr int kMaxToolboxes = 5;
 
 QString ItemWindowController::resultFolder(const QString &folder)
 {
-    if (w.projecttree->project.contains(folder))
+    if (m_tree.project.contains(folder))
         return folder;
     // The folder went (or none was chosen) while the result was made: it is kept, not lost.
-    QString current = w.projecttree->currentRoot().value_or(QString());
-    if (!w.projecttree->project.contains(current))
-        current = w.projecttree->project.isEmpty() ? w.projecttree->addfolder() : w.projecttree->project.begin().key();
-    if (!w.treeRoot.contains(current))
-        w.updateItemsView();
-    w.dialogs().information(&w, w.translate("Tarvena", "Notice"),
-                            w.translate("Tarvena", "The result's folder is gone; it was stored in %1.").arg(current),
-                            QMessageBox::Ok);
+    QString current = m_tree.currentRoot().value_or(QString());
+    if (!m_tree.project.contains(current))
+        current = m_tree.project.isEmpty() ? m_tree.addfolder() : m_tree.project.begin().key();
+    if (!m_projects.treeShows(current))
+        m_projects.updateItemsView();
+    m_shell.dialogs().information(
+        &m_shell.parent, m_shell.translate("Tarvena", "Notice"),
+        m_shell.translate("Tarvena", "The result's folder is gone; it was stored in %1.").arg(current),
+        QMessageBox::Ok);
     return current;
 }
 
@@ -43,9 +49,9 @@ void ItemWindowController::storeResult(const std::shared_ptr<TvnTbModel> &result
     if (!result)
         return;
     const QString target = resultFolder(folder);
-    w.projecttree->updateviewfolder(target, QStringLiteral("Table"));
-    const QString stored = w.projecttree->addTableItem(result, name);
-    w.projects().selectTreeNode(target, QStringLiteral("Table"));
+    m_tree.updateviewfolder(target, QStringLiteral("Table"));
+    const QString stored = m_tree.addTableItem(result, name);
+    m_projects.selectTreeNode(target, QStringLiteral("Table"));
     qCInfo(lcWorkbench).noquote() << QString::fromLatin1(logText).arg(target, stored);
 }
 
@@ -64,13 +70,13 @@ void ItemWindowController::manualanalysisresult(const std::shared_ptr<TvnTbModel
 void ItemWindowController::openToolbox(const Dict &info, const Dict *signalinfo)
 {
     if (windows.nptbContain.size() >= kMaxToolboxes) {
-        w.dialogs().warning(&w, w.translate("Tarvena", "Alert"),
-                            QStringLiteral("Only no more than 5 instance of nanopore toolbox is supported"),
-                            QMessageBox::Ok);
+        m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Alert"),
+                                  QStringLiteral("Only no more than 5 instance of nanopore toolbox is supported"),
+                                  QMessageBox::Ok);
         return;
     }
     if (!windows.toolbox) {
-        w.notAvailable(w.translate("Tarvena", "The nanopore toolbox"));
+        m_shell.notAvailable(m_shell.translate("Tarvena", "The nanopore toolbox"));
         return;
     }
     tvn::windowkinds::ToolboxWindow *box = windows.toolbox(info);
@@ -96,10 +102,15 @@ void ItemWindowController::openToolbox(const Dict &info, const Dict *signalinfo)
 
 void ItemWindowController::openmanualsignalanalysiswidgetV2()
 {
-    const Tarvena::CurrentItem current = w.currentSelectedItem();
-    openToolbox({{QStringLiteral("rootitem"), current.rootitem},
-                 {QStringLiteral("childitem"), current.childitem},
-                 {QStringLiteral("itemname"), current.itemname}},
+    const TreeSelection node = m_shell.currentNode();
+    const int row = m_shell.currentRow();
+    // the item name of the table's current row, or the integer -1 without one
+    QVariant itemname(-1);
+    if (row != -1 && row < m_tree.viewitem.size())
+        itemname = m_tree.viewitem.at(row).at(0).toString();
+    openToolbox({{QStringLiteral("rootitem"), node.rootitem},
+                 {QStringLiteral("childitem"), node.childitem},
+                 {QStringLiteral("itemname"), itemname}},
                 nullptr);
 }
 
@@ -120,42 +131,41 @@ void ItemWindowController::closeToolboxes()
 
 void ItemWindowController::viewfittedSignal()
 {
-    const TreeSelection node = w.getcurrentTreeSelected();
-    const int row = w.tableWidget_PE->currentRow();
-    if (row == -1 || node.childitem != QLatin1String("Table") || row >= w.projecttree->viewitem.size())
+    const TreeSelection node = m_shell.currentNode();
+    const int row = m_shell.currentRow();
+    if (row == -1 || node.childitem != QLatin1String("Table") || row >= m_tree.viewitem.size())
         return;
-    const tvn::project::ItemAddress record{node.rootitem, node.childitem,
-                                           w.projecttree->viewitem.at(row).at(0).toString()};
-    const auto workbook = w.projecttree->getitem(record).workbook();
+    const tvn::project::ItemAddress record{node.rootitem, node.childitem, m_tree.viewitem.at(row).at(0).toString()};
+    const auto workbook = m_tree.getitem(record).workbook();
     const auto *result = workbook ? workbook->find(QStringLiteral("result")) : nullptr;
     if (!result || !*result || !(*result)->fitdata)
         return;
     const QString title = QStringLiteral("SignalView_") + record.itemname;
     // One viewer per workbook: a second request brings the open one forward.
-    for (QMdiSubWindow *sub : w.mdiMain->subWindowList()) {
+    for (QMdiSubWindow *sub : m_shell.subWindows.subWindowList()) {
         QWidget *shown = sub->widget();
         if (shown && shown->property("widgettype").toString() == QLatin1String("SignalFigure") &&
             shown->property("rootitem").toString() == record.rootitem &&
             shown->property("itemname").toString() == record.itemname) {
-            w.mdiMain->setActiveSubWindow(sub);
+            m_shell.subWindows.setActiveSubWindow(sub);
             sub->showNormal();
             return;
         }
     }
     if (!windows.signalview) {
-        w.notAvailable(w.translate("Tarvena", "The fitted-signal view"));
+        m_shell.notAvailable(m_shell.translate("Tarvena", "The fitted-signal view"));
         return;
     }
     QStringList sheets = workbook->keys();
     bool ok = false;
     QString chosen;
     if (windows.referenceSheet) {
-        const std::optional<QString> picked = windows.referenceSheet(&w, sheets);
+        const std::optional<QString> picked = windows.referenceSheet(&m_shell.parent, sheets);
         ok = picked.has_value();
         chosen = picked.value_or(QString());
     } else {
-        chosen = w.dialogs().item(&w, w.translate("Tarvena", "Set Reference"), w.translate("Tarvena", "Sheet"), sheets,
-                                  false, &ok);
+        chosen = m_shell.dialogs().item(&m_shell.parent, m_shell.translate("Tarvena", "Set Reference"),
+                                        m_shell.translate("Tarvena", "Sheet"), sheets, false, &ok);
     }
     if (!ok || !workbook->contains(chosen))
         chosen = QStringLiteral("result");
@@ -163,10 +173,10 @@ void ItemWindowController::viewfittedSignal()
     view->setinfo(record);
     // The viewer has its own close: the workbook's sheet window keeps its view status.
     view->closeSignal = [](const tvn::project::ItemAddress &, const QString &) {};
-    tvn::project::followItem(*w.projecttree, w.projecttree->getitem(record), *view);
+    tvn::project::followItem(m_tree, m_tree.getitem(record), *view);
     view->widget()->setWindowTitle(title);
     markItemWindow(view->widget(), QStringLiteral("SignalFigure"), record);
-    QMdiSubWindow *sub = w.mdiMain->addSubWindow(view->widget());
+    QMdiSubWindow *sub = m_shell.subWindows.addSubWindow(view->widget());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     view->_initplot();
     view->widget()->show();

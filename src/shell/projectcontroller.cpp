@@ -209,6 +209,11 @@ void ProjectController::projectupdate()
     printLine(QStringLiteral("project changed"));
 }
 
+bool ProjectController::treeShows(const QString &folder) const
+{
+    return w.treeRoot.contains(folder);
+}
+
 void ProjectController::selectTreeNode(const QString &folder, const QString &kind)
 {
     auto it = w.treeRoot.constFind(folder);

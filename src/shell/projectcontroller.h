@@ -98,6 +98,8 @@ public:
 
     // Makes the folder's node (or its `kind` node) current in the tree, when the tree has it.
     void selectTreeNode(const QString &folder, const QString &kind = QString());
+    // Whether the tree shows a node of the folder (it is built anew when the folders change).
+    bool treeShows(const QString &folder) const;
     // An untitled project without items: closing it loses nothing, so nothing is asked.
     bool untouched() const;
 

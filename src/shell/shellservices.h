@@ -32,8 +32,9 @@ struct ShellServices {
     // Where the user stands: the current tree node and the item table's current row (-1 for none).
     std::function<TreeSelection()> currentNode;
     std::function<int()> currentRow;
-    // A passing note on the status line.
+    // A passing note on the status line, and the line's memory figures brought up to date.
     std::function<void(const QString &text)> note;
+    std::function<void()> refreshStatus;
 };
 
 }  // namespace tvn::shell

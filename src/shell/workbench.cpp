@@ -53,7 +53,7 @@ int mplinit(const QString &appFolder)
 Tarvena::Tarvena()
     : Shellframe(&staticMetaObject), projecttree(new tvn::project::Projecttree(programVersion(), this)),
       m_projects(std::make_unique<ProjectController>(*this)), m_transfers(std::make_unique<TransferController>(*this)),
-      m_itemWindows(std::make_unique<ItemWindowController>(*this)),
+      m_itemWindows(std::make_unique<ItemWindowController>(services(), *projecttree, *m_projects)),
       m_figures(
           std::make_unique<FigureController>(services(), *projecttree, *m_projects, *m_transfers, *m_itemWindows)),
       m_analysis(std::make_unique<AnalysisController>(services(), *projecttree, *m_itemWindows, *m_figures)),
@@ -61,6 +61,7 @@ Tarvena::Tarvena()
       project(m_projects->project), imports(m_transfers->imports), exports(m_transfers->exports),
       windows(m_itemWindows->windows), fitobj(m_analysis->fitobj), clusterobj(m_analysis->clusterobj)
 {
+    m_itemWindows->attachFigures(*m_figures);
     version = programVersion();
     lang = QStringLiteral("eng");
     try {
@@ -134,7 +135,8 @@ ShellServices Tarvena::services()
                          [this](const QString &what) { notAvailable(what); },
                          [this] { return getcurrentTreeSelected(); },
                          [this] { return tableWidget_PE->currentRow(); },
-                         [this](const QString &text) { statusbar->showMessage(text); }};
+                         [this](const QString &text) { statusbar->showMessage(text); },
+                         [this] { updatemem(); }};
 }
 
 void Tarvena::setWindowKinds(tvn::windowkinds::WindowKinds kinds)
