@@ -8,8 +8,11 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "app/wiring.h"
@@ -63,6 +66,25 @@ public:
     }
 };
 
+// Questions a window asks with a box of its own (a chart's close question when the project is
+// cleared) are answered Yes and printed, as the session's own boxes are.
+void answerOwnBoxes(QObject *owner)
+{
+    auto *poll = new QTimer(owner);
+    poll->setInterval(100);
+    QObject::connect(poll, &QTimer::timeout, [] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        std::printf("  [box] %s: %s (Yes)\n", qPrintable(box->windowTitle()), qPrintable(box->text()));
+        if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+            yes->click();
+        else
+            box->accept();
+    });
+    poll->start();
+}
+
 bool waitFor(const std::function<bool()> &done, int ms = 120000)
 {
     QElapsedTimer t;
@@ -109,6 +131,7 @@ int runSession(const std::shared_ptr<TvnSamData> &recording, const QString &fold
     dialogs->folder = folder;
     w->setDialogs(std::move(dialogs));
     app::Wiring wiring(*w);
+    answerOwnBoxes(w);
     // The fitted-signal view asks for its reference sheet: the session takes the first.
     w->windows.referenceSheet = [](QWidget *, const QStringList &sheets) {
         return sheets.isEmpty() ? std::nullopt : std::optional<QString>(sheets.first());
