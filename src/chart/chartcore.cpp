@@ -28,6 +28,7 @@
 #include "chartdoc/densitydots.h"
 #include "chartdoc/figfile.h"
 #include "chartdoc/guides.h"
+#include "chartdoc/recordkeys.h"
 #include "config/prefstore.h"
 #include "config/settingkeys.h"
 #include "config/sharedparams.h"
@@ -89,18 +90,11 @@ const std::vector<ActionRow> &treeTable()
     return rows;
 }
 
-// Where the legend of an axes stands, as its axes record keeps it (a location code or an anchor
-// pair; 0 for a legend without entries); invalid without a legend.
+// Where the legend of an axes stands, as its axes record reads it; invalid without a legend.
 QVariant legendLocOf(plot::Axes *ax)
 {
-    plot::Legend *lg = ax->getLegend();
-    if (!lg)
-        return {};
-    const QVariant loc = lg->texts().empty() ? QVariant(0) : lg->loc();
-    return loc.typeId() == QMetaType::QVariantList || loc.typeId() == QMetaType::Int ||
-                   loc.typeId() == QMetaType::LongLong
-               ? loc
-               : QVariant(plot::legendLocCode(loc));
+    const plot::Legend *lg = ax->getLegend();
+    return lg ? chartdoc::legendPlace(*lg) : QVariant();
 }
 
 }  // namespace
@@ -279,17 +273,17 @@ Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, std::
 }
 
 Fig2DCore::Fig2DCore(std::shared_ptr<chartdoc::FigureDocument> document, QWidget *parent)
-    : ChartWindowBase(parent, document->tag, document->info), m_doc(std::move(document)), m_fig(m_doc->figurePtr()),
-      m_settings(m_doc->settings()), m_undo(m_doc->undoStack()), m_editors(std::make_shared<EditorHost>())
+    : ChartWindowBase(parent, document->tag, document->info), m_doc(std::move(document)),
+      m_editors(std::make_shared<EditorHost>())
 {
     setProperty("widgettype", QString::fromLatin1(widgettype));
     tag.insert("widgettype", QString::fromLatin1(widgettype));
     // every edit, undo and redo of the document is a change of the project holding the figure
-    connect(&m_undo, &QUndoStack::indexChanged, this, [this] {
+    connect(&m_doc->undoStack(), &QUndoStack::indexChanged, this, [this] {
         if (contentChanged)
             contentChanged();
     });
-    m_canvas = new plotcanvas::FigureCanvas(m_fig);
+    m_canvas = new plotcanvas::FigureCanvas(m_doc->figurePtr());
     m_canvas->setFocusPolicy(Qt::ClickFocus);
     // the window shows the figure at 100 logical pixels per inch whatever the figure dpi, at
     // every size the figure takes
@@ -354,7 +348,7 @@ Fig2DCore::~Fig2DCore()
     }
     // an element taken for pasting points into this figure's axes, which go now
     if (const auto *held = std::any_cast<CopiedElement>(&config::copyobject().copyfunc()))
-        if (held->element && !m_settings.axesName(held->element->ax()).isEmpty())
+        if (held->element && !m_doc->settings().axesName(held->element->ax()).isEmpty())
             config::copyobject().setCopyfunc(std::any());
 }
 
@@ -412,7 +406,7 @@ bool Fig2DCore::deleteartist(const QString &axobname, const QString &objname)
 bool Fig2DCore::deleteaxes(const QString &axobname)
 {
     try {
-        if (m_settings.axcount() <= 1)
+        if (m_doc->settings().axcount() <= 1)
             throw ValueError(tr_("Only one ax exists, you could delete this figure directly!"));
         m_doc->removeAxes(axobname, tr_("Delete %1").arg(axobname));
         return true;
@@ -425,7 +419,7 @@ bool Fig2DCore::deleteaxes(const QString &axobname)
 QString Fig2DCore::addTwin(const QString &axobname, const QString &letter)
 {
     const QString name = axobname + "_twin" + letter;
-    if (m_settings.axs.contains(name) || !m_settings.axs.contains(axobname))
+    if (m_doc->settings().axs.contains(name) || !m_doc->settings().axs.contains(axobname))
         return {};
     try {
         return m_doc->addTwin(axobname, letter, tr_("Add twin %1").arg(name));
@@ -467,7 +461,8 @@ bool Fig2DCore::applyChartopts(const Dict &record)
 QString Fig2DCore::copyElementTo(const QString &axobname, const QString &objname, const QString &target)
 {
     try {
-        return copyInto(m_settings.getartist(axobname, objname), m_settings.axesItem(axobname).axtype, target);
+        return copyInto(m_doc->settings().getartist(axobname, objname), m_doc->settings().axesItem(axobname).axtype,
+                        target);
     } catch (const std::exception &) {
         reportCurrentException(tr_("paste artist"));
         return {};
@@ -477,7 +472,7 @@ QString Fig2DCore::copyElementTo(const QString &axobname, const QString &objname
 QString Fig2DCore::copyInto(const chartdoc::ElementPtr &el, const QString &fromAxtype, const QString &target)
 {
     try {
-        const chartdoc::AxesItem &to = m_settings.axesItem(target);
+        const chartdoc::AxesItem &to = m_doc->settings().axesItem(target);
         if (to.axtype != fromAxtype) {
             qCInfo(lcChartcore) << "can't paste artist to different ax type'";
             return {};
@@ -495,15 +490,15 @@ QString Fig2DCore::copyInto(const chartdoc::ElementPtr &el, const QString &fromA
 
 void Fig2DCore::copyartist(const QString &axobname, const QString &objname)
 {
-    const chartdoc::AxesItem &from = m_settings.axesItem(axobname);
-    config::copyobject().setCopyfunc(CopiedElement{m_settings.getartist(axobname, objname), from.axtype});
+    const chartdoc::AxesItem &from = m_doc->settings().axesItem(axobname);
+    config::copyobject().setCopyfunc(CopiedElement{m_doc->settings().getartist(axobname, objname), from.axtype});
 }
 
 void Fig2DCore::copyartist(const Dict &item)
 {
     const QString axes = item.value("rootitem").toString();
     const QString element = item.value("childitem").toString();
-    if (!m_settings.axs.contains(axes) || !m_settings.axesItem(axes).elements.contains(element))
+    if (!m_doc->settings().axs.contains(axes) || !m_doc->settings().axesItem(axes).elements.contains(element))
         return;
     copyartist(axes, element);
 }
@@ -511,7 +506,7 @@ void Fig2DCore::copyartist(const Dict &item)
 QString Fig2DCore::pasteartist(const QString &target)
 {
     const auto *held = std::any_cast<CopiedElement>(&config::copyobject().copyfunc());
-    if (!held || !held->element || !m_settings.axs.contains(target))
+    if (!held || !held->element || !m_doc->settings().axs.contains(target))
         return {};
     const CopiedElement copied = *held;
     const QString name = copyInto(copied.element, copied.axtype, target);
@@ -528,7 +523,7 @@ QString Fig2DCore::pasteartist(const Dict &aimax)
 QString Fig2DCore::dropElement(const QString &payload, const QString &target)
 {
     const qsizetype comma = payload.indexOf(QLatin1Char(','));
-    if (comma <= 0 || target.isEmpty() || !m_settings.axs.contains(target)) {
+    if (comma <= 0 || target.isEmpty() || !m_doc->settings().axs.contains(target)) {
         qCInfo(lcChartcore) << "not accepted drag source";
         return {};
     }
@@ -537,7 +532,7 @@ QString Fig2DCore::dropElement(const QString &payload, const QString &target)
         qCInfo(lcChartcore) << "reject copy to self source";
         return {};
     }
-    if (!m_settings.axs.contains(from) || !m_settings.axesItem(from).elements.contains(element)) {
+    if (!m_doc->settings().axs.contains(from) || !m_doc->settings().axesItem(from).elements.contains(element)) {
         qCInfo(lcChartcore) << "not accepted drag source";
         return {};
     }
@@ -565,7 +560,7 @@ void Fig2DCore::treeInit()
     m_tree->clear();
     auto *root = new QTreeWidgetItem(m_tree, {tr_("Figure")});
     QTreeWidgetItem *current = root;
-    for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a) {
+    for (auto a = m_doc->settings().axs.begin(); a != m_doc->settings().axs.end(); ++a) {
         auto *axItem = new QTreeWidgetItem(root, {a.key()});
         axItem->setData(0, AxesRole, a.key());
         if (before.rootitem == a.key() && before.childitem.isEmpty())
@@ -620,7 +615,7 @@ OrderedDict<QString, windowkinds::FitSeries> Fig2DCore::getfittingdata()
 OrderedDict<QString, std::vector<chartdoc::FitColumn>> Fig2DCore::fittingColumns() const
 {
     OrderedDict<QString, std::vector<chartdoc::FitColumn>> out;
-    for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a)
+    for (auto a = m_doc->settings().axs.begin(); a != m_doc->settings().axs.end(); ++a)
         for (auto e = a.value()->elements.begin(); e != a.value()->elements.end(); ++e)
             if (auto data = e.value()->fitobjdata(); !data.empty())
                 out.insert(a.key() + "_" + e.key(), std::move(data));
@@ -631,9 +626,7 @@ OrderedDict<QString, std::vector<chartdoc::FitColumn>> Fig2DCore::fittingColumns
 
 Dict Fig2DCore::getaxparm(const QString &axobname)
 {
-    // the window's reading takes the record: the axes keeps it stored from then on
-    const QVariant stored = m_settings.axesparm(axobname);
-    return isNone(stored) ? m_settings.get_axparm(axobname, true) : stored.value<Dict>();
+    return m_doc->record(chartdoc::RecordTarget::ofAxes(axobname));
 }
 
 Dict Fig2DCore::getchartopts()
@@ -648,7 +641,7 @@ void Fig2DCore::onItemDoubleClicked(QTreeWidgetItem *item, int)
     m_tree->setCurrentItem(item);
     const Selection sel = selection();
     if (!sel.childitem.isEmpty()) {
-        const chartdoc::ElementPtr el = m_settings.getartist(sel.rootitem, sel.childitem);
+        const chartdoc::ElementPtr el = m_doc->settings().getartist(sel.rootitem, sel.childitem);
         // a note has no editor of the registry: the text dialog edits it
         if (el->artisttype() == QLatin1String("TextNote")) {
             edittextandnote(sel.rootitem, sel.childitem);
@@ -657,13 +650,13 @@ void Fig2DCore::onItemDoubleClicked(QTreeWidgetItem *item, int)
         m_editors->editElement(this,
                                {m_doc.get(), chartdoc::RecordTarget::ofElement(sel.rootitem, sel.childitem),
                                 tr_("Settings of %1").arg(sel.childitem), sel.childitem + tr_(" Parameter Setting")});
-    } else if (sel.rootitem != "Figure" && !m_settings.axesItem(sel.rootitem).elements.isEmpty()) {
+    } else if (sel.rootitem != "Figure" && !m_doc->settings().axesItem(sel.rootitem).elements.isEmpty()) {
         m_editors->editAxes(this, {m_doc.get(), chartdoc::RecordTarget::ofAxes(sel.rootitem),
                                    tr_("Axes settings of %1").arg(sel.rootitem), tr_("Figure Options")});
     } else if (!sel.rootitem.isEmpty()) {
         m_editors->editCanvas(
             this, {m_doc.get(), chartdoc::RecordTarget::figure(), tr_("Figure settings"), tr_("Figure settings")},
-            m_settings.isgrid());
+            m_doc->settings().isgrid());
     }
 }
 
@@ -679,13 +672,13 @@ void Fig2DCore::onPick(const plotcanvas::PickEvent &e)
         m_legendHeld = true;
         return;
     }
-    for (auto t = m_settings.text.begin(); t != m_settings.text.end(); ++t)
+    for (auto t = m_doc->settings().text.begin(); t != m_doc->settings().text.end(); ++t)
         if (t.value()->artist() == e.artist) {
             m_drag = Drag{QString(), t.key(), t.value()->plotparm()};
             m_legendHeld = false;
             return;
         }
-    for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a)
+    for (auto a = m_doc->settings().axs.begin(); a != m_doc->settings().axs.end(); ++a)
         for (auto el = a.value()->elements.begin(); el != a.value()->elements.end(); ++el)
             for (const plot::ArtistPtr &drawn : el.value()->artists())
                 if (drawn == e.artist) {
@@ -714,7 +707,7 @@ void Fig2DCore::onPress(const plotcanvas::MouseEvent &e)
     if (m_legendHeld)
         return;  // a legend takes no text
     if (!picked || !m_drag) {
-        const QPointF f = m_fig->transFigure()->inverted()->map(QPointF(e.x, e.y));
+        const QPointF f = m_doc->figure()->transFigure()->inverted()->map(QPointF(e.x, e.y));
         addtextandnote(f.x(), f.y());
     } else if (e.modifiers & Qt::ControlModifier) {
         const auto [axes, element] = std::pair{m_drag->axes, m_drag->element};
@@ -739,7 +732,7 @@ void Fig2DCore::opentextbox(const QString &axobname, const QString &name)
 {
     auto target = std::make_shared<BoxText>();
     if (axobname.isEmpty()) {
-        const chartdoc::CaptionPtr *found = m_settings.text.find(name);
+        const chartdoc::CaptionPtr *found = m_doc->settings().text.find(name);
         if (!found)
             return;
         const chartdoc::CaptionPtr caption = *found;
@@ -748,7 +741,7 @@ void Fig2DCore::opentextbox(const QString &axobname, const QString &name)
         target->where = chartdoc::RecordTarget::ofText(name);
         target->artist = caption->artist();
     } else {
-        auto note = std::dynamic_pointer_cast<chartdoc::Arrowcallout>(m_settings.getartist(axobname, name));
+        auto note = std::dynamic_pointer_cast<chartdoc::Arrowcallout>(m_doc->settings().getartist(axobname, name));
         if (!note)
             return;  // a reference line or span has no text
         target->read = [note] { return note->text(); };
@@ -786,7 +779,7 @@ void Fig2DCore::updatetext(const QString &name, const BoxText &target, const Dic
     m_drag.reset();
     target.write(text);
     m_doc->recordInPlace({{target.where, before}}, tr_("Text of %1").arg(name));
-    m_fig->markStale();
+    m_doc->figure()->markStale();
     m_canvas->drawIdle();
 }
 
@@ -794,23 +787,23 @@ void Fig2DCore::onMove(const plotcanvas::MouseEvent &e)
 {
     if (e.dblclick)
         return;
-    m_currentAxes = e.inaxes ? m_settings.axesName(e.inaxes) : QString();
+    m_currentAxes = e.inaxes ? m_doc->settings().axesName(e.inaxes) : QString();
     if (m_textbox)
         return;  // the text stays where it is while its box is open
     if (m_drag && m_drag->axes.isEmpty()) {
         // a figure text goes anywhere on the figure
-        if (const chartdoc::CaptionPtr *t = m_settings.text.find(m_drag->element)) {
-            const QPointF f = m_fig->transFigure()->inverted()->map(QPointF(e.x, e.y));
+        if (const chartdoc::CaptionPtr *t = m_doc->settings().text.find(m_drag->element)) {
+            const QPointF f = m_doc->figure()->transFigure()->inverted()->map(QPointF(e.x, e.y));
             (*t)->updatepos(f.x(), f.y());
         }
         return;
     }
     if (!m_drag || !e.xdata || !e.ydata || m_currentAxes != m_drag->axes)
         return;  // a guide follows the mouse only inside its own axes
-    const chartdoc::ElementPtr el = m_settings.getartist(m_drag->axes, m_drag->element);
+    const chartdoc::ElementPtr el = m_doc->settings().getartist(m_drag->axes, m_drag->element);
     if (auto *note = dynamic_cast<chartdoc::Arrowcallout *>(el.get())) {
         // a note stands in figure fractions but moves only while the pointer is in its axes
-        const QPointF f = m_fig->transFigure()->inverted()->map(QPointF(e.x, e.y));
+        const QPointF f = m_doc->figure()->transFigure()->inverted()->map(QPointF(e.x, e.y));
         note->updatepos(f.x(), f.y());
     } else if (auto *line = dynamic_cast<chartdoc::Guiderule *>(el.get())) {
         // a line drawn in axes fractions follows the pointer in them; a two-point line keeps
@@ -822,14 +815,14 @@ void Fig2DCore::onMove(const plotcanvas::MouseEvent &e)
         band->updatepos(*e.xdata, *e.ydata);
 }
 
-void Fig2DCore::onRelease(const plotcanvas::MouseEvent &e)
+void Fig2DCore::onRelease(const plotcanvas::MouseEvent &)
 {
     const std::optional<std::vector<ViewMark>> mark = std::exchange(m_viewMark, std::nullopt);
     if (m_textbox)
         return;
     m_legendHeld = false;
-    if (e.button == 1)
-        updatelegend();
+    // a legend dragged stands where it was dropped: the records read its place, and the step of
+    // the view change keeps where it stood
     if (mark)
         recordView(*mark);
     if (!m_drag)
@@ -839,34 +832,16 @@ void Fig2DCore::onRelease(const plotcanvas::MouseEvent &e)
     const chartdoc::RecordTarget where = drag.axes.isEmpty()
                                              ? chartdoc::RecordTarget::ofText(drag.element)
                                              : chartdoc::RecordTarget::ofElement(drag.axes, drag.element);
-    if (drag.axes.isEmpty()
-            ? m_settings.text.contains(drag.element)
-            : m_settings.axs.contains(drag.axes) && m_settings.axesItem(drag.axes).elements.contains(drag.element))
+    if (drag.axes.isEmpty() ? m_doc->settings().text.contains(drag.element)
+                            : m_doc->settings().axs.contains(drag.axes) &&
+                                  m_doc->settings().axesItem(drag.axes).elements.contains(drag.element))
         m_doc->recordInPlace({{where, drag.before}}, tr_("Move %1").arg(drag.element));
-}
-
-void Fig2DCore::updatelegend()
-{
-    for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a) {
-        const QVariant loc = legendLocOf(a.value()->ax);
-        if (!loc.isValid())
-            continue;
-        const QVariant stored = m_settings.axesparm(a.key());
-        // a legend dragged before any record was taken starts one
-        Dict rec = isNone(stored) ? m_settings.get_axparm(a.key(), true) : stored.value<Dict>();
-        if (!Dict::isDict(rec.value("faceparm")))
-            continue;
-        Dict face = rec.dict("faceparm");
-        face.insert("lengedloc", loc);
-        rec.insert("faceparm", face.toVariant());
-        m_settings.storeAxesparm(a.key(), rec.toVariant());
-    }
 }
 
 std::vector<Fig2DCore::ViewMark> Fig2DCore::markView() const
 {
     std::vector<ViewMark> marks;
-    for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a)
+    for (auto a = m_doc->settings().axs.begin(); a != m_doc->settings().axs.end(); ++a)
         marks.push_back({a.key(), a.value()->ax->xlim(), a.value()->ax->ylim(), legendLocOf(a.value()->ax)});
     return marks;
 }
@@ -877,19 +852,19 @@ void Fig2DCore::recordView(const std::vector<ViewMark> &marks)
     // before it are the ones now with the limits and legend place of the mark
     std::vector<std::pair<chartdoc::RecordTarget, Dict>> before;
     for (const ViewMark &m : marks) {
-        if (!m_settings.axs.contains(m.axes))
+        if (!m_doc->settings().axs.contains(m.axes))
             continue;
-        plot::Axes *ax = m_settings.axesItem(m.axes).ax;
+        plot::Axes *ax = m_doc->settings().axesItem(m.axes).ax;
         const QVariant loc = legendLocOf(ax);
         const bool limits = ax->xlim() != m.xlim || ax->ylim() != m.ylim;
         const bool legend = m.legendLoc.isValid() && loc.isValid() && !pyEqual(loc, m.legendLoc);
         if (!limits && !legend)
             continue;
         Dict rec = chartdoc::recordWithLimits(m_doc->record(chartdoc::RecordTarget::ofAxes(m.axes)), m.xlim, m.ylim);
-        if (legend && Dict::isDict(rec.value("faceparm"))) {
-            Dict face = rec.dict("faceparm");
-            face.insert("lengedloc", m.legendLoc);
-            rec.insert("faceparm", face.toVariant());
+        if (legend && Dict::isDict(rec.value(chartdoc::recordkeys::faceparm))) {
+            Dict face = rec.dict(chartdoc::recordkeys::faceparm);
+            face.insert(chartdoc::recordkeys::lengedloc, m.legendLoc);
+            rec.insert(chartdoc::recordkeys::faceparm, face.toVariant());
         }
         before.emplace_back(chartdoc::RecordTarget::ofAxes(m.axes), std::move(rec));
     }
@@ -902,22 +877,22 @@ QString Fig2DCore::addGuide(const QString &kind, const QString &axobname)
     const QString axes = axobname.isEmpty() ? m_currentAxes : axobname;
     const bool line = kind == "line";
     const QString title = line ? tr_("Add infinity line") : tr_("Add infinity span");
-    if (axes.isEmpty() || !m_settings.axs.contains(axes))
+    if (axes.isEmpty() || !m_doc->settings().axs.contains(axes))
         return {};
     // the lines and spans are drawn in 2-D data coordinates: say why a 3-D axes gets none
-    if (m_settings.axesItem(axes).axtype == QLatin1String("3d")) {
+    if (m_doc->settings().axesItem(axes).axtype == QLatin1String("3d")) {
         dialogs().information(this, title,
                               tr_("Infinity lines and spans are drawn on 2-D axes; this axes is three-dimensional."),
                               QMessageBox::Ok);
         return {};
     }
-    plot::Axes *ax = m_settings.axesItem(axes).ax;
+    plot::Axes *ax = m_doc->settings().axesItem(axes).ax;
     const std::optional<Dict> parm = m_editors->guideParameters(
         this, kind, line ? chartdoc::Guiderule::defaultRecord(ax) : chartdoc::Guideband::defaultRecord(ax));
     if (!parm)
         return {};
     // one endless sequence per window, past the names the axes holds
-    const QStringList taken = m_settings.ax_artistlist(axes);
+    const QStringList taken = m_doc->settings().ax_artistlist(axes);
     QString name;
     do
         name = line ? m_nextline.next() : m_nextspan.next();
@@ -936,8 +911,8 @@ QString Fig2DCore::freeTextName(const QString &axobname) const
 {
     // a note's name is free in its axes too, so its label stays the key it is found under
     auto taken = [&](const QString &name) {
-        return name.isEmpty() || m_settings.text.contains(name) ||
-               (!axobname.isEmpty() && m_settings.axesItem(axobname).elements.contains(name));
+        return name.isEmpty() || m_doc->settings().text.contains(name) ||
+               (!axobname.isEmpty() && m_doc->settings().axesItem(axobname).elements.contains(name));
     };
     QString name;
     for (int tries = 0; tries < 1000 && taken(name); ++tries)
@@ -953,7 +928,7 @@ QString Fig2DCore::addFigureText(const Dict &record)
     const QString name = freeTextName();
     chartdoc::CaptionPtr caption;
     try {
-        caption = chartdoc::Canvascaption::create(m_fig.get(), record, name);
+        caption = chartdoc::Canvascaption::create(m_doc->figure(), record, name);
         m_doc->addText(name, caption, tr_("Add %1").arg(name));
         return name;
     } catch (const std::exception &) {
@@ -966,7 +941,7 @@ QString Fig2DCore::addFigureText(const Dict &record)
 
 bool Fig2DCore::deletetext(const QString &name)
 {
-    if (!m_settings.text.contains(name))
+    if (!m_doc->settings().text.contains(name))
         return false;
     try {
         m_doc->removeText(name, tr_("Delete %1").arg(name));
@@ -983,17 +958,17 @@ QString Fig2DCore::addtextandnote(double fx, double fy)
     initial.insert("model", QVariant());
     initial.insert("eventsite", QVariantList{fx, fy});
     const std::optional<Dict> rec = m_editors->textParameters(this, initial);
-    m_fig->markStale();
+    m_doc->figure()->markStale();
     if (!rec)
         return {};
     if (rec->value("model").toString() == "text")
         return addFigureText(*rec);
     // a note belongs to the axes under the mouse; outside every axes there is none to take it
-    if (m_currentAxes.isEmpty() || !m_settings.axs.contains(m_currentAxes))
+    if (m_currentAxes.isEmpty() || !m_doc->settings().axs.contains(m_currentAxes))
         return {};
     try {
         const QString name = freeTextName(m_currentAxes);
-        auto note = chartdoc::Arrowcallout::create(m_settings.axesItem(m_currentAxes).ax, *rec, name);
+        auto note = chartdoc::Arrowcallout::create(m_doc->settings().axesItem(m_currentAxes).ax, *rec, name);
         return addartist(m_currentAxes, name, note);
     } catch (const std::exception &e) {
         qCWarning(lcChartcore).noquote() << "note:" << e.what();
@@ -1005,12 +980,13 @@ bool Fig2DCore::edittextandnote(const QString &axobname, const QString &name)
 {
     chartdoc::RecordTarget target;
     if (axobname.isEmpty()) {
-        if (!m_settings.text.contains(name))
+        if (!m_doc->settings().text.contains(name))
             return false;
         target = chartdoc::RecordTarget::ofText(name);
     } else {
-        if (!m_settings.axs.contains(axobname) || !m_settings.axesItem(axobname).elements.contains(name) ||
-            m_settings.getartist(axobname, name)->artisttype() != QLatin1String("TextNote"))
+        if (!m_doc->settings().axs.contains(axobname) ||
+            !m_doc->settings().axesItem(axobname).elements.contains(name) ||
+            m_doc->settings().getartist(axobname, name)->artisttype() != QLatin1String("TextNote"))
             return false;
         target = chartdoc::RecordTarget::ofElement(axobname, name);
     }
@@ -1024,7 +1000,7 @@ bool Fig2DCore::edittextandnote(const QString &axobname, const QString &name)
         reportCurrentException(tr_("Settings of %1").arg(name));
         return false;
     }
-    m_fig->markStale();
+    m_doc->figure()->markStale();
     if (!edited)
         return false;
     // the element keeps its own record and kind; only the look it was shown changes
@@ -1052,11 +1028,11 @@ void Fig2DCore::onKey(const plotcanvas::MouseEvent &e)
 void Fig2DCore::keyPressEvent(QKeyEvent *e)
 {
     if (e->matches(QKeySequence::Undo)) {
-        m_undo.undo();
+        m_doc->undoStack().undo();
         return;
     }
     if (e->matches(QKeySequence::Redo)) {
-        m_undo.redo();
+        m_doc->undoStack().redo();
         return;
     }
     if (e->key() == Qt::Key_Delete && m_tree->hasFocus()) {
@@ -1072,7 +1048,7 @@ void Fig2DCore::figcustomMenu(const plotcanvas::MouseEvent &e)
     if (actioncontainer.value("Pan")->isChecked() || actioncontainer.value("Zoom")->isChecked())
         return;
     // the menu's entries act on the axes it was opened over
-    m_currentAxes = e.inaxes ? m_settings.axesName(e.inaxes) : QString();
+    m_currentAxes = e.inaxes ? m_doc->settings().axesName(e.inaxes) : QString();
     m_figmenu->exec(QCursor::pos());
 }
 
@@ -1080,12 +1056,12 @@ void Fig2DCore::figcustomMenu(const plotcanvas::MouseEvent &e)
 
 void Fig2DCore::copytoAi()
 {
-    QGuiApplication::clipboard()->setText(m_fig->svgText());
+    QGuiApplication::clipboard()->setText(m_doc->figure()->svgText());
 }
 
 void Fig2DCore::copyasbitmap()
 {
-    QGuiApplication::clipboard()->setImage(m_fig->renderImage(600));
+    QGuiApplication::clipboard()->setImage(m_doc->figure()->renderImage(600));
 }
 
 void Fig2DCore::reset()
@@ -1107,19 +1083,21 @@ void Fig2DCore::pasteallfigsetup()
         return;
     }
     chartdoc::Chartsettings &from = source->settings();
-    if (from.axs.size() != m_settings.axs.size())
+    if (from.axs.size() != m_doc->settings().axs.size())
         return;
-    for (const QString &name : from.axs.keys())
-        if (isNone(from.axesparm(name)))
-            from.get_axparm(name, true);
+    // what the source shows, read without storing anything in it
     chartdoc::Chartsettings::Copy incoming = from.copyparm();
+    const QStringList names = from.axs.keys();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (isNone(incoming.axes[size_t(i)].record))
+            incoming.axes[size_t(i)].record = from.axesReading(names[i], true).toVariant();
     incoming.chartopts = source->record(chartdoc::RecordTarget::figure());
     try {
         m_doc->pasteSettings(incoming, tr_("paste all setup"));
     } catch (const std::exception &) {
         reportCurrentException(tr_("paste all setup"));
     }
-    m_fig->markStale();
+    m_doc->figure()->markStale();
 }
 
 void Fig2DCore::exportfig()
@@ -1141,7 +1119,7 @@ Dict Fig2DCore::dialogParm()
 {
     Dict axesparm;
     Dict artists;
-    for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a) {
+    for (auto a = m_doc->settings().axs.begin(); a != m_doc->settings().axs.end(); ++a) {
         axesparm.insert(a.key(), getaxparm(a.key()).toVariant());
         // element names repeat across axes, so the key carries the axes (whose names have no "/")
         for (auto e = a.value()->elements.begin(); e != a.value()->elements.end(); ++e) {
@@ -1163,7 +1141,7 @@ void Fig2DCore::buildsetup()
 {
     if (m_parmsetdialog)
         return;
-    m_parmsetdialog = new FigWholefigtreeer(this, dialogParm(), m_settings.isgrid());
+    m_parmsetdialog = new FigWholefigtreeer(this, dialogParm(), m_doc->settings().isgrid());
     m_parmsetdialog->setWindowTitle(tr_("Figure Options"));
     connect(m_parmsetdialog, &FigWholefigtreeer::parmSignal, this,
             [this](const Dict &parm, bool) { guarded("Figure Options", [&] { applyWholeParm(parm); }); });
@@ -1194,7 +1172,7 @@ bool Fig2DCore::applyWholeParm(const Dict &parm)
         records.emplace_back(chartdoc::RecordTarget::figure(), withEmptiedTitles(chartopts, *fig()));
     const Dict axesparm = parm.dict("axesparm");
     for (auto it = axesparm.begin(); it != axesparm.end(); ++it) {
-        if (!m_settings.axs.contains(it.key()) || !Dict::isDict(it.value()))
+        if (!m_doc->settings().axs.contains(it.key()) || !Dict::isDict(it.value()))
             continue;  // the axes went away while the dialog was open
         records.emplace_back(chartdoc::RecordTarget::ofAxes(it.key()), it.value().value<Dict>());
     }
@@ -1203,12 +1181,12 @@ bool Fig2DCore::applyWholeParm(const Dict &parm)
         const Dict entry = it.value().value<Dict>();
         const QString axname = entry.value("axname").toString();
         const QString objname = it.key().section(QLatin1Char('/'), 1);
-        if (!m_settings.axs.contains(axname) || !m_settings.axesItem(axname).elements.contains(objname))
+        if (!m_doc->settings().axs.contains(axname) || !m_doc->settings().axesItem(axname).elements.contains(objname))
             continue;
         records.emplace_back(chartdoc::RecordTarget::ofElement(axname, objname), entry.dict("parm"));
     }
     const bool ok = applyRecords(records, tr_("Figure Options"), tr_("Figure Options"));
-    m_fig->markStale();
+    m_doc->figure()->markStale();
     return ok;
 }
 
@@ -1220,13 +1198,13 @@ void Fig2DCore::figtreecustomMenu()
 void Fig2DCore::autoscale()
 {
     const std::vector<ViewMark> mark = markView();
-    for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a) {
+    for (auto a = m_doc->settings().axs.begin(); a != m_doc->settings().axs.end(); ++a) {
         a.value()->ax->relim();
         a.value()->ax->autoscale(true);
         a.value()->ax->autoscaleView();
     }
     recordView(mark);
-    m_fig->markStale();
+    m_doc->figure()->markStale();
 }
 
 void Fig2DCore::expandall()
@@ -1257,11 +1235,11 @@ void Fig2DCore::add_twinxaxis()
     const Selection sel = selection();
     if (sel.rootitem.isEmpty() || sel.rootitem == "Figure")
         return;
-    if (m_settings.axesItem(sel.rootitem).axtype != "default") {
+    if (m_doc->settings().axesItem(sel.rootitem).axtype != "default") {
         tell(tr_("Error"), tr_("This type axes don't support twin axis!"));
         return;
     }
-    if (m_settings.axs.contains(sel.rootitem + "_twinx")) {
+    if (m_doc->settings().axs.contains(sel.rootitem + "_twinx")) {
         tell(tr_("Waraing"), tr_("It seems have already a twinx exist"));
         return;
     }
@@ -1273,11 +1251,11 @@ void Fig2DCore::add_twinyaxis()
     const Selection sel = selection();
     if (sel.rootitem.isEmpty() || sel.rootitem == "Figure")
         return;
-    if (m_settings.axesItem(sel.rootitem).axtype != "default") {
+    if (m_doc->settings().axesItem(sel.rootitem).axtype != "default") {
         tell(tr_("Error"), tr_("This type axes don't support twin axis!"));
         return;
     }
-    if (m_settings.axs.contains(sel.rootitem + "_twiny")) {
+    if (m_doc->settings().axs.contains(sel.rootitem + "_twiny")) {
         tell(tr_("Waraing"), tr_("It seems have already a twiny exist"));
         return;
     }
@@ -1328,7 +1306,7 @@ std::shared_ptr<project::FigureContent> documentContent(std::shared_ptr<chartdoc
 
 void Fig2DCore::closing()
 {
-    m_undo.clear();
+    m_doc->undoStack().clear();
 }
 
 }  // namespace tvn::chart

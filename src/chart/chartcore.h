@@ -113,10 +113,6 @@ public:
     static constexpr const char *figobjtype = "2D";
     static constexpr const char *figbackend = "mpl";
 
-    // The process-wide plotting settings a new chart starts from: the configured style
-    // ("matplotlib"/"pltstyle"), the configured rc file ("mplrcpath") over it, then the output
-    // font types of defautrcparm. A style or file that fails is logged and construction goes on.
-    static void applyPlotSettings() { chartdoc::FigureDocument::applyPlotSettings(); }
     // Fonts kept as fonts in PDF, PostScript (type 42) and SVG output.
     static void defautrcparm() { chartdoc::FigureDocument::defautrcparm(); }
 
@@ -126,11 +122,11 @@ public:
     QString itemname() const { return info.value("itemname").toString(); }
     QString figtype() const { return tag.value("figtype").toString(); }
     // The stored records as one map (Chartsettings::parm), and its writers (the document's).
-    Dict parm() const { return m_settings.parm(); }
+    Dict parm() const { return m_doc->settings().parm(); }
     void setParm(const Dict &parm) { m_doc->setParm(parm); }
     void addparm(const QString &level, const Dict &parmitem) { m_doc->addparm(level, parmitem); }
     // The axes registered under `name` (KeyError for another name).
-    plot::Axes *getaxobject(const QString &name) const { return m_settings.axesItem(name).ax; }
+    plot::Axes *getaxobject(const QString &name) const { return m_doc->settings().axesItem(name).ax; }
     // Empties the figure, its records and its undo history; the tree shows "Figure" alone.
     void clear() { m_doc->clear(); }
     // The leaves of a nested collection, depth first (flatten).
@@ -139,8 +135,8 @@ public:
     // ---- the parts ----
     chartdoc::FigureDocument &document() { return *m_doc; }
     const std::shared_ptr<chartdoc::FigureDocument> &documentPtr() const { return m_doc; }
-    chartdoc::Chartsettings &settings() { return m_settings; }
-    QUndoStack &undoStack() { return m_undo; }
+    chartdoc::Chartsettings &settings() { return m_doc->settings(); }
+    QUndoStack &undoStack() { return m_doc->undoStack(); }
     plotcanvas::FigureCanvas *canvas() const { return m_canvas; }
     QMenu *treemenu() const { return m_treemenu; }
     // The in-place text box while one is open.
@@ -217,8 +213,7 @@ public:
     OrderedDict<QString, windowkinds::FitSeries> getfittingdata() override;
 
     // ---- records ----
-    // The axes record, taken: an axes without a stored record stores the one read from it (the
-    // document's record() reads without storing).
+    // The record an axes shows (the document's record): reading it stores nothing.
     Dict getaxparm(const QString &axobname);
     Dict getchartopts();
 
@@ -229,10 +224,7 @@ public:
     // The window is a view of its document, which the project holds.
     std::shared_ptr<project::FigureContent> content() override;
     void loadfig(h5::File &hf, const h5::Group &figgroup) override;
-    plot::Figure *fig() override { return m_fig.get(); }
-    const plot::FigurePtr &figurePtr() const { return m_fig; }
-    // What the last load had to leave out.
-    QStringList loadProblems() const { return m_doc->loadProblems(); }
+    plot::Figure *fig() override { return m_doc->figure(); }
 
     // The settings dialog, made without showing it; while shown it follows the document.
     void buildsetup();
@@ -277,7 +269,6 @@ private:
     void onMove(const plotcanvas::MouseEvent &e);
     void onPress(const plotcanvas::MouseEvent &e);
     void onRelease(const plotcanvas::MouseEvent &e);
-    void updatelegend();
     QString freeTextName(const QString &axobname = {}) const;
     class BoxText;
     void opentextbox(const QString &axobname, const QString &name);
@@ -301,10 +292,6 @@ private:
                       const QString &where);
 
     std::shared_ptr<chartdoc::FigureDocument> m_doc;
-    // the document's parts, under the names the window's code has always used
-    const plot::FigurePtr &m_fig;
-    chartdoc::Chartsettings &m_settings;
-    QUndoStack &m_undo;
     plotcanvas::FigureCanvas *m_canvas = nullptr;
     ChartTree *m_tree = nullptr;
     QScrollArea *m_scroll = nullptr;

@@ -63,9 +63,15 @@ Dict viewRecord(const plot::Axes3D &ax)
     return v;
 }
 
-// A 3-D axes' z limits and view as it shows them now (the mouse turns it).
+// What the mouse moves, as the axes shows it now: a 3-D axes' z limits and view (the mouse turns
+// it) and the place of a legend (the mouse drags it).
 Dict withLiveView(const plot::Axes *ax, Dict rec)
 {
+    if (const plot::Legend *lg = ax->getLegend(); lg && Dict::isDict(rec.value(recordkeys::faceparm))) {
+        Dict face = rec.dict(recordkeys::faceparm);
+        face.insert(recordkeys::lengedloc, legendPlace(*lg));
+        rec.insert(recordkeys::faceparm, face.toVariant());
+    }
     if (const auto *a3 = dynamic_cast<const plot::Axes3D *>(ax)) {
         if (Dict::isDict(rec.value("zaxisparm"))) {
             Dict sub = rec.dict("zaxisparm");
@@ -685,7 +691,15 @@ bool Chartsettings::isgrid() const
 
 Dict Chartsettings::get_axparm(const QString &axobname, bool autoParts, bool face, bool xaxis, bool yaxis, bool zaxis)
 {
-    AxesItem &item = axesItem(axobname);
+    Dict rec = axesReading(axobname, autoParts, face, xaxis, yaxis, zaxis);
+    axesItem(axobname).record = rec.toVariant();
+    return rec;
+}
+
+Dict Chartsettings::axesReading(const QString &axobname, bool autoParts, bool face, bool xaxis, bool yaxis,
+                                bool zaxis) const
+{
+    const AxesItem &item = axesItem(axobname);
     if (autoParts) {
         // a twin draws only its own axis and an axis shared with another belongs to that one:
         // the face and the shared axes are recorded where they live
@@ -716,7 +730,6 @@ Dict Chartsettings::get_axparm(const QString &axobname, bool autoParts, bool fac
         rec.insert("viewparm", viewRecord(*a3).toVariant());
     if (const auto *pa = dynamic_cast<const plot::PolarAxes *>(item.ax))
         rec.insert("polarparm", polarRecord(*pa).toVariant());
-    item.record = rec.toVariant();
     return rec;
 }
 
@@ -772,65 +785,69 @@ void Chartsettings::axsetter(const Dict &record, const QString &axobname)
     fig->markStale();
 }
 
+QVariant legendPlace(const plot::Legend &legend)
+{
+    const QVariant loc = legend.loc();
+    return loc.typeId() == QMetaType::QVariantList ? loc : QVariant(plot::legendLocCode(loc));
+}
+
 Dict Chartsettings::get_axfaceparm(const QString &axobname) const
 {
+    namespace rk = recordkeys;
     plot::Axes *ax = axesItem(axobname).ax;
     Dict p;
+    auto font = [&p](const char *suffix, const QVariant &family, const plot::FontProperties &f) {
+        const QVariant values[4] = {family, f.style(), fontWeightOf(f), f.sizeInPoints()};
+        for (size_t i = 0; i < rk::fontKeys.size(); ++i)
+            p.insert(rk::fontKey(rk::fontKeys[i], QLatin1String(suffix)), values[i]);
+    };
     plot::Text &title = ax->title();
-    const plot::FontProperties &tf = std::as_const(title).font();
-    p.insert("title", ax->titleText());
-    p.insert("titleColor", title.color());
-    p.insert("fontname_tl", title.fontname());
-    p.insert("fontstyle_tl", tf.style());
-    p.insert("fontweight_tl", fontWeightOf(tf));
-    p.insert("fontsize_tl", tf.sizeInPoints());
-    p.insert("axfc", ax->facecolor());
+    p.insert(rk::title, ax->titleText());
+    p.insert(rk::titleColor, title.color());
+    font(rk::titleFont, title.fontname(), std::as_const(title).font());
+    p.insert(rk::axfc, ax->facecolor());
     const QVariant aspect = ax->aspect();
     if (aspect.typeId() == QMetaType::QString) {
-        p.insert("aspecttype", aspect.toString());
-        p.insert("aspectvalue", 1);
+        p.insert(rk::aspecttype, aspect.toString());
+        p.insert(rk::aspectvalue, 1);
     } else {
         // a numeric aspect is kept as that number, so applying the record does not rewrite limits
-        p.insert("aspecttype", QStringLiteral("customed"));
-        p.insert("aspectvalue", aspect.toDouble());
+        p.insert(rk::aspecttype, QStringLiteral("customed"));
+        p.insert(rk::aspectvalue, aspect.toDouble());
     }
-    for (const QString &s : spineNames()) {
-        const plot::Spine &sp = ax->spine(s);
-        p.insert(s + "width", sp.linewidth());
-        p.insert(s + "color", sp.color());
-        p.insert(s + "Vis", sp.visible());
-        p.insert(s + "loc", sp.position());
+    for (const char *side : rk::spineSides) {
+        const plot::Spine &sp = ax->spine(QLatin1String(side));
+        p.insert(rk::spineKey(side, rk::spineWidth), sp.linewidth());
+        p.insert(rk::spineKey(side, rk::spineColor), sp.color());
+        p.insert(rk::spineKey(side, rk::spineShown), sp.visible());
+        p.insert(rk::spineKey(side, rk::spineLoc), sp.position());
     }
     if (plot::Legend *lg = ax->getLegend()) {
         // the legend offers its font only for change (the engine has no read-only accessor)
         const plot::FontProperties lf = lg->prop();
         const auto texts = lg->texts();
-        p.insert("lengedShow", true);
-        const QVariant loc = lg->loc();
-        p.insert("lengedloc", loc.typeId() == QMetaType::QVariantList ? loc : QVariant(plot::legendLocCode(loc)));
-        p.insert("lgframeon", lg->frameOn());
-        p.insert("fontname_lg", lf.resolvedFamily());
-        p.insert("fontstyle_lg", lf.style());
-        p.insert("fontweight_lg", fontWeightOf(lf));
-        p.insert("fontsize_lg", lf.sizeInPoints());
+        p.insert(rk::lengedShow, true);
+        p.insert(rk::lengedloc, legendPlace(*lg));
+        p.insert(rk::lgframeon, lg->frameOn());
+        font(rk::legendFont, lf.resolvedFamily(), lf);
         // the label colour as set; the legend's texts hold it resolved
         const QVariant lc = lg->labelcolor();
         const bool unset = isNone(lc) || lc.toString().compare("none", Qt::CaseInsensitive) == 0;
-        p.insert("lgcolor", unset                                    ? plot::rc().value("text.color")
-                            : plot::isColorLike(lc) || texts.empty() ? lc
-                                                                     : texts.front()->color());
-        p.insert("lgncol", lg->ncols());
+        p.insert(rk::lgcolor, unset                                    ? plot::rc().value("text.color")
+                              : plot::isColorLike(lc) || texts.empty() ? lc
+                                                                       : texts.front()->color());
+        p.insert(rk::lgncol, lg->ncols());
     } else {
-        for (const recordkeys::KeyDefault &k : recordkeys::absentLegend)
+        for (const rk::KeyDefault &k : rk::absentLegend)
             p.insert(QString::fromLatin1(k.key), k.value.toVariant());
         // the frame a legend would get is the store's
-        p.insert(recordkeys::lgframeon, axAdditional.value("frameon", true));
+        p.insert(rk::lgframeon, axAdditional.value("frameon", true));
     }
     const plot::TickStyle &ts = ax->xaxis().tickStyle(true);
-    p.insert("gridshow", ts.gridOn);
-    p.insert("gridlw", ts.gridLinewidth);
-    p.insert("gridls", ts.gridLinestyle);
-    p.insert("gridlc", ts.gridColor);
+    p.insert(rk::gridshow, ts.gridOn);
+    p.insert(rk::gridlw, ts.gridLinewidth);
+    p.insert(rk::gridls, ts.gridLinestyle);
+    p.insert(rk::gridlc, ts.gridColor);
     return p;
 }
 
@@ -905,6 +922,7 @@ Dict Chartsettings::get_axisparm(plot::Axes *ax, bool x) const
 
 Dict Chartsettings::axisRecord(plot::Axes *ax, int index) const
 {
+    namespace ak = recordkeys::axis;
     static const char *letters[3] = {"x", "y", "z"};
     const QString a = QString::fromLatin1(letters[index]);
     const bool z = index == 2;
@@ -912,9 +930,14 @@ Dict Chartsettings::axisRecord(plot::Axes *ax, int index) const
                        : index == 0 ? ax->xaxis()
                                     : ax->yaxis();
     const plot::Text &label = std::as_const(axis).label();
-    const plot::FontProperties &lf = label.font();
     Dict p;
+    auto font = [&p](const QString &suffix, const QVariant &family, const plot::FontProperties &f) {
+        const QVariant values[4] = {family, f.style(), fontWeightOf(f), f.sizeInPoints()};
+        for (size_t i = 0; i < recordkeys::fontKeys.size(); ++i)
+            p.insert(recordkeys::fontKey(recordkeys::fontKeys[i], suffix), values[i]);
+    };
     const plot::Locator &loc = *axis.majorLocator();
+    // fixed ticks lead the section, as stored files hold them
     if (loc.className() == "FixedLocator") {
         Dict ticks;
         QVariantList locs, labels;
@@ -924,25 +947,22 @@ Dict Chartsettings::axisRecord(plot::Axes *ax, int index) const
             labels << t->text();
         ticks.insert("ticks", locs);
         ticks.insert("labels", labels);
-        p.insert(a + "ticks", ticks.toVariant());
+        p.insert(ak::fixedTicks.of(a), ticks.toVariant());
     }
-    p.insert(a + "label", label.text());
-    p.insert(a + "labelloc", QStringLiteral("center"));
-    p.insert("pad_" + a + "l", axis.labelpad());
-    p.insert("fontname_" + a + "l", label.fontname());
-    p.insert("fontstyle_" + a + "l", lf.style());
-    p.insert("fontweight_" + a + "l", fontWeightOf(lf));
-    p.insert("fontsize_" + a + "l", lf.sizeInPoints());
-    p.insert("fontcolor_" + a + "l", label.color());
-    p.insert(a + "lim", pairOf(shownLimits(ax, index)));
-    p.insert(a + "axisPos", axis.ticksPosition());
-    p.insert(a + "locator", loc.className());
-    p.insert(a + "lctvalue", locatorValue(loc).toVariant());
+    p.insert(ak::label.of(a), label.text());
+    p.insert(ak::labelloc.of(a), QStringLiteral("center"));
+    p.insert(ak::labelPad.of(a), axis.labelpad());
+    font(ak::labelFont.of(a), label.fontname(), label.font());
+    p.insert(ak::labelColor.of(a), label.color());
+    p.insert(ak::lim.of(a), pairOf(shownLimits(ax, index)));
+    p.insert(ak::position.of(a), axis.ticksPosition());
+    p.insert(ak::locator.of(a), loc.className());
+    p.insert(ak::locatorValue.of(a), locatorValue(loc).toVariant());
     const auto [minorName, minorValue] = minorReading(axis);
-    p.insert(a + "mlocator", minorName);
-    p.insert(a + "mlctvalue", minorValue.toVariant());
-    p.insert(a + "fmt", axis.majorFormatter()->className());
-    p.insert(a + "fmtvalue", formatterValue(*axis.majorFormatter()).toVariant());
+    p.insert(ak::minorLocator.of(a), minorName);
+    p.insert(ak::minorValue.of(a), minorValue.toVariant());
+    p.insert(ak::formatter.of(a), axis.majorFormatter()->className());
+    p.insert(ak::formatterValue.of(a), formatterValue(*axis.majorFormatter()).toVariant());
     // an axis without tick labels reads the font its labels would get
     const auto labels = axis.tickLabels();
     plot::FontProperties tf;
@@ -950,28 +970,25 @@ Dict Chartsettings::axisRecord(plot::Axes *ax, int index) const
         tf = std::as_const(*labels.front()).font();
     else
         tf.setSize(axis.tickStyle(true).labelsize);
-    p.insert("fontname_" + a + "tl", tf.resolvedFamily());
-    p.insert("fontstyle_" + a + "tl", tf.style());
-    p.insert("fontweight_" + a + "tl", fontWeightOf(tf));
-    p.insert("fontsize_" + a + "tl", tf.sizeInPoints());
+    font(ak::tickLabelFont.of(a), tf.resolvedFamily(), tf);
     if (!z) {
-        p.insert("prefix_" + a + "tl", QString());
-        p.insert("suffix_" + a + "tl", QString());
+        p.insert(ak::tickPrefix.of(a), QString());
+        p.insert(ak::tickSuffix.of(a), QString());
     }
     const plot::TickStyle &mj = std::as_const(axis).tickStyle(true);
     const plot::TickStyle &mn = std::as_const(axis).tickStyle(false);
-    p.insert("direction_major" + a + "t", mj.direction);
-    p.insert("length_major" + a + "t", mj.size);
+    p.insert(ak::majorDirection.of(a), mj.direction);
+    p.insert(ak::majorLength.of(a), mj.size);
     // the tick's own width, not the width of its line artist
-    p.insert("width_major" + a + "t", mj.width);
-    p.insert("color_major" + a + "t", mj.color);
-    p.insert("pad_major" + a + "t", mj.pad);
-    p.insert("direction_minor" + a + "t", mj.direction);
-    p.insert("length_minor" + a + "t", mn.size);
-    p.insert("width_minor" + a + "t", mn.width);
-    p.insert("color_minor" + a + "t", mn.color);
-    p.insert(a + "tl_deg", mj.labelrotation);
-    p.insert("color_" + a + "tl", mj.labelcolor.toString() == "inherit" ? mj.color : mj.labelcolor);
+    p.insert(ak::majorWidth.of(a), mj.width);
+    p.insert(ak::majorColor.of(a), mj.color);
+    p.insert(ak::majorPad.of(a), mj.pad);
+    p.insert(ak::minorDirection.of(a), mj.direction);
+    p.insert(ak::minorLength.of(a), mn.size);
+    p.insert(ak::minorWidth.of(a), mn.width);
+    p.insert(ak::minorColor.of(a), mn.color);
+    p.insert(ak::tickRotation.of(a), mj.labelrotation);
+    p.insert(ak::tickLabelColor.of(a), mj.labelcolor.toString() == "inherit" ? mj.color : mj.labelcolor);
     return p;
 }
 

@@ -47,8 +47,9 @@ struct AxesItem {
     std::optional<std::pair<QString, QString>> twinedax;
     OrderedDict<QString, ElementPtr> elements;
     NameProbe elementNames;  // of `elements`
-    // The axes record last stored (a Dict), or None until one is taken. Its limits are not kept
-    // in step with zoom and pan: every reader gets the limits the axes shows (axesparm).
+    // The axes record last stored (a Dict), or None until one is taken. What the mouse moves is
+    // not kept in step here: every reader gets the limits, the 3-D view and the legend place the
+    // axes shows (axesparm).
     QVariant record;
 };
 using AxesItemPtr = std::shared_ptr<AxesItem>;
@@ -118,7 +119,8 @@ public:
     bool isgrid() const;
 
     // ---- axes records ----
-    // {"type", "faceparm", "xaxisparm", "yaxisparm"}; stores and returns it. With `autoParts` the parts an axes shares
+    // {"type", "faceparm", "xaxisparm", "yaxisparm"}, read from what the axes shows; stores and
+    // returns it. With `autoParts` the parts an axes shares
     // are left out: an x twin keeps only its y axis, a y twin only its x axis, an axes sharing another's x (y) axis has
     // no x (y) part. `zaxis` adds the z record of a 3-D axes (nothing to a 2-D one), so that what
     // the axes editor changes on the z axis is kept and saved. A 3-D axes' record also holds
@@ -127,6 +129,9 @@ public:
     // r limit); its theta span and r limits are the x and y limits.
     Dict get_axparm(const QString &axobname, bool autoParts = false, bool face = true, bool xaxis = true,
                     bool yaxis = true, bool zaxis = true);
+    // The same reading without storing it: the stored record (or None) stays as it is.
+    Dict axesReading(const QString &axobname, bool autoParts = false, bool face = true, bool xaxis = true,
+                     bool yaxis = true, bool zaxis = true) const;
     // Stores `parm` as the axes' record, or, without one, the record read with the switches.
     void addaxparm(const QString &axobname, const std::optional<Dict> &parm = std::nullopt, bool autoParts = false,
                    bool face = true, bool xaxis = true, bool yaxis = true, bool zaxis = true);
@@ -210,6 +215,10 @@ QStringList tvnfuncformater();
 
 // Tick labels scaled by a factor with a prefix and suffix: prefix + repr(x * factor) + suffix.
 QString scaledTickLabel(double x, double factor, const QString &prefix = {}, const QString &suffix = {});
+
+// Where a legend stands as axes records hold it: a pair of axes fractions (dragged there), or the
+// code of a named place.
+QVariant legendPlace(const plot::Legend &legend);
 
 // An axes record with the given x and y limits in the axis parts it has.
 Dict recordWithLimits(Dict rec, std::pair<double, double> xlim, std::pair<double, double> ylim);

@@ -262,12 +262,7 @@ Dict FigureDocument::record(const RecordTarget &target)
     }
     if (target.isAxes()) {
         const QVariant stored = m_settings.axesparm(target.axes);
-        if (!isNone(stored))
-            return stored.value<Dict>();
-        // reading an axes stores its record: what it read is given, the None stays
-        const Dict live = m_settings.get_axparm(target.axes, true);
-        m_settings.storeAxesparm(target.axes, stored);
-        return live;
+        return isNone(stored) ? m_settings.axesReading(target.axes, true) : stored.value<Dict>();
     }
     if (target.isText())
         return m_settings.text.at(target.text)->plotparm();
@@ -525,8 +520,7 @@ AxesSnapshot FigureDocument::snapshotAxes(const QString &axes)
     s.twinedax = item.twinedax;
     // the record the axes shows now, so the rebuilt axes looks the same, and the one stored
     s.record = m_settings.axesparm(axes);
-    s.shown = m_settings.get_axparm(axes, true);
-    m_settings.storeAxesparm(axes, s.record);
+    s.shown = m_settings.axesReading(axes, true);
     s.position = m_settings.axs.keys().indexOf(axes);
     for (auto it = item.elements.begin(); it != item.elements.end(); ++it)
         s.elements.push_back(it.value());

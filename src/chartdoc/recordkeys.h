@@ -501,12 +501,15 @@ inline constexpr AxisKeyForm fixedTicks{"", "ticks"};
 }  // namespace axis
 
 // An axis section's keys in the stored order; `editorOnly` leaves out those no editor shows (the
-// tick labels' prefix and suffix, fixed ticks).
+// tick labels' prefix and suffix, fixed ticks, which lead a section that has them).
 inline std::vector<AxesKey> axisKeys(const QString &a, bool editorOnly = false)
 {
-    std::vector<AxesKey> k = {{axis::label.of(a), AxesValue::Text},
-                              {axis::labelloc.of(a), AxesValue::Text},
-                              {axis::labelPad.of(a), AxesValue::Number}};
+    std::vector<AxesKey> k;
+    if (!editorOnly)
+        k.push_back({axis::fixedTicks.of(a), AxesValue::Dict});
+    k.insert(k.end(), {{axis::label.of(a), AxesValue::Text},
+                       {axis::labelloc.of(a), AxesValue::Text},
+                       {axis::labelPad.of(a), AxesValue::Number}});
     auto font = [&k](const QString &suffix) {
         const AxesValue kinds[4] = {AxesValue::Text, AxesValue::Text, AxesValue::Any, AxesValue::Number};
         for (size_t i = 0; i < fontKeys.size(); ++i)
@@ -536,8 +539,6 @@ inline std::vector<AxesKey> axisKeys(const QString &a, bool editorOnly = false)
                        {axis::minorColor.of(a), AxesValue::Color},
                        {axis::tickRotation.of(a), AxesValue::Number},
                        {axis::tickLabelColor.of(a), AxesValue::Any}});
-    if (!editorOnly)
-        k.push_back({axis::fixedTicks.of(a), AxesValue::Dict});
     return k;
 }
 

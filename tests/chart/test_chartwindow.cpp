@@ -20,6 +20,7 @@
 #include "base/errorboundary.h"
 
 #include "base/errors.h"
+#include "base/pyrepr.h"
 #include "chart/canvaseditor.h"
 #include "chart/chartcore.h"
 #include "chart/elementeditors.h"
@@ -30,6 +31,7 @@
 #include "chartdoc/arrowcallout.h"
 #include "chartdoc/guides.h"
 #include "config/prefstore.h"
+#include "h5/hdf5.h"
 #include "h5/pytables.h"
 #include "plot/legend.h"
 #include "plot/rcparams.h"
@@ -529,7 +531,7 @@ TEST(ChartWindow, GuidesAndFitDataGoThroughTheFigureFile)
     h5::File file = h5::File::openRead(path);
     Fig2DCore back;
     back.loadfig(file, file.root().openGroup("g"));
-    EXPECT_TRUE(back.loadProblems().isEmpty()) << back.loadProblems().join("; ").toStdString();
+    EXPECT_TRUE(back.document().loadProblems().isEmpty()) << back.document().loadProblems().join("; ").toStdString();
     EXPECT_EQ(back.settings().axesItem("ax1").elements.keys(), (QStringList{"infline2", "infspan1"}));
     for (const char *ax : {"ax0", "ax1"})
         for (const QString &el : w->settings().axesItem(ax).elements.keys())
@@ -793,7 +795,7 @@ TEST(ChartWindow, PanAndZoomActionsFollowTheNavigationModeAndToolbarRowsFallBack
     // the tool bar has no autoscale: the row runs the window's, which brings the data back into
     // view and writes the limits into the axes records that exist; a record not taken stays None
     plot::Axes *ax = w->settings().axesItem("ax0").ax;
-    w->getaxparm("ax0");
+    w->settings().addaxparm("ax0", std::nullopt, true);
     ax->setXlim(10, 20);
     ax->setYlim(-5, -4);
     w->actioncontainer.value("actionautoscale")->trigger();
@@ -1832,4 +1834,101 @@ TEST(ChartWindow, TextsAndNotesAreEditedWholeInTheTextDialogAsOneStep)
     EXPECT_EQ(note->plotparm().dict("value").value("color").toString(),
               Arrowcallout::defaultRecord(0.2, 0.3, "peak").dict("value").value("color").toString());
     w->closewithoutconfirm = true;
+}
+
+TEST(ChartWindow, ALegendDraggedOnTheCanvasIsAStepThatUndoBringsBackAndRedoMovesAgain)
+{
+    // a legend shown through its axes record (which stores one), and one on an axes that has
+    // none stored yet
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "record taken" : "no record");
+        auto w = twoAxesChart();
+        plot::Axes *ax = w->settings().axesItem("ax0").ax;
+        if (taken) {
+            Dict rec = w->getaxparm("ax0");
+            Dict face = rec.dict("faceparm");
+            face.insert("lengedShow", true);
+            rec.insert("faceparm", face.toVariant());
+            ASSERT_TRUE(w->applyAxesRecord(rec, "ax0"));
+        } else {
+            ax->legend()->setDraggable(true);
+        }
+        const int steps = w->undoStack().count();
+        const QVariant stored = w->settings().axesparm("ax0");
+        ASSERT_EQ(isNone(stored), !taken);
+        w->resize(800, 600);
+        w->show();
+        plotcanvas::FigureCanvas *canvas = w->canvas();
+        ASSERT_TRUE(canvas->draw());
+        const QVariant start = ax->getLegend()->loc();
+        auto place = [&] {
+            return w->document().record(RecordTarget::ofAxes("ax0")).dict("faceparm").value("lengedloc");
+        };
+        const QVariant startPlace = place();
+        const plot::Bbox legend = ax->getLegend()->extent(w->fig()->dpi());
+        const QPoint from =
+            canvas->toWidget(QPointF((legend.x0 + legend.x1) / 2, (legend.y0 + legend.y1) / 2)).toPoint();
+        const QPoint to = from + QPoint(-120, 90);
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        QTest::mouseMove(canvas, from + QPoint(-60, 45));
+        QTest::mouseMove(canvas, to);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+        const QVariant dropped = ax->getLegend()->loc();
+        ASSERT_EQ(dropped.typeId(), QMetaType::QVariantList) << "the drag leaves an anchor in axes fractions";
+        ASSERT_EQ(w->undoStack().count(), steps + 1);
+        EXPECT_TRUE(pyEqual(place(), dropped));
+        // the step puts the legend and its record back, and the stored record (or None) with them
+        w->undoStack().undo();
+        EXPECT_TRUE(pyEqual(ax->getLegend()->loc(), start));
+        EXPECT_TRUE(pyEqual(place(), startPlace));
+        EXPECT_TRUE(pyEqual(w->settings().axesparm("ax0"), stored));
+        w->undoStack().redo();
+        EXPECT_TRUE(pyEqual(ax->getLegend()->loc(), dropped));
+        EXPECT_TRUE(pyEqual(place(), dropped));
+        // and the place dropped is the one a figure file keeps
+        QTemporaryDir dir;
+        const QString path = dir.filePath("legend.tvnfig");
+        w->document().exportFile(path, "legend");
+        FigureDocument back;
+        {
+            h5::File file = h5::File::openRead(path);
+            back.load(file.root().openGroup("legend"));
+        }
+        EXPECT_TRUE(pyEqual(back.settings().axesItem("ax0").ax->getLegend()->loc(), dropped));
+        w->closewithoutconfirm = true;
+    }
+}
+
+TEST(ChartWindow, ReadingRecordsStoresNothingAndAddsNoStep)
+{
+    // ax0 with a stored record, ax1 without one
+    auto w = twoAxesChart();
+    w->settings().addaxparm("ax0", std::nullopt, true);
+    auto source = twoAxesChart();
+    const auto stored = [](Fig2DCore &c) {
+        return (pyRepr(c.settings().parm().toVariant()) + " " + QString::number(c.undoStack().count())).toStdString();
+    };
+    const std::string before = stored(*w), sourceBefore = stored(*source);
+    const std::vector<std::pair<const char *, std::function<void()>>> reads = {
+        {"window axes record",
+         [&] {
+             w->getaxparm("ax0");
+             w->getaxparm("ax1");
+         }},
+        {"document axes record", [&] { w->document().record(RecordTarget::ofAxes("ax1")); }},
+        {"figure record", [&] { w->getchartopts(); }},
+        {"settings dialog's records", [&] { w->dialogParm(); }},
+        {"would a record change", [&] { w->document().changes(RecordTarget::ofAxes("ax1"), Dict()); }},
+        {"snapshot of an axes", [&] { w->document().snapshotAxes("ax1"); }},
+    };
+    for (const auto &[name, read] : reads) {
+        read();
+        EXPECT_EQ(stored(*w), before) << name;
+    }
+    EXPECT_TRUE(isNone(w->settings().axesparm("ax1")));
+    // a paste of all settings reads the source and leaves it as it was
+    source->findChild<QAction *>("actioncopyallchartopts")->trigger();
+    w->findChild<QAction *>("actionpasteallsetup")->trigger();
+    EXPECT_EQ(stored(*source), sourceBefore);
+    copiedSettings().reset();
 }

@@ -426,3 +426,36 @@ TEST(RecordKeys, EachKindStartsFromItsTableInTheStoredOrder)
     EXPECT_EQ(violin, (QStringList{"pygonfc", "edgewidth", "edgecolor", "qlinewidth", "qlinecolor", "clinewidth",
                                    "clinecolor", "centercolor", "centersize"}));
 }
+
+TEST(RecordKeys, AxesRecordsReadTheirSectionsInTheTablesOrder)
+{
+    // a plain axes with a legend, one with fixed ticks and no legend, and a 3-D axes
+    FigureDocument doc;
+    doc.buildgridspec(1, 2);
+    Chartsettings &s = doc.settings();
+    s.addartist("ax0", "line0", Xycurve::create(s.axesItem("ax0").ax, {0, 1, 2}, {1, 0, 2}, {}));
+    s.axesItem("ax0").ax->legend();
+    s.axesItem("ax1").ax->setXticks({0.0, 0.5, 1.0}, QStringList{"a", "b", "c"});
+    plot::Axes *a3 = doc.figure()->addSubplot(s.gs->cell(0, 1), "3d");
+    s.addaxs(a3, "ax3d", "3d");
+    auto names = [](const std::vector<recordkeys::AxesKey> &keys, const QStringList &without) {
+        QStringList out;
+        for (const recordkeys::AxesKey &k : keys)
+            if (!without.contains(k.key))
+                out << k.key;
+        return out;
+    };
+    for (const QString &axes : {QStringLiteral("ax0"), QStringLiteral("ax1"), QStringLiteral("ax3d")}) {
+        SCOPED_TRACE(axes.toStdString());
+        const Dict rec = s.axesReading(axes);
+        EXPECT_EQ(rec.dict(recordkeys::faceparm).keys(), names(recordkeys::frameKeys(), {}));
+        const bool fixed = axes == "ax1";
+        EXPECT_EQ(rec.dict(recordkeys::xaxisparm).keys(),
+                  names(recordkeys::axisKeys("x"), fixed ? QStringList{} : QStringList{"xticks"}));
+        EXPECT_EQ(rec.dict(recordkeys::yaxisparm).keys(), names(recordkeys::axisKeys("y"), {"yticks"}));
+        if (axes == "ax3d") {
+            EXPECT_EQ(rec.dict(recordkeys::zaxisparm).keys(),
+                      names(recordkeys::axisKeys("z"), {"zticks", "prefix_ztl", "suffix_ztl"}));
+        }
+    }
+}

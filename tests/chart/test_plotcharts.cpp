@@ -580,7 +580,8 @@ TEST(PlotCharts, EveryKindBuildsOnADocumentWithoutAWindow)
         ASSERT_TRUE(back);
         h5::File file = h5::File::openRead(path);
         back->loadfig(file, file.root().openGroup("fig"));
-        EXPECT_TRUE(back->loadProblems().isEmpty()) << back->loadProblems().join("\n").toStdString();
+        EXPECT_TRUE(back->document().loadProblems().isEmpty())
+            << back->document().loadProblems().join("\n").toStdString();
         EXPECT_EQ(elementsOf(back->settings()), elementsOf(s));
     }
     FigureDocument doc;
@@ -660,7 +661,8 @@ TEST(PlotCharts, FigureFileGivesTheSameChartBack)
         ASSERT_TRUE(back);
         h5::File file = h5::File::openRead(path);
         back->loadfig(file, file.root().openGroup("fig"));
-        EXPECT_TRUE(back->loadProblems().isEmpty()) << back->loadProblems().join("\n").toStdString();
+        EXPECT_TRUE(back->document().loadProblems().isEmpty())
+            << back->document().loadProblems().join("\n").toStdString();
         const Chartsettings &s = chart->settings(), &t = back->settings();
         EXPECT_EQ(t.axs.keys(), s.axs.keys());
         EXPECT_EQ(elementsOf(t), elementsOf(s));
@@ -1022,7 +1024,8 @@ TEST(PlotCharts, BarsOverTextsTimesAndTruthValuesStandAtTheirCategories)
         auto back = makeChart("BarPlot1ax");
         h5::File file = h5::File::openRead(path);
         back->loadfig(file, file.root().openGroup("fig"));
-        EXPECT_TRUE(back->loadProblems().isEmpty()) << back->loadProblems().join("\n").toStdString();
+        EXPECT_TRUE(back->document().loadProblems().isEmpty())
+            << back->document().loadProblems().join("\n").toStdString();
         auto again = std::dynamic_pointer_cast<Barsartist>(back->settings().getartist("ax0", "barpatch1"));
         ASSERT_TRUE(again);
         EXPECT_EQ(again->options().value("categories").toStringList(), c.texts);
