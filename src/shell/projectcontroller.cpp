@@ -214,6 +214,15 @@ bool ProjectController::treeShows(const QString &folder) const
     return w.treeRoot.contains(folder);
 }
 
+void ProjectController::openKindNode(const QString &folder, const QString &kind)
+{
+    if (auto it = w.treeRoot.constFind(folder); it != w.treeRoot.constEnd())
+        if (QTreeWidgetItem *node = it->subtree.value(kind)) {
+            node->setExpanded(true);
+            w.treeWidget_PE->setCurrentItem(node);
+        }
+}
+
 void ProjectController::selectTreeNode(const QString &folder, const QString &kind)
 {
     auto it = w.treeRoot.constFind(folder);

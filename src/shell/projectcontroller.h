@@ -100,6 +100,8 @@ public:
     void selectTreeNode(const QString &folder, const QString &kind = QString());
     // Whether the tree shows a node of the folder (it is built anew when the folders change).
     bool treeShows(const QString &folder) const;
+    // Expands the kind node of a folder and makes it the current node, when the tree shows it.
+    void openKindNode(const QString &folder, const QString &kind);
     // An untitled project without items: closing it loses nothing, so nothing is asked.
     bool untouched() const;
 

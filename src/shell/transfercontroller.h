@@ -8,11 +8,17 @@
 #include <QStringList>
 
 #include "iodispatch/loaddispatch.h"
-#include "shell/shellframe.h"
+#include "shell/shellservices.h"
+
+namespace tvn::project {
+class Projecttree;
+}  // namespace tvn::project
 
 namespace tvn::shell {
 
-class Tarvena;
+class FigureController;
+class ItemWindowController;
+class ProjectController;
 
 // File import: the wizard that reads text tables, and where each kind of file goes.
 struct ImportArea {
@@ -32,7 +38,17 @@ struct ExportArea {
 // The main window's imports and exports; the window's slots of these names forward here.
 class TransferController {
 public:
-    explicit TransferController(Tarvena &window) : w(window) {}
+    // The item windows and the figures are made after the transfers, which they tell refusals
+    // through: they are attached once made (attach), before any action runs.
+    TransferController(const ShellServices &shell, project::Projecttree &tree, ProjectController &projects)
+        : m_shell(shell), m_tree(tree), m_projects(projects)
+    {
+    }
+    void attach(ItemWindowController &items, FigureController &figures)
+    {
+        m_items = &items;
+        m_figures = &figures;
+    }
 
     ImportArea imports;
     ExportArea exports;
@@ -66,7 +82,11 @@ private:
     // were skipped, are told.
     void readFolderFile(const QString &path, const std::function<QStringList(const QString &)> &read);
 
-    Tarvena &w;
+    ShellServices m_shell;
+    project::Projecttree &m_tree;
+    ProjectController &m_projects;
+    ItemWindowController *m_items = nullptr;
+    FigureController *m_figures = nullptr;
 };
 
 }  // namespace tvn::shell

@@ -7,8 +7,12 @@
 
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "project/projecttree.h"
+#include "shell/figurecontroller.h"
+#include "shell/itemwindows.h"
+#include "shell/projectcontroller.h"
 #include "shell/transfercontroller.h"
-#include "shell/workbench.h"
+#include "widgets/userdialogs.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 
@@ -32,7 +36,8 @@ std::optional<int> TransferController::runCheckedExport(const std::function<int(
     try {
         return write();
     } catch (const std::exception &e) {
-        w.dialogs().warning(&w, w.translate("Tarvena", "Alert"), errorMessage(e), QMessageBox::Ok);
+        m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Alert"), errorMessage(e),
+                                  QMessageBox::Ok);
         return std::nullopt;
     }
 }
@@ -40,42 +45,45 @@ std::optional<int> TransferController::runCheckedExport(const std::function<int(
 void TransferController::exportFolderFile(const char *caption, const char *suffix, const char *filter, const char *done,
                                           const std::function<void(const QString &, const QString &)> &write)
 {
-    const QString root = w.projecttree->currentRoot().value_or(QString());
-    const QString kind = w.projecttree->currentChild().value_or(QString());
+    const QString root = m_tree.currentRoot().value_or(QString());
+    const QString kind = m_tree.currentChild().value_or(QString());
     if (root.isEmpty())
         return;
-    const QString proposed =
-        QDir(w.project.defaultsPath).filePath(QStringLiteral("%1_%2%3").arg(root, kind, QLatin1String(suffix)));
-    const QString file = w.dialogs().saveFileName(&w, w.translate("Tarvena", caption), proposed, QLatin1String(filter));
+    const QString proposed = QDir(m_projects.project.defaultsPath)
+                                 .filePath(QStringLiteral("%1_%2%3").arg(root, kind, QLatin1String(suffix)));
+    const QString file = m_shell.dialogs().saveFileName(&m_shell.parent, m_shell.translate("Tarvena", caption),
+                                                        proposed, QLatin1String(filter));
     if (file.isEmpty())
         return;
     try {
         write(file, root);
     } catch (const std::exception &e) {
-        w.dialogs().warning(&w, w.translate("Tarvena", "Alert"), errorMessage(e), QMessageBox::Ok);
+        m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Alert"), errorMessage(e),
+                                  QMessageBox::Ok);
         return;
     }
-    w.dialogs().information(&w, w.translate("Tarvena", "Notice"), w.translate("Tarvena", done), QMessageBox::Ok);
+    m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
+                                  m_shell.translate("Tarvena", done), QMessageBox::Ok);
 }
 
 void TransferController::exportDatafolder()
 {
     exportFolderFile("Save Data", ".tvndat", "Tarvena Data File (*.tvndat)", "Data export succeed!",
-                     [this](const QString &file, const QString &root) { w.projecttree->savedatafolder(file, root); });
+                     [this](const QString &file, const QString &root) { m_tree.savedatafolder(file, root); });
 }
 
 void TransferController::exporttablefolder()
 {
-    exportFolderFile(
-        "Save Table Folder", ".tvntbz", "Tarvena Tabel Folder File (*.tvntbz)", "Data folder export succeed!",
-        [this](const QString &file, const QString &root) { w.projecttree->saveonetablefolder(file, root); });
+    exportFolderFile("Save Table Folder", ".tvntbz", "Tarvena Tabel Folder File (*.tvntbz)",
+                     "Data folder export succeed!",
+                     [this](const QString &file, const QString &root) { m_tree.saveonetablefolder(file, root); });
 }
 
 void TransferController::exportFigureFolder()
 {
     exportFolderFile("Save Figure Folder", ".tvnfigz", "Tarvena Figure Folder File (*.tvnfigz)", "Data export succeed!",
                      [this](const QString &file, const QString &root) {
-                         const QStringList failures = w.projecttree->saveonefigfolderv2(file, root);
+                         const QStringList failures = m_tree.saveonefigfolderv2(file, root);
                          if (!failures.isEmpty())
                              throw Error(failures.join(QLatin1Char('\n')));
                      });
@@ -83,87 +91,89 @@ void TransferController::exportFigureFolder()
 
 void TransferController::exportResult(const QString &actionName)
 {
-    const QString folder = w.dialogs().existingDirectory(nullptr, QString(), QString());
+    const QString folder = m_shell.dialogs().existingDirectory(nullptr, QString(), QString());
     const QString suffix = ExportArea::tableFormat(actionName);
     if (folder.isEmpty())
         return;
-    const std::optional<int> count =
-        runCheckedExport([&] { return w.projecttree->exportcheckedTable(suffix, folder); });
+    const std::optional<int> count = runCheckedExport([&] { return m_tree.exportcheckedTable(suffix, folder); });
     if (!count)
         return;
     if (*count > 0) {
-        w.dialogs().information(&w, w.translate("Tarvena", "Notice"), w.translate("Tarvena", "Result Export Success!"),
-                                QMessageBox::Ok);
+        m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
+                                      m_shell.translate("Tarvena", "Result Export Success!"), QMessageBox::Ok);
         qCInfo(lcWorkbench) << "Export Result!";
-        w.statusbar->showMessage(w.translate("Tarvena", "Result Export Success!"));
+        m_shell.note(m_shell.translate("Tarvena", "Result Export Success!"));
     } else {
-        w.dialogs().information(&w, w.translate("Tarvena", "Notice"),
-                                w.translate("Tarvena", "Please set checked the result needed export!"),
-                                QMessageBox::Ok);
+        m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
+                                      m_shell.translate("Tarvena", "Please set checked the result needed export!"),
+                                      QMessageBox::Ok);
     }
 }
 
 void TransferController::exportFigure()
 {
-    if (!w.windows.figureExport) {
-        w.notAvailable(w.translate("Tarvena", "The figure export dialog"));
+    if (!m_items->windows.figureExport) {
+        m_shell.notAvailable(m_shell.translate("Tarvena", "The figure export dialog"));
         return;
     }
-    const std::optional<Dict> record = w.windows.figureExport(w.project.defaultsPath);
+    const std::optional<Dict> record = m_items->windows.figureExport(m_projects.project.defaultsPath);
     if (!record)
         return;
     const QString path = record->value(QStringLiteral("path")).toString();
     if (path.isEmpty() || !QFileInfo(path).isDir()) {
-        w.dialogs().information(&w, w.translate("Tarvena", "Alert"), w.translate("Tarvena", "Path not exist"),
-                                QMessageBox::Ok);
+        m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Alert"),
+                                      m_shell.translate("Tarvena", "Path not exist"), QMessageBox::Ok);
         return;
     }
-    const std::optional<int> count = runCheckedExport([&] { return w.projecttree->exportcheckedfig(*record); });
+    const std::optional<int> count = runCheckedExport([&] { return m_tree.exportcheckedfig(*record); });
     if (!count)
         return;
     if (*count > 0) {
-        w.dialogs().information(&w, w.translate("Tarvena", "Notice"), w.translate("Tarvena", "Result Export Success!"),
-                                QMessageBox::Ok);
-        w.statusbar->showMessage(w.translate("Tarvena", "Figure Export Success!"));
+        m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
+                                      m_shell.translate("Tarvena", "Result Export Success!"), QMessageBox::Ok);
+        m_shell.note(m_shell.translate("Tarvena", "Figure Export Success!"));
         qCInfo(lcWorkbench).noquote() << QStringLiteral("Export Figure to %1").arg(path);
     } else {
-        w.dialogs().information(&w, w.translate("Tarvena", "Notice"),
-                                w.translate("Tarvena", "Please set checked the figure needed export!"),
-                                QMessageBox::Ok);
+        m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
+                                      m_shell.translate("Tarvena", "Please set checked the figure needed export!"),
+                                      QMessageBox::Ok);
     }
 }
 
 void TransferController::mergeresult()
 {
-    if (w.projecttree->checkitemindexs().isEmpty()) {
-        w.dialogs().information(&w, w.translate("Tarvena", "Notice"),
-                                w.translate("Tarvena", "Please set checked the Table needed merge!"), QMessageBox::Ok);
+    if (m_tree.checkitemindexs().isEmpty()) {
+        m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
+                                      m_shell.translate("Tarvena", "Please set checked the Table needed merge!"),
+                                      QMessageBox::Ok);
         return;
     }
     try {
-        const auto [mergeable, fits] = w.projecttree->checkmergestatus();
+        const auto [mergeable, fits] = m_tree.checkmergestatus();
         if (!mergeable) {
-            w.dialogs().information(&w, w.translate("Tarvena", "Notice"),
-                                    w.translate("Tarvena", "Cannot merge the selected files!") + QStringLiteral("\n") +
-                                        w.projecttree->mergeRefusal(),
-                                    QMessageBox::Ok);
+            m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
+                                          m_shell.translate("Tarvena", "Cannot merge the selected files!") +
+                                              QStringLiteral("\n") + m_tree.mergeRefusal(),
+                                          QMessageBox::Ok);
             return;
         }
-        w.projecttree->mergeresult(fits);
+        m_tree.mergeresult(fits);
     } catch (const std::exception &e) {
         // A checked table without what a merge needs: say so instead of doing nothing.
-        w.dialogs().warning(&w, w.translate("Tarvena", "Alert"), errorMessage(e), QMessageBox::Ok);
+        m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Alert"), errorMessage(e),
+                                  QMessageBox::Ok);
     }
 }
 
 void TransferController::mergedata()
 {
-    if (w.projecttree->checkitemindexs().isEmpty())
+    if (m_tree.checkitemindexs().isEmpty())
         return;
     try {
-        w.projecttree->mergedatas();
+        m_tree.mergedatas();
     } catch (const std::exception &e) {
-        w.dialogs().warning(&w, w.translate("Tarvena", "Alert"), errorMessage(e), QMessageBox::Ok);
+        m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Alert"), errorMessage(e),
+                                  QMessageBox::Ok);
     }
 }
 

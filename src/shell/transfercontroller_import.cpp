@@ -7,8 +7,12 @@
 #include <QTreeWidgetItem>
 
 #include "base/errormessage.h"
+#include "project/projecttree.h"
+#include "shell/figurecontroller.h"
+#include "shell/itemwindows.h"
+#include "shell/projectcontroller.h"
 #include "shell/transfercontroller.h"
-#include "shell/workbench.h"
+#include "widgets/userdialogs.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 
@@ -40,14 +44,14 @@ std::optional<QString> opt(const QString &text)
 
 void TransferController::tellRefused(const QString &path, const QStringList &lines, bool partly)
 {
-    const QString head = partly ? w.translate("Tarvena", "%1 was read in part:").arg(path)
-                                : w.translate("Tarvena", "%1 was not read:").arg(path);
+    const QString head = partly ? m_shell.translate("Tarvena", "%1 was read in part:").arg(path)
+                                : m_shell.translate("Tarvena", "%1 was not read:").arg(path);
     qCWarning(lcWorkbench).noquote() << head << lines.join(QStringLiteral("; "));
     // What was read in part was loaded: the status line keeps saying so.
     if (!partly)
-        w.statusbar->showMessage(w.translate("Tarvena", "File load Failed!"));
-    w.dialogs().warning(&w, w.translate("Tarvena", "Notice"), head + QLatin1Char('\n') + failureLines(lines),
-                        QMessageBox::Ok);
+        m_shell.note(m_shell.translate("Tarvena", "File load Failed!"));
+    m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
+                              head + QLatin1Char('\n') + failureLines(lines), QMessageBox::Ok);
 }
 
 void TransferController::readFolderFile(const QString &path, const std::function<QStringList(const QString &)> &read)
@@ -82,8 +86,8 @@ ImportArea::Route ImportArea::route(const QString &path)
 
 void TransferController::allfileEntrance()
 {
-    const QStringList files =
-        w.dialogs().openFileNames(&w, w.translate("Tarvena", "Open file"), QString(), kImportFilter);
+    const QStringList files = m_shell.dialogs().openFileNames(
+        &m_shell.parent, m_shell.translate("Tarvena", "Open file"), QString(), kImportFilter);
     if (!files.isEmpty())
         dragloadfilewntrance(files);
 }
@@ -91,7 +95,7 @@ void TransferController::allfileEntrance()
 void TransferController::dragloadfilewntrance(const QStringList &filename)
 {
     using Route = ImportArea::Route;
-    TreeSelection record = w.getcurrentTreeSelected();
+    TreeSelection record = m_shell.currentNode();
     for (const QString &path : filename) {
         const Route route = ImportArea::route(path);
         if (route == Route::Recording) {
@@ -100,33 +104,34 @@ void TransferController::dragloadfilewntrance(const QStringList &filename)
             continue;
         }
         if (route == Route::Project) {
-            const int answer = w.dialogs().information(
-                &w, w.translate("Tarvena", "Load Project"),
-                w.translate("Tarvena", "Load Project will delete current data!)"), QMessageBox::Yes | QMessageBox::No);
+            const int answer =
+                m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Load Project"),
+                                              m_shell.translate("Tarvena", "Load Project will delete current data!)"),
+                                              QMessageBox::Yes | QMessageBox::No);
             if (answer == QMessageBox::No)
                 return;
-            w.loadproject(QVariant(path));
+            m_projects.loadproject(QVariant(path));
             continue;
         }
         // Every other path needs a folder: without a current one a new folder takes the file.
         if (record.rootitem.isNull()) {
-            record.rootitem = w.addnewFolder();
+            record.rootitem = m_projects.addnewFolder();
         }
         if (route == Route::RecordingFolder) {
             record.childitem = QStringLiteral("Data");
-            w.projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
-            readFolderFile(path, [this](const QString &p) { return w.projecttree->loaddatafolder(p); });
+            m_tree.updateviewfolder(opt(record.rootitem), opt(record.childitem));
+            readFolderFile(path, [this](const QString &p) { return m_tree.loaddatafolder(p); });
         } else if (route == Route::Figures) {
             record.childitem = QStringLiteral("Figure");
-            w.projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
-            w.figures().importFigureFile({path}, false);
+            m_tree.updateviewfolder(opt(record.rootitem), opt(record.childitem));
+            m_figures->importFigureFile({path}, false);
         } else if (route == Route::FigureFolder) {
             record.childitem = QStringLiteral("Figure");
-            w.projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
-            w.figures().importFigureFile({path}, true);
+            m_tree.updateviewfolder(opt(record.rootitem), opt(record.childitem));
+            m_figures->importFigureFile({path}, true);
         } else {
             record.childitem = QStringLiteral("Table");
-            w.projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
+            m_tree.updateviewfolder(opt(record.rootitem), opt(record.childitem));
             importResultPaths({path});
         }
     }
@@ -134,18 +139,19 @@ void TransferController::dragloadfilewntrance(const QStringList &filename)
 
 void TransferController::loadfile()
 {
-    loadfilePath(w.dialogs().openFileName(&w, w.translate("Tarvena", "Open file"), QString(), kRawFilter));
+    loadfilePath(m_shell.dialogs().openFileName(&m_shell.parent, m_shell.translate("Tarvena", "Open file"), QString(),
+                                                kRawFilter));
 }
 
 void TransferController::loadfilePath(const QString &filename)
 {
-    const TreeSelection record = w.getcurrentTreeSelected();
+    const TreeSelection record = m_shell.currentNode();
     if (filename.isEmpty()) {
         qCWarning(lcWorkbench) << "No file selected!";
         return;
     }
     if (ImportArea::route(filename) == ImportArea::Route::RecordingFolder) {
-        readFolderFile(filename, [this](const QString &p) { return w.projecttree->loaddatafolder(p); });
+        readFolderFile(filename, [this](const QString &p) { return m_tree.loaddatafolder(p); });
         return;
     }
     fileloadCallback(iodispatch::DataLoad(filename).read(), record);
@@ -155,65 +161,62 @@ void TransferController::fileloadCallback(const iodispatch::LoadResult &result, 
 {
     if (!result.ok) {
         qCWarning(lcWorkbench) << "File load Failed!";
-        w.statusbar->showMessage(w.translate("Tarvena", "File load Failed!"));
+        m_shell.note(m_shell.translate("Tarvena", "File load Failed!"));
         const QByteArray text = result.message.toUtf8();
-        w.dialogs().information(&w, w.translate("Tarvena", "Notice"), w.translate("Tarvena", text.constData()),
-                                QMessageBox::Ok);
+        m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
+                                      m_shell.translate("Tarvena", text.constData()), QMessageBox::Ok);
         return;
     }
     const auto add = [this, &result] {
         if (const auto *recording = std::get_if<std::shared_ptr<TvnSamData>>(&result.item); recording && *recording)
-            w.projecttree->addDataItem(*recording);
+            m_tree.addDataItem(*recording);
         else if (const auto *camera = std::get_if<std::shared_ptr<FramestackData>>(&result.item); camera && *camera)
-            w.projecttree->addDataItem(*camera);
+            m_tree.addDataItem(*camera);
     };
     if (record.rootitem.isNull()) {
-        const QString name = w.addnewFolder();
-        w.projects().selectTreeNode(name, QStringLiteral("Data"));
+        const QString name = m_projects.addnewFolder();
+        m_projects.selectTreeNode(name, QStringLiteral("Data"));
         add();
         record.rootitem = name;
         record.childitem = QStringLiteral("Data");
     } else {
         add();
     }
-    if (auto it = w.treeRoot.constFind(record.rootitem); it != w.treeRoot.constEnd())
-        if (QTreeWidgetItem *data = it->subtree.value(QStringLiteral("Data"))) {
-            data->setExpanded(true);
-            w.treeWidget_PE->setCurrentItem(data);
-        }
-    w.statusbar->showMessage(w.translate("Tarvena", "File load success!"));
-    w.projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
+    m_projects.openKindNode(record.rootitem, QStringLiteral("Data"));
+    m_shell.note(m_shell.translate("Tarvena", "File load success!"));
+    m_tree.updateviewfolder(opt(record.rootitem), opt(record.childitem));
     if (!result.leftOut.isEmpty())
         tellRefused(result.filename, result.leftOut, true);
 }
 
 void TransferController::importResult()
 {
-    importResultPaths(w.dialogs().openFileNames(&w, w.translate("Tarvena", "Open file"), QString(), kTableFilter));
+    importResultPaths(m_shell.dialogs().openFileNames(&m_shell.parent, m_shell.translate("Tarvena", "Open file"),
+                                                      QString(), kTableFilter));
 }
 
 void TransferController::importResultPaths(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
-    TreeSelection record = w.getcurrentTreeSelected();
+    TreeSelection record = m_shell.currentNode();
     if (record.rootitem.isNull())
-        record.rootitem = w.projecttree->currentRoot().value_or(QString());
+        record.rootitem = m_tree.currentRoot().value_or(QString());
     if (record.rootitem.isNull()) {
-        record.rootitem = w.addnewFolder();
-        w.projecttree->updateviewfolder(record.rootitem, QStringLiteral("Table"));
+        record.rootitem = m_projects.addnewFolder();
+        m_tree.updateviewfolder(record.rootitem, QStringLiteral("Table"));
     }
     for (const QString &path : paths) {
         if (iodispatch::splitextSuffix(path) == QLatin1String(".tvntbz")) {
-            readFolderFile(path, [this](const QString &p) { return w.projecttree->loadtablefolder(p); });
+            readFolderFile(path, [this](const QString &p) { return m_tree.loadtablefolder(p); });
             continue;
         }
-        iodispatch::DataImport importer(path, &w, imports.wizard);
+        iodispatch::DataImport importer(path, &m_shell.parent, imports.wizard);
         const iodispatch::ImportResult imported = importer.load();
         const bool *flag = std::get_if<bool>(&imported.status);
         if (imported.data && flag && *flag) {
-            w.projecttree->addTableItem(imported.data);
-            w.projects().selectTreeNode(record.rootitem, QStringLiteral("Table"));
+            m_tree.addTableItem(imported.data);
+            m_projects.selectTreeNode(record.rootitem, QStringLiteral("Table"));
             if (!importer.skipped().isEmpty())
                 tellRefused(path, importer.skipped(), true);
         } else {

@@ -52,7 +52,8 @@ int mplinit(const QString &appFolder)
 
 Tarvena::Tarvena()
     : Shellframe(&staticMetaObject), projecttree(new tvn::project::Projecttree(programVersion(), this)),
-      m_projects(std::make_unique<ProjectController>(*this)), m_transfers(std::make_unique<TransferController>(*this)),
+      m_projects(std::make_unique<ProjectController>(*this)),
+      m_transfers(std::make_unique<TransferController>(services(), *projecttree, *m_projects)),
       m_itemWindows(std::make_unique<ItemWindowController>(services(), *projecttree, *m_projects)),
       m_figures(
           std::make_unique<FigureController>(services(), *projecttree, *m_projects, *m_transfers, *m_itemWindows)),
@@ -61,6 +62,7 @@ Tarvena::Tarvena()
       project(m_projects->project), imports(m_transfers->imports), exports(m_transfers->exports),
       windows(m_itemWindows->windows), fitobj(m_analysis->fitobj), clusterobj(m_analysis->clusterobj)
 {
+    m_transfers->attach(*m_itemWindows, *m_figures);
     m_itemWindows->attachFigures(*m_figures);
     version = programVersion();
     lang = QStringLiteral("eng");
