@@ -222,17 +222,6 @@ void checkRecord(const Dict &parm, const KeyKinds &kinds)
             checkValue(key, *v, kind);
 }
 
-const QStringList &spineNames()
-{
-    static const QStringList names = [] {
-        QStringList out;
-        for (const char *side : recordkeys::spineSides)
-            out << QString::fromLatin1(side);
-        return out;
-    }();
-    return names;
-}
-
 Kind kindOf(recordkeys::AxesValue v)
 {
     using V = recordkeys::AxesValue;
@@ -390,13 +379,14 @@ QVariant fontWeightOf(const plot::FontProperties &f)
 
 void applyFontRecord(plot::FontProperties &f, const Dict &parm, const QString &suffix)
 {
-    if (const QVariant *v = parm.find("fontname_" + suffix))
+    const auto &keys = recordkeys::fontKeys;
+    if (const QVariant *v = parm.find(recordkeys::fontKey(keys[0], suffix)))
         f.setFamily(*v);
-    if (const QVariant *v = parm.find("fontstyle_" + suffix))
+    if (const QVariant *v = parm.find(recordkeys::fontKey(keys[1], suffix)))
         f.setStyle(v->toString());
-    if (const QVariant *v = parm.find("fontweight_" + suffix))
+    if (const QVariant *v = parm.find(recordkeys::fontKey(keys[2], suffix)))
         f.setWeight(*v);
-    if (const QVariant *v = parm.find("fontsize_" + suffix))
+    if (const QVariant *v = parm.find(recordkeys::fontKey(keys[3], suffix)))
         f.setSize(v->toDouble());
 }
 
@@ -853,46 +843,47 @@ Dict Chartsettings::get_axfaceparm(const QString &axobname) const
 
 void Chartsettings::setaxfaceparm(plot::Axes *ax, const Dict &parm)
 {
+    namespace rk = recordkeys;
     checkFaceRecord(parm);
-    if (const QVariant *t = parm.find("title"))
+    if (const QVariant *t = parm.find(rk::title))
         ax->setTitle(t->toString());
     plot::Text &title = ax->title();
-    applyFontRecord(title.font(), parm, "tl");
-    if (const QVariant *c = parm.find("titleColor"))
+    applyFontRecord(title.font(), parm, rk::titleFont);
+    if (const QVariant *c = parm.find(rk::titleColor))
         title.setColor(*c);
-    if (const QVariant *c = parm.find("axfc"))
+    if (const QVariant *c = parm.find(rk::axfc))
         ax->setFacecolor(*c);
     // a polar axes keeps its round box: "square" would set its radius to the theta span
-    if (const QVariant *a = parm.find("aspecttype"); a && !dynamic_cast<plot::PolarAxes *>(ax)) {
+    if (const QVariant *a = parm.find(rk::aspecttype); a && !dynamic_cast<plot::PolarAxes *>(ax)) {
         if (a->toString() == "customed")
-            ax->setAspect(parm.value("aspectvalue", 1.0).toDouble());
+            ax->setAspect(parm.value(rk::aspectvalue, 1.0).toDouble());
         else if (a->toString() != "auto" || ax->aspect().typeId() != QMetaType::QString ||
                  ax->aspect().toString() != "auto")
             // "auto" on an auto axes is left alone: axis("auto") would switch autoscaling back on
             ax->axis(a->toString());
     }
-    for (const QString &s : spineNames()) {
-        plot::Spine &sp = ax->spine(s);
-        if (const QVariant *v = parm.find(s + "Vis"))
+    for (const char *side : rk::spineSides) {
+        plot::Spine &sp = ax->spine(QLatin1String(side));
+        if (const QVariant *v = parm.find(rk::spineKey(side, rk::spineShown)))
             sp.setVisible(v->toBool());
-        if (const QVariant *v = parm.find(s + "width"))
+        if (const QVariant *v = parm.find(rk::spineKey(side, rk::spineWidth)))
             sp.setLinewidth(v->toDouble());
-        if (const QVariant *v = parm.find(s + "color"))
+        if (const QVariant *v = parm.find(rk::spineKey(side, rk::spineColor)))
             sp.setColor(*v);
-        if (const QVariant *v = parm.find(s + "loc"); v && !pyEqual(*v, QVariant(sp.position())))
+        if (const QVariant *v = parm.find(rk::spineKey(side, rk::spineLoc)); v && !pyEqual(*v, QVariant(sp.position())))
             sp.setPosition(*v);
     }
-    if (const QVariant *show = parm.find("lengedShow")) {
+    if (const QVariant *show = parm.find(rk::lengedShow)) {
         if (show->toBool()) {
             if (plot::Legend *lg = ax->legend()) {
-                if (const QVariant *loc = parm.find("lengedloc"))
+                if (const QVariant *loc = parm.find(rk::lengedloc))
                     lg->setLoc(*loc);
-                applyFontRecord(lg->prop(), parm, "lg");
-                if (const QVariant *c = parm.find("lgcolor"))
+                applyFontRecord(lg->prop(), parm, rk::legendFont);
+                if (const QVariant *c = parm.find(rk::lgcolor))
                     lg->setLabelcolor(*c);
-                if (const QVariant *f = parm.find("lgframeon"))
+                if (const QVariant *f = parm.find(rk::lgframeon))
                     lg->setFrameOn(f->toBool());
-                if (const QVariant *n = parm.find("lgncol"))
+                if (const QVariant *n = parm.find(rk::lgncol))
                     lg->setNcols(int(n->toDouble()));
                 lg->setDraggable(true);
             }
@@ -900,12 +891,12 @@ void Chartsettings::setaxfaceparm(plot::Axes *ax, const Dict &parm)
             ax->removeLegend();
         }
     }
-    if (const QVariant *g = parm.find("gridshow")) {
+    if (const QVariant *g = parm.find(rk::gridshow)) {
         if (g->toBool()) {
             Dict props;
-            const QVariant color = parm.value("gridlc", QStringLiteral("#b0b0b0"));
-            props.insert("linewidth", parm.value("gridlw", 0.8));
-            props.insert("linestyle", parm.value("gridls", QStringLiteral("-")));
+            const QVariant color = parm.value(rk::gridlc, QStringLiteral("#b0b0b0"));
+            props.insert("linewidth", parm.value(rk::gridlw, 0.8));
+            props.insert("linestyle", parm.value(rk::gridls, QStringLiteral("-")));
             props.insert("color", color);
             props.insert("alpha", plot::toRgba(color).a);
             ax->grid(true, "major", "both", props);
@@ -1038,31 +1029,32 @@ void Chartsettings::setaxisparm(plot::Axes *ax, bool x, const Dict &parm)
 
 void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
 {
+    namespace ak = recordkeys::axis;
     static const char *letters[3] = {"x", "y", "z"};
     const QString a = QString::fromLatin1(letters[index]);
     const bool x = index == 0, z = index == 2;
     plot::Axes3D *a3 = z ? requireAxes3d(ax) : nullptr;
     checkAxisRecord(parm, a, z ? &a3->zaxis() : x ? &ax->xaxis() : &ax->yaxis());
-    const QString locname = parm.value(a + "locator").toString();
+    const QString locname = parm.value(ak::locator.of(a)).toString();
     // a minor choice the engine refuses is refused before anything changes
-    const QString minorName = parm.value(a + "mlocator").toString();
+    const QString minorName = parm.value(ak::minorLocator.of(a)).toString();
     if (!minorName.isEmpty() && minorName != "StrCategoryLocator" && minorName != "FixedLocator")
-        plot::makeLocator(minorName, parm.dict(a + "mlctvalue"));
+        plot::makeLocator(minorName, parm.dict(ak::minorValue.of(a)));
     plot::Axis &axis = z ? static_cast<plot::Axis &>(a3->zaxis()) : x ? ax->xaxis() : ax->yaxis();
     plot::Text &label = axis.label();
-    if (const QVariant *v = parm.find(a + "label"))
+    if (const QVariant *v = parm.find(ak::label.of(a)))
         label.setText(v->toString());
-    if (const QVariant *v = parm.find("pad_" + a + "l"))
+    if (const QVariant *v = parm.find(ak::labelPad.of(a)))
         axis.setLabelpad(v->toDouble());
-    applyFontRecord(label.font(), parm, a + "l");
-    if (const QVariant *v = parm.find("fontcolor_" + a + "l"))
+    applyFontRecord(label.font(), parm, ak::labelFont.of(a));
+    if (const QVariant *v = parm.find(ak::labelColor.of(a)))
         label.setColor(*v);
     // a z label has no location of its own
-    if (const QVariant *v = parm.find(a + "labelloc"); v && !z)
+    if (const QVariant *v = parm.find(ak::labelloc.of(a)); v && !z)
         axis.setLabelLoc(v->toString());
 
     // the scale goes first: limits set before a change to log would be clipped by it
-    const Dict lct = parm.dict(a + "lctvalue");
+    const Dict lct = parm.dict(ak::locatorValue.of(a));
     auto setScale = [&](const QString &scale, const Dict &params) {
         if ((z ? a3->zscale() : x ? ax->xscale() : ax->yscale()) == scale && params.isEmpty())
             return;
@@ -1088,7 +1080,7 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
         axis.setMajorLocator(loc);
     } else if (locname == "FixedLocator") {
         // fixed ticks without the ticks (a record written without them) keep the axis' own
-        const Dict ticks = parm.dict(a + "ticks");
+        const Dict ticks = parm.dict(ak::fixedTicks.of(a));
         std::vector<double> locs;
         QStringList labels;
         for (const QVariant &t : ticks.value("ticks").toList())
@@ -1103,19 +1095,19 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
             !pyEqual(locatorValue(*axis.majorLocator()).toVariant(), lct.toVariant()))
             axis.setMajorLocator(plot::makeLocator(locname, lct));
     }
-    if (const QVariant *lim = parm.find(a + "lim")) {
+    if (const QVariant *lim = parm.find(ak::lim.of(a))) {
         const QVariantList l = lim->toList();
         setShownLimits(ax, index, l[0].toDouble(), l[1].toDouble());
     }
-    if (const QVariant *m = parm.find(a + "mlocator"))
-        applyMinor(axis, m->toString(), parm.dict(a + "mlctvalue"));
-    const QString fmtname = parm.value(a + "fmt").toString();
-    const Dict fmtv = parm.dict(a + "fmtvalue");
+    if (const QVariant *m = parm.find(ak::minorLocator.of(a)))
+        applyMinor(axis, m->toString(), parm.dict(ak::minorValue.of(a)));
+    const QString fmtname = parm.value(ak::formatter.of(a)).toString();
+    const Dict fmtv = parm.dict(ak::formatterValue.of(a));
     if (fmtname == "FuncFormatter") {
         if (fmtv.value("func").toString() == "Scale Factor") {
             const double factor = fmtv.dict("parm").value("scalfactor", 1.0).toDouble();
-            const QString prefix = parm.value("prefix_" + a + "tl").toString();
-            const QString suffix = parm.value("suffix_" + a + "tl").toString();
+            const QString prefix = parm.value(ak::tickPrefix.of(a)).toString();
+            const QString suffix = parm.value(ak::tickSuffix.of(a)).toString();
             axis.setMajorFormatter(std::make_shared<plot::FuncFormatter>(
                 [factor, prefix, suffix](double v, int) { return scaledTickLabel(v, factor, prefix, suffix); }));
         }
@@ -1126,35 +1118,33 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
         axis.setMajorFormatter(plot::makeFormatter(fmtname, fmtv));
     }
     for (const auto &t : axis.tickLabels())
-        applyFontRecord(t->font(), parm, a + "tl");
+        applyFontRecord(t->font(), parm, ak::tickLabelFont.of(a));
     // the size stays with the ticks: labels are laid out again at the tick style's size
-    if (const QVariant *v = parm.find("fontsize_" + a + "tl"))
+    if (const QVariant *v = parm.find(recordkeys::fontKey(recordkeys::fontKeys[3], ak::tickLabelFont.of(a))))
         axis.tickStyle(true).labelsize = v->toDouble();
     Dict major, minor;
-    for (const auto &[rec, which] :
-         {std::pair{&major, QStringLiteral("major")}, std::pair{&minor, QStringLiteral("minor")}}) {
-        const QString sfx = which + a + "t";
-        if (const QVariant *v = parm.find("direction_" + sfx))
-            rec->insert("direction", *v);
-        if (const QVariant *v = parm.find("length_" + sfx))
-            rec->insert("length", *v);
-        if (const QVariant *v = parm.find("width_" + sfx))
-            rec->insert("width", *v);
-        if (const QVariant *v = parm.find("color_" + sfx))
-            rec->insert("color", *v);
-        if (which == "major")
-            if (const QVariant *v = parm.find("pad_" + sfx))
-                rec->insert("pad", *v);
-    }
-    if (const QVariant *v = parm.find(a + "tl_deg"))
+    auto tickPart = [&](Dict &rec, const char *name, const recordkeys::AxisKeyForm &form) {
+        if (const QVariant *v = parm.find(form.of(a)))
+            rec.insert(QString::fromLatin1(name), *v);
+    };
+    tickPart(major, "direction", ak::majorDirection);
+    tickPart(major, "length", ak::majorLength);
+    tickPart(major, "width", ak::majorWidth);
+    tickPart(major, "color", ak::majorColor);
+    tickPart(major, "pad", ak::majorPad);
+    tickPart(minor, "direction", ak::minorDirection);
+    tickPart(minor, "length", ak::minorLength);
+    tickPart(minor, "width", ak::minorWidth);
+    tickPart(minor, "color", ak::minorColor);
+    if (const QVariant *v = parm.find(ak::tickRotation.of(a)))
         major.insert("labelrotation", *v);
-    if (const QVariant *v = parm.find("color_" + a + "tl"))
+    if (const QVariant *v = parm.find(ak::tickLabelColor.of(a)))
         major.insert("labelcolor", *v);
     if (!major.isEmpty())
         axis.setTickParams("major", major);
     if (!minor.isEmpty())
         axis.setTickParams("minor", minor);
-    if (const QVariant *v = parm.find(a + "axisPos")) {
+    if (const QVariant *v = parm.find(ak::position.of(a))) {
         const QString pos = v->toString();
         if (pos != "unknown" && pos != axis.ticksPosition()) {
             axis.setTicksPosition(pos);
