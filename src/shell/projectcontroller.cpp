@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QLoggingCategory>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressDialog>
@@ -25,8 +26,10 @@
 #include "project/projecttree.h"
 #include "project/scratchdir.h"
 #include "project/ziparchive.h"
+#include "shell/figurecontroller.h"
+#include "shell/itemwindows.h"
 #include "shell/projectcontroller.h"
-#include "shell/workbench.h"
+#include "widgets/userdialogs.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 
@@ -189,7 +192,7 @@ QString ProjectArea::title() const
 
 void ProjectController::updatewindowTitle()
 {
-    w.setWindowTitle(project.title());
+    m_view.setTitle(project.title());
 }
 
 void ProjectController::updatesavestatus(bool newUnsaved)
@@ -197,55 +200,56 @@ void ProjectController::updatesavestatus(bool newUnsaved)
     if (!project.isnamed)
         return;
     // the project's own title: the shown one may carry a maximised sub-window's after it
-    const QString title = w.ownTitle();
+    const QString title = m_view.ownTitle();
     if (!title.endsWith(QLatin1Char('*')))
-        w.setWindowTitle(title + QLatin1Char('*'));
+        m_view.setTitle(title + QLatin1Char('*'));
     project.unsaved = newUnsaved;
 }
 
 void ProjectController::projectupdate()
 {
-    w.setWindowTitle(QStringLiteral("Tarvena    %1*").arg(project.projectname));
+    m_view.setTitle(QStringLiteral("Tarvena    %1*").arg(project.projectname));
     printLine(QStringLiteral("project changed"));
 }
 
 bool ProjectController::treeShows(const QString &folder) const
 {
-    return w.treeRoot.contains(folder);
+    return m_view.folders.contains(folder);
 }
 
 void ProjectController::openKindNode(const QString &folder, const QString &kind)
 {
-    if (auto it = w.treeRoot.constFind(folder); it != w.treeRoot.constEnd())
+    if (auto it = m_view.folders.constFind(folder); it != m_view.folders.constEnd())
         if (QTreeWidgetItem *node = it->subtree.value(kind)) {
             node->setExpanded(true);
-            w.treeWidget_PE->setCurrentItem(node);
+            m_view.tree.setCurrentItem(node);
         }
 }
 
 void ProjectController::selectTreeNode(const QString &folder, const QString &kind)
 {
-    auto it = w.treeRoot.constFind(folder);
-    if (it == w.treeRoot.constEnd())
+    auto it = m_view.folders.constFind(folder);
+    if (it == m_view.folders.constEnd())
         return;
     QTreeWidgetItem *node = kind.isEmpty() ? it->id : it->subtree.value(kind);
     if (node)
-        w.treeWidget_PE->setCurrentItem(node);
+        m_view.tree.setCurrentItem(node);
 }
 
 void ProjectController::projectclear(bool deleteAll)
 {
     if (deleteAll) {
         QStringList lines;
-        bool holds = w.projecttree->project.size() > 1;
-        for (const QString &folder : w.projecttree->project.keys()) {
+        bool holds = m_tree.project.size() > 1;
+        for (const QString &folder : m_tree.project.keys()) {
             const QStringList items = folderContents(folder);
             holds = holds || !items.isEmpty();
             lines << (items.isEmpty() ? QStringList{folder} : items);
         }
         // a project of one empty folder loses nothing
-        if (holds && !confirmDeletion(
-                         w.translate("Tarvena", "Delete every folder of the project and everything in them?"), lines))
+        if (holds &&
+            !confirmDeletion(m_shell.translate("Tarvena", "Delete every folder of the project and everything in them?"),
+                             lines))
             return;
     }
     askCharts();
@@ -254,18 +258,18 @@ void ProjectController::projectclear(bool deleteAll)
 
 void ProjectController::askCharts()
 {
-    for (const QPointer<QMdiSubWindow> sub : w.mdiMain->subWindowList()) {
+    for (const QPointer<QMdiSubWindow> sub : m_shell.subWindows.subWindowList()) {
         const QPointer<QWidget> widget = sub ? sub->widget() : nullptr;
         if (!widget || widget->property("widgettype").toString() != QLatin1String("figure") ||
             FigureController::keptOutOfProject(widget))
             continue;
-        const tvn::project::ProjectItem item = w.itemShownIn(sub).second;
+        const tvn::project::ProjectItem item = m_items->itemShownIn(sub).second;
         // the question is about the chart in view
         sub->show();
-        w.mdiMain->setActiveSubWindow(sub);
+        m_shell.subWindows.setActiveSubWindow(sub);
         if (widget->close() || !widget || !sub)
             continue;
-        w.figures().keepOutOfProject(*widget, item);
+        m_figures->keepOutOfProject(*widget, item);
     }
 }
 
@@ -274,8 +278,8 @@ void ProjectController::resetProject()
     // The windows of the project's items close themselves on the model's announcement; what
     // is left open (a window that stayed, or one showing no item) is closed after, but for the
     // charts the user kept.
-    w.projecttree->projectInit();
-    for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+    m_tree.projectInit();
+    for (QMdiSubWindow *sub : m_shell.subWindows.subWindowList())
         if (!FigureController::keptOutOfProject(sub->widget()))
             sub->close();
     project.reset(tvn::config::getdefaultspath(QStringLiteral("Doc")).value_or(QDir::homePath()));
@@ -287,63 +291,65 @@ void ProjectController::resetProject()
 void ProjectController::tellUnshown()
 {
     // Items of kinds this version cannot show are kept and saved back; say which they are.
-    if (const QStringList unshown = w.projecttree->takeUnshown(); !unshown.isEmpty())
-        w.dialogs().information(&w, w.translate("Tarvena", "Notice"),
-                                w.translate("Tarvena", "These items cannot be shown by this version; they are kept "
-                                                       "and saved with the project:") +
-                                    QLatin1Char('\n') + unshown.join(QLatin1Char('\n')),
-                                QMessageBox::Ok);
+    if (const QStringList unshown = m_tree.takeUnshown(); !unshown.isEmpty())
+        m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
+                                      m_shell.translate("Tarvena",
+                                                        "These items cannot be shown by this version; they are kept "
+                                                        "and saved with the project:") +
+                                          QLatin1Char('\n') + unshown.join(QLatin1Char('\n')),
+                                      QMessageBox::Ok);
 }
 
 QString ProjectController::addloadfolder(const QString &foldername, bool replaceEmpty)
 {
-    return w.projecttree->addfolderwithname(foldername, replaceEmpty);
+    return m_tree.addfolderwithname(foldername, replaceEmpty);
 }
 
 QString ProjectController::addnewFolder()
 {
-    return w.projecttree->addfolder();
+    return m_tree.addfolder();
 }
 
 QStringList ProjectController::folderContents(const QString &folder) const
 {
     QStringList lines;
-    const tvn::project::ProjectFolder *kinds = w.projecttree->project.find(folder);
+    const tvn::project::ProjectFolder *kinds = m_tree.project.find(folder);
     if (!kinds)
         return lines;
     for (const auto &[kind, items] : *kinds)
         for (const QString &name : items.keys())
             lines << QStringLiteral("%1/%2/%3").arg(folder, kind, name);
-    for (const tvn::project::KeptItem &kept : w.projecttree->keptItems(folder))
+    for (const tvn::project::KeptItem &kept : m_tree.keptItems(folder))
         lines << QStringLiteral("%1/%2/%3").arg(folder, kept.kind, kept.name);
     return lines;
 }
 
 bool ProjectController::confirmDeletion(const QString &text, const QStringList &lines)
 {
-    return w.dialogs().question(&w, w.translate("Tarvena", "Delete"), text + QLatin1Char('\n') + failureLines(lines),
-                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return m_shell.dialogs().question(&m_shell.parent, m_shell.translate("Tarvena", "Delete"),
+                                      text + QLatin1Char('\n') + failureLines(lines),
+                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void ProjectController::deleteFolder()
 {
-    const TreeSelection node = w.getcurrentTreeSelected();
+    const TreeSelection node = m_shell.currentNode();
     if (node.rootitem.isNull())
         return;
     // an empty folder loses nothing, so nothing is asked
     if (const QStringList items = folderContents(node.rootitem);
         !items.isEmpty() &&
-        !confirmDeletion(w.translate("Tarvena", "Delete the folder %1 and everything in it?").arg(node.rootitem),
+        !confirmDeletion(m_shell.translate("Tarvena", "Delete the folder %1 and everything in it?").arg(node.rootitem),
                          items))
         return;
-    w.projecttree->deletefolder(node.rootitem);
+    m_tree.deletefolder(node.rootitem);
     qCInfo(lcWorkbench).noquote() << QStringLiteral("Delete %1").arg(node.rootitem);
 }
 
 void ProjectController::updateItemsView()
 {
-    const TreeSelection node = w.getcurrentTreeSelected();
-    w.projecttree->updateviewfolder(opt(node.rootitem), opt(node.childitem));
+    const TreeSelection node = m_shell.currentNode();
+    m_tree.updateviewfolder(opt(node.rootitem), opt(node.childitem));
     updateshowedwidgets(node);
 }
 
@@ -363,8 +369,8 @@ void ProjectController::updateshowedwidgets(const TreeSelection &newnode)
         return;
     // charts this rule shows that have no window yet get theirs first
     if (!newnode.rootitem.isNull() && newnode.childitem != QLatin1String("Data"))
-        w.figures().makePendingCharts(newnode.rootitem);
-    for (QMdiSubWindow *sub : w.mdiMain->subWindowList()) {
+        m_figures->makePendingCharts(newnode.rootitem);
+    for (QMdiSubWindow *sub : m_shell.subWindows.subWindowList()) {
         if (FigureController::keptOutOfProject(sub->widget()))
             continue;
         const auto [type, root, child] = widgetinfo(sub);
@@ -388,50 +394,51 @@ void ProjectController::updateshowedwidgets(const TreeSelection &newnode)
 
 void ProjectController::deletedata()
 {
-    const TreeSelection node = w.getcurrentTreeSelected();
-    const int row = w.tableWidget_PE->currentRow();
+    const TreeSelection node = m_shell.currentNode();
+    const int row = m_shell.currentRow();
     if (row == -1 || node.rootitem.isNull() || node.childitem.isNull())
         return;
-    w.projecttree->dropitem(node.rootitem, node.childitem, row);
+    m_tree.dropitem(node.rootitem, node.childitem, row);
 }
 
 void ProjectController::deletecheckeddata()
 {
-    const TreeSelection node = w.getcurrentTreeSelected();
+    const TreeSelection node = m_shell.currentNode();
     if (node.rootitem.isNull())
         return;
     // A folder node shows no rows, so nothing goes; the project counts as changed all the same.
     if (!node.childitem.isNull()) {
         QStringList lines;
-        for (const QString &name : w.projecttree->checkitemnames())
+        for (const QString &name : m_tree.checkitemnames())
             lines << QStringLiteral("%1/%2/%3").arg(node.rootitem, node.childitem, name);
         if (lines.size() > 1 &&
-            !confirmDeletion(w.translate("Tarvena", "Delete these %1 items?").arg(lines.size()), lines))
+            !confirmDeletion(m_shell.translate("Tarvena", "Delete these %1 items?").arg(lines.size()), lines))
             return;
     }
-    w.projecttree->dropcheckedItem(node.rootitem, node.childitem);
+    m_tree.dropcheckedItem(node.rootitem, node.childitem);
 }
 
 void ProjectController::deletealldata()
 {
-    const TreeSelection node = w.getcurrentTreeSelected();
+    const TreeSelection node = m_shell.currentNode();
     if (node.rootitem.isNull() || node.childitem.isNull())
         return;
     QStringList lines;
-    for (const QString &name : w.projecttree->vieweditemnames())
+    for (const QString &name : m_tree.vieweditemnames())
         lines << QStringLiteral("%1/%2/%3").arg(node.rootitem, node.childitem, name);
-    if (lines.size() > 1 && !confirmDeletion(w.translate("Tarvena", "Delete these %1 items?").arg(lines.size()), lines))
+    if (lines.size() > 1 &&
+        !confirmDeletion(m_shell.translate("Tarvena", "Delete these %1 items?").arg(lines.size()), lines))
         return;
-    w.projecttree->dropallitenms(node.rootitem, node.childitem);
+    m_tree.dropallitenms(node.rootitem, node.childitem);
 }
 
 void ProjectController::dropfitdata()
 {
-    const TreeSelection node = w.getcurrentTreeSelected();
-    const int row = w.tableWidget_PE->currentRow();
+    const TreeSelection node = m_shell.currentNode();
+    const int row = m_shell.currentRow();
     if (row == -1 || node.rootitem.isNull() || node.childitem.isNull())
         return;
-    w.projecttree->dropfitdata(node.rootitem, node.childitem, row);
+    m_tree.dropfitdata(node.rootitem, node.childitem, row);
 }
 
 // ---- opening ----
@@ -440,10 +447,10 @@ void ProjectController::initLoadproject()
 {
     // The old project's windows close themselves when the model is emptied; charts kept out of
     // it go too, without their question.
-    w.treeWidget_PE->clear();
-    w.treeRoot.clear();
+    m_view.tree.clear();
+    m_view.folders.clear();
     resetProject();
-    w.removeallsubwindows();
+    m_view.closeAllWindows();
     qCInfo(lcWorkbench) << "Open a new project";
 }
 
@@ -454,9 +461,9 @@ void ProjectController::readprojectOneFolder(const QString &folderArchive)
     // Only the three fixed member names are extracted, under names of our own. Each part is read
     // on its own: a folder without one (or with a damaged one) keeps what the others hold.
     const std::pair<const char *, std::function<QStringList(const QString &)>> parts[] = {
-        {"Data.tvndat", [&](const QString &p) { return w.projecttree->loaddatafolder(p); }},
-        {"Table.tvntbz", [&](const QString &p) { return w.projecttree->loadtablefolder(p); }},
-        {"Figure.tvnfigz", [&](const QString &p) { return w.importtvnfigfolderPath(p); }},
+        {"Data.tvndat", [&](const QString &p) { return m_tree.loaddatafolder(p); }},
+        {"Table.tvntbz", [&](const QString &p) { return m_tree.loadtablefolder(p); }},
+        {"Figure.tvnfigz", [&](const QString &p) { return m_figures->importtvnfigfolderPath(p); }},
     };
     for (const auto &[member, read] : parts) {
         const QString name = QLatin1String(member);
@@ -476,11 +483,11 @@ void ProjectController::readprojectOneFolder(const QString &folderArchive)
 
 void ProjectController::loadproject(const QVariant &fnloadArg)
 {
-    w.statusbar->showMessage(w.translate("Tarvena", "In progress Open Project ..."));
+    m_shell.note(m_shell.translate("Tarvena", "In progress Open Project ..."));
     QString fnload = fnloadArg.typeId() == QMetaType::QString ? fnloadArg.toString() : QString();
     if (fnload.isEmpty())
-        fnload = w.dialogs().openFileName(&w, w.translate("Tarvena", "Open Project"), QString(),
-                                          QStringLiteral("Tarvena Project File (*.tvn)"));
+        fnload = m_shell.dialogs().openFileName(&m_shell.parent, m_shell.translate("Tarvena", "Open Project"),
+                                                QString(), QStringLiteral("Tarvena Project File (*.tvn)"));
     if (fnload.isEmpty())
         return;
 
@@ -495,11 +502,12 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     } catch (const std::exception &e) {
         const QString reason = errorMessage(e);
         qCWarning(lcWorkbench).noquote() << QStringLiteral("Project Load failed: %1: %2").arg(fnload, reason);
-        w.statusbar->showMessage(w.translate("Tarvena", "Project Load failed!"));
-        w.dialogs().warning(&w, w.translate("Tarvena", "Notice"),
-                            w.translate("Tarvena", "Project Load failed!") + QLatin1Char('\n') +
-                                w.translate("Tarvena", "%1 was not read:").arg(fnload) + QLatin1Char('\n') + reason,
-                            QMessageBox::Ok);
+        m_shell.note(m_shell.translate("Tarvena", "Project Load failed!"));
+        m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
+                                  m_shell.translate("Tarvena", "Project Load failed!") + QLatin1Char('\n') +
+                                      m_shell.translate("Tarvena", "%1 was not read:").arg(fnload) + QLatin1Char('\n') +
+                                      reason,
+                                  QMessageBox::Ok);
         return;
     }
     const QString &fileVersion = staged.version;
@@ -508,16 +516,16 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     // The file's folders take the place of the new project's empty first folder; a file without
     // folders keeps it.
     if (!staged.folders.isEmpty())
-        w.projecttree->projectInit(true);
-    w.projecttree->takeUnshown();
+        m_tree.projectInit(true);
+    m_tree.takeUnshown();
     std::optional<ProjectProgress> progress;
-    progress.emplace(&w, w.translate("Tarvena", "Open Project"),
-                     w.translate("Tarvena", "Opening %1").arg(QFileInfo(fnload).fileName()));
+    progress.emplace(&m_shell.parent, m_shell.translate("Tarvena", "Open Project"),
+                     m_shell.translate("Tarvena", "Opening %1").arg(QFileInfo(fnload).fileName()));
     qint64 bytes = 0;
     // Charts get a window when their folder is shown: a project of thousands of folders would
     // otherwise make thousands of windows nobody sees.
-    std::optional<FigureController::DeferredWindows> deferred(std::in_place, w.figures());
-    std::optional<tvn::project::Projecttree::Opening> opening(std::in_place, *w.projecttree);
+    std::optional<FigureController::DeferredWindows> deferred(std::in_place, *m_figures);
+    std::optional<tvn::project::Projecttree::Opening> opening(std::in_place, m_tree);
     for (const ProjectArea::StagedFolder &folder : staged.folders) {
         tvn::project::reportFileProgress(folder.foldername, bytes);
         bytes += QFileInfo(folder.archive).size();
@@ -527,7 +535,7 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
             qCInfo(lcWorkbench).noquote()
                 << QStringLiteral("folder %1 of the file is read as %2: the project holds one of that name")
                        .arg(folder.foldername, foldername);
-        w.projecttree->updateviewfolder(foldername, std::nullopt);
+        m_tree.updateviewfolder(foldername, std::nullopt);
         try {
             readprojectOneFolder(folder.archive);
         } catch (const std::exception &e) {
@@ -540,14 +548,14 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     opening.reset();
     deferred.reset();
     // the folder read last stays the one the item table shows, and its charts show with it
-    if (const std::optional<QString> shown = w.projecttree->currentRoot())
-        w.figures().makePendingCharts(*shown);
+    if (const std::optional<QString> shown = m_tree.currentRoot())
+        m_figures->makePendingCharts(*shown);
     progress.reset();
     if (project.loadFailures.isEmpty()) {
         project.savedAs(fnload);
         updatewindowTitle();
         qCInfo(lcWorkbench).noquote() << QStringLiteral("Load project %1, File version: %2").arg(fnload, fileVersion);
-        w.statusbar->showMessage(w.translate("Tarvena", "Project Load success!"));
+        m_shell.note(m_shell.translate("Tarvena", "Project Load success!"));
         tellUnshown();
     } else {
         // Saving what was read over the file would drop what was not: the project stays untitled,
@@ -559,11 +567,11 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
         qCWarning(lcWorkbench).noquote() << QStringLiteral("Load project %1 in part, File version: %2: %3")
                                                 .arg(fnload, fileVersion,
                                                      project.loadFailures.join(QStringLiteral("; ")));
-        w.statusbar->showMessage(w.translate("Tarvena", "Project loaded in part; save it under a new name"));
-        w.dialogs().warning(&w, w.translate("Tarvena", "Notice"),
-                            w.translate("Tarvena", "Project loaded in part; save it under a new name") +
-                                QLatin1Char('\n') + failureLines(project.loadFailures),
-                            QMessageBox::Ok);
+        m_shell.note(m_shell.translate("Tarvena", "Project loaded in part; save it under a new name"));
+        m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
+                                  m_shell.translate("Tarvena", "Project loaded in part; save it under a new name") +
+                                      QLatin1Char('\n') + failureLines(project.loadFailures),
+                                  QMessageBox::Ok);
     }
 }
 
@@ -594,10 +602,10 @@ std::unique_ptr<QLockFile> ProjectController::waitForTurn(const QString &path, b
         return lock;
     if (lock->error() != QLockFile::LockFailedError)
         return nullptr;
-    const QString text = w.translate("Tarvena", "Waiting for another save of %1 to end ...").arg(path);
-    w.statusbar->showMessage(text);
-    QProgressDialog waiting(text, w.translate("Tarvena", "Cancel"), 0, 0, &w);
-    waiting.setWindowTitle(w.translate("Tarvena", "Save Project"));
+    const QString text = m_shell.translate("Tarvena", "Waiting for another save of %1 to end ...").arg(path);
+    m_shell.note(text);
+    QProgressDialog waiting(text, m_shell.translate("Tarvena", "Cancel"), 0, 0, &m_shell.parent);
+    waiting.setWindowTitle(m_shell.translate("Tarvena", "Save Project"));
     waiting.setWindowModality(Qt::WindowModal);
     waiting.setMinimumDuration(0);
     waiting.setMinimumWidth(360);
@@ -620,9 +628,9 @@ void ProjectController::saveproject(bool saveAs)
     if (project.isnamed && !saveAs)
         path = QDir(project.defaultsPath).filePath(project.projectname);
     else
-        path = w.dialogs().saveFileName(&w, w.translate("Tarvena", "Save Project"), proposedPath(),
-                                        QStringLiteral("Tarvena Project File (*.tvn)"));
-    const auto notSaved = [this] { w.statusbar->showMessage(w.translate("Tarvena", "Project not saved")); };
+        path = m_shell.dialogs().saveFileName(&m_shell.parent, m_shell.translate("Tarvena", "Save Project"),
+                                              proposedPath(), QStringLiteral("Tarvena Project File (*.tvn)"));
+    const auto notSaved = [this] { m_shell.note(m_shell.translate("Tarvena", "Project not saved")); };
     // Saves of one file by several windows take turns: the lock beside it is held from the check
     // that nobody replaced the file to the rename of the new one. Questions are asked without it.
     std::unique_ptr<QLockFile> lock;
@@ -630,13 +638,13 @@ void ProjectController::saveproject(bool saveAs)
     QString askedPartly;
     while (!path.isEmpty()) {
         if (project.partlyReadFrom(path) && askedPartly != path) {
-            const int answer = w.dialogs().question(
-                &w, w.translate("Tarvena", "Save Project"),
-                w.translate("Tarvena", "This project was read from %1 in part; saving over it loses what was not "
-                                       "loaded:")
+            const int answer = m_shell.dialogs().question(
+                &m_shell.parent, m_shell.translate("Tarvena", "Save Project"),
+                m_shell.translate("Tarvena", "This project was read from %1 in part; saving over it loses what was not "
+                                             "loaded:")
                         .arg(path) +
                     QLatin1Char('\n') + failureLines(project.loadFailures) + QLatin1Char('\n') +
-                    w.translate("Tarvena", "Replace it all the same?"),
+                    m_shell.translate("Tarvena", "Replace it all the same?"),
                 QMessageBox::Yes | QMessageBox::No);
             if (answer != QMessageBox::Yes) {
                 notSaved();
@@ -655,18 +663,19 @@ void ProjectController::saveproject(bool saveAs)
         lock.reset();
         // Another instance (or program) saved this file since we opened or saved it: replacing it
         // without asking would drop its work.
-        const int answer = w.dialogs().question(
-            &w, w.translate("Tarvena", "Save Project"),
-            w.translate("Tarvena", "%1 was changed by another program since this window opened or saved it.\n"
-                                   "Yes overwrites it with this project, No saves this project under another "
-                                   "name, Cancel saves nothing.")
+        const int answer = m_shell.dialogs().question(
+            &m_shell.parent, m_shell.translate("Tarvena", "Save Project"),
+            m_shell
+                .translate("Tarvena", "%1 was changed by another program since this window opened or saved it.\n"
+                                      "Yes overwrites it with this project, No saves this project under another "
+                                      "name, Cancel saves nothing.")
                 .arg(path),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Yes) {
             accepted = ProjectArea::stampOf(path);
         } else if (answer == QMessageBox::No) {
-            path = w.dialogs().saveFileName(&w, w.translate("Tarvena", "Save Project"), path,
-                                            QStringLiteral("Tarvena Project File (*.tvn)"));
+            path = m_shell.dialogs().saveFileName(&m_shell.parent, m_shell.translate("Tarvena", "Save Project"), path,
+                                                  QStringLiteral("Tarvena Project File (*.tvn)"));
             accepted.reset();
         } else {
             path.clear();
@@ -678,46 +687,47 @@ void ProjectController::saveproject(bool saveAs)
     }
     if (path.isEmpty())
         return;
-    w.statusbar->showMessage(w.translate("Tarvena", "Project saving ......"));
+    m_shell.note(m_shell.translate("Tarvena", "Project saving ......"));
     QString message;
     try {
         std::optional<ProjectProgress> progress;
-        progress.emplace(&w, w.translate("Tarvena", "Save Project"),
-                         w.translate("Tarvena", "Saving %1").arg(QFileInfo(path).fileName()));
-        const auto [saved, text] = w.projecttree->saveproject(path);
+        progress.emplace(&m_shell.parent, m_shell.translate("Tarvena", "Save Project"),
+                         m_shell.translate("Tarvena", "Saving %1").arg(QFileInfo(path).fileName()));
+        const auto [saved, text] = m_tree.saveproject(path);
         progress.reset();
         message = text;
         if (!saved) {
             // Nothing was written: the project keeps its file, name and unsaved state.
-            w.statusbar->showMessage(w.translate("Tarvena", "Project saving failed"));
+            m_shell.note(m_shell.translate("Tarvena", "Project saving failed"));
             qCWarning(lcWorkbench).noquote() << QStringLiteral("Save project %1 failed: %2").arg(path, message);
-            w.dialogs().warning(&w, w.translate("Tarvena", "Notice"), message, QMessageBox::Ok);
+            m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Notice"), message,
+                                      QMessageBox::Ok);
             return;
         }
     } catch (const std::exception &e) {
         // A full disk, a folder that cannot take the file: the old file stays, and the user is
         // told so as when a part of the project failed.
-        message = w.translate("Tarvena", "the project was not saved: %1 was left as it was").arg(path) +
+        message = m_shell.translate("Tarvena", "the project was not saved: %1 was left as it was").arg(path) +
                   QLatin1Char('\n') + errorMessage(e);
-        w.statusbar->showMessage(w.translate("Tarvena", "Project saving failed"));
+        m_shell.note(m_shell.translate("Tarvena", "Project saving failed"));
         qCWarning(lcWorkbench).noquote() << QStringLiteral("Save project %1 failed: %2").arg(path, message);
-        w.dialogs().warning(&w, w.translate("Tarvena", "Notice"), message, QMessageBox::Ok);
+        m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Notice"), message, QMessageBox::Ok);
         return;
     }
-    w.statusbar->showMessage(w.translate("Tarvena", "Project saving finished"));
+    m_shell.note(m_shell.translate("Tarvena", "Project saving finished"));
     // the stamp is taken before the next save may replace the file
     project.savedAs(path);
     lock.reset();
     updatewindowTitle();
     qCInfo(lcWorkbench).noquote() << QStringLiteral("Save project %1").arg(path);
-    w.dialogs().information(&w, w.translate("Tarvena", "Notice"), message, QMessageBox::Ok);
+    m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"), message, QMessageBox::Ok);
 }
 
 bool ProjectController::untouched() const
 {
     if (project.isnamed)
         return false;
-    for (const auto &[folder, kinds] : w.projecttree->project)
+    for (const auto &[folder, kinds] : m_tree.project)
         for (const auto &[kind, items] : kinds)
             if (!items.isEmpty())
                 return false;

@@ -13,9 +13,24 @@
 
 class QLockFile;
 class QMdiSubWindow;
+namespace tvn::project {
+class Projecttree;
+}  // namespace tvn::project
+
 namespace tvn::shell {
 
-class Tarvena;
+class FigureController;
+class ItemWindowController;
+
+// What the project controller is lent of the window beyond the services: the tree it keeps in
+// step with the folders, and the window's title.
+struct ProjectView {
+    QTreeWidget &tree;
+    QHash<QString, TreeFolderNode> &folders;  // the tree's folder nodes, as last built
+    std::function<QString()> ownTitle;        // the title without a maximised sub-window's
+    std::function<void(const QString &)> setTitle;
+    std::function<void()> closeAllWindows;  // every sub-window, charts without asking
+};
 
 // The open project's identity: where its file is and whether it changed since it was saved.
 struct ProjectArea {
@@ -68,7 +83,17 @@ QString failureLines(const QStringList &failures);
 // the project file. The window's slots of these names forward here.
 class ProjectController {
 public:
-    explicit ProjectController(Tarvena &window) : w(window) {}
+    // The item windows and the figures are made after the project, whose items they show: they
+    // are attached once made (attach), before any action runs.
+    ProjectController(const ShellServices &shell, project::Projecttree &tree, ProjectView view)
+        : m_shell(shell), m_tree(tree), m_view(std::move(view))
+    {
+    }
+    void attach(ItemWindowController &items, FigureController &figures)
+    {
+        m_items = &items;
+        m_figures = &figures;
+    }
 
     ProjectArea project;
 
@@ -122,7 +147,11 @@ private:
     // Where the save dialog starts: the project's file, or a new name beside a file read in part.
     QString proposedPath() const;
 
-    Tarvena &w;
+    ShellServices m_shell;
+    project::Projecttree &m_tree;
+    ProjectView m_view;
+    ItemWindowController *m_items = nullptr;
+    FigureController *m_figures = nullptr;
 };
 
 }  // namespace tvn::shell

@@ -52,7 +52,10 @@ int mplinit(const QString &appFolder)
 
 Tarvena::Tarvena()
     : Shellframe(&staticMetaObject), projecttree(new tvn::project::Projecttree(programVersion(), this)),
-      m_projects(std::make_unique<ProjectController>(*this)),
+      m_projects(std::make_unique<ProjectController>(
+          services(), *projecttree,
+          ProjectView{*treeWidget_PE, treeRoot, [this] { return ownTitle(); },
+                      [this](const QString &title) { setWindowTitle(title); }, [this] { removeallsubwindows(); }})),
       m_transfers(std::make_unique<TransferController>(services(), *projecttree, *m_projects)),
       m_itemWindows(std::make_unique<ItemWindowController>(services(), *projecttree, *m_projects)),
       m_figures(
@@ -62,6 +65,7 @@ Tarvena::Tarvena()
       project(m_projects->project), imports(m_transfers->imports), exports(m_transfers->exports),
       windows(m_itemWindows->windows), fitobj(m_analysis->fitobj), clusterobj(m_analysis->clusterobj)
 {
+    m_projects->attach(*m_itemWindows, *m_figures);
     m_transfers->attach(*m_itemWindows, *m_figures);
     m_itemWindows->attachFigures(*m_figures);
     version = programVersion();
