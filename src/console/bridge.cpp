@@ -94,7 +94,7 @@ struct ChartRef {
 
 plot::Figure &chartFigure(const ChartRef &ref)
 {
-    plot::Figure *fig = alive(ref.window).loadfigtoip(ref.address);
+    plot::Figure *fig = alive(ref.window).consoleBridge().loadfigtoip(ref.address);
     if (!fig)
         throw ValueError(QStringLiteral("the chart %1 is no longer open").arg(ref.address));
     return *fig;
@@ -258,7 +258,7 @@ ConsoleCallable mainWindowCallable(shell::Tarvena &target, const QString &operat
             using Sheets = std::vector<std::pair<QString, Frame>>;
             using Snapshot = std::variant<std::monostate, Sheets, Frame>;
             const Snapshot snapshot = onGuiThread([&]() -> Snapshot {
-                const shell::ConsoleTable table = alive(window).loadtabletoip(address);
+                const shell::ConsoleTable table = alive(window).consoleBridge().loadtabletoip(address);
                 if (const auto *frame = std::get_if<std::shared_ptr<Frame>>(&table))
                     return Frame(**frame);
                 if (const auto *book = std::get_if<std::shared_ptr<TvnTbModel>>(&table)) {
@@ -285,7 +285,8 @@ ConsoleCallable mainWindowCallable(shell::Tarvena &target, const QString &operat
         return [window](py::args args, py::kwargs kwargs) -> py::object {
             checkArity(args, 1, "getfig");
             const QString address = text(argument(args, kwargs, 0, "text", "getfig", true), "text");
-            const bool found = onGuiThread([&] { return alive(window).loadfigtoip(address) != nullptr; });
+            const bool found =
+                onGuiThread([&] { return alive(window).consoleBridge().loadfigtoip(address) != nullptr; });
             if (!found)
                 return py::none();
             registerChartClasses();
@@ -304,9 +305,9 @@ ConsoleCallable mainWindowCallable(shell::Tarvena &target, const QString &operat
                 optionalText(argument(args, kwargs, 1, "tablename", name, false), "tablename");
             onGuiThread([&] {
                 if (table)
-                    alive(window).addDataTablefromIpython(data, tablename);
+                    alive(window).consoleBridge().addDataTablefromIpython(data, tablename);
                 else
-                    alive(window).addDataSheetfromIpython(data, tablename);
+                    alive(window).consoleBridge().addDataSheetfromIpython(data, tablename);
             });
             return py::none();
         };
