@@ -26,7 +26,10 @@ public:
     QString savePath;
     int information(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }
     int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Yes; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return savePath; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return savePath;
+    }
 };
 
 chart::Fig2DCore *firstChart(Tarvena &w)

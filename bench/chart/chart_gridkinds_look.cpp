@@ -37,7 +37,10 @@ public:
         return QMessageBox::Ok;
     }
     int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Yes; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return savePath; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return savePath;
+    }
 };
 
 std::vector<double> noise(std::size_t n, uint64_t seed, double centre, double spread)

@@ -29,7 +29,10 @@ namespace {
 class FileAnswers : public UserDialogs {
 public:
     QString saveAnswer;
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return saveAnswer; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return saveAnswer;
+    }
 };
 
 // Shoots and closes every message box that comes up while `action` runs.

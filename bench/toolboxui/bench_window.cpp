@@ -97,12 +97,15 @@ const tvn::bench::Peer
     kPeer({"numpy", "pandas", "tables"}, QString::fromLatin1(kSetup),
           {{"ready/1e8", "ready()"}, {"filter/1e5", "query()"}, {"save/1e7", "save()"}, {"load/1e7", "load()"}});
 
+// Notices go nowhere.
+class Quiet : public tvn::widgets::UserDialogs {
+public:
+    void notice(QWidget *, const Notice &) override {}
+};
+
 struct Fixture {
     RaridovuVuzuRed w;
-    Fixture()
-    {
-        w.notice = [](const QString &, const QString &) {};
-    }
+    Fixture() { w.dialogs = std::make_shared<Quiet>(); }
 };
 
 void BM_windowReady(benchmark::State &state)

@@ -75,7 +75,10 @@ public:
 class Dialogs : public tvn::widgets::UserDialogs {
 public:
     QString path;
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return path; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return path;
+    }
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return path; }
 };
 

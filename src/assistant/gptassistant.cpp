@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -69,7 +68,6 @@ GPTAssistantGUI::GPTAssistantGUI(QWidget *parent, config::Settingsbase *settings
         APIconfigDialog dialog(owner, current);
         return dialog.getValue();
     };
-    askFolder = [](QWidget *owner) { return QFileDialog::getExistingDirectory(owner); };
 
     setupUi(this);
     listView_code->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -388,7 +386,7 @@ void GPTAssistantGUI::update_model(const QVariant &code)
 
 void GPTAssistantGUI::save_model()
 {
-    QMessageBox::information(this, text("Saved"), text("Code saved successfully."));
+    dialogs->information(this, text("Saved"), text("Code saved successfully."), QMessageBox::Ok);
 }
 
 QList<QAction *> GPTAssistantGUI::contextActions(const QString &key)
@@ -430,7 +428,7 @@ QString GPTAssistantGUI::workfolder()
     if (m_folderSource)
         return m_folderSource();
     if (!m_chosenFolder)
-        m_chosenFolder = askFolder(this);
+        m_chosenFolder = dialogs->existingDirectory(this, QString(), QString());
     return *m_chosenFolder;
 }
 

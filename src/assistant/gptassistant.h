@@ -15,6 +15,7 @@
 #include "assistant/gptworker.h"
 #include "assistant/scriptpad.h"
 #include "base/dict.h"
+#include "widgets/userdialogs.h"
 
 class QThread;
 
@@ -89,8 +90,8 @@ public:
 
     // The endpoint dialog's answer for the current settings (tests answer without a dialog).
     std::function<std::optional<Dict>(QWidget *parent, const Dict &current)> askEndpoint;
-    // The directory chooser behind an unset folder source.
-    std::function<QString(QWidget *parent)> askFolder;
+    // Its message boxes and the directory chooser behind an unset folder source.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

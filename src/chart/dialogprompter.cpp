@@ -1,7 +1,5 @@
 #include "chart/dialogprompter.h"
 
-#include <QInputDialog>
-
 #include "chart/boxstartdialog.h"
 #include "chart/colormeshdialog.h"
 #include "chart/piestartdialog.h"
@@ -13,7 +11,7 @@ std::optional<QString> DialogPrompter::getItem(QWidget *parent, const QString &t
 {
     bool ok = false;
     // not editable: the answer becomes file content and must be one of the items
-    const QString answer = QInputDialog::getItem(parent, title, label, items, current, false, &ok);
+    const QString answer = m_dialogs->item(parent, title, label, items, false, &ok, current);
     return ok ? std::optional<QString>(answer) : std::nullopt;
 }
 
@@ -21,7 +19,7 @@ std::optional<int> DialogPrompter::getInt(QWidget *parent, const QString &title,
                                           int minimum, int maximum)
 {
     bool ok = false;
-    const int answer = QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1, &ok);
+    const int answer = m_dialogs->whole(parent, title, label, value, minimum, maximum, &ok);
     return ok ? std::optional<int>(answer) : std::nullopt;
 }
 

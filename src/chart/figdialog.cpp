@@ -402,9 +402,7 @@ bool FigWholefigtreeer::emitSettings(bool ok)
         parm = readchangedparm();
     } catch (const std::exception &e) {
         // not modal: the dialog stays usable to mend the entry
-        auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), errorMessage(e), QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        dialogs->notice(this, {QMessageBox::Warning, windowTitle(), errorMessage(e)});
         return false;
     }
     emit parmSignal(parm, ok);

@@ -9,12 +9,15 @@
 // hands its reading to every other axes page, on an element page to every other element page of
 // the same kind, in both cases keeping each receiver's own titles, labels, limits and fixed
 // ticks.
+#include <memory>
+
 #include <QDialog>
 #include <QHash>
 #include <QMap>
 
 #include "base/dict.h"
 #include "chart/wholefigform.h"
+#include "widgets/userdialogs.h"
 
 namespace tvn::chart {
 
@@ -49,6 +52,8 @@ public:
     ElementEditor *editorPage(const QString &node) const;
     // Null for an axes without a page.
     AxesEditor *axesPage(const QString &node) const;
+    // Where a page that does not read is named.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
 
 public slots:
     void accept() override;

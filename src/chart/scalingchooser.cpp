@@ -166,7 +166,7 @@ void Uniformscalingchooser::accept()
 {
     const QString why = refusal();
     if (!why.isEmpty()) {
-        alert(ctr("Alert"), why);
+        dialogs->information(this, ctr("Alert"), why, QMessageBox::Ok);
         return;
     }
     QDialog::accept();
@@ -177,11 +177,6 @@ void Uniformscalingchooser::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange)
         retranslateUi(this);
     QDialog::changeEvent(event);
-}
-
-void Uniformscalingchooser::alert(const QString &title, const QString &text)
-{
-    QMessageBox::information(this, title, text);
 }
 
 std::optional<Dict> Uniformscalingchooser::getValue()

@@ -4,6 +4,7 @@
 // colour-mapped elements build their norm from (basenormalize). The record it is given is only
 // read, so Cancel needs no undo. OK is refused, with the reason shown and the dialog left open,
 // while the fields do not make a norm the engine can draw with.
+#include <memory>
 #include <optional>
 
 #include <QDialog>
@@ -12,6 +13,7 @@
 #include "chart/normform.h"
 #include "chartdoc/gridcolour.h"
 #include "plot/norms.h"
+#include "widgets/userdialogs.h"
 
 namespace tvn::chart {
 
@@ -36,6 +38,8 @@ public:
     QString refusal() const;
     const QString &normtype() const { return m_normtype; }
     const Dict &normparm() const { return m_normparm; }
+    // Where a refusal is shown.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
 
 public slots:
     // The chosen kind's fields enabled; every field keeps its value (they are shared by kinds).
@@ -45,8 +49,6 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
-    // Shows a refusal (a message box; a test replaces it).
-    virtual void alert(const QString &title, const QString &text);
 
 private:
     void enableFor(const QString &kind);

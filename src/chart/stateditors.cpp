@@ -230,10 +230,8 @@ void StatEditor::accept()
 
 void StatEditor::alert(const QString &title, const QString &text)
 {
-    if (m_dialogs)
-        m_dialogs->information(this, title, text, QMessageBox::Ok);
-    else
-        QMessageBox::information(this, title, text, QMessageBox::Ok);
+    widgets::UserDialogs plain;
+    (m_dialogs ? *m_dialogs : plain).information(this, title, text, QMessageBox::Ok);
 }
 
 QString StatEditor::readstyle()

@@ -76,7 +76,7 @@ public:
     QVariant getcolumn(const QString &label) const;
     const QVariantList &datalist() const { return m_datalist; }
     QStringList labels() const { return m_labels; }
-    // Message boxes go here (tests answer them); the dialog does not own it. Null: Qt's boxes.
+    // Message boxes go here (tests answer them); the dialog does not own it. Null: plain boxes.
     void setDialogs(widgets::UserDialogs *dialogs) { m_dialogs = dialogs; }
     // Why the figure cannot be drawn with some settings (empty when it can). OK asks it of changed
     // settings after the dialog's own checks, so what the figure refuses keeps the dialog open.

@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -18,6 +17,7 @@
 #include <QWheelEvent>
 
 #include "base/errorboundary.h"
+#include "widgets/userdialogs.h"
 
 namespace py = pybind11;
 
@@ -145,8 +145,8 @@ private:
     void save()
     {
         const QString path =
-            QFileDialog::getSaveFileName(this, text("Save the figure"), QStringLiteral("Figure %1.png").arg(m_number),
-                                         text("Pictures (*.png *.svg *.pdf)"));
+            m_dialogs.saveFileName(this, text("Save the figure"), QStringLiteral("Figure %1.png").arg(m_number),
+                                   text("Pictures (*.png *.svg *.pdf)"));
         if (path.isEmpty())
             return;
         // The plotting library writes the file (the format follows the suffix); the path goes
@@ -168,6 +168,7 @@ private:
 
     int m_number;
     QLabel *m_label;
+    widgets::UserDialogs m_dialogs;
 };
 
 std::map<int, QPointer<ConsoleFigureWindow>> &figureWindows()

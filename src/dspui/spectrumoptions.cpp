@@ -88,9 +88,10 @@ void Spectrumformparm::accept()
 {
     for (QLineEdit *field : {lineEdit_fs, lineEdit_nfft}) {
         if (!parseWhole(field->text())) {
-            QMessageBox::warning(this, windowTitle(),
-                                 tr("Please enter a whole number for \"%1\".")
-                                     .arg(field == lineEdit_fs ? label->text() : label_3->text()));
+            dialogs->warning(this, windowTitle(),
+                             tr("Please enter a whole number for \"%1\".")
+                                 .arg(field == lineEdit_fs ? label->text() : label_3->text()),
+                             QMessageBox::Ok);
             field->setFocus();
             return;
         }

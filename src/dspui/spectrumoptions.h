@@ -1,6 +1,7 @@
 #pragma once
 // The "PSD Parm" dialog: sampling rate, window, FFT length, detrending, sides and scaling of a
 // periodogram, handed back as a parameter dictionary keyed like the periodogram's arguments.
+#include <memory>
 #include <optional>
 
 #include <QDialog>
@@ -9,6 +10,7 @@
 
 #include "base/dict.h"
 #include "dspui/spectrumform.h"
+#include "widgets/userdialogs.h"
 
 namespace tvn::dspui {
 
@@ -26,6 +28,9 @@ public:
     bool event(QEvent *event) override;
 
     static QUrl documentationUrl();
+
+    // The message of a field without a whole number.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
 
 public slots:
     // Checks both number fields before closing; a field without a whole number keeps the dialog

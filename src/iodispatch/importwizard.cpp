@@ -111,7 +111,7 @@ void ImportWizard::accept()
     try {
         m_result = parse();
     } catch (const Error &e) {
-        QMessageBox::warning(this, windowTitle(), e.message());
+        dialogs->warning(this, windowTitle(), e.message(), QMessageBox::Ok);
         return;
     }
     QDialog::accept();

@@ -1,6 +1,7 @@
 #pragma once
 // The text-import wizard: shows a text file, lets the user choose how to split it into a table,
 // previews the result and hands the parsed table back.
+#include <memory>
 #include <optional>
 
 #include <QDialog>
@@ -8,6 +9,7 @@
 #include "frame/frame.h"
 #include "io/texttable.h"
 #include "ui_textwizardform.h"
+#include "widgets/userdialogs.h"
 
 class QStandardItemModel;
 
@@ -30,6 +32,8 @@ public:
     bool preview();
 
     Ui_Form_imwia ui;
+    // Where a table that does not parse on Finish is said.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
 
 private:
     void accept() override;

@@ -6,7 +6,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QMessageBox>
@@ -268,17 +267,17 @@ void NavigationToolbar::saveFigure()
     if (dir == "~" || dir.isEmpty())
         dir = QDir::homePath();
     const QStringList filters = fileFilters();
-    QString selected = filters.filter("(*.png)").value(0);
+    const QString selected = filters.filter("(*.png)").value(0);
     const QString start = QDir(dir).filePath(QStringLiteral("image.png"));
     const QString path =
-        QFileDialog::getSaveFileName(this, tr("Choose a filename to save to"), start, filters.join(";;"), &selected);
+        dialogs->saveFileName(this, tr("Choose a filename to save to"), start, filters.join(";;"), selected);
     if (path.isEmpty())
         return;
     try {
         m_canvas->figure()->savefig(path);
         plot::rc().set("savefig.directory", QFileInfo(path).absolutePath());
     } catch (const Error &e) {
-        QMessageBox::critical(this, tr("Error saving file"), e.message());
+        dialogs->critical(this, tr("Error saving file"), e.message(), QMessageBox::Ok);
     }
 }
 

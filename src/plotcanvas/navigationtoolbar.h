@@ -3,6 +3,7 @@
 // drag pans, right drag zooms) and zoom to rectangle (left zooms in, right zooms out) as
 // checkable modes, the subplot spacing dialog and saving the figure, with a coordinate read-out.
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QToolBar>
 
 #include "plotcanvas/canvas.h"
+#include "widgets/userdialogs.h"
 
 namespace tvn::plotcanvas {
 
@@ -38,6 +40,9 @@ public:
 
     // The file dialog filter of the supported formats, e.g. "Portable Network Graphics (*.png)".
     static QStringList fileFilters();
+
+    // The save dialog and the message of a failed save.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
 
 signals:
     void message(const QString &text);

@@ -8,10 +8,8 @@
 #include <QDesktopServices>
 #include <QDrag>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -1020,8 +1018,7 @@ void Ledgerdesk::splitColumn()
         return;
     bool ok = false;
     // the separator is kept exactly as typed, blanks included
-    const QString separator =
-        QInputDialog::getText(this, tr_("Split Column by"), tr_("text"), QLineEdit::Normal, QString(), &ok);
+    const QString separator = dialogs->text(this, tr_("Split Column by"), tr_("text"), QString(), &ok);
     if (!ok)
         return;
     runCommand(std::make_unique<SplitColumncommand>(steps(), cols->first(), separator));
@@ -1070,9 +1067,9 @@ void Ledgerdesk::evalCorr()
     if (!htview->selectedCols())
         return;
     bool ok = false;
-    const QString method = QInputDialog::getItem(
-        this, tr_("Correlation method"), tr_("Method:"),
-        {QStringLiteral("pearson"), QStringLiteral("kendall"), QStringLiteral("spearman")}, 0, false, &ok);
+    const QString method =
+        dialogs->item(this, tr_("Correlation method"), tr_("Method:"),
+                      {QStringLiteral("pearson"), QStringLiteral("kendall"), QStringLiteral("spearman")}, false, &ok);
     if (ok)
         addStatisticSheet(true, method);
 }
@@ -1082,8 +1079,7 @@ void Ledgerdesk::timesum()
     if (!m_book || !m_book->hasCurrentdataindex())
         return;
     bool ok = false;
-    const double value =
-        QInputDialog::getDouble(this, tr_("spit value"), tr_("ref value"), 0, -2147483647, 2147483647, 6, &ok);
+    const double value = dialogs->number(this, tr_("spit value"), tr_("ref value"), 0, -2147483647, 2147483647, 6, &ok);
     if (ok)
         runCommand(std::make_unique<TimeSumcommand>(steps(), value));
 }
@@ -1242,8 +1238,7 @@ void Ledgerdesk::showlog()
 void Ledgerdesk::manualaddlog()
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("Customed log"), QStringLiteral("text"),
-                                               QLineEdit::Normal, QString(), &ok);
+    const QString text = dialogs->text(this, QStringLiteral("Customed log"), QStringLiteral("text"), QString(), &ok);
     if (ok && !text.isEmpty())
         updatelog(text);
 }
@@ -1261,9 +1256,9 @@ void Ledgerdesk::exporttvnlog()
 {
     if (!m_book)
         return;
-    QString path = QFileDialog::getSaveFileName(
-        this, tr_("Export log"), defaultsPath + QStringLiteral("/") + info.itemname + QStringLiteral("_log.md"),
-        QStringLiteral("Markdown (*.md)"));
+    QString path = dialogs->saveFileName(this, tr_("Export log"),
+                                         defaultsPath + QStringLiteral("/") + info.itemname + QStringLiteral("_log.md"),
+                                         QStringLiteral("Markdown (*.md)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QStringLiteral(".md"), Qt::CaseInsensitive))

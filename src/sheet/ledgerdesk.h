@@ -29,6 +29,7 @@
 #include "sheet/sheetmodels.h"
 #include "sheet/sheetplotdata.h"
 #include "sheet/sheetsteps.h"
+#include "widgets/userdialogs.h"
 #include "windowkinds/windowkinds.h"
 
 namespace tvn::sheet {
@@ -263,6 +264,8 @@ public:
     // The expression dialogs' completer: the engine's functions, then every accepted expression once.
     QStandardItemModel *compModel;
     QCompleter *linecompleter;
+    // The window's questions: the separator, method, value and log text asked and the log's file.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
 
 public slots:
     void dataviewupdate();

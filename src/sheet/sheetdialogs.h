@@ -6,6 +6,7 @@
 // dialog open with a message naming it, Cancel always closes.
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -21,6 +22,7 @@
 #include "sheet/sheetfill.h"
 #include "sheet/sheetforms.h"
 #include "sheet/sheetstats.h"
+#include "widgets/userdialogs.h"
 
 class QCompleter;
 class QFormLayout;
@@ -40,8 +42,9 @@ struct SheetHelp {
     static const char *const reshaping;
 };
 
-// Shows `text` in a warning box over `parent` (one Ok button) and returns at once.
-void warnUser(QWidget *parent, const QString &text);
+// Shows `text` in a warning box over `parent` (one Ok button) and returns at once; a box already
+// open there takes the new text.
+void warnUser(widgets::UserDialogs &dialogs, QWidget *parent, const QString &text);
 
 // A drop-down list of check boxes whose face is the read-only summary of the checked texts in
 // entry order, joined by "; ". Clicking an entry toggles it and keeps the list open. Entries are
@@ -122,6 +125,8 @@ private:
 class SeekswapformDialog : public QDialog, public seekswapform::Ui_Seekswapform {
     Q_OBJECT
 public:
+    // Where a field that keeps the dialog open is named.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
     SeekswapformDialog(QWidget *parent, const QStringList &cols, const QStringList &dtypes, const QIcon &ico = QIcon());
     // The type group a column type belongs to: "str" (text), "int", "float", or empty.
     static QString typeGroup(const QString &dtype);
@@ -150,6 +155,8 @@ private:
 class Exprformdailog : public QDialog, public exprform::Ui_QueryDialog {
     Q_OBJECT
 public:
+    // Where a field that keeps the dialog open is named.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
     Exprformdailog(QWidget *parent, QCompleter *linecompleter, const QString &title, const QIcon &ico,
                    const QStringList &localvar);
     // The operators the expression engine knows, as the menu inserts them.
@@ -204,6 +211,8 @@ struct SynthResult {
 class Synthsheetform : public QDialog, public synthsheetform::Ui_Dialog_generate_table {
     Q_OBJECT
 public:
+    // Where a field that keeps the dialog open is named.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
     // The most cells a generated sheet may have.
     static constexpr qint64 kMaxCells = qint64(1) << 31;
     explicit Synthsheetform(QWidget *parent = nullptr, std::optional<std::uint64_t> seed = std::nullopt);
@@ -223,6 +232,8 @@ private:
 class SimpleEval : public QDialog {
     Q_OBJECT
 public:
+    // Where a field that keeps the dialog open is named.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
     // One formula: its key in the combo, the statistic and its parameters in order.
     struct Formula {
         const char *key;
@@ -278,6 +289,8 @@ public:
 class MarkvchainInput : public QDialog, public statehopform::Ui_Dialog_statehopform {
     Q_OBJECT
 public:
+    // Where a field that keeps the dialog open is named.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
     MarkvchainInput(QWidget *parent, const QStringList &columns);
     // The cut values as typed, or nullopt when a piece is no number.
     std::optional<QList<double>> cutValues() const;
@@ -296,6 +309,8 @@ struct SheetColumns {
 class Joinform : public QDialog, public joinform::Ui_Joinform {
     Q_OBJECT
 public:
+    // Where a field that keeps the dialog open is named.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
     Joinform(QWidget *parent, const QStringList &sheetlist, const std::map<QString, SheetColumns> &colinfo,
              const QIcon &ico = QIcon());
     Dict getparm() const;
@@ -318,6 +333,8 @@ private:
 class Stackform : public QDialog, public stackform::Ui_Stackform {
     Q_OBJECT
 public:
+    // Where a field that keeps the dialog open is named.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
     Stackform(QWidget *parent, const QStringList &sheetlist, const QIcon &ico = QIcon());
     Dict getparm() const;
     QString invalidReason() const;
@@ -332,6 +349,8 @@ protected:
 class PivotDialog : public QDialog, public crosstabform::Ui_Dialogcrosstabform {
     Q_OBJECT
 public:
+    // Where a field that keeps the dialog open is named.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
     PivotDialog(QWidget *parent, const QStringList &col, const QIcon &ico = QIcon());
     // The aggregation keys, in the combo's order.
     static QStringList aggfunc();

@@ -117,7 +117,7 @@ SynthResult Synthsheetform::getparm() const
 void Synthsheetform::accept()
 {
     if (const QString why = invalidReason(); !why.isEmpty())
-        return warnUser(this, why);
+        return warnUser(*dialogs, this, why);
     QDialog::accept();
 }
 
@@ -273,7 +273,7 @@ StatResult SimpleEval::compute() const
 void SimpleEval::accept()
 {
     if (const QString why = invalidReason(); !why.isEmpty())
-        return warnUser(this, why);
+        return warnUser(*dialogs, this, why);
     QDialog::accept();
 }
 
@@ -396,7 +396,7 @@ std::pair<std::optional<int>, std::optional<QList<double>>> MarkvchainInput::get
 void MarkvchainInput::accept()
 {
     if (const QString why = invalidReason(); !why.isEmpty())
-        return warnUser(this, why);
+        return warnUser(*dialogs, this, why);
     QDialog::accept();
 }
 

@@ -165,7 +165,7 @@ QString Joinform::invalidReason() const
 void Joinform::accept()
 {
     if (const QString why = invalidReason(); !why.isEmpty())
-        return warnUser(this, why);
+        return warnUser(*dialogs, this, why);
     QDialog::accept();
 }
 
@@ -235,7 +235,7 @@ QString Stackform::invalidReason() const
 void Stackform::accept()
 {
     if (const QString why = invalidReason(); !why.isEmpty())
-        return warnUser(this, why);
+        return warnUser(*dialogs, this, why);
     QDialog::accept();
 }
 
@@ -293,7 +293,7 @@ QString PivotDialog::invalidReason() const
 void PivotDialog::accept()
 {
     if (const QString why = invalidReason(); !why.isEmpty())
-        return warnUser(this, why);
+        return warnUser(*dialogs, this, why);
     QDialog::accept();
 }
 

@@ -34,20 +34,11 @@ const char *const SheetHelp::eval =
 const char *const SheetHelp::merging = "https://pandas.pydata.org/docs/user_guide/merging.html";
 const char *const SheetHelp::reshaping = "https://pandas.pydata.org/docs/user_guide/reshaping.html";
 
-void warnUser(QWidget *parent, const QString &text)
+void warnUser(widgets::UserDialogs &dialogs, QWidget *parent, const QString &text)
 {
     // Return both accepts from the field and presses the default button: one box is enough
-    if (parent)
-        for (QMessageBox *open : parent->findChildren<QMessageBox *>(QStringLiteral("sheetDialogWarning")))
-            if (open->isVisible()) {
-                open->setText(text);
-                return;
-            }
-    auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("SheetDialogs", "Warning"), text,
-                                QMessageBox::Ok, parent);
-    box->setObjectName(QStringLiteral("sheetDialogWarning"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    dialogs.notice(parent, {QMessageBox::Warning, QCoreApplication::translate("SheetDialogs", "Warning"), text,
+                            Qt::AutoText, QStringLiteral("sheetDialogWarning")});
 }
 
 // --- CheckList ------------------------------------------------------------------------------------
@@ -354,7 +345,7 @@ void SeekswapformDialog::accept()
 {
     const auto parm = getparm();
     if (const auto *why = std::get_if<QString>(&parm))
-        return warnUser(this, *why);
+        return warnUser(*dialogs, this, *why);
     QDialog::accept();
 }
 
@@ -439,7 +430,7 @@ QString Exprformdailog::invalidReason() const
 void Exprformdailog::accept()
 {
     if (const QString why = invalidReason(); !why.isEmpty())
-        return warnUser(this, why);
+        return warnUser(*dialogs, this, why);
     QDialog::accept();
 }
 

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include "widgets/userdialogs.h"
+
 namespace tvn::toolboxdlg {
 
 QString joinPath(const QString &folder, const QString &name)
@@ -44,31 +46,17 @@ std::pair<QString, QString> splitPath(const QString &path)
     return {sep == 0 ? path.left(1) : path.left(sep), path.mid(sep + 1)};
 }
 
-void warnUser(QWidget *parent, const QString &title, const QString &text)
+void warnUser(widgets::UserDialogs &dialogs, QWidget *parent, const QString &title, const QString &text)
 {
-    static const QString name = QStringLiteral("toolboxDialogWarning");
-    if (parent)
-        for (QMessageBox *open : parent->findChildren<QMessageBox *>(name))
-            if (open->isVisible()) {
-                open->setText(text);
-                return;
-            }
-    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-    box->setObjectName(name);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    dialogs.notice(parent, {QMessageBox::Warning, title, text, Qt::PlainText, QStringLiteral("toolboxDialogWarning")});
 }
 
-bool askReplace(QWidget *parent, const QString &title, const QString &path)
+bool askReplace(widgets::UserDialogs &dialogs, QWidget *parent, const QString &title, const QString &path)
 {
-    QMessageBox box(
-        QMessageBox::Question, title,
-        QCoreApplication::translate("ToolboxDialogs", "%1 already exists.\nDo you want to replace it?").arg(path),
-        QMessageBox::Yes | QMessageBox::No, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    const QString text =
+        QCoreApplication::translate("ToolboxDialogs", "%1 already exists.\nDo you want to replace it?").arg(path);
+    return dialogs.ask(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No,
+                       Qt::PlainText) == QMessageBox::Yes;
 }
 
 }  // namespace tvn::toolboxdlg

@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace tvn::widgets {
+class UserDialogs;
+}
+
 namespace tvn::toolboxdlg {
 
 // `folder` and `name` joined with one separator; `name` alone when the folder is empty.
@@ -19,8 +23,8 @@ std::pair<QString, QString> splitPath(const QString &path);
 
 // A non-modal warning beside `parent` (plain text, so a file name cannot inject markup). A box
 // already open for the dialog takes the new text, so repeated presses of OK leave one box.
-void warnUser(QWidget *parent, const QString &title, const QString &text);
-// Asks whether the existing file `path` may be replaced (modal, plain text).
-bool askReplace(QWidget *parent, const QString &title, const QString &path);
+void warnUser(widgets::UserDialogs &dialogs, QWidget *parent, const QString &title, const QString &text);
+// Asks whether the existing file `path` may be replaced (modal, plain text, No the default).
+bool askReplace(widgets::UserDialogs &dialogs, QWidget *parent, const QString &title, const QString &path);
 
 }  // namespace tvn::toolboxdlg

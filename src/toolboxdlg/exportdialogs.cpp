@@ -1,7 +1,6 @@
 #include "toolboxdlg/exportdialogs.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSignalBlocker>
 #include <QVariantList>
@@ -38,22 +37,12 @@ ExportTableDialog::ExportTableDialog(QWidget *parent, const QString &defaultsPat
     lineEdit->setReadOnly(true);
 }
 
-QString ExportTableDialog::chooseSaveFile(const QString &caption, const QString &start, const QString &filter)
-{
-    return QFileDialog::getSaveFileName(this, caption, start, filter);
-}
-
-bool ExportTableDialog::confirmReplace(const QString &path)
-{
-    return toolboxdlg::askReplace(this, windowTitle(), path);
-}
-
 void ExportTableDialog::getpath()
 {
-    const QString path = chooseSaveFile(saveTableCaption(), lineEdit->text(),
-                                        QStringLiteral("All supported File(*.txt *.csv *.xlsx *.npy *.mat);;"
-                                                       "Text File (*.csv *.txt);;Excel File(*.xlsx);;"
-                                                       "Numpy Array(*.npy);;MATLAB File(*.mat)"));
+    const QString path = dialogs->saveFileName(this, saveTableCaption(), lineEdit->text(),
+                                               QStringLiteral("All supported File(*.txt *.csv *.xlsx *.npy *.mat);;"
+                                                              "Text File (*.csv *.txt);;Excel File(*.xlsx);;"
+                                                              "Numpy Array(*.npy);;MATLAB File(*.mat)"));
     if (path.isEmpty())
         return;
     lineEdit->setText(path);
@@ -63,7 +52,8 @@ void ExportTableDialog::getpath()
 void ExportTableDialog::accept()
 {
     const QString path = lineEdit->text();
-    if (radioButton_2->isChecked() && path != m_picked && QFileInfo::exists(path) && !confirmReplace(path))
+    if (radioButton_2->isChecked() && path != m_picked && QFileInfo::exists(path) &&
+        !toolboxdlg::askReplace(*dialogs, this, windowTitle(), path))
         return;
     QDialog::accept();
 }
@@ -114,22 +104,6 @@ ExportRawdataDialog::ExportRawdataDialog(QWidget *parent, const QString &default
     connect(toolButton, &QToolButton::clicked, this, &ExportRawdataDialog::getpath);
 }
 
-QString ExportRawdataDialog::chooseSaveFile(const QString &caption, const QString &start, const QString &filter)
-{
-    return QFileDialog::getSaveFileName(this, caption, start, filter);
-}
-
-QString ExportRawdataDialog::chooseFolder()
-{
-    // parented, so the chooser cannot open behind this modal dialog
-    return QFileDialog::getExistingDirectory(this);
-}
-
-bool ExportRawdataDialog::confirmReplace(const QString &path)
-{
-    return toolboxdlg::askReplace(this, windowTitle(), path);
-}
-
 void ExportRawdataDialog::changetype()
 {
     // Only the extension is replaced: dropping a fixed four characters would cut into names
@@ -140,15 +114,16 @@ void ExportRawdataDialog::changetype()
 void ExportRawdataDialog::getpath()
 {
     if (!radioButton->isChecked()) {
-        const QString folder = chooseFolder();
+        // parented, so the chooser cannot open behind this modal dialog
+        const QString folder = dialogs->existingDirectory(this, QString(), QString());
         if (!folder.isEmpty())
             lineEdit->setText(folder);
         return;
     }
-    const QString path = chooseSaveFile(saveTableCaption(), joinPath(lineEdit->text(), lineEdit_2->text()),
-                                        QStringLiteral("All supported File(*.csv *.txt *.npy *.mat);;"
-                                                       "Text File (*.csv *.txt);;Excel File(*.xlsx);;"
-                                                       "Numpy Array(*.npy);;MATLAB File(*.mat)"));
+    const QString path = dialogs->saveFileName(this, saveTableCaption(), joinPath(lineEdit->text(), lineEdit_2->text()),
+                                               QStringLiteral("All supported File(*.csv *.txt *.npy *.mat);;"
+                                                              "Text File (*.csv *.txt);;Excel File(*.xlsx);;"
+                                                              "Numpy Array(*.npy);;MATLAB File(*.mat)"));
     if (path.isEmpty())
         return;
     auto [folder, name] = toolboxdlg::splitPath(path);
@@ -161,7 +136,7 @@ void ExportRawdataDialog::getpath()
         if (type < 0) {
             // The file type decides the writer, so a name with another extension would receive
             // data in a format it does not announce.
-            toolboxdlg::warnUser(this, windowTitle(),
+            toolboxdlg::warnUser(*dialogs, this, windowTitle(),
                                  tr("Raw data cannot be written as %1 files; choose %2.")
                                      .arg(ext, rawTypes().join(QStringLiteral(", "))));
             return;
@@ -180,7 +155,8 @@ void ExportRawdataDialog::getpath()
 void ExportRawdataDialog::accept()
 {
     const QString path = joinPath(lineEdit->text(), lineEdit_2->text());
-    if (radioButton->isChecked() && path != m_picked && QFileInfo::exists(path) && !confirmReplace(path))
+    if (radioButton->isChecked() && path != m_picked && QFileInfo::exists(path) &&
+        !toolboxdlg::askReplace(*dialogs, this, windowTitle(), path))
         return;
     QDialog::accept();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The toolbox's two export dialogs: where the result table goes, and which columns of which events'
 // raw data are written how.
+#include <memory>
 #include <optional>
 
 #include <QDialog>
@@ -8,6 +9,7 @@
 
 #include "base/dict.h"
 #include "toolboxdlg/forms.h"
+#include "widgets/userdialogs.h"
 
 namespace tvn::toolboxdlg::optionboxes {
 
@@ -24,16 +26,13 @@ public:
     Dict getparm() const;
 
     QString defaultsPath;
+    // The save-file chooser and the question before replacing a file.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
 
 public Q_SLOTS:
     void getpath();
     // Writing to a file that exists and was not picked (and confirmed) in the chooser asks first.
     void accept() override;
-
-protected:
-    // Seams for tests: the save-file chooser and the question before replacing a file.
-    virtual QString chooseSaveFile(const QString &caption, const QString &start, const QString &filter);
-    virtual bool confirmReplace(const QString &path);
 
 private:
     QString m_picked;
@@ -51,6 +50,8 @@ public:
     Dict getparm() const;
 
     QString defaultsPath;
+    // The file and folder choosers, the question before replacing a file and the warnings.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
 
 public Q_SLOTS:
     // The file name takes the chosen file type in place of its own extension.
@@ -58,11 +59,6 @@ public Q_SLOTS:
     void getpath();
     // A single file that exists and was not picked in the chooser is replaced only when confirmed.
     void accept() override;
-
-protected:
-    virtual QString chooseSaveFile(const QString &caption, const QString &start, const QString &filter);
-    virtual QString chooseFolder();
-    virtual bool confirmReplace(const QString &path);
 
 private:
     QString m_picked;

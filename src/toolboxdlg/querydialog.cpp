@@ -160,7 +160,7 @@ QString Exprformdailog::invalidReason() const
 void Exprformdailog::accept()
 {
     if (const QString why = invalidReason(); !why.isEmpty())
-        return toolboxdlg::warnUser(this, windowTitle(), why);
+        return toolboxdlg::warnUser(*dialogs, this, windowTitle(), why);
     QDialog::accept();
 }
 

@@ -10,6 +10,8 @@
 #include <QIcon>
 #include <QStringList>
 
+#include "widgets/userdialogs.h"
+
 class QAction;
 class QCompleter;
 class QLineEdit;
@@ -47,6 +49,8 @@ public:
     QCompleter *linecompleter = nullptr;
     QMenu *funmenu = nullptr, *opmenu = nullptr, *varmenu = nullptr;
     QStringList localvar;
+    // The warning of an expression that keeps it open.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
 
 public Q_SLOTS:
     // Stays open with a message while the expression does not parse or names another column.

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
-#include <QFileDialog>
 #include <QIntValidator>
 
 #include "base/errors.h"
@@ -85,15 +84,10 @@ void SpectralDialog::updatestate()
         m_common.figure->setChecked(true);
 }
 
-QString SpectralDialog::chooseFolder()
-{
-    // parented, so the chooser cannot open behind this modal dialog
-    return QFileDialog::getExistingDirectory(this);
-}
-
 void SpectralDialog::getpath()
 {
-    const QString folder = chooseFolder();
+    // parented, so the chooser cannot open behind this modal dialog
+    const QString folder = dialogs->existingDirectory(this, QString(), QString());
     if (!folder.isEmpty())
         m_common.folder->setText(folder);
 }
@@ -101,7 +95,7 @@ void SpectralDialog::getpath()
 void SpectralDialog::accept()
 {
     if (const QString why = invalidReason(); !why.isEmpty())
-        return toolboxdlg::warnUser(this, windowTitle(), why);
+        return toolboxdlg::warnUser(*dialogs, this, windowTitle(), why);
     QDialog::accept();
 }
 

@@ -2,6 +2,7 @@
 // The parameter dialogs of the toolbox's four spectral analyses. Each returns one record:
 // {"input": 0 current event, 1 all, 2 filtered, 3 checked, 4 marked, "tofigure", "tofile",
 // "folder", "suffix", <inner key>: the analysis' own settings}.
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "base/dict.h"
 #include "toolboxdlg/forms.h"
+#include "widgets/userdialogs.h"
 
 class QCheckBox;
 class QComboBox;
@@ -32,6 +34,9 @@ public:
     virtual Dict getparm() const = 0;
 
     static QUrl documentationUrl();
+
+    // The folder chooser and the warnings of fields that keep it open.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
 
 public Q_SLOTS:
     // Keeps one output on: when both are cleared, "Figure" comes back.
@@ -61,9 +66,8 @@ protected:
     // What keeps the record from being accepted, empty when nothing does.
     virtual QString invalidReason() const;
 
-    // Seams for tests.
+    // Opens the documentation page in the system browser (a seam for tests).
     virtual void openDocumentation();
-    virtual QString chooseFolder();
 
 private:
     struct WholeField {

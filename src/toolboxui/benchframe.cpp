@@ -348,10 +348,8 @@ void RaridovuVuzuRedUi::updateprogress(int index)
         return;
     statusbar->progressbar->hide();
     // Opened without a nested event loop: the job's end may be delivered while the box is up.
-    auto *box = new QMessageBox(QMessageBox::Information, QCoreApplication::translate("RaridovuVuzuRed", "Notice"),
-                                translate(kContext, "finished!"), QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    dialogs->notice(this, {QMessageBox::Information, QCoreApplication::translate("RaridovuVuzuRed", "Notice"),
+                           translate(kContext, "finished!")});
 }
 
 void RaridovuVuzuRedUi::closeEvent(QCloseEvent *event)

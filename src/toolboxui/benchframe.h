@@ -7,6 +7,7 @@
 // names and the trace values the plot tools read, and calls bindActions() at the end of its
 // constructor: a slot the final class lacks fails construction there.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "base/ordereddict.h"
 #include "fastview/lineitems.h"
 #include "fastview/traceplot.h"
+#include "widgets/userdialogs.h"
 
 class QHBoxLayout;
 class QCPGraph;
@@ -114,6 +116,8 @@ public:
     windowkinds::TvnTheme *theme;
     QString skinstyle;
     std::function<QString(const char *context, const char *text)> translate;
+    // The window's questions, file choices and notices.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
     benchframe::DataStatusbar *statusbar = nullptr;  // replaces the form's
     QString workmodel = QStringLiteral("signalmode");
     Dict info;

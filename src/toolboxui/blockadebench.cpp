@@ -38,13 +38,6 @@ RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_)
       m_files(*this), m_edits(*this)
 {
     qRegisterMetaType<tvn::TvnTbModel *>();
-    dialogs = std::make_shared<tvn::widgets::UserDialogs>();
-    notice = [this](const QString &title, const QString &text) {
-        auto *box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, this);
-        box->setTextFormat(Qt::PlainText);  // file names and error texts are never markup
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    };
 
     struct Button {
         QAbstractButton *button;
@@ -118,8 +111,8 @@ bool RaridovuVuzuRed::eventFilter(QObject *watched, QEvent *event)
 
 void RaridovuVuzuRed::showNotice(const QString &title, const QString &text)
 {
-    if (notice)
-        notice(title, text);
+    // opened without a nested event loop; file names and error texts are never markup
+    dialogs->notice(this, {QMessageBox::Information, title, text, Qt::PlainText});
 }
 
 void RaridovuVuzuRed::alert(const QString &text)

@@ -110,9 +110,6 @@ public:
 
     // ---- what the window reaches outside itself ----
     ToolboxDialogHooks hooks;
-    std::shared_ptr<tvn::widgets::UserDialogs> dialogs;
-    // Notices ("Alert"/"Finished" and the like): opened without a nested event loop.
-    std::function<void(const QString &title, const QString &text)> notice;
     toolbox::BatchServices services = toolbox::BatchServices::standard();
     // Where result workbooks go besides the applytable signal (the main window's receiver).
     std::function<void(const std::shared_ptr<TvnTbModel> &, const QString &, const Dict &)> resultSink;

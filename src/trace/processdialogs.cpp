@@ -195,13 +195,10 @@ const QList<BaselineParamRow> &baselineParamTable()
 namespace {
 
 // Non-blocking, so the dialog stays usable and a test can read the text.
-void warn(QWidget *parent, const QString &text)
+void warn(widgets::UserDialogs &dialogs, QWidget *parent, const QString &text)
 {
-    auto *box =
-        new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("tvn::trace::ModelessDialog", "Alert"), text,
-                        QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    dialogs.notice(parent,
+                   {QMessageBox::Warning, QCoreApplication::translate("tvn::trace::ModelessDialog", "Alert"), text});
 }
 
 }  // namespace
@@ -223,7 +220,7 @@ void ModelessDialog::setBusy(bool busy)
 
 void ModelessDialog::problem(const QString &text)
 {
-    warn(this, text);
+    warn(*dialogs, this, text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -643,7 +640,7 @@ void DataEvalDia::accept()
         }
     }
     if (!why.isEmpty())
-        return warn(this, why);
+        return warn(*dialogs, this, why);
     QDialog::accept();
 }
 
@@ -676,7 +673,7 @@ IvCurve::IvCurve(QWidget *parent, const QStringList &chns) : QDialog(parent)
 void IvCurve::accept()
 {
     if (comboBox_vols->currentText() == comboBox_curr->currentText())
-        return warn(this, tr("Choose two different channels for current and voltage."));
+        return warn(*dialogs, this, tr("Choose two different channels for current and voltage."));
     QDialog::accept();
 }
 

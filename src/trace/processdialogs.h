@@ -5,6 +5,7 @@
 // record, null when cancelled) and the range-removal companion. The dialogs compute nothing; the
 // viewer does the work with the records.
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QDialog>
@@ -17,6 +18,7 @@
 #include "base/dict.h"
 #include "trace/baselineform.h"
 #include "trace/formcontexts.h"
+#include "widgets/userdialogs.h"
 
 class QAction;
 
@@ -64,6 +66,8 @@ public:
     using QDialog::QDialog;
     // While the viewer computes, Preview and Apply are off; Cancel stays.
     void setBusy(bool busy);
+    // Where a field that keeps the dialog open is named.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
 
 signals:
     void applysignal(int flag, const QVariant &record);
@@ -139,6 +143,8 @@ public:
     // Runs the dialog: {"index", "expr"} when accepted, null otherwise.
     QVariant getValue();
     static QStringList operators();
+    // Where a field that keeps the dialog open is named.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
 
 public slots:
     void addfunc(QAction *action);
@@ -157,6 +163,8 @@ public:
     IvCurve(QWidget *parent, const QStringList &chns);
     // {"vch", "Ich", "spanchoiceform", "fit"} when accepted, null otherwise.
     QVariant getValue();
+    // Where a field that keeps the dialog open is named.
+    std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
 
 public slots:
     void accept() override;

@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -99,6 +98,7 @@ Tracebench::Tracebench(QWidget *parent) : Tracewindow(parent)
     };
     evalDialog = [this](const QStringList &channels) {
         DataEvalDia dialog(this, windowIcon(), channels);
+        dialog.dialogs = dialogs;
         return dialog.getValue();
     };
     rangeDialog = [this] {
@@ -107,12 +107,9 @@ Tracebench::Tracebench(QWidget *parent) : Tracewindow(parent)
     };
     ivDialog = [this](const QStringList &channels) {
         IvCurve dialog(this, channels);
+        dialog.dialogs = dialogs;
         return dialog.getValue();
     };
-    saveFileName = [this](const QString &caption, const QString &proposed, const QString &filter) {
-        return QFileDialog::getSaveFileName(this, caption, proposed, filter);
-    };
-    existingDirectory = [this] { return QFileDialog::getExistingDirectory(this); };
     openPlayer = [this](const QString &path) {
         // A new player for every file; an earlier one stays open on its own.
         auto *player = new tools::Sonifier(path, this);
@@ -448,6 +445,7 @@ void Tracebench::showProcessing(ModelessDialog *dialog, const QString &where,
                                 std::function<void(int, const QVariant &)> apply, int penWidth)
 {
     dialog->setWindowIcon(windowIcon());
+    dialog->dialogs = dialogs;
     connect(dialog, &ModelessDialog::applysignal, this,
             [where, apply](int flag, const QVariant &parm) { guarded(where, [&] { apply(flag, parm); }); });
     dialog->show();
@@ -815,7 +813,7 @@ void Tracebench::exportdata()
     if (!span)
         return;
     const QString path =
-        saveFileName(tr("Export data in curose"), QString(), QStringLiteral("matlab v7.0 File (*.mat)"));
+        dialogs->saveFileName(this, tr("Export data in curose"), QString(), QStringLiteral("matlab v7.0 File (*.mat)"));
     if (path.isEmpty())
         return;
     const TvnChannel &channel = model->viewdata();
@@ -875,8 +873,8 @@ void Tracebench::tomusic()
     const auto span = cursorSpan();
     if (!span)
         return;
-    const QString path =
-        saveFileName(tr("Save music file"), windowTitle() + QStringLiteral(".wav"), QStringLiteral("wav file(*.wav)"));
+    const QString path = dialogs->saveFileName(this, tr("Save music file"), windowTitle() + QStringLiteral(".wav"),
+                                               QStringLiteral("wav file(*.wav)"));
     if (path.isEmpty())
         return;
     const TvnChannel &channel = model->viewdata();
@@ -945,7 +943,7 @@ void Tracebench::runsignalExtraction(bool flag, const std::optional<Dict> &parmI
     } else {
         QString path;
         if (cut) {
-            path = existingDirectory();
+            path = dialogs->existingDirectory(this, QString(), QString());
             if (path.isEmpty())
                 return;
         }

@@ -71,9 +71,6 @@ public:
     std::function<QVariant(const QStringList &channels)> evalDialog;
     std::function<QVariant()> rangeDialog;
     std::function<QVariant(const QStringList &channels)> ivDialog;
-    // File and folder choices; empty when cancelled.
-    std::function<QString(const QString &caption, const QString &proposed, const QString &filter)> saveFileName;
-    std::function<QString()> existingDirectory;
     // The sound player for a written file (none: nothing opens).
     std::function<void(const QString &path)> openPlayer;
     // The event cutter of the cutting runs.

@@ -10,9 +10,13 @@ namespace tvn::widgets {
 namespace {
 
 // As QMessageBox's static functions, with room for the whole title.
-int showBox(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text, int buttons)
+int showBox(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text, int buttons,
+            int defaultButton = QMessageBox::NoButton, Qt::TextFormat format = Qt::AutoText)
 {
     QMessageBox box(icon, title, text, QMessageBox::StandardButtons(buttons), parent);
+    box.setTextFormat(format);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(QMessageBox::StandardButton(defaultButton));
     fitTitle(box);
     return box.exec();
 }
@@ -34,6 +38,33 @@ int UserDialogs::question(QWidget *parent, const QString &title, const QString &
     return showBox(QMessageBox::Question, parent, title, text, buttons);
 }
 
+int UserDialogs::critical(QWidget *parent, const QString &title, const QString &text, int buttons)
+{
+    return showBox(QMessageBox::Critical, parent, title, text, buttons);
+}
+
+int UserDialogs::ask(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text, int buttons,
+                     int defaultButton, Qt::TextFormat format)
+{
+    return showBox(icon, parent, title, text, buttons, defaultButton, format);
+}
+
+void UserDialogs::notice(QWidget *parent, const Notice &notice)
+{
+    if (parent && !notice.single.isEmpty())
+        for (QMessageBox *open : parent->findChildren<QMessageBox *>(notice.single))
+            if (open->isVisible()) {
+                open->setText(notice.text);
+                return;
+            }
+    auto *box = new QMessageBox(notice.icon, notice.title, notice.text, QMessageBox::Ok, parent);
+    if (!notice.single.isEmpty())
+        box->setObjectName(notice.single);
+    box->setTextFormat(notice.format);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 QString UserDialogs::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
@@ -45,9 +76,11 @@ QStringList UserDialogs::openFileNames(QWidget *parent, const QString &caption, 
     return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
 }
 
-QString UserDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+QString UserDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                                  const QString &selectedFilter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    QString selected = selectedFilter;
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selected.isEmpty() ? nullptr : &selected);
 }
 
 QString UserDialogs::existingDirectory(QWidget *parent, const QString &caption, const QString &dir)
@@ -56,9 +89,26 @@ QString UserDialogs::existingDirectory(QWidget *parent, const QString &caption, 
 }
 
 QString UserDialogs::item(QWidget *parent, const QString &title, const QString &label, const QStringList &items,
-                          bool editable, bool *ok)
+                          bool editable, bool *ok, int current)
 {
-    return QInputDialog::getItem(parent, title, label, items, 0, editable, ok);
+    return QInputDialog::getItem(parent, title, label, items, current, editable, ok);
+}
+
+QString UserDialogs::text(QWidget *parent, const QString &title, const QString &label, const QString &initial, bool *ok)
+{
+    return QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, ok);
+}
+
+double UserDialogs::number(QWidget *parent, const QString &title, const QString &label, double value, double minimum,
+                           double maximum, int decimals, bool *ok)
+{
+    return QInputDialog::getDouble(parent, title, label, value, minimum, maximum, decimals, ok);
+}
+
+int UserDialogs::whole(QWidget *parent, const QString &title, const QString &label, int value, int minimum, int maximum,
+                       bool *ok)
+{
+    return QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1, ok);
 }
 
 }  // namespace tvn::widgets

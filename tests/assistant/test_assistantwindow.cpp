@@ -417,12 +417,20 @@ TEST(AssistantWindow, ExportsIntoTheOwnersFolder)
     EXPECT_FALSE(QDir(folder).exists());
 
     // Without a provider the folder is asked once.
-    Fixture other;
-    int asked = 0;
-    other.window->askFolder = [&](QWidget *) {
-        ++asked;
-        return a.path();
+    struct Folder : tvn::widgets::UserDialogs {
+        QString path;
+        int asked = 0;
+        QString existingDirectory(QWidget *, const QString &, const QString &) override
+        {
+            ++asked;
+            return path;
+        }
     };
+    Fixture other;
+    auto chooser = std::make_shared<Folder>();
+    chooser->path = a.path();
+    other.window->dialogs = chooser;
+    int &asked = chooser->asked;
     EXPECT_EQ(other.window->workfolder(), a.path());
     EXPECT_EQ(other.window->workfolder(), a.path());
     EXPECT_EQ(asked, 1);

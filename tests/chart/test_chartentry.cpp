@@ -35,7 +35,10 @@ public:
         return QMessageBox::Ok;
     }
     int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Yes; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return savePath; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return savePath;
+    }
 };
 
 std::shared_ptr<TvnTbModel> sheetBook(qsizetype rows)

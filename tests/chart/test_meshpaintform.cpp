@@ -314,7 +314,10 @@ TEST(Meshpaintform, TheWindowAppliesAnEditWholeAsOneStepOrRefusesItWhole)
             told << text;
             return QMessageBox::Yes;
         }
-        QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+        QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+        {
+            return {};
+        }
         QStringList told;
     };
     auto quiet = std::make_shared<Quiet>();

@@ -34,11 +34,22 @@ namespace {
 // Keeps the refusals instead of showing them.
 class Chooser : public Uniformscalingchooser {
 public:
-    using Uniformscalingchooser::Uniformscalingchooser;
+    explicit Chooser(const Dict &normparm, QWidget *parent = nullptr) : Uniformscalingchooser(normparm, parent)
+    {
+        dialogs = std::make_shared<Alerts>(alerts);
+    }
     QStringList alerts;
 
-protected:
-    void alert(const QString &title, const QString &text) override { alerts << title + ": " + text; }
+private:
+    struct Alerts : widgets::UserDialogs {
+        explicit Alerts(QStringList &into) : into(into) {}
+        int information(QWidget *, const QString &title, const QString &text, int) override
+        {
+            into << title + ": " + text;
+            return QMessageBox::Ok;
+        }
+        QStringList &into;
+    };
 };
 
 Dict normRecord(const QString &type, const Dict &value)

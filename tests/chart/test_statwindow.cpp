@@ -49,7 +49,8 @@ public:
         told << title + "/" + text;
         return QMessageBox::Yes;
     }
-    QString saveFileName(QWidget *, const QString &caption, const QString &proposed, const QString &filter) override
+    QString saveFileName(QWidget *, const QString &caption, const QString &proposed, const QString &filter,
+                         const QString &) override
     {
         asked << caption + "/" + proposed + "/" + filter;
         return path;

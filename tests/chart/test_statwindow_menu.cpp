@@ -32,7 +32,10 @@ public:
         return QMessageBox::Ok;
     }
     int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Yes; }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return saveAnswer; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return saveAnswer;
+    }
 };
 
 std::vector<chart::Fig2DCoreSNS *> statWindows(Tarvena &w)

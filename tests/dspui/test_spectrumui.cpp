@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -149,26 +148,32 @@ TEST(SpectrumOptions, AcceptRejectAndHelp)
         EXPECT_FALSE(d.getValue().has_value());
     }
     {
-        // A field without a whole number keeps the dialog open with a message.
-        Spectrumformparm d;
-        d.lineEdit_fs->setText("2.5");
-        bool stillOpen = false, warned = false;
-        whenShown([&](QDialog *dlg) {
-            QTimer::singleShot(0, [&] {
-                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                    warned = true;
-                    box->close();
-                }
-                QTimer::singleShot(0, [&, dlg] {
-                    stillOpen = dlg->isVisible();
-                    dlg->reject();
-                });
+        // A field without a whole number keeps the dialog open with a message naming it.
+        struct Warnings : widgets::UserDialogs {
+            QStringList seen;
+            int warning(QWidget *, const QString &title, const QString &text, int buttons) override
+            {
+                seen << title + ": " + text;
+                return buttons;
+            }
+        };
+        for (const bool fsField : {true, false}) {
+            Spectrumformparm d;
+            auto warnings = std::make_shared<Warnings>();
+            d.dialogs = warnings;
+            (fsField ? d.lineEdit_fs : d.lineEdit_nfft)->setText("2.5");
+            bool stillOpen = false;
+            whenShown([&](QDialog *dlg) {
+                static_cast<Spectrumformparm *>(dlg)->buttonBox->button(QDialogButtonBox::Ok)->click();
+                stillOpen = dlg->isVisible();
+                dlg->reject();
             });
-            static_cast<Spectrumformparm *>(dlg)->buttonBox->button(QDialogButtonBox::Ok)->click();
-        });
-        EXPECT_FALSE(d.getValue().has_value());
-        EXPECT_TRUE(warned);
-        EXPECT_TRUE(stillOpen);
+            EXPECT_FALSE(d.getValue().has_value());
+            EXPECT_TRUE(stillOpen);
+            const QString name = (fsField ? d.label : d.label_3)->text();
+            EXPECT_EQ(warnings->seen,
+                      QStringList{d.windowTitle() + ": Please enter a whole number for \"" + name + "\"."});
+        }
     }
     DocSpy spy;
     QEvent whatsThis(QEvent::EnterWhatsThisMode);

@@ -1,10 +1,13 @@
 // The canvas widget and the navigation tool bar driven by synthetic Qt events.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <future>
 
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -270,6 +273,62 @@ TEST(Canvas, ToolbarZoomBackHomeAndPan)
     EXPECT_NEAR(f.ax->xlim().second, 9, 0.05);
     EXPECT_TRUE(tb.locLabel()->text().startsWith("x="));
     EXPECT_TRUE(NavigationToolbar::fileFilters().contains("Portable Network Graphics (*.png)"));
+}
+
+// The save button asks where, starting in the remembered folder on PNG, writes the file and
+// remembers its folder; a file that cannot be written is said in an error box.
+TEST(Canvas, ToolbarSaveAsksWritesAndRemembersTheFolder)
+{
+    struct Asked : tvn::widgets::UserDialogs {
+        QStringList asked;
+        QString answer;
+        QString saveFileName(QWidget *, const QString &caption, const QString &dir, const QString &filter,
+                             const QString &selected) override
+        {
+            asked << caption + " | " + dir + " | " + selected + " | " + QString::number(filter.count(";;") + 1);
+            return answer;
+        }
+        int critical(QWidget *, const QString &title, const QString &text, int buttons) override
+        {
+            asked << title + ": " + text;
+            return buttons;
+        }
+    };
+    Fixture f;
+    QWidget window;
+    auto *tb = new NavigationToolbar(f.canvas.get(), &window);
+    window.show();
+    auto dialogs = std::make_shared<Asked>();
+    tb->dialogs = dialogs;
+    QTemporaryDir dir;
+    tvn::plot::rc().set("savefig.directory", dir.path());
+    auto clickSave = [&] {
+        QWidget *button = tb->widgetForAction(tb->actions()["save"]);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    const QString start = "Choose a filename to save to | " + QDir(dir.path()).filePath("image.png") +
+                          " | Portable Network Graphics (*.png) | " +
+                          QString::number(NavigationToolbar::fileFilters().size());
+
+    clickSave();  // cancelled: nothing written
+    EXPECT_EQ(dialogs->asked, QStringList{start});
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+
+    QTemporaryDir other;
+    dialogs->asked.clear();
+    dialogs->answer = other.filePath("shot.png");
+    clickSave();
+    EXPECT_EQ(dialogs->asked, QStringList{start});
+    EXPECT_TRUE(QFileInfo(other.filePath("shot.png")).size() > 0);
+    EXPECT_EQ(tvn::plot::rc().text("savefig.directory"), QFileInfo(other.path()).absoluteFilePath());
+
+    dialogs->asked.clear();
+    dialogs->answer = other.filePath("no/such/folder/shot.png");
+    clickSave();
+    ASSERT_EQ(dialogs->asked.size(), 2);
+    EXPECT_TRUE(dialogs->asked[1].startsWith("Error saving file: ")) << dialogs->asked[1].toStdString();
+    tvn::plot::rc().set("savefig.directory", QStringLiteral("~"));
 }
 
 TEST(ShowWindow, ShowWaitsForTheWindowAndDrawsTheFigure)

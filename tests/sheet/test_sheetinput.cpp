@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFile>
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -225,4 +227,110 @@ TEST(SheetInput, NewColGoesAtTheFirstSelectedColumn)
         without.removeAt(c.at);
         EXPECT_EQ(without, names) << "the new column is not at " << c.at;
     }
+}
+
+namespace {
+
+// The window's questions, recorded as "kind: title | label | what it offers" and answered from
+// the fields; `accepted` false is a Cancel.
+struct AskedDialogs : tvn::widgets::UserDialogs {
+    QStringList asked;
+    bool accepted = true;
+    QString textAnswer, itemAnswer, fileAnswer;
+    double numberAnswer = 0;
+    QString text(QWidget *, const QString &title, const QString &label, const QString &initial, bool *ok) override
+    {
+        asked << "text: " + title + " | " + label + " | " + initial;
+        *ok = accepted;
+        return textAnswer;
+    }
+    QString item(QWidget *, const QString &title, const QString &label, const QStringList &items, bool editable,
+                 bool *ok, int current) override
+    {
+        asked << QStringLiteral("item: %1 | %2 | %3 from %4%5")
+                     .arg(title, label, items.join(','), QString::number(current), editable ? ", editable" : "");
+        *ok = accepted;
+        return itemAnswer;
+    }
+    double number(QWidget *, const QString &title, const QString &label, double value, double minimum, double maximum,
+                  int decimals, bool *ok) override
+    {
+        asked << QStringLiteral("number: %1 | %2 | %3 in [%4, %5], %6 decimals")
+                     .arg(title, label)
+                     .arg(value)
+                     .arg(minimum, 0, 'f', 0)
+                     .arg(maximum, 0, 'f', 0)
+                     .arg(decimals);
+        *ok = accepted;
+        return numberAnswer;
+    }
+    QString saveFileName(QWidget *, const QString &caption, const QString &dir, const QString &filter,
+                         const QString &) override
+    {
+        asked << "save: " + caption + " | " + dir + " | " + filter;
+        return accepted ? fileAnswer : QString();
+    }
+};
+
+}  // namespace
+
+// Split, correlation, time sum, a typed log line and the log's export each ask the window's
+// dialogs with their own texts; an answer makes the step, a Cancel leaves the workbook alone.
+TEST(SheetInput, TheWindowsQuestionsGoThroughItsDialogs)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char *action;
+        QString question;
+        std::function<void(AskedDialogs &)> answer;
+        std::function<void(Window &)> check;  // after the answer
+    };
+    const std::vector<Case> cases{
+        // (the counting sheet has no text column to split, nor event columns to sum)
+        {"actionSplitCol", "text: Split Column by | text | ", [](AskedDialogs &d) { d.textAnswer = "."; }, nullptr},
+        {"actionCorr", "item: Correlation method | Method: | pearson,kendall,spearman from 0",
+         [](AskedDialogs &d) { d.itemAnswer = "kendall"; },
+         [](Window &w) { EXPECT_EQ(w.book->datalist().last(), "S1_corr"); }},
+        {"actiontimesum", "number: spit value | ref value | 0 in [-2147483647, 2147483647], 6 decimals",
+         [](AskedDialogs &d) { d.numberAnswer = 10; }, nullptr},
+        {"actionmanualaddlog", "text: Customed log | text | ", [](AskedDialogs &d) { d.textAnswer = "typed line"; },
+         [](Window &w) { EXPECT_TRUE(w.book->tvnlog.contains("typed line")); }},
+        {"actionexportlog", "save: Export log | /d/data1_log.md | Markdown (*.md)",
+         [&](AskedDialogs &d) { d.fileAnswer = dir.filePath("report"); },
+         [&](Window &w) {
+             QFile f(dir.filePath("report.md"));
+             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+             EXPECT_EQ(QString::fromUtf8(f.readAll()), w.book->tvnlog);
+         }},
+    };
+    for (const Case &c : cases)
+        for (const bool accepted : {false, true}) {
+            SCOPED_TRACE(std::string(c.action) + (accepted ? " answered" : " cancelled"));
+            Window w({"S1"});
+            w.desk.defaultsPath = "/d";
+            w.desk.info.itemname = "data1";
+            auto dialogs = std::make_shared<AskedDialogs>();
+            dialogs->accepted = accepted;
+            c.answer(*dialogs);
+            w.desk.dialogs = dialogs;
+            clickCell(w.desk.htview, 0, 1);
+            ASSERT_EQ(w.desk.htview->selectedCols(), (QList<qsizetype>{1}));
+            const QString log = w.book->tvnlog;
+            if (QLatin1String(c.action) == QLatin1String("actiontimesum")) {
+                w.desk.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&w.desk));
+                w.desk.tb->setFocus();
+                QTest::keySequence(w.desk.tb, QKeySequence(QStringLiteral("Alt+Q")));
+            } else {
+                clickButton(w.desk, c.action);
+            }
+            EXPECT_EQ(dialogs->asked, QStringList{c.question});
+            if (!accepted) {
+                EXPECT_EQ(w.desk.undoStack->count(), 0);
+                EXPECT_EQ(w.book->datalist(), QStringList{"S1"});
+                EXPECT_EQ(w.book->tvnlog, log);
+            } else if (c.check) {
+                c.check(w);
+            }
+        }
 }

@@ -44,7 +44,7 @@ public:
         return informationAnswer;
     }
     QString existingDirectory(QWidget *, const QString &, const QString &) override { return folderAnswer; }
-    QString item(QWidget *, const QString &, const QString &, const QStringList &, bool, bool *ok) override
+    QString item(QWidget *, const QString &, const QString &, const QStringList &, bool, bool *ok, int) override
     {
         *ok = itemOk;
         return itemAnswer;

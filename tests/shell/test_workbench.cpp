@@ -67,7 +67,7 @@ public:
         return realQuestions ? UserDialogs::question(parent, title, text, buttons) : answer;
     }
     QStringList saveStarts;  // where the save dialogs started
-    QString saveFileName(QWidget *, const QString &, const QString &dir, const QString &) override
+    QString saveFileName(QWidget *, const QString &, const QString &dir, const QString &, const QString &) override
     {
         saveStarts << dir;
         return saveAnswer;

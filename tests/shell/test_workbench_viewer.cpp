@@ -33,7 +33,7 @@ public:
         shown << title + ": " + text;
         return QMessageBox::Ok;
     }
-    QString item(QWidget *, const QString &, const QString &, const QStringList &, bool, bool *ok) override
+    QString item(QWidget *, const QString &, const QString &, const QStringList &, bool, bool *ok, int) override
     {
         *ok = itemOk;
         return itemAnswer;

@@ -64,17 +64,19 @@ void expectLaidOutInside(plot::Figure &fig)
 }
 
 // File dialogs answer from a queue; an empty queue is a cancel. Questions answer from their own
-// queue; an empty one lets changes go.
+// queue; an empty one lets changes go. Notices are kept as (title, text).
 class ScriptedDialogs : public tvn::widgets::UserDialogs {
 public:
     QStringList saves, opens, questions;
     QList<int> answers;
+    QList<std::pair<QString, QString>> notices;
+    void notice(QWidget *, const Notice &n) override { notices.append({n.title, n.text}); }
     int question(QWidget *, const QString &, const QString &text, int) override
     {
         questions << text;
         return answers.isEmpty() ? int(QMessageBox::Discard) : answers.takeFirst();
     }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
     {
         return saves.isEmpty() ? QString() : saves.takeFirst();
     }
@@ -131,13 +133,12 @@ struct Host {
     RaridovuVuzuRed w;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
     std::shared_ptr<ScriptedChartDialogs> charts = std::make_shared<ScriptedChartDialogs>();
-    QList<std::pair<QString, QString>> notices;
+    QList<std::pair<QString, QString>> &notices = dialogs->notices;
     QList<std::pair<std::shared_ptr<TvnTbModel>, QString>> results;
 
     Host()
     {
         w.dialogs = dialogs;
-        w.notice = [this](const QString &t, const QString &x) { notices.append({t, x}); };
         w.resultSink = [this](const std::shared_ptr<TvnTbModel> &b, const QString &n, const Dict &) {
             results.append({b, n});
         };
@@ -1731,7 +1732,6 @@ TEST(ToolboxWindow, UnsavedChangesAreAskedAboutBeforeTheyGo)
         auto *w = new RaridovuVuzuRed;
         auto dialogs = std::make_shared<ScriptedDialogs>();
         w->dialogs = dialogs;
-        w->notice = [](const QString &, const QString &) {};
         w->initdata(record(stepTrace(), {QVariantList{500, 800}}));
         EXPECT_FALSE(w->modified) << c.what;
         if (c.edit) {

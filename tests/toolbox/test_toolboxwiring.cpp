@@ -37,6 +37,7 @@ public:
     int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Discard; }
     int information(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }
     int warning(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }
+    void notice(QWidget *, const Notice &) override {}
 };
 
 }  // namespace
@@ -49,7 +50,6 @@ TEST(ToolboxConsole, ScriptsAndAssistantCodeRunAsTheWindowsJob)
     auto *w = qobject_cast<RaridovuVuzuRed *>(box->widget());
     ASSERT_TRUE(w);
     w->dialogs = std::make_shared<Discarding>();
-    w->notice = [](const QString &, const QString &) {};
     NdArray samples = NdArray::allocate(DType::Float64, {2000});
     for (double &v : samples.mutableSpan<double>())
         v = 100;
@@ -200,7 +200,6 @@ TEST(ToolboxResults, AResultOfAToolboxOpenedWithoutAFolderIsKept)
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->info.contains("rootitem"));
     w->dialogs = std::make_shared<Discarding>();
-    w->notice = [](const QString &, const QString &) {};
     w->pointdbclicked(399);
     w->pointdbclicked(299);
     w->generatesteps();

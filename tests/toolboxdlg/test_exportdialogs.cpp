@@ -27,33 +27,44 @@ namespace {
 // The choosers and the replace question answered by the test.
 template <class Base> class Scripted : public Base {
 public:
-    using Base::Base;
+    template <class... Args> explicit Scripted(Args &&...args) : Base(std::forward<Args>(args)...)
+    {
+        this->dialogs = std::make_shared<Answers>(*this);
+    }
     QString fileAnswer, folderAnswer;
     bool replaceAnswer = false;
-    QStringList asked;
+    QStringList asked;  // the replace questions' texts
+    int askedDefault = QMessageBox::NoButton;
     QString lastStart, lastFilter;
 
-protected:
-    QString chooseSaveFile(const QString &, const QString &start, const QString &filter) override
-    {
-        lastStart = start;
-        lastFilter = filter;
-        return fileAnswer;
-    }
-    bool confirmReplace(const QString &path) override
-    {
-        asked << path;
-        return replaceAnswer;
-    }
+private:
+    struct Answers : tvn::widgets::UserDialogs {
+        explicit Answers(Scripted &s) : s(s) {}
+        QString saveFileName(QWidget *, const QString &, const QString &start, const QString &filter,
+                             const QString &) override
+        {
+            s.lastStart = start;
+            s.lastFilter = filter;
+            return s.fileAnswer;
+        }
+        QString existingDirectory(QWidget *, const QString &, const QString &) override { return s.folderAnswer; }
+        int ask(QWidget *, QMessageBox::Icon, const QString &, const QString &text, int, int defaultButton,
+                Qt::TextFormat) override
+        {
+            s.asked << text;
+            s.askedDefault = defaultButton;
+            return s.replaceAnswer ? QMessageBox::Yes : QMessageBox::No;
+        }
+        Scripted &s;
+    };
 };
 
-class ScriptedRaw : public Scripted<ExportRawdataDialog> {
-public:
-    using Scripted::Scripted;
+using ScriptedRaw = Scripted<ExportRawdataDialog>;
 
-protected:
-    QString chooseFolder() override { return folderAnswer; }
-};
+QString replaceQuestion(const QString &path)
+{
+    return path + " already exists.\nDo you want to replace it?";
+}
 
 QStringList focusOrder(QWidget *dialog, QWidget *from, int steps)
 {
@@ -182,7 +193,8 @@ TEST(ExportDialogs, ExistingFilesAreReplacedOnlyWhenConfirmed)
     table.setResult(0);
     table.radioButton_2->setChecked(true);
     table.accept();
-    EXPECT_EQ(table.asked, QStringList{dir.filePath("untitled.csv")});
+    EXPECT_EQ(table.asked, QStringList{replaceQuestion(dir.filePath("untitled.csv"))});
+    EXPECT_EQ(table.askedDefault, QMessageBox::No);
     EXPECT_EQ(table.result(), QDialog::Rejected);  // still open
     table.replaceAnswer = true;
     table.accept();
@@ -198,7 +210,7 @@ TEST(ExportDialogs, ExistingFilesAreReplacedOnlyWhenConfirmed)
 
     ScriptedRaw raw(nullptr, dir.path());
     raw.accept();
-    EXPECT_EQ(raw.asked, QStringList{dir.filePath("untitled.mat")});
+    EXPECT_EQ(raw.asked, QStringList{replaceQuestion(dir.filePath("untitled.mat"))});
     EXPECT_EQ(raw.result(), QDialog::Rejected);
     raw.radioButton_2->setChecked(true);  // one file per event: names come from the events
     raw.accept();

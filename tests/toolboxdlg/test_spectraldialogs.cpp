@@ -30,13 +30,22 @@ namespace {
 // The folder chooser and the browser answered by the test.
 template <class Base> class Scripted : public Base {
 public:
-    using Base::Base;
+    template <class... Args> explicit Scripted(Args &&...args) : Base(std::forward<Args>(args)...)
+    {
+        this->dialogs = std::make_shared<Folder>(folderAnswer);
+    }
     QString folderAnswer;
     int documentationOpened = 0;
 
 protected:
-    QString chooseFolder() override { return folderAnswer; }
     void openDocumentation() override { ++documentationOpened; }
+
+private:
+    struct Folder : tvn::widgets::UserDialogs {
+        explicit Folder(const QString &answer) : answer(answer) {}
+        QString existingDirectory(QWidget *, const QString &, const QString &) override { return answer; }
+        const QString &answer;
+    };
 };
 
 Dict outer(const char *inner, const Dict &parm)

@@ -41,10 +41,11 @@ struct Bench {
     QPointer<Tracebench> guard{w};
     std::shared_ptr<TvnSamData> rec;
     QStringList messages;
+    std::shared_ptr<RecordedDialogs> dialogs = std::make_shared<RecordedDialogs>(&messages);
 
     explicit Bench(std::shared_ptr<TvnSamData> recording) : rec(std::move(recording))
     {
-        w->dialogs = std::make_shared<RecordedDialogs>(&messages);
+        w->dialogs = dialogs;
         w->setinfo({"Folder1", "Data", "data1"});
         w->setWindowTitle("data1");
         w->resize(900, 600);
@@ -442,7 +443,7 @@ TEST(Tracebench, SoundOfOneSecondIsOneSecondAt44100)
     QTemporaryDir dir;
     const QString path = dir.filePath("a.wav");
     QString opened;
-    b->saveFileName = [&](const QString &, const QString &proposed, const QString &) {
+    b.dialogs->saveAs = [&](const QString &, const QString &proposed, const QString &) {
         EXPECT_EQ(proposed, "data1.wav");
         return path;
     };
@@ -535,7 +536,7 @@ TEST(Tracebench, CuttingWithTheEventCutterWritesOneMatFilePerEvent)
                     {"is_up", false},
                     {"prepareParm", unfilteredPrepare()}};
     b->extractDialog = [&](const std::optional<Dict> &, std::pair<double, double>) { return std::optional(parm); };
-    b->existingDirectory = [&] { return dir.path(); };
+    b.dialogs->folder = dir.path();
     b->openParmDialog();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !b.messages.isEmpty(); }, 20000));
     EXPECT_EQ(b.messages[0], "Notice: Success");

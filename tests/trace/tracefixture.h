@@ -30,6 +30,15 @@ public:
         return answer;
     }
     int answer = QMessageBox::No;
+    // The file and folder choices: the answers given, empty (cancelled) when unset.
+    std::function<QString(const QString &caption, const QString &proposed, const QString &filter)> saveAs;
+    QString folder;
+    QString saveFileName(QWidget *, const QString &caption, const QString &proposed, const QString &filter,
+                         const QString &) override
+    {
+        return saveAs ? saveAs(caption, proposed, filter) : QString();
+    }
+    QString existingDirectory(QWidget *, const QString &, const QString &) override { return folder; }
 
 private:
     QStringList *m_into;

@@ -31,10 +31,16 @@ namespace {
 // The recording window's notices print instead of waiting for a click.
 class ViewerDialogs : public tvn::widgets::UserDialogs {
 public:
+    QString folder;
     int information(QWidget *, const QString &title, const QString &text, int) override
     {
         std::printf("  [viewer] %s: %s\n", qPrintable(title), qPrintable(text));
         return QMessageBox::Ok;
+    }
+    QString saveFileName(QWidget *, const QString &caption, const QString &, const QString &, const QString &) override
+    {
+        return QDir(folder).filePath(caption.contains(QLatin1String("music")) ? QStringLiteral("range.wav")
+                                                                              : QStringLiteral("range"));
     }
 };
 
@@ -55,11 +61,11 @@ public:
     {
         return information(p, title, text, b);
     }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
     {
         return QDir(folder).filePath(QStringLiteral("session.tvn"));
     }
-    QString item(QWidget *, const QString &, const QString &, const QStringList &, bool, bool *ok) override
+    QString item(QWidget *, const QString &, const QString &, const QStringList &, bool, bool *ok, int) override
     {
         *ok = true;
         return QStringLiteral("result");
@@ -148,11 +154,9 @@ int runSession(const std::shared_ptr<TvnSamData> &recording, const QString &fold
     QMdiSubWindow *sub = w->mdiMain->subWindowList().value(0);
     auto *bench = qobject_cast<trace::Tracebench *>(sub->widget());
     sub->showMaximized();
-    bench->dialogs = std::make_shared<ViewerDialogs>();
-    bench->saveFileName = [&](const QString &caption, const QString &, const QString &) {
-        return QDir(folder).filePath(caption.contains(QLatin1String("music")) ? QStringLiteral("range.wav")
-                                                                              : QStringLiteral("range"));
-    };
+    auto viewerDialogs = std::make_shared<ViewerDialogs>();
+    viewerDialogs->folder = folder;
+    bench->dialogs = viewerDialogs;
     bench->openPlayer = [](const QString &path) { std::printf("  [player] %s\n", qPrintable(path)); };
     lap("open the recording");
     shot("recording");
