@@ -103,9 +103,11 @@ TEST(EndpointDialog, ModelListOfTheLocalServer)
     setErrorReporter([&](const ErrorReport &) { ++reported; });
     for (const auto &c : cases) {
         server.answers = {c.answer};
-        server.seen.clear();
         APIconfigDialog d(nullptr, endpoint("ollama", server.url() + "/", "sk-test-SECRET", "m"));
         d.show();
+        // the dialog lists the models as it opens; counted from the click on, the refresh alone
+        waitListed(d);
+        server.seen.clear();
         QTest::mouseClick(d.pbt_re, Qt::LeftButton);
         tvn::testing::LoggedWarnings warnings;
         waitListed(d);
