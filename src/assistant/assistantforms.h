@@ -25,9 +25,13 @@
 #include "assistant/answerbrowser.h"  // the answer view of the window form
 
 namespace tvn::assistant::assistantform {
+#ifndef Q_MOC_RUN
 #include "ui_assistantform.h"
+#endif
 }  // namespace tvn::assistant::assistantform
 
 namespace tvn::assistant::gptdialogform {
+#ifndef Q_MOC_RUN
 #include "ui_gptdialogform.h"
+#endif
 }  // namespace tvn::assistant::gptdialogform

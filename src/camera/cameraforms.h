@@ -25,13 +25,19 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::cameralayoutform {
+#ifndef Q_MOC_RUN
 #include "ui_cameralayoutform.h"
+#endif
 }  // namespace tvn::cameralayoutform
 
 namespace tvn::pixelsplitform {
+#ifndef Q_MOC_RUN
 #include "ui_pixelsplitform.h"
+#endif
 }  // namespace tvn::pixelsplitform
 
 namespace tvn::spectrumpickform {
+#ifndef Q_MOC_RUN
 #include "ui_spectrumpickform.h"
+#endif
 }  // namespace tvn::spectrumpickform

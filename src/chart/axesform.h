@@ -13,7 +13,9 @@
 #include <QStringList>
 
 #include "chart/axesfields.h"
+#ifndef Q_MOC_RUN
 #include "ui_axesform.h"
+#endif
 
 class QComboBox;
 class QSpinBox;

@@ -18,4 +18,6 @@
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 
+#ifndef Q_MOC_RUN
 #include "ui_captionform.h"
+#endif

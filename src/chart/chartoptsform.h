@@ -20,5 +20,7 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::chart {
+#ifndef Q_MOC_RUN
 #include "ui_chartoptsform.h"
+#endif
 }  // namespace tvn::chart

@@ -17,7 +17,9 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::chart {
+#ifndef Q_MOC_RUN
 #include "ui_binmeshform.h"
 #include "ui_densdotform.h"
 #include "ui_isolineform.h"
+#endif
 }  // namespace tvn::chart

@@ -19,5 +19,7 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::chart {
+#ifndef Q_MOC_RUN
 #include "ui_earlyfigform.h"
+#endif
 }  // namespace tvn::chart

@@ -17,5 +17,7 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::endlessbandform {
+#ifndef Q_MOC_RUN
 #include "ui_endlessbandform.h"
+#endif
 }  // namespace tvn::endlessbandform

@@ -17,5 +17,7 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::endlessruleform {
+#ifndef Q_MOC_RUN
 #include "ui_endlessruleform.h"
+#endif
 }  // namespace tvn::endlessruleform

@@ -14,5 +14,7 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::fiddleform {
+#ifndef Q_MOC_RUN
 #include "ui_fiddleform.h"
+#endif
 }  // namespace tvn::fiddleform

@@ -9,7 +9,9 @@
 #include <QStringList>
 
 #include "base/dict.h"
+#ifndef Q_MOC_RUN
 #include "ui_figsavedialog.h"
+#endif
 
 namespace tvn::widgets {
 class UserDialogs;

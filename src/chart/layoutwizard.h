@@ -19,7 +19,9 @@
 #include <QWizard>
 
 #include "chartdoc/freelayout.h"
+#ifndef Q_MOC_RUN
 #include "ui_layoutwizard.h"
+#endif
 
 class QComboBox;
 

@@ -18,10 +18,12 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::chart {
+#ifndef Q_MOC_RUN
 #include "ui_binstackform.h"
 #include "ui_dotform.h"
 #include "ui_ovaldotform.h"
 #include "ui_shadedtraceform.h"
 #include "ui_stalkform.h"
 #include "ui_traceform.h"
+#endif
 }  // namespace tvn::chart

@@ -23,10 +23,12 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::chart {
+#ifndef Q_MOC_RUN
 #include "ui_bincurveform.h"
 #include "ui_columnform.h"
 #include "ui_dotmarginform.h"
 #include "ui_shiftedtraceform.h"
 #include "ui_taggeddotform.h"
 #include "ui_traceuncertform.h"
+#endif
 }  // namespace tvn::chart

@@ -17,5 +17,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace tvn::chart::scalingform {
+#ifndef Q_MOC_RUN
 #include "ui_normform.h"
+#endif
 }  // namespace tvn::chart::scalingform

@@ -14,5 +14,7 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::outlineform {
+#ifndef Q_MOC_RUN
 #include "ui_outlineform.h"
+#endif
 }  // namespace tvn::outlineform

@@ -14,5 +14,7 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::outlineformtwo {
+#ifndef Q_MOC_RUN
 #include "ui_outlineformtwo.h"
+#endif
 }  // namespace tvn::outlineformtwo

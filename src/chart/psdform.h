@@ -13,5 +13,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace tvn::psdform {
+#ifndef Q_MOC_RUN
 #include "ui_psdform.h"
+#endif
 }  // namespace tvn::psdform

@@ -14,5 +14,7 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::quartileform {
+#ifndef Q_MOC_RUN
 #include "ui_quartileform.h"
+#endif
 }  // namespace tvn::quartileform

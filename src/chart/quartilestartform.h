@@ -12,5 +12,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace tvn::quartilestartform {
+#ifndef Q_MOC_RUN
 #include "ui_quartilestartform.h"
+#endif
 }  // namespace tvn::quartilestartform

@@ -16,4 +16,6 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QVBoxLayout>
 
+#ifndef Q_MOC_RUN
 #include "ui_sheetoutputform.h"
+#endif

@@ -19,5 +19,7 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::sidecarform {
+#ifndef Q_MOC_RUN
 #include "ui_sidecarform.h"
+#endif
 }  // namespace tvn::sidecarform

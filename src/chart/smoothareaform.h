@@ -14,5 +14,7 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::smoothareaform {
+#ifndef Q_MOC_RUN
 #include "ui_smoothareaform.h"
+#endif
 }  // namespace tvn::smoothareaform

@@ -29,9 +29,11 @@
 #include "base/dict.h"
 #include "chart/multicheckcombo.h"
 #include "core/sheetgrid.h"
+#ifndef Q_MOC_RUN
 #include "ui_snsdispedit.h"
 #include "ui_snspairedit.h"
 #include "ui_snsviolinedit.h"
+#endif
 #include "widgets/colorbutton.h"
 
 namespace tvn::widgets {

@@ -9,5 +9,7 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::chart {
+#ifndef Q_MOC_RUN
 #include "ui_stylehostform.h"
+#endif
 }  // namespace tvn::chart

@@ -13,5 +13,7 @@
 #include <QtWidgets/QLineEdit>
 
 namespace tvn::warmgridform {
+#ifndef Q_MOC_RUN
 #include "ui_warmgridform.h"
+#endif
 }  // namespace tvn::warmgridform

@@ -14,5 +14,7 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::wedgeform {
+#ifndef Q_MOC_RUN
 #include "ui_wedgeform.h"
+#endif
 }  // namespace tvn::wedgeform

@@ -14,5 +14,7 @@
 #include <QtWidgets/QLineEdit>
 
 namespace tvn::wedgestartform {
+#ifndef Q_MOC_RUN
 #include "ui_wedgestartform.h"
+#endif
 }  // namespace tvn::wedgestartform

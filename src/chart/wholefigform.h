@@ -16,5 +16,7 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::chart {
+#ifndef Q_MOC_RUN
 #include "ui_wholefigform.h"
+#endif
 }  // namespace tvn::chart

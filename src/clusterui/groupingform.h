@@ -20,5 +20,7 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::groupingpage {
+#ifndef Q_MOC_RUN
 #include "ui_groupingpage.h"
+#endif
 }  // namespace tvn::groupingpage

@@ -13,5 +13,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace tvn::spectrumform {
+#ifndef Q_MOC_RUN
 #include "ui_spectrumform.h"
+#endif
 }  // namespace tvn::spectrumform

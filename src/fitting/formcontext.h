@@ -10,4 +10,6 @@ namespace tvn::regressionpage {
 inline constexpr tvn::TextContext formTr{"Regressionpage"};
 }  // namespace tvn::regressionpage
 
+#ifndef Q_MOC_RUN
 #include "ui_regressionpage.h"
+#endif

@@ -8,7 +8,9 @@
 
 #include "frame/frame.h"
 #include "io/texttable.h"
+#ifndef Q_MOC_RUN
 #include "ui_textwizardform.h"
+#endif
 #include "widgets/userdialogs.h"
 
 class QStandardItemModel;

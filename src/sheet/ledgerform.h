@@ -10,4 +10,6 @@ namespace tvn::ledgerform {
 inline constexpr tvn::TextContext formTr{"Ledgerdraft"};
 }  // namespace tvn::ledgerform
 
+#ifndef Q_MOC_RUN
 #include "ui_ledgerform.h"
+#endif

@@ -18,6 +18,7 @@ TVN_FORM_CONTEXT(statehopform, "Dialog_statehopform")
 
 #undef TVN_FORM_CONTEXT
 
+#ifndef Q_MOC_RUN
 #include "ui_crosstabform.h"
 #include "ui_exprform.h"
 #include "ui_joinform.h"
@@ -29,3 +30,4 @@ TVN_FORM_CONTEXT(statehopform, "Dialog_statehopform")
 #include "ui_stackform.h"
 #include "ui_statehopform.h"
 #include "ui_synthsheetform.h"
+#endif

@@ -19,6 +19,8 @@ namespace tvn::ledgerstubform {
 inline constexpr tvn::TextContext formTr{"LedgerstubformForm"};
 }  // namespace tvn::ledgerstubform
 
+#ifndef Q_MOC_RUN
 #include "ui_ledgerdraft.h"
 #include "ui_ledgerstubform.h"
 #include "ui_sheetsideform.h"
+#endif

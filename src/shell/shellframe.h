@@ -25,7 +25,9 @@
 #include "widgets/userdialogs.h"
 #include "windowkinds/tvntheme.h"
 
+#ifndef Q_MOC_RUN
 #include "ui_shellform.h"
+#endif
 
 namespace tvn::widgets {
 class AboutWidget;

@@ -17,7 +17,9 @@
 
 // The detection form of the toolbox serves here unchanged, under its own catalogue context.
 TVN_FORM_CONTEXT(detectsetup, "Dialog")
+#ifndef Q_MOC_RUN
 #include "ui_detectsetup.h"
+#endif
 
 namespace tvn::toolboxdlg {
 

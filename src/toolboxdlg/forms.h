@@ -10,9 +10,11 @@ TVN_FORM_CONTEXT(spectrumoptions, "Dialog")
 TVN_FORM_CONTEXT(tablesavesetup, "DialogExportTB")
 TVN_FORM_CONTEXT(tracesavesetup, "DialogExportRawdata")
 
+#ifndef Q_MOC_RUN
 #include "ui_pixelmapsetup.h"
 #include "ui_spectrogramsetup.h"
 #include "ui_spectrumoptions.h"
 #include "ui_tablesavesetup.h"
 #include "ui_tracesavesetup.h"
 #include "ui_waveletoptions.h"
+#endif

@@ -11,7 +11,9 @@
 
 // The sheet's query form serves here unchanged, under its own catalogue context.
 TVN_FORM_CONTEXT(exprform, "QueryDialog")
+#ifndef Q_MOC_RUN
 #include "ui_exprform.h"
+#endif
 
 namespace tvn::toolboxdlg::optionboxes {
 

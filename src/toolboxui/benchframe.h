@@ -40,7 +40,9 @@ class TvnTheme;
 namespace tvn::toolboxui {
 QString formTr(const char *text, const char *disambiguation = nullptr);
 }
+#ifndef Q_MOC_RUN
 #include "ui_toolboxmain.h"
+#endif
 
 namespace tvn::toolboxui::benchframe {
 

@@ -10,4 +10,6 @@ namespace tvn::detectsetup {
 inline constexpr tvn::TextContext formTr{"Dialog"};
 }  // namespace tvn::detectsetup
 
+#ifndef Q_MOC_RUN
 #include "ui_detectsetup.h"
+#endif

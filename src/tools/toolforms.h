@@ -24,17 +24,27 @@
 #include <QtWidgets/QWidget>
 
 namespace tvn::apertureform {
+#ifndef Q_MOC_RUN
 #include "ui_apertureform.h"
+#endif
 }  // namespace tvn::apertureform
 namespace tvn::partitionform {
+#ifndef Q_MOC_RUN
 #include "ui_partitionform.h"
+#endif
 }  // namespace tvn::partitionform
 namespace tvn::driftform {
+#ifndef Q_MOC_RUN
 #include "ui_driftform.h"
+#endif
 }  // namespace tvn::driftform
 namespace tvn::sheetchoiceform {
+#ifndef Q_MOC_RUN
 #include "ui_sheetchoiceform.h"
+#endif
 }  // namespace tvn::sheetchoiceform
 namespace tvn::musicform {
+#ifndef Q_MOC_RUN
 #include "ui_musicform.h"
+#endif
 }  // namespace tvn::musicform

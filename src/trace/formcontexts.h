@@ -12,6 +12,7 @@ TVN_FORM_CONTEXT(extractoptions, "ParmDialog")
 
 #undef TVN_FORM_CONTEXT
 
+#ifndef Q_MOC_RUN
 #include "ui_denoiseform.h"
 #include "ui_dropdataform.h"
 #include "ui_extractoptionsform.h"
@@ -19,3 +20,4 @@ TVN_FORM_CONTEXT(extractoptions, "ParmDialog")
 #include "ui_formulaform.h"
 #include "ui_ivform.h"
 #include "ui_spanchoiceform.h"
+#endif

@@ -24,7 +24,9 @@
 #include "fastview/tracecurve.h"
 #include "fastview/traceplot.h"
 #include "trace/tracestate.h"
+#ifndef Q_MOC_RUN
 #include "ui_tracebench.h"
+#endif
 #include "widgets/databars.h"
 #include "widgets/userdialogs.h"
 #include "windowkinds/windowkinds.h"

@@ -3,7 +3,9 @@
 // libraries the analysis rests on. It closes when the pointer leaves it.
 #include <QDialog>
 
+#ifndef Q_MOC_RUN
 #include "ui_creditsbox.h"
+#endif
 
 namespace tvn::widgets {
 

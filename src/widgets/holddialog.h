@@ -11,8 +11,10 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 namespace holdform {
+#ifndef Q_MOC_RUN
 #include "ui_holdform.h"
-}
+#endif
+}  // namespace holdform
 
 namespace tvn::widgets {
 

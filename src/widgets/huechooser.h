@@ -9,7 +9,9 @@
 #include <QVariant>
 
 #include "plot/colors.h"
+#ifndef Q_MOC_RUN
 #include "ui_huechoosersheet.h"
+#endif
 
 class QTableWidget;
 class QTableWidgetItem;

@@ -12,7 +12,9 @@
 
 #include "plot/colormaps.h"
 #include "plot/colors.h"
+#ifndef Q_MOC_RUN
 #include "ui_huestripform.h"
+#endif
 
 namespace tvn::widgets {
 

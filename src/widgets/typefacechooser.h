@@ -8,7 +8,9 @@
 #include <QVariantList>
 
 #include "base/dict.h"
+#ifndef Q_MOC_RUN
 #include "ui_typefaceform.h"
+#endif
 
 namespace tvn::widgets {
 
