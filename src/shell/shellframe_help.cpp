@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMessageBox>
