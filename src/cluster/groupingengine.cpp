@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -220,6 +221,112 @@ bool symmetricPositive(const double *p, std::size_t blocks, std::size_t d)
     return true;
 }
 
+// A square matrix's inverse by Gauss-Jordan elimination with partial pivoting (row-major).
+std::vector<double> inverted(std::vector<double> a, std::size_t d)
+{
+    std::vector<double> inv(d * d, 0.0);
+    for (std::size_t i = 0; i < d; ++i)
+        inv[i * d + i] = 1;
+    for (std::size_t c = 0; c < d; ++c) {
+        std::size_t pivot = c;
+        for (std::size_t r = c + 1; r < d; ++r)
+            if (std::abs(a[r * d + c]) > std::abs(a[pivot * d + c]))
+                pivot = r;
+        if (a[pivot * d + c] == 0)
+            throw ValueError("Singular matrix");
+        for (std::size_t k = 0; k < d; ++k) {
+            std::swap(a[c * d + k], a[pivot * d + k]);
+            std::swap(inv[c * d + k], inv[pivot * d + k]);
+        }
+        const double scale = a[c * d + c];
+        for (std::size_t k = 0; k < d; ++k) {
+            a[c * d + k] /= scale;
+            inv[c * d + k] /= scale;
+        }
+        for (std::size_t r = 0; r < d; ++r) {
+            const double f = a[r * d + c];
+            if (r == c || f == 0)
+                continue;
+            for (std::size_t k = 0; k < d; ++k) {
+                a[r * d + k] -= f * a[c * d + k];
+                inv[r * d + k] -= f * inv[c * d + k];
+            }
+        }
+    }
+    return inv;
+}
+
+// The `metric_params` of a density method: none, or a dict.
+Dict metricParams(const Params &p, const Dict &parm, const char *estimator)
+{
+    if (!p.has("metric_params") || p.isNone("metric_params"))
+        return {};
+    const QVariant given = parm.value("metric_params");
+    if (!Dict::isDict(given))
+        throw ValueError(QStringLiteral("The 'metric_params' parameter of %1 must be an instance of 'dict' or None. "
+                                        "Got %2 instead.")
+                             .arg(QLatin1String(estimator), pyRepr(given)));
+    return given.value<Dict>();
+}
+
+// The metric a density method's `metric` and `metric_params` name. In the params, "p" wins over
+// the estimator's own p; "V" gives "seuclidean" its column variances and "mahalanobis" the
+// covariance it inverts, "VI" the latter's inverse itself; any other key is refused as the
+// metric's constructor refuses it.
+Metric densityMetric(const QString &name, double power, const Dict &extra, std::size_t d)
+{
+    const bool seuclidean = name == "seuclidean", mahalanobis = name == "mahalanobis";
+    std::optional<NumberArray> v, vi;
+    for (const auto &[key, value] : extra) {
+        const PyKind kind = pyKind(value);
+        if (!seuclidean && !mahalanobis && key == QLatin1String("p") && (kind == PyKind::Int || kind == PyKind::Float))
+            power = value.toDouble();
+        else if ((seuclidean || mahalanobis) && key == QLatin1String("V"))
+            v = numberArray(extra, "V");
+        else if (mahalanobis && key == QLatin1String("VI"))
+            vi = numberArray(extra, "VI");
+        else
+            throw TypeError("__init__() got an unexpected keyword argument '" + key + "'");
+    }
+    Metric m = metricNamed(name, power);
+    const auto n = qsizetype(d);
+    if (seuclidean) {
+        if (!v)
+            throw TypeError("__init__() takes exactly 1 positional argument (0 given)");
+        if (v->shape.size() != 1)
+            throw ValueError(
+                QStringLiteral("Buffer has wrong number of dimensions (expected 1, got %1)").arg(v->shape.size()));
+        if (v->shape[0] != n)
+            throw ValueError("SEuclidean dist: size of V does not match");
+        m.scale = v->values;
+    } else if (mahalanobis) {
+        if (!v && !vi)
+            throw ValueError("Must provide either V or VI for Mahalanobis distance");
+        const NumberArray &given = vi ? *vi : *v;
+        if (given.shape.size() < 2)
+            throw ValueError(QStringLiteral("%1-dimensional array given. Array must be at least two-dimensional")
+                                 .arg(given.shape.size()));
+        if (given.shape.size() != 2 || given.shape[0] != given.shape[1])
+            throw ValueError("V/VI must be square");
+        if (given.shape[0] != n)
+            throw ValueError("Mahalanobis dist: size of V does not match");
+        m.scale = vi ? vi->values : inverted(v->values, d);
+    }
+    return m;
+}
+
+// "precomputed": the scaled columns read as distances, which needs a square matrix of no
+// negative values (that is, all zeros, whose Euclidean distances are those zeros again).
+void requireDistanceMatrix(std::size_t rows, std::size_t cols, const std::vector<double> &values)
+{
+    if (rows != cols)
+        throw ValueError(
+            QStringLiteral("Precomputed matrix must be a square matrix. Input is a %1x%2 matrix.").arg(rows).arg(cols));
+    for (double v : values)
+        if (v < 0)
+            throw ValueError("Negative values in data passed to precomputed distance matrix.");
+}
+
 }  // namespace
 
 Groupingengine::Groupingengine(const Samples &data, const Dict &parm)
@@ -346,37 +453,18 @@ Labels Groupingengine::dbscanTVN(Dict &parm)
     const QString metric = p.choice("metric", "euclidean", metricNames() + QStringList{"precomputed"});
     p.choice("algorithm", "auto", {"auto", "ball_tree", "kd_tree", "brute"});
     p.integer("leaf_size", 30, 1);
-    double power = p.isNone("p") ? 2 : p.real("p", 2, 0, true);
-    if (p.has("metric_params") && !p.isNone("metric_params")) {
-        const QVariant given = parm.value("metric_params");
-        if (!Dict::isDict(given))
-            throw ValueError("The 'metric_params' parameter of DBSCAN must be an instance of 'dict' or None. Got " +
-                             pyRepr(given) + " instead.");
-        const Dict extra = given.value<Dict>();
-        for (const auto &[key, value] : extra) {
-            const PyKind kind = pyKind(value);
-            if (key != QLatin1String("p") || (kind != PyKind::Int && kind != PyKind::Float))
-                throw TypeError("__init__() got an unexpected keyword argument '" + key + "'");
-            power = value.toDouble();  // the metric's own p wins over the estimator's
-        }
-    }
+    const double power = p.isNone("p") ? 2 : p.real("p", 2, 0, true);
+    const Dict extra = metricParams(p, parm, "DBSCAN");
     if (!p.isNone("n_jobs"))
         p.integer("n_jobs", 1, std::numeric_limits<qlonglong>::min());
-    if ((metric == "minkowski" || metric == "p") && power < 1)
-        throw ValueError("p must be greater or equal to one for minkowski metric");
-    if (metric == "haversine" && m_cols != 2)
-        throw ValueError("Haversine distance only valid in 2 dimensions");
     if (metric == "precomputed") {
-        // the scaled columns as distances: a square matrix of no negative values, that is all zeros
-        if (m_rows != m_cols)
-            throw ValueError(QStringLiteral("Precomputed matrix must be a square matrix. Input is a %1x%2 matrix.")
-                                 .arg(m_rows)
-                                 .arg(m_cols));
-        for (double v : m_fitdata)
-            if (v < 0)
-                throw ValueError("Negative values in data passed to precomputed distance matrix.");
+        requireDistanceMatrix(m_rows, m_cols, m_fitdata);
     } else {
-        o.metric = metricNamed(metric, power);
+        o.metric = densityMetric(metric, power, extra, m_cols);
+        if ((metric == "minkowski" || metric == "p") && o.metric.p < 1)
+            throw ValueError("p must be greater or equal to one for minkowski metric");
+        if (metric == "haversine" && m_cols != 2)
+            throw ValueError("Haversine distance only valid in 2 dimensions");
     }
     return widen(dbscan(fitSamples(), o));
 }
@@ -474,7 +562,7 @@ Labels Groupingengine::tvnHDBSCAN(Dict &parm)
             p.real("p", 2, -std::numeric_limits<double>::infinity(), true);
         if (metric == "haversine" && m_cols != 2)
             throw ValueError("Haversine distance only valid in 2 dimensions");
-        o.metric = metricNamed(metric);
+        o.metric = densityMetric(metric, 2, {}, m_cols);
     }
     o.alpha = p.real("alpha", 1.0, 0, false);
     p.choice("algorithm", "best",
@@ -553,10 +641,9 @@ Labels Groupingengine::tvnOPTICS(Dict &parm)
     OpticsOptions o;
     const qlonglong minSamples = sizeOf("min_samples", 5);
     o.maxEps = p.real("max_eps", std::numeric_limits<double>::infinity(), 0, true);
-    p.choice("metric", "minkowski", {"minkowski", "euclidean"});
-    o.p = p.has("metric") && parm.value("metric").toString() == "euclidean" ? 2 : p.real("p", 2, 1, true);
-    if (p.has("metric_params") && !p.isNone("metric_params"))
-        throw ValueError("metric_params is not taken by the Minkowski metric");
+    const QString metric = p.choice("metric", "minkowski", metricNames() + QStringList{"precomputed"});
+    const double power = p.real("p", 2, 1, true);
+    const Dict extra = metricParams(p, parm, "OPTICS");
     const QString method = p.choice("cluster_method", "xi", {"xi", "dbscan"});
     if (p.has("eps") && !p.isNone("eps"))
         p.real("eps", 0, 0, true);
@@ -570,6 +657,16 @@ Labels Groupingengine::tvnOPTICS(Dict &parm)
     if (method == "xi" && std::size_t(minClusterSize) > m_rows)
         throw ValueError("min_cluster_size must be no greater than the number of samples (" + QString::number(m_rows) +
                          "). Got " + QString::number(minClusterSize));
+    if (metric == "precomputed") {
+        requireDistanceMatrix(m_rows, m_cols, m_fitdata);
+    } else {
+        o.metric = densityMetric(metric, power, extra, m_cols);
+        if (metric == "haversine" && m_cols != 2)
+            throw ValueError("Haversine distance only valid in 2 dimensions");
+        // the reachabilities are pairwise distances, which take the inverse only
+        if (metric == "mahalanobis" && !extra.contains("VI"))
+            throw ValueError("The 'VI' parameter is required for the mahalanobis metric when Y is passed.");
+    }
     o.minSamples = std::size_t(minSamples);
     return extractDbscan(optics(fitSamples(), o), eps.toDouble());
 }
@@ -620,8 +717,12 @@ Labels Groupingengine::framestackC(Dict &parm)
     o.discretize = assign == "discretize";
     o.degree = p.real("degree", 3, 0, true);
     o.coef0 = p.real("coef0", 1, -std::numeric_limits<double>::infinity(), true);
-    if (p.has("kernel_params") && !p.isNone("kernel_params"))
-        throw ValueError("kernel_params is not taken by the kernels built here");
+    // The named kernels take gamma, degree and coef0 from the estimator's own keywords, which
+    // overwrite those of kernel_params, and leave every other key out: a dict changes nothing.
+    if (p.has("kernel_params") && !p.isNone("kernel_params") && !Dict::isDict(parm.value("kernel_params")))
+        throw ValueError("The 'kernel_params' parameter of SpectralClustering must be an instance of 'dict' or None. "
+                         "Got " +
+                         pyRepr(parm.value("kernel_params")) + " instead.");
     if (!p.isNone("n_jobs"))
         p.integer("n_jobs", 1, std::numeric_limits<qlonglong>::min());
     p.boolean("verbose", false);

@@ -3,14 +3,36 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "cluster/kmeans.h"
 
 namespace tvn::cluster {
 
+namespace {
+
+// Counts of the four pairings of two rows read as booleans (true where not zero).
+struct Agreement {
+    double tt = 0, tf = 0, ft = 0, ff = 0;
+    double unequal() const { return tf + ft; }
+};
+
+Agreement agreement(const double *a, const double *b, std::size_t d)
+{
+    Agreement c;
+    for (std::size_t k = 0; k < d; ++k) {
+        const bool x = a[k] != 0, y = b[k] != 0;
+        (x ? (y ? c.tt : c.tf) : (y ? c.ft : c.ff)) += 1;
+    }
+    return c;
+}
+
+}  // namespace
+
 double Metric::operator()(const double *a, const double *b, std::size_t d) const
 {
     double s = 0;
+    const double n = double(d);
     switch (kind) {
     case Kind::Euclidean:
         return std::sqrt(squaredDistance(a, b, d));
@@ -74,15 +96,69 @@ double Metric::operator()(const double *a, const double *b, std::size_t d) const
         const double dlat = std::sin(0.5 * (b[0] - a[0])), dlon = std::sin(0.5 * (b[1] - a[1]));
         return 2 * std::asin(std::sqrt(dlat * dlat + std::cos(a[0]) * std::cos(b[0]) * dlon * dlon));
     }
+    case Kind::SEuclidean:
+        for (std::size_t k = 0; k < d; ++k)
+            s += (a[k] - b[k]) * (a[k] - b[k]) / scale[k];
+        return std::sqrt(s);
+    case Kind::Mahalanobis:
+        for (std::size_t i = 0; i < d; ++i) {
+            double row = 0;
+            for (std::size_t j = 0; j < d; ++j)
+                row += scale[i * d + j] * (a[j] - b[j]);
+            s += (a[i] - b[i]) * row;
+        }
+        return std::sqrt(s);
+    case Kind::Jaccard: {
+        const Agreement c = agreement(a, b, d);
+        const double either = c.tt + c.unequal();
+        return either > 0 ? c.unequal() / either : 0.0;
+    }
+    case Kind::Dice: {
+        const Agreement c = agreement(a, b, d);
+        return c.unequal() / (2 * c.tt + c.unequal());
+    }
+    case Kind::Kulsinski: {
+        const Agreement c = agreement(a, b, d);
+        return (c.unequal() - c.tt + n) / (c.unequal() + n);
+    }
+    case Kind::Matching:
+        return agreement(a, b, d).unequal() / n;
+    case Kind::RogersTanimoto:
+    case Kind::SokalMichener: {
+        const Agreement c = agreement(a, b, d);
+        return 2 * c.unequal() / (n + c.unequal());
+    }
+    case Kind::RussellRao:
+        return (n - agreement(a, b, d).tt) / n;
+    case Kind::SokalSneath: {
+        const Agreement c = agreement(a, b, d);
+        return c.unequal() / (0.5 * c.tt + c.unequal());
+    }
+    case Kind::Yule: {
+        const Agreement c = agreement(a, b, d);
+        const double half = c.tf * c.ft;
+        return half == 0 ? 0.0 : 2 * half / (c.tt * c.ff + half);
+    }
     }
     return std::numeric_limits<double>::quiet_NaN();
 }
 
 const QStringList &metricNames()
 {
-    static const QStringList names{"euclidean", "l2",         "sqeuclidean", "manhattan", "cityblock", "l1",
-                                   "chebyshev", "infinity",   "minkowski",   "p",         "cosine",    "correlation",
-                                   "canberra",  "braycurtis", "hamming",     "haversine"};
+    static const QStringList names{"euclidean",     "l2",
+                                   "sqeuclidean",   "manhattan",
+                                   "cityblock",     "l1",
+                                   "chebyshev",     "infinity",
+                                   "minkowski",     "p",
+                                   "cosine",        "correlation",
+                                   "canberra",      "braycurtis",
+                                   "hamming",       "haversine",
+                                   "nan_euclidean", "seuclidean",
+                                   "mahalanobis",   "jaccard",
+                                   "dice",          "kulsinski",
+                                   "matching",      "rogerstanimoto",
+                                   "russellrao",    "sokalmichener",
+                                   "sokalsneath",   "yule"};
     return names;
 }
 
@@ -90,7 +166,23 @@ Metric metricNamed(const QString &name, double p)
 {
     using K = Metric::Kind;
     Metric m;
-    if (name == "euclidean" || name == "l2")
+    static const std::pair<const char *, K> named[] = {{"seuclidean", K::SEuclidean},
+                                                       {"mahalanobis", K::Mahalanobis},
+                                                       {"jaccard", K::Jaccard},
+                                                       {"dice", K::Dice},
+                                                       {"kulsinski", K::Kulsinski},
+                                                       {"matching", K::Matching},
+                                                       {"rogerstanimoto", K::RogersTanimoto},
+                                                       {"russellrao", K::RussellRao},
+                                                       {"sokalmichener", K::SokalMichener},
+                                                       {"sokalsneath", K::SokalSneath},
+                                                       {"yule", K::Yule}};
+    for (const auto &[key, kind] : named)
+        if (name == QLatin1String(key)) {
+            m.kind = kind;
+            return m;
+        }
+    if (name == "euclidean" || name == "l2" || name == "nan_euclidean")
         m.kind = K::Euclidean;
     else if (name == "sqeuclidean")
         m.kind = K::SqEuclidean;

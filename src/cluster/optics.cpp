@@ -16,16 +16,6 @@ constexpr std::size_t kGrain = 256;
 // Rows between two looks at a cancel.
 constexpr std::size_t kBlock = 8192;
 
-double distance(const double *a, const double *b, std::size_t d, double p)
-{
-    if (p == 2)
-        return std::sqrt(squaredDistance(a, b, d));
-    double s = 0;
-    for (std::size_t k = 0; k < d; ++k)
-        s += std::pow(std::abs(a[k] - b[k]), p);
-    return std::pow(s, 1 / p);
-}
-
 double round15(double v)
 {
     return std::isfinite(v) ? std::nearbyint(v * 1e15) / 1e15 : v;
@@ -47,12 +37,12 @@ OpticsResult optics(const Samples &x, const OpticsOptions &options)
         std::vector<double> dist;
         for (std::size_t i = begin; i < end; ++i) {
             double core = 0;
-            if (options.p == 2) {
+            if (options.metric.euclidean()) {
                 core = std::sqrt(kthSquaredDistance(v, n, d, i, options.minSamples, dist));
             } else {
                 dist.resize(n);
                 for (std::size_t j = 0; j < n; ++j)
-                    dist[j] = distance(v + i * d, v + j * d, d, options.p);
+                    dist[j] = options.metric(v + i * d, v + j * d, d);
                 std::nth_element(dist.begin(), dist.begin() + std::ptrdiff_t(options.minSamples - 1), dist.end());
                 core = dist[options.minSamples - 1];
             }
@@ -74,7 +64,7 @@ OpticsResult optics(const Samples &x, const OpticsOptions &options)
         const double core = r.coreDistances[point];
         const double *from = v + point * d;
         const auto update = [&](std::size_t j) {
-            const double dist = distance(from, v + j * d, d, options.p);
+            const double dist = options.metric(from, v + j * d, d);
             if (dist > options.maxEps)
                 return;
             const double reach = round15(std::max(dist, core));

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "cluster/kmeans.h"
+#include "cluster/metric.h"
 
 namespace tvn::cluster {
 
 struct OpticsOptions {
     std::size_t minSamples = 5;
     double maxEps = std::numeric_limits<double>::infinity();
-    double p = 2;  // Minkowski power
+    Metric metric;
 };
 
 struct OpticsResult {

@@ -514,7 +514,7 @@ int expectRunsAsTheLibrary(const std::vector<double> &x, const std::vector<Oracl
     const char *script = R"(
 import json, sys, warnings
 import numpy as np
-from sklearn.cluster import DBSCAN, MeanShift, SpectralClustering
+from sklearn.cluster import DBSCAN, OPTICS, MeanShift, SpectralClustering, cluster_optics_dbscan
 from sklearn.mixture import GaussianMixture, BayesianGaussianMixture
 from sklearn.preprocessing import StandardScaler
 d = json.load(sys.stdin)
@@ -523,13 +523,20 @@ kinds = {'DBSCAN': DBSCAN, 'MeanShift': MeanShift, 'SpectralClustering': Spectra
          'GaussianMixture': GaussianMixture, 'BayesianGaussianMixture': BayesianGaussianMixture}
 out = {}
 for name, c in d['runs'].items():
-    kw = {k: (np.array(v) if isinstance(v, list) else v) for k, v in c['kw'].items()}
+    arr = lambda v: np.array(v) if isinstance(v, list) else v
+    kw = {k: ({a: arr(b) for a, b in v.items()} if isinstance(v, dict) else arr(v)) for k, v in c['kw'].items()}
     try:
         with warnings.catch_warnings():
             warnings.simplefilter('ignore')
+            if c['method'] == 'OPTICS':
+                eps = kw.pop('eps')
+                e = OPTICS(**kw).fit(X)
+                out[name] = cluster_optics_dbscan(reachability=e.reachability_, core_distances=e.core_distances_,
+                                                  ordering=e.ordering_, eps=eps).tolist()
+                continue
             e = kinds[c['method']](**kw).fit(X)
         out[name] = (e.labels_ if hasattr(e, 'labels_') else e.predict(X)).tolist()
-    except ValueError as err:
+    except Exception as err:
         out[name] = str(err)
 print(json.dumps(out))
 )";
@@ -550,7 +557,7 @@ print(json.dumps(out))
             try {
                 e.run_fit();
                 ADD_FAILURE() << name << " refused by the library: " << want.toString().toStdString();
-            } catch (const tvn::ValueError &err) {
+            } catch (const tvn::Error &err) {
                 EXPECT_EQ(err.message().split(quoted).front().toStdString(),
                           want.toString().split(quoted).front().toStdString())
                     << name;
@@ -611,6 +618,99 @@ TEST(GroupingengineOracle, DbscanMetricsAgreeWithScikitLearn)
         } catch (const tvn::ValueError &err) {
             EXPECT_TRUE(err.message().contains(text)) << err.message().toStdString();
         }
+    }
+}
+
+namespace {
+
+// Two copies of the integer lattice -3..3 x -3..3: symmetric about zero, so the scaled rows keep
+// exact zeros and the boolean metrics see four kinds of row.
+std::vector<double> latticeWithZeros()
+{
+    std::vector<double> x;
+    for (int copy = 0; copy < 2; ++copy)
+        for (int i = -3; i <= 3; ++i)
+            for (int j = -3; j <= 3; ++j)
+                x.insert(x.end(), {double(i), double(j)});
+    return x;
+}
+
+}  // namespace
+
+// The metrics that need their scale (seuclidean, mahalanobis by V or VI) and the boolean ones, by
+// DBSCAN and by OPTICS, and OPTICS over the other named metrics: scikit-learn's labels, and its
+// refusals of a scale that is missing or of the wrong size.
+TEST(GroupingengineOracle, ScaledAndBooleanMetricsAgreeWithScikitLearn)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy", "sklearn");
+    const QVariantList variances{0.5, 2.0}, covariance{QVariantList{1.0, 0.6}, QVariantList{0.6, 2.0}},
+        inverse{QVariantList{2.0, -0.5}, QVariantList{-0.5, 1.0}};
+    const std::vector<std::pair<QString, Dict>> scaled = {
+        {"seuclidean",
+         Dict{{"metric", "seuclidean"}, {"eps", 0.3}, {"metric_params", Dict{{"V", variances}}.toVariant()}}},
+        {"mahalanobisV",
+         Dict{{"metric", "mahalanobis"}, {"eps", 0.3}, {"metric_params", Dict{{"V", covariance}}.toVariant()}}},
+        {"mahalanobisVI",
+         Dict{{"metric", "mahalanobis"}, {"eps", 0.4}, {"metric_params", Dict{{"VI", inverse}}.toVariant()}}},
+        {"nan_euclidean", Dict{{"metric", "nan_euclidean"}, {"eps", 0.3}}},
+        {"noV", Dict{{"metric", "seuclidean"}, {"eps", 0.3}}},
+        {"noVI", Dict{{"metric", "mahalanobis"}, {"eps", 0.3}}},
+        {"shortV",
+         Dict{{"metric", "seuclidean"}, {"eps", 0.3}, {"metric_params", Dict{{"V", QVariantList{1.0}}}.toVariant()}}},
+        {"flatV", Dict{{"metric", "mahalanobis"}, {"eps", 0.3}, {"metric_params", Dict{{"V", variances}}.toVariant()}}},
+        {"singular", Dict{{"metric", "mahalanobis"},
+                          {"eps", 0.3},
+                          {"metric_params",
+                           Dict{{"V", QVariantList{QVariantList{1.0, 1.0}, QVariantList{1.0, 1.0}}}}.toVariant()}}},
+    };
+    const std::vector<std::pair<QString, Dict>> optics = {
+        {"cosine", Dict{{"metric", "cosine"}, {"eps", 0.01}, {"min_samples", 10LL}}},
+        {"manhattan", Dict{{"metric", "manhattan"}, {"eps", 0.4}}},
+        {"chebyshev", Dict{{"metric", "chebyshev"}, {"eps", 0.3}}},
+        {"minkowski3", Dict{{"p", 3LL}, {"eps", 0.3}}},
+        {"canberra", Dict{{"metric", "canberra"}, {"eps", 0.2}}},
+    };
+    const QStringList booleans{"jaccard",    "dice",          "kulsinski",   "matching", "rogerstanimoto",
+                               "russellrao", "sokalmichener", "sokalsneath", "yule"};
+    std::vector<OracleRun> blobRuns, latticeRuns;
+    for (const char *method : {"DBSCAN", "OPTICS"}) {
+        for (const auto &[name, fitparm] : scaled)
+            blobRuns.push_back({QString::fromLatin1(method) + "_" + name, method, fitparm});
+        for (const QString &metric : booleans)
+            for (double eps : {0.4, 0.7})
+                latticeRuns.push_back({QStringLiteral("%1_%2_%3").arg(method, metric).arg(eps), method,
+                                       Dict{{"metric", metric}, {"eps", eps}, {"min_samples", 3LL}}});
+    }
+    for (const auto &[name, fitparm] : optics)
+        blobRuns.push_back({"OPTICS_" + name, "OPTICS", fitparm});
+    EXPECT_EQ(expectRunsAsTheLibrary(blobsWithOutliers(), blobRuns), 11);
+    EXPECT_EQ(expectRunsAsTheLibrary(latticeWithZeros(), latticeRuns), 0);
+    // the boolean metrics see the zeros: more than one group or noise on the lattice (but yule,
+    // which puts a row with both values at distance 0 from every row with one)
+    for (const OracleRun &r : latticeRuns)
+        if (r.method == "DBSCAN" && r.fitparm.value("eps") == 0.4 && r.fitparm.value("metric") != "yule") {
+            const Labels labels = labelsOf(latticeWithZeros(), r.method, r.fitparm);
+            EXPECT_GT(std::set<std::int64_t>(labels.begin(), labels.end()).size(), 1u) << r.name.toStdString();
+        }
+}
+
+// kernel_params: the named affinities take gamma, degree and coef0 from the estimator, so a dict
+// changes nothing; anything else is the library's refusal.
+TEST(Groupingengine, SpectralKernelParams)
+{
+    const std::vector<double> x = blobsWithOutliers();
+    const Dict plain{{"n_clusters", 3LL}, {"random_state", 0LL}};
+    Dict withParams = plain;
+    withParams.insert("kernel_params", Dict{{"gamma", 5.0}, {"other", 1LL}}.toVariant());
+    EXPECT_EQ(labelsOf(x, "SpectralClustering", withParams), labelsOf(x, "SpectralClustering", plain));
+    Dict wrong = plain;
+    wrong.insert("kernel_params", QVariantList{1LL});
+    try {
+        labelsOf(x, "SpectralClustering", wrong);
+        ADD_FAILURE() << "a list as kernel_params";
+    } catch (const tvn::ValueError &err) {
+        EXPECT_EQ(err.message(), "The 'kernel_params' parameter of SpectralClustering must be an instance of 'dict' "
+                                 "or None. Got [1] instead.");
     }
 }
 
