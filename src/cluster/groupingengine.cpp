@@ -692,16 +692,19 @@ Labels Groupingengine::framestackC(Dict &parm)
     o.seed = p.seed();
     o.nInit = int(p.integer("n_init", 10, 1, 1 << 30));
     o.gamma = p.real("gamma", 1.0, 0, true);
-    static const std::pair<const char *, Affinity> affinities[] = {{"rbf", Affinity::Rbf},
-                                                                   {"nearest_neighbors", Affinity::NearestNeighbors},
-                                                                   {"laplacian", Affinity::Laplacian},
-                                                                   {"linear", Affinity::Linear},
-                                                                   {"poly", Affinity::Poly},
-                                                                   {"polynomial", Affinity::Poly},
-                                                                   {"sigmoid", Affinity::Sigmoid},
-                                                                   {"cosine", Affinity::Cosine},
-                                                                   {"chi2", Affinity::Chi2},
-                                                                   {"additive_chi2", Affinity::AdditiveChi2}};
+    static const std::pair<const char *, Affinity> affinities[] = {
+        {"rbf", Affinity::Rbf},
+        {"nearest_neighbors", Affinity::NearestNeighbors},
+        {"laplacian", Affinity::Laplacian},
+        {"linear", Affinity::Linear},
+        {"poly", Affinity::Poly},
+        {"polynomial", Affinity::Poly},
+        {"sigmoid", Affinity::Sigmoid},
+        {"cosine", Affinity::Cosine},
+        {"chi2", Affinity::Chi2},
+        {"additive_chi2", Affinity::AdditiveChi2},
+        {"precomputed", Affinity::Precomputed},
+        {"precomputed_nearest_neighbors", Affinity::NearestNeighbors}};
     QStringList affinityNames;
     for (const auto &[name, kind] : affinities)
         affinityNames << QString::fromLatin1(name);
@@ -726,6 +729,22 @@ Labels Groupingengine::framestackC(Dict &parm)
     if (!p.isNone("n_jobs"))
         p.integer("n_jobs", 1, std::numeric_limits<qlonglong>::min());
     p.boolean("verbose", false);
+    if (affinity == "precomputed_nearest_neighbors") {
+        // the rows as distances between them: square and not negative, which after scaling leaves
+        // two equal rows, too few for the neighbour graph's eigenvectors
+        for (double v : m_fitdata)
+            if (v < 0)
+                throw ValueError("Negative values in data passed to precomputed distance matrix.");
+        if (m_rows != m_cols)
+            throw ValueError(
+                QStringLiteral("Precomputed matrix must be square. Input is a %1x%2 matrix.").arg(m_rows).arg(m_cols));
+        if (o.nNeighbors > m_rows)
+            throw ValueError(QStringLiteral("Expected n_neighbors <= n_samples,  but n_samples = %1, n_neighbors = %2")
+                                 .arg(m_rows)
+                                 .arg(o.nNeighbors));
+        throw TypeError("Cannot use scipy.linalg.eigh for sparse A with k >= N. Use scipy.linalg.eigh(A.toarray()) or "
+                        "reduce k.");
+    }
     return widen(spectralClustering(fitSamples(), o));
 }
 

@@ -173,6 +173,15 @@ Eigen::MatrixXd affinityMatrix(const Samples &x, const SpectralOptions &o)
             if (value < 0)
                 throw ValueError("X contains negative values.");
     Eigen::MatrixXd a(N, N);
+    if (o.affinity == Affinity::Precomputed) {
+        if (d != n)
+            throw ValueError("array must be 2-dimensional and square. shape = (" + std::to_string(n) + ", " +
+                             std::to_string(d) + ")");
+        for (Eigen::Index i = 0; i < N; ++i)
+            for (Eigen::Index j = 0; j < N; ++j)
+                a(i, j) = v[std::size_t(i) * n + std::size_t(j)];
+        return a;
+    }
     if (o.affinity == Affinity::NearestNeighbors) {
         // each row's n_neighbors nearest rows, itself included, then (C + C^T) / 2
         const std::size_t k = std::min(o.nNeighbors, n);
@@ -236,6 +245,7 @@ Eigen::MatrixXd affinityMatrix(const Samples &x, const SpectralOptions &o)
                     value = -chi;
                     break;
                 case Affinity::NearestNeighbors:
+                case Affinity::Precomputed:
                     break;
                 }
                 a(Eigen::Index(i), Eigen::Index(j)) = value;

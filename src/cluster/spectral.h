@@ -14,7 +14,19 @@
 
 namespace tvn::cluster {
 
-enum class Affinity { Rbf, NearestNeighbors, Laplacian, Linear, Poly, Sigmoid, Cosine, Chi2, AdditiveChi2 };
+// Precomputed: the rows are the affinity matrix itself (square).
+enum class Affinity {
+    Rbf,
+    NearestNeighbors,
+    Laplacian,
+    Linear,
+    Poly,
+    Sigmoid,
+    Cosine,
+    Chi2,
+    AdditiveChi2,
+    Precomputed
+};
 
 struct SpectralOptions {
     Affinity affinity = Affinity::Rbf;

@@ -695,14 +695,30 @@ TEST(GroupingengineOracle, ScaledAndBooleanMetricsAgreeWithScikitLearn)
 }
 
 // kernel_params: the named affinities take gamma, degree and coef0 from the estimator, so a dict
-// changes nothing; anything else is the library's refusal.
-TEST(Groupingengine, SpectralKernelParams)
+// changes nothing; anything else is the library's refusal. The precomputed affinities as the
+// library reads the scaled rows.
+TEST(GroupingengineOracle, SpectralKernelParamsAndPrecomputed)
 {
+    TVN_REQUIRE_PYTHON_MODULES("numpy", "sklearn");
     const std::vector<double> x = blobsWithOutliers();
     const Dict plain{{"n_clusters", 3LL}, {"random_state", 0LL}};
     Dict withParams = plain;
     withParams.insert("kernel_params", Dict{{"gamma", 5.0}, {"other", 1LL}}.toVariant());
     EXPECT_EQ(labelsOf(x, "SpectralClustering", withParams), labelsOf(x, "SpectralClustering", plain));
+    // a precomputed affinity: the scaled rows themselves, square only for two rows, which then
+    // fall into two groups (the library numbers them from another random start); the neighbour
+    // graph over them as distances is always refused
+    const Dict square{{"n_clusters", 2LL}, {"random_state", 0LL}, {"affinity", "precomputed"}},
+        neighbours{{"n_clusters", 2LL}, {"affinity", "precomputed_nearest_neighbors"}};
+    for (const std::vector<double> &x2 : {std::vector<double>{1, 2, 3, 1}, std::vector<double>{1, 2, 1, 2}}) {
+        const Labels two = labelsOf(x2, "SpectralClustering", square);
+        EXPECT_NE(two[0], two[1]);
+        EXPECT_EQ(expectRunsAsTheLibrary(x2, {{"neighbours", "SpectralClustering", neighbours}}), 1);
+    }
+    EXPECT_EQ(expectRunsAsTheLibrary(
+                  x, {{"square", "SpectralClustering", square}, {"neighbours", "SpectralClustering", neighbours}}),
+              2);
+
     Dict wrong = plain;
     wrong.insert("kernel_params", QVariantList{1LL});
     try {
