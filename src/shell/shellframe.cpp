@@ -58,12 +58,13 @@ const WindowKind &Shellframe::windowKind()
     return kind;
 }
 
-Shellframe::Shellframe(const QMetaObject *slotsOf)
+Shellframe::Shellframe(ShellOperations operations)
     : tvn::widgets::TVNFramelessWindow(nullptr, windowKind().frameless),
       m_updates(std::make_unique<UpdateCheck>(*this)), m_consoleDock(std::make_unique<ConsoleDock>(*this)),
       m_themes(std::make_unique<ThemeMenu>(*this)), ipythonqt(m_consoleDock->console), menu_theme_(m_themes->menu),
-      init_thread(m_updates->quiet), m_slotsOf(slotsOf ? slotsOf : &staticMetaObject)
+      init_thread(m_updates->quiet), m_operations(frameOperations())
 {
+    m_operations.insert(operations);
     // The menu-bar title follows every title change, whoever makes it (the form included).
     connect(this, &QWidget::windowTitleChanged, this, [this](const QString &title) {
         if (m_labelmenul)
@@ -217,8 +218,11 @@ tvn::widgets::TVNAction *Shellframe::addoneAction(const QString &obname, const Q
     if (!shortcut.isEmpty())
         action->setShortcut(QKeySequence(shortcut, QKeySequence::PortableText));
     if (!callback.isEmpty()) {
-        // Bound by name on the most derived class; a slot taking one argument gets the checked state.
-        tvn::widgets::bindAction(action, this, tvn::widgets::requireActionSlot(m_slotsOf, callback.toLatin1()), text);
+        const auto found = m_operations.constFind(callback.toLatin1());
+        if (found == m_operations.cend())
+            throw tvn::KeyError(QStringLiteral("the window has no slot '%1'").arg(callback));
+        tvn::widgets::bindAction(action, this, text,
+                                 [action, operation = found.value()](bool checked) { operation(*action, checked); });
     }
     if (!menubarName.isEmpty()) {
         tvn::widgets::TVNMenu *menu = menuContainer.value(menubarName);
@@ -275,6 +279,25 @@ void Shellframe::addallActions()
         }
         actionContainer.insert(QLatin1String(row.objectName), action);
     }
+}
+
+ShellOperations Shellframe::frameOperations()
+{
+    // the frame's rows take no part of the action but the two that say which arrangement or style
+    auto plain = [](auto run) { return [run](const QAction &, bool) { run(); }; };
+    return {
+        {"close", plain([this] { close(); })},
+        {"showsubwindow", [this](const QAction &action, bool) { showsubwindow(action.objectName()); }},
+        {"setwindowstle", [this](const QAction &action, bool) { m_themes->storeWindowStyle(&action); }},
+        {"expandall", plain([this] { expandall(); })},
+        {"collapseAll", plain([this] { collapseAll(); })},
+        {"setpltstyle", plain([this] { setpltstyle(); })},
+        {"opentestmodel", plain([this] { opentestmodel(); })},
+        {"openIPython", plain([this] { openIPython(); })},
+        {"tvnhelp", plain([this] { tvnhelp(); })},
+        {"checkupdate", plain([this] { checkupdate(); })},
+        {"about", plain([this] { about(); })},
+    };
 }
 
 void Shellframe::keyPressEvent(QKeyEvent *event)

@@ -61,9 +61,9 @@ class Shellframe : public widgets::TVNFramelessWindow, public Ui_MainWindow {
     std::unique_ptr<ThemeMenu> m_themes;
 
 public:
-    // `slotsOf` is the meta object of the most derived window class: the registry's slot names
-    // are looked up there, so the controller's own slots can be bound from this constructor.
-    explicit Shellframe(const QMetaObject *slotsOf = &Shellframe::staticMetaObject);
+    // `operations` are the controller's operations by the registry's slot names; with the frame's
+    // own they must cover every slot name a row gives, or the window is not built.
+    explicit Shellframe(ShellOperations operations = {});
     ~Shellframe() override;
 
     // The window style of this process (decided once, at the first window).
@@ -146,13 +146,14 @@ public:
 
     widgets::TVNAction *labelMenu() const { return m_labelmenul; }
 
+    // Cascade, tile, minimise or restore the sub-windows, by the object name of the View action.
+    void showsubwindow(const QString &action);
+
 public slots:
-    void showsubwindow();
     void expandall();
     void collapseAll();
     void tableshowEnteritem(QTreeWidgetItem *item);
     void update_theme_event(const QVariant &theme = QVariant()) { m_themes->apply(theme); }
-    void setwindowstle() { m_themes->storeWindowStyle(qobject_cast<QAction *>(sender())); }
     void setpltstyle() { m_themes->choosePlotStyle(); }
     void initchecklog() { m_updates->startQuiet(); }
     void showupdate(const QVariantList &sigLog) { m_updates->showQuiet(sigLog); }
@@ -178,9 +179,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     // Where the log tab reads the log from (the application's log file).
     virtual QString logFileName() const;
+    // Opens the project file at `path` (Open Test Model's last step); the controller loads it.
+    virtual void openProjectFile(const QString &path) { Q_UNUSED(path) }
 
 private:
-    const QMetaObject *m_slotsOf;
+    // The operations of the frame's own rows (window arrangement, styles, help, the console).
+    ShellOperations frameOperations();
+    ShellOperations m_operations;
     QString m_ownTitle;
     widgets::TVNAction *m_labelmenul = nullptr;
     std::unique_ptr<tvn::widgets::UserDialogs> m_dialogs = std::make_unique<tvn::widgets::UserDialogs>();

@@ -89,8 +89,7 @@ void Shellframe::opentestmodel()
         if (!QFileInfo::exists(path))
             tvn::project::writeSampleProject(path, version);
     }
-    // Loading belongs to the controller, which derives from the shell.
-    QMetaObject::invokeMethod(this, "loadproject", Qt::DirectConnection, Q_ARG(QVariant, path));
+    openProjectFile(path);
 }
 
 }  // namespace tvn::shell

@@ -110,9 +110,8 @@ void Shellframe::tableshowEnteritem(QTreeWidgetItem *item)
         tableWidget_PE->setToolTip(item->text(0));
 }
 
-void Shellframe::showsubwindow()
+void Shellframe::showsubwindow(const QString &name)
 {
-    const QString name = sender() ? sender()->objectName() : QString();
     const QList<QMdiSubWindow *> windows = mdiMain->subWindowList();
     auto restoreVisible = [&windows] {
         for (QMdiSubWindow *w : windows)

@@ -1,8 +1,15 @@
 #pragma once
 // The menus, sub-menus and actions of the main window as data. The builders turn each row into a
-// TVNMenu or TVNAction and bind its slot by name; re-texting and the themes walk the same rows.
+// TVNMenu or TVNAction and bind its slot name to the window's operation of that name; re-texting
+// and the themes walk the same rows.
+#include <functional>
+
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+
+class QAction;
 
 namespace tvn::shell {
 
@@ -26,6 +33,13 @@ struct ActionRow {
 
     bool isSeparator() const { return text == nullptr; }
 };
+
+// What a row's slot name runs, given the action that triggered and its checked state. Rows that
+// share a slot name are told apart by the action's object name (or text), handed over here
+// rather than asked of Qt as the signal's sender.
+using ShellOperation = std::function<void(const QAction &action, bool checked)>;
+// The window's operations by the slot names of the rows.
+using ShellOperations = QHash<QByteArray, ShellOperation>;
 
 const QList<MenuRow> &menuBarmenu();
 const QList<MenuRow> &menuBarsubmenus();

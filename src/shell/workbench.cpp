@@ -51,7 +51,7 @@ int mplinit(const QString &appFolder)
 }
 
 Tarvena::Tarvena()
-    : Shellframe(&staticMetaObject), projecttree(new tvn::project::Projecttree(programVersion(), this)),
+    : Shellframe(actionOperations(this)), projecttree(new tvn::project::Projecttree(programVersion(), this)),
       m_projects(std::make_unique<ProjectController>(
           services(), *projecttree,
           ProjectView{*treeWidget_PE, treeRoot, [this] { return ownTitle(); },

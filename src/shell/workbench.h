@@ -171,7 +171,7 @@ public slots:
     void updatewindowTitle() { m_projects->updatewindowTitle(); }
     void updatesavestatus(bool unsaved = true) { m_projects->updatesavestatus(unsaved); }
     void projectupdate() { m_projects->projectupdate(); }
-    void projectclear() { m_projects->projectclear(senderName() == QLatin1String("actionDeleteAllFolder")); }
+    void projectclear() { m_projects->projectclear(false); }
     // The name the folder got; see Projecttree::addfolderwithname.
     QString addloadfolder(const QString &foldername, bool replaceEmpty = false)
     {
@@ -181,11 +181,10 @@ public slots:
     void deleteFolder() { m_projects->deleteFolder(); }
     void updateItemsView() { m_projects->updateItemsView(); }
     void deletedata(bool info = false);
-    void deletecheckeddata() { m_projects->deletecheckeddata(); }
-    void deletealldata() { m_projects->deletealldata(); }
     void initLoadproject() { m_projects->initLoadproject(); }
     void loadproject(const QVariant &fnload) { m_projects->loadproject(fnload); }
     void loadproject(bool fnload) { loadproject(fnload ? QVariant(true) : QVariant()); }
+    // Saves under the project's name, or asks where when it has none yet.
     void saveproject(bool checked = false);
     void _toChinese();
     void _toEnglish();
@@ -193,14 +192,11 @@ public slots:
     void tabletreeMenu(const QPoint &pos);
     void allfileEntrance() { m_transfers->allfileEntrance(); }
     void dragloadfilewntrance(const QStringList &filename) { m_transfers->dragloadfilewntrance(filename); }
-    void loadfile(bool filename);
     void loadfilePath(const QString &filename) { m_transfers->loadfilePath(filename); }
-    void importResult(bool fnload);
     void importResultPaths(const QStringList &paths) { m_transfers->importResultPaths(paths); }
     void alldatatableEntrance() { m_itemWindows->alldatatableEntrance(); }
     void createNewTable() { m_itemWindows->createNewTable(); }
     void tablecloseevent(const tvn::project::ItemAddress &info, const QString &windowtitle);
-    void dropfitdata() { m_projects->dropfitdata(); }
     void allentranceOfrawdatafig() { m_itemWindows->allentranceOfrawdatafig(); }
     void rawfigcloseevent(const tvn::project::ItemAddress &info, const QString &windowtitle);
     void transdatatotable(const tvn::project::ItemAddress &info, const std::shared_ptr<tvn::TvnTbModel> &data)
@@ -226,28 +222,20 @@ public slots:
     void genepsdfig(const tvn::Dict &info, const tvn::Dict &plotdata) { m_figures->genepsdfig(info, plotdata); }
     void analyzeapply(const tvn::Dict &result) { m_figures->analyzeapply(result); }
 
-    void exportResult() { m_transfers->exportResult(senderName()); }
     void exportFigure() { m_transfers->exportFigure(); }
     void exporttablefolder() { m_transfers->exporttablefolder(); }
-    void exportFigureFolder() { m_transfers->exportFigureFolder(); }
     void exportDatafolder() { m_transfers->exportDatafolder(); }
-    void mergeresult() { m_transfers->mergeresult(); }
-    void mergedata() { m_transfers->mergedata(); }
 
-    // The plot menus' chart entrances; entrances of tools this build does not have yet say so.
-    void allchartlauncher()
+    // The plot menus' chart entrances, by the object name of the plot action (none: the kind's
+    // source is checked, and nothing is drawn).
+    void freqchartlauncher(const QString &action = QString())
     {
-        m_figures->launchChart(senderName(), QStringLiteral("2D"), QStringLiteral("Table"), QStringLiteral("2D"), true,
-                               true);
+        m_figures->launchChart(action, QStringLiteral("2D"), QStringLiteral("RawDataFigure"), QStringLiteral("2D"),
+                               false, false);
     }
-    void freqchartlauncher()
+    void all3dchartlauncher(const QString &action = QString())
     {
-        m_figures->launchChart(senderName(), QStringLiteral("2D"), QStringLiteral("RawDataFigure"),
-                               QStringLiteral("2D"), false, false);
-    }
-    void all3dchartlauncher()
-    {
-        m_figures->launchChart(senderName(), QStringLiteral("3D"), QStringLiteral("Table"), QStringLiteral("3D"), true,
+        m_figures->launchChart(action, QStringLiteral("3D"), QStringLiteral("Table"), QStringLiteral("3D"), true,
                                false);
     }
     void curvefitting() { m_analysis->curvefitting(); }
@@ -257,18 +245,20 @@ public slots:
     void openmanualsignalanalysiswidgetV2() { m_itemWindows->openmanualsignalanalysiswidgetV2(); }
     void viewfittedSignal() { m_itemWindows->viewfittedSignal(); }
     void importTVNfig(bool fnload);
-    void importtvnfigfolder(bool fn);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void openProjectFile(const QString &path) override { loadproject(path); }
 
 private:
+    // What each slot name of the action registry runs: the areas' operations, handed the action
+    // that triggered. Called before the window is built; the operations reach the areas only
+    // when an action triggers.
+    static ShellOperations actionOperations(Tarvena *window);
     // What the controllers are lent of the window.
     ShellServices services();
     void retexts();
     QTimer m_memSoon;
-    // The name of the action whose signal runs the current slot (empty when called directly).
-    QString senderName() const;
 };
 
 }  // namespace tvn::shell

@@ -5,11 +5,6 @@ using namespace tvn;
 
 namespace tvn::shell {
 
-QString Tarvena::senderName() const
-{
-    return sender() ? sender()->objectName() : QString();
-}
-
 // ---- the project ----
 std::tuple<QString, QString, QString> Tarvena::widgetinfo(QMdiSubWindow *window)
 {
@@ -21,17 +16,7 @@ void Tarvena::deletedata(bool)
 }
 void Tarvena::saveproject(bool)
 {
-    m_projects->saveproject(senderName() == QLatin1String("actionSaveas"));
-}
-
-// ---- imports and exports ----
-void Tarvena::loadfile(bool)
-{
-    m_transfers->loadfile();
-}
-void Tarvena::importResult(bool)
-{
-    m_transfers->importResult();
+    m_projects->saveproject(false);
 }
 
 // ---- item windows, results and toolboxes ----
@@ -48,10 +33,6 @@ void Tarvena::rawfigcloseevent(const tvn::project::ItemAddress &info, const QStr
 void Tarvena::importTVNfig(bool)
 {
     m_figures->importTVNfig();
-}
-void Tarvena::importtvnfigfolder(bool)
-{
-    m_figures->importtvnfigfolder();
 }
 void Tarvena::figcloseevent(const Dict &info, const QString &)
 {

@@ -105,10 +105,11 @@ TEST(Chinese, EveryTextOfTheSliceIsTranslated)
             texts << w.projecttree->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     }
     // The notices of the entrances this build does not have, and of an empty merge or export.
-    for (auto slot : {&Tarvena::allchartlauncher, &Tarvena::freqchartlauncher, &Tarvena::all3dchartlauncher,
-                      &Tarvena::curvefitting, &Tarvena::cluster, &Tarvena::openmanualsignalanalysiswidgetV2,
-                      &Tarvena::viewfittedSignal, &Tarvena::createNewTable, &Tarvena::mergeresult})
-        (w.*slot)();
+    for (const char *action :
+         {"actionCurvechart", "action3dLine", "actioncurvefit", "actioncluster", "actionraridovuvuzured",
+          "actionViewfittedSignal", "actionNewTable", "actionMergeresult"})
+        w.actionContainer[action]->trigger();
+    w.freqchartlauncher();  // its action is off: no chart kind draws it
     w.openIPython();
     w.opentestmodel();
     texts << dialogs->texts << w.statusbar->currentMessage();

@@ -51,11 +51,54 @@ public:
     }
 };
 
-// A stand-in for the controller: every slot the registry names, recording its calls.
+// The controller's operations, each recording its slot name, the action and the checked state.
+ShellOperations recordingOperations(QStringList *calls)
+{
+    ShellOperations operations;
+    for (const char *slot : {"projectclear",
+                             "loadproject",
+                             "saveproject",
+                             "addnewFolder",
+                             "exportResult",
+                             "exportFigure",
+                             "gcauto",
+                             "createNewTable",
+                             "alldatatableEntrance",
+                             "allentranceOfrawdatafig",
+                             "allfileEntrance",
+                             "mergeresult",
+                             "allchartlauncher",
+                             "freqchartlauncher",
+                             "all3dchartlauncher",
+                             "curvefitting",
+                             "cluster",
+                             "openmanualsignalanalysiswidgetV2",
+                             "_toChinese",
+                             "_toEnglish",
+                             "loadfile",
+                             "importResult",
+                             "viewfittedSignal",
+                             "dropfitdata",
+                             "importTVNfig",
+                             "importtvnfigfolder",
+                             "deletedata",
+                             "deletecheckeddata",
+                             "deletealldata",
+                             "deleteFolder",
+                             "exporttablefolder",
+                             "exportFigureFolder",
+                             "exportDatafolder",
+                             "mergedata"})
+        operations.insert(slot, [calls, slot](const QAction &action, bool checked) {
+            *calls << QStringLiteral("%1 %2 %3").arg(slot, action.objectName(), checked ? "true" : "false");
+        });
+    return operations;
+}
+
+// A stand-in for the controller: an operation for every slot name the registry gives.
 class FakeController : public Shellframe {
-    Q_OBJECT
 public:
-    FakeController() : Shellframe(&staticMetaObject)
+    FakeController() : Shellframe(recordingOperations(&calls))
     {
         auto d = std::make_unique<FakeDialogs>();
         fake = d.get();
@@ -65,61 +108,9 @@ public:
     FakeDialogs *fake = nullptr;
     QString logFile;
 
-#define TVN_FAKE_SLOT(name)                                                                                            \
-    void name()                                                                                                        \
-    {                                                                                                                  \
-        calls << QStringLiteral(#name);                                                                                \
-    }
-#define TVN_FAKE_BOOL_SLOT(name)                                                                                       \
-    void name(bool b)                                                                                                  \
-    {                                                                                                                  \
-        calls << QStringLiteral(#name "(%1)").arg(b ? "true" : "false");                                               \
-    }
-public slots:
-    TVN_FAKE_SLOT(projectclear)
-    TVN_FAKE_BOOL_SLOT(loadproject)
-    TVN_FAKE_BOOL_SLOT(saveproject)
-    TVN_FAKE_SLOT(addnewFolder)
-    TVN_FAKE_SLOT(exportResult)
-    TVN_FAKE_SLOT(exportFigure)
-    TVN_FAKE_SLOT(gcauto)
-    TVN_FAKE_SLOT(createNewTable)
-    TVN_FAKE_SLOT(alldatatableEntrance)
-    TVN_FAKE_SLOT(allentranceOfrawdatafig)
-    TVN_FAKE_SLOT(allfileEntrance)
-    TVN_FAKE_SLOT(mergeresult)
-    TVN_FAKE_SLOT(allchartlauncher)
-    TVN_FAKE_SLOT(freqchartlauncher)
-    TVN_FAKE_SLOT(all3dchartlauncher)
-    TVN_FAKE_SLOT(curvefitting)
-    TVN_FAKE_SLOT(cluster)
-    TVN_FAKE_SLOT(openmanualsignalanalysiswidgetV2)
-    TVN_FAKE_SLOT(_toChinese)
-    TVN_FAKE_SLOT(_toEnglish)
-    TVN_FAKE_BOOL_SLOT(loadfile)
-    TVN_FAKE_BOOL_SLOT(importResult)
-    TVN_FAKE_SLOT(viewfittedSignal)
-    TVN_FAKE_SLOT(dropfitdata)
-    TVN_FAKE_BOOL_SLOT(importTVNfig)
-    TVN_FAKE_BOOL_SLOT(importtvnfigfolder)
-    TVN_FAKE_BOOL_SLOT(deletedata)
-    TVN_FAKE_SLOT(deletecheckeddata)
-    TVN_FAKE_SLOT(deletealldata)
-    TVN_FAKE_SLOT(deleteFolder)
-    TVN_FAKE_SLOT(exporttablefolder)
-    TVN_FAKE_SLOT(exportFigureFolder)
-    TVN_FAKE_SLOT(exportDatafolder)
-    TVN_FAKE_SLOT(mergedata)
-    void loadproject(const QVariant &path)
-    {
-        calls << QStringLiteral("loadproject:%1").arg(path.toString());
-    }
-
 protected:
-    QString logFileName() const override
-    {
-        return logFile;
-    }
+    QString logFileName() const override { return logFile; }
+    void openProjectFile(const QString &path) override { calls << QStringLiteral("loadproject:%1").arg(path); }
 };
 
 // A console that records what the dock asks of it.
@@ -178,7 +169,11 @@ TEST(WindowKind, ChoiceTable)
 
 TEST(Shellframe, MissingSlotFailsConstruction)
 {
-    EXPECT_THROW(Shellframe shell(&Shellframe::staticMetaObject), tvn::KeyError);
+    // the frame alone has no operation for the controller's slot names
+    EXPECT_THROW(Shellframe shell, tvn::KeyError);
+    ShellOperations allButOne = recordingOperations(nullptr);
+    allButOne.remove("mergedata");
+    EXPECT_THROW(Shellframe shell(allButOne), tvn::KeyError);
 }
 
 TEST(Shellframe, MenusActionsAndToolBarsFromTheRegistry)
@@ -220,14 +215,27 @@ TEST(Shellframe, MenusActionsAndToolBarsFromTheRegistry)
     EXPECT_EQ(w.tableWidget_PE->horizontalHeader(), w.header);
 }
 
-TEST(Shellframe, ActionsReachTheirSlotsByName)
+// Each action runs the operation its row names and hands it the action, so rows that share one
+// (New Project and the tree's DeleteAllFolder, Save and Save as) reach it told apart.
+TEST(Shellframe, ActionsReachTheirOperationsByName)
 {
     FakeController w;
     w.actionContainer["actionopenpj"]->trigger();
     w.actionContainer["actionDeleteCurrent"]->trigger();
     w.actionContainer["actionnewpj"]->trigger();
+    w.actionContainer["actionDeleteAllFolder"]->trigger();
     w.actionContainer["actionopenRecent"]->trigger();  // no slot: nothing happens
-    EXPECT_EQ(w.calls, QStringList({"loadproject(false)", "deletedata(false)", "projectclear"}));
+    w.actionContainer["actionSaveas"]->trigger();
+    EXPECT_EQ(w.calls, QStringList({"loadproject actionopenpj false", "deletedata actionDeleteCurrent false",
+                                    "projectclear actionnewpj false", "projectclear actionDeleteAllFolder false",
+                                    "saveproject actionSaveas false"}));
+    // the shortcut goes through the same binding
+    w.calls.clear();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(w.treeWidget_PE, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(w.calls, QStringList({"saveproject actionSave false"}));
 }
 
 TEST(Shellframe, RetextingFollowsTheLanguage)
@@ -657,5 +665,3 @@ TEST(Shellframe, LogTabAboutAndSubwindowClosing)
     ASSERT_EQ(w.calls.size(), 1);
     EXPECT_TRUE(w.calls[0].startsWith("loadproject:"));
 }
-
-#include "test_shellframe.moc"

@@ -319,13 +319,9 @@ TEST(Wiring, PlotMenuChartsComeFromTheSheetWindowAndLiveAsFigureItems)
     Window win;
     const app::Wiring wiring(win.w);
     win.w.show();
-    QAction stray;
-    stray.setObjectName("actionNoSuchChart");
-    QObject::connect(&stray, &QAction::triggered, &win.w, &Tarvena::allchartlauncher);
-
     // without a window: an action without a row does nothing, a 2-D chart says what is missing,
     // a 3-D chart does nothing
-    stray.trigger();
+    win.w.figures().launchChart("actionNoSuchChart", "2D", "Table", "2D", true, true);
     EXPECT_TRUE(win.dialogs->texts.isEmpty());
     win.w.actionContainer["actionCurvechart"]->trigger();
     EXPECT_EQ(win.dialogs->texts.size(), 1);

@@ -426,6 +426,30 @@ TEST(Tarvena, AnEditOfAnItemMarksTheSavedProjectUnsavedAndSavingClearsIt)
     EXPECT_FALSE(win.w.windowTitle().endsWith("*"));
 }
 
+// Save and Save as share one operation: the menu entry chosen says whether a named project is
+// asked for a new place.
+TEST(Tarvena, SaveAsAsksForAPlaceAndSaveDoesNotOnceTheProjectHasOne)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.w.createNewTable();
+    win.dialogs->saveAnswer = dir.filePath("first.tvn");
+    win.w.actionContainer["actionSave"]->trigger();
+    ASSERT_EQ(win.dialogs->saveStarts.size(), 1) << "an untitled project asks where";
+    ASSERT_TRUE(QFile::exists(dir.filePath("first.tvn")));
+
+    win.w.addnewFolder();
+    win.w.actionContainer["actionSave"]->trigger();
+    EXPECT_EQ(win.dialogs->saveStarts.size(), 1) << "a named project is saved in place";
+    EXPECT_FALSE(win.w.project.unsaved);
+
+    win.dialogs->saveAnswer = dir.filePath("second.tvn");
+    win.w.actionContainer["actionSaveas"]->trigger();
+    EXPECT_EQ(win.dialogs->saveStarts.size(), 2) << "Save as asks again";
+    EXPECT_TRUE(QFile::exists(dir.filePath("second.tvn")));
+    EXPECT_TRUE(win.w.windowTitle().endsWith("second.tvn"));
+}
+
 TEST(Tarvena, SaveAndReopenAProject)
 {
     QTemporaryDir dir;

@@ -327,11 +327,8 @@ TEST(TarvenaResults, ClosingTheMainWindowClosesTheToolboxes)
 TEST(TarvenaResults, PlotActionsCheckTheirSourceAndAnswerUnsupportedKinds)
 {
     Window win;
-    QAction line, custom;
-    line.setObjectName("actionCurvechart");
-    custom.setObjectName("actioncustomplot");
-    QObject::connect(&line, &QAction::triggered, &win.w, &Tarvena::allchartlauncher);
-    QObject::connect(&custom, &QAction::triggered, &win.w, &Tarvena::allchartlauncher);
+    QAction &line = *win.w.actionContainer["actionCurvechart"];
+    QAction &custom = *win.w.actionContainer["actioncustomplot"];
 
     line.trigger();
     ASSERT_EQ(win.dialogs->shown.size(), 1);
