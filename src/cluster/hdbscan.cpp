@@ -43,6 +43,7 @@ std::vector<std::int64_t> hdbscan(const Samples &x, const HdbscanOptions &option
         throw ValueError("Min cluster size must be greater than one");
     if (n == 1)
         return {-1};
+    // min_samples neighbours besides the row itself, at most every other row
     std::size_t k = options.minSamples ? options.minSamples : options.minClusterSize;
     k = std::max<std::size_t>(1, std::min(k, n - 1));
     const double *v = x.values.data();
@@ -51,7 +52,7 @@ std::vector<std::int64_t> hdbscan(const Samples &x, const HdbscanOptions &option
     blockedRows(n, 8192, 256, [&](std::size_t begin, std::size_t end) {
         std::vector<double> scratch;
         for (std::size_t i = begin; i < end; ++i)
-            core[i] = kthDistance(options.metric, v, n, d, i, k, scratch);
+            core[i] = kthDistance(options.metric, v, n, d, i, k + 1, scratch);
     });
 
     // Prim's tree over the mutual reachability, from row 0

@@ -1,7 +1,7 @@
 #pragma once
 // Hierarchical density-based clustering: core distance = distance to the minSamples-th nearest
-// row (itself counted); mutual reachability = max(core a, core b, distance / alpha); its minimum
-// spanning tree gives the single-linkage hierarchy, which is condensed so that splits smaller than
+// other row (the row itself not counted, at most n - 1); mutual reachability = max(core a, core b, distance / alpha);
+// its minimum spanning tree gives the single-linkage hierarchy, which is condensed so that splits smaller than
 // minClusterSize are rows falling out; the clusters of excess of mass (or the leaves) are selected,
 // the root only where a single cluster is allowed, and each row takes the selected cluster it falls
 // out of, numbered by cluster id; rows outside every selected cluster are -1. A selection epsilon

@@ -243,6 +243,26 @@ TEST(Groupingengine, HdbscanFindsDenseGroups)
     EXPECT_THROW(bad.run_fit(), tvn::ValueError);
 }
 
+// min_samples counts the neighbours besides the row itself: a pair 0.1 apart, 0.9 from a group of
+// five, is a cluster of its own when each row needs one neighbour, and no longer when it needs two
+// (its second neighbour is in the group, so the pair joins only as far as the group is away and
+// the root never splits into two clusters: all noise).
+TEST(Groupingengine, HdbscanMinSamplesLeavesTheRowItselfOut)
+{
+    std::vector<double> x;
+    for (double at : {0.0, 0.1, 1.0, 1.05, 1.1, 1.15, 1.2})
+        x.insert(x.end(), {at, at});
+    const Labels one = labelsOf(x, "HDBSCAN", Dict{{"min_cluster_size", 2LL}, {"min_samples", 1LL}});
+    EXPECT_EQ(one[0], one[1]);
+    EXPECT_NE(one[0], one[2]);
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        EXPECT_GE(one[i], 0) << i;
+        if (i > 2)
+            EXPECT_EQ(one[i], one[2]) << i;
+    }
+    EXPECT_EQ(labelsOf(x, "HDBSCAN", Dict{{"min_cluster_size", 2LL}, {"min_samples", 2LL}}), Labels(7, -1));
+}
+
 namespace {
 
 struct Ending {
