@@ -173,8 +173,8 @@ NonlinearFitting::NonlinearFitting(QWidget *parent, const windowkinds::CurveFitR
     connect(pbt_cancel, &QPushButton::clicked, this, &QWidget::close);
     connect(pushButton_4, &QPushButton::clicked, this, [this] { guarded([this] { cuntomedparm(); }); });
     applycount = 0;
-    guarded([this] { initplot(); });
-    guarded([this] { buildmodel(); });
+    opening([this] { initplot(); });
+    opening([this] { buildmodel(); });
 }
 
 NonlinearFitting::~NonlinearFitting()
@@ -195,6 +195,21 @@ void NonlinearFitting::guarded(const std::function<void()> &fn)
     }
 }
 
+void NonlinearFitting::opening(const std::function<void()> &fn)
+{
+    // Shown on the status line only: the first failure names the column, and a box for each
+    // of the three steps would tell the same thing three times.
+    try {
+        fn();
+    } catch (...) {
+        const ErrorReport report = describeCurrentException(QStringLiteral("Curve fitting"));
+        if (!m_openingFailed)
+            labelmsg->setText(report.text);
+        m_openingFailed = true;
+        qCInfo(lcFitting) << "opening:" << report.text;
+    }
+}
+
 void NonlinearFitting::buildui()
 {
     lineEdit_datasource->setText(info.value(QStringLiteral("rootitem")).toString() + '_' +
@@ -211,7 +226,9 @@ void NonlinearFitting::buildui()
         comboBox_ydata->addItems(sheet->columns());
         comboBox_xdata->setCurrentIndex(0);
         comboBox_ydata->setCurrentIndex(1);
-        updatetabledata();
+        // A first or second column that holds text must not keep the window from opening: its
+        // message stays on the status line until the user picks the columns to fit.
+        opening([this] { updatetabledata(); });
     } else if (enabled && type == QLatin1String("figure")) {
         datasource = QStringLiteral("Figure");
         comboBox_figobj->setEnabled(true);

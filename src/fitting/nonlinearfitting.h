@@ -127,6 +127,8 @@ private:
     QString choiceKey() const;
     void showFailure(const QString &message);
     void guarded(const std::function<void()> &fn);
+    void opening(const std::function<void()> &fn);
+    bool m_openingFailed = false;
     QString reportTitle() const;
 
     fit::Parameters m_start;  // the start set of the next run (guessed or edited)

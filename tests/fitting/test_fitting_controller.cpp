@@ -4,7 +4,9 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 
+#include "fit/fitmodels.h"
 #include "fittingtest.h"
 #include "shell/workbench.h"
 #include "widgets/userdialogs.h"
@@ -132,6 +134,51 @@ TEST(CurveFitController, SheetWindowFitAppliesAsANewSheetWithTheReport)
     c.w.curvefitting();
     EXPECT_NE(c.w.fitobj.data(), tool);
     EXPECT_TRUE(tool->isVisible());
+    tool->close();
+    delete c.w.fitobj.data();
+}
+
+// A sheet whose first column holds text: the tool still opens, says why nothing is drawn, and
+// the columns the user then picks with the keyboard fit.
+TEST(CurveFitController, ATextFirstColumnOpensTheToolAndTheUserPicksNumericColumns)
+{
+    Controller c;
+    c.w.createNewTable();
+    QMdiSubWindow *sub = c.w.mdiMain->subWindowList().first();
+    auto *sheetWindow = dynamic_cast<FakeSheet *>(sub->widget());
+    ASSERT_TRUE(sheetWindow && sheetWindow->workbook);
+    std::vector<double> x = range(8), y(8);
+    std::vector<QVariant> labels;
+    for (std::size_t i = 0; i < 8; ++i) {
+        y[i] = 2 * x[i] + 5;
+        labels.push_back(QStringLiteral("run%1").arg(i));
+    }
+    std::vector<Column> cols{Column::fromObjects(std::move(labels)), Column::fromDoubles(std::span<const double>(x)),
+                             Column::fromDoubles(std::span<const double>(y))};
+    sheetWindow->workbook->addsheet(
+        QStringLiteral("data1"),
+        std::make_shared<Sheetgrid>(SheetData(Frame(std::move(cols), QVariantList{"label", "t", "v"}))));
+    c.w.mdiMain->setActiveSubWindow(sub);
+    c.w.curvefitting();
+    auto *tool = qobject_cast<NonlinearFitting *>(c.w.fitobj.data());
+    ASSERT_TRUE(tool) << "the tool opens on a sheet with a text first column";
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_TRUE(tool->labelmsg->text().contains("'label'")) << tool->labelmsg->text().toStdString();
+    EXPECT_EQ(tool->comboBox_model->count(), int(fit::getallmodelstr().size())) << "the form is filled";
+
+    tool->activateWindow();
+    tool->comboBox_xdata->setFocus();
+    QTest::keyClick(tool->comboBox_xdata, Qt::Key_Down);
+    QTest::keyClick(tool->comboBox_ydata, Qt::Key_Down);
+    EXPECT_EQ(tool->comboBox_xdata->currentText(), "B");
+    EXPECT_EQ(tool->comboBox_ydata->currentText(), "C");
+    EXPECT_EQ(tool->labelmsg->text(), "idle...");
+    ASSERT_EQ(tool->fitdata.size(), 2u);
+    EXPECT_EQ(tool->fitdata[0].name, "t");
+    tool->comboBox_model->setCurrentText("Linear");
+    ASSERT_TRUE(runFit(*tool));
+    EXPECT_EQ(tool->labelmsg->text(), "fitting success!");
+    EXPECT_NEAR(tool->result->result.params.value("slope"), 2.0, 1e-9);
     tool->close();
     delete c.w.fitobj.data();
 }
