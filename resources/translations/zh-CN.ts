@@ -2568,6 +2568,22 @@ Save saves the project and closes the window, Discard closes it without saving, 
         <translation>此计算机上没有可保存密钥的钥匙串：此密钥仅在本次会话中有效；下次启动后请在 Config 中重新设置。</translation>
     </message>
     <message>
+        <source>Key over plain http</source>
+        <translation>通过明文 http 发送密钥</translation>
+    </message>
+    <message>
+        <source>The address %1 uses plain http: the key of this service would travel unencrypted to %2, where others on the network can read it.
+
+Send the key over plain http to %2?</source>
+        <translation>地址 %1 使用明文 http：此服务的密钥将以未加密的形式发送到 %2，网络上的其他人可以读取它。
+
+是否通过明文 http 将密钥发送到 %2？</translation>
+    </message>
+    <message>
+        <source>Not sent: the key stays on this computer. Give an https address in Config, or agree to plain http.</source>
+        <translation>未发送：密钥保留在此计算机上。请在 Config 中填写 https 地址，或同意使用明文 http。</translation>
+    </message>
+    <message>
         <source>Delete</source>
         <translation>删除</translation>
     </message>

@@ -223,18 +223,27 @@ void checkEndpointUrl(const QUrl &url)
     if (!url.isValid() || url.host().isEmpty())
         throw ValueError(QStringLiteral("the service address %1 is not valid").arg(url.toDisplayString()));
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return;
-    if (scheme != QLatin1String("http"))
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
         throw ValueError(QStringLiteral("the service address must start with http:// or https://"));
-    const QString host = url.host();
+}
+
+bool isThisComputer(const QString &host)
+{
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return;
+        return true;
     // Told by the text alone: no name is looked up.
     const QHostAddress address(host);
-    if (!address.isNull() && address.isLoopback())
-        return;
-    throw ValueError(QStringLiteral("plain http is allowed only to this computer; use https for %1").arg(host));
+    return !address.isNull() && address.isLoopback();
+}
+
+bool keyInClear(const ChatRequest &request)
+{
+    if (request.url.scheme().toLower() != QLatin1String("http") || isThisComputer(request.url.host()))
+        return false;
+    for (const auto &[name, value] : request.headers)
+        if (name.compare("Authorization", Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 std::optional<QString> decodeAnswer(ChatRequest::Answer kind, const QByteArray &body)
@@ -280,9 +289,8 @@ void StreamDecoder::feed(const QByteArray &bytes)
             continue;
         }
         m_afterCr = c == '\r';
-        // The completion stream ends lines at LF, CRLF or CR; the local servers at LF.
-        const bool cr = c == '\r' && m_kind == ChatRequest::Answer::Completion;
-        if (c == '\n' || cr) {
+        // Every stream ends lines at LF, CRLF or CR.
+        if (c == '\n' || c == '\r') {
             QByteArray text;
             text.swap(m_pending);
             line(std::move(text));

@@ -49,9 +49,19 @@ struct ChatRequest {
 // completion request's "stream" field) or streamed.
 ChatRequest buildRequest(const Endpoint &endpoint, const QString &prompt, bool streamed, bool streamFlag = false);
 
-// Plain http only to this computer (localhost, 127.0.0.0/8, ::1, told by the address text alone);
-// anything else must be https. ValueError with the reason otherwise.
+// An address the requests may go to: http:// or https:// with a host. ValueError with the reason
+// otherwise.
 void checkEndpointUrl(const QUrl &url);
+
+// localhost, 127.0.0.0/8 or ::1, told by the address text alone.
+bool isThisComputer(const QString &host);
+
+// The request would carry a key unencrypted to another computer: plain http elsewhere than here,
+// with an Authorization header. Sent only when the user agreed for that host.
+bool keyInClear(const ChatRequest &request);
+
+// The endpoint settings' entry naming the host the user agreed to send a key to over plain http.
+inline constexpr char kKeyInClearHost[] = "key_over_http";
 
 // The whole answer of a blocking request: the text, or nothing for a null content. ValueError for
 // a malformed answer.

@@ -15,6 +15,7 @@
 #include "assistant/answertext.h"
 #include "assistant/apiconfigdialog.h"
 #include "assistant/assistantprimer.h"
+#include "assistant/chatservice.h"
 #include "base/errorboundary.h"
 #include "base/errors.h"
 #include "base/textcontext.h"
@@ -190,10 +191,46 @@ bool GPTAssistantGUI::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool GPTAssistantGUI::keyMayTravel()
+{
+    ChatRequest request;
+    try {
+        request = buildRequest(readEndpoint(apiconfig), QString(), instream, instream);
+    } catch (const std::exception &) {
+        return true;  // the worker reports what is wrong with the settings
+    }
+    if (!keyInClear(request))
+        return true;
+    const QString host = request.url.host();
+    if (apiconfig.value(QLatin1String(kKeyInClearHost)).toString().compare(host, Qt::CaseInsensitive) == 0)
+        return true;
+    const int answer =
+        dialogs->ask(this, QMessageBox::Warning, text("Key over plain http"),
+                     text("The address %1 uses plain http: the key of this service would travel unencrypted to %2, "
+                          "where others on the network can read it.\n\nSend the key over plain http to %2?")
+                         .arg(apiconfig.value(QStringLiteral("api_url")).toString(), host),
+                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No, Qt::PlainText);
+    if (answer != QMessageBox::Yes) {
+        textBrowser_response->append(
+            QStringLiteral("<div style='background-color:#fff6d5;color:#7a5a00'>") +
+            text("Not sent: the key stays on this computer. Give an https address in Config, or agree to plain http.")
+                .toHtmlEscaped() +
+            QStringLiteral("</div>"));
+        return false;
+    }
+    // agreed for this host, this session
+    apiconfig.insert(QLatin1String(kKeyInClearHost), host);
+    if (worker)
+        worker->setConfig(apiconfig);
+    return true;
+}
+
 void GPTAssistantGUI::on_send()
 {
     const QString text = textEdit_send->toPlainText();
     if (text.isEmpty())
+        return;
+    if (!keyMayTravel())
         return;
     temp_send = text;
     append_user_message(text);
@@ -273,7 +310,11 @@ void GPTAssistantGUI::setapi()
     const std::optional<Dict> answer = askEndpoint(this, apiconfig);
     if (!answer)
         return;
+    // an agreement to plain http holds for its host alone, whatever else changed
+    const QVariant agreed = apiconfig.value(QLatin1String(kKeyInClearHost));
     apiconfig = *answer;
+    if (agreed.isValid())
+        apiconfig.insert(QLatin1String(kKeyInClearHost), agreed);
     guarded(QStringLiteral("save settings"), [this] {
         config::IniSection *section = m_settings->document().root().findSection(kSection);
         if (!section)

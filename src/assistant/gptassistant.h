@@ -100,6 +100,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // False when the request would carry the key unencrypted elsewhere and the user says no.
+    bool keyMayTravel();
     std::function<void(const QString &code)> m_ownRunner;
     void retranslateTexts();
     void readSettings();

@@ -133,6 +133,13 @@ void GPTWorker::start(const QString &prompt)
         const Endpoint endpoint = readEndpoint(config());
         m_request = buildRequest(endpoint, prompt, m_streamed, m_streamed);
         checkEndpointUrl(m_request.url);
+        if (keyInClear(m_request) && config().value(QLatin1String(kKeyInClearHost))
+                                             .toString()
+                                             .compare(m_request.url.host(), Qt::CaseInsensitive) != 0)
+            throw ValueError(
+                QStringLiteral("the key would travel unencrypted over plain http to %1; use https, or agree to it "
+                               "when the assistant asks")
+                    .arg(m_request.url.host()));
         if (m_request.url.scheme() == QLatin1String("https") && !QSslSocket::supportsSsl())
             throw IOError(QStringLiteral("https is not available on this computer"));
     } catch (const std::exception &e) {

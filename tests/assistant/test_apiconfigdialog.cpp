@@ -4,6 +4,10 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
 #include <gtest/gtest.h>
 
 #include "assistant/answertext.h"
@@ -143,10 +147,23 @@ TEST(EndpointDialog, ModelListOfTheLocalServer)
         EXPECT_EQ(d.comboBox_model->count(), 0);
     }
 
-    // Plain http elsewhere than this computer is refused before any connection.
-    APIconfigDialog far(nullptr, endpoint("ollama", "http://192.0.2.1:11434", "", "m"));
+    // A model server on the lab network is asked over plain http as well, without a key.
+    struct Recorder : QNetworkAccessManager {
+        QStringList seen;
+        QNetworkReply *createRequest(Operation op, const QNetworkRequest &r, QIODevice *data) override
+        {
+            seen << r.url().toString() + " key:" + QString::fromUtf8(r.rawHeader("Authorization"));
+            QNetworkRequest closed(r);
+            closed.setUrl(QUrl("http://127.0.0.1:1/"));
+            return QNetworkAccessManager::createRequest(op, closed, data);
+        }
+    } net;
+    APIconfigDialog far(nullptr, endpoint("ollama", "http://192.0.2.1:11434", "sk-test-SECRET", "m"));
+    far.setNetwork(&net);
+    net.seen.clear();
     far.update_ollamodel();
-    EXPECT_FALSE(far.listing());
+    EXPECT_EQ(net.seen, QStringList{"http://192.0.2.1:11434/api/tags key:"});
+    waitListed(far);
     // Other backends have no list to fetch.
     APIconfigDialog remote(nullptr, endpoint("deepseek", "https://api.deepseek.com", "", "m"));
     remote.update_ollamodel();

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -356,6 +358,73 @@ TEST(AssistantWindow, AcceptedEndpointReachesFileKeyringAndWorker)
     EXPECT_EQ(fx.secrets->read(Settingsbase::kSecretAccount), "sk-test-SECRET-2");
     EXPECT_EQ(fx.secrets->read(backendKeyAccount("deepseek")), "sk-test-SECRET-2");
     EXPECT_EQ(fx.secrets->read(backendKeyAccount("openai")), std::nullopt);
+}
+
+// A key bound for another computer over plain http goes only after the user agreed, once per
+// host; without the agreement nothing is sent and the prompt stays.
+TEST(AssistantWindow, AKeyOverPlainHttpToAnotherComputerWaitsForTheUsersYes)
+{
+    struct Answers : widgets::UserDialogs {
+        QStringList asked;
+        int answer = QMessageBox::No;
+        int ask(QWidget *, QMessageBox::Icon, const QString &title, const QString &text, int, int defaultButton,
+                Qt::TextFormat) override
+        {
+            asked << title + "|" + text;
+            EXPECT_EQ(defaultButton, QMessageBox::No) << "a careless Return keeps the key";
+            return answer;
+        }
+    };
+    struct Recorder : QNetworkAccessManager {
+        QStringList seen;
+        QNetworkReply *createRequest(Operation op, const QNetworkRequest &r, QIODevice *data) override
+        {
+            seen << r.url().host() + " " + QString::fromUtf8(r.rawHeader("Authorization"));
+            QNetworkRequest closed(r);
+            closed.setUrl(QUrl("http://127.0.0.1:1/"));
+            return QNetworkAccessManager::createRequest(op, closed, data);
+        }
+    };
+    Fixture fx("http://192.0.2.1:8000/v1");
+    GPTAssistantGUI &w = *fx.window;
+    auto answers = std::make_shared<Answers>();
+    w.dialogs = answers;
+    Recorder net;
+    w.worker->setNetwork(&net);
+
+    fx.type("fit this");
+    ASSERT_EQ(answers->asked.size(), 1);
+    EXPECT_TRUE(answers->asked[0].contains("travel unencrypted to 192.0.2.1")) << answers->asked[0].toStdString();
+    EXPECT_TRUE(w.pbt_send->isEnabled());
+    EXPECT_EQ(w.textEdit_send->toPlainText(), "fit this") << "the prompt stays for another try";
+    EXPECT_TRUE(fx.view().contains("Not sent: the key stays on this computer"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(net.seen.isEmpty());
+
+    answers->answer = QMessageBox::Yes;
+    fx.type("fit this");
+    ASSERT_TRUE(fx.waitAnswer());
+    EXPECT_EQ(net.seen, QStringList{QString("192.0.2.1 Bearer ") + kSecret});
+    // agreed for this host: neither the next prompt nor a changed model asks again
+    Dict sameHost = w.apiconfig;
+    sameHost.remove(kKeyInClearHost);
+    sameHost.insert("model_name", "m2");
+    w.askEndpoint = [&](QWidget *, const Dict &) { return std::optional<Dict>(sameHost); };
+    w.setapi();
+    fx.type("again");
+    ASSERT_TRUE(fx.waitAnswer());
+    EXPECT_EQ(answers->asked.size(), 2);
+    EXPECT_EQ(net.seen.size(), 2);
+    // another host asks anew
+    Dict otherHost = sameHost;
+    otherHost.insert("api_url", "http://192.0.2.9:8000/v1");
+    w.askEndpoint = [&](QWidget *, const Dict &) { return std::optional<Dict>(otherHost); };
+    w.setapi();
+    answers->answer = QMessageBox::No;
+    fx.type("elsewhere");
+    EXPECT_EQ(answers->asked.size(), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(net.seen.size(), 2);
 }
 
 TEST(AssistantWindow, AKeyThatLastsThisSessionOnlyIsSaidSo)

@@ -104,21 +104,40 @@ TEST(ChatService, SettingsThatCannotBeUsed)
     notText.insert("backend", 3);
     EXPECT_THROW(readEndpoint(notText), TypeError);
 
+    // Plain http goes to any host (a model server on the lab network is the usual case).
     const struct {
         const char *url;
         bool allowed;
     } urls[] = {
-        {"https://api.example.com/v1", true}, {"http://localhost:11434", true},  {"http://127.0.0.5:80", true},
-        {"http://[::1]:8080", true},          {"http://192.0.2.1:11434", false}, {"http://0.0.0.0:11434", false},
-        {"http://example.invalid", false},    {"ftp://localhost", false},        {"not a url", false},
+        {"https://api.example.com/v1", true}, {"http://localhost:11434", true},
+        {"http://127.0.0.5:80", true},        {"http://[::1]:8080", true},
+        {"http://192.0.2.1:11434", true},     {"http://example.invalid", true},
+        {"ftp://localhost", false},           {"not a url", false},
     };
     for (const auto &u : urls) {
         SCOPED_TRACE(u.url);
         const QString why = failure([&] { checkEndpointUrl(QUrl(u.url)); });
         EXPECT_EQ(why == "no failure", u.allowed) << why.toStdString();
     }
-    EXPECT_EQ(failure([] { checkEndpointUrl(QUrl("http://192.0.2.1:11434")); }),
-              QString("plain http is allowed only to this computer; use https for 192.0.2.1"));
+
+    // A key travels in the clear only over plain http to another computer, and only the
+    // OpenAI-compatible backends send one.
+    const struct {
+        const char *backend, *url, *key;
+        bool inClear;
+    } keys[] = {
+        {"openai", "http://192.0.2.1:8000/v1", "sk-1", true}, {"DeepSeek", "http://lab-server.example", "sk-1", true},
+        {"openai", "HTTP://192.0.2.1", "sk-1", true},         {"openai", "https://192.0.2.1/v1", "sk-1", false},
+        {"openai", "http://127.0.0.1:8000", "sk-1", false},   {"openai", "http://LocalHost:8000", "sk-1", false},
+        {"openai", "http://192.0.2.1:8000", "", false},       {"ollama2", "http://192.0.2.1:11434", "sk-1", false},
+        {"ollama", "http://192.0.2.1:11434", "sk-1", false},
+    };
+    for (const auto &k : keys) {
+        SCOPED_TRACE(std::string(k.backend) + " " + k.url + " " + k.key);
+        for (const bool streamed : {false, true})
+            EXPECT_EQ(keyInClear(buildRequest(readEndpoint(config(k.backend, k.url, k.key)), "p", streamed)),
+                      k.inClear);
+    }
 }
 
 TEST(ChatService, BlockingAnswers)
@@ -203,6 +222,23 @@ TEST(ChatService, LocalServerStreams)
     errorBody.decoder.feed("{\"error\":\"x\"}");
     errorBody.decoder.finish();
     EXPECT_TRUE(errorBody.pieces.isEmpty()) << "an error object without a message gives no piece";
+
+    // CRLF and CR end lines as LF does, on both local backends.
+    for (const char *ends : {"\r\n", "\r"}) {
+        SCOPED_TRACE(ends == std::string("\r") ? "CR" : "CRLF");
+        const QByteArray e(ends);
+        Pieces crlf(ChatRequest::Answer::Ollama2);
+        crlf.decoder.feed("{\"message\":{\"content\":\"a\"}}" + e + "data: {\"message\":{\"content\":\"b\"}}" + e);
+        crlf.decoder.feed("{\"done\":true}" + e);
+        EXPECT_EQ(crlf.pieces, (QStringList{"a", "b"}));
+        EXPECT_TRUE(crlf.decoder.ended());
+        EXPECT_TRUE(crlf.diagnostics.isEmpty());
+        Pieces libCrlf(ChatRequest::Answer::OllamaChat);
+        libCrlf.decoder.feed("{\"message\":{\"content\":\"x\"}}" + e + "{\"message\":{\"content\":\"y\"}}");
+        libCrlf.decoder.feed(e + "{\"message\":{\"content\":\"\"},\"done\":true}" + e);
+        EXPECT_EQ(libCrlf.pieces, (QStringList{"x", "y"}));
+        EXPECT_TRUE(libCrlf.decoder.ended());
+    }
 
     // The client-library backend: NDJSON, empty contents give nothing, "done" ends, errors fail.
     Pieces lib(ChatRequest::Answer::OllamaChat);

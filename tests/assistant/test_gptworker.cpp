@@ -204,22 +204,44 @@ TEST(GPTWorker, AnAnswerCutOffByTheNetworkEndsAsAnError)
 
 TEST(GPTWorker, RefusedAddressesAndSilentServers)
 {
-    // Plain http elsewhere than this computer is refused before anything is sent; a network
-    // whose requests fail the test proves nothing is tried.
-    struct NoNetwork : QNetworkAccessManager {
+    // Plain http to another computer is sent, the key only where the user agreed to it for that
+    // host. The network records each request and sends it to a closed port instead.
+    struct Recorder : QNetworkAccessManager {
+        QStringList seen;
         QNetworkReply *createRequest(Operation op, const QNetworkRequest &r, QIODevice *data) override
         {
-            ADD_FAILURE() << "contacted " << r.url().toString().toStdString();
-            return QNetworkAccessManager::createRequest(op, r, data);
+            seen << r.url().toString() + " key:" + QString::fromUtf8(r.rawHeader("Authorization"));
+            QNetworkRequest closed(r);
+            closed.setUrl(QUrl("http://127.0.0.1:1/"));
+            return QNetworkAccessManager::createRequest(op, closed, data);
         }
-    } none;
-    for (const char *url : {"http://192.0.2.1:11434", "http://example.invalid"}) {
-        GPTWorker w(config("ollama2", url));
-        w.setNetwork(&none);
+    };
+    const struct {
+        const char *backend, *url, *agreed, *seen, *error;
+    } sends[] = {
+        {"ollama2", "http://192.0.2.1:11434", "", "http://192.0.2.1:11434/api/chat key:", nullptr},
+        {"ollama", "http://lab-server.example:11434", "", "http://lab-server.example:11434/api/chat key:", nullptr},
+        {"openai", "http://192.0.2.1:8000/v1", "", nullptr,
+         "error:the key would travel unencrypted over plain http to 192.0.2.1"},
+        {"openai", "http://192.0.2.1:8000/v1", "192.0.2.7", nullptr, "error:the key would travel unencrypted"},
+        {"openai", "http://192.0.2.1:8000/v1", "192.0.2.1",
+         "http://192.0.2.1:8000/v1/chat/completions key:Bearer sk-test-SECRET", nullptr},
+    };
+    for (const auto &c : sends) {
+        SCOPED_TRACE(std::string(c.backend) + " " + c.url + " agreed " + c.agreed);
+        Dict settings = config(c.backend, c.url);
+        if (*c.agreed)
+            settings.insert(kKeyInClearHost, c.agreed);
+        GPTWorker w(settings);
+        Recorder net;
+        w.setNetwork(&net);
         Log log(w);
         w.enqueue_prompt("p");
         ASSERT_TRUE(log.waitResults(1));
-        EXPECT_TRUE(log.events.value(0).startsWith("error:plain http is allowed only to this computer"));
+        EXPECT_EQ(net.seen, c.seen ? QStringList{c.seen} : QStringList());
+        if (c.error) {
+            EXPECT_TRUE(log.events.value(0).startsWith(c.error)) << log.events.value(0).toStdString();
+        }
     }
 
     // A refused connection fails; a silent server is stopped at once, without a signal.
