@@ -22,6 +22,7 @@
 #include "base/dictread.h"
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "base/pyrepr.h"
 #include "chartdoc/glyphoutlines.h"
 #include "chartdoc/recordkeys.h"
 #include "plot/colors.h"
@@ -34,20 +35,16 @@ namespace {
 
 QString codeText(const QVariant &code)
 {
-    return code.typeId() == QMetaType::QString ? QStringLiteral("'%1'").arg(code.toString()) : code.toString();
+    return pyRepr(code);
 }
 
-// Position of a code in a list; a marker 3 (int) is not the marker "3" (text).
+// Position of a code in a list, by Python's ==: a marker 3 (int) is not the marker "3" (text),
+// and a null or a list stored as a marker is no code at all (never the 0 of "tickleft").
 int indexOfCode(const QVariantList &codes, const QVariant &value)
 {
-    const bool text = value.typeId() == QMetaType::QString;
-    for (qsizetype i = 0; i < codes.size(); ++i) {
-        const bool codeText = codes[i].typeId() == QMetaType::QString;
-        if (text != codeText)
-            continue;
-        if (text ? codes[i].toString() == value.toString() : codes[i].toInt() == value.toInt())
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        if (pyEqual(codes[i], value))
             return int(i);
-    }
     return -1;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "base/pyrepr.h"
 #include "base/textcontext.h"
 
 namespace tvn::chart {
@@ -26,23 +27,19 @@ template <typename W> W *fixedRow(QWidget *form, const char *name)
     return w;
 }
 
-// The integer marker 3 is not the text marker "3": a code matches only a code of its own kind.
+// By Python's ==: the integer marker 3 is not the text marker "3", and a null or a list is no
+// code (never the 0 of "tickleft").
 int positionOf(const QComboBox *box, const QVariant &code)
 {
-    const bool text = code.typeId() == QMetaType::QString;
-    for (int i = 0; i < box->count(); ++i) {
-        const QVariant c = box->itemData(i);
-        if ((c.typeId() == QMetaType::QString) != text)
-            continue;
-        if (text ? c.toString() == code.toString() : c.toLongLong() == code.toLongLong())
+    for (int i = 0; i < box->count(); ++i)
+        if (pyEqual(box->itemData(i), code))
             return i;
-    }
     return -1;
 }
 
 QString codeText(const QVariant &code)
 {
-    return code.typeId() == QMetaType::QString ? QStringLiteral("'%1'").arg(code.toString()) : code.toString();
+    return pyRepr(code);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "base/pyrepr.h"
 #include "chart/axeseditor.h"
 #include "chart/canvaseditor.h"
 #include "chart/chartcore.h"
@@ -560,6 +561,31 @@ TEST(FigureOptions, EditsOfSeveralPagesAreOneStepAndCancelKeepsThemFromTheChart)
     EXPECT_DOUBLE_EQ(el->plotparm().value("linewidth").toDouble(), widthBefore);
     w->undoStack().redo();
     expectSameRecords(allRecords(*w), after);
+}
+
+// A line whose stored marker is null (as a file from elsewhere may hold it) gets no page, and
+// an untouched OK leaves its marker as it was, not the tick-left mark of code 0.
+TEST(FigureOptions, AStoredNullMarkerIsKeptByAnUntouchedOk)
+{
+    {
+        const QVariant marker;
+        auto w = gridChart(1, 1);
+        const ElementPtr el = w->settings().getartist("ax0", "line0");
+        Dict rec = el->plotparm();
+        rec.insert("markerstyle", marker);
+        el->setPlotparm(rec);
+        w->undoStack().clear();
+        w->actioncontainer.value("actionSetup")->trigger();
+        FigWholefigtreeer *dialog = w->parmsetdialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->editorPage("ax0/line0"), nullptr) << "a record its editor cannot show gets no page";
+        dialog->bt_ok->click();
+        EXPECT_EQ(pyKind(el->plotparm().value("markerstyle")), pyKind(marker));
+        EXPECT_EQ(w->undoStack().count(), 0);
+        // the line's own editor refuses to open on it rather than show "tickleft"
+        ElementEditorHost host;
+        EXPECT_THROW(host.editElement(nullptr, *el, [](const Dict &) {}), ValueError);
+    }
 }
 
 TEST(FigureOptions, AnUndoneEditStaysUndoneAndApplySendsOnlyWhatTheUserChanged)

@@ -265,6 +265,33 @@ TEST(LineEditors, CodesKeepTheirTypeAndNumbersTheBoxesRange)
         // reading changes nothing of the record the editor holds
         EXPECT_TRUE(pyEqual(form.settingparm().toVariant(), rec.toVariant()));
     }
+    // a stored marker or style that is no code of its list stops the write with Python's words,
+    // so a host opens no page for it and the element keeps what it has (a null is not "tickleft")
+    const struct {
+        const char *key;
+        QVariant in;
+        const char *message;
+    } refused[] = {
+        {"markerstyle", QVariant(), "None is not in list"},
+        {"markerstyle", QVariantList{0, 1}, "[0, 1] is not in list"},
+        {"markerstyle", "none", "'none' is not in list"},
+        {"markerstyle", "0", "'0' is not in list"},
+        {"linestyle", QVariant(), "None is not in list"},
+        {"linestyle", "solid", "'solid' is not in list"},
+        {"drawstyle", QVariantList{}, "[] is not in list"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(std::string(r.key) + " " + r.message);
+        Dict rec = base;
+        rec.insert(r.key, r.in);
+        form.setSettingparm(rec);
+        try {
+            form.writesetting();
+            ADD_FAILURE() << "written";
+        } catch (const ValueError &e) {
+            EXPECT_EQ(e.message(), r.message);
+        }
+    }
     // a long style name is not a stored code: the write stops there, the fields before it are set
     Dict wrong = base;
     wrong.insert("linelabel", "before");

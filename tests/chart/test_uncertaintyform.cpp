@@ -56,6 +56,9 @@ TEST(Uncertaintyform, ShowsAndReadsBackEachKeyWithCodesOfTheirKind)
         {"-.", "3", "none", "tri_left", "Dash_dot"},
         {"None", "None", "top", "nothing", "None"},
         {":", "_", "full", "hline", "Dotted"},
+        // a cap the list does not name is offered as drawn: a null or a list is never "tickleft"
+        {"-", QVariant(), "full", "", "Solid"},
+        {"-", QVariantList{0, 1}, "full", "", "Solid"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.shownMarker);
@@ -72,6 +75,7 @@ TEST(Uncertaintyform, ShowsAndReadsBackEachKeyWithCodesOfTheirKind)
         EXPECT_TRUE(pyEqual(back.value("errormarker"), rec.value("errormarker")));
         // the integer marker 3 and the text "3" are different markers
         EXPECT_EQ(back.dict("errormarker").value("markerstyle").typeId(), c.marker.typeId());
+        EXPECT_EQ(pyKind(back.dict("errormarker").value("markerstyle")), pyKind(c.marker));
         EXPECT_TRUE(pyEqual(ed.settingparm().toVariant(), rec.toVariant())) << "the record handed in stays";
     }
 }
