@@ -183,7 +183,7 @@ ChartRegistrations::~ChartRegistrations() = default;
 Wiring::Wiring(shell::Tarvena &window)
 {
     window.setWindowKinds(windowKinds());
-    window.setConsoleFactory(console::consoleFactory(window));
+    window.setConsoleFactory(console::consoleFactory(window.consoleBridge().operations()));
     window.pid = std::make_unique<shell::ProcessMonitor>();
     // Figures shown by operations of their own (the SPE spectral map) open in a window.
     plotcanvas::installShowHandler();

@@ -3,7 +3,6 @@
 #include <QHash>
 
 #include <QBuffer>
-#include <QPointer>
 
 #include <pybind11/numpy.h>
 
@@ -57,13 +56,6 @@ std::optional<QString> optionalText(const py::object &value, const char *name)
     return text(value, name);
 }
 
-shell::Tarvena &alive(const QPointer<shell::Tarvena> &window)
-{
-    if (!window)
-        throw ValueError(QStringLiteral("the main window is closed"));
-    return *window;
-}
-
 py::list stringList(const QStringList &names)
 {
     py::list out;
@@ -88,13 +80,13 @@ template <class T> const T &required(const T &fn, const char *name)
 // chart again on the GUI thread (which owns it) and reads it as it is now, so a closed chart
 // raises instead of leaving a dangling object, and nothing is copied until a script asks.
 struct ChartRef {
-    QPointer<shell::Tarvena> window;
+    std::function<plot::Figure *(const QString &address)> find;  // the console operation loadfigtoip
     QString address;
 };
 
 plot::Figure &chartFigure(const ChartRef &ref)
 {
-    plot::Figure *fig = alive(ref.window).consoleBridge().loadfigtoip(ref.address);
+    plot::Figure *fig = ref.find(ref.address);
     if (!fig)
         throw ValueError(QStringLiteral("the chart %1 is no longer open").arg(ref.address));
     return *fig;
@@ -247,18 +239,17 @@ void registerChartClasses()
 
 }  // namespace
 
-ConsoleCallable mainWindowCallable(shell::Tarvena &target, const QString &operation)
+ConsoleCallable mainWindowCallable(const shell::ConsoleOperations &operations, const QString &operation)
 {
-    QPointer<shell::Tarvena> window(&target);
     if (operation == QLatin1String("loadtabletoip")) {
-        return [window](py::args args, py::kwargs kwargs) -> py::object {
+        return [load = operations.loadtabletoip](py::args args, py::kwargs kwargs) -> py::object {
             checkArity(args, 1, "getpj");
             const QString address = text(argument(args, kwargs, 0, "text", "getpj", true), "text");
             // Copy-on-write snapshots on the GUI thread, converted here.
             using Sheets = std::vector<std::pair<QString, Frame>>;
             using Snapshot = std::variant<std::monostate, Sheets, Frame>;
             const Snapshot snapshot = onGuiThread([&]() -> Snapshot {
-                const shell::ConsoleTable table = alive(window).consoleBridge().loadtabletoip(address);
+                const shell::ConsoleTable table = load(address);
                 if (const auto *frame = std::get_if<std::shared_ptr<Frame>>(&table))
                     return Frame(**frame);
                 if (const auto *book = std::get_if<std::shared_ptr<TvnTbModel>>(&table)) {
@@ -282,33 +273,28 @@ ConsoleCallable mainWindowCallable(shell::Tarvena &target, const QString &operat
         };
     }
     if (operation == QLatin1String("loadfigtoip")) {
-        return [window](py::args args, py::kwargs kwargs) -> py::object {
+        return [find = operations.loadfigtoip](py::args args, py::kwargs kwargs) -> py::object {
             checkArity(args, 1, "getfig");
             const QString address = text(argument(args, kwargs, 0, "text", "getfig", true), "text");
-            const bool found =
-                onGuiThread([&] { return alive(window).consoleBridge().loadfigtoip(address) != nullptr; });
+            const bool found = onGuiThread([&] { return find(address) != nullptr; });
             if (!found)
                 return py::none();
             registerChartClasses();
-            return py::cast(ChartRef{window, address});
+            return py::cast(ChartRef{find, address});
         };
     }
     if (operation == QLatin1String("addDataTablefromIpython") ||
         operation == QLatin1String("addDataSheetfromIpython")) {
         const bool table = operation == QLatin1String("addDataTablefromIpython");
-        return [window, table](py::args args, py::kwargs kwargs) -> py::object {
+        auto add = table ? operations.addDataTablefromIpython : operations.addDataSheetfromIpython;
+        return [add, table](py::args args, py::kwargs kwargs) -> py::object {
             const char *name = table ? "addtb" : "addsheet";
             checkArity(args, 2, name);
             // The data is copied here, so later changes in Python do not reach the project.
             SheetData data(frameFromPython(argument(args, kwargs, 0, "data", name, true)));
             const std::optional<QString> tablename =
                 optionalText(argument(args, kwargs, 1, "tablename", name, false), "tablename");
-            onGuiThread([&] {
-                if (table)
-                    alive(window).consoleBridge().addDataTablefromIpython(data, tablename);
-                else
-                    alive(window).consoleBridge().addDataSheetfromIpython(data, tablename);
-            });
+            onGuiThread([&] { add(data, tablename); });
             return py::none();
         };
     }
@@ -322,15 +308,12 @@ ConsoleCallable mainWindowCallable(shell::Tarvena &target, const QString &operat
     throw ValueError(QStringLiteral("the main window has no console operation %1").arg(operation));
 }
 
-shell::ConsoleFactory consoleFactory(shell::Tarvena &window)
+shell::ConsoleFactory consoleFactory(shell::ConsoleOperations operations)
 {
-    QPointer<shell::Tarvena> target(&window);
-    return [target](QWidget *parent, const QList<QPair<QString, QString>> &names) -> shell::ConsoleWidget * {
-        if (!target)
-            return nullptr;
+    return [operations](QWidget *parent, const QList<QPair<QString, QString>> &names) -> shell::ConsoleWidget * {
         ConsoleNamespace ns;
         for (const auto &[name, operation] : names)
-            ns.append({name, mainWindowCallable(*target, operation)});
+            ns.append({name, mainWindowCallable(operations, operation)});
         return new QtConsoleWidget(parent, ns);
     };
 }

@@ -2,22 +2,23 @@
 // What the console reaches of the program: the main window's five operations, the toolbox's
 // eight data accessors, and the factory the main window's console dock uses. Each call takes a
 // snapshot on the GUI thread; arrays come over without copies and read-only, and data given back
-// is copied into the project through the window's own operations.
+// is copied into the project through the console controller's operations.
 #include <optional>
 #include <utility>
 
 #include "console/pythonruntime.h"
 #include "data/samplearray.h"
 #include "frame/frame.h"
-#include "shell/workbench.h"
+#include "shell/consolecontroller.h"
+#include "shell/consoledock.h"
 
 namespace tvn::console {
 
-// getpj, getfig, addtb, addsheet and addfig of the main window `window`, by the names of its
-// operations (loadtabletoip, ...). A name it does not know fails construction.
-ConsoleCallable mainWindowCallable(shell::Tarvena &window, const QString &operation);
+// getpj, getfig, addtb, addsheet and addfig over the main window's console operations, by the
+// names of the operations (loadtabletoip, ...). A name it does not know fails construction.
+ConsoleCallable mainWindowCallable(const shell::ConsoleOperations &operations, const QString &operation);
 // The dock's console factory: a QtConsoleWidget with the main window's operations.
-shell::ConsoleFactory consoleFactory(shell::Tarvena &window);
+shell::ConsoleFactory consoleFactory(shell::ConsoleOperations operations);
 
 // The toolbox's document: what its console shows of it. Every accessor is called on the GUI
 // thread and returns snapshots (samples share their buffers).

@@ -110,4 +110,27 @@ void ConsoleController::addDataSheetfromIpython(const SheetData &data, const std
     }
 }
 
+ConsoleOperations ConsoleController::operations() const
+{
+    // The console keeps its functions as long as it runs, which can be longer than the window.
+    auto with = [self = std::weak_ptr<ConsoleController *>(m_self)](auto call) {
+        return [self, call](auto &&...args) {
+            const std::shared_ptr<ConsoleController *> alive = self.lock();
+            if (!alive)
+                throw ValueError(QStringLiteral("the main window is closed"));
+            return call(**alive, std::forward<decltype(args)>(args)...);
+        };
+    };
+    return {
+        with([](ConsoleController &c, const QString &address) { return c.loadtabletoip(address); }),
+        with([](ConsoleController &c, const QString &address) { return c.loadfigtoip(address); }),
+        with([](ConsoleController &c, const SheetData &data, const std::optional<QString> &tablename) {
+            c.addDataTablefromIpython(data, tablename);
+        }),
+        with([](ConsoleController &c, const SheetData &data, const std::optional<QString> &tablename) {
+            c.addDataSheetfromIpython(data, tablename);
+        }),
+    };
+}
+
 }  // namespace tvn::shell

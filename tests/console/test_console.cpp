@@ -31,6 +31,7 @@
 #include "plot/figure.h"
 #include "plot/lines.h"
 #include "shell/chartentry.h"
+#include "shell/workbench.h"
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -672,7 +673,7 @@ TEST(Console, MainWindowDockAndBridge)
 {
     Tarvena window;
     window.setDialogs(std::make_unique<QuietDialogs>());
-    window.setConsoleFactory(consoleFactory(window));
+    window.setConsoleFactory(consoleFactory(window.consoleBridge().operations()));
     window.project.isnamed = true;
     const ItemAddress table = window.projecttree->addnewTablewithdata(
         SheetData::fromDict(Dict{{"a", QVariantList{1.5, 2.5}}, {"b", QVariantList{1, 2}}}), QStringLiteral("T"));
@@ -754,7 +755,7 @@ TEST(Console, ChartFiguresReachPythonWithTheirPictureAndData)
 {
     Tarvena window;
     window.setDialogs(std::make_unique<QuietDialogs>());
-    window.setConsoleFactory(consoleFactory(window));
+    window.setConsoleFactory(consoleFactory(window.consoleBridge().operations()));
     window.project.isnamed = true;
     auto *chart = new LineChart;
     chart->info.insert(QStringLiteral("itemname"), QStringLiteral("chart1"));

@@ -1274,6 +1274,28 @@ TEST(Tarvena, ConsoleBridge)
     win.w.addfigfromipython(QVariant(1));
 }
 
+// The console keeps its operations as long as it runs; they reach the project while the window
+// lives and raise once it is gone.
+TEST(Tarvena, ConsoleOperationsRaiseOnceTheWindowIsGone)
+{
+    tvn::shell::ConsoleOperations operations;
+    {
+        Window win;
+        win.w.project.isnamed = true;
+        win.w.createNewTable();
+        operations = win.w.consoleBridge().operations();
+        EXPECT_EQ(operations.loadtabletoip("Folder1,Table,Table1").index(), 1u);
+        EXPECT_EQ(operations.loadfigtoip("Folder1,Table,Table1"), nullptr);
+        operations.addDataTablefromIpython(SheetData::fromDict(Dict{{"a", QVariantList{1.0}}}), QString("added"));
+        EXPECT_TRUE(win.w.projecttree->project.at("Folder1").at("Table").contains("added"));
+    }
+    const SheetData column = SheetData::fromDict(Dict{{"a", QVariantList{1.0}}});
+    EXPECT_THROW(operations.loadtabletoip("Folder1,Table,Table1"), tvn::ValueError);
+    EXPECT_THROW(operations.loadfigtoip("Folder1,Table,Table1"), tvn::ValueError);
+    EXPECT_THROW(operations.addDataTablefromIpython(column, std::nullopt), tvn::ValueError);
+    EXPECT_THROW(operations.addDataSheetfromIpython(column, std::nullopt), tvn::ValueError);
+}
+
 TEST(Tarvena, FigureExportGuards)
 {
     QTemporaryDir dir;
