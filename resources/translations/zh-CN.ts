@@ -4675,6 +4675,24 @@ Send the key over plain http to %2?</source>
         <translation>%1，未提取</translation>
     </message>
     <message>
+        <source>IDMS replaces the stage tables of %1 of the %2 events: their fit columns become the IDMS columns and the fitted trace of their windows is rebuilt. Marked stages keep their marks.
+Go on?</source>
+        <translation>IDMS 将替换 %2 个事件中 %1 个事件的阶段表：其拟合列变为 IDMS 的列，其窗口的拟合轨迹将重建。已标记的阶段保留标记。
+是否继续？</translation>
+    </message>
+    <message>
+        <source>0 events found with the threshold %1 %2</source>
+        <translation>在阈值 %1 %2 下未找到事件（0 个）</translation>
+    </message>
+    <message>
+        <source>0 events found</source>
+        <translation>未找到事件（0 个）</translation>
+    </message>
+    <message>
+        <source>The result holds %1 of the %2 chosen events. %3 left out: they have no result table yet (an event added by hand gets one when its steps are confirmed).</source>
+        <translation>结果包含所选 %2 个事件中的 %1 个。%3 个被略去：它们还没有结果表（手动添加的事件在确认其阶跃后才有结果表）。</translation>
+    </message>
+    <message>
         <source>Unsaved changes</source>
         <translation>未保存的更改</translation>
     </message>

@@ -139,8 +139,9 @@ DetectorRows idmsLevels(std::span<const TD> data, const Smooth &smooth, FitLayer
     };
     for (std::size_t i = 1; i + 1 < L; ++i)
         stage(level[i], level[i] / base, scat[i], double(i - 1));
-    // the summary row: the mean inner level, the inner levels' time, a ratio of 1
-    stage(avgI, 1.0, timesum, -1.0);
+    // the summary row: the mean inner level, the inner levels' time, and the open-pore ratio
+    // that mean gives (1 - DeltaI_I0), as every other row's ratio is its level's
+    stage(avgI, avgI / base, timesum, -1.0);
     return out;
 }
 

@@ -149,6 +149,8 @@ void DocumentPatch::applyTo(SignalModel &model) const
     for (const auto &[key, table] : tables)
         if (const SignalArray *ev = model.events().find(key)) {
             SignalArray record = *ev;  // shares the document's record
+            if (keepMarks && record.signal() && table)
+                carryMarks(*record.signal(), *table);
             record.setSignal(table);
         }
 }
@@ -421,8 +423,9 @@ void cutJob(batch::RunContext &rc)
         rc.parm.insert(QStringLiteral("prepareParm"), QVariant::fromValue(prepare));
         if (rc.doc.rawdata().isNull())
             throw ValueError(QStringLiteral("the document holds no trace"));
+        // The cut is one step that never reads the stop: once it has run, a stop asked meanwhile
+        // keeps what it found rather than throwing a finished cut away.
         const auto pairs = rc.services.cut(rc.doc.rawdata(), rc.parm, fs);
-        stopIfAsked(rc);
         DocumentPatch patch;
         patch.fitmode = QStringLiteral("manual");
         patch.setHtinfo = true;
@@ -434,7 +437,6 @@ void cutJob(batch::RunContext &rc)
             ++n;
         }
         patch.events = std::move(events);
-        stopIfAsked(rc);
         rc.patch = std::move(patch);
         rc.ok = true;
         rc.message = QStringLiteral("Success");
@@ -493,6 +495,7 @@ void idmsJob(batch::RunContext &rc)
             patch.tables.emplace_back(keys[i], w.idms.table);
         });
     rc.progress(100);
+    patch.keepMarks = true;  // the user's marks are theirs, whatever the fit columns become
     patch.setHtinfo = true;
     patch.htinfo = idmsHeader(doc.unit);
     patch.fitdata = std::move(fit);

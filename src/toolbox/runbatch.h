@@ -89,6 +89,9 @@ struct DocumentPatch {
     std::optional<SignalFit> fitdata;
     std::optional<QString> fitmode;
     std::vector<std::pair<QString, std::shared_ptr<Frame>>> tables;  // per-event tables, in order
+    // Each table in `tables` takes the marks of the table it replaces (carryMarks), read when the
+    // patch is applied, so marks set while the job ran count too.
+    bool keepMarks = false;
 
     // Events named in `tables` that the document no longer holds are left out.
     void applyTo(SignalModel &model) const;

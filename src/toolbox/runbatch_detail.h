@@ -88,7 +88,9 @@ struct EventWork {
 // Runs work(k) for k in [0, n) a window at a time in parallel and commit(k, result) in order.
 // The stop flag is read where a one-at-a-time walk reads it, before each event: the first event
 // of a window before the window starts, the others before they commit; from a stopped event on
-// nothing commits. True when the walk ran to the end.
+// nothing commits. An event of the window not yet begun when the stop comes is not begun, so a
+// stop (or the window's close) ends the run within the events already being worked on. True when
+// the walk ran to the end.
 template <class Work, class Commit> bool walkInOrder(RunContext &rc, std::int64_t n, Work &&work, Commit &&commit)
 {
     const std::int64_t window = std::max(1, rc.window);
@@ -99,7 +101,8 @@ template <class Work, class Commit> bool walkInOrder(RunContext &rc, std::int64_
         std::vector<EventWork> results(std::size_t(end - base));
         parallelFor(results.size(), 1, [&](std::size_t b, std::size_t e) {
             for (std::size_t i = b; i < e; ++i)
-                results[i] = work(base + std::int64_t(i));
+                if (i == 0 || !rc.stopped())
+                    results[i] = work(base + std::int64_t(i));
         });
         for (std::int64_t k = base; k < end; ++k) {
             if (k > base && rc.stopped()) {

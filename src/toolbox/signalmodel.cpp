@@ -670,6 +670,39 @@ bool isMarked(const Frame &table)
     }
 }
 
+qsizetype carryMarks(const Frame &from, Frame &to)
+{
+    const QString marker = resultColumnName(&ResultRow::marker), stage = resultColumnName(&ResultRow::stageindex);
+    const qsizetype fromMark = from.columnPosition(marker), toMark = to.columnPosition(marker);
+    if (fromMark < 0 || toMark < 0)
+        return 0;
+    const qsizetype fromStage = from.columnPosition(stage), toStage = to.columnPosition(stage);
+    auto stageOf = [](const Frame &t, qsizetype column, qsizetype row) {
+        return column < 0 ? double(row) : t.column(column).at(row).toDouble();
+    };
+    std::vector<double> marked;
+    for (qsizetype r = 0; r < from.rowCount(); ++r)
+        if (pyEqual(from.column(fromMark).at(r), 1))
+            marked.push_back(stageOf(from, fromStage, r));
+    if (marked.empty())
+        return 0;
+    qsizetype count = 0, summary = to.rowCount() > 0 ? 0 : -1;
+    for (qsizetype r = 0; r < to.rowCount(); ++r) {
+        const double s = stageOf(to, toStage, r);
+        if (toStage >= 0 && s == -1.0)
+            summary = r;
+        if (std::ranges::find(marked, s) != marked.end()) {
+            to.setAt(r, toMark, 1.0);
+            ++count;
+        }
+    }
+    if (count == 0 && summary >= 0) {
+        to.setAt(summary, toMark, 1.0);
+        count = 1;
+    }
+    return count;
+}
+
 Frame joinTables(std::span<const std::shared_ptr<Frame>> tables)
 {
     if (tables.empty())

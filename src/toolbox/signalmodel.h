@@ -234,6 +234,11 @@ private:
 
 // True when a per-stage table's marker column holds a value equal to 1.
 bool isMarked(const Frame &table);
+// Marks the rows of `to` that stand for the stages marked in `from`: the rows of the same
+// "stageindex" (the same position where a table has none). Where `from` is marked and no row of
+// `to` has a marked stage's index, the summary row (stageindex -1, else the first row) takes the
+// mark, so a marked event stays marked. Returns the number of rows marked in `to`.
+qsizetype carryMarks(const Frame &from, Frame &to);
 
 // Joins tables row-wise, renumbering rows; columns matched by name (first appearance order),
 // missing cells NaN. ValueError "No objects to concatenate" for an empty list.

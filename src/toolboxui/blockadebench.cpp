@@ -80,6 +80,12 @@ RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_)
         if (const auto i = pointAt(e->position()))
             guarded(QStringLiteral("toolbox"), [&] { pointdbclicked(*i); });
     });
+    // The point a double click would pick grows under the cursor.
+    pw->setMouseTracking(true);
+    connect(pw, &QCustomPlot::mouseMove, this, [this](QMouseEvent *e) {
+        if (workmodel == QLatin1String("signalmode"))
+            m_pane.hoverAt(e->position());
+    });
     // Dragged step lines: the stage table and the fit follow.
     connect(&m_pane, &TracePane::timeLinesMoved, this,
             [this] { guarded(QStringLiteral("step lines"), [&] { updatetimesteps(); }); });
@@ -279,11 +285,19 @@ void RaridovuVuzuRed::alysisDialog()
         return;
     }
     Dict context;
-    context.insert(QStringLiteral("tempparm"), analysisparm ? QVariant::fromValue(*analysisparm) : QVariant());
     const auto level = initlevel();
+    std::optional<Dict> stored = analysisparm;
+    // Level lines placed or dragged since the last run's settings were chosen are the newer
+    // choice: the dialog opens with those settings and the lines' baseline and threshold.
+    if (stored && level && m_pane.levelStamp() != m_parmLevelStamp) {
+        stored->insert(QStringLiteral("baseLine"), level->first);
+        stored->insert(QStringLiteral("stepThrehold"), level->second);
+    }
+    context.insert(QStringLiteral("tempparm"), stored ? QVariant::fromValue(*stored) : QVariant());
     context.insert(QStringLiteral("initlevel"),
                    level ? QVariant(QVariantList{level->first, level->second}) : QVariant());
     analysisparm = askDialog(hooks.extract, context);
+    m_parmLevelStamp = m_pane.levelStamp();
     if (!analysisparm)
         return;
     const QString model = analysisparm->value(QStringLiteral("model")).toString();
@@ -293,6 +307,8 @@ void RaridovuVuzuRed::alysisDialog()
             showNotice(detail::tr("Alert"), detail::tr("Before IDMS, need run cutsignal first!"));
             return;
         }
+        if (!confirmStageRewrite())
+            return;
         m_doc.ensureOwnFit();
         startBatch(*analysisparm, &toolbox::RunBatch::runidms, false);
     } else if (model == QLatin1String("cutsignal")) {
@@ -300,6 +316,23 @@ void RaridovuVuzuRed::alysisDialog()
     } else {
         startBatch(*analysisparm, &toolbox::RunBatch::runnanoporeanalysis, true);
     }
+}
+
+bool RaridovuVuzuRed::confirmStageRewrite()
+{
+    qsizetype withTables = 0;
+    for (const auto &item : signalmodel->events())
+        withTables += item.second.signal() ? 1 : 0;
+    if (withTables == 0)
+        return true;
+    const QString text =
+        detail::tr("IDMS replaces the stage tables of %1 of the %2 events: their fit columns become the IDMS "
+                   "columns and the fitted trace of their windows is rebuilt. Marked stages keep their marks.\n"
+                   "Go on?")
+            .arg(withTables)
+            .arg(signalmodel->size());
+    return dialogs->question(this, detail::tr("Notice"), text, QMessageBox::Ok | QMessageBox::Cancel) ==
+           QMessageBox::Ok;
 }
 
 bool RaridovuVuzuRed::startBatch(const Dict &parm, void (toolbox::RunBatch::*operation)(), bool withReport)
@@ -330,9 +363,20 @@ void RaridovuVuzuRed::extractionCallback(bool flag, const QString &msg)
         // The document got the detector's parameters only now that its run succeeded.
         if (pt1 && pt1->parm().value(QStringLiteral("model")).toString() != QLatin1String("cutsignal") && analysisparm)
             signalmodel->setFitparm(*analysisparm);
+        QString text = detail::tr("Finished");
+        // A run that found nothing says so, with the threshold it used, so the user knows what to
+        // change rather than look for events that are not there.
+        if (signalmodel->size() == 0 && pt1) {
+            const QVariant threshold = pt1->parm().value(QStringLiteral("stepThrehold"));
+            text += QLatin1Char('\n') + (threshold.isValid() ? detail::tr("0 events found with the threshold %1 %2")
+                                                                   .arg(threshold.toDouble())
+                                                                   .arg(signalmodel->unit)
+                                                             : detail::tr("0 events found"));
+        }
         const QString note = pt1 ? pt1->runNote() : QString();
-        showNotice(detail::tr("Alert"),
-                   note.isEmpty() ? detail::tr("Finished") : detail::tr("Finished") + QLatin1Char('\n') + note);
+        if (!note.isEmpty())
+            text += QLatin1Char('\n') + note;
+        showNotice(detail::tr("Alert"), text);
     } else {
         showNotice(detail::tr("Alert"), QCoreApplication::translate(kContext, msg.toUtf8().constData()));
     }

@@ -133,11 +133,24 @@ void ToolboxFiles::exportTableResult()
     const std::optional<Dict> parm = w.askDialog(w.hooks.exportTable, context);
     if (!parm)
         return;
+    // Only events with a result table have rows to give; the others are counted so the user
+    // learns that they were left out and why.
+    const std::int64_t input = readInteger(*parm, "input", 0);
+    const toolbox::Choice choice = toolbox::choiceFromIndex(input);
+    const std::size_t chosen = w.signalmodel->chosenEvents(choice).size(),
+                      withTables = w.signalmodel->chosenTables(choice).size();
     if (readText(*parm, "target", QStringLiteral("app")) == QLatin1String("app"))
-        w.tableapply(w.signalmodel->builtresult(readInteger(*parm, "input", 0)));
+        w.tableapply(w.signalmodel->builtresult(input));
     else
         exportTable(*w.signalmodel, *parm);
     w.status(detail::tr("export Table Result Finished!"), 5000);
+    if (chosen > withTables)
+        w.showNotice(detail::tr("Notice"),
+                     detail::tr("The result holds %1 of the %2 chosen events. %3 left out: they have no result table "
+                                "yet (an event added by hand gets one when its steps are confirmed).")
+                         .arg(withTables)
+                         .arg(chosen)
+                         .arg(chosen - withTables));
 }
 
 void ToolboxFiles::exportRawData()

@@ -60,6 +60,11 @@ void TracePane::clear()
     signalstepline.clear();
     baselinecurose.clear();
     levelcurose.clear();
+    m_windowT.clear();
+    m_windowY.clear();
+    m_hoverable = false;
+    m_hover.clear();
+    m_hoverIndex.reset();
     pw->replot();
 }
 
@@ -254,6 +259,9 @@ void TracePane::drawEvent(bool stepLines)
 
     const toolbox::SignalArray ev = model.event(key);
     if (!ev.signal()) {
+        m_windowT = t;
+        m_windowY = y;
+        m_hoverable = view.editableSteps;
         m_status(QCoreApplication::translate(kContext, "%1, unextracted").arg(key), 0);
         pw->replot();
         return;
@@ -282,7 +290,7 @@ std::optional<std::int64_t> TracePane::pointAt(const QPointF &pixel) const
         !toolbox::fitModeView(m_doc.signalmodel->fitmode()).editableSteps)
         return std::nullopt;
     // Window times are sorted: look near the clicked time, then take the nearest in pixels.
-    const std::vector<double> t = m_doc.windowTimes();
+    const std::vector<double> &t = m_windowT;
     if (t.empty())
         return std::nullopt;
     QCPAxis *xa = pw->xAxis, *ya = pw->yAxis;
@@ -290,7 +298,7 @@ std::optional<std::int64_t> TracePane::pointAt(const QPointF &pixel) const
     const double dt = std::abs(xa->pixelToCoord(pixel.x() + 10) - tc);
     const auto lo = std::lower_bound(t.begin(), t.end(), tc - dt) - t.begin();
     const auto hi = std::upper_bound(t.begin(), t.end(), tc + dt) - t.begin();
-    const std::vector<double> y = m_doc.windowRaw();
+    const std::vector<double> &y = m_windowY;
     std::optional<std::int64_t> best;
     double bestD = 10.0 * 10.0;
     for (auto i = lo; i < hi; ++i) {
@@ -302,6 +310,26 @@ std::optional<std::int64_t> TracePane::pointAt(const QPointF &pixel) const
         }
     }
     return best;
+}
+
+void TracePane::hoverAt(const QPointF &pixel)
+{
+    const std::optional<std::int64_t> index = m_hoverable ? pointAt(pixel) : std::nullopt;
+    if (index == m_hoverIndex)
+        return;
+    m_hoverIndex = index;
+    if (!m_hover) {
+        m_hover = pw->addGraph();
+        m_hover->setLineStyle(QCPGraph::lsNone);
+        m_hover->setScatterStyle(
+            QCPScatterStyle(QCPScatterStyle::ssDisc, QPen(QColor(0, 255, 0)), QBrush(QColor(255, 0, 0)), 10));
+    }
+    if (index)
+        m_hover->setData(QVector<double>{m_windowT[std::size_t(*index)]},
+                         QVector<double>{m_windowY[std::size_t(*index)]}, true);
+    else
+        m_hover->data()->clear();
+    pw->replot(QCustomPlot::rpQueuedReplot);
 }
 
 bool TracePane::addPoint(std::int64_t index)
@@ -341,6 +369,7 @@ void TracePane::addlevelline(double baseline, double signalstep)
         line->setMarker(0, 15);
         return line;
     };
+    ++m_levelStamp;
     baselinecurose = make(QStringLiteral("baseline"), baseline);
     levelcurose = make(QStringLiteral("threshold"), signalstep);
     connect(baselinecurose, &fastview::InfiniteLine::positionChanged, this, &TracePane::updatelevelline);
@@ -351,6 +380,7 @@ void TracePane::updatelevelline(fastview::InfiniteLine *ev)
 {
     if (!ev || !m_doc.signalmodel)
         return;
+    ++m_levelStamp;
     const QString &unit = m_doc.signalmodel->unit;
     if (ev->name() == QLatin1String("baseline") && baselinecurose)
         baselinecurose->setLabelText(

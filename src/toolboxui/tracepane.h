@@ -54,6 +54,8 @@ public:
     void addlevelline(double baseline, double signalstep);
     void updatelevelline(fastview::InfiniteLine *line);
     std::optional<std::pair<double, double>> initlevel() const;
+    // Counts the level lines' placements and drags, so a caller can tell whether they moved since.
+    int levelStamp() const { return m_levelStamp; }
 
     // The event's step and time lines from its stage table.
     void buildSigLine();
@@ -68,6 +70,11 @@ public:
     std::optional<std::int64_t> pointAt(const QPointF &pixel) const;
     // Records and draws the boundary point at window sample `index`; false when out of the window.
     bool addPoint(std::int64_t index);
+    // The event sample a double click at `pixel` would pick grows (size 10, green pen, red brush)
+    // while the cursor is over it; only on an event not extracted yet whose mode takes points.
+    void hoverAt(const QPointF &pixel);
+    // The window sample shown hovered, if any.
+    std::optional<std::int64_t> hovered() const { return m_hoverIndex; }
 
 Q_SIGNALS:
     void timeLinesMoved();
@@ -83,6 +90,12 @@ private:
     fastview::TracePlot *pw;
     const ToolboxDocument &m_doc;
     std::function<void(const QString &, int)> m_status;
+    int m_levelStamp = 0;
+    // the event's samples as drawn (picking and hovering read them on every mouse move)
+    std::vector<double> m_windowT, m_windowY;
+    bool m_hoverable = false;
+    QPointer<QCPGraph> m_hover;
+    std::optional<std::int64_t> m_hoverIndex;
 };
 
 }  // namespace tvn::toolboxui

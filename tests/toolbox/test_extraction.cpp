@@ -1053,8 +1053,9 @@ TEST(Idms, StageTableOfAStaircase)
     EXPECT_EQ(r.header.at(0, 7).toString(), QStringLiteral("stageindex"));
     EXPECT_EQ(r.header.at(2, 5).toString(), QStringLiteral("ms"));
     EXPECT_EQ(r.header.at(3, 7).toString(), QStringLiteral("float64"));
+    // the summary row's ratio is its mean level's, 1 - DeltaI_I0
     const double want[3][8] = {
-        {100, 70, 0.7, 30, 0.3, 3.0, 2, 0}, {100, 40, 0.4, 60, 0.6, 3.0, 2, 1}, {100, 55, 1, 45, 0.45, 6.0, 2, -1}};
+        {100, 70, 0.7, 30, 0.3, 3.0, 2, 0}, {100, 40, 0.4, 60, 0.6, 3.0, 2, 1}, {100, 55, 0.55, 45, 0.45, 6.0, 2, -1}};
     ASSERT_EQ(r.result.rowCount(), 3);
     for (int i = 0; i < 3; ++i)
         for (int c = 0; c < 8; ++c)

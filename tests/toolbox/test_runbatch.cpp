@@ -1005,8 +1005,9 @@ TEST(RunBatchObject, RunsOnceSurvivesDeletionAndNeedsATransform)
     }
 }
 
-// A stop pressed while the search or the cut runs, which do not look at it themselves, still ends
-// the run without touching the document.
+// A stop pressed while the search runs, which does not look at it itself, still ends the run
+// without touching the document. The cut is one step: a stop pressed while it runs keeps the cut
+// it finished, reported as the success it is.
 TEST(RunBatchStop, StopDuringTheEngineLeavesTheDocumentAsItWas)
 {
     for (bool cut : {false, true}) {
@@ -1034,8 +1035,16 @@ TEST(RunBatchStop, StopDuringTheEngineLeavesTheDocumentAsItWas)
         self = &job;
         const Signals r = run(job, cut ? &RunBatch::runcutsignal : &RunBatch::runnanoporeanalysis);
         ASSERT_GE(r.seq.size(), 2) << r.seq.join(" | ").toStdString();
-        EXPECT_TRUE(r.seq[r.seq.size() - 2].startsWith("no:")) << r.seq.join(" | ").toStdString();
         EXPECT_EQ(r.seq.back(), "end");
+        if (cut) {
+            EXPECT_EQ(r.seq[r.seq.size() - 2], "ok:Success") << r.seq.join(" | ").toStdString();
+            EXPECT_FALSE(r.failed);
+            EXPECT_EQ(doc->datalist(), QStringList{"signal0"});
+            EXPECT_EQ(doc->event("signal0").startindex(), 10);
+            EXPECT_EQ(doc->fitmode(), "manual");
+            continue;
+        }
+        EXPECT_TRUE(r.seq[r.seq.size() - 2].startsWith("no:")) << r.seq.join(" | ").toStdString();
         EXPECT_EQ(doc->datalist(), (QStringList{"signal0", "signal1", "signal2", "signal3"}));
         EXPECT_TRUE(doc->fitdata().sharesStorageWith(fitBefore));
     }

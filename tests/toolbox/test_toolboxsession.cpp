@@ -1,0 +1,448 @@
+// The toolbox as a user who lives in it meets it: closing the window during a batch job, the
+// per-event multistep analysis over marked events, handing results over, an extraction that finds
+// nothing, the hovered event point, and what a closed toolbox gives back.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <qcustomplot.h>
+
+#include "base/dictread.h"
+#include "base/executor.h"
+#include "core/workbook.h"
+#include "toolbox/signalextraction.h"
+#include "toolboxdlg/extractdialog.h"
+#include "toolboxui/blockadebench.h"
+#include "widgets/userdialogs.h"
+
+using namespace tvn;
+using namespace tvn::toolbox;
+using namespace tvn::toolboxui;
+
+namespace {
+
+// Notices are kept; questions answer from a queue (an empty one says Ok).
+class ScriptedDialogs : public tvn::widgets::UserDialogs {
+public:
+    QList<std::pair<QString, QString>> notices;
+    QStringList questions;
+    QList<int> answers;
+    void notice(QWidget *, const Notice &n) override { notices.append({n.title, n.text}); }
+    int question(QWidget *, const QString &, const QString &text, int) override
+    {
+        questions << text;
+        return answers.isEmpty() ? int(QMessageBox::Ok) : answers.takeFirst();
+    }
+    int warning(QWidget *, const QString &, const QString &text, int) override
+    {
+        questions << text;
+        return answers.isEmpty() ? int(QMessageBox::Ok) : answers.takeFirst();
+    }
+};
+
+// 100 pA everywhere with a 40 pA blockade of 100 samples every 1000 samples from sample 500.
+NdArray blockadeTrace(std::int64_t n, double depth = 40)
+{
+    NdArray a = NdArray::allocate(DType::Float64, {n});
+    auto s = a.mutableSpan<double>();
+    for (std::int64_t i = 0; i < n; ++i)
+        s[size_t(i)] = (i % 1000 >= 500 && i % 1000 < 600) ? 100.0 - depth : 100.0;
+    return a;
+}
+
+Dict record(NdArray samples, QVariantList pairs, double fs = 10000)
+{
+    return {{"rawdata", QVariant::fromValue(samples)},
+            {"fs", fs},
+            {"filename", "trace_A"},
+            {"unit", "pA"},
+            {"attrinfo", Dict{{"filename", "src"}, {"comments", ""}, {"Range", QVariantList{0, 1}}}.toVariant()},
+            {"signal", pairs}};
+}
+
+QVariantList eventPairs(int events)
+{
+    QVariantList pairs;
+    for (int k = 0; k < events; ++k)
+        pairs << QVariant(QVariantList{1000 * k + 450, 1000 * k + 650});
+    return pairs;
+}
+
+struct Host {
+    QPointer<RaridovuVuzuRed> w = new RaridovuVuzuRed;
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+
+    Host()
+    {
+        w->dialogs = dialogs;
+        w->figureWindow = [](const QString &, std::shared_ptr<plot::Figure>) -> QWidget * { return nullptr; };
+    }
+    ~Host() { delete w.data(); }
+    bool waitIdle() { return QTest::qWaitFor([&] { return !w || !w->jobRunning(); }, 20000); }
+};
+
+Dict spectralRecord(const QString &folder)
+{
+    Dict parm;
+    parm.insert("input", 1);  // every event
+    parm.insert("tofigure", false);
+    parm.insert("tofile", false);
+    parm.insert("folder", folder);
+    parm.insert("suffix", ".npy");
+    parm.insert("superletsparm", QVariant::fromValue(Dict{}));
+    return parm;
+}
+
+SuperletOutput tinyMap()
+{
+    SuperletOutput o;
+    o.rows = 1;
+    o.cols = 1;
+    o.values = {1};
+    o.extent = {0, 1, 0, 1};
+    return o;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// closing the window during a batch job
+
+// The window as the program makes it (deleted when it closes): closing it during a superlet run
+// over every event ends the run within one event and leaves no figure of a later event.
+TEST(ToolboxSession, ClosingTheWindowStopsItsBatchJobWithinOneEvent)
+{
+    QTemporaryDir dir;
+    Host x;
+    const int events = 40;
+    x.w->initdata(record(blockadeTrace(1000 * events), eventPairs(events)));
+    std::atomic<int> calls{0};
+    std::atomic<bool> closed{false};
+    std::atomic<int> callsAfterClose{0};
+    x.w->services.superlets = [&](std::span<const double>, double, const Dict &) {
+        if (closed)
+            ++callsAfterClose;
+        ++calls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return tinyMap();
+    };
+    const Dict parm = spectralRecord(dir.path());
+    x.w->hooks.superlets = [&](QWidget *, const Dict &) -> std::optional<Dict> { return parm; };
+    x.w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(x.w));
+    x.w->superletsanalysis();
+    ASSERT_TRUE(x.w->jobRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5000));
+    x.w->close();
+    closed = true;
+    // The run ends soon; the window goes once it has.
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return x.w.isNull(); }, 20000));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(calls.load(), events);
+    // the events already in flight when the close came finish; no later one starts (one may
+    // have passed its check as the close came)
+    EXPECT_LE(callsAfterClose.load(), 1);
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_LT(QDir(dir.path()).entryList({"*_superlets*"}, QDir::Files).size(), events);
+}
+
+// A Stop pressed while the cut runs keeps the cut it finishes and ends as a finished run, with no
+// alert of a stopped extraction.
+TEST(ToolboxSession, StopDuringTheCutKeepsTheFinishedCut)
+{
+    Host x;
+    x.w->initdata(record(blockadeTrace(5000), {}));
+    std::atomic<bool> stopped{false};
+    x.w->services.cut = [&](const NdArray &, const Dict &, std::int64_t) {
+        while (!stopped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return std::vector<std::pair<std::int64_t, std::int64_t>>{{500, 600}, {1500, 1600}};
+    };
+    const Dict answer = defaultExtractionRecord("cutsignal");
+    x.w->hooks.extract = [&](QWidget *, const Dict &) -> std::optional<Dict> { return answer; };
+    x.w->show();
+    x.w->alysisDialog();
+    ASSERT_TRUE(x.w->jobRunning());
+    ASSERT_TRUE(x.w->statusbar->stopbatch->isVisible());
+    QTest::mouseClick(x.w->statusbar->stopbatch, Qt::LeftButton);
+    stopped = true;
+    ASSERT_TRUE(x.waitIdle());
+    EXPECT_EQ(x.w->document()->datalist(), (QStringList{"signal0", "signal1"}));
+    ASSERT_FALSE(x.dialogs->notices.isEmpty());
+    for (const auto &n : x.dialogs->notices)
+        EXPECT_FALSE(n.second.contains("Traceback") || n.second.contains("stopped")) << n.second.toStdString();
+    EXPECT_TRUE(x.dialogs->notices.last().second.startsWith("Finished"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// the per-event multistep analysis over the user's marks
+
+namespace {
+// Two-level staircases: 100 -> 70 -> 40 -> 100 in each event window, so IDMS finds two inner
+// levels and a summary row.
+NdArray staircaseTrace(int events)
+{
+    const std::int64_t n = 1000 * events;
+    NdArray a = NdArray::allocate(DType::Float64, {n});
+    auto s = a.mutableSpan<double>();
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::int64_t k = i % 1000;
+        s[size_t(i)] = k >= 400 && k < 500 ? 70.0 : k >= 500 && k < 600 ? 40.0 : 100.0;
+    }
+    return a;
+}
+
+double cellOf(const Frame &t, const char *column, qsizetype row)
+{
+    return t.column(QString::fromLatin1(column)).at(row).toDouble();
+}
+}  // namespace
+
+TEST(ToolboxSession, IdmsAsksFirstAndKeepsEachEventsMarks)
+{
+    Host x;
+    x.w->initdata(record(staircaseTrace(3), eventPairs(3)));
+    // A first IDMS run gives every event its table; the user then marks stages of two events.
+    Dict answer = defaultExtractionRecord("IDMS");
+    answer.insert("fluctuation", 10.0);
+    x.w->hooks.extract = [&](QWidget *, const Dict &) -> std::optional<Dict> { return answer; };
+    x.w->alysisDialog();
+    ASSERT_TRUE(x.waitIdle());
+    EXPECT_TRUE(x.dialogs->questions.isEmpty());  // nothing was there to replace
+    SignalModel &doc = *x.w->document();
+    for (const QString &key : doc.datalist())
+        ASSERT_TRUE(doc.event(key).signal()) << key.toStdString();
+    const Frame first = *doc.event("signal0").signal();
+    ASSERT_EQ(first.rowCount(), 3);
+    // the summary row's ratio is the one its mean level gives
+    EXPECT_NEAR(cellOf(first, "Current", 2), 55, 0.5);
+    EXPECT_NEAR(cellOf(first, "I_I0", 2), cellOf(first, "Current", 2) / cellOf(first, "Baseline", 2), 1e-12);
+    EXPECT_NEAR(cellOf(first, "I_I0", 2), 1 - cellOf(first, "DeltaI_I0", 2), 1e-12);
+    EXPECT_LT(cellOf(first, "I_I0", 2), 0.6);
+
+    // marks through the result table, as the user sets them: the second stage of signal0, the
+    // summary of signal2
+    auto markRow = [&](int row, int tableRow) {
+        x.w->listView->setCurrentIndex(x.w->datalistmodel->index(row));
+        x.w->tableView->selectRow(tableRow);
+        x.w->marksignal();
+    };
+    markRow(0, 1);
+    markRow(2, 2);
+    ASSERT_TRUE(isMarked(*doc.event("signal0").signal()));
+
+    // A second run asks first; Cancel leaves every table as it is.
+    x.dialogs->answers = {QMessageBox::Cancel};
+    const auto before = doc.event("signal0").signal();
+    x.w->alysisDialog();
+    ASSERT_EQ(x.dialogs->questions.size(), 1);
+    EXPECT_TRUE(x.dialogs->questions.front().contains("3 of the 3 events")) << x.dialogs->questions.front().toStdString();
+    EXPECT_FALSE(x.w->jobRunning());
+    EXPECT_EQ(doc.event("signal0").signal(), before);
+
+    // Ok runs it; every marked stage keeps its mark, and no other stage gains one.
+    x.w->alysisDialog();
+    ASSERT_EQ(x.dialogs->questions.size(), 2);
+    ASSERT_TRUE(x.waitIdle());
+    EXPECT_NE(doc.event("signal0").signal(), before);
+    const struct {
+        const char *key;
+        std::vector<double> marks;
+    } want[] = {{"signal0", {0, 1, 0}}, {"signal1", {0, 0, 0}}, {"signal2", {0, 0, 1}}};
+    for (const auto &c : want) {
+        const Frame &t = *doc.event(c.key).signal();
+        ASSERT_EQ(t.rowCount(), 3) << c.key;
+        for (qsizetype r = 0; r < 3; ++r)
+            EXPECT_EQ(cellOf(t, "marker", r), c.marks[size_t(r)]) << c.key << " row " << r;
+    }
+}
+
+// A stage table of another detector becomes the IDMS table: a marked stage whose index the new
+// table has keeps its mark; an event marked only on stages the new table lacks stays marked on
+// its summary row.
+TEST(ToolboxSession, MarksFollowTheirStagesIntoTheNewTable)
+{
+    auto table = [](std::vector<double> stages, std::vector<double> marks) {
+        return Frame({Column::fromDoubles(stages), Column::fromDoubles(marks), Column::fromDoubles(stages)},
+                     QVariantList{"stageindex", "marker", "Current"});
+    };
+    const Frame idms = table({0, 1, -1}, {0, 0, 0});
+    const struct {
+        const char *what;
+        Frame from;
+        std::vector<double> want;
+        qsizetype count;
+    } cases[] = {
+        {"the same stage", table({0, 1, 2, 3}, {0, 1, 0, 0}), {0, 1, 0}, 1},
+        {"two stages", table({0, 1}, {1, 1}), {1, 1, 0}, 2},
+        {"only a stage the new table lacks", table({0, 1, 2, 3}, {0, 0, 0, 1}), {0, 0, 1}, 1},
+        {"nothing marked", table({0, 1}, {0, 0}), {0, 0, 0}, 0},
+    };
+    for (const auto &c : cases) {
+        Frame to = idms;
+        EXPECT_EQ(carryMarks(c.from, to), c.count) << c.what;
+        for (qsizetype r = 0; r < 3; ++r)
+            EXPECT_EQ(to.column(QVariant("marker")).at(r).toDouble(), c.want[size_t(r)]) << c.what << " row " << r;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// handing the results over
+
+// An event added by hand has no table yet: the hand-over says how many events it holds and how
+// many were left out, and why.
+TEST(ToolboxSession, TheHandOverSaysWhatItLeftOut)
+{
+    Host x;
+    x.w->initdata(record(staircaseTrace(3), eventPairs(3)));
+    Dict answer = defaultExtractionRecord("IDMS");
+    answer.insert("fluctuation", 10.0);
+    x.w->hooks.extract = [&](QWidget *, const Dict &) -> std::optional<Dict> { return answer; };
+    x.w->alysisDialog();
+    ASSERT_TRUE(x.waitIdle());
+    // one event by hand: Manual, a region, addsignal, Manual again
+    QAction *manual = x.w->actioncontainer.at("actionManualAdd");
+    manual->trigger();
+    ASSERT_TRUE(manual->isChecked());
+    ASSERT_TRUE(x.w->lr);
+    x.w->lr->setRegion(0.21, 0.22);
+    x.w->actioncontainer.at("actionaddsignal")->trigger();
+    manual->trigger();
+    ASSERT_EQ(x.w->document()->size(), 4);
+
+    QList<std::shared_ptr<TvnTbModel>> books;
+    x.w->resultSink = [&](const std::shared_ptr<TvnTbModel> &b, const QString &, const Dict &) { books << b; };
+    Dict target;
+    target.insert("target", "app");
+    target.insert("input", 0);
+    x.w->hooks.exportTable = [&](QWidget *, const Dict &) -> std::optional<Dict> { return target; };
+    x.dialogs->notices.clear();
+    x.w->actioncontainer.at("actionResult")->trigger();
+    ASSERT_EQ(books.size(), 1);
+    ASSERT_EQ(x.dialogs->notices.size(), 1);
+    const QString said = x.dialogs->notices.front().second;
+    EXPECT_TRUE(said.contains("3 of the 4 chosen events")) << said.toStdString();
+    EXPECT_TRUE(said.contains("1 left out")) << said.toStdString();
+    EXPECT_TRUE(said.contains("by hand")) << said.toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// an extraction that finds nothing, and the level lines after it
+
+// The dialog as the program opens it from what the window hands it; the user accepts the
+// fields as they are shown.
+std::optional<Dict> acceptAsShown(QWidget *, const Dict &context)
+{
+    std::optional<std::pair<double, double>> levels;
+    const QVariantList l = context.value("initlevel").toList();
+    if (l.size() == 2)
+        levels = std::pair{l[0].toDouble(), l[1].toDouble()};
+    toolboxdlg::Extractdialog dialog(nullptr, recordArg(context.value("tempparm")), levels);
+    return dialog.getInput();
+}
+
+TEST(ToolboxSession, AnEmptyRunSaysSoAndTheLevelLinesReachTheDialog)
+{
+    Host x;
+    x.w->initdata(record(blockadeTrace(20000), {}));
+    QList<double> thresholds;
+    x.w->services.extract = [&](Dict &parm, const NdArray &, const std::function<void(int)> &,
+                                const std::atomic<bool> &) {
+        thresholds << parm.value("stepThrehold").toDouble();
+        return EngineOutput{};  // no event
+    };
+    x.w->hooks.extract = acceptAsShown;
+    // First run: no level lines yet, the fields as they open.
+    x.w->alysisDialog();
+    ASSERT_TRUE(x.waitIdle());
+    ASSERT_EQ(thresholds.size(), 1);
+    ASSERT_FALSE(x.dialogs->notices.isEmpty());
+    const QString said = x.dialogs->notices.last().second;
+    EXPECT_TRUE(said.startsWith("Finished\n0 events found with the threshold")) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::number(thresholds.front()) + " pA")) << said.toStdString();
+
+    // RawPlot draws the level lines; the dialog opened next shows them, not the stored 0s.
+    x.w->actioncontainer.at("actionplotrawdata")->trigger();
+    const auto lines = x.w->initlevel();
+    ASSERT_TRUE(lines);
+    x.w->alysisDialog();
+    ASSERT_TRUE(x.waitIdle());
+    ASSERT_EQ(thresholds.size(), 2);
+    EXPECT_DOUBLE_EQ(thresholds.back(), lines->second);
+    EXPECT_DOUBLE_EQ(x.w->analysisparm->value("baseLine").toDouble(), lines->first);
+    // What the user then types stays: the lines did not move since.
+    Dict typed = *x.w->analysisparm;
+    typed.insert("stepThrehold", 77.0);
+    x.w->analysisparm = typed;
+    x.w->alysisDialog();
+    ASSERT_TRUE(x.waitIdle());
+    EXPECT_DOUBLE_EQ(thresholds.back(), 77.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// hovering over an event's samples
+
+namespace {
+// The hover marker drawn on the plot: a graph of one point drawn at size 10.
+QCPGraph *hoverGraph(QCustomPlot *plot)
+{
+    for (int i = 0; i < plot->graphCount(); ++i) {
+        QCPGraph *g = plot->graph(i);
+        if (g->scatterStyle().size() == 10 && g->dataCount() == 1)
+            return g;
+    }
+    return nullptr;
+}
+}  // namespace
+
+TEST(ToolboxSession, ThePointUnderTheCursorGrowsOnAnEventNotExtracted)
+{
+    Host x;
+    x.w->initdata(record(blockadeTrace(5000), eventPairs(3)));
+    x.w->resize(1200, 800);
+    x.w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(x.w));
+    x.w->listView->setCurrentIndex(x.w->datalistmodel->index(1));
+    QCustomPlot *plot = x.w->pw;
+    plot->replot();
+    // the sample of window index 150 (trace sample 1600, inside the blockade)
+    const SignalModel &doc = *x.w->document();
+    const auto [s0, s1] = doc.sliceindex();
+    const std::int64_t sample = s0 + 150;
+    const double t = double(sample) / 10000, y = doc.rawdata().value(sample);
+    const QPoint at(int(plot->xAxis->coordToPixel(t)), int(plot->yAxis->coordToPixel(y)));
+    QTest::mouseMove(plot, at);
+    QCoreApplication::processEvents();
+    QCPGraph *g = hoverGraph(plot);
+    ASSERT_TRUE(g);
+    EXPECT_DOUBLE_EQ(g->data()->begin()->key, t);
+    EXPECT_DOUBLE_EQ(g->data()->begin()->value, y);
+    EXPECT_EQ(g->scatterStyle().pen().color(), QColor(0, 255, 0));
+    EXPECT_EQ(g->scatterStyle().brush().color(), QColor(255, 0, 0));
+    // away from every point it goes
+    ASSERT_EQ(y, 100.0);  // the top of the window: 60 pixels below it lies no sample
+    QTest::mouseMove(plot, at + QPoint(0, 60));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hoverGraph(plot));
+
+    // An extracted event and the modes without picking do not react.
+    for (const char *mode : {"IDMS", "singleStepAdept2", "multistepKmeans"}) {
+        x.w->document()->setFitmode(mode);
+        x.w->signalviewupdate();
+        QTest::mouseMove(plot, at + QPoint(1, 0));
+        QTest::mouseMove(plot, at);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(hoverGraph(plot)) << mode;
+    }
+}
