@@ -88,7 +88,10 @@ struct Host {
         w->figureWindow = [](const QString &, std::shared_ptr<plot::Figure>) -> QWidget * { return nullptr; };
     }
     ~Host() { delete w.data(); }
-    bool waitIdle() { return QTest::qWaitFor([&] { return !w || !w->jobRunning(); }, 20000); }
+    bool waitIdle()
+    {
+        return QTest::qWaitFor([&] { return !w || !w->jobRunning(); }, 20000);
+    }
 };
 
 Dict spectralRecord(const QString &folder)
@@ -247,7 +250,8 @@ TEST(ToolboxSession, IdmsAsksFirstAndKeepsEachEventsMarks)
     const auto before = doc.event("signal0").signal();
     x.w->alysisDialog();
     ASSERT_EQ(x.dialogs->questions.size(), 1);
-    EXPECT_TRUE(x.dialogs->questions.front().contains("3 of the 3 events")) << x.dialogs->questions.front().toStdString();
+    EXPECT_TRUE(x.dialogs->questions.front().contains("3 of the 3 events"))
+        << x.dialogs->questions.front().toStdString();
     EXPECT_FALSE(x.w->jobRunning());
     EXPECT_EQ(doc.event("signal0").signal(), before);
 
