@@ -84,25 +84,33 @@ constexpr const char kTestResponse[] = R"(
 Here's a complete Python script to plot the raw data of the first signal with English fonts:
 
 ```python
-import matplotlib
 import matplotlib.pyplot as plt
 import numpy as np
+import matplotlib
+
+# Fonts that survive exports
 matplotlib.rcParams['pdf.fonttype'] = 42
 matplotlib.rcParams['ps.fonttype'] = 42
 matplotlib.rcParams['svg.fonttype'] = "none"
 matplotlib.rcParams['font.family'] = 'sans-serif'
 
-names = spectrumpickformlist()
-if not names:
+# Every signal name
+signal_names = spectrumpickformlist()
+if not signal_names:
     raise ValueError("No signals available in the dataset")
 
-name = names[0]
-signal = getsignal(name)
+# The first signal and its data
+first_signal = signal_names[0]
+signal = getsignal(first_signal)
+rawtime = signal["rawtime"]
+rawdata = signal["rawdata"]
+
+# Raw current over time, in blue
 plt.figure(figsize=(10, 5))
-plt.plot(signal["rawtime"], signal["rawdata"], color='blue', label='Raw Data')
+plt.plot(rawtime, rawdata, color='blue', label='Raw Data')
 plt.xlabel('Time (s)')
 plt.ylabel('Current (pA)')
-plt.title('Raw Signal: ' + name)
+plt.title(f'Raw Signal: {first_signal}')
 plt.legend()
 plt.grid(True)
 plt.tight_layout()
@@ -113,7 +121,7 @@ This script will:
 1. Get the first available signal from the dataset
 2. Read its raw time and current
 3. Plot the current against time
-4. Label the axes and the title in English
+4. Add English labels and a title
 5. Maintain font compatibility for export
 
 The plot will show the raw current signal over time with clear English annotations.
@@ -128,35 +136,76 @@ import matplotlib
 matplotlib.rcParams['pdf.fonttype'] = 42
 matplotlib.rcParams['ps.fonttype'] = 42
 matplotlib.rcParams['svg.fonttype'] = "none"
+
 import numpy as np
 import pandas as pd
 import seaborn as sns
 import matplotlib.pyplot as plt
 
+# The result table and its meta info
 df, meta = getsheet()
+
+# Both columns needed
 if 'Current' not in df.columns or 'Time' not in df.columns:
     raise ValueError("结果表中缺少 'Current' 或 'Time' 列")
-df = df[df['Time'] > 0]  # the logarithm needs positive values
+
+# The logarithm needs positive values
+df = df[df['Time'] > 0].copy()
 df['log10(Time)'] = np.log10(df['Time'])
 
-g = sns.jointplot(data=df, x='log10(Time)', y='Current', kind='scatter',
-                  marginal_kws=dict(bins=50, fill=True))
-sns.kdeplot(data=df, x='log10(Time)', ax=g.ax_marg_x, color='blue')
-sns.kdeplot(data=df, y='Current', ax=g.ax_marg_y, color='red')
+# 1. Joint scatter plot, marginal histograms
+g = sns.jointplot(
+    data=df,
+    x='log10(Time)',
+    y='Current',
+    kind='scatter',
+    marginal_kws=dict(bins=50, fill=True),
+)
+
+# Densities on both margins
+sns.kdeplot(
+    data=df,
+    x='log10(Time)',
+    ax=g.ax_marg_x,
+    color='blue',
+)
+sns.kdeplot(
+    data=df,
+    y='Current',
+    ax=g.ax_marg_y,
+    color='red',
+)
+
 g.set_axis_labels('log10(Time)', 'Current')
 g.fig.suptitle('Jointplot of Current vs. log10(Time)')
 plt.show()
 
-plt.figure()
-sns.histplot(df['Current'], bins=50, kde=True, color='skyblue')
+# 2. Histogram of Current with a density curve
+plt.figure(figsize=(8, 5))
+sns.histplot(
+    df['Current'],
+    bins=50,
+    kde=True,
+    color='skyblue',
+)
 plt.title('Histogram of Current with KDE')
+plt.xlabel('Current')
 plt.ylabel('Count / Density')
+plt.tight_layout()
 plt.show()
 
-plt.figure()
-sns.histplot(df['log10(Time)'], bins=50, kde=True, color='salmon')
+# 3. Histogram of log10(Time) with a density curve
+plt.figure(figsize=(8, 5))
+sns.histplot(
+    df['log10(Time)'],
+    bins=50,
+    kde=True,
+    color='salmon',
+)
 plt.title('Histogram of log10(Time) with KDE')
+plt.xlabel('log10(Time)')
 plt.ylabel('Count / Density')
+plt.tight_layout()
 plt.show()
 ```
 该脚本绘制了信号的结果图

@@ -15,6 +15,7 @@
 #include "assistant/assistantprimer.h"
 #include "assistant/dialoguelist.h"
 #include "base/errorboundary.h"
+#include "base/pyrepr.h"
 #include "config/secretstore.h"
 #include "config/settingsbase.h"
 #include "loggedwarnings.h"
@@ -203,4 +204,30 @@ TEST(PromptTexts, SystemPromptAndStarterChat)
         EXPECT_TRUE(sampleCode.endsWith("plt.show()"));
     }
     EXPECT_TRUE(test_response2().contains(QStringLiteral("该脚本绘制了信号的结果图")));
+
+    // the samples' shape: length, lines before the two closing line feeds, lines of code
+    const struct {
+        const QString &text;
+        qsizetype length, lines, codeLines;
+        const char *first, *last;
+    } samples[] = {
+        {test_response(), 1245, 45, 31, "Here's a complete Python script to plot the raw data of the first signal",
+         "The plot will show the raw current signal over time with clear English annotations."},
+        {test_response2(), 1677, 81, 75, "Here's a another Python script:", "该脚本绘制了信号的结果图"},
+    };
+    for (const auto &s : samples) {
+        SCOPED_TRACE(s.first);
+        EXPECT_EQ(s.text.size(), s.length);
+        EXPECT_TRUE(s.text.startsWith(QString("\n") + QString::fromUtf8(s.first)));
+        EXPECT_TRUE(s.text.endsWith(QString::fromUtf8(s.last) + "\n\n"));
+        EXPECT_EQ(s.text.chopped(2).split('\n').size(), s.lines);
+        const auto [prose, sampleCode] = extract_text_and_code(s.text);
+        EXPECT_EQ(sampleCode.split('\n').size(), s.codeLines);
+        // the code a user runs from the sample is sound Python
+        const tvn::testing::PythonResult ran =
+            tvn::testing::runPython("compile(" + pyRepr(sampleCode) + ", 'sample', 'exec')\nprint('ok')\n");
+        EXPECT_EQ(ran.out.trimmed(), "ok") << ran.err.toStdString();
+    }
+    EXPECT_TRUE(test_response().contains("1. Get the first available signal from the dataset\n"));
+    EXPECT_TRUE(test_response().contains("5. Maintain font compatibility for export\n"));
 }
