@@ -15,9 +15,35 @@ QWidget *DoubleDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
     const int column = index.column();
     // signals are emitted from a const editor factory: the delegate itself does not change
     auto *self = const_cast<DoubleDelegate *>(this);
-    connect(edit, &QDoubleSpinBox::editingFinished, self,
-            [self, edit, column] { emit self->dataChanged(column, edit->value()); });
+    connect(edit, &QDoubleSpinBox::editingFinished, self, [self, edit, column] {
+        if (changedByUser(edit))
+            emit self->dataChanged(column, edit->value());
+    });
     return edit;
+}
+
+namespace {
+constexpr char kShown[] = "tvnShownValue";
+}  // namespace
+
+bool DoubleDelegate::changedByUser(const QWidget *editor)
+{
+    const auto *spin = qobject_cast<const QDoubleSpinBox *>(editor);
+    const QVariant shown = editor ? editor->property(kShown) : QVariant();
+    return !spin || !shown.isValid() || spin->value() != shown.toDouble();
+}
+
+void DoubleDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    QItemDelegate::setEditorData(editor, index);
+    if (auto *spin = qobject_cast<QDoubleSpinBox *>(editor))
+        spin->setProperty(kShown, spin->value());
+}
+
+void DoubleDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (changedByUser(editor))
+        QItemDelegate::setModelData(editor, model, index);
 }
 
 Numberrow::Numberrow(QWidget *parent)

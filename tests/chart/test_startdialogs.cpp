@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "chart/boxstartdialog.h"
@@ -114,6 +115,45 @@ TEST(Numberrow, ShowsTheListAndAnEditGivesANewList)
     EXPECT_EQ(given, (QVariantList{1, 2, 3})) << "the list handed in stays as it was";
     EXPECT_EQ(row.htb()->item(0, 1)->text(), "2.5");
     delete editor;
+}
+
+// Opening a cell and leaving it stores nothing, though the spin box shows the value clamped to
+// its range and decimals; a number typed under a decimal-comma locale is stored.
+TEST(Numberrow, ACellOpenedAndLeftKeepsItsNumberAndATypedOneIsStored)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Numberrow row;
+    row.resize(400, 40);
+    row.show();
+    row.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    QTableWidget *table = row.htb();
+    auto openCell = [&](int column) -> QWidget * {
+        const QRect cell = table->visualItemRect(table->item(0, column));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        return QApplication::focusWidget();
+    };
+    const QVariantList given{120, 0.1234, -1.5, 2};
+    row.setDatalist(given);
+    for (int column = 0; column < int(given.size()); ++column) {
+        SCOPED_TRACE(column);
+        QWidget *editor = openCell(column);
+        ASSERT_TRUE(qobject_cast<QDoubleSpinBox *>(editor)) << (editor ? editor->metaObject()->className() : "none");
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(row.datalist(), given);
+        EXPECT_EQ(row.datalist().at(column).typeId(), given.at(column).typeId());
+        EXPECT_EQ(table->item(0, column)->text(), QStringList({"120", "0.1234", "-1.5", "2"}).at(column));
+    }
+    QWidget *editor = openCell(3);
+    ASSERT_TRUE(qobject_cast<QDoubleSpinBox *>(editor));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "2,5");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(row.datalist(), (QVariantList{120, 0.1234, -1.5, 2.5}));
+    EXPECT_EQ(given.at(3), QVariant(2)) << "the list handed in stays as it was";
+    QLocale::setDefault(before);
 }
 
 TEST(BoxStartDialog, AnswersNotchMeansAndOrientation)
