@@ -1,8 +1,9 @@
 #pragma once
 // Tarvena: the main window. It owns the project model, keeps the window and its menus, and hands
 // each menu action, tree action and sub-window signal to the controller of its area (projects,
-// imports and exports, item windows, figures, fitting and clustering, the console); the slots of
-// those areas stay here as forwards, so the registry's actions and the console find them by name.
+// imports and exports, item windows, figures, fitting and clustering, the console). The registry's
+// actions run the table of workbench_actions.cpp; the one-line forwards left here are the names
+// tests, tools and the console call on the window.
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -80,11 +81,6 @@ public:
     // Hands the window kinds to the areas that open them.
     void setWindowKinds(tvn::windowkinds::WindowKinds kinds);
 
-    void followItem(const tvn::project::ProjectItem &item, tvn::windowkinds::ItemWindow &window)
-    {
-        m_itemWindows->followItem(item, window);
-    }
-
     // What escaped an action: logged and shown to the user once.
     void showErrorReport(const tvn::ErrorReport &report);
 
@@ -107,27 +103,13 @@ public:
     // The notice of an entrance whose window or tool this build does not have.
     using Shellframe::notAvailable;
 
-    std::shared_ptr<tvn::Sheetgrid> maptosheet(const QString &sheetsource) const
-    {
-        return projecttree->getsheet(sheetsource);
-    }
-    void createtvntable(const tvn::project::ItemAddress &info) { m_itemWindows->createtvntable(info); }
     void createRawDatafig(const tvn::project::ItemAddress &info, const QString &windowtitle)
     {
         m_itemWindows->createRawDatafig(info, windowtitle);
     }
-    void createCameralayoutform(const tvn::project::ItemAddress &info, const QString &windowtitle)
-    {
-        m_itemWindows->createCameralayoutform(info, windowtitle);
-    }
 
-    bool loadprojectFigv2(tvn::h5::File &hf, const tvn::h5::Group &figgroup, QString *why = nullptr)
-    {
-        return m_figures->loadprojectFigv2(hf, figgroup, why);
-    }
     QStringList importTVNfigPaths(const QStringList &paths) { return m_figures->importTVNfigPaths(paths); }
     QStringList importtvnfigfolderPath(const QString &path) { return m_figures->importtvnfigfolderPath(path); }
-    void figcloseevent(const tvn::Dict &info, const QString &windowtitle);
     // `figDM` is "2D" or "3D"; the chart is owned by its sub-window from then on.
     void adoptChart(tvn::windowkinds::ChartWindow *chart, const QString &itemname,
                     const QString &figDM = QStringLiteral("2D"))
@@ -147,22 +129,6 @@ public:
         m_console->addDataSheetfromIpython(data, tablename);
     }
     void addfigfromipython(const QVariant &fig, const QVariant &figname = QVariant());
-    void fileloadCallback(const tvn::iodispatch::LoadResult &result, tvn::shell::TreeSelection record)
-    {
-        m_transfers->fileloadCallback(result, std::move(record));
-    }
-    void tellRefused(const QString &path, const QStringList &lines, bool partly)
-    {
-        m_transfers->tellRefused(path, lines, partly);
-    }
-    void tellUnshown() { m_projects->tellUnshown(); }
-    void readprojectOneFolder(const QString &folderArchive) { m_projects->readprojectOneFolder(folderArchive); }
-    void updateshowedwidgets(const tvn::shell::TreeSelection &newnode) { m_projects->updateshowedwidgets(newnode); }
-    static std::tuple<QString, QString, QString> widgetinfo(QMdiSubWindow *window);
-    std::pair<tvn::project::ItemAddress, tvn::project::ProjectItem> itemShownIn(const QMdiSubWindow *sub) const
-    {
-        return m_itemWindows->itemShownIn(sub);
-    }
 
 public slots:
     void updatemem();
@@ -170,18 +136,11 @@ public slots:
     void checksys();
     void updatewindowTitle() { m_projects->updatewindowTitle(); }
     void updatesavestatus(bool unsaved = true) { m_projects->updatesavestatus(unsaved); }
-    void projectupdate() { m_projects->projectupdate(); }
     void projectclear() { m_projects->projectclear(false); }
-    // The name the folder got; see Projecttree::addfolderwithname.
-    QString addloadfolder(const QString &foldername, bool replaceEmpty = false)
-    {
-        return m_projects->addloadfolder(foldername, replaceEmpty);
-    }
     QString addnewFolder() { return m_projects->addnewFolder(); }
     void deleteFolder() { m_projects->deleteFolder(); }
     void updateItemsView() { m_projects->updateItemsView(); }
     void deletedata(bool info = false);
-    void initLoadproject() { m_projects->initLoadproject(); }
     void loadproject(const QVariant &fnload) { m_projects->loadproject(fnload); }
     void loadproject(bool fnload) { loadproject(fnload ? QVariant(true) : QVariant()); }
     // Saves under the project's name, or asks where when it has none yet.
@@ -196,29 +155,17 @@ public slots:
     void importResultPaths(const QStringList &paths) { m_transfers->importResultPaths(paths); }
     void alldatatableEntrance() { m_itemWindows->alldatatableEntrance(); }
     void createNewTable() { m_itemWindows->createNewTable(); }
-    void tablecloseevent(const tvn::project::ItemAddress &info, const QString &windowtitle);
     void allentranceOfrawdatafig() { m_itemWindows->allentranceOfrawdatafig(); }
-    void rawfigcloseevent(const tvn::project::ItemAddress &info, const QString &windowtitle);
-    void transdatatotable(const tvn::project::ItemAddress &info, const std::shared_ptr<tvn::TvnTbModel> &data)
-    {
-        m_itemWindows->transdatatotable(info, data);
-    }
 
     // Results of the recording views and the toolboxes.
     void signalextracted(const QString &uuid, const std::shared_ptr<tvn::TvnTbModel> &result, const QString &folder)
     {
         m_itemWindows->signalextracted(uuid, result, folder);
     }
-    void manualanalysisresult(const std::shared_ptr<tvn::TvnTbModel> &result, const QString &uuid,
-                              const tvn::Dict &info)
-    {
-        m_itemWindows->manualanalysisresult(result, uuid, info);
-    }
     void nanoporeanalysis(const tvn::Dict &signalinfo, const tvn::Dict &forminfo)
     {
         m_itemWindows->openToolbox(forminfo, &signalinfo);
     }
-    void manualanalysisobjclose(const QString &winId) { m_itemWindows->manualanalysisobjclose(winId); }
     void genepsdfig(const tvn::Dict &info, const tvn::Dict &plotdata) { m_figures->genepsdfig(info, plotdata); }
     void analyzeapply(const tvn::Dict &result) { m_figures->analyzeapply(result); }
 
@@ -240,7 +187,6 @@ public slots:
     }
     void curvefitting() { m_analysis->curvefitting(); }
     void curvefitapply(const tvn::windowkinds::CurveFitApply &result) { m_analysis->curvefitapply(result); }
-    void clusterapply(const tvn::windowkinds::ClusterResult &result) { m_analysis->clusterapply(result); }
     void cluster() { m_analysis->cluster(); }
     void openmanualsignalanalysiswidgetV2() { m_itemWindows->openmanualsignalanalysiswidgetV2(); }
     void viewfittedSignal() { m_itemWindows->viewfittedSignal(); }

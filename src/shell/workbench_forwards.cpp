@@ -6,10 +6,6 @@ using namespace tvn;
 namespace tvn::shell {
 
 // ---- the project ----
-std::tuple<QString, QString, QString> Tarvena::widgetinfo(QMdiSubWindow *window)
-{
-    return ProjectController::widgetinfo(window);
-}
 void Tarvena::deletedata(bool)
 {
     m_projects->deletedata();
@@ -19,24 +15,10 @@ void Tarvena::saveproject(bool)
     m_projects->saveproject(false);
 }
 
-// ---- item windows, results and toolboxes ----
-void Tarvena::tablecloseevent(const tvn::project::ItemAddress &info, const QString &)
-{
-    m_itemWindows->tablecloseevent(info);
-}
-void Tarvena::rawfigcloseevent(const tvn::project::ItemAddress &info, const QString &)
-{
-    m_itemWindows->rawfigcloseevent(info);
-}
-
 // ---- figures ----
 void Tarvena::importTVNfig(bool)
 {
     m_figures->importTVNfig();
-}
-void Tarvena::figcloseevent(const Dict &info, const QString &)
-{
-    m_figures->figcloseevent(info);
 }
 
 // ---- the console ----
