@@ -207,19 +207,23 @@ QString Projecttree::savedatafolder(const QString &file_obj, const QString &root
     for (const KeptItem &k : kept)
         h5::check(H5Ocopy(*k.store, "item", root.id(), k.name.toUtf8().constData(), H5P_DEFAULT, H5P_DEFAULT),
                   QStringLiteral("cannot write the kept item '%1'").arg(k.name));
+    // Every group carries the filter settings its sweeps and frames are given, as PyTables marks a
+    // group created with them.
+    const GroupFilters filters;
     for (const QString &name : names) {
         const ProjectItem &item = node.at(name);
         const h5::Group group = h5::createPyGroup(root, name);
+        h5::writeAttribute(group.id(), QStringLiteral("FILTERS"), h5::PyValue(filters.packed));
         if (auto rec = item.recording()) {
             h5::writeAttribute(group.id(), QStringLiteral("fileinfo"),
                                h5::fromVariant(QVariant::fromValue(rec->fileinfo())));
             h5::writeAttribute(group.id(), QStringLiteral("tvntype"), h5::PyValue(rec->tvntype));
-            rec->todf(file, group);
+            rec->todf(file, group, filters);
         } else if (auto cam = item.camera()) {
             h5::writeAttribute(group.id(), QStringLiteral("fileinfo"),
                                h5::fromVariant(QVariant::fromValue(cam->fileinfo())));
             h5::writeAttribute(group.id(), QStringLiteral("tvntype"), h5::PyValue(cam->tvntype));
-            cam->todf(file, group);
+            cam->todf(file, group, filters);
         } else {
             throw TypeError(QStringLiteral("'%1' is not a recording").arg(name));
         }

@@ -479,6 +479,11 @@ TEST(RecordingFolderFile, ReadByPyTables)
     model.projectInit();
     model.initviewfolder();
     model.addDataItem(makeRecording(), QString("trace"));
+    auto cam = std::make_shared<FramestackData>();
+    auto rois = std::make_shared<RoiMap>();
+    rois->insert("roi0", std::make_shared<TvnROI>(NdArray::allocate(DType::UInt16, {1, 2}), Dict{{"name", "roi0"}}));
+    cam->insert("Frame1", std::make_shared<FramestackFrame>(rois, "Frame1"));
+    model.addDataItem(cam, QString("camera"));
     const QString path = dir.filePath("d.tvndat");
     model.savedatafolder(path, "Folder1");
     const auto result = tvn::testing::runPython(R"(
@@ -490,15 +495,22 @@ with tables.open_file(sys.argv[1]) as h:
     print(g._v_attrs.tvntype, g._v_attrs.fileinfo["filename"])
     print(list(g._v_attrs.sweeplist), list(g.sweep0._v_attrs.channellist))
     print(g.sweep0.Im.read().tolist(), g.sweep1.Vm.read().dtype, g.sweep0._v_attrs.Im["unit"])
+    for group in (g, g.sweep0, g.sweep1, r.camera, r.camera.Frame1):
+        f = group._v_filters
+        print(group._v_pathname, f.complib, f.complevel, f.shuffle)
 )",
                                                 {path});
     ASSERT_TRUE(result.ok()) << result.err.toStdString();
     const QStringList lines = result.out.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], "['trace']");
+    ASSERT_EQ(lines.size(), 9) << result.out.toStdString();
+    EXPECT_EQ(lines[0], "['trace', 'camera']");
     EXPECT_EQ(lines[1], QString::fromUtf8("sampleData 记录.abf"));
     EXPECT_EQ(lines[2], "['sweep0', 'sweep1'] ['Im', 'Vm']");
     EXPECT_EQ(lines[3], "[1.5, -2.25, 3.0] float32 pA");
+    // The item groups carry the same filter settings as the sweep and frame groups in them.
+    EXPECT_EQ(lines.mid(4).join(" | ").toStdString(), "/trace blosc 9 True | /trace/sweep0 blosc 9 True | "
+                                                      "/trace/sweep1 blosc 9 True | /camera blosc 9 True | "
+                                                      "/camera/Frame1 blosc 9 True");
 }
 
 namespace {
