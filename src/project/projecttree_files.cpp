@@ -281,16 +281,7 @@ void Projecttree::loadsampdataitem(const h5::Group &root, const QString &key)
         sweeps = textList(h5::readAttribute(group.id(), QStringLiteral("sweeplist")));
     } else {
         // Older files: sweeps in the numeric order of their names ("sweep9" before "sweep10").
-        sweeps = group.children();
-        bool numeric = true;
-        for (const QString &s : sweeps) {
-            bool ok = false;
-            s.mid(5).toLongLong(&ok);
-            numeric = numeric && ok;
-        }
-        if (numeric)
-            std::sort(sweeps.begin(), sweeps.end(),
-                      [](const QString &a, const QString &b) { return a.mid(5).toLongLong() < b.mid(5).toLongLong(); });
+        sweeps = inNumberOrder(group.children(), 5);
     }
     const bool oldLayout = versionNumber(version) < 240;
     for (const QString &sweepname : sweeps) {
@@ -363,17 +354,7 @@ QStringList Projecttree::loaddatafolder(const QString &fileobj)
     QStringList names;
     try {
         if (versionNumber(version) < 240) {
-            names = root.children();
-            bool numeric = true;
-            for (const QString &n : names) {
-                bool ok = false;
-                n.mid(4).toLongLong(&ok);
-                numeric = numeric && ok;
-            }
-            if (numeric)
-                std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-                    return a.mid(4).toLongLong() < b.mid(4).toLongLong();
-                });
+            names = inNumberOrder(root.children(), 4);
         } else {
             names = textList(h5::readAttribute(root.id(), QStringLiteral("datalist")));
         }

@@ -1,8 +1,11 @@
 #include "project/storedframes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -73,6 +76,25 @@ std::optional<FrameBlock> readBlock(const h5::Group &group, const QStringList &f
 
 }  // namespace
 
+QStringList inNumberOrder(QStringList names, qsizetype prefix)
+{
+    std::vector<std::pair<long long, qsizetype>> keys;
+    keys.reserve(std::size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        bool ok = false;
+        const long long n = names[i].mid(prefix).toLongLong(&ok);
+        if (!ok)
+            return names;
+        keys.emplace_back(n, i);
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (const auto &k : keys)
+        sorted << names[k.second];
+    return sorted;
+}
+
 std::shared_ptr<FramestackData> readStoredFramestack(const h5::Group &group)
 {
     auto cam = std::make_shared<FramestackData>();
@@ -85,9 +107,11 @@ std::shared_ptr<FramestackData> readStoredFramestack(const h5::Group &group)
         for (const QVariant &v : h5::toVariant(h5::readAttribute(group.id(), QStringLiteral("framelist"))).toList())
             frames << v.toString();
     } else {
+        // Older files: the frame groups in the numeric order of their names, as sweeps are read.
         for (const QString &child : group.children())
             if (group.isGroup(child))
                 frames << child;
+        frames = inNumberOrder(frames, 5);
     }
     if (std::optional<FrameBlock> block = readBlock(group, frames)) {
         cam->setBlock(std::move(*block));

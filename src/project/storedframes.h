@@ -4,6 +4,8 @@
 // order (older files: the frame groups as the file lists them).
 #include <memory>
 
+#include <QStringList>
+
 #include "data/framestack.h"
 #include "h5/hdf5.h"
 
@@ -13,5 +15,9 @@ namespace tvn::project {
 // first frame's regions: names, element type, shape and record) come back as one block, pixels
 // in one buffer and one region table; any other stack as frames of their own.
 std::shared_ptr<FramestackData> readStoredFramestack(const h5::Group &group);
+
+// Stored names in the order of the integer after their first `prefix` characters ("sweep9" before
+// "sweep10"), equal numbers as listed; all as listed when any name has no such number.
+QStringList inNumberOrder(QStringList names, qsizetype prefix);
 
 }  // namespace tvn::project

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "h5/hdf5.h"
+#include "oracle.h"
 #include "project/projecttree.h"
 
 using namespace tvn;
@@ -167,4 +168,68 @@ TEST(StoredFrames, OtherStacksComeBackFrameByFrame)
         EXPECT_FALSE(back->block());
         expectSameFrames(*back, *saved);
     }
+}
+
+// A camera item without "framelist" (older files) gives its frame groups in the order of their
+// numbers, as sweeps without a sweep list come; names without numbers keep the file's order.
+TEST(StoredFrames, FramesWithoutAFrameListComeInTheOrderOfTheirNumbers)
+{
+    const auto reread = [](const QString &path) {
+        Projecttree other("3.1.0");
+        other.projectInit();
+        other.initviewfolder();
+        other.loaddatafolder(path);
+        const auto back = other.getitem({"Folder1", "Data", "camera"}).camera();
+        return back ? back->frames() : QStringList();
+    };
+    QTemporaryDir dir;
+    // Frames stored in the order given, then the list taken away.
+    const auto storedWithoutList = [&](const QStringList &order) {
+        auto item = std::make_shared<FramestackData>();
+        item->setWavelength(std::make_shared<const NdArray>(NdArray::allocate(DType::Float64, {2})));
+        for (const QString &name : order) {
+            auto rois = std::make_shared<RoiMap>();
+            rois->insert("A", std::make_shared<TvnROI>(NdArray::allocate(DType::UInt16, {1, 2}), record(0)));
+            item->insert(name, std::make_shared<FramestackFrame>(rois, name));
+        }
+        const QString path = dir.filePath(order.join('_') + ".tvndat");
+        Projecttree model("3.1.0");
+        model.projectInit();
+        model.initviewfolder();
+        model.addDataItem(item, QString("camera"));
+        model.savedatafolder(path, "Folder1");
+        const hid_t f = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+        EXPECT_GE(f, 0);
+        EXPECT_GE(H5Adelete_by_name(f, "camera", "framelist", H5P_DEFAULT), 0);
+        H5Fclose(f);
+        return path;
+    };
+    EXPECT_EQ(reread(storedWithoutList({"Frame3", "Frame10", "Frame1", "Frame2"})),
+              QStringList({"Frame1", "Frame2", "Frame3", "Frame10"}));
+    EXPECT_EQ(reread(storedWithoutList({"Frame3", "dark", "Frame1"})), QStringList({"Frame3", "dark", "Frame1"}));
+
+    // As PyTables lays such a file out: its groups list by name, Frame10 before Frame2.
+    if (!tvn::testing::hasPythonModules({"tables", "numpy"}))
+        return;
+    const QString older = dir.filePath("older.tvndat");
+    const auto r = tvn::testing::runPython(R"(
+import sys, numpy, tables
+with tables.open_file(sys.argv[1], "w") as h:
+    h.root._v_attrs.datalist = ["camera"]
+    g = h.create_group("/", "camera", filters=tables.Filters(complib="blosc", complevel=9))
+    g._v_attrs.fileinfo = {"filename": "old.spe"}
+    g._v_attrs.tvntype = "speData"
+    h.create_array(g, "wavelength", numpy.arange(2.0))
+    for i in range(1, 13):
+        f = h.create_group(g, "Frame%d" % i)
+        h.create_array(f, "A", numpy.full((1, 2), i, dtype=numpy.uint16))
+        f._v_attrs.A = {"x": 0}
+    print(" ".join(g._v_groups))
+)",
+                                           {older});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    QStringList expected;
+    for (int i = 1; i <= 12; ++i)
+        expected << QStringLiteral("Frame%1").arg(i);
+    EXPECT_EQ(reread(older), expected);
 }
