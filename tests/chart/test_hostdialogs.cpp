@@ -28,6 +28,7 @@
 #include "chart/figdialog.h"
 #include "chart/hostdialogs.h"
 #include "chartdoc/xycurve.h"
+#include "stylemargins.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -249,6 +250,10 @@ TEST(CanvasEditor, EditsReadBackAsTheFieldsShowThem)
 {
     CanvasWholefigtreeer page(gridRecord(), true);
     page.writesetting();
+    // the title group has no top margin and the style's other three
+    const QMargins style = tvn::testing::styleLayoutMargins(page.widget);
+    EXPECT_EQ(page.gridLayout_8->contentsMargins(), QMargins(style.left(), 0, style.right(), style.bottom()));
+    EXPECT_NE(style.left(), 0);
     // a one-entry list hides its table, the other shows one centred cell per ratio
     EXPECT_TRUE(page.htb->isHidden());
     EXPECT_TRUE(page.label_19->isHidden());
@@ -492,6 +497,8 @@ TEST(FigureOptions, TheTreeListsFigureAxesAndEditableElementsWithTheirPages)
     EXPECT_EQ(dialog->windowTitle(), "Figure Options");
     EXPECT_EQ(dialog->objectName(), "wholefigtree");
     EXPECT_EQ(dialog->maximumSize(), QSize(670, 580));
+    EXPECT_EQ(dialog->verticalLayout_2->contentsMargins(), tvn::testing::styleLayoutMargins(dialog->widget));
+    EXPECT_NE(dialog->verticalLayout_2->contentsMargins(), QMargins());
     QStringList texts;
     for (QTreeWidgetItemIterator it(dialog->figtree()); *it; ++it)
         texts << (*it)->text(0) + ":" + (*it)->data(0, Qt::UserRole + 2).toString();

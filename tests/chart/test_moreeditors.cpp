@@ -25,6 +25,7 @@
 #include "chart/stylebook.h"
 #include "chart/uncertaintyform.h"
 #include "chartdoc/densitydots.h"
+#include "stylemargins.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -378,6 +379,12 @@ TEST(MoreEditorForms, RowsTheEditorsFillAndTheFormsFixedLists)
             EXPECT_TRUE(qobject_cast<ColorLayout *>(item->widget())) << row;
         }
     }
+    // the bar and fitted-line sections keep the style's margins
+    Bincurveform bin;
+    EXPECT_EQ(bin.formLayout_2->contentsMargins(), tvn::testing::styleLayoutMargins(bin.barwidget));
+    EXPECT_EQ(bin.formLayout->contentsMargins(), tvn::testing::styleLayoutMargins(bin.errlinewidget));
+    EXPECT_NE(bin.formLayout->contentsMargins(), QMargins());
+
     // the offset row sits below the fill style, the button below it
     Shiftedtraceform off;
     EXPECT_EQ(off.formLayout->itemAt(13, QFormLayout::LabelRole)->widget(), off.label_12);
@@ -422,6 +429,11 @@ TEST(MoreEditorForms, RowsTheEditorsFillAndTheFormsFixedLists)
         EXPECT_FALSE(col.formLayout->itemAt(row, QFormLayout::FieldRole)) << row;
     EXPECT_EQ(col.barhatch->maximumWidth(), 200);
     EXPECT_EQ(col.label->text(), "BarPatch     ");
+    // The bar and error-line sections keep the style's margins inside the form's bare outer layout.
+    EXPECT_EQ(col.formLayout_2->contentsMargins(), tvn::testing::styleLayoutMargins(col.barwidget));
+    EXPECT_EQ(col.formLayout->contentsMargins(), tvn::testing::styleLayoutMargins(col.errlinewidget));
+    EXPECT_NE(col.formLayout->contentsMargins(), QMargins());
+    EXPECT_EQ(col.verticalLayout->contentsMargins(), QMargins());
 }
 
 TEST(MoreEditors, UntouchedReadGivesTheWrittenRecordAndLeavesItAlone)

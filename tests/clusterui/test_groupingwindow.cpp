@@ -13,6 +13,7 @@
 #include "clusterui/groupingwindow.h"
 #include "plot/axes.h"
 #include "plotcanvas/canvas.h"
+#include "stylemargins.h"
 
 using namespace tvn;
 using namespace tvn::clusterui;
@@ -88,6 +89,9 @@ TEST(GroupingForm, FrameAndPages)
     EXPECT_EQ(form.splitter->count(), 2);
     EXPECT_EQ(form.splitter->widget(0), form.widget);
     EXPECT_EQ(form.widget->maximumWidth(), 500);
+    // The right pane's layout keeps the style's margins.
+    EXPECT_EQ(form.verticalLayout_9->contentsMargins(), tvn::testing::styleLayoutMargins(form.widget_2));
+    EXPECT_NE(form.verticalLayout_9->contentsMargins(), QMargins());
     const QStringList titles{"kemans",  "MiniBatchKMeans",    "DBSCAN",
                              "HDBSCAN", "GaussianMixture",    "BayesianGaussianMixture",
                              "OPTICS",  "SpectralClustering", "MeanShift"};

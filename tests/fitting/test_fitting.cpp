@@ -16,6 +16,7 @@
 #include "fit/formula.h"
 #include "fitting/parametertable.h"
 #include "fittingtest.h"
+#include "stylemargins.h"
 
 using namespace tvn;
 using namespace tvn::fitting;
@@ -50,6 +51,9 @@ TEST(FittingForm, BuildsTheTreeTextsAndRangeLimits)
     EXPECT_EQ(bare.objectName(), "Regressionpage");
     EXPECT_EQ(bare.size(), QSize(906, 729));
     EXPECT_EQ(bare.windowTitle(), "Curve Fit Tools");
+    // The right pane's layout keeps the style's margins.
+    EXPECT_EQ(ui.verticalLayout_9->contentsMargins(), tvn::testing::styleLayoutMargins(ui.widget_2));
+    EXPECT_NE(ui.verticalLayout_9->contentsMargins(), QMargins());
     const std::pair<QAbstractButton *, const char *> buttons[] = {
         {ui.pbt1, "Build-in Model"}, {ui.pbt2, "Multi Model"},    {ui.pbt3, "Customed Model"},
         {ui.pushButton_4, "..."},    {ui.checkBox, "Auto Parms"}, {ui.checkBox_setrange, "FitRange:"},

@@ -22,6 +22,7 @@
 #include "iodispatch/loaddispatch.h"
 #include "iotestutil.h"
 #include "oracle.h"
+#include "stylemargins.h"
 #include "tdmswriter.h"
 
 using namespace tvn;
@@ -544,6 +545,12 @@ TEST(TextWizardForm, InitialStateAndButtonGroups)
     EXPECT_EQ(ui.buttonGroup->buttons().size(), 3);
     EXPECT_EQ(ui.groupBox->title(), "Additional options");
     EXPECT_EQ(ui.widget->minimumHeight(), 200);
+    // The options panel keeps the style's margins; the two tab pages and the group box have none.
+    EXPECT_EQ(ui.verticalLayout_4->contentsMargins(), tvn::testing::styleLayoutMargins(ui.widget));
+    EXPECT_NE(ui.verticalLayout_4->contentsMargins(), QMargins());
+    for (QLayout *l : {static_cast<QLayout *>(ui.verticalLayout), static_cast<QLayout *>(ui.verticalLayout_2),
+                       static_cast<QLayout *>(ui.verticalLayout_5)})
+        EXPECT_EQ(l->contentsMargins(), QMargins()) << l->objectName().toStdString();
 
     ui.colrbt1->setChecked(true);
     EXPECT_FALSE(ui.colrbt3->isChecked());

@@ -16,6 +16,7 @@
 
 #include <qcustomplot.h>
 
+#include "stylemargins.h"
 #include "toolboxui/benchframe.h"
 #include "toolboxui/detectsetup.h"
 
@@ -122,6 +123,10 @@ TEST(ToolboxFrame, ConstructionStatusBarAndTitle)
     EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose));
     EXPECT_TRUE(w->dockOptions() & QMainWindow::GroupedDragging);
     EXPECT_EQ(w->statusBar(), w->statusbar);
+    // the right pane and the plot box under the event table keep the style's margins
+    EXPECT_EQ(w->verticalLayout_4->contentsMargins(), tvn::testing::styleLayoutMargins(w->widget_2));
+    EXPECT_EQ(w->gridLayout->contentsMargins(), tvn::testing::styleLayoutMargins(w->widget_3));
+    EXPECT_NE(w->gridLayout->contentsMargins(), QMargins());
     EXPECT_GE(w->statusbar->minimumHeight(), 25);
     w->show();
     EXPECT_FALSE(w->statusbar->progressbar->isVisible());
