@@ -425,7 +425,8 @@ TEST(ToolboxSession, ThePointUnderTheCursorGrowsOnAnEventNotExtracted)
     const auto [s0, s1] = doc.sliceindex();
     const std::int64_t sample = s0 + 150;
     const double t = double(sample) / 10000, y = doc.rawdata().value(sample);
-    const QPoint at(int(plot->xAxis->coordToPixel(t)), int(plot->yAxis->coordToPixel(y)));
+    // the pixel nearest the sample, so the cursor is nearer it than its neighbours whatever the plot's width
+    const QPoint at(qRound(plot->xAxis->coordToPixel(t)), qRound(plot->yAxis->coordToPixel(y)));
     QTest::mouseMove(plot, at);
     QCoreApplication::processEvents();
     QCPGraph *g = hoverGraph(plot);
