@@ -34,7 +34,7 @@ using detail::kContext;
 RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_)
     : RaridovuVuzuRedUi(parent, std::move(info_)),
       m_pane(pw, m_doc, [this](const QString &text, int ms) { status(text, ms); }), m_table(tableView, this),
-      m_figures(this, info, m_doc, services, [this](const QString &text, int ms) { status(text, ms); }), m_docks(*this),
+      m_figures(this, info, m_doc, services, [this](const QString &text, int ms) { status(text, ms); }), m_docks(dockHost()),
       m_files(*this), m_edits(*this)
 {
     qRegisterMetaType<tvn::TvnTbModel *>();
@@ -94,6 +94,26 @@ RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_)
 
     bindActions();
     actioncontainer.at(QStringLiteral("actionaddsignal"))->setEnabled(false);
+}
+
+DockHost RaridovuVuzuRed::dockHost()
+{
+    return DockHost{*this,
+                    m_jobs,
+                    *lineEdit_ipcwd_2,
+                    *verticalLayout_ipython,
+                    *dockWidget,
+                    *verticalLayout_gpt,
+                    *dockWidget_GPT,
+                    *statusbar->stopbatch,
+                    [this] { return signalmodel != nullptr; },
+                    [this](const QString &text, int ms) { status(text, ms); },
+                    [this](const QString &title, const QString &text) { showNotice(title, text); },
+                    [this]() -> widgets::UserDialogs & { return *dialogs; },
+                    [this] { forbidbatchaction(); },
+                    [this] { batchfinshed(); },
+                    [this] { return consoleFactory ? consoleFactory(*this) : std::nullopt; },
+                    [this] { return assistantFactory ? assistantFactory(*this) : std::nullopt; }};
 }
 
 RaridovuVuzuRed::~RaridovuVuzuRed()

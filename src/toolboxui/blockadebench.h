@@ -60,7 +60,6 @@ class RaridovuVuzuRed : public RaridovuVuzuRedUi {
     ToolboxDocks m_docks;
     ToolboxFiles m_files;
     ToolboxEdits m_edits;
-    friend class ToolboxDocks;
     friend class ToolboxFiles;
     friend class ToolboxEdits;
 
@@ -117,8 +116,9 @@ public:
     // canvas by default. The toolbox does not keep it.
     std::function<QWidget *(const QString &title, std::shared_ptr<plot::Figure> figure)> &figureWindow =
         m_figures.figureWindow;
-    std::function<std::optional<ToolboxConsole>(RaridovuVuzuRed &)> &consoleFactory = m_docks.consoleFactory;
-    std::function<std::optional<ToolboxAssistant>(RaridovuVuzuRed &)> &assistantFactory = m_docks.assistantFactory;
+    // The console and assistant panels, made by the program for this window.
+    std::function<std::optional<ToolboxConsole>(RaridovuVuzuRed &)> consoleFactory;
+    std::function<std::optional<ToolboxAssistant>(RaridovuVuzuRed &)> assistantFactory;
     std::optional<ToolboxConsole> &ipythonqt = m_docks.ipythonqt;
     // Puts a dock's panel in its layout the first time; later calls toggle the dock.
     void placePanel(QWidget *panel, QLayout *layout, QDockWidget *dock, bool fresh)
@@ -239,6 +239,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    DockHost dockHost();
     void installDocument(std::shared_ptr<toolbox::SignalModel> model);
     void showNotice(const QString &title, const QString &text);
     void alert(const QString &text);

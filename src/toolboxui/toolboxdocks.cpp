@@ -1,12 +1,17 @@
 #include "toolboxui/toolboxdocks.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QLayout>
+#include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include "base/errorboundary.h"
-#include "toolboxui/blockadebench.h"
 #include "toolboxui/blockadebench_text.h"
+#include "toolboxui/jobslot.h"
 #include "widgets/userdialogs.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
@@ -24,59 +29,59 @@ void ToolboxDocks::placePanel(QWidget *panel, QLayout *layout, QDockWidget *dock
     panel->show();
     // Return, Del and L typed in the panel (its children do the typing) are the panel's, not the
     // window's shortcuts.
-    panel->installEventFilter(&w);
+    panel->installEventFilter(&m_host.window);
     for (QWidget *child : panel->findChildren<QWidget *>())
-        child->installEventFilter(&w);
+        child->installEventFilter(&m_host.window);
     dock->show();
 }
 
 void ToolboxDocks::startConsole()
 {
-    if (!w.signalmodel)
+    if (!m_host.hasDocument())
         return;
     const bool fresh = !ipythonqt;
-    if (fresh && (!consoleFactory || !(ipythonqt = consoleFactory(w)) || !ipythonqt->widget)) {
+    if (fresh && (!(ipythonqt = m_host.makeConsole()) || !ipythonqt->widget)) {
         ipythonqt.reset();
-        w.statusbar->showMessage(detail::tr("The console is not available in this build."), 5000);
+        m_host.status(detail::tr("The console is not available in this build."), 5000);
         return;
     }
-    placePanel(ipythonqt->widget, w.verticalLayout_ipython, w.dockWidget, fresh);
+    placePanel(ipythonqt->widget, &m_host.consoleLayout, &m_host.consoleDock, fresh);
 }
 
 void ToolboxDocks::startAssistant()
 {
-    if (!w.signalmodel)
+    if (!m_host.hasDocument())
         return;
     const bool fresh = !gpttool;
-    if (fresh && (!assistantFactory || !(gpttool = assistantFactory(w)) || !gpttool->widget)) {
+    if (fresh && (!(gpttool = m_host.makeAssistant()) || !gpttool->widget)) {
         gpttool.reset();
-        w.statusbar->showMessage(detail::tr("The assistant is not available in this build."), 5000);
+        m_host.status(detail::tr("The assistant is not available in this build."), 5000);
         return;
     }
     if (fresh && gpttool->runButton)
-        QObject::connect(gpttool->runButton, &QAbstractButton::clicked, &w,
-                         [this] { guarded(QStringLiteral("assistant code"), [&] { w.run_code_from_gpt(); }); });
-    placePanel(gpttool->widget, w.verticalLayout_gpt, w.dockWidget_GPT, fresh);
+        QObject::connect(gpttool->runButton, &QAbstractButton::clicked, &m_host.window,
+                         [this] { guarded(QStringLiteral("assistant code"), [&] { runAssistantCode(); }); });
+    placePanel(gpttool->widget, &m_host.assistantLayout, &m_host.assistantDock, fresh);
 }
 
 void ToolboxDocks::askScriptFile()
 {
-    const QString path =
-        w.dialogs->openFileName(&w, QCoreApplication::translate("RaridovuVuzuRedUi", "Open Python file"), QString(),
-                                QStringLiteral("Python Script File (*.py)"));
+    const QString path = m_host.dialogs().openFileName(
+        &m_host.window, QCoreApplication::translate("RaridovuVuzuRedUi", "Open Python file"), QString(),
+        QStringLiteral("Python Script File (*.py)"));
     if (!path.isEmpty())
-        w.lineEdit_ipcwd_2->setText(path);
+        m_host.scriptPath.setText(path);
 }
 
 std::pair<QString, QString> ToolboxDocks::script()
 {
-    const QString first = w.lineEdit_ipcwd_2->text();
+    const QString first = m_host.scriptPath.text();
     const QString lower = first.toLower();
     if (!QFileInfo(first).isFile() ||
         !(lower.endsWith(QStringLiteral(".py")) || lower.endsWith(QStringLiteral(".pyw"))))
-        w.getipyfile();
+        askScriptFile();
     // the folder as the scripting language names it ("" for a bare file name)
-    const QString path = w.lineEdit_ipcwd_2->text();
+    const QString path = m_host.scriptPath.text();
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return {path, slash < 0 ? QString() : path.left(slash)};
 }
@@ -85,7 +90,7 @@ void ToolboxDocks::runScript()
 {
     const auto [path, wdir] = script();
     if (!ipythonqt) {
-        w.showNotice(detail::tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
+        m_host.notice(detail::tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
         return;
     }
     qCDebug(lcToolbox).noquote() << QStringLiteral("runfile('%1', wdir='%2')").arg(path, wdir);
@@ -96,7 +101,7 @@ void ToolboxDocks::runScriptInBackground()
 {
     const auto [path, wdir] = script();
     if (!ipythonqt) {
-        w.showNotice(detail::tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
+        m_host.notice(detail::tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
         return;
     }
     if (!ipythonqt->runfileInBackground) {
@@ -110,17 +115,17 @@ void ToolboxDocks::runScriptInBackground()
 
 bool ToolboxDocks::startScriptJob(const std::function<void(std::function<void()>)> &start)
 {
-    if (!w.m_jobs.beginScript()) {
-        w.statusbar->showMessage(detail::tr("A job is running; wait for it or stop it first."), 5000);
+    if (!m_host.jobs.beginScript()) {
+        m_host.status(detail::tr("A job is running; wait for it or stop it first."), 5000);
         return false;
     }
-    w.statusbar->stopbatch->show();
-    w.forbidbatchaction();
-    QPointer<RaridovuVuzuRed> self(&w);
-    start([self] {
-        if (!self || !self->m_jobs.endScript())
+    m_host.stopButton.show();
+    m_host.jobStarted();
+    // the docks end with the window
+    start([this, window = QPointer<QWidget>(&m_host.window)] {
+        if (!window || !m_host.jobs.endScript())
             return;
-        self->batchfinshed();
+        m_host.jobFinished();
     });
     return true;
 }
@@ -131,7 +136,7 @@ void ToolboxDocks::runAssistantCode()
     if (code.isEmpty())
         return;
     if (!ipythonqt) {
-        w.showNotice(detail::tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
+        m_host.notice(detail::tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
         return;
     }
     // In the background with Stop shown, so code that never ends cannot hold the window.
@@ -146,20 +151,20 @@ void ToolboxDocks::closeConsole()
 {
     if (!ipythonqt)
         return;
-    if (w.m_jobs.scriptRunning()) {
-        w.statusbar->showMessage(detail::tr("The console is running code; stop it first."), 5000);
+    if (m_host.jobs.scriptRunning()) {
+        m_host.status(detail::tr("The console is running code; stop it first."), 5000);
         return;
     }
     if (ipythonqt->close)
         ipythonqt->close();
-    w.verticalLayout_ipython->removeWidget(ipythonqt->widget);
+    m_host.consoleLayout.removeWidget(ipythonqt->widget);
     ipythonqt->widget->close();
     ipythonqt.reset();
 }
 
 void ToolboxDocks::stopRunning()
 {
-    w.m_jobs.stop(ipythonqt && ipythonqt->stop ? ipythonqt->stop : std::function<void()>());
+    m_host.jobs.stop(ipythonqt && ipythonqt->stop ? ipythonqt->stop : std::function<void()>());
 }
 
 }  // namespace tvn::toolboxui

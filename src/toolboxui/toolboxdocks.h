@@ -10,11 +10,16 @@
 class QAbstractButton;
 class QDockWidget;
 class QLayout;
+class QLineEdit;
 class QWidget;
+
+namespace tvn::widgets {
+class UserDialogs;
+}  // namespace tvn::widgets
 
 namespace tvn::toolboxui {
 
-class RaridovuVuzuRed;
+class JobSlot;
 
 // The console the console dock holds. The interpreter lives outside the toolbox, so the program
 // makes it (with the window's eight data names bound to whatever document the window shows).
@@ -38,12 +43,32 @@ struct ToolboxAssistant {
     QAbstractButton *runButton = nullptr;
 };
 
+// What the docks use of the toolbox window: the widgets of the two panels and the script path,
+// the job slot that background runs take, and the window's status line, notices and dialogs.
+struct DockHost {
+    QWidget &window;  // the dialogs' parent; it takes the keys typed in the panels
+    JobSlot &jobs;
+    QLineEdit &scriptPath;
+    QLayout &consoleLayout;
+    QDockWidget &consoleDock;
+    QLayout &assistantLayout;
+    QDockWidget &assistantDock;
+    QWidget &stopButton;  // shown while console code runs as the window's job
+    std::function<bool()> hasDocument;
+    std::function<void(const QString &text, int ms)> status;
+    std::function<void(const QString &title, const QString &text)> notice;
+    std::function<widgets::UserDialogs &()> dialogs;
+    std::function<void()> jobStarted;   // the batch actions go off
+    std::function<void()> jobFinished;  // and come back
+    // The panels, made by the program the first time their dock opens (none: not in this build).
+    std::function<std::optional<ToolboxConsole>()> makeConsole;
+    std::function<std::optional<ToolboxAssistant>()> makeAssistant;
+};
+
 class ToolboxDocks {
 public:
-    explicit ToolboxDocks(RaridovuVuzuRed &window) : w(window) {}
+    explicit ToolboxDocks(DockHost host) : m_host(std::move(host)) {}
 
-    std::function<std::optional<ToolboxConsole>(RaridovuVuzuRed &)> consoleFactory;
-    std::function<std::optional<ToolboxAssistant>(RaridovuVuzuRed &)> assistantFactory;
     std::optional<ToolboxConsole> ipythonqt;
     std::optional<ToolboxAssistant> gpttool;
 
@@ -65,7 +90,7 @@ private:
     // The script of the path field, asked for when the field names none, and its folder.
     std::pair<QString, QString> script();
 
-    RaridovuVuzuRed &w;
+    DockHost m_host;
 };
 
 }  // namespace tvn::toolboxui
