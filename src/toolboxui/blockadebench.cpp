@@ -34,8 +34,8 @@ using detail::kContext;
 RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_)
     : RaridovuVuzuRedUi(parent, std::move(info_)),
       m_pane(pw, m_doc, [this](const QString &text, int ms) { status(text, ms); }), m_table(tableView, this),
-      m_figures(this, info, m_doc, services, [this](const QString &text, int ms) { status(text, ms); }), m_docks(dockHost()),
-      m_files(*this), m_edits(*this)
+      m_figures(this, info, m_doc, services, [this](const QString &text, int ms) { status(text, ms); }),
+      m_docks(dockHost()), m_files(*this), m_edits(*this)
 {
     qRegisterMetaType<tvn::TvnTbModel *>();
 
