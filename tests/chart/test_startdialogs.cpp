@@ -16,6 +16,7 @@
 #include "chart/quartilestartform.h"
 #include "chart/wedgestartform.h"
 #include "chartdoc/plotdata.h"
+#include "widgets/typednumber.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -118,11 +119,12 @@ TEST(Numberrow, ShowsTheListAndAnEditGivesANewList)
 }
 
 // Opening a cell and leaving it stores nothing, though the spin box shows the value clamped to
-// its range and decimals; a number typed under a decimal-comma locale is stored.
+// its range and decimals; a number typed on a decimal-comma system is stored.
 TEST(Numberrow, ACellOpenedAndLeftKeepsItsNumberAndATypedOneIsStored)
 {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    widgets::useNumberLocale();  // what the application does at start-up
     Numberrow row;
     row.resize(400, 40);
     row.show();
@@ -149,7 +151,7 @@ TEST(Numberrow, ACellOpenedAndLeftKeepsItsNumberAndATypedOneIsStored)
     QWidget *editor = openCell(3);
     ASSERT_TRUE(qobject_cast<QDoubleSpinBox *>(editor));
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, "2,5");
+    QTest::keyClicks(editor, "2.5");
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(row.datalist(), (QVariantList{120, 0.1234, -1.5, 2.5}));
     EXPECT_EQ(given.at(3), QVariant(2)) << "the list handed in stays as it was";
