@@ -3566,6 +3566,10 @@ Send the key over plain http to %2?</source>
 <context>
     <name>NonlinearFitting</name>
     <message>
+        <source>%1 points cannot determine %2 parameters: widen the fit range or choose a model with fewer parameters.</source>
+        <translation>%1 个数据点无法确定 %2 个参数：请扩大拟合范围，或选择参数更少的模型。</translation>
+    </message>
+    <message>
         <source>Warning: the standard errors of %1 exceed their values a thousandfold or more: the data do not determine them. Fit fewer components or start from other values.</source>
         <translation>警告：%1 的标准误差达到其值的一千倍或更多：数据无法确定这些参数。请减少分量个数或换用其他初值。</translation>
     </message>

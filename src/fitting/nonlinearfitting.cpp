@@ -475,6 +475,13 @@ void NonlinearFitting::runfit()
             throw ValueError(ftr("%1 points with %2 parameters need more memory than a fit may take (1 GiB).")
                                  .arg(outcome->x.size())
                                  .arg(varied));
+        // more unknowns than points has no least-squares answer: the start values would come
+        // back as a "result"
+        if (varied > outcome->x.size())
+            throw ValueError(ftr("%1 points cannot determine %2 parameters: widen the fit range or choose a model "
+                                 "with fewer parameters.")
+                                 .arg(outcome->x.size())
+                                 .arg(varied));
         for (const fit::Parameter &p : m_start)
             if (p.vary && !p.constrained() && !std::isfinite(p.value))
                 throw ValueError(ftr("The start value of '%1' is not a finite number: set it with \"...\".")

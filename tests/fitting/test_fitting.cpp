@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTranslator>
 
@@ -363,6 +364,33 @@ TEST(FittingWindow, FailuresAreReportedNeverAsSuccess)
         EXPECT_EQ(w.labelmsg->text(), "fitting success!");
         EXPECT_NEAR(w.result->result.params.value("a"), 1.99393939, 1e-7);
         EXPECT_EQ(w.result->result.params["a"].initValue, 1.0) << "the given start value reached the fit";
+    }
+    // a range of fewer points than parameters is refused, not reported as a fit of its start values
+    {
+        NonlinearFitting w(nullptr, sheetRequest(lineSheet()));
+        w.comboBox_model->setCurrentText("Gaussian");
+        w.show();
+        w.checkBox_setrange->click();
+        for (const auto &[box, text] : {std::pair{w.rangeFrom, "2"}, std::pair{w.RangeTo, "3"}}) {
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, text);
+            QTest::keyClick(box, Qt::Key_Tab);
+        }
+        ASSERT_TRUE(runFit(w));
+        EXPECT_EQ(w.textBrowser->toPlainText().toStdString(),
+                  "2 points cannot determine 3 parameters: widen the fit range or choose a model with fewer "
+                  "parameters.");
+        EXPECT_EQ(w.labelmsg->text(), "Fitting Error!");
+        EXPECT_FALSE(w.pbt_apply->isEnabled());
+        EXPECT_FALSE(w.result);
+        // three points determine them
+        w.RangeTo->setFocus();
+        w.RangeTo->selectAll();
+        QTest::keyClicks(w.RangeTo, "4");
+        QTest::keyClick(w.RangeTo, Qt::Key_Tab);
+        ASSERT_TRUE(runFit(w));
+        EXPECT_NE(w.labelmsg->text(), "Fitting Error!") << w.textBrowser->toPlainText().toStdString();
     }
     // a fit whose Jacobian would not fit the memory budget is refused before it starts
     {
