@@ -1398,23 +1398,23 @@ void Chartsettings::pastecanvasparm(const Dict &sourceChartopts, std::pair<int, 
 
 Dict Chartsettings::pastedChartopts(const Dict &sourceChartopts, std::pair<int, int> sourceGrid) const
 {
+    // the same grid takes the record whole, keys this chart's record lacks included
+    if (sourceGrid == axgs())
+        return sourceChartopts;
+    qCWarning(lcChartsettings) << "this two fig have different gridspec, some parm will lost";
     Dict rec;
-    if (sourceGrid == axgs()) {
-        rec = sourceChartopts;
-    } else {
-        qCWarning(lcChartsettings) << "this two fig have different gridspec, some parm will lost";
-        for (const char *k :
-             {"figsize", "facecolor", "autolayout", "top", "bottom", "left", "right", "hspace", "wspace"})
-            if (sourceChartopts.contains(k))
-                rec.insert(k, sourceChartopts.value(k));
-    }
-    // only what this chart's record already holds
-    Dict fitting;
+    for (const char *k : {"figsize", "facecolor", "top", "bottom", "left", "right", "hspace", "wspace"})
+        if (sourceChartopts.contains(k))
+            rec.insert(k, sourceChartopts.value(k));
+    // the other keys this chart's record holds follow the source too, but not the grid ratios:
+    // the source's fit only a grid of its own shape, and a record holding them would no longer
+    // apply to this chart (nor load from its file)
     const Dict &mine = chartopts();
-    for (auto it = rec.begin(); it != rec.end(); ++it)
-        if (mine.isEmpty() || mine.contains(it.key()))
-            fitting.insert(it.key(), it.value());
-    return fitting;
+    for (auto it = mine.begin(); it != mine.end(); ++it)
+        if (!rec.contains(it.key()) && sourceChartopts.contains(it.key()) && it.key() != "width_ratios" &&
+            it.key() != "height_ratios")
+            rec.insert(it.key(), sourceChartopts.value(it.key()));
+    return rec;
 }
 
 }  // namespace tvn::chartdoc

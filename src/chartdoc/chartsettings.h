@@ -176,10 +176,11 @@ public:
     // same kind) and the figure record (whole for the same grid, else only what fits).
     // False when nothing was pasted.
     bool pasteallparm(const Copy &source);
-    // The figure record of another store; only keys this store's record has.
+    // The figure record of another store, as pastedChartopts gives it.
     void pastecanvasparm(const Dict &sourceChartopts, std::pair<int, int> sourceGrid);
-    // What pastecanvasparm applies: the whole record for the same grid, else its size, colour and
-    // layout, in either case only keys this store's record has (all of them while it has none).
+    // What pastecanvasparm applies: for the same grid the whole record; else its size, face
+    // colour and spacing, and for the other keys this store's record holds the source's values,
+    // its grid ratios left out.
     Dict pastedChartopts(const Dict &sourceChartopts, std::pair<int, int> sourceGrid) const;
     // The axes records of another store on their own: they travel with pasteallparm, so this
     // changes nothing; true when the two grids have the same shape.

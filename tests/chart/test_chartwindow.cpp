@@ -360,6 +360,52 @@ TEST(ChartWindow, PasteAllSetupTakesWhatTheSourceShowsAtThePaste)
     copiedSettings().reset();
 }
 
+// A chart whose stored figure record holds little (the toolbox's spectrum and event charts hold
+// only "autolayout") takes the source's whole figure record from "paste all setup" when the grids
+// agree; across grids of other shapes it takes size, face colour and spacing, and the keys it
+// already holds, but not the source's grid ratios, which fit only the source's grid.
+TEST(ChartWindow, PasteAllSetupGivesTheFigureRecordToAChartThatHoldsFewKeys)
+{
+    auto source = twoAxesChart();
+    source->settings().setChartopts(
+        Dict{{"facecolor", "#ffeeddff"}, {"figsize", QVariantList{25.4, 12.7}}, {"wspace", 0.4}});
+    source->findChild<QAction *>("actioncopyallchartopts")->trigger();
+
+    auto spectrum = twoAxesChart();
+    spectrum->settings().setSubplotsparm(Dict{{"autolayout", true}});
+    ASSERT_EQ(spectrum->settings().chartopts().keys(), QStringList{"autolayout"});
+    const QSizeF before = spectrum->fig()->sizeInches();
+    spectrum->findChild<QAction *>("actionpasteallsetup")->trigger();
+    EXPECT_EQ(spectrum->fig()->facecolor().toString(), "#ffeeddff");
+    EXPECT_EQ(spectrum->fig()->sizeInches(), QSizeF(10, 5));
+    EXPECT_EQ(spectrum->settings().chartopts().value("facecolor").toString(), "#ffeeddff");
+    EXPECT_FALSE(spectrum->settings().chartopts().value("autolayout").toBool());
+    spectrum->undoStack().undo();
+    EXPECT_EQ(spectrum->fig()->sizeInches(), before);
+    EXPECT_NE(spectrum->fig()->facecolor().toString(), "#ffeeddff");
+
+    // one column of two rows, with ratios and a title of its own
+    auto tall = std::make_unique<Fig2DCore>();
+    tall->buildgridspec(2, 1);
+    tall->treeInit();
+    tall->settings().setChartopts(
+        Dict{{"height_ratios", QVariantList{1, 2}}, {"suptitle", Dict{{"label", "mine"}}.toVariant()}});
+    Dict titled = source->settings().getfigureparm();
+    titled.insert("suptitle", Dict{{"label", "theirs"}}.toVariant());
+    titled.insert("width_ratios", QVariantList{1, 3});
+    source->settings().setChartopts(titled);
+    source->findChild<QAction *>("actioncopyallchartopts")->trigger();
+    tall->findChild<QAction *>("actionpasteallsetup")->trigger();
+    EXPECT_EQ(tall->fig()->facecolor().toString(), "#ffeeddff");
+    EXPECT_EQ(tall->fig()->sizeInches(), QSizeF(10, 5));
+    EXPECT_NEAR(tall->fig()->subplotpars().wspace, 0.4, 1e-12);
+    EXPECT_EQ(tall->settings().gs->heightRatios(), (std::vector<double>{1, 2}));
+    EXPECT_EQ(tall->fig()->suptitleText()->text(), "theirs");
+    EXPECT_FALSE(tall->settings().chartopts().contains("width_ratios"));
+    EXPECT_EQ(tall->undoStack().count(), 1);
+    copiedSettings().reset();
+}
+
 // An open chart window follows the language both ways: the tree's top node, the canvas menu, the
 // tool bar and the tree menu; axes and element names are names and stay as they are, also when
 // the tree is built again in the other language.
