@@ -180,6 +180,120 @@ QString displayText(const Column &column, qsizetype row)
     }
 }
 
+namespace {
+
+enum class Recorded { Own, Real, Whole, Truth };
+
+Recorded recordedKind(QStringView recorded)
+{
+    if (recorded.startsWith(u"float"))
+        return Recorded::Real;
+    if (recorded.startsWith(u"int") || recorded.startsWith(u"uint"))
+        return Recorded::Whole;
+    if (recorded == u"bool")
+        return Recorded::Truth;
+    return Recorded::Own;
+}
+
+bool isNumeric(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+QVariant recordedValue(const QVariant &value, QStringView recorded)
+{
+    const Recorded kind = recordedKind(recorded);
+    if (kind == Recorded::Own)
+        return value;
+    const bool text = value.typeId() == QMetaType::QString;
+    if (kind == Recorded::Truth) {
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool();
+        if (isNumeric(value))
+            return value.toDouble() != 0;
+        if (text)
+            return !value.toString().isEmpty();
+        return value.isValid() && !value.isNull();
+    }
+    if (value.typeId() == QMetaType::Bool)
+        return kind == Recorded::Real ? QVariant(value.toBool() ? 1.0 : 0.0) : QVariant(qlonglong(value.toBool()));
+    if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
+        return kind == Recorded::Real ? QVariant(value.toDouble()) : QVariant(value.toLongLong());
+    double real = 0;
+    if (isNumeric(value)) {
+        real = value.toDouble();
+    } else if (text) {
+        int64_t whole = 0;
+        switch (readNumber(value.toString(), whole, real)) {
+        case Number::Integer:
+            return kind == Recorded::Real ? QVariant(double(whole)) : QVariant(qlonglong(whole));
+        case Number::Real:
+            // a whole-number type takes only whole-number text, as int("3.9") refuses it
+            if (kind == Recorded::Whole)
+                return {};
+            break;
+        case Number::None:
+            return {};
+        }
+    } else {
+        return {};
+    }
+    if (kind == Recorded::Real)
+        return real;
+    // cut toward zero; beyond the 64-bit range (or not finite) it has no whole value here
+    if (!std::isfinite(real) || std::fabs(real) >= 9.2233720368547758e18)
+        return {};
+    return qlonglong(std::trunc(real));
+}
+
+QString displayText(const Column &column, qsizetype row, QStringView recorded)
+{
+    const Recorded kind = recordedKind(recorded);
+    const DType own = column.dtype();
+    if (kind == Recorded::Own || (kind == Recorded::Real && own == DType::Float64) ||
+        (kind == Recorded::Whole && own == DType::Int64) || (kind == Recorded::Truth && own == DType::Bool) ||
+        column.isNull(row))
+        return displayText(column, row);
+    const QVariant v = recordedValue(column.at(row), recorded);
+    // a value the recorded type cannot read (a text in a column recorded float64) shows as it
+    // is rather than as a blank that hides it
+    if (!v.isValid())
+        return displayText(column, row);
+    QString s;
+    switch (kind) {
+    case Recorded::Truth:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case Recorded::Whole:
+        return QString::number(v.toLongLong());
+    default: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            return QStringLiteral("nan");
+        if (std::isfinite(d))
+            appendFixed4(s, d);
+        else
+            appendReal(s, d);
+        return s;
+    }
+    }
+}
+
 QString copyText(const Column &column, qsizetype row)
 {
     QString s;

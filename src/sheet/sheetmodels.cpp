@@ -83,6 +83,10 @@ void Gridsource::cache()
     m_offset = qsizetype(currentgroup) * ROW_BATCH_COUNT;
     m_rows = std::clamp<qsizetype>(m_sheetRows - m_offset, 0, ROW_BATCH_COUNT);
     m_columns.clear();
+    m_types.clear();
+    if (sheet)
+        for (const QVariant &t : sheet->dtypes())
+            m_types << pyStr(t);
     if (m_frame) {
         m_columns.reserve(size_t(m_frame->columnCount()));
         for (qsizetype c = 0; c < m_frame->columnCount(); ++c)
@@ -100,9 +104,18 @@ void Gridsource::reset()
 
 void Gridsource::changed(const SheetChange &change)
 {
-    if (!touchesSheetInView(*m_book, change) ||
-        (change.parts & ~(SheetChange::Header | SheetChange::Info | SheetChange::Log | SheetChange::Name)) == 0)
+    if (!touchesSheetInView(*m_book, change))
         return;
+    if ((change.parts & ~(SheetChange::Header | SheetChange::Info | SheetChange::Log | SheetChange::Name)) == 0) {
+        // a type recorded anew changes how its cells read
+        if (change.has(SheetChange::Header) && m_rows > 0 && !m_columns.empty()) {
+            const QStringList before = m_types;
+            cache();
+            if (m_types != before)
+                emit dataChanged(index(0, 0), index(int(m_rows) - 1, int(m_columns.size()) - 1));
+        }
+        return;
+    }
     const bool inPlace = !change.reshaped() && !(change.parts & (SheetChange::SheetList | SheetChange::Current));
     if (!inPlace || m_columns.empty()) {
         reset();
@@ -139,9 +152,9 @@ QVariant Gridsource::data(const QModelIndex &index, int role) const
     const qsizetype row = m_offset + index.row();
     switch (role) {
     case Qt::DisplayRole:
-        return sheet::sheetclip::displayText(column, row);
+        return sheet::sheetclip::displayText(column, row, m_types.value(index.column()));
     case Qt::ToolTipRole:
-        return plainToolTip(sheet::sheetclip::displayText(column, row));
+        return plainToolTip(sheet::sheetclip::displayText(column, row, m_types.value(index.column())));
     case Qt::EditRole:
         // the full value, so an edit does not round what it leaves alone
         return sheet::sheetclip::copyText(column, row);
@@ -448,10 +461,16 @@ void EditDelegate::fillEditor(QWidget *editor, const Gridsource &model, const QM
     editor->setProperty("tvnAt", QVariantList{row, col});
     const Column &column = model.model()->viewdata().column(col);
     try {
-        if (missingCell(column, row))
+        if (missingCell(column, row)) {
             typed->setmissing();
-        else
-            typed->setvalue(old);
+        } else {
+            // the editor starts from the value as the column's recorded type reads it (3.9 in a
+            // column recorded int64 opens as 3, as it shows); a value that type cannot read (a
+            // text) leaves the editor empty, so that confirming it unchanged writes nothing over it
+            const QVariant start = sheetclip::recordedValue(old, recordedType(model, col));
+            if (start.isValid())
+                typed->setvalue(start);
+        }
     } catch (const std::exception &e) {
         // the editor keeps its first state; nothing reaches the view
         qCWarning(lcSheetModels).noquote() << "cell editor:" << e.what();

@@ -2,9 +2,9 @@
 // The models of the sheet window's three views and the data grid's delegate.
 //
 // Gridsource shows one page of 500 rows of the sheet in view. A reset caches the page's offset and
-// row count and each column's storage and type, so data() reads one cell of typed storage and
-// formats it, whatever the length of the sheet. The models follow the workbook's change
-// notifications: edited cells repaint in place, anything that moves rows or columns resets.
+// row count, each column's storage and the type recorded for it, so data() reads one cell of typed
+// storage and formats it by the recorded type, whatever the length of the sheet. The models follow the workbook's
+// change notifications: edited cells repaint in place, anything that moves rows or columns resets.
 #include <memory>
 #include <utility>
 #include <vector>
@@ -67,6 +67,8 @@ private:
     QString m_sheet;
     qsizetype m_offset = 0, m_rows = 0, m_sheetRows = 0;
     std::vector<const Column *> m_columns;
+    // the type each column is recorded as (the header's type row), which the grid formats by
+    QStringList m_types;
 };
 
 // The column-information grid: rows Name, Unit, Type, Func of every column of the sheet in view.

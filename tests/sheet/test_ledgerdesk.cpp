@@ -406,6 +406,70 @@ TEST_F(LedgerdeskTest, FloatingButtonsSitInTheGridsLowerRightCorner)
     EXPECT_EQ(button.pos(), QPoint(190, 73));
 }
 
+// The grid shows and edits a cell by the type its column is recorded as, which a stored sheet may
+// give apart from the data's own: 3.9 under "int64" shows and opens as 3; a text under "float64"
+// that is no number shows as it is and opens an empty editor, which confirmed writes nothing.
+TEST_F(LedgerdeskTest, CellsShowAndOpenByTheTypeTheirColumnIsRecordedAs)
+{
+    book = std::make_shared<TvnTbModel>();
+    Frame frame({Column::fromValues({3.9, -2.7}), Column::fromValues({qlonglong(2), qlonglong(0)}),
+                 Column::fromValues({QVariant("2.5"), QVariant("abc")}), Column::fromValues({1.25, 0.0}),
+                 Column::fromValues({QVariant("7"), QVariant("x")})},
+                QVariantList{"a", "b", "c", "d", "e"});
+    auto sheet = std::make_shared<Sheetgrid>(SheetData(std::move(frame)));
+    const char *recorded[] = {"int64", "float64", "float64", "bool", "int64"};
+    for (int c = 0; c < 5; ++c)
+        sheet->setHeaderCell(3, c, QString::fromLatin1(recorded[c]));
+    book->insert(QStringLiteral("S"), sheet);
+    book->updateViewsheet(QStringLiteral("S"));
+    window = std::make_unique<Ledgerdesk>();
+    window->resize(900, 600);
+    window->_initdataset(book);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Gridsource &grid = *window->tbmodel;
+
+    struct Case {
+        int row, col;
+        const char *shown, *opens;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, "3", "3"},         {1, 0, "-2", "-2"}, {0, 1, "2.0000", "2.0"},
+        {0, 2, "2.5000", "2.5"},  {1, 2, "abc", ""},  {0, 3, "True", "True"},
+        {1, 3, "False", "False"}, {0, 4, "7", "7"},   {1, 4, "x", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.row << "," << c.col);
+        const QModelIndex at = grid.index(c.row, c.col);
+        EXPECT_EQ(grid.data(at).toString(), QString::fromLatin1(c.shown));
+        const QRect cell = window->tb->visualRect(at);
+        QTest::mouseClick(window->tb->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(window->tb->viewport(), Qt::LeftButton, {}, cell.center());
+        QWidget *editor = window->tb->indexWidget(at);
+        if (!editor)
+            editor = QApplication::focusWidget();
+        ASSERT_TRUE(editor);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            EXPECT_EQ(line->text(), QString::fromLatin1(c.opens));
+        else if (auto *box = qobject_cast<QComboBox *>(editor))
+            EXPECT_EQ(box->currentText(), QString::fromLatin1(c.opens));
+        else
+            ADD_FAILURE() << "no typed editor";
+        // confirmed as it opened: only a value the recorded type changes is written
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    // 3.9 and -2.7 confirmed as 3 and -2, the text 2.5 as 2.5, 1.25 as True, the text 7 as 7
+    EXPECT_EQ(window->undoStack->count(), 5);
+    EXPECT_EQ(book->viewdata().at(0, 0).toDouble(), 3.0);
+    EXPECT_EQ(book->viewdata().at(1, 2), QVariant("abc"));
+    EXPECT_EQ(book->viewdata().at(1, 4), QVariant("x"));
+
+    // a type recorded anew repaints the cells that read by it
+    book->viewdf().setHeaderCell(3, 1, QStringLiteral("int64"));
+    book->viewdf().setHeaderCell(3, 3, QStringLiteral("float64"));
+    EXPECT_EQ(grid.data(grid.index(0, 3)).toString(), QStringLiteral("1.0000"));
+}
+
 TEST_F(LedgerdeskTest, EditsAreUndoableAndTheStackKeepsTen)
 {
     open({{"S", 1200}});
