@@ -6324,4 +6324,19 @@ Go on?</source>
         <translation>字体</translation>
     </message>
 </context>
+<context>
+    <name>OLSdailog</name>
+    <message>
+        <source>OLS FIT</source>
+        <translation>最小二乘拟合</translation>
+    </message>
+    <message>
+        <source>X column</source>
+        <translation>X 列</translation>
+    </message>
+    <message>
+        <source>Y column</source>
+        <translation>Y 列</translation>
+    </message>
+</context>
 </TS>

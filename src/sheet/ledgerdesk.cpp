@@ -1441,6 +1441,8 @@ void Ledgerdesk::seekswapform()
         return;
     const Frame &df = m_book->viewdf().data();
     const QStringList all = m_book->columns();
+    // the types the header records, by which the dialog groups the columns
+    const QVariantList recorded = m_book->dtypes();
     QList<qsizetype> positions;
     if (const auto cols = htview->selectedCols())
         positions = *cols;
@@ -1450,7 +1452,7 @@ void Ledgerdesk::seekswapform()
     QStringList keys, types;
     for (qsizetype p : positions) {
         keys << all.value(p);
-        types << df.column(p).dtypeName();
+        types << (p < recorded.size() ? pyStr(recorded.at(p)) : df.column(p).dtypeName());
     }
     SeekswapformDialog dialog(this, keys, types, windowIcon());
     if (const auto parm = dialog.getValue())

@@ -5,7 +5,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +16,7 @@
 #include <QRegularExpressionValidator>
 #include <QTabBar>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "base/errors.h"
 #include "base/textcontext.h"
@@ -211,8 +212,8 @@ SeekswapformDialog::SeekswapformDialog(QWidget *parent, const QStringList &cols,
 
 QString SeekswapformDialog::typeGroup(const QString &dtype)
 {
-    // date-times stay out of the text group: text conditions cannot be applied to them
-    if (dtype == QLatin1String("object"))
+    // a type name exactly, as the header records it: "datetime64[ns]" or "int32" belong to none
+    if (dtype == QLatin1String("object") || dtype == QLatin1String("datetime64"))
         return QStringLiteral("str");
     if (dtype == QLatin1String("int64"))
         return QStringLiteral("int");
@@ -454,23 +455,41 @@ bool Exprformdailog::event(QEvent *e)
 
 OLSdailog::OLSdailog(QWidget *parent, const QStringList &columns) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("OLS FIT"));
+    setWindowTitle(QCoreApplication::translate("OLSdailog", "OLS FIT"));
     setMinimumSize(300, 0);
     setMaximumSize(500, 140);
-    auto *layout = new QFormLayout(this);
-    auto *xlabel = new QLabel(QStringLiteral("X column"), this);
+    auto *vbox = new QVBoxLayout;
+    setLayout(vbox);
+    auto *grid = new QGridLayout;
+    // rows of one fixed height, so the dialog's 140-pixel ceiling always holds both rows and the buttons
+    const auto fixedRow = [](QWidget *w) {
+        w->setMinimumHeight(25);
+        w->setMaximumHeight(25);
+    };
+    auto *xlabel = new QLabel(QCoreApplication::translate("OLSdailog", "X column"), this);
     xlabel->setObjectName(QStringLiteral("label"));
-    auto *ylabel = new QLabel(QStringLiteral("Y column"), this);
-    ylabel->setObjectName(QStringLiteral("label2"));
+    fixedRow(xlabel);
+    grid->addWidget(xlabel, 0, 0, 1, 1);
     xcombo = new QComboBox(this);
-    ycombo = new QComboBox(this);
+    fixedRow(xcombo);
     xcombo->addItems(columns);
+    grid->addWidget(xcombo, 0, 1, 1, 1);
+    auto *ylabel = new QLabel(QCoreApplication::translate("OLSdailog", "Y column"), this);
+    ylabel->setObjectName(QStringLiteral("label2"));
+    fixedRow(ylabel);
+    grid->addWidget(ylabel, 1, 0, 1, 1);
+    ycombo = new QComboBox(this);
+    fixedRow(ycombo);
     ycombo->addItems(columns);
-    layout->addRow(xlabel, xcombo);
-    layout->addRow(ylabel, ycombo);
-    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    grid->addWidget(ycombo, 1, 1, 1, 1);
+    vbox->addLayout(grid);
+    auto *box = new QDialogButtonBox(this);
     box->setObjectName(QStringLiteral("buttonBox"));
-    layout->addRow(box);
+    fixedRow(box);
+    box->setOrientation(Qt::Horizontal);
+    box->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    box->setCenterButtons(true);
+    vbox->addWidget(box);
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }

@@ -2,12 +2,16 @@
 // their opening state and for changed widgets, and what they refuse.
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDoubleValidator>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -20,6 +24,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QValidator>
 #include <gtest/gtest.h>
 
@@ -300,7 +305,7 @@ TEST(Seekswapform, OpeningRecord)
     ASSERT_TRUE(std::holds_alternative<Dict>(parm));
     const Dict &p = std::get<Dict>(parm);
     EXPECT_EQ(keysOf(p), (QStringList{"cols", "type", "cond1", "replacetype", "newvalue"}));
-    // date-times are no text targets
+    // a date-time type name with its unit is no text target
     EXPECT_EQ(texts(p.value("cols")), (QStringList{"A", "D"}));
     EXPECT_EQ(p.value("type").toString(), QStringLiteral("str"));
     const Dict c1 = p.dict("cond1");
@@ -552,6 +557,51 @@ TEST(OLSdailog, PicksPositions)
     EXPECT_EQ(empty.getparm().x, -1);
     QTimer::singleShot(0, &empty, &QDialog::reject);
     EXPECT_FALSE(empty.getValue());
+}
+
+// Two rows of a grid over centred buttons, each row held at 25 pixels, so both rows and the
+// buttons fit under the dialog's 140-pixel ceiling; the picks come from keys and a click on OK.
+TEST(OLSdailog, TwoFixedGridRowsOverCentredButtons)
+{
+    OLSdailog d(nullptr, {"t", "I", "V"});
+    auto *vbox = qobject_cast<QVBoxLayout *>(d.layout());
+    ASSERT_TRUE(vbox);
+    ASSERT_EQ(vbox->count(), 2);
+    auto *grid = qobject_cast<QGridLayout *>(vbox->itemAt(0)->layout());
+    ASSERT_TRUE(grid);
+    auto *box = d.findChild<QDialogButtonBox *>("buttonBox");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(vbox->itemAt(1)->widget(), box);
+    EXPECT_TRUE(box->centerButtons());
+    EXPECT_EQ(box->orientation(), Qt::Horizontal);
+    QWidget *const cells[2][2] = {{d.findChild<QLabel *>("label"), d.xcombo},
+                                  {d.findChild<QLabel *>("label2"), d.ycombo}};
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 2; ++col) {
+            QWidget *w = cells[row][col];
+            ASSERT_TRUE(w) << row << col;
+            const int at = grid->indexOf(w);
+            ASSERT_GE(at, 0) << row << col;
+            int r = -1, c = -1, rs = 0, cs = 0;
+            grid->getItemPosition(at, &r, &c, &rs, &cs);
+            EXPECT_EQ(std::tuple(r, c, rs, cs), std::tuple(row, col, 1, 1));
+            EXPECT_EQ(w->minimumHeight(), 25);
+            EXPECT_EQ(w->maximumHeight(), 25);
+        }
+    EXPECT_EQ(d.findChild<QLabel *>("label")->maximumWidth(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(box->minimumHeight(), 25);
+    EXPECT_EQ(box->maximumHeight(), 25);
+
+    QTimer::singleShot(0, &d, [&d, box] {
+        d.ycombo->setFocus();
+        QTest::keyClick(d.ycombo, Qt::Key_Down);
+        QTest::keyClick(d.ycombo, Qt::Key_Down);
+        EXPECT_LE(d.height(), 140);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    const auto pick = d.getValue();
+    ASSERT_TRUE(pick);
+    EXPECT_EQ(std::pair(pick->x, pick->y), std::pair(0, 2));
 }
 
 TEST(Retitleform, RecordAndValidators)

@@ -2,6 +2,7 @@
 // to a real sheet (and taken back where the command has an undo).
 #include <cmath>
 #include <functional>
+#include <variant>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -91,6 +92,26 @@ TEST_F(SheetDialogWindow, FindAndReplace)
     EXPECT_EQ(doubles(data().column(0))[2], 2.5);
     window->undoStack->undo();
     EXPECT_EQ(doubles(data().column(0))[0], 0.5);
+}
+
+// A column the user typed as a date-time (the Type list records "datetime64") is a target of the
+// text search; a number column is not.
+TEST_F(SheetDialogWindow, FindAndReplaceOffersDateTimeColumnsToTheTextSearch)
+{
+    open({{"S", 10}});
+    const QString key = book->viewdf().columns().first();
+    ASSERT_TRUE(book->viewdf().updatetype(key, "datetime64").first);
+    QStringList offered;
+    answer<SeekswapformDialog>([&offered](SeekswapformDialog &d) {
+        const auto parm = d.getparm();
+        ASSERT_TRUE(std::holds_alternative<Dict>(parm));
+        for (const QVariant &c : std::get<Dict>(parm).value("cols").toList())
+            offered << c.toString();
+        d.comboBox_strcond1->setCurrentText("=");
+        d.lineEdit_strcond1->setText("no such text");
+    });
+    trigger("actionfindreplace");
+    EXPECT_EQ(offered, QStringList{key});
 }
 
 TEST_F(SheetDialogWindow, QueryAndEvaluation)
