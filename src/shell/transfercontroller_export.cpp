@@ -36,6 +36,8 @@ std::optional<int> TransferController::runCheckedExport(const std::function<int(
     try {
         return write();
     } catch (const std::exception &e) {
+        // said in a box as well as in the log: with no console in sight the log alone reads as success
+        qCWarning(lcWorkbench).noquote() << "export failed:" << errorMessage(e);
         m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Alert"), errorMessage(e),
                                   QMessageBox::Ok);
         return std::nullopt;
@@ -58,6 +60,7 @@ void TransferController::exportFolderFile(const char *caption, const char *suffi
     try {
         write(file, root);
     } catch (const std::exception &e) {
+        qCWarning(lcWorkbench).noquote() << "export failed:" << errorMessage(e);
         m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Alert"), errorMessage(e),
                                   QMessageBox::Ok);
         return;

@@ -885,6 +885,94 @@ TEST(Tarvena, ExportsOfCheckedTablesAndOfFolders)
     EXPECT_EQ(other.w.projecttree->project.at("Folder1").at("Data").keys(), QList<QString>({"rec"}));
 }
 
+// A write that fails says so in an "Alert" box and shows no success, for the checked workbooks
+// and for a folder file alike.
+TEST(Tarvena, AnExportThatCannotWriteSaysSoInABox)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.w.createNewTable();
+    win.select("Folder1", "Table");
+    win.w.projecttree->headerClick(true);
+    win.dialogs->folderAnswer = dir.filePath("no/such/folder");
+    win.w.actionContainer["actionToTvnTable"]->trigger();
+    EXPECT_EQ(win.dialogs->shown, QStringList{"Alert"});
+    EXPECT_NE(win.w.statusbar->currentMessage(), "Result Export Success!");
+    win.dialogs->shown.clear();
+    win.dialogs->saveAnswer = dir.filePath("no/such/folder/t.tvntbz");
+    win.w.exporttablefolder();
+    EXPECT_EQ(win.dialogs->shown, QStringList{"Alert"});
+    EXPECT_FALSE(QFile::exists(win.dialogs->saveAnswer));
+}
+
+// Merges through their actions: what each refusal says, in the box the user sees, and that a
+// merge that goes through adds its item without a box.
+TEST(Tarvena, MergesOfCheckedItemsSayWhyTheyDidNothing)
+{
+    const auto resultBook = [](const QString &model, QVariantList range) {
+        auto wb = std::make_shared<TvnTbModel>();
+        auto sheet = std::make_shared<Sheetgrid>(SheetData::fromRows({{0.0, 1.0}, {1.0, 2.0}}));
+        sheet->setAttrinfo(Dict{{"model", model}, {"filename", "a.abf"}, {"Range", range}, {"fs", 1000.0}});
+        sheet->fitdata = FitArray::fromFrame(Frame::fromRows({{1.0, 2.0}}));
+        wb->addsheet(QString("result"), sheet);
+        return wb;
+    };
+    const auto recording = [](int sweeps) {
+        auto rec = std::make_shared<TvnSamData>();
+        rec->fileinfo().insert("fs", 1000.0);
+        for (int i = 0; i < sweeps; ++i) {
+            ChannelMap channels;
+            channels.insert("Im", std::make_shared<TvnChannel>(SampleArray({1.0, 2.0}), Dict{{"fs", 1000.0}}));
+            rec->insert(QString("sweep%1").arg(i), std::make_shared<TracestoreSweep>(channels, "sweep0"));
+        }
+        return rec;
+    };
+    Window win;
+    win.select("Folder1", "Table");
+    Projecttree &tree = *win.w.projecttree;
+    const auto boxes = [&] {
+        QStringList out;
+        for (qsizetype i = 0; i < win.dialogs->shown.size(); ++i)
+            out << win.dialogs->shown[i] + ": " + win.dialogs->texts[i].section('\n', 0, 0);
+        win.dialogs->shown.clear();
+        win.dialogs->texts.clear();
+        return out;
+    };
+    tree.addTableItem(resultBook("adept", {0, 10}), QString("r1"));
+    tree.addTableItem(resultBook("stepfit", {10, 20}), QString("r2"));
+    win.w.actionContainer["actionMergeresult"]->trigger();
+    EXPECT_EQ(boxes(), QStringList{"Notice: Please set checked the Table needed merge!"});
+    tree.headerClick(true);
+    win.w.actionContainer["actionMergeresult"]->trigger();
+    EXPECT_EQ(boxes(), QStringList{"Notice: Cannot merge the selected files!"});
+    EXPECT_EQ(tree.vieweditemnames().size(), 2);
+    // one checked workbook merges alone into a new one, with no box
+    tree.headerClick(false);
+    tree.setData(tree.index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    win.w.actionContainer["actionMergeresult"]->trigger();
+    EXPECT_EQ(boxes(), QStringList());
+    ASSERT_EQ(tree.vieweditemnames().size(), 3);
+    EXPECT_TRUE(tree.vieweditemnames().last().startsWith("Rofmerged_"));
+
+    win.select("Folder1", "Data");
+    tree.addDataItem(recording(2), QString("a"));
+    tree.addDataItem(recording(2), QString("b"));
+    win.w.actionContainer["actionMergedata"]->trigger();
+    EXPECT_TRUE(boxes().isEmpty()) << "nothing checked: nothing said";
+    tree.headerClick(true);
+    win.w.actionContainer["actionMergedata"]->trigger();
+    EXPECT_EQ(boxes(), QStringList{"Alert: not support the data with multi sweeps!"});
+    EXPECT_EQ(tree.vieweditemnames(), (QStringList{"a", "b"}));
+    tree.addDataItem(recording(1), QString("c"));
+    tree.addDataItem(recording(1), QString("d"));
+    tree.headerClick(false);
+    for (int row : {2, 3})
+        tree.setData(tree.index(row, 0), Qt::Checked, Qt::CheckStateRole);
+    win.w.actionContainer["actionMergedata"]->trigger();
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_TRUE(tree.vieweditemnames().contains("merged_datas"));
+}
+
 TEST(Tarvena, ChineseAndBack)
 {
     Window win;
