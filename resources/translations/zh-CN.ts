@@ -2715,8 +2715,12 @@ Send the key over plain http to %2?</source>
         <translation>日志</translation>
     </message>
     <message>
-        <source>Export log</source>
+        <source>Export TVNLog</source>
         <translation>导出日志</translation>
+    </message>
+    <message>
+        <source>The log could not be written to %1: %2</source>
+        <translation>日志无法写入 %1：%2</translation>
     </message>
     <message>
         <source>Cov</source>

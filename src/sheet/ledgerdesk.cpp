@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSaveFile>
@@ -1256,16 +1257,20 @@ void Ledgerdesk::exporttvnlog()
 {
     if (!m_book)
         return;
-    QString path = dialogs->saveFileName(this, tr_("Export log"),
+    QString path = dialogs->saveFileName(this, tr_("Export TVNLog"),
                                          defaultsPath + QStringLiteral("/") + info.itemname + QStringLiteral("_log.md"),
-                                         QStringLiteral("Markdown (*.md)"));
+                                         QStringLiteral("Markdown file (*.md)"));
     if (path.isEmpty())
         return;
     if (!path.endsWith(QStringLiteral(".md"), Qt::CaseInsensitive))
         path += QStringLiteral(".md");
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_book->tvnlog.toUtf8()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_book->tvnlog.toUtf8()) < 0 || !file.commit()) {
         qCWarning(lcSheetCommands).noquote() << "the log could not be written to" << path << file.errorString();
+        // said in a box too: the export shows nothing on success, so silence would read as one
+        dialogs->warning(this, tr_("Export TVNLog"),
+                         tr_("The log could not be written to %1: %2").arg(path, file.errorString()), QMessageBox::Ok);
+    }
 }
 
 // --- context menus -------------------------------------------------------------------------------

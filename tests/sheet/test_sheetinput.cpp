@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -295,7 +296,7 @@ TEST(SheetInput, TheWindowsQuestionsGoThroughItsDialogs)
          [](AskedDialogs &d) { d.numberAnswer = 10; }, nullptr},
         {"actionmanualaddlog", "text: Customed log | text | ", [](AskedDialogs &d) { d.textAnswer = "typed line"; },
          [](Window &w) { EXPECT_TRUE(w.book->tvnlog.contains("typed line")); }},
-        {"actionexportlog", "save: Export log | /d/data1_log.md | Markdown (*.md)",
+        {"actionexportlog", "save: Export TVNLog | /d/data1_log.md | Markdown file (*.md)",
          [&](AskedDialogs &d) { d.fileAnswer = dir.filePath("report"); },
          [&](Window &w) {
              QFile f(dir.filePath("report.md"));
@@ -333,4 +334,28 @@ TEST(SheetInput, TheWindowsQuestionsGoThroughItsDialogs)
                 c.check(w);
             }
         }
+}
+
+// The log's export shows nothing when it succeeds, so one that cannot write says so in a box.
+TEST(SheetInput, ALogExportThatCannotWriteSaysSo)
+{
+    struct Warned : AskedDialogs {
+        QStringList warned;
+        int warning(QWidget *, const QString &title, const QString &text, int) override
+        {
+            warned << title + ": " + text;
+            return QMessageBox::Ok;
+        }
+    };
+    QTemporaryDir dir;
+    Window w({"S1"});
+    auto dialogs = std::make_shared<Warned>();
+    dialogs->fileAnswer = dir.filePath("no/such/folder/report");
+    w.desk.dialogs = dialogs;
+    clickButton(w.desk, "actionexportlog");
+    ASSERT_EQ(dialogs->warned.size(), 1);
+    EXPECT_TRUE(dialogs->warned[0].startsWith("Export TVNLog: The log could not be written to " +
+                                              dir.filePath("no/such/folder/report.md")))
+        << dialogs->warned[0].toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("no/such/folder/report.md")));
 }
