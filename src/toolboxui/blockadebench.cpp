@@ -35,7 +35,7 @@ RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_)
     : RaridovuVuzuRedUi(parent, std::move(info_)),
       m_pane(pw, m_doc, [this](const QString &text, int ms) { status(text, ms); }), m_table(tableView, this),
       m_figures(this, info, m_doc, services, [this](const QString &text, int ms) { status(text, ms); }),
-      m_docks(dockHost()), m_files(*this), m_edits(*this)
+      m_docks(dockHost()), m_files(filesHost()), m_edits(*this)
 {
     qRegisterMetaType<tvn::TvnTbModel *>();
 
@@ -114,6 +114,33 @@ DockHost RaridovuVuzuRed::dockHost()
                     [this] { batchfinshed(); },
                     [this] { return consoleFactory ? consoleFactory(*this) : std::nullopt; },
                     [this] { return assistantFactory ? assistantFactory(*this) : std::nullopt; }};
+}
+
+FilesHost RaridovuVuzuRed::filesHost()
+{
+    return FilesHost{*this,
+                     m_doc,
+                     m_table,
+                     savefilename,
+                     workfolder,
+                     hooks,
+                     [this]() -> widgets::UserDialogs & { return *dialogs; },
+                     [this] { return requireDocument(); },
+                     [this](const QString &text, int ms) { status(text, ms); },
+                     [this](const QString &title, const QString &text) { showNotice(title, text); },
+                     [this] { updatewindowTitle(); },
+                     [this](std::shared_ptr<toolbox::SignalModel> model) { installDocument(std::move(model)); },
+                     [this](const ToolboxDialogHooks::RecordDialog &dialog, const Dict &context) {
+                         return askDialog(dialog, context);
+                     },
+                     [this](const Dict &parm, void (toolbox::RunBatch::*operation)(), bool withReport) {
+                         return startBatch(parm, operation, withReport);
+                     },
+                     [this](const std::shared_ptr<TvnTbModel> &book, const QString &name) {
+                         emit applytable(book.get(), name, info);
+                         if (resultSink)
+                             resultSink(book, name, info);
+                     }};
 }
 
 RaridovuVuzuRed::~RaridovuVuzuRed()

@@ -60,7 +60,6 @@ class RaridovuVuzuRed : public RaridovuVuzuRedUi {
     ToolboxDocks m_docks;
     ToolboxFiles m_files;
     ToolboxEdits m_edits;
-    friend class ToolboxFiles;
     friend class ToolboxEdits;
 
 public:
@@ -240,6 +239,7 @@ protected:
 
 private:
     DockHost dockHost();
+    FilesHost filesHost();
     void installDocument(std::shared_ptr<toolbox::SignalModel> model);
     void showNotice(const QString &title, const QString &text);
     void alert(const QString &text);

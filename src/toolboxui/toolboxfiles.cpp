@@ -12,8 +12,11 @@
 #include "core/workbook.h"
 #include "toolbox/exports.h"
 #include "toolbox/modelfile.h"
-#include "toolboxui/blockadebench.h"
+#include "toolbox/runbatch.h"
 #include "toolboxui/blockadebench_text.h"
+#include "toolboxui/eventstats.h"
+#include "toolboxui/resulttable.h"
+#include "toolboxui/toolboxdocument.h"
 #include "widgets/userdialogs.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
@@ -34,40 +37,46 @@ template <typename Work> auto busy(Work &&work)
 }
 }  // namespace
 
+toolbox::SignalModel *ToolboxFiles::model() const
+{
+    return m_host.doc.signalmodel.get();
+}
+
 // ---------------------------------------------------------------------------------------------
 // model files
 
 void ToolboxFiles::save()
 {
     // Without a document a save would write an empty model over a file the user may value.
-    if (!w.requireDocument())
+    if (!m_host.requireDocument())
         return;
-    QString path = w.dialogs->saveFileName(&w, QCoreApplication::translate("ManualAnalysis", "Save Model"),
-                                           w.savefilename.value_or(QString()), kModelFilter);
+    QString path =
+        m_host.dialogs().saveFileName(&m_host.window, QCoreApplication::translate("ManualAnalysis", "Save Model"),
+                                      m_host.savefilename.value_or(QString()), kModelFilter);
     if (path.isEmpty())
         return;
     // A name the open dialog would not list gets the extension.
     if (!path.endsWith(QStringLiteral(".tvnmd"), Qt::CaseInsensitive))
         path += QStringLiteral(".tvnmd");
-    busy([&] { toolbox::savemodelv2(*w.signalmodel, path); });
-    w.savefilename = path;
-    w.modified = false;
-    w.showNotice(detail::tr("Notice"), detail::tr("Model save finished!"));
-    w.updatewindowTitle();
+    busy([&] { toolbox::savemodelv2(*model(), path); });
+    m_host.savefilename = path;
+    m_host.doc.modified = false;
+    m_host.notice(detail::tr("Notice"), detail::tr("Model save finished!"));
+    m_host.titleChanged();
 }
 
 bool ToolboxFiles::confirmDiscard()
 {
-    if (!w.signalmodel || !w.modified)
+    if (!model() || !m_host.doc.modified)
         return true;
     // Save Project does not keep the toolbox's events, so the question comes after one too: it
     // says which window asks and where its events go.
-    const int answer = w.dialogs->question(
-        &w, detail::tr("Unsaved changes"),
+    const int answer = m_host.dialogs().question(
+        &m_host.window, detail::tr("Unsaved changes"),
         detail::tr("The events of the toolbox window \"%1\" have changes that are not saved. A toolbox's events "
                    "are saved as a model file (Save Model), not with the project; results handed to the project "
                    "are already saved with it. Save the model file first?")
-            .arg(w.windowTitle().simplified()),
+            .arg(m_host.window.windowTitle().simplified()),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     if (answer == QMessageBox::Discard)
         return true;
@@ -75,7 +84,7 @@ bool ToolboxFiles::confirmDiscard()
         return false;
     save();
     // a cancelled or failed save keeps the changes, so the caller stops
-    return !w.modified;
+    return !m_host.doc.modified;
 }
 
 void ToolboxFiles::load()
@@ -83,8 +92,8 @@ void ToolboxFiles::load()
     qCDebug(lcToolbox) << "Loading";
     if (!confirmDiscard())
         return;
-    const QString path = w.dialogs->openFileName(&w, QCoreApplication::translate("Vazizude Analysis", "Open Model"),
-                                                 QString(), kModelFilter);
+    const QString path = m_host.dialogs().openFileName(
+        &m_host.window, QCoreApplication::translate("Vazizude Analysis", "Open Model"), QString(), kModelFilter);
     if (path.isEmpty())
         return;
     std::unique_ptr<toolbox::SignalModel> model;
@@ -95,17 +104,17 @@ void ToolboxFiles::load()
         if (!errorMessage(e).contains(toolbox::missingVersionText()))
             throw;
         qCDebug(lcToolbox) << "old model";
-        w.showNotice(detail::tr("Notice"), toolbox::missingVersionText());
+        m_host.notice(detail::tr("Notice"), toolbox::missingVersionText());
         return;
     }
     if (!model)
         return;
     qCDebug(lcToolbox).noquote() << "Modle version:" + model->version;
-    w.installDocument(std::shared_ptr<toolbox::SignalModel>(std::move(model)));
-    w.savefilename = path;
-    w.workfolder = QFileInfo(path).absolutePath();
-    w.updatewindowTitle();
-    w.showNotice(detail::tr("Notice"), detail::tr("Model Load succeed!"));
+    m_host.installDocument(std::shared_ptr<toolbox::SignalModel>(std::move(model)));
+    m_host.savefilename = path;
+    m_host.workfolder = QFileInfo(path).absolutePath();
+    m_host.titleChanged();
+    m_host.notice(detail::tr("Notice"), detail::tr("Model Load succeed!"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -113,76 +122,73 @@ void ToolboxFiles::load()
 
 void ToolboxFiles::apply(const Frame &data)
 {
-    const auto [book, name] = w.m_table.resultBook(*w.signalmodel, data);
-    emit w.applytable(book.get(), name, w.info);
-    if (w.resultSink)
-        w.resultSink(book, name, w.info);
+    const auto [book, name] = m_host.table.resultBook(*model(), data);
+    m_host.handOver(book, name);
 }
 
 std::shared_ptr<Sheetgrid> ToolboxFiles::occupancy() const
 {
-    return w.signalmodel ? occupancySheet(*w.signalmodel) : nullptr;
+    return model() ? occupancySheet(*model()) : nullptr;
 }
 
 void ToolboxFiles::exportTableResult()
 {
-    if (!w.requireDocument())
+    if (!m_host.requireDocument())
         return;
     Dict context;
-    context.insert(QStringLiteral("defaultsPath"), w.workfolder);
-    const std::optional<Dict> parm = w.askDialog(w.hooks.exportTable, context);
+    context.insert(QStringLiteral("defaultsPath"), m_host.workfolder);
+    const std::optional<Dict> parm = m_host.ask(m_host.hooks.exportTable, context);
     if (!parm)
         return;
     // Only events with a result table have rows to give; the others are counted so the user
     // learns that they were left out and why.
     const std::int64_t input = readInteger(*parm, "input", 0);
     const toolbox::Choice choice = toolbox::choiceFromIndex(input);
-    const std::size_t chosen = w.signalmodel->chosenEvents(choice).size(),
-                      withTables = w.signalmodel->chosenTables(choice).size();
+    const std::size_t chosen = model()->chosenEvents(choice).size(), withTables = model()->chosenTables(choice).size();
     if (readText(*parm, "target", QStringLiteral("app")) == QLatin1String("app"))
-        w.tableapply(w.signalmodel->builtresult(input));
+        apply(model()->builtresult(input));
     else
-        exportTable(*w.signalmodel, *parm);
-    w.status(detail::tr("export Table Result Finished!"), 5000);
+        exportTable(*model(), *parm);
+    m_host.status(detail::tr("export Table Result Finished!"), 5000);
     if (chosen > withTables)
-        w.showNotice(detail::tr("Notice"),
-                     detail::tr("The result holds %1 of the %2 chosen events. %3 left out: they have no result table "
-                                "yet (an event added by hand gets one when its steps are confirmed).")
-                         .arg(withTables)
-                         .arg(chosen)
-                         .arg(chosen - withTables));
+        m_host.notice(detail::tr("Notice"),
+                      detail::tr("The result holds %1 of the %2 chosen events. %3 left out: they have no result table "
+                                 "yet (an event added by hand gets one when its steps are confirmed).")
+                          .arg(withTables)
+                          .arg(chosen)
+                          .arg(chosen - withTables));
 }
 
 void ToolboxFiles::exportRawData()
 {
-    if (!w.requireDocument())
+    if (!m_host.requireDocument())
         return;
     Dict context;
-    context.insert(QStringLiteral("defaultsPath"), w.workfolder);
-    const std::optional<Dict> parm = w.askDialog(w.hooks.exportRaw, context);
+    context.insert(QStringLiteral("defaultsPath"), m_host.workfolder);
+    const std::optional<Dict> parm = m_host.ask(m_host.hooks.exportRaw, context);
     if (!parm)
         return;
     if (readText(*parm, "savetype", QStringLiteral("s")) == QLatin1String("s")) {
-        toolbox::exportRawdata(*w.signalmodel, *parm);
-        w.status(detail::tr("exportRawData Finished!"), 5000);
+        toolbox::exportRawdata(*model(), *parm);
+        m_host.status(detail::tr("exportRawData Finished!"), 5000);
     } else {
-        w.startBatch(*parm, &toolbox::RunBatch::runexportrawdata, false);
+        m_host.startBatch(*parm, &toolbox::RunBatch::runexportrawdata, false);
     }
 }
 
 void ToolboxFiles::exportMarked()
 {
-    if (!w.requireDocument())
+    if (!m_host.requireDocument())
         return;
-    const int written = exportMarkedStages(*w.signalmodel, w.rawdata(), w.workfolder);
-    w.showNotice(detail::tr("Notice"), detail::tr("Export markersignal finished!"));
-    w.status(detail::tr("%1 marked stages written to %2").arg(written).arg(w.workfolder), 5000);
+    const int written = exportMarkedStages(*model(), m_host.doc.rawdata(), m_host.workfolder);
+    m_host.notice(detail::tr("Notice"), detail::tr("Export markersignal finished!"));
+    m_host.status(detail::tr("%1 marked stages written to %2").arg(written).arg(m_host.workfolder), 5000);
 }
 
 void ToolboxFiles::exportStates()
 {
-    if (w.requireDocument())
-        exportStageStates(*w.signalmodel, w.rawdata(), w.workfolder);
+    if (m_host.requireDocument())
+        exportStageStates(*model(), m_host.doc.rawdata(), m_host.workfolder);
 }
 
 }  // namespace tvn::toolboxui
