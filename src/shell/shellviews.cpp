@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QSysInfo>
+#include <QUrl>
 
 namespace tvn::shell {
 
@@ -36,18 +37,24 @@ myTreeWidget::myTreeWidget(QWidget *) : QTreeWidget(nullptr)
 
 QStringList myTreeWidget::dropPaths(const QString &text, const QString &system)
 {
-    QString cleaned = text;
-    if (system == QLatin1String("Windows")) {
-        cleaned.remove(QStringLiteral("file:///"));
-    } else if (system == QLatin1String("Linux")) {
-        cleaned.replace(QStringLiteral("file:///"), QStringLiteral("/"));
-        cleaned.remove(QLatin1Char('\r'));
-    } else {
+    const bool windows = system == QLatin1String("Windows");
+    if (!windows && system != QLatin1String("Linux"))
         return {};
-    }
+    QString cleaned = text;
+    if (!windows)
+        cleaned.remove(QLatin1Char('\r'));
     QStringList pieces = cleaned.split(QLatin1Char('\n'));
     if (pieces.size() >= 2)
         pieces.removeLast();
+    static const QString scheme = QStringLiteral("file:///");
+    for (QString &piece : pieces) {
+        if (!piece.contains(scheme))
+            continue;
+        piece.replace(scheme, windows ? QString() : QStringLiteral("/"));
+        // A file address escapes blanks and every non-ASCII byte ("run%201.abf"); the file's own
+        // name is the decoded text.
+        piece = QUrl::fromPercentEncoding(piece.toUtf8());
+    }
     return pieces;
 }
 

@@ -56,6 +56,10 @@ TEST(myTreeWidget, DropTextBecomesPaths)
         {"first\nsecond", "Linux", {"first"}},
         {"plain words", "Linux", {"plain words"}},
         {"file:///Users/u/a.abf\n", "Darwin", {}},
+        // addresses are decoded, other text is not
+        {"file:///home/u/%E8%AE%B0%E5%BD%95%201.abf\r\n", "Linux", {QString::fromUtf8("/home/u/记录 1.abf")}},
+        {"file:///C:/data/run%201.abf", "Windows", {"C:/data/run 1.abf"}},
+        {"plain 100%20 words", "Linux", {"plain 100%20 words"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(myTreeWidget::dropPaths(c.text, c.system), c.expected) << c.text;

@@ -11,10 +11,12 @@
 #include <QAbstractFileIconProvider>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <QUrl>
 
 #include "boxclicker.h"
 #include "filesizelimit.h"
@@ -807,6 +810,26 @@ TEST(Tarvena, ARecordingReadInPartNamesWhatItLeftOut)
     const QString text = win.dialogs->texts.last();
     EXPECT_TRUE(text.contains("daqmx.tdms was read in part:")) << text.toStdString();
     EXPECT_TRUE(text.contains("channel 'comment' of group 'Log' holds text")) << text.toStdString();
+    EXPECT_EQ(win.w.statusbar->currentMessage(), "File load success!");
+}
+
+// A file manager hands a dropped file over as its address, with blanks and every non-ASCII byte
+// escaped; the recording is read from the file that address names.
+TEST(Tarvena, AFileDroppedOnTheProjectTreeWithBlanksAndChineseInItsNameLoads)
+{
+    QTemporaryDir dir;
+    Window win;
+    const QString path = writeBytes(dir, QString::fromUtf8("记录 1.xdat"), xdatBytes(10));
+    QMimeData mime;
+    mime.setText(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()) + QStringLiteral("\r\n"));
+    ASSERT_TRUE(mime.text().contains(QStringLiteral("%20"))) << mime.text().toStdString();
+    QWidget *target = win.w.treeWidget_PE->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Data").size(), 1);
     EXPECT_EQ(win.w.statusbar->currentMessage(), "File load success!");
 }
 
