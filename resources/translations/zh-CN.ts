@@ -3570,6 +3570,14 @@ Send the key over plain http to %2?</source>
 <context>
     <name>NonlinearFitting</name>
     <message>
+        <source>No row with a finite x and y lies in the fit range %1 to %2.</source>
+        <translation>拟合范围 %1 到 %2 内没有 x 和 y 均为有限值的行。</translation>
+    </message>
+    <message>
+        <source>The chosen columns hold no row with a finite x and y.</source>
+        <translation>所选列中没有 x 和 y 均为有限值的行。</translation>
+    </message>
+    <message>
         <source>%1 points cannot determine %2 parameters: widen the fit range or choose a model with fewer parameters.</source>
         <translation>%1 个数据点无法确定 %2 个参数：请扩大拟合范围，或选择参数更少的模型。</translation>
     </message>

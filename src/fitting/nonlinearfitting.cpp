@@ -311,6 +311,14 @@ void NonlinearFitting::initplot()
     labelmsg->setText(QStringLiteral("idle..."));
 }
 
+QString NonlinearFitting::noPointsMessage() const
+{
+    if (checkBox_setrange->isChecked() && rangeFrom->value() < RangeTo->value())
+        return ftr("No row with a finite x and y lies in the fit range %1 to %2.")
+            .arg(pyFloatRepr(rangeFrom->value()), pyFloatRepr(RangeTo->value()));
+    return ftr("The chosen columns hold no row with a finite x and y.");
+}
+
 QString NonlinearFitting::choiceKey() const
 {
     // only what the active page builds from: a text typed on another page changes nothing
@@ -349,6 +357,9 @@ void NonlinearFitting::buildmodel()
             throw KeyError("'" + name.toStdString() + "'");
         return f;
     };
+    // the guesses of the built-in and two-model pages need points to look at
+    if (cx.empty() && modeltype != QLatin1String("customedmodel"))
+        throw ValueError(noPointsMessage());
     if (modeltype == QLatin1String("buildinmodel")) {
         const QString name = comboBox_model->currentText();
         const int d = comboBox_degree->currentIndex();
@@ -467,6 +478,8 @@ void NonlinearFitting::runfit()
                 outcome->y.push_back(y[i]);
             }
         record.used = outcome->x.size();
+        if (outcome->x.empty())
+            throw ValueError(noPointsMessage());
         std::size_t varied = 0;
         for (const fit::Parameter &p : m_start)
             varied += p.vary && !p.constrained();

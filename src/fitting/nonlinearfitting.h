@@ -130,6 +130,8 @@ private:
     void opening(const std::function<void()> &fn);
     bool m_openingFailed = false;
     QString reportTitle() const;
+    // Why there is nothing to fit: no finite row at all, or none in the ticked range.
+    QString noPointsMessage() const;
 
     fit::Parameters m_start;  // the start set of the next run (guessed or edited)
     QString m_builtKey;

@@ -392,6 +392,35 @@ TEST(FittingWindow, FailuresAreReportedNeverAsSuccess)
         ASSERT_TRUE(runFit(w));
         EXPECT_NE(w.labelmsg->text(), "Fitting Error!") << w.textBrowser->toPlainText().toStdString();
     }
+    // nothing to fit: a ticked range that holds no point, or columns without one finite row
+    {
+        NonlinearFitting w(nullptr, sheetRequest(lineSheet()));
+        w.comboBox_model->setCurrentText("Linear");
+        w.show();
+        w.checkBox_setrange->click();
+        for (const auto &[box, text] : {std::pair{w.RangeTo, "200"}, std::pair{w.rangeFrom, "100"}}) {
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, text);
+            QTest::keyClick(box, Qt::Key_Tab);
+        }
+        ASSERT_TRUE(runFit(w));
+        EXPECT_EQ(w.textBrowser->toPlainText(), "No row with a finite x and y lies in the fit range 100.0 to 200.0.");
+        EXPECT_EQ(w.labelmsg->text(), "Fitting Error!");
+        EXPECT_FALSE(w.result);
+        const std::vector<double> nan(10, std::nan(""));
+        NonlinearFitting empty(nullptr, sheetRequest(makeSheet({range(10), nan}, {"x", "y"})));
+        empty.pbt3->click();  // a typed formula needs no guess: the run itself says so
+        empty.lineEdit_func->setText("a*x");
+        empty.parameterPrompt = [](fit::Parameters &set) {
+            set["a"].value = 1;
+            return std::pair<bool, fit::Parameters>(true, set);
+        };
+        QTest::keyClick(empty.lineEdit_func, Qt::Key_Return);
+        ASSERT_TRUE(runFit(empty));
+        EXPECT_EQ(empty.textBrowser->toPlainText(), "The chosen columns hold no row with a finite x and y.");
+        EXPECT_EQ(empty.labelmsg->text(), "Fitting Error!");
+    }
     // a fit whose Jacobian would not fit the memory budget is refused before it starts
     {
         NonlinearFitting w(nullptr, sheetRequest(lineSheet()));
