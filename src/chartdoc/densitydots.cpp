@@ -313,17 +313,26 @@ std::shared_ptr<Densitydots> Densitydots::create(plot::Axes *ax, Data data, cons
             v = span > 0 ? (v - min) / span : 0.0;
         data.color = std::move(c);
     }
+    const double sizescale = data.size ? 1 : 3;
+    auto el = drawnFrom(ax, std::move(data), longnames, name, sizescale);
+    ax->setXlabel(longnames.value(0, "X"));
+    ax->setYlabel(longnames.value(1, "Y"));
+    ax->setMargins(0.0, 0.0);
+    return el;
+}
+
+std::shared_ptr<Densitydots> Densitydots::drawnFrom(plot::Axes *ax, Data data, const QStringList &longnames,
+                                                    const QString &name, double sizescale)
+{
     auto el = std::make_shared<Densitydots>();
     el->m_ax = ax;
     el->m_name = name;
     el->m_data = std::move(data);
     el->m_longnames = longnames;
-    el->m_sizescale = el->m_data.size ? 1 : 3;
-    const auto [lo, hi] = std::minmax_element(el->m_data.color->begin(), el->m_data.color->end());
-    el->draw(firstRecord(el->m_sizescale, n ? *lo : 0.0, n ? *hi : 1.0));
-    ax->setXlabel(longnames.value(0, "X"));
-    ax->setYlabel(longnames.value(1, "Y"));
-    ax->setMargins(0.0, 0.0);
+    el->m_sizescale = sizescale;
+    const std::vector<double> &c = *el->m_data.color;
+    const auto [lo, hi] = std::minmax_element(c.begin(), c.end());
+    el->draw(firstRecord(sizescale, c.empty() ? 0.0 : *lo, c.empty() ? 1.0 : *hi));
     return el;
 }
 
@@ -438,9 +447,8 @@ void Densitydots::restore()
 
 ElementPtr Densitydots::copy(plot::Axes *target) const
 {
-    Data d = m_data;  // colours kept: no new estimate
-    auto el = create(target, std::move(d), m_longnames, m_name);
-    el->m_sizescale = m_sizescale;
+    // colours kept (no new estimate); the target axes keeps its own labels and margins
+    auto el = drawnFrom(target, m_data, m_longnames, m_name, m_sizescale);
     el->setPlotparm(m_parm);
     return el;
 }
@@ -493,7 +501,8 @@ void Densitydots::load(plot::Axes *ax, const h5::Group &group)
     if (f.cols() == 4)
         d.size = cols[3];
     const auto parm = recordArg(info.value("plotparm"), "plotparm");
-    auto el = create(ax, std::move(d), {ax->xlabel(), ax->ylabel()}, readText(info, "name"));
+    // the rebuilt axes has its stored labels and margins already
+    auto el = drawnFrom(ax, std::move(d), {ax->xlabel(), ax->ylabel()}, readText(info, "name"), f.cols() == 4 ? 1 : 3);
     m_ax = ax;
     m_name = el->m_name;
     m_data = std::move(el->m_data);

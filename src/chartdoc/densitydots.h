@@ -59,6 +59,9 @@ public:
     const std::shared_ptr<plot::Colorbar> &colorbar() const { return m_bar; }
 
 private:
+    // Draws prepared data with the first record, leaving the axes' labels and margins alone.
+    static std::shared_ptr<Densitydots> drawnFrom(plot::Axes *ax, Data data, const QStringList &longnames,
+                                                  const QString &name, double sizescale);
     void draw(const Dict &parm);
     Data m_data;
     QStringList m_longnames;

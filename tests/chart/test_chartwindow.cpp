@@ -29,6 +29,7 @@
 #include "chart/hostdialogs.h"
 #include "chart/plotcharts.h"
 #include "chartdoc/arrowcallout.h"
+#include "chartdoc/densitydots.h"
 #include "chartdoc/guides.h"
 #include "config/prefstore.h"
 #include "h5/hdf5.h"
@@ -1724,6 +1725,48 @@ TEST(ChartWindow, AnElementDraggedFromOneChartIsPastedIntoAnotherWithItsOwnData)
     EXPECT_EQ(b->pasteartist("ax1"), "");
     EXPECT_EQ(b->settings().ax_artistlist("ax1").size(), 1);
     b->closewithoutconfirm = true;
+}
+
+TEST(ChartWindow, APastedOrReloadedDensityScatterKeepsItsAxesLabelsAndMargins)
+{
+    // a density chart labels its axes and zeroes their margins when it is made, not when an
+    // element comes onto axes that have their own
+    auto a = std::make_unique<Fig2DCore>();
+    a->buildgridspec(1, 1);
+    a->settings().addartist("ax0", "sckde0",
+                            Densitydots::create(a->settings().axesItem("ax0").ax,
+                                                {{0, 1, 2, 3, 4}, {0, 1, 0, 1, 5}, {}, {}}, {"SrcX", "SrcY"}));
+    a->treeInit();
+    EXPECT_EQ(a->settings().axesItem("ax0").ax->margins(), (std::pair{0.0, 0.0}));
+    auto b = std::make_unique<Fig2DCore>();
+    b->buildgridspec(1, 1);
+    plot::Axes *target = b->settings().axesItem("ax0").ax;
+    target->setXlabel("Target X/pA");
+    target->setYlabel("Target Y/nA");
+    target->setMargins(0.05, 0.1);
+    b->treeInit();
+    a->copyartist("ax0", "sckde0");
+    ASSERT_EQ(b->pasteartist("ax0"), "sckde0");
+    EXPECT_EQ(target->xlabel(), "Target X/pA");
+    EXPECT_EQ(target->ylabel(), "Target Y/nA");
+    EXPECT_EQ(target->margins(), (std::pair{0.05, 0.1}));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("d.tvnfig");
+    {
+        h5::File file = h5::createPyTablesFile(path);
+        b->getsavefigIO(file, h5::createPyGroup(file.root(), "fig"));
+        file.commit();
+    }
+    h5::File file = h5::File::openRead(path);
+    Fig2DCore back;
+    back.loadfig(file, file.root().openGroup("fig"));
+    plot::Axes *rebuilt = back.settings().axesItem("ax0").ax;
+    EXPECT_EQ(rebuilt->xlabel(), "Target X/pA");
+    // margins are no part of the axes record: the rebuilt axes keeps the defaults it was made with
+    EXPECT_EQ(rebuilt->margins(), (std::pair{0.05, 0.05}));
+    ASSERT_TRUE(back.settings().getartist("ax0", "sckde0"));
+    a->closewithoutconfirm = b->closewithoutconfirm = back.closewithoutconfirm = true;
 }
 
 TEST(ChartWindow, ViewChangesAndFigureTextsAreStepsThatUndoPutBack)
