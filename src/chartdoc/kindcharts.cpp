@@ -235,7 +235,8 @@ void gridcountchart(ChartBuilder &c, const PlotInput &in)
     // two or three pairs side by side without asking
     // (0 columns: one cell, which shows the first pair only)
     const auto [rows, cols] = n > 1 && n < 4 ? std::pair{(n + 1) / 2, 2} : c.setaxesgrid(n, 0);
-    c.buildgridspec(rows, cols, n);
+    // every cell gets its axes; those after the last pair stay empty, with no record
+    c.buildgridspec(rows, cols);
     const QStringList axes = c.settings().axs.keys();
     for (int k = 0; k < n && k < axes.size(); ++k) {
         const RoleCol &x = xs[size_t(k)], &y = ys[size_t(k)];
@@ -439,7 +440,8 @@ void wedgechart(ChartBuilder &c, const PlotInput &in)
                 throw ValueError(QStringLiteral("Cannot plot an unnormalized pie with sum(x) > 1"));
         }
     const auto [rows, cols] = c.setaxesgrid(n);
-    c.buildgridspec(rows, cols, n);
+    // every cell gets its axes; those after the last pie stay empty, with no record
+    c.buildgridspec(rows, cols);
     const QStringList axes = c.settings().axs.keys();
     for (int k = 0; k < n && k < axes.size(); ++k) {
         Dict initparm = *start;

@@ -368,13 +368,14 @@ std::vector<KindCase> kindCases()
          {"ax0", "ax1"},
          {"ax0/histmesh0:histpatch", "ax1/histmesh1:histpatch"},
          oracle("counts", with(with(abc2, "grid", QJsonArray{1, 2}), "weights", QJsonArray{arr(k.e)}))},
-        // three pairs side by side in two columns without asking, the X column reused
+        // three pairs side by side in two columns without asking, the X column reused; the
+        // fourth cell keeps an empty axes
         {"Hist2d",
          [] {
              return PlotInput{data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C(), cols().D()}}}), {}};
          },
          {},
-         {"ax0", "ax1", "ax2"},
+         {"ax0", "ax1", "ax2", "ax3"},
          {"ax0/histmesh0:Hist2d", "ax1/histmesh1:Hist2d", "ax2/histmesh2:Hist2d"},
          oracle("hist2d", abc)},
         {"Smoothdensity",
@@ -457,13 +458,14 @@ std::vector<KindCase> kindCases()
          {"ax0"},
          {"ax0/qm1:heatmesh"},
          oracle("heatmap", abc)},
-        // three pies in a grid of two columns (the prompt cancelled), no axes past the last
+        // three pies in a grid of two columns (the prompt cancelled); the fourth cell keeps an
+        // empty axes
         {"Pie",
          [] {
              return PlotInput{data({{"X", {cols().L()}}, {"Y", {cols().E(), cols().F(), cols().A()}}}), {}};
          },
          {QVariant()},
-         {"ax0", "ax1", "ax2"},
+         {"ax0", "ax1", "ax2", "ax3"},
          {"ax0/pie0:pie", "ax1/pie1:pie", "ax2/pie2:pie"},
          oracle("pie", QJsonObject{{"X", QJsonArray{arr(k.l)}},
                                    {"Y", QJsonArray{arr(k.e), arr(k.f), arr(k.a)}},
@@ -532,9 +534,9 @@ TEST(PlotCharts, EveryKindLaysOutItsAxesAndElements)
         EXPECT_EQ(elementsOf(s), c.elements);
         EXPECT_EQ(chart->tag.value("figtype").toString(), c.figtype);
         EXPECT_EQ(chart->windowTitle(), chart->chartClass().figlabel + QString::number(chart->fig()->number()));
-        // every axes carries its record, and the chart draws
+        // every axes with elements carries its record, an empty one none; and the chart draws
         for (const QString &ax : c.axes)
-            EXPECT_TRUE(Dict::isDict(s.axesparm().value(ax))) << ax.toStdString();
+            EXPECT_EQ(Dict::isDict(s.axesparm().value(ax)), !s.axesItem(ax).elements.isEmpty()) << ax.toStdString();
         EXPECT_FALSE(chart->fig()->renderImage().isNull());
     }
 }

@@ -268,6 +268,8 @@ elif kind == "hist2d":
         a.margins(0)
         a.set_xlabel(xl.split("/")[0])
         a.set_ylabel(ylab[k].split("/")[0])
+    for k in range(n, gs.nrows * gs.ncols):
+        axes["ax%d" % k] = fig.add_subplot(gs[k // cols, k % cols])
 elif kind in ("kde", "violin", "box", "event", "contour", "contourf", "imshow", "pcolor", "columnbins", "heatmap"):
     # one axes over the table of the Y columns, one column each
     ax = one()
@@ -337,6 +339,8 @@ elif kind == "pie":
         axes["ax%d" % k] = a
         a.pie(Y[k], labels=lab, explode=None, autopct="%1.1f%%", pctdistance=0.6, shadow=False, normalize=True,
               labeldistance=1.1, startangle=90.0, radius=1.0)
+    for k in range(len(Y), rows * cols):
+        axes["ax%d" % k] = fig.add_subplot(gs[k // cols, k % cols])
 else:
     raise SystemExit("unknown kind " + kind)
 
