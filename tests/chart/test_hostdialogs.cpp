@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include "chart/axeseditor.h"
 #include "chart/canvaseditor.h"
 #include "chart/chartcore.h"
+#include "chart/chartoptsform.h"
 #include "chart/elementeditors.h"
 #include "chart/figdialog.h"
 #include "chart/hostdialogs.h"
@@ -196,6 +198,100 @@ TEST(HostDialogs, OkSendsOnceAndClosesApplySendsAndStaysCancelSendsNothing)
     }
 }
 
+TEST(CanvasForm, RangesDefaultsAndTypedNumbersOfItsFields)
+{
+    QWidget named, unnamed;
+    named.setObjectName("mine");
+    Ui_ChartoptsForm a, ui;
+    a.setupUi(&named);
+    EXPECT_EQ(named.objectName(), "mine");
+    ui.setupUi(&unnamed);
+    EXPECT_EQ(unnamed.objectName(), "ChartoptsForm");
+    EXPECT_EQ(unnamed.size(), QSize(527, 541));
+    EXPECT_EQ(unnamed.maximumSize(), QSize(800, 16777215));
+
+    // the figure size keeps the spin box's own range, decimals and step
+    const QDoubleSpinBox plain;
+    for (QDoubleSpinBox *box : {ui.figwidth, ui.figheight}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_EQ(box->decimals(), plain.decimals());
+        EXPECT_EQ(box->minimum(), plain.minimum());
+        EXPECT_EQ(box->maximum(), plain.maximum());
+        EXPECT_EQ(box->singleStep(), plain.singleStep());
+    }
+    EXPECT_EQ(ui.figwidth->minimumSize(), QSize(100, 25));
+    EXPECT_EQ(ui.figheight->maximumSize(), QSize(100, 25));
+    // margins and spacings lie between 0 and 1
+    for (QDoubleSpinBox *box : {ui.sub_top, ui.sub_bottom, ui.sub_left, ui.sub_right, ui.sub_hspace, ui.sub_wspace}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_EQ(box->decimals(), 3);
+        EXPECT_EQ(box->minimum(), 0.0);
+        EXPECT_EQ(box->maximum(), 1.0);
+        EXPECT_EQ(box->singleStep(), 0.01);
+        EXPECT_EQ(box->value(), 0.0);
+        EXPECT_EQ(box->minimumHeight(), 25);
+        EXPECT_EQ(box->maximumSize(), QSize(150, 25));
+    }
+    const struct {
+        QDoubleSpinBox *box;
+        const char *prefix;
+        double value;
+    } positions[] = {{ui.title_x, "x", 0.5}, {ui.title_y, "y", 0.98}, {ui.xl_x, "x", 0.5},
+                     {ui.xl_y, "y", 0.01},   {ui.yl_x, "x", 0.02},    {ui.yl_y, "y", 0.5}};
+    for (const auto &p : positions) {
+        SCOPED_TRACE(p.box->objectName().toStdString());
+        EXPECT_EQ(p.box->prefix(), p.prefix);
+        EXPECT_EQ(p.box->value(), p.value);
+        EXPECT_EQ(p.box->minimum(), 0.0);
+        EXPECT_EQ(p.box->maximum(), 1.0);
+        EXPECT_EQ(p.box->buttonSymbols(), QAbstractSpinBox::NoButtons);
+        EXPECT_EQ(p.box->minimumSize(), QSize(35, 25));
+        EXPECT_EQ(p.box->maximumSize(), QSize(100, 25));
+    }
+    const std::pair<QComboBox *, const char *> combos[] = {
+        {ui.comboBox_sizemodel, "Customed"}, {ui.comboBox_titleha, "center"}, {ui.comboBox_xha, "center"},
+        {ui.comboBox_yha, "left"},           {ui.comboBox_titleva, "top"},    {ui.comboBox_xva, "bottom"},
+        {ui.comboBox_yva, "center"}};
+    for (const auto &[box, text] : combos)
+        EXPECT_EQ(box->currentText(), text) << box->objectName().toStdString();
+    EXPECT_TRUE(ui.checkBox_x->isChecked());
+    EXPECT_TRUE(ui.checkBox_y->isChecked());
+    EXPECT_FALSE(ui.checkBox_2->isChecked());
+    EXPECT_TRUE(ui.label_27->text().isEmpty());
+    for (QTableWidget *t : {ui.htb, ui.wtb}) {
+        EXPECT_EQ(t->rowCount(), 1);
+        EXPECT_EQ(t->columnCount(), 0);
+        EXPECT_EQ(t->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(t->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_TRUE(t->horizontalHeader()->isHidden());
+        EXPECT_TRUE(t->verticalHeader()->isHidden());
+        EXPECT_EQ(t->maximumHeight(), 25);
+    }
+
+    // typed under a decimal-comma locale: a margin above 1 or below 0 is not taken
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QWidget host;
+    Ui_ChartoptsForm de;
+    de.setupUi(&host);
+    host.show();
+    auto type = [](QAbstractSpinBox *box, const QString &text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    type(de.sub_top, "0,875");
+    EXPECT_DOUBLE_EQ(de.sub_top->value(), 0.875);
+    type(de.sub_left, "5");
+    EXPECT_LE(de.sub_left->value(), 1.0);
+    type(de.sub_wspace, "-0,5");
+    EXPECT_GE(de.sub_wspace->value(), 0.0);
+    type(de.figwidth, "15,24");
+    EXPECT_DOUBLE_EQ(de.figwidth->value(), 15.24);
+    QLocale::setDefault(before);
+}
+
 TEST(CanvasEditor, AnUntouchedReadingIsTheRecordAndGridPartsShowOnlyForGrids)
 {
     struct Case {
@@ -289,7 +385,7 @@ TEST(CanvasEditor, EditsReadBackAsTheFieldsShowThem)
     CanvasWholefigtreeer bad(broken, true);
     EXPECT_THROW(bad.writesetting(), KeyError);
     // the size set before the missing key stays
-    EXPECT_DOUBLE_EQ(bad.figwidth->value(), 19.812);
+    EXPECT_DOUBLE_EQ(bad.figwidth->value(), 19.81);
 }
 
 TEST(CanvasEditor, ARefillThatBringsRatiosShowsTheirTableForTheUserToEdit)
