@@ -3797,6 +3797,12 @@ Send the key over plain http to %2?</source>
         <translation>粘贴全部设置</translation>
     </message>
     <message>
+        <source>These elements kept their own settings:
+%1</source>
+        <translation>这些元素保留了自己的设置：
+%1</translation>
+    </message>
+    <message>
         <source>paste artist</source>
         <translation>粘贴元素</translation>
     </message>

@@ -1091,11 +1091,15 @@ void Fig2DCore::pasteallfigsetup()
         if (isNone(incoming.axes[size_t(i)].record))
             incoming.axes[size_t(i)].record = from.axesReading(names[i], true).toVariant();
     incoming.chartopts = source->record(chartdoc::RecordTarget::figure());
+    QStringList kept;
     try {
-        m_doc->pasteSettings(incoming, tr_("paste all setup"));
+        m_doc->pasteSettings(incoming, tr_("paste all setup"), &kept);
     } catch (const std::exception &) {
         reportCurrentException(tr_("paste all setup"));
     }
+    // the rest was pasted: the user learns which elements did not take theirs
+    if (!kept.isEmpty())
+        tell(tr_("paste all setup"), tr_("These elements kept their own settings:\n%1").arg(kept.join('\n')));
     m_doc->figure()->markStale();
 }
 

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "base/stepcommand.h"
 #include "base/textcontext.h"
@@ -119,7 +120,20 @@ bool RecordSwap::applyNew()
         for (; done < m_pending.size(); ++done) {
             const auto &[target, record] = m_pending[done];
             RecordSnapshot before = m_doc->snapshot(target);
-            m_doc->applyRecord(target, record);
+            if (m_elementsKeepTheirOwn && target.isElement()) {
+                try {
+                    m_doc->applyRecord(target, record);
+                } catch (const std::exception &e) {
+                    // this element keeps its look; the other records go on
+                    qCCritical(lcFiguredoc) << "newparm has error, return old parm";
+                    m_doc->restore(target, before);
+                    if (m_refused)
+                        *m_refused << QStringLiteral("%1/%2: %3").arg(target.axes, target.element, errorMessage(e));
+                    continue;
+                }
+            } else {
+                m_doc->applyRecord(target, record);
+            }
             m_other.emplace_back(target, std::move(before));
         }
     } catch (...) {
@@ -131,8 +145,9 @@ bool RecordSwap::applyNew()
         throw;
     }
     m_pending.clear();
+    m_refused = nullptr;
     m_doc->figure()->markStale();
-    return true;
+    return !m_other.empty();
 }
 
 void RecordSwap::swap()
@@ -350,7 +365,8 @@ Dict withKeysOf(Dict base, const Dict &over)
 
 }  // namespace
 
-bool FigureDocument::setRecords(const std::vector<std::pair<RecordTarget, Dict>> &records, const QString &text)
+std::vector<std::pair<RecordTarget, Dict>>
+FigureDocument::changedRecords(const std::vector<std::pair<RecordTarget, Dict>> &records)
 {
     std::vector<std::pair<RecordTarget, Dict>> changed;
     for (const auto &entry : records) {
@@ -360,6 +376,12 @@ bool FigureDocument::setRecords(const std::vector<std::pair<RecordTarget, Dict>>
         if (changes(entry.first, record))
             changed.emplace_back(entry.first, std::move(record));
     }
+    return changed;
+}
+
+bool FigureDocument::setRecords(const std::vector<std::pair<RecordTarget, Dict>> &records, const QString &text)
+{
+    std::vector<std::pair<RecordTarget, Dict>> changed = changedRecords(records);
     if (changed.empty())
         return false;
     auto step = std::make_unique<RecordStep>(this, RecordSwap(this, std::move(changed)), text);
@@ -393,7 +415,7 @@ bool FigureDocument::recordInPlace(const std::vector<std::pair<RecordTarget, Dic
     return pushStep(m_undo, std::move(command));
 }
 
-bool FigureDocument::pasteSettings(const Chartsettings::Copy &source, const QString &text)
+bool FigureDocument::pasteSettings(const Chartsettings::Copy &source, const QString &text, QStringList *kept)
 {
     if (qsizetype(source.axes.size()) != m_settings.axs.size())
         return false;
@@ -413,7 +435,12 @@ bool FigureDocument::pasteSettings(const Chartsettings::Copy &source, const QStr
     const Dict figure = m_settings.pastedChartopts(source.chartopts, source.grid);
     if (!figure.isEmpty())
         records.emplace_back(RecordTarget::figure(), figure);
-    return setRecords(records, text);
+    std::vector<std::pair<RecordTarget, Dict>> changed = changedRecords(records);
+    if (changed.empty())
+        return false;
+    std::unique_ptr<StepCommand<RecordSwap>> command =
+        std::make_unique<RecordStep>(this, RecordSwap(this, std::move(changed), true, kept), text);
+    return pushStep(m_undo, std::move(command));
 }
 
 // ---- structure ----

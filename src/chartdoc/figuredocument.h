@@ -58,8 +58,12 @@ class FigureDocument;
 // The state of one record command: for each target, the records to swap in next.
 class RecordSwap {
 public:
-    RecordSwap(FigureDocument *doc, std::vector<std::pair<RecordTarget, Dict>> records)
-        : m_doc(doc), m_pending(std::move(records))
+    // With `elementsKeepTheirOwn`, an element that refuses its record keeps its own look and the
+    // other records are still applied (a paste of a whole chart's settings); the refusals are
+    // listed in `refused`, one "axes/element: reason" each.
+    RecordSwap(FigureDocument *doc, std::vector<std::pair<RecordTarget, Dict>> records,
+               bool elementsKeepTheirOwn = false, QStringList *refused = nullptr)
+        : m_doc(doc), m_pending(std::move(records)), m_elementsKeepTheirOwn(elementsKeepTheirOwn), m_refused(refused)
     {
     }
     // A change already made in place (a drag, a zoom): what each target looked like before it.
@@ -78,6 +82,8 @@ private:
     FigureDocument *m_doc;
     std::vector<std::pair<RecordTarget, Dict>> m_pending;
     std::vector<std::pair<RecordTarget, RecordSnapshot>> m_other;
+    bool m_elementsKeepTheirOwn = false;
+    QStringList *m_refused = nullptr;  // only read while the first run lasts
 };
 
 // Everything an axes is rebuilt from after its removal: its place, grid cells, twin, record and
@@ -198,6 +204,9 @@ public:
     bool setRecords(const std::vector<std::pair<RecordTarget, Dict>> &records, const QString &text);
     // Whether `record` would change what the target shows.
     bool changes(const RecordTarget &target, const Dict &record);
+    // The records that change what their targets show, axes records completed as setRecords does.
+    std::vector<std::pair<RecordTarget, Dict>>
+    changedRecords(const std::vector<std::pair<RecordTarget, Dict>> &records);
 
     // Used by the record command: what makes the target look as it does, and putting it back.
     RecordSnapshot snapshot(const RecordTarget &target);
@@ -213,8 +222,9 @@ public:
     // The settings copied from another chart (Chartsettings::copyparm) as one record step: element
     // records between elements of the same kind by position, axes records between axes of the
     // same kind, the figure record as far as it fits. False without a step when the two charts
-    // hold different numbers of axes or nothing changes.
-    bool pasteSettings(const Chartsettings::Copy &source, const QString &text);
+    // hold different numbers of axes or nothing changes. An element that refuses the record it is
+    // given keeps its own and is listed in `kept` ("axes/element: reason"); the rest is pasted.
+    bool pasteSettings(const Chartsettings::Copy &source, const QString &text, QStringList *kept = nullptr);
 
     // ---- the stored records as one map (Chartsettings::parm) ----
     // Stores the entries of `parm` as the figure's and the axes' stored records, as they are,

@@ -30,6 +30,7 @@
 #include "chart/plotcharts.h"
 #include "chartdoc/arrowcallout.h"
 #include "chartdoc/densitydots.h"
+#include "chartdoc/elementcatalogue.h"
 #include "chartdoc/guides.h"
 #include "config/prefstore.h"
 #include "h5/hdf5.h"
@@ -404,6 +405,62 @@ TEST(ChartWindow, PasteAllSetupGivesTheFigureRecordToAChartThatHoldsFewKeys)
     EXPECT_EQ(tall->fig()->suptitleText()->text(), "theirs");
     EXPECT_FALSE(tall->settings().chartopts().contains("width_ratios"));
     EXPECT_EQ(tall->undoStack().count(), 1);
+    copiedSettings().reset();
+}
+
+TEST(ChartWindow, PasteAllSetupPastesTheRestWhenAViolinRefusesItsRecord)
+{
+    // a chart of two violins and a line pasted onto one of three violins and a line: the violins
+    // need a face colour each, so the target's keep theirs; the line, axes and figure take the
+    // source's, in one step
+    auto chart = [](int violins, double linewidth) {
+        auto w = std::make_unique<Fig2DCore>();
+        w->buildgridspec(1, 1);
+        plot::Axes *ax = w->settings().axesItem("ax0").ax;
+        Dataelement::Columns z;
+        QStringList names;
+        for (int i = 0; i < violins; ++i) {
+            z.push_back({"z", std::vector<double>{1.0 + i, 2, 3, 4, 6, 2.5}});
+            names << QStringLiteral("V%1").arg(i);
+        }
+        w->settings().addartist("ax0", "violin0", Artistobj::createviolin(std::move(z), ax, names, "violin0"));
+        auto line = Xycurve::create(ax, {0, 1, 2}, {0, 1, 4}, {"X", "Y"});
+        w->settings().addartist("ax0", "line0", line);
+        Dict look = line->plotparm();
+        look.insert("linewidth", linewidth);
+        line->setPlotparm(look);
+        w->treeInit();
+        w->closewithoutconfirm = true;
+        return w;
+    };
+    auto source = chart(2, 4.5);
+    source->settings().axesItem("ax0").ax->setTitle("source");
+    Dict srcViolin = source->settings().getartist("ax0", "violin0")->plotparm();
+    srcViolin.insert("edgewidth", 3.0);
+    source->settings().getartist("ax0", "violin0")->setPlotparm(srcViolin);
+    source->findChild<QAction *>("actioncopyallchartopts")->trigger();
+
+    auto target = chart(3, 1.0);
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    target->setDialogs(dialogs);
+    const ElementPtr violin = target->settings().getartist("ax0", "violin0");
+    const Dict ownViolin = violin->plotparm();
+    target->findChild<QAction *>("actionpasteallsetup")->trigger();
+    EXPECT_TRUE(pyEqual(violin->plotparm().toVariant(), ownViolin.toVariant())) << "the violin keeps its own";
+    EXPECT_EQ(target->settings().getartist("ax0", "line0")->plotparm().value("linewidth").toDouble(), 4.5);
+    EXPECT_EQ(target->settings().axesItem("ax0").ax->titleText(), "source");
+    ASSERT_EQ(dialogs->told.size(), 1);
+    EXPECT_TRUE(
+        dialogs->told.front().startsWith("paste all setup/These elements kept their own settings:\nax0/violin0: "))
+        << dialogs->told.front().toStdString();
+    EXPECT_EQ(target->undoStack().count(), 1);
+    target->undoStack().undo();
+    EXPECT_EQ(target->settings().getartist("ax0", "line0")->plotparm().value("linewidth").toDouble(), 1.0);
+    EXPECT_EQ(target->settings().axesItem("ax0").ax->titleText(), "");
+    EXPECT_TRUE(pyEqual(violin->plotparm().toVariant(), ownViolin.toVariant()));
+    target->undoStack().redo();
+    EXPECT_EQ(target->settings().axesItem("ax0").ax->titleText(), "source");
+    EXPECT_TRUE(pyEqual(violin->plotparm().toVariant(), ownViolin.toVariant()));
     copiedSettings().reset();
 }
 
