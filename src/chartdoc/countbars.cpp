@@ -328,7 +328,8 @@ void Countbars::draw()
 {
     const bool first = m_drawn.isEmpty();
     drawWith(first ? defaultRecord() : m_drawn);
-    if (first && m_labelsAxes)
+    // a new histogram labels its axes (x "name/unit", y "Density"); a copy or a stored one does not
+    if (first)
         labelAxes();
 }
 

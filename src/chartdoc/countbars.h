@@ -27,9 +27,6 @@ public:
     // The array given to createShared() (null for an element over a column).
     const NdArray &values() const { return m_y; }
     std::int64_t sampleCount() const;
-    // Whether creation labels the axes: x with "name/unit", y with "Density". Off for the marginal
-    // histograms of the scatter and line charts, whose shared axes carry the labels.
-    void setLabelsAxes(bool on) { m_labelsAxes = on; }
     ElementPtr copy(plot::Axes *target) const override;
     // bins (bar centres) and density (bar heights)
     std::vector<FitColumn> fitobjdata() const override;
@@ -57,7 +54,6 @@ private:
     Dict m_drawn;                   // the record of the bars on the axes, range included
     std::vector<double> m_weights;  // |weight|
     bool m_barsShown = false;
-    bool m_labelsAxes = false;
 };
 
 }  // namespace tvn::chartdoc

@@ -47,7 +47,6 @@ QString creatartist(ChartBuilder &c, const QString &name, NdArray values, const 
     options.insert("initcolor", initcolor);
     auto el = std::make_shared<Countbars>();
     el->setName(c.freeName(axobname, name));
-    el->setLabelsAxes(true);
     el->createShared(c.axesOf(axobname), std::move(values), {longname}, {unit}, options);
     return c.addElement(axobname, name, el);
 }

@@ -206,7 +206,6 @@ void scaledcounts(ChartBuilder &c, const PlotInput &in)
         auto el = std::make_shared<Countbars>();
         const QString name = QStringLiteral("histmesh%1").arg(i);
         el->setName(c.freeName(ax, name));
-        el->setLabelsAxes(true);
         el->create(c.axesOf(ax), std::move(data), {y.name}, {y.unit}, options);
         registered(c, ax, name, el);
     }

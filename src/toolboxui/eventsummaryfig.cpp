@@ -111,7 +111,6 @@ void DediridaDida::_plot(const Frame &data)
     // the histograms label their own axes ("name/unit" across, "Density" up)
     auto histogram = [] {
         auto el = std::make_shared<chartdoc::Countbars>();
-        el->setLabelsAxes(true);
         return el;
     };
     Dict vertical;

@@ -39,8 +39,11 @@ def band(ax, i, color=None):
     ax.set_ylabel(ylab[i])
 
 
-def hist(ax, v, orientation):
+def hist(ax, v, orientation, label):
     ax.hist(v, bins="sqrt", density=True, histtype="barstacked", orientation=orientation, lw=0.2)
+    # a new histogram labels its axes, whichever way it lies
+    ax.set_xlabel(label)
+    ax.set_ylabel("Density")
 
 
 def density(ax, x, y):
@@ -133,7 +136,7 @@ elif kind == "marginal":
         ha = fig.add_subplot(gs[r, 1], sharey=la)
         axes["ax%d0" % r], axes["ax%d1" % r] = la, ha
         band(la, i)
-        hist(ha, Y[i], "horizontal")
+        hist(ha, Y[i], "horizontal", ylab[i])
         ha.tick_params(axis="y", labelleft=False)
 elif kind == "bar":
     # numeric positions: each group at its x value, the bar width from the first x step
@@ -205,8 +208,8 @@ elif kind in ("kdemargins", "dotmargins"):
             ax.plot(X[i], Y[i], ls="None", marker="o")
             ax.set_xlabel(xl)
             ax.set_ylabel(ylab[i])
-        hist(top, X[i], "vertical")
-        hist(right, Y[i], "horizontal")
+        hist(top, X[i], "vertical", xl)
+        hist(right, Y[i], "horizontal", ylab[i])
 elif kind == "histfit":
     # bars of the first pair at their x values, the line of the second pair over them
     ax = one()
