@@ -72,7 +72,14 @@ std::vector<plot::ArtistPtr> Elementtemplate::artists() const
 
 ElementPtr Elementtemplate::copy(plot::Axes *target) const
 {
-    auto other = std::make_shared<Elementtemplate>(m_name, target, m_x, m_y);
+    return copy(m_name, target);
+}
+
+std::shared_ptr<Elementtemplate> Elementtemplate::copy(const QString &name, plot::Axes *target) const
+{
+    if (!target)
+        throw ValueError(QStringLiteral("a copy needs the axes to draw on"));
+    auto other = std::make_shared<Elementtemplate>(name, target, m_x, m_y);
     other->m_parm = m_parm;
     other->plot();
     if (m_parm)

@@ -34,7 +34,11 @@ public:
     // Stores the record without looking at it and asks for a redraw; without axes the old record
     // stays (logged).
     void setPlotparm(const Dict &parm) override;
+    // A copy under the source's name.
     ElementPtr copy(plot::Axes *target) const override;
+    // A copy named `name` on `target`, drawn with the same data and given the same record; its long
+    // names and units are the defaults, and the target's labels stay as they are.
+    std::shared_ptr<Elementtemplate> copy(const QString &name, plot::Axes *target) const;
     void save(const h5::Group &group) const override;
     void load(plot::Axes *ax, const h5::Group &group) override;
     std::vector<plot::ArtistPtr> artists() const override;

@@ -71,4 +71,19 @@ TEST(ElementTemplate, GroupRoundTripAndCopy)
     EXPECT_EQ(copy->ax(), f.ax("ax1"));
     EXPECT_EQ(copy->plotparm().value("note").toString(), "kept");
     EXPECT_EQ(f.ax("ax1")->lines().size(), 2u);
+
+    // a copy under a name of its own: the source's data and record, the default names, and the
+    // target's labels left alone
+    f.ax("ax1")->setXlabel("kept x");
+    const auto named = t.copy("sk2", f.ax("ax1"));
+    EXPECT_EQ(named->name(), "sk2");
+    EXPECT_EQ(named->line()->label(), "sk2");
+    EXPECT_EQ(named->xdata(), t.xdata());
+    EXPECT_EQ(named->ydata(), t.ydata());
+    EXPECT_EQ(named->plotparm().value("note").toString(), "kept");
+    EXPECT_EQ(named->xlabel(), "X");
+    EXPECT_EQ(named->ylabel(), "Y");
+    EXPECT_EQ(f.ax("ax1")->xlabel(), "kept x");
+    EXPECT_EQ(t.name(), "sk");
+    EXPECT_THROW(t.copy("sk3", nullptr), ValueError);
 }
