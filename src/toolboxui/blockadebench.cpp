@@ -35,7 +35,7 @@ RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_)
     : RaridovuVuzuRedUi(parent, std::move(info_)),
       m_pane(pw, m_doc, [this](const QString &text, int ms) { status(text, ms); }), m_table(tableView, this),
       m_figures(this, info, m_doc, services, [this](const QString &text, int ms) { status(text, ms); }),
-      m_docks(dockHost()), m_files(filesHost()), m_edits(*this)
+      m_docks(dockHost()), m_files(filesHost()), m_edits(editsHost())
 {
     qRegisterMetaType<tvn::TvnTbModel *>();
 
@@ -141,6 +141,36 @@ FilesHost RaridovuVuzuRed::filesHost()
                          if (resultSink)
                              resultSink(book, name, info);
                      }};
+}
+
+EditsHost RaridovuVuzuRed::editsHost()
+{
+    return EditsHost{*this,
+                     m_doc,
+                     m_pane,
+                     m_table.tbmodel,
+                     datalistmodel,
+                     filterlistmodel,
+                     *listView,
+                     *pw,
+                     lr,
+                     s1,
+                     workmodel,
+                     hooks,
+                     [this](const QString &name) { return actioncontainer.at(name); },
+                     [this] { return tbselrows(); },
+                     [this] { return currentsignalindex(); },
+                     [this](int row) { selectRow(row); },
+                     [this] { return getmask(); },
+                     [this] { return requireDocument(); },
+                     [this](const QString &text, int ms) { status(text, ms); },
+                     [this](const QString &title, const QString &text) { showNotice(title, text); },
+                     [this] { updatestatus(); },
+                     [this] { updateplot(); },
+                     [this] { clearplot(); },
+                     [this] { signalviewupdate(); },
+                     [this] { addselecter(); },
+                     [this](const QString &name, std::span<const double> span) { addsigmarker(name, span); }};
 }
 
 RaridovuVuzuRed::~RaridovuVuzuRed()

@@ -60,7 +60,6 @@ class RaridovuVuzuRed : public RaridovuVuzuRedUi {
     ToolboxDocks m_docks;
     ToolboxFiles m_files;
     ToolboxEdits m_edits;
-    friend class ToolboxEdits;
 
 public:
     explicit RaridovuVuzuRed(QWidget *parent = nullptr, Dict info = {});
@@ -240,6 +239,7 @@ protected:
 private:
     DockHost dockHost();
     FilesHost filesHost();
+    EditsHost editsHost();
     void installDocument(std::shared_ptr<toolbox::SignalModel> model);
     void showNotice(const QString &title, const QString &text);
     void alert(const QString &text);

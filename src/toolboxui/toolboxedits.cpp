@@ -8,8 +8,13 @@
 
 #include "base/errors.h"
 #include "toolbox/signalextraction.h"
-#include "toolboxui/blockadebench.h"
+#include <QListView>
+
+#include "fastview/traceplot.h"
+#include "toolbox/itemmodels.h"
 #include "toolboxui/blockadebench_text.h"
+#include "toolboxui/toolboxdocument.h"
+#include "toolboxui/tracepane.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
 
@@ -17,168 +22,168 @@ namespace tvn::toolboxui {
 
 void ToolboxEdits::addBoundaryPoint(std::int64_t index)
 {
-    if (!w.signalmodel)
+    if (!m_host.doc.signalmodel)
         return;
-    const int most = toolbox::fitModeView(w.signalmodel->fitmode()).boundaryPoints;
-    if (most > 0 && std::int64_t(w.temppoint.size()) >= most) {
-        w.showNotice(detail::tr("Alert"), detail::tr("In single step model only 2 boundary point needed!"));
+    const int most = toolbox::fitModeView(m_host.doc.signalmodel->fitmode()).boundaryPoints;
+    if (most > 0 && std::int64_t(m_host.pane.temppoint.size()) >= most) {
+        m_host.notice(detail::tr("Alert"), detail::tr("In single step model only 2 boundary point needed!"));
         return;
     }
-    w.m_pane.addPoint(index);
+    m_host.pane.addPoint(index);
 }
 
 void ToolboxEdits::stepsFromPoints()
 {
-    if (!w.m_doc.hasCurrentEvent() || w.signalmodel->currentsignal().signal())
+    if (!m_host.doc.hasCurrentEvent() || m_host.doc.signalmodel->currentsignal().signal())
         return;
     std::vector<BoundaryPoint> points;
-    for (const auto &item : w.temppoint)
+    for (const auto &item : m_host.pane.temppoint)
         points.push_back(item.second);
-    const std::shared_ptr<Frame> table = points.size() < 2 ? nullptr : w.m_doc.manualSteps(points);
+    const std::shared_ptr<Frame> table = points.size() < 2 ? nullptr : m_host.doc.manualSteps(points);
     if (!table) {
-        w.showNotice(detail::tr("Alert"), detail::tr("only one boundary!"));
+        m_host.notice(detail::tr("Alert"), detail::tr("only one boundary!"));
         return;
     }
-    w.tbmodel->updatedata(table);
-    w.updatestatus();
-    w.updateplot();
+    m_host.table->updatedata(table);
+    m_host.statusChanged();
+    m_host.replot();
 }
 
 void ToolboxEdits::toggleManualMode()
 {
-    QAction *manual = w.actioncontainer.at(QStringLiteral("actionManualAdd"));
-    if (!w.signalmodel) {
+    QAction *manual = m_host.action(QStringLiteral("actionManualAdd"));
+    if (!m_host.doc.signalmodel) {
         const QSignalBlocker block(manual);
         manual->setChecked(false);
-        w.requireDocument();
+        m_host.requireDocument();
         return;
     }
     if (manual->isChecked()) {
-        w.signalmodel->setFitmode(QStringLiteral("manual"));
-        w.listView->setEnabled(false);
-        w.s1 = w.m_pane.drawWithStartMarks();
-        w.addselecter();
-        w.workmodel = QStringLiteral("manualmode");
-        w.actioncontainer.at(QStringLiteral("actionaddsignal"))->setEnabled(true);
-        w.updatestatus();
-        w.pw->replot();
+        m_host.doc.signalmodel->setFitmode(QStringLiteral("manual"));
+        m_host.eventList.setEnabled(false);
+        m_host.startMarks = m_host.pane.drawWithStartMarks();
+        m_host.addRegion();
+        m_host.workmodel = QStringLiteral("manualmode");
+        m_host.action(QStringLiteral("actionaddsignal"))->setEnabled(true);
+        m_host.statusChanged();
+        m_host.plot.replot();
     } else {
-        w.s1.clear();
-        w.actioncontainer.at(QStringLiteral("actionaddsignal"))->setEnabled(false);
-        w.workmodel = QStringLiteral("signalmode");
-        w.listView->setEnabled(true);
-        w.clearplot();
-        if (w.datalistmodel && w.datalistmodel->rowCount() > 0) {
-            w.listView->setCurrentIndex(w.datalistmodel->index(0));
-            w.signalviewupdate();
+        m_host.startMarks.clear();
+        m_host.action(QStringLiteral("actionaddsignal"))->setEnabled(false);
+        m_host.workmodel = QStringLiteral("signalmode");
+        m_host.eventList.setEnabled(true);
+        m_host.clearPlot();
+        if (m_host.events && m_host.events->rowCount() > 0) {
+            m_host.eventList.setCurrentIndex(m_host.events->index(0));
+            m_host.showEvent();
         }
     }
 }
 
 void ToolboxEdits::addManualEvent()
 {
-    if (!w.signalmodel || w.workmodel != QLatin1String("manualmode") || !w.lr)
+    if (!m_host.doc.signalmodel || m_host.workmodel != QLatin1String("manualmode") || !m_host.region)
         return;
-    const auto [start, end] = w.getmask();
-    const std::optional<QString> key = w.m_doc.addManualEvent(start, end);
+    const auto [start, end] = m_host.mask();
+    const std::optional<QString> key = m_host.doc.addManualEvent(start, end);
     if (!key) {
-        w.status(detail::tr("The region is narrower than one sample."), 5000);
+        m_host.status(detail::tr("The region is narrower than one sample."), 5000);
         return;
     }
-    w.datalistmodel->resetmodel();
-    w.updatestatus();
+    m_host.events->resetmodel();
+    m_host.statusChanged();
     const double span[2] = {start, end};
-    w.addsigmarker(*key, span);
+    m_host.addMarker(*key, span);
 }
 
 void ToolboxEdits::askFilter()
 {
-    if (!w.signalmodel || w.signalmodel->size() == 0)
+    if (!m_host.doc.signalmodel || m_host.doc.signalmodel->size() == 0)
         return;
     Dict context;
     context.insert(QStringLiteral("title"), QCoreApplication::translate("Raridovuvuzured", "Data Query"));
-    const std::optional<QString> text = w.hooks.query ? w.hooks.query(&w, context) : std::nullopt;
+    const std::optional<QString> text = m_host.hooks.query ? m_host.hooks.query(&m_host.window, context) : std::nullopt;
     if (!text || text->isEmpty())
         return;
-    w.filterlistmodel->addnewfilter(*text);
+    m_host.filters->addnewfilter(*text);
     qCDebug(lcToolbox) << "start filter";
 }
 
 void ToolboxEdits::markSelected()
 {
-    if (!w.signalmodel)
+    if (!m_host.doc.signalmodel)
         return;
-    const QList<int> rows = w.tbselrows();
-    if (!rows.isEmpty() && w.m_doc.mark(rows))
-        w.tbmodel->updatedata(w.signalmodel->currentTable());
+    const QList<int> rows = m_host.selectedRows();
+    if (!rows.isEmpty() && m_host.doc.mark(rows))
+        m_host.table->updatedata(m_host.doc.signalmodel->currentTable());
 }
 
 void ToolboxEdits::unmarkCurrent()
 {
-    if (!w.m_doc.hasCurrentEvent())
+    if (!m_host.doc.hasCurrentEvent())
         return;
-    w.m_doc.unmarkCurrent();
-    w.tbmodel->updatedata(w.signalmodel->currentTable());
+    m_host.doc.unmarkCurrent();
+    m_host.table->updatedata(m_host.doc.signalmodel->currentTable());
 }
 
 void ToolboxEdits::unmarkAll()
 {
-    if (!w.signalmodel)
+    if (!m_host.doc.signalmodel)
         return;
-    w.m_doc.unmarkAll();
-    if (w.m_doc.hasCurrentEvent())
-        w.tbmodel->updatedata(w.signalmodel->currentTable());
+    m_host.doc.unmarkAll();
+    if (m_host.doc.hasCurrentEvent())
+        m_host.table->updatedata(m_host.doc.signalmodel->currentTable());
 }
 
 void ToolboxEdits::deleteCurrent()
 {
-    if (!w.m_doc.hasCurrentEvent())
+    if (!m_host.doc.hasCurrentEvent())
         return;
-    const int row = w.currentsignalindex();
-    if (!w.m_doc.deleteCurrent())
+    const int row = m_host.currentRow();
+    if (!m_host.doc.deleteCurrent())
         return;
-    w.datalistmodel->resetmodel();
-    w.updatestatus();
+    m_host.events->resetmodel();
+    m_host.statusChanged();
     // The event that took the deleted one's place is shown, so nothing deleted stays on screen.
-    if (w.datalistmodel->rowCount() == 0) {
-        w.tbmodel->updatedata({});
-        w.clearplot();
+    if (m_host.events->rowCount() == 0) {
+        m_host.table->updatedata({});
+        m_host.clearPlot();
         return;
     }
-    w.selectRow(std::clamp(row, 0, w.datalistmodel->rowCount() - 1));
-    w.signalviewupdate();
+    m_host.selectRow(std::clamp(row, 0, m_host.events->rowCount() - 1));
+    m_host.showEvent();
 }
 
 void ToolboxEdits::resetCurrent()
 {
-    if (!w.m_doc.hasCurrentEvent())
+    if (!m_host.doc.hasCurrentEvent())
         return;
-    w.m_doc.resetCurrent();
-    w.datalistmodel->resetmodel();
-    w.tbmodel->updatedata(w.signalmodel->currentTable());
-    w.updateplot();
-    w.updatestatus();
+    m_host.doc.resetCurrent();
+    m_host.events->resetmodel();
+    m_host.table->updatedata(m_host.doc.signalmodel->currentTable());
+    m_host.replot();
+    m_host.statusChanged();
 }
 
 void ToolboxEdits::resetAll()
 {
-    if (!w.signalmodel)
+    if (!m_host.doc.signalmodel)
         return;
-    w.m_doc.resetAll();
-    w.datalistmodel->resetmodel();
-    w.tbmodel->updatedata({});
-    w.updateplot();
-    w.updatestatus();
+    m_host.doc.resetAll();
+    m_host.events->resetmodel();
+    m_host.table->updatedata({});
+    m_host.replot();
+    m_host.statusChanged();
 }
 
 void ToolboxEdits::deleteAll()
 {
-    if (!w.signalmodel)
+    if (!m_host.doc.signalmodel)
         return;
-    w.m_doc.deleteAll();
-    w.datalistmodel->resetmodel();
-    w.clearplot();
-    w.updatestatus();
+    m_host.doc.deleteAll();
+    m_host.events->resetmodel();
+    m_host.clearPlot();
+    m_host.statusChanged();
 }
 
 }  // namespace tvn::toolboxui
