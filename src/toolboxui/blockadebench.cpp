@@ -296,6 +296,7 @@ void RaridovuVuzuRed::signalviewupdate()
     if (row < 0 || row >= rows.size()) {
         tbmodel->updatedata({});
         clearplot();
+        statusbar->clearMessage();  // it named the event shown before
         return;
     }
     signalmodel->setCurrentindex(rows.at(row));
@@ -475,7 +476,9 @@ void RaridovuVuzuRed::batchfinshed()
         const int row = std::max(0, currentsignalindex());
         datalistmodel->resetmodel();
         selectRow(std::min(row, datalistmodel->rowCount() - 1));
-        if (currentsignalindex() >= 0)
+        // An event view whose event is gone is cleared; a whole-trace view (its level lines
+        // included) stays for the next try.
+        if (currentsignalindex() >= 0 || workmodel == QLatin1String("signalmode"))
             signalviewupdate();
     }
 }

@@ -321,8 +321,9 @@ void TracePane::hoverAt(const QPointF &pixel)
     if (!m_hover) {
         m_hover = pw->addGraph();
         m_hover->setLineStyle(QCPGraph::lsNone);
+        // a red disc ringed in green (a filled disc would take the pen's colour alone)
         m_hover->setScatterStyle(
-            QCPScatterStyle(QCPScatterStyle::ssDisc, QPen(QColor(0, 255, 0)), QBrush(QColor(255, 0, 0)), 10));
+            QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(QColor(0, 255, 0)), QBrush(QColor(255, 0, 0)), 10));
     }
     if (index)
         m_hover->setData(QVector<double>{m_windowT[std::size_t(*index)]},

@@ -359,7 +359,8 @@ std::optional<Dict> acceptAsShown(QWidget *, const Dict &context)
 TEST(ToolboxSession, AnEmptyRunSaysSoAndTheLevelLinesReachTheDialog)
 {
     Host x;
-    x.w->initdata(record(blockadeTrace(20000), {}));
+    x.w->initdata(record(blockadeTrace(20000), eventPairs(3)));
+    ASSERT_FALSE(x.w->scatteritems.isEmpty());  // the first event on display
     QList<double> thresholds;
     x.w->services.extract = [&](Dict &parm, const NdArray &, const std::function<void(int)> &,
                                 const std::atomic<bool> &) {
@@ -375,6 +376,10 @@ TEST(ToolboxSession, AnEmptyRunSaysSoAndTheLevelLinesReachTheDialog)
     const QString said = x.dialogs->notices.last().second;
     EXPECT_TRUE(said.startsWith("Finished\n0 events found with the threshold")) << said.toStdString();
     EXPECT_TRUE(said.contains(QString::number(thresholds.front()) + " pA")) << said.toStdString();
+    // the event shown before is gone, and so is its view
+    EXPECT_TRUE(x.w->scatteritems.isEmpty());
+    EXPECT_EQ(x.w->pw->graphCount(), 0);
+    EXPECT_FALSE(x.w->statusbar->currentMessage().contains("signal")) << x.w->statusbar->currentMessage().toStdString();
 
     // RawPlot draws the level lines; the dialog opened next shows them, not the stored 0s.
     x.w->actioncontainer.at("actionplotrawdata")->trigger();
@@ -435,6 +440,16 @@ TEST(ToolboxSession, ThePointUnderTheCursorGrowsOnAnEventNotExtracted)
     EXPECT_DOUBLE_EQ(g->data()->begin()->value, y);
     EXPECT_EQ(g->scatterStyle().pen().color(), QColor(0, 255, 0));
     EXPECT_EQ(g->scatterStyle().brush().color(), QColor(255, 0, 0));
+    // drawn as it reads: red inside, green on its rim
+    plot->replot();
+    const QImage drawn = plot->toPixmap().toImage();
+    EXPECT_EQ(drawn.pixelColor(at), QColor(255, 0, 0));
+    bool greenRim = false;
+    for (int dx = 3; dx <= 7; ++dx) {
+        const QColor c = drawn.pixelColor(at + QPoint(dx, 0));
+        greenRim = greenRim || (c.green() > 120 && c.green() > c.red() + 40);
+    }
+    EXPECT_TRUE(greenRim);
     // away from every point it goes
     ASSERT_EQ(y, 100.0);  // the top of the window: 60 pixels below it lies no sample
     QTest::mouseMove(plot, at + QPoint(0, 60));
