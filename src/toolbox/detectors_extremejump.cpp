@@ -369,7 +369,8 @@ DetectorRows extremeJump(std::span<const T> data, const ExtractParams &p, Extrac
                  .Current = e.level,
                  .I_I0 = e.level / e.baseline,
                  .DeltaI = di,
-                 .DeltaI_I0 = di / e.level,
+                 // relative to the open level, as I_I0 and every other detector's row
+                 .DeltaI_I0 = di / e.baseline,
                  .Time = timeMs,
                  .Charge = charge,
                  .stdev = e.levelRms,

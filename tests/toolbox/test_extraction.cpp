@@ -675,7 +675,7 @@ TEST(ExtremeJump, MeasuresDropsOnly)
     std::vector<int> progress;
     const ExtractionResult r = run(record("extremejump"), x, &progress);
     ASSERT_EQ(r.result.rowCount(), 1);
-    const double row[17] = {100, 0, 50, 0.5, 50, 1.0, 5.01, 0.25075, 0, 9.99, 0, -1, -1, 0, 1, -1, 0};
+    const double row[17] = {100, 0, 50, 0.5, 50, 0.5, 5.01, 0.25075, 0, 9.99, 0, -1, -1, 0, 1, -1, 0};
     for (int c = 0; c < 17; ++c)
         EXPECT_NEAR(r.result.at(0, c).toDouble(), row[c], 1e-12) << c;
     EXPECT_EQ(progress, std::vector<int>{0});
@@ -1272,6 +1272,27 @@ TEST(FittedDetectors, BaselineSubtractedTraceGivesTheSameDepths)
                 EXPECT_NEAR(cell(b, i, "Baseline"), cell(a, i, "Baseline") + shift, c.tol) << i;
             }
             EXPECT_GT(blockades, 0);
+        }
+    }
+}
+
+// One event table holds the rows of any detector, and the toolbox re-measures an edited event
+// with the same ratios: I_I0 and DeltaI_I0 are the level and the depth over the row's own
+// baseline, so a blockade's two add up to one. A deep blockade (100 to 10) shows a depth divided
+// by the blocked level at once (9 instead of 0.9).
+TEST(ExtractionDispatch, EveryDetectorsRatiosAreOverTheBaseline)
+{
+    const auto x = edges(8000, 100, {{1000, 50}, {1500, 100}, {4000, 10}, {4400, 100}});
+    for (const char *model : {"singleStepOriginal", "singleStepReduced", "singleStepAdept2", "multistepstvn",
+                              "multistepsadept", "faradayStep", "extremejump"}) {
+        SCOPED_TRACE(model);
+        const ExtractionResult r = run(record(model), x);
+        ASSERT_GT(r.result.rowCount(), 0);
+        for (qsizetype i = 0; i < r.result.rowCount(); ++i) {
+            const double base = cell(r, i, "Baseline"), current = cell(r, i, "Current");
+            EXPECT_NEAR(cell(r, i, "I_I0"), current / base, 1e-12) << i;
+            EXPECT_NEAR(cell(r, i, "DeltaI_I0"), cell(r, i, "DeltaI") / base, 1e-12) << i;
+            EXPECT_NEAR(cell(r, i, "I_I0") + cell(r, i, "DeltaI_I0"), 1.0, 1e-9) << i;
         }
     }
 }

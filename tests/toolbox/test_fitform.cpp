@@ -93,7 +93,7 @@ TEST(FitForm, EveryDetectorsFitIsTheDenseOneCellForCell)
         {"faradayStep", true, 0x20c48b5a50410a57ULL, 0x0a39fec2ee240754ULL},
         {"multistepKmeans", false, 0x968d8710adbe9574ULL, 0x98f37a128b285941ULL},
         {"multistepKmeans", true, 0x12269bb421ffa8d5ULL, 0x2e289e60db29f294ULL},
-        {"extremejump", false, 0xc691599b578f488aULL, 0x615de83304d2afb2ULL},
+        {"extremejump", false, 0xc691599b578f488aULL, 0x8b7b16aa3200b6a5ULL},
     };
     const std::vector<double> x = seededTrace();
     for (const Case &c : cases) {
