@@ -149,7 +149,8 @@ void ToolboxFiles::exportTableResult()
         apply(model()->builtresult(input));
     else
         exportTable(*model(), *parm);
-    m_host.status(detail::tr("export Table Result Finished!"), 5000);
+    // kept until another message replaces it: a user back from another window still sees that the file was written
+    m_host.status(detail::tr("export Table Result Finished!"), 0);
     if (chosen > withTables)
         m_host.notice(detail::tr("Notice"),
                       detail::tr("The result holds %1 of the %2 chosen events. %3 left out: they have no result table "
@@ -170,7 +171,7 @@ void ToolboxFiles::exportRawData()
         return;
     if (readText(*parm, "savetype", QStringLiteral("s")) == QLatin1String("s")) {
         toolbox::exportRawdata(*model(), *parm);
-        m_host.status(detail::tr("exportRawData Finished!"), 5000);
+        m_host.status(detail::tr("exportRawData Finished!"), 0);
     } else {
         m_host.startBatch(*parm, &toolbox::RunBatch::runexportrawdata, false);
     }

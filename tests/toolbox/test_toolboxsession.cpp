@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
@@ -465,4 +466,42 @@ TEST(ToolboxSession, ThePointUnderTheCursorGrowsOnAnEventNotExtracted)
         QCoreApplication::processEvents();
         EXPECT_FALSE(hoverGraph(plot)) << mode;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// exports
+
+// The finished messages of the two exports that write at once stay in the status bar until
+// another message replaces them.
+TEST(ToolboxSession, TheExportsFinishedMessagesStay)
+{
+    Host x;
+    x.w->initdata(record(staircaseTrace(3), eventPairs(3)));
+    Dict answer = defaultExtractionRecord("IDMS");
+    answer.insert("fluctuation", 10.0);
+    x.w->hooks.extract = [&](QWidget *, const Dict &) -> std::optional<Dict> { return answer; };
+    x.w->alysisDialog();
+    ASSERT_TRUE(x.waitIdle());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    Dict table{{"target", "file"}, {"path", dir.filePath("events.csv")}, {"input", 0}, {"suffix", ".csv"}};
+    x.w->hooks.exportTable = [&](QWidget *, const Dict &) -> std::optional<Dict> { return table; };
+    x.w->actioncontainer.at("actionResult")->trigger();
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath("events.csv")));
+    QTest::qWait(5300);
+    EXPECT_EQ(x.w->statusbar->currentMessage().toStdString(), "export Table Result Finished!");
+
+    Dict raw{{"datasource", QVariantList{1}},
+             {"savetype", "s"},
+             {"folder", dir.path()},
+             {"filename", "trace.csv"},
+             {"input", 0},
+             {"suffix", ".csv"},
+             {"plot", false}};
+    x.w->hooks.exportRaw = [&](QWidget *, const Dict &) -> std::optional<Dict> { return raw; };
+    x.w->actioncontainer.at("actionExportRawData")->trigger();
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath("trace.csv")));
+    QTest::qWait(5300);
+    EXPECT_EQ(x.w->statusbar->currentMessage().toStdString(), "exportRawData Finished!");
 }
