@@ -18,7 +18,7 @@ namespace tvn::chartdoc {
 
 class Countbars : public Dataelement {
 public:
-    Countbars() { m_name = QStringLiteral("histmesh0"); }
+    Countbars() { m_name = QStringLiteral("histpatch0"); }
     QString artisttype() const override { return QStringLiteral("histpatch"); }
     // Draws the histogram of `y` (one dimension, a numeric element type), holding the array
     // itself. ValueError for another shape or type.

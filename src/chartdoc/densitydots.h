@@ -33,6 +33,7 @@ std::vector<double> binnedKdeDensity(const std::vector<double> &x, const std::ve
 
 class Densitydots : public ChartElement {
 public:
+    Densitydots() { m_name = QStringLiteral("sckde1"); }
     struct Data {
         std::vector<double> x, y;
         std::optional<std::vector<double>> color, size;

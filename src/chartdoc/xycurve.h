@@ -15,7 +15,7 @@ namespace tvn::chartdoc {
 
 class Xycurve : public ChartElement {
 public:
-    Xycurve() = default;
+    Xycurve() { m_name = QStringLiteral("line0"); }
     // Draws the values into `ax` and takes the drawn look as the record; the charts label their
     // axes themselves (xlabel/ylabel give "name/unit"). ValueError when the two lengths differ.
     // The line holds the arrays themselves: values shared with a sheet column are not copied.

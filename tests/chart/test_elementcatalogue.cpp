@@ -264,6 +264,32 @@ TEST(ElementCatalogue, KindsAreExactAndEachRowMakesItsOwnKind)
     }
 }
 
+TEST(ElementCatalogue, AnElementMadeWithoutArgumentsHasItsKindsDefaultName)
+{
+    // the name a stored element or a factory call without a name starts from
+    const std::pair<const char *, const char *> defaults[] = {{"Line2d", "line0"},
+                                                              {"Line2d_fill", "errfill1"},
+                                                              {"scatter", "sc1"},
+                                                              {"stem", "stem0"},
+                                                              {"box", "box1"},
+                                                              {"violin", "violin0"},
+                                                              {"kdePolygon", "kde1"},
+                                                              {"pie", "pie0"},
+                                                              {"histpatch", "histpatch0"},
+                                                              {"histmesh", "qm1"},
+                                                              {"colormesh", "mesh1"},
+                                                              {"QuadContourSet", "qcs1"},
+                                                              {"QuadContourSetfill", "qscf1"},
+                                                              {"quadmesh", "image1"},
+                                                              {"Hist2d", "histmesh1"},
+                                                              {"ev", "ev1"},
+                                                              {"stackpolygon", "pg1"},
+                                                              {"scatterkde2", "sckde1"},
+                                                              {"barpatchsets", "barpatch1"}};
+    for (const auto &[kind, name] : defaults)
+        EXPECT_EQ(Artistobj::get(kind).make()->name(), name) << kind;
+}
+
 TEST(ElementCatalogue, FactoriesRefuseWhatTheyCannotBuildAndDrawNothing)
 {
     ChartFixture f;
