@@ -569,6 +569,14 @@
 <context>
     <name>RaridovuVuzuRedUi</name>
     <message>
+        <source>Export Result Table</source>
+        <translation>导出结果表</translation>
+    </message>
+    <message>
+        <source>Export Rawdata</source>
+        <translation>导出原始数据</translation>
+    </message>
+    <message>
         <source>Open Python file</source>
         <translation>打开 Python 文件</translation>
     </message>

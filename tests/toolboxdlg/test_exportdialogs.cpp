@@ -357,11 +357,13 @@ TEST(ExportDialogs, ReadInChineseWithTheSameRecords)
     QCoreApplication::installTranslator(&zh);
     {
         ExportTableDialog table(nullptr, "/wf");
+        EXPECT_EQ(table.windowTitle().toStdString(), "导出结果表");
         EXPECT_EQ(table.radioButton->text().toStdString(), "导入 Tarvena");
         EXPECT_EQ(table.radioButton_2->text().toStdString(), "保存到文件");
         EXPECT_EQ(table.label_2->text().toStdString(), "路径：");
         EXPECT_EQ(table.getparm(), tableBefore.getparm());
         ExportRawdataDialog raw(nullptr, "/wf");
+        EXPECT_EQ(raw.windowTitle().toStdString(), "导出原始数据");
         EXPECT_EQ(raw.label->text().toStdString(), "数据来源：");
         EXPECT_EQ(raw.checkBox_3->text().toStdString(), "原始数据？");
         EXPECT_EQ(raw.radioButton_2->text().toStdString(), "分开的文件");
