@@ -2623,6 +2623,10 @@ Send the key over plain http to %2?</source>
 <context>
     <name>Ledgerdesk</name>
     <message>
+        <source>Copied %1 rows from page %2 of %3, the page in view; press Ctrl+A in the grid to copy all %4 rows</source>
+        <translation>仅复制了第 %2 页（共 %3 页，即当前页）中的 %1 行；在表格中按 Ctrl+A 可复制全部 %4 行</translation>
+    </message>
+    <message>
         <source>NewSheet</source>
         <translation>新建工作表</translation>
     </message>

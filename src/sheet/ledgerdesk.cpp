@@ -1,5 +1,6 @@
 #include "sheet/ledgerdesk.h"
 
+#include <numeric>
 #include <stdexcept>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStatusTipEvent>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -134,6 +136,24 @@ void DataViewWidget::setmodel(Gridsource *model)
     h->setDefaultSectionSize(kColumnWidth);
     h->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_selectingAll)
+            m_allSelected = false;
+    });
+}
+
+void DataViewWidget::selectAll()
+{
+    m_selectingAll = true;
+    QTableView::selectAll();
+    m_selectingAll = false;
+    m_allSelected = true;
+}
+
+bool DataViewWidget::sheetSelected() const
+{
+    // a page turn resets the model, which clears the selection without a signal
+    return m_allSelected && selectionModel() && selectionModel()->hasSelection();
 }
 
 std::optional<QList<qsizetype>> DataViewWidget::selectedRows() const
@@ -1158,11 +1178,25 @@ void Ledgerdesk::copydata()
     QString text;
     if (const auto cols = htview->selectedCols()) {
         text = sheet::sheetclip::copyColumns(data, *cols);
+    } else if (tb->sheetSelected()) {
+        std::vector<qsizetype> all(size_t(data.columnCount()));
+        std::iota(all.begin(), all.end(), qsizetype(0));
+        text = sheet::sheetclip::copyColumns(data, all);
     } else if (const auto rect = tb->selectedrect()) {
         QList<qsizetype> rows = rect->first;
         for (qsizetype &r : rows)
             r = tbmodel->realindex(int(r), 0).first;
         text = sheet::sheetclip::copyBlock(data, rows, rect->second);
+        // cells are chosen on the page in view; a user pasting elsewhere would not see the rest is missing
+        if (tbmodel->groups() > 1) {
+            QStatusTipEvent note(tr_("Copied %1 rows from page %2 of %3, the page in view; press Ctrl+A in the grid "
+                                     "to copy all %4 rows")
+                                     .arg(rows.size())
+                                     .arg(tbmodel->currentgroup + 1)
+                                     .arg(tbmodel->groups())
+                                     .arg(tbmodel->sheetRows()));
+            QCoreApplication::sendEvent(this, &note);
+        }
     } else {
         return;
     }

@@ -80,6 +80,9 @@ public:
     // The distinct rows and columns of the selected cells, ascending, or nullopt.
     std::optional<std::pair<QList<qsizetype>, QList<qsizetype>>> selectedrect() const;
     bool navigating() const { return m_navigating; }
+    // The selection is the one Select all made (Ctrl+A) and nothing changed it since: the user
+    // chose every row of the sheet, of which the grid holds one page.
+    bool sheetSelected() const;
 
     std::function<QModelIndex(int page, int row, int column)> pageTurn;
     FloatingButtonWidget *floating_button_down;
@@ -91,6 +94,9 @@ signals:
     void dragdropsignal(const QList<qsizetype> &selectedcolumn, qsizetype aimcolumn);
     void datachangedsignal(const QVariantList &values);
     void joinformsignal(const QVariantList &values);
+
+public slots:
+    void selectAll() override;
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -104,6 +110,7 @@ private:
     // where the open editor sits: committing can reset the grid, which forgets the current cell
     QPoint m_editAt{-1, -1};
     bool m_navigating = false;
+    bool m_allSelected = false, m_selectingAll = false;
 };
 
 // The column-information grid; whole columns selected here are the column operations' input.

@@ -301,11 +301,16 @@ QString copyText(const Column &column, qsizetype row)
     return s;
 }
 
-QString copyBlock(const Frame &frame, std::span<const qsizetype> rows, std::span<const qsizetype> columns)
+namespace {
+
+// The rows rowAt(0) .. rowAt(n - 1) of the listed columns, one line each.
+template <class RowAt>
+QString copyRows(const Frame &frame, qsizetype n, RowAt rowAt, std::span<const qsizetype> columns)
 {
     QString out;
-    out.reserve(rows.size() * (columns.size() * 12 + 1));
-    for (const qsizetype r : rows) {
+    out.reserve(n * (qsizetype(columns.size()) * 12 + 1));
+    for (qsizetype k = 0; k < n; ++k) {
+        const qsizetype r = rowAt(k);
         bool first = true;
         for (const qsizetype c : columns) {
             if (!first)
@@ -318,12 +323,18 @@ QString copyBlock(const Frame &frame, std::span<const qsizetype> rows, std::span
     return out;
 }
 
+}  // namespace
+
+QString copyBlock(const Frame &frame, std::span<const qsizetype> rows, std::span<const qsizetype> columns)
+{
+    return copyRows(
+        frame, qsizetype(rows.size()), [rows](qsizetype k) { return rows[size_t(k)]; }, columns);
+}
+
 QString copyColumns(const Frame &frame, std::span<const qsizetype> columns)
 {
-    std::vector<qsizetype> rows(size_t(frame.rowCount()));
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i] = qsizetype(i);
-    return copyBlock(frame, rows, columns);
+    return copyRows(
+        frame, frame.rowCount(), [](qsizetype k) { return k; }, columns);
 }
 
 qsizetype FieldTable::maxWidth() const

@@ -1,15 +1,20 @@
 // The sheet window through the user's own input: the shortcuts of its action table pressed with
 // the focus in the grid (two windows open in one area), the tool bar's buttons clicked, and what
 // a command whose window refresh fails leaves behind.
+#include <cmath>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -358,4 +363,89 @@ TEST(SheetInput, ALogExportThatCannotWriteSaysSo)
                                               dir.filePath("no/such/folder/report.md")))
         << dialogs->warned[0].toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("no/such/folder/report.md")));
+}
+
+namespace {
+
+// 1700 rows (four pages): a real with a missing value every seventh row, a text, a date-time and
+// a boolean.
+std::shared_ptr<TvnTbModel> fourPages()
+{
+    const qsizetype n = 1700;
+    ColumnVector<double> a(size_t(n), 0.0);
+    QStringList text;
+    ColumnVector<int64_t> when(size_t(n), 0);
+    ColumnVector<uint8_t> flag(size_t(n), 0);
+    for (qsizetype r = 0; r < n; ++r) {
+        a[size_t(r)] = r % 7 == 3 ? std::nan("") : double(r) + 0.125;
+        text << QStringLiteral("ev%1").arg(r);
+        when[size_t(r)] = (1704067200LL + r * 60) * 1000000000LL;  // 2024-01-01 00:00 UTC, a minute a row
+        flag[size_t(r)] = r % 2 == 0;
+    }
+    auto book = std::make_shared<TvnTbModel>();
+    book->insert("S1", std::make_shared<Sheetgrid>(
+                           SheetData(Frame({Column::fromDoubles(std::move(a)), Column::fromStrings(text),
+                                            Column::fromDateTimes(std::move(when)), Column::fromBools(std::move(flag))},
+                                           QVariantList{"current", "name", "time", "kept"}))));
+    book->updateViewsheet("S1");
+    return book;
+}
+
+}  // namespace
+
+TEST(SheetInput, SelectAllThenCopyPutsTheWholeSheetOnTheClipboardAndAPageCopySaysSo)
+{
+    QMainWindow main;
+    auto *area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.statusBar();
+    main.resize(1200, 800);
+    const auto book = fourPages();
+    auto *desk = new Ledgerdesk;
+    desk->_initdataset(book);
+    area->addSubWindow(desk)->resize(1000, 650);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto copied = [&] {
+        QApplication::clipboard()->clear();
+        main.statusBar()->clearMessage();
+        QTest::keyClick(desk->tb, Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text().split(u'\n');
+    };
+    auto expectWholeSheet = [&](const QStringList &lines) {
+        ASSERT_EQ(lines.size(), 1701);  // every line ends in a line break
+        EXPECT_EQ(lines[0], "0.125\tev0\t2024-01-01 00:00:00.000\tTrue");
+        EXPECT_EQ(lines[3], "\tev3\t2024-01-01 00:03:00.000\tFalse");
+        EXPECT_EQ(lines[1699], "1699.125\tev1699\t2024-01-02 04:19:00.000\tFalse");
+        EXPECT_EQ(main.statusBar()->currentMessage(), QString());
+    };
+    focusGrid(*area, *desk);
+    for (const bool lastPage : {false, true}) {
+        SCOPED_TRACE(lastPage ? "on the last page" : "on the first page");
+        if (lastPage)
+            QTest::mouseClick(desk->tb->floating_button_down, Qt::LeftButton);
+        desk->tb->setFocus();
+        QTest::keyClick(desk->tb, Qt::Key_A, Qt::ControlModifier);
+        expectWholeSheet(copied());
+    }
+
+    // cells picked on the page in view: that page's rows, and the status bar says so
+    clickCell(desk->tb, 198, 0);
+    clickCell(desk->tb, 199, 1, Qt::ShiftModifier);
+    EXPECT_EQ(copied(), (QStringList{"1698.125\tev1698", "1699.125\tev1699", ""}));
+    EXPECT_EQ(main.statusBar()->currentMessage(),
+              "Copied 2 rows from page 4 of 4, the page in view; press Ctrl+A in the grid to copy all 1700 rows");
+
+    // a select-all the user then narrows is a page selection again
+    QTest::keyClick(desk->tb, Qt::Key_A, Qt::ControlModifier);
+    clickCell(desk->tb, 199, 1, Qt::ControlModifier);
+    EXPECT_EQ(copied().size(), 201);
+    EXPECT_FALSE(main.statusBar()->currentMessage().isEmpty());
+
+    // the corner button of the column grid selects every column: the whole sheet
+    auto *corner = desk->htview->findChild<QAbstractButton *>();
+    ASSERT_NE(corner, nullptr);
+    ASSERT_TRUE(corner->isVisible());
+    QTest::mouseClick(corner, Qt::LeftButton);
+    expectWholeSheet(copied());
 }
