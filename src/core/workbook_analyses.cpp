@@ -1,4 +1,6 @@
 // Workbook analyses: sheet operations whose results become new sheets of the workbook.
+#include <QSet>
+
 #include "base/errors.h"
 #include "base/pyrepr.h"
 #include "core/workbook.h"
@@ -42,6 +44,39 @@ std::shared_ptr<Sheetgrid> combinedSheet(const Frame &result)
     for (const QVariant &l : result.columnLabels())
         names << flatLabel(l);
     return Sheetgrid().derivedSheet(result, names, false);
+}
+
+// A merge on the letters still names its columns as the sheets do: each column its source's
+// name, and the sides' suffixes where a name stands on both sides, as a merge by names would give
+// them (a key shown once keeps its left name).
+QVariantList sourceNames(const std::vector<frame::MergeColumnSource> &sources, const QVariantList &leftNames,
+                         const QVariantList &rightNames, const QVariantList &suffixes, const Frame &result)
+{
+    using Side = frame::MergeColumnSource::Side;
+    QSet<QString> onLeft, onRight;
+    for (const auto &s : sources) {
+        if (s.side == Side::Left)
+            onLeft.insert(pyStr(leftNames.value(s.column)));
+        else if (s.side == Side::Right)
+            onRight.insert(pyStr(rightNames.value(s.column)));
+    }
+    auto suffixed = [](const QString &name, const QVariant &suffix) {
+        return isNone(suffix) ? name : name + pyStr(suffix);
+    };
+    QVariantList out;
+    for (size_t c = 0; c < sources.size(); ++c) {
+        const auto &s = sources[c];
+        if (s.side == Side::Left) {
+            const QString name = pyStr(leftNames.value(s.column));
+            out << (!s.sharedKey && onRight.contains(name) ? suffixed(name, suffixes.value(0)) : name);
+        } else if (s.side == Side::Right) {
+            const QString name = pyStr(rightNames.value(s.column));
+            out << (onLeft.contains(name) ? suffixed(name, suffixes.value(1)) : name);
+        } else {
+            out << result.columnLabel(qsizetype(c));
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -179,7 +214,10 @@ TvnTbModel::AddResult TvnTbModel::joinform(const QVariant &parm)
         else
             throw TypeError(QStringLiteral("merge() got an unexpected keyword argument '%1'").arg(key));
     }
-    const Frame result = frame::merge(lf, rf, o);
+    std::vector<frame::MergeColumnSource> sources;
+    Frame result = frame::merge(lf, rf, o, &sources);
+    if (!byName)
+        result.setColumns(Index::fromValues(sourceNames(sources, ls.names(), rs.names(), o.suffixes, result)));
     return addsheet(QStringLiteral("mergeded_") + left + QLatin1Char('_') + right, combinedSheet(result));
 }
 

@@ -1136,7 +1136,7 @@ MergeRows hashMergeRows(const std::vector<Column> &lkeys, const std::vector<Colu
 
 }  // namespace
 
-Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
+Frame merge(const Frame &left, const Frame &right, const MergeOptions &o, std::vector<MergeColumnSource> *sources)
 {
     const QString how = o.how;
     if (how != "inner" && how != "left" && how != "right" && how != "outer" && how != "cross")
@@ -1261,6 +1261,13 @@ Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
         cols.push_back(rows.same ? col : col.take(ri, rbounds));
         labels << outRight[qsizetype(k)];
     }
+    if (sources) {
+        sources->clear();
+        for (qsizetype c = 0; c < left.columnCount(); ++c)
+            sources->push_back({MergeColumnSource::Side::Left, c, containsLabel(mergedKeys, left.columnLabel(c))});
+        for (const qsizetype c : rightCols)
+            sources->push_back({MergeColumnSource::Side::Right, c, false});
+    }
     if (!isNone(o.indicator) && !(pyKind(o.indicator) == PyKind::Bool && !o.indicator.toBool())) {
         const QVariant name = pyKind(o.indicator) == PyKind::Str ? o.indicator : QVariant(QStringLiteral("_merge"));
         ColumnVector<std::int32_t> codes(std::size_t(rows.size), 2);
@@ -1270,6 +1277,8 @@ Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
         cols.push_back(
             Column::fromCategories(std::move(codes), Column::fromStrings({"left_only", "right_only", "both"})));
         labels << name;
+        if (sources)
+            sources->push_back({MergeColumnSource::Side::Indicator});
     }
     return Frame(std::move(cols), labels, Index::range(rows.size));
 }

@@ -71,6 +71,16 @@ struct MergeOptions {
     QVariant indicator;  // false/None: none; true: "_merge"; a text: that column name
     QVariantList suffixes = {QStringLiteral("_x"), QStringLiteral("_y")};
 };
-Frame merge(const Frame &left, const Frame &right, const MergeOptions &options);
+// Where a result column of a merge comes from: a column of the left frame (a key named alike on
+// both sides, shown once, is `sharedKey`), of the right frame, or the indicator.
+struct MergeColumnSource {
+    enum class Side { Left, Right, Indicator };
+    Side side;
+    qsizetype column = -1;
+    bool sharedKey = false;
+};
+// `sources`, when given, receives one entry per result column, in column order.
+Frame merge(const Frame &left, const Frame &right, const MergeOptions &options,
+            std::vector<MergeColumnSource> *sources = nullptr);
 
 }  // namespace tvn::frame

@@ -519,6 +519,46 @@ TEST(WorkbookAnalyses, StackAndJoin)
     EXPECT_EQ(wb.datalist().size(), count);
 }
 
+// Joined on the letters ("Header"), the result names its columns after the sheets' columns: a key
+// shown once by its left name, and the sheets' names as suffixes only where a name stands on both
+// sides, whatever the letters (which the merge itself suffixes).
+TEST(WorkbookAnalyses, AJoinOnTheLettersNamesTheResultAfterTheSheetsColumns)
+{
+    struct Case {
+        const char *what;
+        Dict extra;
+        QStringList names;
+    };
+    const std::vector<Case> cases = {
+        {"a common key", {{"on", QVariantList{"A"}}}, {"id", "xS1", "w", "xS2"}},
+        {"side keys of one letter",
+         {{"left_on", QVariantList{"A"}}, {"right_on", QVariantList{"A"}}},
+         {"id", "xS1", "w", "xS2"}},
+        {"side keys of two letters",
+         {{"left_on", QVariantList{"A"}}, {"right_on", QVariantList{"C"}}},
+         {"id", "xS1", "id2", "w", "xS2"}},
+        {"an indicator", {{"on", QVariantList{"A"}}, {"indicator", true}}, {"id", "xS1", "w", "xS2", "_merge"}},
+        {"no suffixes", {{"on", QVariantList{"A"}}, {"suffixes", QVariantList{None, "_r"}}}, {"id", "x", "w", "x_r"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TvnTbModel wb;
+        wb.addsheet(QString("S1"), std::make_shared<Sheetgrid>(sheetOf({"id", "x"}, {{1, 2, 3}, {0.5, 0.6, 0.7}})));
+        wb.addsheet(QString("S2"),
+                    std::make_shared<Sheetgrid>(sheetOf({"id2", "w", "x"}, {{2, 3, 4}, {"p", "q", "r"}, {7, 8, 9}})));
+        Dict parm{{"left", "S1"},
+                  {"right", "S2"},
+                  {"colindex", "Header"},
+                  {"how", "inner"},
+                  {"suffixes", QVariantList{"S1", "S2"}}};
+        for (auto it = c.extra.begin(); it != c.extra.end(); ++it)
+            parm.insert(it.key(), it.value());
+        ASSERT_TRUE(wb.joinform(parm.toVariant()).first);
+        EXPECT_EQ(texts(wb.viewdf().names()), c.names);
+        EXPECT_EQ(wb.viewdf().rowcount(), QString(c.what) == "side keys of two letters" ? 0 : 2);
+    }
+}
+
 // The state column of the grouping is a category column; saving and reading the workbook keeps
 // its values and its type.
 TEST(SheetStats, GroupingColumnCanBeSaved)

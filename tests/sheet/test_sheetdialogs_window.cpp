@@ -5,11 +5,15 @@
 #include <variant>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include "core/workbook.h"
@@ -276,4 +280,58 @@ TEST_F(SheetDialogWindow, ReshapeAndCombineSheets)
     EXPECT_EQ(book->at("mergeded_S_T")->rowcount(), 3);
     window->undoStack->undo();
     EXPECT_EQ(book->datalist().size(), 5);
+}
+
+// The merge as the user makes it: the Merge button, the dialog left on "Use Header", the key
+// column ticked in the "on" list and OK. The result keeps the sheets' column names.
+TEST_F(SheetDialogWindow, AMergeOnItsDefaultsKeepsTheColumnNames)
+{
+    book = std::make_shared<TvnTbModel>();
+    book->insert("runs",
+                 std::make_shared<Sheetgrid>(SheetData(Frame({Column::fromInt64(std::vector<int64_t>{1, 2, 3}),
+                                                              Column::fromDoubles(std::vector<double>{0.5, 0.6, 0.7})},
+                                                             QVariantList{"run", "current"}))));
+    book->insert("sites",
+                 std::make_shared<Sheetgrid>(SheetData(Frame({Column::fromInt64(std::vector<int64_t>{2, 3, 4}),
+                                                              Column::fromStrings({"pore a", "pore b", "pore c"}),
+                                                              Column::fromDoubles(std::vector<double>{20, 30, 40})},
+                                                             QVariantList{"run", "site", "current"}))));
+    book->updateViewsheet("runs");
+    window = std::make_unique<Ledgerdesk>();
+    window->resize(900, 600);
+    window->_initdataset(book);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    QTimer::singleShot(0, [] {
+        auto *d = qobject_cast<Joinform *>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->radioButton->isChecked());  // "Use Header"
+        // the "on" list: untick "None", tick the key column A
+        d->combox_on->showPopup();
+        QListWidget *list = d->combox_on->list();
+        for (int row : {0, 1})
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+        d->combox_on->hidePopup();
+        EXPECT_EQ(d->combox_on->get_selected(), QStringList{"A"});
+        auto *box = d->findChild<QDialogButtonBox *>();
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QAction *merge = window->actioncontainer.at("actionjoinform");
+    QWidget *button = nullptr;
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        if (QWidget *b = bar->widgetForAction(merge))
+            button = b;
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    ASSERT_EQ(book->datalist().last(), QStringLiteral("mergeded_runs_sites"));
+    const Sheetgrid &merged = *book->at("mergeded_runs_sites");
+    QStringList names;
+    for (const QVariant &n : merged.names())
+        names << n.toString();
+    EXPECT_EQ(names, (QStringList{"run", "currentruns", "site", "currentsites"}));
+    EXPECT_EQ(merged.columns(), (QStringList{"A", "B", "C", "D"}));
+    EXPECT_EQ(merged.rowcount(), 2);
+    EXPECT_EQ(merged.data().column(2).at(0).toString(), "pore a");
 }
