@@ -5346,6 +5346,13 @@ Go on?</source>
     </message>
 </context>
 <context>
+    <name>HuechooserSel</name>
+    <message>
+        <source>“%1” is not a colour. Type a colour name (red, tab:blue, xkcd:sky blue) or a hex colour (#d62728, #d6272880).</source>
+        <translation>“%1”不是颜色。请输入颜色名（red、tab:blue、xkcd:sky blue）或十六进制颜色（#d62728、#d6272880）。</translation>
+    </message>
+</context>
+<context>
     <name>Huechoosersheet</name>
     <message>
         <source>Color Selector</source>

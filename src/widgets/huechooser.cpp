@@ -3,18 +3,23 @@
 #include <cmath>
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPixmap>
 #include <QTableWidget>
 
 #include "base/errors.h"
+#include "base/textcontext.h"
+#include "widgets/userdialogs.h"
 
 namespace tvn::widgets {
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcColors, "tarvena.widgets.colors")
+
+constexpr TextContext ctr{"HuechooserSel"};
 
 // The value as Python prints it: a text in quotes, a tuple of numbers in brackets.
 QString printed(const QVariant &v)
@@ -72,7 +77,8 @@ void ColorDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     QStyledItemDelegate::paint(painter, o, index);
 }
 
-HuechooserSel::HuechooserSel(const QString &color, QWidget *parent) : QDialog(parent), oldColor(color)
+HuechooserSel::HuechooserSel(const QString &color, QWidget *parent)
+    : QDialog(parent), oldColor(color), dialogs(std::make_shared<UserDialogs>())
 {
     setupUi(this);
     setWindowModality(Qt::WindowModal);
@@ -98,6 +104,8 @@ HuechooserSel::HuechooserSel(const QString &color, QWidget *parent) : QDialog(pa
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(lineEdit, &QLineEdit::returnPressed, this, &HuechooserSel::updatecolor);
+    // Return in the field also presses OK; a text that is no colour must not close the dialog
+    lineEdit->installEventFilter(this);
 }
 
 void HuechooserSel::fillRow(QTableWidget *table, int columns, const QList<plot::NamedColor> &entries)
@@ -181,6 +189,43 @@ void HuechooserSel::updatecolor()
     } else {
         lineEdit->setText(color);
     }
+}
+
+void HuechooserSel::refuse(const QString &text)
+{
+    dialogs->warning(this, windowTitle(),
+                     ctr("\u201c%1\u201d is not a colour. Type a colour name (red, tab:blue, xkcd:sky blue) or a hex "
+                         "colour (#d62728, #d6272880).")
+                         .arg(text),
+                     QMessageBox::Ok);
+}
+
+bool HuechooserSel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lineEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !plot::isColorLike(lineEdit->text())) {
+            const QString typed = lineEdit->text();
+            updatecolor();  // the field shows the current colour again
+            refuse(typed);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void HuechooserSel::accept()
+{
+    const QString typed = lineEdit->text();
+    if (typed != color) {
+        if (!plot::isColorLike(typed)) {
+            refuse(typed);
+            lineEdit->setFocus();
+            return;
+        }
+        updatecolor();
+    }
+    QDialog::accept();
 }
 
 QString HuechooserSel::getValue()

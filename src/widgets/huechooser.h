@@ -2,7 +2,11 @@
 // The colour chooser: three tables of named colours (the base colours, the Tableau colours, and the
 // CSS4 and XKCD colours sorted by hue), a text field that shows and takes the current colour, a
 // swatch and an alpha slider. getValue runs it window-modal and hands back a colour text: the
-// colour chosen when accepted, the one it was opened with otherwise.
+// colour chosen when accepted, the one it was opened with otherwise. A colour typed in the field
+// counts once OK or Return is pressed; a text that is no colour is refused with a word and the
+// dialog stays open.
+#include <memory>
+
 #include <QDialog>
 #include <QList>
 #include <QStyledItemDelegate>
@@ -17,6 +21,8 @@ class QTableWidget;
 class QTableWidgetItem;
 
 namespace tvn::widgets {
+
+class UserDialogs;
 
 // A colour value of the engine as a QColor with its alpha; an invalid QColor, with a logged
 // warning, for anything that is not a colour.
@@ -36,6 +42,12 @@ public:
     // ValueError when `color` is not a colour (after the tables are built; no dialog results).
     explicit HuechooserSel(const QString &color, QWidget *parent = nullptr);
     QString getValue();
+    // OK: a colour typed but not yet confirmed is taken; a text that is no colour keeps the
+    // dialog open.
+    void accept() override;
+
+    // Where the refusal of a typed text is said.
+    std::shared_ptr<UserDialogs> dialogs;
 
     const QString oldColor;
     QString color;
@@ -55,12 +67,14 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void initsetcolor(const QString &color);
     void initwidget();
     void fillRow(QTableWidget *table, int columns, const QList<plot::NamedColor> &entries);
     void swatch(const QColor &c);
+    void refuse(const QString &text);
 };
 
 }  // namespace tvn::widgets

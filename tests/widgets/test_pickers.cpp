@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "widgets/colorbutton.h"
 #include "widgets/huechooser.h"
 #include "widgets/typefacechooser.h"
+#include "widgets/userdialogs.h"
 
 using namespace tvn;
 using namespace tvn::widgets;
@@ -41,6 +43,17 @@ QTableWidgetItem *cellWithText(QTableWidget *t, const QString &text)
                 return t->item(r, c);
     return nullptr;
 }
+
+// Keeps the warnings it is asked to show instead of opening boxes.
+class NotedDialogs : public UserDialogs {
+public:
+    int warning(QWidget *, const QString &, const QString &text, int) override
+    {
+        warnings << text;
+        return QMessageBox::Ok;
+    }
+    QStringList warnings;
+};
 
 }  // namespace
 
@@ -87,6 +100,8 @@ TEST(Huechooser, ShowsTheInitialColourAndBuildsThePaletteTables)
 TEST(Huechooser, PicksSliderTypingAndCancel)
 {
     HuechooserSel d("red");
+    auto noted = std::make_shared<NotedDialogs>();
+    d.dialogs = noted;
     EXPECT_EQ(d.horizontalSlider->value(), 100);
     d.bctw->setCurrentCell(0, 0);
     EXPECT_EQ(d.color, "#0000ffff");
@@ -102,6 +117,7 @@ TEST(Huechooser, PicksSliderTypingAndCancel)
     d.lineEdit->setText("no such colour");
     QTest::keyClick(d.lineEdit, Qt::Key_Return);
     EXPECT_EQ(d.lineEdit->text(), "xkcd:sky blue");
+    EXPECT_EQ(noted->warnings.size(), 1);
     d.horizontalSlider->setValue(20);
     EXPECT_EQ(d.color, "#75bbfd33");  // the typed colour's alpha gives way to the slider's
 
@@ -146,6 +162,54 @@ TEST(Huechooser, AClickOnACellPicksItsColourEveryTimeAndAKeyMovesThePick)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
     fresh.tctw->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(fresh.color, "red");
+}
+
+// A colour typed into the field and taken by OK, without Return; a text that is no colour is
+// refused with a word and the dialog stays open, by OK and by Return alike.
+TEST(Huechooser, OKTakesATypedColourAndRefusesATextThatIsNone)
+{
+    HuechooserSel d("#1f77b4");
+    auto noted = std::make_shared<NotedDialogs>();
+    d.dialogs = noted;
+    auto *ok = d.buttonBox->button(QDialogButtonBox::Ok);
+    auto typeOver = [&](const char *text) {
+        d.lineEdit->setFocus();
+        QTest::keyClick(d.lineEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(d.lineEdit, QString::fromLatin1(text));
+    };
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        ASSERT_EQ(QApplication::activeModalWidget(), &d);
+        // a typo: OK keeps the dialog open with the text to mend
+        typeOver("#d6272");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        seen << (d.isVisible() ? "open" : "closed") << d.lineEdit->text();
+        // Return on a text that is no colour: the word, the field back to the colour, still open
+        QTest::keyClick(d.lineEdit, Qt::Key_Return);
+        seen << (d.isVisible() ? "open" : "closed") << d.lineEdit->text();
+        typeOver("#d62728");
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    EXPECT_EQ(d.getValue(), "#d62728");
+    EXPECT_EQ(seen, (QStringList{"open", "#d6272", "open", "#1f77b4"}));
+    ASSERT_EQ(noted->warnings.size(), 2);
+    EXPECT_TRUE(noted->warnings[0].contains("#d6272"));
+    EXPECT_TRUE(noted->warnings[0].contains("not a colour"));
+
+    // a name typed and OK pressed; Cancel still gives back the colour the dialog opened with
+    HuechooserSel named("red");
+    QTimer::singleShot(0, [&] {
+        named.lineEdit->setFocus();
+        QTest::keyClick(named.lineEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(named.lineEdit, "xkcd:sky blue");
+        QTest::mouseClick(named.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(named.getValue(), "xkcd:sky blue");
+    QTimer::singleShot(0, [&] {
+        QTest::keyClicks(named.lineEdit, "green");
+        QTest::mouseClick(named.buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_EQ(named.getValue(), "red");
 }
 
 TEST(FontDialog, OpensOnTheFontAndHandsBackPicksOnlyWhenAccepted)
