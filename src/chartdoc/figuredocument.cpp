@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include "base/errormessage.h"
 #include "base/errors.h"
@@ -344,8 +345,13 @@ void FigureDocument::applyRecord(const RecordTarget &target, const Dict &record)
         m_settings.axsetter(record, target.axes);
     else if (target.isText())
         m_settings.text.at(target.text)->setPlotparm(record);
-    else
+    else {
+        plot::Axes *ax = m_settings.axesItem(target.axes).ax;
+        // an element may draw its artists anew for a record (and again for the old one when the
+        // new is refused): the legend shows what is drawn, in its look and under its label
+        const auto follow = qScopeGuard([ax] { ax->refreshLegend(); });
         m_settings.getartist(target.axes, target.element)->setPlotparm(record);
+    }
 }
 
 bool FigureDocument::setRecord(const RecordTarget &target, const Dict &record, const QString &text)
@@ -608,6 +614,7 @@ StructureOp FigureDocument::runStructure(const StructureOp &op)
         }
         if (op.view && op.position >= 0)
             setView(item.ax, *op.view);
+        item.ax->refreshLegend();
         return back;
     }
     case Kind::ElementOut: {
@@ -622,6 +629,7 @@ StructureOp FigureDocument::runStructure(const StructureOp &op)
             setView(item.ax, *op.view);
         if (op.rescale)
             item.ax->autoscaleView();
+        item.ax->refreshLegend();
         return back;
     }
     case Kind::TwinIn: {

@@ -1376,10 +1376,8 @@ std::vector<TextPtr> Axes::texts() const
     return out;
 }
 
-Legend *Axes::legend()
+void Axes::ownLegendEntries(std::vector<ArtistPtr> &handles, QStringList &labels) const
 {
-    std::vector<ArtistPtr> handles;
-    QStringList labels;
     for (const ArtistPtr &a : m_children) {
         if (std::dynamic_pointer_cast<Text>(a))
             continue;
@@ -1395,12 +1393,33 @@ Legend *Axes::legend()
         handles.push_back(c);
         labels << c->label();
     }
-    return legend(handles, labels);
+}
+
+Legend *Axes::legend()
+{
+    std::vector<ArtistPtr> handles;
+    QStringList labels;
+    ownLegendEntries(handles, labels);
+    Legend *made = legend(handles, labels);
+    m_legendOfOwnEntries = true;
+    return made;
+}
+
+void Axes::refreshLegend()
+{
+    if (!m_legend || !m_legendOfOwnEntries)
+        return;
+    std::vector<ArtistPtr> handles;
+    QStringList labels;
+    ownLegendEntries(handles, labels);
+    m_legend->setEntries(std::move(handles), labels);
+    markStale();
 }
 
 Legend *Axes::legend(const std::vector<ArtistPtr> &handles, const QStringList &labels)
 {
     dropLegend();
+    m_legendOfOwnEntries = false;
     m_legend = std::make_shared<Legend>(this, handles, labels);
     std::weak_ptr<Legend> weak = m_legend;
     m_legend->setRemover([this, weak] {

@@ -350,6 +350,10 @@ public:
     // legend(): handles with labels not starting with "_".
     Legend *legend();
     Legend *legend(const std::vector<ArtistPtr> &handles, const QStringList &labels);
+    // A legend made by legend() takes the axes' entries again, keeping its place and look, so an
+    // artist drawn anew, relabelled, added or removed shows so in it; a legend of given handles
+    // keeps them.
+    void refreshLegend();
     Legend *getLegend() const { return m_legend.get(); }
     std::shared_ptr<Legend> legendPtr() const { return m_legend; }
     void removeLegend();
@@ -397,6 +401,7 @@ private:
     void unstale() const;
     void requestAutoscale(bool x, bool y);
     void dropLegend();
+    void ownLegendEntries(std::vector<ArtistPtr> &handles, QStringList &labels) const;
     void updateLineLimits(const Line2D &line);
     void updatePatchLimits(const Patch &patch);
     bool applyFmt(Line2D &line, const QString &fmt);
@@ -427,6 +432,7 @@ private:
     QString m_adjustable = "box";
     std::vector<ArtistPtr> m_children;
     std::shared_ptr<Legend> m_legend;
+    bool m_legendOfOwnEntries = false;
     Axes *m_twinOf = nullptr;
     int m_cycleIndex = 0;
     int m_patchCycleIndex = 0;

@@ -45,18 +45,36 @@ Legend::Legend(Axes *parent, std::vector<ArtistPtr> handles, QStringList labels)
     m_zorder = 5;
     m_prop.setSize(rc().value("legend.fontsize"));
     setLoc(rc().value("legend.loc"));
-    for (int i = 0; i < labels.size() && i < int(m_handles.size()); ++i) {
-        auto t = std::make_shared<Text>(0, 0, labels[i]);
-        t->setTransform(identityTransform());
-        t->setAxes(parent);
-        t->setFigure(m_figure);
-        m_texts.push_back(t);
-    }
-    m_handles.resize(m_texts.size());
+    makeTexts(labels);
     m_title = std::make_shared<Text>();
     m_title->setTransform(identityTransform());
     m_title->setAxes(parent);
     m_title->setFigure(m_figure);
+}
+
+void Legend::makeTexts(const QStringList &labels)
+{
+    m_texts.clear();
+    for (int i = 0; i < labels.size() && i < int(m_handles.size()); ++i) {
+        auto t = std::make_shared<Text>(0, 0, labels[i]);
+        t->setTransform(identityTransform());
+        t->setAxes(m_parent);
+        t->setFigure(m_figure);
+        m_texts.push_back(t);
+    }
+    m_handles.resize(m_texts.size());
+}
+
+void Legend::setEntries(std::vector<ArtistPtr> handles, const QStringList &labels)
+{
+    m_handles = std::move(handles);
+    makeTexts(labels);
+    // texts read before the next drawing show the colour it gives them
+    for (std::size_t i = 0; i < m_texts.size(); ++i) {
+        const QColor c = textColor(i);
+        m_texts[i]->setColor(QVariantList{c.redF(), c.greenF(), c.blueF(), c.alphaF()});
+    }
+    markStale();
 }
 
 void Legend::setLoc(const QVariant &loc)

@@ -66,6 +66,8 @@ public:
         markStale();
     }
     const std::vector<ArtistPtr> &handles() const { return m_handles; }
+    // Other entries for the same legend: its place, columns, font, colours, frame and title stay.
+    void setEntries(std::vector<ArtistPtr> handles, const QStringList &labels);
     std::vector<TextPtr> texts() const { return m_texts; }
 
     // Box in display pixels for a dpi (placement included).
@@ -84,6 +86,7 @@ private:
         std::vector<QPointF> textAnchors;
         double fontPx = 10, handleW = 20, handleH = 7;
     };
+    void makeTexts(const QStringList &labels);
     Layout computeLayout(double dpi) const;
     Bbox placed(const Layout &lay, int code, double dpi) const;
     int bestLoc(const Layout &lay, double dpi) const;
