@@ -4664,6 +4664,14 @@ Send the key over plain http to %2?</source>
 <context>
     <name>Clustering</name>
     <message>
+        <source> SD</source>
+        <translation> 个标准差</translation>
+    </message>
+    <message>
+        <source>Every column is standardised (less its mean, divided by its standard deviation) before clustering: this distance is in standard deviations, not in the data's units.</source>
+        <translation>聚类前每一列都会标准化（减去均值，再除以标准差）：此距离以标准差为单位，而不是数据本身的单位。</translation>
+    </message>
+    <message>
         <source>The sheet needs at least two columns to cluster.</source>
         <translation>聚类需要数据表至少有两列。</translation>
     </message>

@@ -4,6 +4,8 @@
 #include <span>
 #include <vector>
 
+#include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
@@ -101,6 +103,26 @@ ClusterWidget::ClusterWidget(QWidget *parent, const Dict &info) : QDialog(parent
                               QString::number(figwidget->fig()->number()));
     verticalLayout_5->addWidget(figwidget);
     connect(comboBox_model, &QComboBox::currentIndexChanged, this, &ClusterWidget::updateui);
+    showDistanceUnits();
+}
+
+void ClusterWidget::showDistanceUnits()
+{
+    // the methods see standardised columns, so a distance typed in the data's units would be wrong
+    const QString unit = ctr(" SD");
+    const QString why = ctr("Every column is standardised (less its mean, divided by its standard deviation) before "
+                            "clustering: this distance is in standard deviations, not in the data's units.");
+    for (QDoubleSpinBox *distance : {DBSCAN_eps, OPTICS_eps, MeanShift_bandwidth}) {
+        distance->setSuffix(unit);
+        distance->setToolTip(why);
+    }
+}
+
+void ClusterWidget::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        showDistanceUnits();
+    QDialog::changeEvent(event);
 }
 
 ClusterWidget::~ClusterWidget() = default;

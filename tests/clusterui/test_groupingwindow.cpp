@@ -2,7 +2,9 @@
 // with Break, and the result sheet built from recorded runs.
 #include <gtest/gtest.h>
 
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
@@ -555,4 +557,30 @@ TEST(Clustering, RefusedRunsAndBreak)
     EXPECT_EQ(logLines(large).last(), "The run was stopped.");
     EXPECT_FALSE(large.fitresult);
     EXPECT_TRUE(large.pbt_fit->isEnabled());
+}
+
+// The methods cluster standardised columns, so their distances are in standard deviations: the
+// distance fields say so beside the number, and a value typed there is what the method is given.
+TEST(Clustering, DistancesSayTheyAreInStandardDeviations)
+{
+    Clustering w(nullptr, twoGroups(), kInfo);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (QDoubleSpinBox *distance : {w.DBSCAN_eps, w.OPTICS_eps}) {
+        SCOPED_TRACE(distance->objectName().toStdString());
+        EXPECT_EQ(distance->text(), "0.50 SD");
+        EXPECT_TRUE(distance->toolTip().contains("standard deviations"));
+    }
+    EXPECT_EQ(w.MeanShift_bandwidth->text(), "auto");
+    EXPECT_TRUE(w.MeanShift_bandwidth->toolTip().contains("standard deviations"));
+
+    w.comboBox_model->setCurrentText("DBSCAN");
+    QLineEdit *field = w.DBSCAN_eps->findChild<QLineEdit *>();
+    w.DBSCAN_eps->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, "0.8");
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(w.DBSCAN_eps->text(), "0.80 SD");
+    EXPECT_DOUBLE_EQ(w.getclusterparm("DBSCAN").value("eps").toDouble(), 0.8);
 }
