@@ -3,11 +3,18 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <QMetaObject>
 #include <QPointer>
@@ -66,6 +73,29 @@ inline void pauseCpu()
 #endif
 }
 
+// Sleeps while `word` holds `expected`, and wakes sleepers on it. On Linux straight through the
+// futex: the library's atomic wait first yields the processor a few times, and on a loaded machine
+// each yield can hand the core to another process for a whole time slice.
+inline void sleepWhile(std::atomic<std::uint32_t> &word, std::uint32_t expected)
+{
+#if defined(__linux__)
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+#else
+    word.wait(expected, std::memory_order_seq_cst);
+#endif
+}
+inline void wakeSleepers(std::atomic<std::uint32_t> &word, int count = 1)
+{
+#if defined(__linux__)
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+#else
+    if (count == 1)
+        word.notify_one();
+    else
+        word.notify_all();
+#endif
+}
+
 // How long a loop's caller spins for the chunks still running elsewhere before it sleeps.
 constexpr std::chrono::microseconds kFinishSpin{500};
 
@@ -91,6 +121,9 @@ struct ChunkRun {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     std::atomic<bool> failed{false};
+    // 1 once every chunk has run; the caller sleeps on it (when `callerAsleep`) after its spin
+    std::atomic<std::uint32_t> finished{0};
+    std::atomic<bool> callerAsleep{false};
     detail::JobShared *job = nullptr;  // the job of the loop's caller; alive while a chunk runs
     // helpers still to be started through the pool, by the caller and by the helpers themselves
     std::atomic<std::ptrdiff_t> toStart{0};
@@ -120,8 +153,12 @@ struct ChunkRun {
                     failed = true;
                 }
             }
-            if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == count)
-                done.notify_all();
+            if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+                // the flag first, then the look at the caller (the order the caller announces in)
+                finished.store(1, std::memory_order_seq_cst);
+                if (callerAsleep.load(std::memory_order_seq_cst))
+                    wakeSleepers(finished);
+            }
         }
     }
 };
@@ -147,9 +184,13 @@ void warmThreadHeap()
 // before it goes back to the pool: kernels run loop after loop (a fit evaluates its rows many
 // times in a row), and waking a helper through the pool's queue costs the waking thread a system
 // call and an inter-processor interrupt per helper, one after the other. A helper first spins for
-// kWatch (loops a few microseconds apart find it at once), then sleeps on the board: a loop wakes
-// one sleeper and each woken one passes the wake-up on to two more, so no thread pays for all of
-// them. It goes back to the pool when a job is queued there or the pool closes.
+// kWatch (loops a few microseconds apart find it at once), then sleeps on the board. Only as many
+// stay awake as the loops of the last kWatch asked helpers for; the others sleep at once, so a
+// small fit keeps the cores it uses and no more (with every helper awake, the loops' chunks fell to
+// one helper after another and all of them stayed up). A loop wakes only the sleepers that the
+// helpers awake fall short of: one, and each woken one passes the wake-up on to two more, so no
+// thread pays for all of them. It goes back to the pool when a job is queued there or the pool
+// closes.
 class Board {
 public:
     static Board &instance()
@@ -159,7 +200,7 @@ public:
         return *board;
     }
 
-    // A new loop, for which `wakes` of the watching helpers are counted as taken.
+    // A new loop, for which `wakes` helpers would help.
     void publish(const std::shared_ptr<ChunkRun> &run, std::size_t wakes)
     {
         {
@@ -174,36 +215,34 @@ public:
         std::erase_if(m_open, [run](const std::shared_ptr<ChunkRun> &r) { return r.get() == run; });
     }
 
-    // Tells the watchers something changed and wakes up to `n` sleepers: one now, the rest passed
-    // on by the woken ones.
+    // Tells the watchers something changed and wakes as many sleepers as the watchers awake fall
+    // short of `n`: one now, the rest passed on by the woken ones. Those awake find the loop
+    // themselves; waking more only makes them spin.
     void wake(std::size_t n)
     {
+        keepAwake(n);
         // the change first, then the look at the sleepers (the order watch() announces in)
         m_generation.fetch_add(1, std::memory_order_seq_cst);
         const int sleeping = m_sleeping.load(std::memory_order_seq_cst);
         if (sleeping == 0)
             return;
-        m_toWake.fetch_add(std::min(int(std::min<std::size_t>(n, INT_MAX)), sleeping), std::memory_order_seq_cst);
-        m_generation.notify_one();
+        const std::size_t watching = m_watching.load(std::memory_order_seq_cst);
+        const std::size_t awake = watching - std::min(watching, std::size_t(sleeping));
+        if (n <= awake)
+            return;
+        m_toWake.fetch_add(int(std::min<std::size_t>(n - awake, std::size_t(sleeping))), std::memory_order_seq_cst);
+        wakeSleepers(m_generation);
     }
     // A queued job or the pool closing: every sleeper goes back to the pool at once.
     void wakeEveryone()
     {
         m_generation.fetch_add(1, std::memory_order_seq_cst);
         if (m_sleeping.load(std::memory_order_seq_cst) > 0)
-            m_generation.notify_all();
+            wakeSleepers(m_generation, INT_MAX);
     }
 
-    // Up to `wanted` of the helpers watching the board, counted as taken by the loop just
-    // published (they join it on their own); the loop starts the rest through the pool.
-    std::size_t claimWatchers(std::size_t wanted)
-    {
-        std::size_t idle = m_watching.load(std::memory_order_acquire);
-        while (idle > 0 &&
-               !m_watching.compare_exchange_weak(idle, idle - std::min(idle, wanted), std::memory_order_acq_rel))
-            ;
-        return std::min(idle, wanted);
-    }
+    // The threads watching the board: spinning, asleep or in a loop they found on it.
+    std::size_t watchers() const { return m_watching.load(std::memory_order_acquire); }
 
     // What a helper does after its own loop: joins loops published meanwhile; returns to the pool
     // when a task waits there or the pool closes.
@@ -211,18 +250,16 @@ public:
     {
         using Clock = std::chrono::steady_clock;
         m_watching.fetch_add(1, std::memory_order_acq_rel);
-        unsigned seen = m_generation.load(std::memory_order_acquire);
+        std::uint32_t seen = m_generation.load(std::memory_order_acquire);
         auto until = Clock::now() + kWatch;
         for (;;) {
             for (int k = 0; k < kPollsPerClockRead; ++k) {
-                const unsigned now = m_generation.load(std::memory_order_acquire);
+                const std::uint32_t now = m_generation.load(std::memory_order_acquire);
                 if (now != seen) {
                     seen = now;
                     if (std::shared_ptr<ChunkRun> run = take()) {
-                        leave();
                         startHelpers(run);
                         run->work();
-                        m_watching.fetch_add(1, std::memory_order_acq_rel);
                         seen = m_generation.load(std::memory_order_acquire);
                         until = Clock::now() + kWatch;
                     }
@@ -230,24 +267,30 @@ public:
                 pauseCpu();
             }
             if (g_queued.load(std::memory_order_seq_cst) > 0 || g_shuttingDown.load(std::memory_order_seq_cst)) {
-                leave();
+                m_watching.fetch_sub(1, std::memory_order_acq_rel);
                 return;
             }
-            if (Clock::now() < until) {
+            // More awake than the recent loops could use: this one sleeps until a loop asks for
+            // it, and changes published meanwhile need not keep it up.
+            const bool surplus = sleepIfSurplus();
+            if (!surplus && Clock::now() < until) {
                 std::this_thread::yield();  // a loaded machine's other threads come first
                 continue;
             }
             // Announced before the last look, so a change in between either is seen here or wakes us.
-            m_sleeping.fetch_add(1, std::memory_order_seq_cst);
+            if (!surplus)
+                m_sleeping.fetch_add(1, std::memory_order_seq_cst);
+            else
+                seen = m_generation.load(std::memory_order_seq_cst);
             if (g_queued.load(std::memory_order_seq_cst) == 0 && !g_shuttingDown.load(std::memory_order_seq_cst))
-                m_generation.wait(seen, std::memory_order_seq_cst);
+                sleepWhile(m_generation, seen);
             m_sleeping.fetch_sub(1, std::memory_order_seq_cst);
             // this wake-up was one of those asked for: pass the rest on
             int pending = m_toWake.load(std::memory_order_seq_cst);
             while (pending > 0 && !m_toWake.compare_exchange_weak(pending, pending - 1, std::memory_order_seq_cst))
                 ;
             for (int k = 0; k < std::min(2, pending - 1) && m_sleeping.load(std::memory_order_seq_cst) > 0; ++k)
-                m_generation.notify_one();
+                wakeSleepers(m_generation);
             until = Clock::now() + kWatch;
         }
     }
@@ -258,6 +301,32 @@ private:
     static constexpr std::chrono::microseconds kWatch{200};
     static constexpr int kPollsPerClockRead = 32;
 
+    // Awake for `n` helpers: the most any loop asked for within the last kWatch, so that loops
+    // taking turns with smaller ones (a fit's evaluations and its sums) keep their helpers.
+    void keepAwake(std::size_t n)
+    {
+        const std::int64_t now =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        if (n >= m_keepAwake.load(std::memory_order_relaxed) ||
+            now - m_keptAt.load(std::memory_order_relaxed) > kWatch.count()) {
+            m_keepAwake.store(n, std::memory_order_relaxed);
+            m_keptAt.store(now, std::memory_order_relaxed);
+        }
+    }
+    // Counts this watcher asleep (true) when more are awake than the recent loops asked for.
+    bool sleepIfSurplus()
+    {
+        int sleeping = m_sleeping.load(std::memory_order_seq_cst);
+        for (;;) {
+            const std::size_t watching = m_watching.load(std::memory_order_seq_cst);
+            if (watching <= std::size_t(sleeping) + m_keepAwake.load(std::memory_order_relaxed))
+                return false;
+            if (m_sleeping.compare_exchange_weak(sleeping, sleeping + 1, std::memory_order_seq_cst))
+                return true;
+        }
+    }
+
     std::shared_ptr<ChunkRun> take()
     {
         std::lock_guard lock(m_lock);
@@ -265,13 +334,6 @@ private:
             if (r->open())
                 return r;
         return nullptr;
-    }
-    // No longer watching, unless a loop has already counted this helper as taken.
-    void leave()
-    {
-        std::size_t idle = m_watching.load(std::memory_order_acquire);
-        while (idle > 0 && !m_watching.compare_exchange_weak(idle, idle - 1, std::memory_order_acq_rel))
-            ;
     }
 
     // Held for a few instructions by every watcher at once when a loop appears: a sleeping lock
@@ -291,12 +353,12 @@ private:
     };
     SpinLock m_lock;
     std::vector<std::shared_ptr<ChunkRun>> m_open;
-    std::atomic<unsigned> m_generation{0};
-    // Helpers watching and not yet counted as taken: never more than there are, so a loop never
-    // waits for help that will not come (it works through its chunks itself either way).
+    std::atomic<std::uint32_t> m_generation{0};
     std::atomic<std::size_t> m_watching{0};
     std::atomic<int> m_sleeping{0};
-    std::atomic<int> m_toWake{0};  // sleepers still to be woken, counting the one woken next
+    std::atomic<std::size_t> m_keepAwake{0};  // helpers the recent loops (or wake-ups) asked for
+    std::atomic<std::int64_t> m_keptAt{0};    // when m_keepAwake was set, in microseconds
+    std::atomic<int> m_toWake{0};             // sleepers still to be woken, counting the one woken next
 };
 
 Pool::~Pool()
@@ -368,10 +430,10 @@ unsigned Executor::threadCount()
     return Pool::instance().size;
 }
 
-void Executor::wakeHelpers()
+void Executor::wakeHelpers(std::size_t helpers)
 {
     startWatchers();
-    Board::instance().wake(Pool::instance().size);
+    Board::instance().wake(std::min<std::size_t>(helpers, Pool::instance().size));
 }
 
 void Executor::post(std::function<void()> task)
@@ -400,12 +462,15 @@ void Executor::runChunks(std::size_t count, void (*chunk)(void *, std::size_t), 
     run->job = t_currentJob;
     Board &board = Board::instance();
     const std::size_t helpers = std::min<std::size_t>(count - 1, Pool::instance().size);
-    const std::size_t claimed = board.claimWatchers(helpers);
-    board.publish(run, claimed);
-    run->toStart = std::ptrdiff_t(helpers - claimed);
-    // a watcher that joins starts the missing helpers: it has nothing better to do
-    if (claimed == 0)
+    board.publish(run, helpers);
+    // Threads back in the pool (after jobs) are started through it, by the caller and by the
+    // helpers that join, who have nothing better to do. Counting a watcher busy in another loop
+    // as available only means less help: the caller works through the chunks itself either way.
+    const std::size_t missing = helpers - std::min(helpers, board.watchers());
+    if (missing > 0) {
+        run->toStart = std::ptrdiff_t(missing);
         startHelpers(run);
+    }
     run->work();
     board.withdraw(run.get());
     // Every chunk is taken by now; wait for those still running elsewhere. They mostly end within
@@ -413,14 +478,16 @@ void Executor::runChunks(std::size_t count, void (*chunk)(void *, std::size_t), 
     // which can take longer than the chunks.
     using Clock = std::chrono::steady_clock;
     const auto spinUntil = Clock::now() + kFinishSpin;
-    for (int k = 0; run->done.load(std::memory_order_acquire) != count; ++k) {
+    for (int k = 0; run->finished.load(std::memory_order_acquire) == 0; ++k) {
         pauseCpu();
         if (k % 64 == 63 && Clock::now() >= spinUntil)
             break;
     }
-    for (std::size_t d = run->done.load(std::memory_order_acquire); d != count;
-         d = run->done.load(std::memory_order_acquire))
-        run->done.wait(d, std::memory_order_acquire);
+    if (run->finished.load(std::memory_order_acquire) == 0) {
+        run->callerAsleep.store(true, std::memory_order_seq_cst);
+        while (run->finished.load(std::memory_order_seq_cst) == 0)
+            sleepWhile(run->finished, 0);
+    }
     if (run->error)
         std::rethrow_exception(run->error);
 }

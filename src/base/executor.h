@@ -8,6 +8,9 @@
 // - The pool holds Executor::threadCount() threads: the processor count, unless configure() set
 //   another number before the first use. Besides the thread that calls a kernel, no other thread
 //   runs our work. The process's first loop (or wakeHelpers) starts them all, and they stay.
+//   Between loops as many of them as the recent loops used watch for the next one for a fraction
+//   of a millisecond, then sleep; the rest sleep at once, and a loop wakes only as many as it
+//   lacks. So a loop of p pieces keeps at most p threads busy, its caller included.
 // - parallelFor: the calling thread works through the chunks itself and pool threads join in as
 //   they come free. A call from inside a pool task (a job, a chunk of another loop) therefore never
 //   waits for a thread that is not already working on it: nesting cannot deadlock, and a busy pool
@@ -56,10 +59,10 @@ public:
     // Queues a task on the pool; it must not throw (jobs wrap their function, see startJob).
     static void post(std::function<void()> task);
 
-    // Wakes the pool's idle threads for loops about to come: a kernel calls it before the serial
-    // work that precedes its loops, so that work overlaps the threads' wake-up, which on some
-    // machines takes longer than a loop.
-    static void wakeHelpers();
+    // Wakes up to `helpers` of the pool's idle threads for loops about to come: a kernel calls it
+    // before the serial work that precedes its loops, so that work overlaps the threads' wake-up,
+    // which on some machines takes longer than a loop. A loop of p pieces uses p - 1 helpers.
+    static void wakeHelpers(std::size_t helpers = std::size_t(-1));
 };
 
 // A grain that hands `items` out in about two pieces per pool thread (at least one item): enough

@@ -74,7 +74,7 @@ public:
         if (pieces < 2)
             return;
         // the pool's threads wake while the rest of this evaluation runs
-        Executor::wakeHelpers();
+        Executor::wakeHelpers(pieces - 1);
         // whole lanes of eight rows, so the pieces' ends fall where the sums' lanes do
         m_grain = ((m_rows + pieces - 1) / pieces + 7) / 8 * 8;
         // the next evaluation goes out in pieces, timed against the first part's

@@ -234,6 +234,29 @@ TEST(Executor, IdleHelpersStopWatchingForWork)
     }
 }
 
+TEST(Executor, LoopsOfTwoPiecesKeepAboutTwoThreadsBusy)
+{
+    // A short fit runs loop after loop of a few pieces. Helpers a wide loop woke before must go
+    // back to sleep rather than take those pieces in turns and all stay awake: the process would
+    // then keep every core busy for the work of two.
+    if (tvn::Executor::threadCount() < 4)
+        GTEST_SKIP() << "needs four pool threads";
+    const auto busyFor = [](std::chrono::microseconds d) {
+        const auto until = std::chrono::steady_clock::now() + d;
+        while (std::chrono::steady_clock::now() < until)
+            ;
+    };
+    std::vector<int> v(4096);
+    tvn::parallelFor(v.size(), 1, [&](std::size_t b, std::size_t) { v[b] = int(b); });  // all awake
+    const auto cpu = [] { return double(std::clock()) / CLOCKS_PER_SEC; };
+    const auto start = std::chrono::steady_clock::now();
+    const double before = cpu();
+    for (int l = 0; l < 4000; ++l)
+        tvn::parallelFor(2, 1, [&](std::size_t, std::size_t) { busyFor(std::chrono::microseconds(50)); });
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT((cpu() - before) / wall, 2.5);
+}
+
 TEST(Executor, HelpersAsleepBetweenLoopsMakeWayForJobs)
 {
     // After a loop every pool thread may be asleep waiting for the next one; jobs posted then must
