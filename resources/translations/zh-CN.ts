@@ -2735,6 +2735,10 @@ Send the key over plain http to %2?</source>
         <translation>日志无法写入 %1：%2</translation>
     </message>
     <message>
+        <source>Nothing was changed: %1</source>
+        <translation>未做任何更改：%1</translation>
+    </message>
+    <message>
         <source>Cov</source>
         <translation>协方差</translation>
     </message>

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "core/sheetfailures.h"
 #include "core/sheetgrid.h"
 #include "frame/ops_convert.h"
 
@@ -16,7 +17,7 @@ Column headerColumn(const QVariant &name, const QString &dtype)
 
 void report(const Error &e)
 {
-    qCCritical(lcSheetgrid).noquote() << e.message();
+    SheetFailures::report(e.message());
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ Sheetgrid::EditResult Sheetgrid::splitcolumn(qsizetype colindex, const QString &
     try {
         pieces = frame::splitExpand(data().column(QVariant(key)), expr);
     } catch (const Error &e) {
-        qCCritical(lcSheetgrid).noquote() << e.message();
+        SheetFailures::report(e.message());
         return {false, std::nullopt};
     }
     if (pieces.size() <= 1)

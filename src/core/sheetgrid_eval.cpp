@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "core/sheetfailures.h"
 #include "core/sheetgrid.h"
 #include "frame/ops_convert.h"
 #include "frame/ops_eval.h"
@@ -15,7 +16,7 @@ namespace {
 
 void report(const Error &e)
 {
-    qCCritical(lcSheetgrid).noquote() << e.message();
+    SheetFailures::report(e.message());
 }
 
 QStringList keyList(const QVariant &v)
@@ -95,7 +96,7 @@ Sheetgrid::SheetResult Sheetgrid::exprform(const QString &exper)
         qCInfo(lcSheetgrid).noquote() << QStringLiteral("Data query:[%1]").arg(exper);
         return {true, sheet};
     } catch (const Error &e) {
-        qCCritical(lcSheetgrid).noquote() << e.message();
+        SheetFailures::report(e.message());
         return {false, nullptr};
     }
 }

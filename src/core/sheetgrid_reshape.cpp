@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "core/sheetfailures.h"
 #include "core/sheetgrid.h"
 #include "frame/ops_reshape.h"
 
@@ -12,7 +13,7 @@ namespace {
 // The failure goes to the log, which the log dock and the console show.
 void print(const Error &e)
 {
-    qCCritical(lcSheetgrid).noquote() << e.message();
+    SheetFailures::report(e.message());
 }
 
 // Keys back on the sheet's data frame whatever happens in between.

@@ -911,10 +911,15 @@ bool Ledgerdesk::runCommand(std::unique_ptr<SheetCommand> command)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString message;
+    const QString title = command->undoCommand().text();
     const bool ok = pushCommand(*undoStack, std::move(command), &message);
     QApplication::restoreOverrideCursor();
-    if (!ok && !message.isEmpty())
+    // a step refused for the user's input (an expression that does not parse, a column that does
+    // not convert) changed nothing; the box says why
+    if (!ok && !message.isEmpty()) {
         qCWarning(lcSheetCommands).noquote() << message;
+        dialogs->warning(this, title, tr_("Nothing was changed: %1").arg(message), QMessageBox::Ok);
+    }
     return ok;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "core/sheetfailures.h"
 
 Q_LOGGING_CATEGORY(lcSheetCommands, "tvn.sheet.commands")
 
@@ -136,14 +137,20 @@ bool pushCommand(QUndoStack &stack, std::unique_ptr<SheetCommand> command, QStri
 {
     bool done = false;
     const QString text = command->undoCommand().text();
-    if (!guarded(text, [&] { done = command->perform(); }) && command->flag()) {
+    SheetFailures failures;
+    const bool returned = guarded(text, [&] { done = command->perform(); });
+    if (!returned && command->flag()) {
         // the change was made and only the window's refresh failed: a change the stack does not
         // hold could never be undone, so it is taken back here (the failure is reported)
         command->undoCommand().undo();
     }
     if (!done) {
+        // an exception has been reported by the boundary already; an operation that answered
+        // false has only logged why
         if (message)
-            *message = command->message();
+            *message = !command->message().isEmpty() ? command->message()
+                       : returned                    ? failures.texts().join(QLatin1Char('\n'))
+                                                     : QString();
         return false;
     }
     QUndoCommand *step = &command->undoCommand();

@@ -157,8 +157,9 @@ private:
 // Pushes a command: runs its first redo, and hands it to the stack only when it took place, so a
 // failing command leaves the stack and its redo history as they were. An exception of the first
 // run goes to the error boundary; a change that was made before the window's refresh threw is
-// undone, so a change is either on the stack or taken back. Returns the command's flag; *message gets the command's
-// reason for a failure.
+// undone, so a change is either on the stack or taken back. Returns the command's flag; *message gets the reason
+// for a failure: the command's own, else what the sheet operations reported while it ran (empty after an
+// exception, which the boundary has reported).
 bool pushCommand(QUndoStack &stack, std::unique_ptr<SheetCommand> command, QString *message = nullptr);
 
 }  // namespace tvn::sheet

@@ -2,6 +2,7 @@
 // the focus in the grid (two windows open in one area), the tool bar's buttons clicked, and what
 // a command whose window refresh fails leaves behind.
 #include <cmath>
+#include <cstring>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -276,6 +278,13 @@ struct AskedDialogs : tvn::widgets::UserDialogs {
         asked << "save: " + caption + " | " + dir + " | " + filter;
         return accepted ? fileAnswer : QString();
     }
+    // a step the sheet refuses says why; recorded apart from the questions
+    QStringList warned;
+    int warning(QWidget *, const QString &title, const QString &text, int) override
+    {
+        warned << title + ": " + text;
+        return QMessageBox::Ok;
+    }
 };
 
 }  // namespace
@@ -344,17 +353,9 @@ TEST(SheetInput, TheWindowsQuestionsGoThroughItsDialogs)
 // The log's export shows nothing when it succeeds, so one that cannot write says so in a box.
 TEST(SheetInput, ALogExportThatCannotWriteSaysSo)
 {
-    struct Warned : AskedDialogs {
-        QStringList warned;
-        int warning(QWidget *, const QString &title, const QString &text, int) override
-        {
-            warned << title + ": " + text;
-            return QMessageBox::Ok;
-        }
-    };
     QTemporaryDir dir;
     Window w({"S1"});
-    auto dialogs = std::make_shared<Warned>();
+    auto dialogs = std::make_shared<AskedDialogs>();
     dialogs->fileAnswer = dir.filePath("no/such/folder/report");
     w.desk.dialogs = dialogs;
     clickButton(w.desk, "actionexportlog");
@@ -448,4 +449,50 @@ TEST(SheetInput, SelectAllThenCopyPutsTheWholeSheetOnTheClipboardAndAPageCopySay
     ASSERT_TRUE(corner->isVisible());
     QTest::mouseClick(corner, Qt::LeftButton);
     expectWholeSheet(copied());
+}
+
+// A formula the sheet cannot evaluate changes nothing, as before, and now also says why in a box
+// titled by the step; a formula it takes says nothing. Typed into the formula row of the
+// column-information grid, the way the user enters one.
+TEST(SheetInput, AFormulaTheSheetRefusesSaysWhyAndChangesNothing)
+{
+    const struct {
+        const char *formula;
+        const char *reason;  // nullptr: taken
+    } cases[] = {
+        {"A+", "Data Eval: Nothing was changed: "},
+        {"Q*2", "Data Eval: Nothing was changed: "},
+        {"A*2", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula);
+        Window w({"S1"});
+        auto dialogs = std::make_shared<AskedDialogs>();
+        w.desk.dialogs = dialogs;
+        const Frame before = w.book->viewdata().copy();
+        // the formula row (3) of column C
+        QTableView *grid = w.desk.htview;
+        const QModelIndex at = grid->model()->index(3, 2);
+        const QRect cell = grid->visualRect(at);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QWidget *editor = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<QLineEdit *>(editor));
+        QTest::keyClicks(editor, QString::fromLatin1(c.formula));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();  // the delegate commits and closes the editor queued
+        if (!c.reason) {
+            EXPECT_TRUE(dialogs->warned.isEmpty()) << dialogs->warned.join('\n').toStdString();
+            EXPECT_EQ(w.desk.undoStack->count(), 1);
+            EXPECT_EQ(w.book->viewdata().at(1, 2).toDouble(), 3.0);
+            continue;
+        }
+        ASSERT_EQ(dialogs->warned.size(), 1);
+        EXPECT_TRUE(dialogs->warned[0].startsWith(QString::fromLatin1(c.reason))) << dialogs->warned[0].toStdString();
+        // the box names the error itself, not only that something went wrong
+        EXPECT_GT(dialogs->warned[0].size(), qsizetype(std::strlen(c.reason)));
+        EXPECT_EQ(w.desk.undoStack->count(), 0);
+        EXPECT_TRUE(w.book->viewdata().equals(before));
+        EXPECT_EQ(w.book->viewdata().dtypeNames(), before.dtypeNames());
+    }
 }
