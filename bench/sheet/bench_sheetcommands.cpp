@@ -3,6 +3,7 @@
 // a deep copy, which is what a command that snapshots by copying pays at least once.
 // Counters: construct_us (making the command, where the snapshot is taken), held_MB (what the
 // done step holds that the sheet does not), rss_MB (growth of resident memory over the round).
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <random>
@@ -58,13 +59,7 @@ Host &host()
 
 double residentMB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
+    return std::max(0.0, tvn::bench::statusKilobytes("VmRSS:")) / 1024.0;
 }
 
 const tvn::bench::Peer

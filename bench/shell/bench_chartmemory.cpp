@@ -23,13 +23,8 @@ namespace {
 
 double residentMegabytes()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-    return -1;
+    const double kb = tvn::bench::statusKilobytes("VmRSS:");
+    return kb < 0 ? -1 : kb / 1024.0;
 }
 
 void settle()

@@ -59,14 +59,8 @@ const qsizetype kSheetRows =
 
 double statusMegabytes(const char *key)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    // proc files have no size: read them whole
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').front().toDouble() / 1024.0;
-    return -1;
+    const double kb = tvn::bench::statusKilobytes(key);
+    return kb < 0 ? -1 : kb / 1024.0;
 }
 
 class NoQuestions : public chartdoc::ChartPrompter {

@@ -50,13 +50,8 @@ double megabytes(double bytes)
 // VmRSS or VmHWM of this process in bytes.
 double statusBytes(const char *field)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').front().toDouble() * 1024;
-    return -1;
+    const double kb = tvn::bench::statusKilobytes(field);
+    return kb < 0 ? -1 : kb * 1024;
 }
 
 void resetPeak()

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -147,6 +148,19 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
+}
+
+double statusKilobytes(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // proc files have no size: read them whole
+    const QByteArray key(field);
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').front().toDouble();
+    return -1;
 }
 
 }  // namespace tvn::bench

@@ -20,6 +20,9 @@ int rounds();
 // A problem size: `full` times $TVN_BENCH_SCALE (default 1; 0.01 makes a quick run), at least
 // `minimum`.
 std::int64_t scaled(std::int64_t full, std::int64_t minimum = 1);
+// A memory figure of this process from /proc/self/status in KiB ("VmRSS:", "VmHWM:"), -1 where
+// it cannot be read.
+double statusKilobytes(const char *field);
 
 // One peer program. `setup` (Python) builds the peer's data once; `args` (a list of texts) holds
 // what `arguments()` returns, called just before the peer runs (to write input files, say).

@@ -430,13 +430,7 @@ std::int64_t memorySamples()
 // The process's peak resident size in bytes (VmHWM), 0 where it cannot be read.
 std::uint64_t peakResident()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toULongLong() * 1024;
-    return 0;
+    return std::uint64_t(std::max(0.0, tvn::bench::statusKilobytes("VmHWM:"))) * 1024;
 }
 
 // A step: a detector's name or "cutsignal", with "+filter" for the dialog's default pre-filters.

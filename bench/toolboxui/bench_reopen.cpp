@@ -29,13 +29,8 @@ namespace {
 
 double statusMegabytes(const char *key)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').front().toDouble() / 1024.0;
-    return -1;
+    const double kb = tvn::bench::statusKilobytes(key);
+    return kb < 0 ? -1 : kb / 1024.0;
 }
 
 void settle()

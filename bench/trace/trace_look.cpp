@@ -6,6 +6,7 @@
 // levels the window shows and the resident memory after each step. `--session` goes on as a user
 // would: a low-pass filter, the superlet map over the default cursor span, and extractions with
 // three detectors, printing each step's time, what it gave and the peak resident memory.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -24,6 +25,7 @@
 
 #include "base/executor.h"
 #include "data/tracestore.h"
+#include "peer.h"
 #include "toolbox/signalextraction.h"
 #include "toolboxdlg/extractdialog.h"
 #include "trace/processdialogs.h"
@@ -47,13 +49,7 @@ public:
 
 double peakMB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1000;
-    return 0;
+    return std::max(0.0, tvn::bench::statusKilobytes("VmHWM:")) / 1000;
 }
 
 std::shared_ptr<TvnSamData> recording(std::size_t n)
