@@ -113,7 +113,8 @@ int main(int argc, char **argv)
     sub->resize(1250, 760);
     // the window's shortcuts need it active, as a user's click makes it
     w.activateWindow();
-    QTest::qWaitForWindowActive(&w);
+    if (!QTest::qWaitForWindowActive(&w))
+        std::fprintf(stderr, "the window did not become active; its shortcuts may not answer\n");
     w.mdiMain->setActiveSubWindow(sub);
     shoot(out, "01_sheet");
 

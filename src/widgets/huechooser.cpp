@@ -78,7 +78,7 @@ void ColorDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 }
 
 HuechooserSel::HuechooserSel(const QString &color, QWidget *parent)
-    : QDialog(parent), oldColor(color), dialogs(std::make_shared<UserDialogs>())
+    : QDialog(parent), dialogs(std::make_shared<UserDialogs>()), oldColor(color)
 {
     setupUi(this);
     setWindowModality(Qt::WindowModal);

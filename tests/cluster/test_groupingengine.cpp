@@ -257,8 +257,9 @@ TEST(Groupingengine, HdbscanMinSamplesLeavesTheRowItselfOut)
     EXPECT_NE(one[0], one[2]);
     for (std::size_t i = 0; i < one.size(); ++i) {
         EXPECT_GE(one[i], 0) << i;
-        if (i > 2)
+        if (i > 2) {
             EXPECT_EQ(one[i], one[2]) << i;
+        }
     }
     EXPECT_EQ(labelsOf(x, "HDBSCAN", Dict{{"min_cluster_size", 2LL}, {"min_samples", 2LL}}), Labels(7, -1));
 }
