@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <Eigen/Dense>
+
 #include "base/errors.h"
 #include "base/pyrepr.h"
 #include "cluster/dbscan.h"
@@ -221,38 +223,15 @@ bool symmetricPositive(const double *p, std::size_t blocks, std::size_t d)
     return true;
 }
 
-// A square matrix's inverse by Gauss-Jordan elimination with partial pivoting (row-major).
-std::vector<double> inverted(std::vector<double> a, std::size_t d)
+// A square matrix's inverse (row-major), as the covariance of a Mahalanobis metric gives it.
+std::vector<double> inverted(const std::vector<double> &a, std::size_t d)
 {
-    std::vector<double> inv(d * d, 0.0);
-    for (std::size_t i = 0; i < d; ++i)
-        inv[i * d + i] = 1;
-    for (std::size_t c = 0; c < d; ++c) {
-        std::size_t pivot = c;
-        for (std::size_t r = c + 1; r < d; ++r)
-            if (std::abs(a[r * d + c]) > std::abs(a[pivot * d + c]))
-                pivot = r;
-        if (a[pivot * d + c] == 0)
-            throw ValueError("Singular matrix");
-        for (std::size_t k = 0; k < d; ++k) {
-            std::swap(a[c * d + k], a[pivot * d + k]);
-            std::swap(inv[c * d + k], inv[pivot * d + k]);
-        }
-        const double scale = a[c * d + c];
-        for (std::size_t k = 0; k < d; ++k) {
-            a[c * d + k] /= scale;
-            inv[c * d + k] /= scale;
-        }
-        for (std::size_t r = 0; r < d; ++r) {
-            const double f = a[r * d + c];
-            if (r == c || f == 0)
-                continue;
-            for (std::size_t k = 0; k < d; ++k) {
-                a[r * d + k] -= f * a[c * d + k];
-                inv[r * d + k] -= f * inv[c * d + k];
-            }
-        }
-    }
+    using RowMajor = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+    const Eigen::FullPivLU<RowMajor> lu(Eigen::Map<const RowMajor>(a.data(), Eigen::Index(d), Eigen::Index(d)));
+    if (!lu.isInvertible())
+        throw ValueError("Singular matrix");
+    std::vector<double> inv(d * d);
+    Eigen::Map<RowMajor>(inv.data(), Eigen::Index(d), Eigen::Index(d)) = lu.inverse();
     return inv;
 }
 
