@@ -131,7 +131,8 @@ AxesmarginalEdit::AxesmarginalEdit(const QVariant &record, QWidget *parent)
     ytlfont = placed(new Fontlayout, formLayout_4, 19);
     ytlcolor = placed(new ColorLayout, formLayout_4, 20);
 
-    // filled before they are connected, so building runs no choice rule
+    // Filled before they are connected, so building runs no choice rule. Each list is connected
+    // once: a second connection would only run the same rule again to the same end.
     const QStringList formatters = formatter + logformatter;
     xmajorlocator->addItems(locator);
     xminorlocator->addItems(locator);
