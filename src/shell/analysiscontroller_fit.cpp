@@ -130,8 +130,9 @@ void AnalysisController::curvefitapply(const tvn::windowkinds::CurveFitApply &re
             m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Alert"), failure,
                                           QMessageBox::Ok);
         }
+        // the fit's numbers are filed beside the chart; the user opens them like any table
         if (result.workbook)
-            m_items.transdatatotable(address, result.workbook);
+            m_items.fileWorkbook(result.workbook, address.rootitem);
     } else if (result.datasource == QLatin1String("Table")) {
         const auto workbook = m_tree.findItem(address).workbook();
         if (!workbook || !result.sheet)

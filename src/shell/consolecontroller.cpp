@@ -80,14 +80,16 @@ void ConsoleController::addDataSheetfromIpython(const SheetData &data, const std
 {
     const TreeSelection node = m_shell.currentNode();
     const int row = m_shell.currentRow();
+    // Without a name the selected row names the workbook: with none there is nothing to look up,
+    // whatever node is current, and the user is told what to give.
+    if (!tablename && (row == -1 || row >= m_tree.viewitem.size())) {
+        qCCritical(lcWorkbench) << "please set the tablename or select a exist table";
+        return;
+    }
     if (node.rootitem.isNull() || node.childitem.isNull())
         throw KeyError(QStringLiteral("no folder and kind is selected in the project tree"));
     tvn::project::ItemAddress info{node.rootitem, node.childitem, QString()};
     if (!tablename) {
-        if (row == -1 || row >= m_tree.viewitem.size()) {
-            qCCritical(lcWorkbench) << "please set the tablename or select a exist table";
-            return;
-        }
         info.itemname = m_tree.viewitem.at(row).at(0).toString();
     } else if (m_tree.project.at(node.rootitem).at(node.childitem).contains(*tablename)) {
         info.itemname = *tablename;

@@ -118,6 +118,9 @@ public:
 
     // The folder a result goes to: `folder` while it exists, else the current one (said once).
     QString resultFolder(const QString &folder);
+    // A workbook filed as a Table item of the result's folder under the next free name, without
+    // opening it; the tree shows that Table node. The name given is returned.
+    QString fileWorkbook(const std::shared_ptr<TvnTbModel> &workbook, const QString &folder);
     void signalextracted(const QString &uuid, const std::shared_ptr<TvnTbModel> &result, const QString &folder);
     void manualanalysisresult(const std::shared_ptr<TvnTbModel> &result, const QString &uuid, const Dict &info);
     void openToolbox(const Dict &info, const Dict *signalinfo);

@@ -55,6 +55,15 @@ void ItemWindowController::storeResult(const std::shared_ptr<TvnTbModel> &result
     qCInfo(lcWorkbench).noquote() << QString::fromLatin1(logText).arg(target, stored);
 }
 
+QString ItemWindowController::fileWorkbook(const std::shared_ptr<TvnTbModel> &workbook, const QString &folder)
+{
+    const QString target = resultFolder(folder);
+    m_tree.updateviewfolder(target, QStringLiteral("Table"));
+    const QString stored = m_tree.addTableItem(workbook);
+    m_projects.selectTreeNode(target, QStringLiteral("Table"));
+    return stored;
+}
+
 void ItemWindowController::signalextracted(const QString &uuid, const std::shared_ptr<TvnTbModel> &result,
                                            const QString &folder)
 {

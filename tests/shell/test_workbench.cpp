@@ -1365,6 +1365,21 @@ TEST(Tarvena, ConsoleBridge)
     win.w.setWindowTitle("Tarvena    x.tvn");
     win.w.addDataSheetfromIpython(column);
     EXPECT_FALSE(win.w.windowTitle().endsWith("*"));
+    // the same with a folder node or no node current: a folder shows no rows, so there is no row
+    // to name the workbook, and the same log line is all
+    for (const bool folderNode : {true, false}) {
+        if (folderNode)
+            win.select("Folder1");
+        else
+            win.w.treeWidget_PE->setCurrentItem(nullptr);
+        ASSERT_EQ(win.w.tableWidget_PE->currentIndex().row(), -1);
+        EXPECT_NO_THROW(win.w.addDataSheetfromIpython(column)) << folderNode;
+        EXPECT_FALSE(win.w.windowTitle().endsWith("*")) << folderNode;
+        EXPECT_EQ(tables(), QList<QString>({"Table1", "Table2", "named"})) << folderNode;
+        // with a name, a folder node has no kind to look the name up in
+        EXPECT_THROW(win.w.addDataSheetfromIpython(column, QString("named")), tvn::Error) << folderNode;
+    }
+    win.select("Folder1", "Table");
 
     // With the row's window open the sheet goes through the window; closed, into the workbook.
     win.w.tableWidget_PE->setCurrentIndex(win.w.projecttree->index(0, 0));

@@ -259,6 +259,62 @@ TEST(TarvenaResults, ChartsAreFiledInTheirFolderAndUnsupportedKindsSaySo)
     EXPECT_EQ(win.charted.size(), before);
 }
 
+// A fit applied on a chart: the fitted chart is drawn with the source's kind ("Hist" kinds as the
+// histogram with its line) beside its source, and the fit's workbook is filed as a Table item of
+// that folder without a sheet window; a chart that cannot be drawn says so and keeps the workbook.
+TEST(TarvenaResults, AFitOnAChartFilesItsWorkbookWithoutOpeningIt)
+{
+    Window win;
+    struct Sheet : QWidget, SheetWindow {
+        using QWidget::QWidget;
+        QWidget *widget() override { return this; }
+        void setinfo(const ItemAddress &) override {}
+        void _initdataset(const std::shared_ptr<TvnTbModel> &) override {}
+        void addsheetfromIPython(const SheetData &) override {}
+    };
+    int sheetsOpened = 0;
+    WindowKinds kinds = static_cast<WindowKinds &>(win.w.windows);
+    kinds.sheet = [&sheetsOpened](QWidget *parent) -> SheetWindow * {
+        ++sheetsOpened;
+        return new Sheet(parent);
+    };
+    win.w.setWindowKinds(kinds);
+    win.w.addnewFolder();
+    win.select("Folder2", "Data");
+    struct Case {
+        const char *figtype, *drawn;
+        bool exists;
+    } cases[] = {{"Curvechart1ax", "Curvechart1ax", true},
+                 {"1DHist", "Histfitline1ax", true},
+                 {"Scatter1ax", "Scatter1ax", false}};
+    int filed = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.figtype);
+        win.chartsExist = c.exists;
+        win.dialogs->shown.clear();
+        CurveFitApply fit;
+        fit.datasource = "Figure";
+        fit.info =
+            Dict{{"rootitem", "Folder1"}, {"childitem", "Figure"}, {"itemname", "chart1"}, {"figtype", c.figtype}};
+        fit.workbook = workbook(false);
+        win.w.curvefitapply(fit);
+        EXPECT_EQ(win.charted.last(), c.drawn);
+        EXPECT_EQ(win.items("Folder1", "Table").size(), ++filed);
+        const auto stored = win.w.projecttree->project["Folder1"]["Table"].values().last().workbook();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored, fit.workbook);
+        EXPECT_FALSE(stored->viewed());
+        EXPECT_EQ(sheetsOpened, 0);
+        EXPECT_EQ(win.w.getcurrentTreeSelected().rootitem, "Folder1");
+        EXPECT_EQ(win.w.getcurrentTreeSelected().childitem, "Table");
+        if (c.exists)
+            EXPECT_TRUE(win.dialogs->shown.isEmpty()) << win.dialogs->shown.join("; ").toStdString();
+        else
+            EXPECT_EQ(win.dialogs->shown, QStringList({"Alert: Unsupported Fig!"}));
+    }
+    EXPECT_EQ(win.items("Folder1", "Figure").size(), 2);
+}
+
 TEST(TarvenaResults, FittedSignalViewerOpensOncePerWorkbookAndLeavesTheTableAlone)
 {
     Window win;
