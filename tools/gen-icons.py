@@ -24,6 +24,7 @@ G = {
     "exit": '<path d="M14 4H5v16h9"/><path d="M10 12h11M17 8l4 4-4 4"/>',
     "newsheet": grid + '<circle cx="18" cy="18" r="4" fill="{bg}"/><path d="M18 16v4M16 18h4"/>',
     "show-table": grid,
+    "data_sheet": grid + '<path d="M3 4h18v5H3z" fill="{accent}" fill-opacity="0.35"/>',
     "lineview": axes + '<path d="M6 15l3-6 3 8 3-10 3 6 3-2"/>',
     "import": doc + '<path d="M2 14h9M8 11l3 3-3 3"/>',
     "merge_fill": '<path d="M5 4v5a4 4 0 0 0 4 4h6a4 4 0 0 1 4 4v3"/><path d="M19 4v5a4 4 0 0 1-4 4"/><path d="M16 17l3 3 3-3"/>',

@@ -1719,6 +1719,14 @@ Save saves the project and closes the window, Discard closes it without saving, 
         <source>sheet rename</source>
         <translation>重命名表</translation>
     </message>
+    <message>
+        <source>A sheet named &quot;%1&quot; exists already.</source>
+        <translation>已有名为“%1”的表。</translation>
+    </message>
+    <message>
+        <source>The sheet &quot;%1&quot; holds an analysis result and keeps its name.</source>
+        <translation>表“%1”存放分析结果，不能改名。</translation>
+    </message>
 </context>
 <context>
     <name>Deletesheetcommand</name>
@@ -1802,6 +1810,10 @@ Save saves the project and closes the window, Discard closes it without saving, 
     <message>
         <source>Insert columns</source>
         <translation>插入列</translation>
+    </message>
+    <message>
+        <source>No value of the column holds the separator &quot;%1&quot;: there is nothing to split.</source>
+        <translation>该列没有任何值含有分隔符“%1”：无可拆分。</translation>
     </message>
 </context>
 <context>

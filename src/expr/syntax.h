@@ -86,7 +86,7 @@ inline constexpr FnInfo kFunctions[] = {
     {"expm1", Fn::Expm1, 1},   {"log1p", Fn::Log1p, 1},     {"sqrt", Fn::Sqrt, 1},       {"sinh", Fn::Sinh, 1},
     {"cosh", Fn::Cosh, 1},     {"tanh", Fn::Tanh, 1},       {"arcsin", Fn::Arcsin, 1},   {"arccos", Fn::Arccos, 1},
     {"arctan", Fn::Arctan, 1}, {"arccosh", Fn::Arccosh, 1}, {"arcsinh", Fn::Arcsinh, 1}, {"arctanh", Fn::Arctanh, 1},
-    {"abs", Fn::Abs, 1},       {"log10", Fn::Log10, 1},     {"arctan2", Fn::Arctan2, 2}, {"max", Fn::Max, 2, true},
+    {"abs", Fn::Abs, 1},       {"arctan2", Fn::Arctan2, 2}, {"log10", Fn::Log10, 1},     {"max", Fn::Max, 2, true},
     {"min", Fn::Min, 2, true},
 };
 

@@ -382,6 +382,9 @@ MyListview::MyListview(QWidget *parent) : QListView(parent)
     setDragDropMode(DragDrop);
     setDragEnabled(true);
     setAcceptDrops(true);
+    setSelectionMode(SingleSelection);
+    // a name is renamed by a double click only: a key typed on the list never opens its editor
+    setEditTriggers(DoubleClicked);
 }
 
 QString MyListview::dragText(const project::ItemAddress &item, const QString &sheet)
@@ -1166,7 +1169,14 @@ void Ledgerdesk::dragdropsheet(const QString &sheetsource)
     const QStringList fields = sheetsource.split(u',');
     if (fields.size() != 4)
         return;
-    const std::shared_ptr<Sheetgrid> sheet = getpj(sheetsource);
+    std::shared_ptr<Sheetgrid> sheet;
+    try {
+        sheet = getpj(sheetsource);
+    } catch (const Error &e) {
+        // the dragged sheet (or its workbook or folder) went away before the drop: nothing to copy
+        qCWarning(lcSheetCommands).noquote() << "dropped sheet" << sheetsource << "not found:" << e.message();
+        return;
+    }
     if (!sheet)
         return;
     // the command adds its own copy; the source workbook stays as it is
@@ -1318,33 +1328,45 @@ void Ledgerdesk::allmenu(const QPoint &)
 {
     if (m_contextMenu)
         m_contextMenu->deleteLater();
-    m_contextMenu = new QMenu(this);
+    m_contextMenu = new widgets::TVNMenu(this);
     const bool columns = sender() == htview;
     auto add = [this](const char *name) {
         if (const auto found = actioncontainer.find(QString::fromLatin1(name)); found != actioncontainer.end())
             m_contextMenu->addAction(found->second);
     };
     if (columns) {
-        QMenu *labels = m_contextMenu->addMenu(tr_("Set Label As"));
-        labels->setObjectName(QStringLiteral("menuSetlabel"));
+        // the submenus and their entries wear the window's menu look, as the shared actions do
+        auto submenu = [this](const char *name, const QString &title) {
+            auto *menu = new widgets::TVNMenu(m_contextMenu);  // released with the menu that shows it
+            menu->setObjectName(QString::fromLatin1(name));
+            menu->setTitle(title);
+            m_contextMenu->addMenu(menu);
+            return menu;
+        };
+        auto entry = [](QMenu *menu, const QString &text) {
+            auto *a = new widgets::TVNAction(menu);
+            a->setText(text);
+            menu->addAction(a);
+            return a;
+        };
+        QMenu *labels = submenu("menuSetlabel", tr_("Set Label As"));
         static const char *const roles[] = {"X", "Y", "Z", "yerr", "xerr", "color", "size", "label", "weights"};
         for (const char *role : roles) {
             // the role travels in data(): a translated text must not change what is set
-            QAction *a = labels->addAction(tr_(role));
+            QAction *a = entry(labels, tr_(role));
             a->setObjectName(QStringLiteral("actionsetas%1").arg(QLatin1StringView(role)));
             a->setToolTip(a->text());
             a->setData(QString::fromLatin1(role));
             connect(a, &QAction::triggered, this, &Ledgerdesk::setaslabel);
         }
-        QMenu *types = m_contextMenu->addMenu(tr_("Set Type As"));
-        types->setObjectName(QStringLiteral("menuSettype"));
+        QMenu *types = submenu("menuSettype", tr_("Set Type As"));
         static const std::pair<const char *, const char *> typeRows[] = {{"actionsettypeobject", "object"},
                                                                          {"actionsettypeint", "int64"},
                                                                          {"actionsettypefloat", "float64"},
                                                                          {"actionsettypetime", "datetime64"},
                                                                          {"actionsettypebool", "bool"}};
         for (const auto &[name, type] : typeRows) {
-            QAction *a = types->addAction(QString::fromLatin1(type));
+            QAction *a = entry(types, QString::fromLatin1(type));
             a->setObjectName(QString::fromLatin1(name));
             a->setToolTip(a->text());
             a->setData(QString::fromLatin1(type));
@@ -1366,7 +1388,7 @@ void Ledgerdesk::listviewmenu(const QPoint &)
 {
     if (m_contextMenu)
         m_contextMenu->deleteLater();
-    m_contextMenu = new QMenu(this);
+    m_contextMenu = new widgets::TVNMenu(this);
     // the last sheet cannot be deleted from here
     const bool several = m_book && m_book->datalist().size() > 1;
     QList<const char *> names{"actionAddSheet"};

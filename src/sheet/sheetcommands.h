@@ -49,6 +49,8 @@ public:
     bool rename();
     void swap();
     qint64 heldBytes() const { return 0; }
+    const QString &from() const { return m_from; }
+    const QString &to() const { return m_to; }
 
 private:
     std::shared_ptr<TvnTbModel> m_workbook;

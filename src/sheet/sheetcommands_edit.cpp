@@ -6,6 +6,7 @@
 #include "base/dictread.h"
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "core/sheetfailures.h"
 #include "frame/buffer.h"
 #include "sheet/sheetcommands.h"
 
@@ -299,11 +300,21 @@ SplitColumncommand::SplitColumncommand(SheetSteps &steps, qsizetype columnindex,
 
 bool SplitColumncommand::run(SheetRecord &record)
 {
-    return record.record([&](Sheetgrid &s) {
+    SheetFailures failures;
+    const bool ok = record.record([&](Sheetgrid &s) {
         const Sheetgrid::EditResult result = s.splitcolumn(m_columnindex, m_expr);
         m_colindexs = result.second;
         return result;
     });
+    // a split that raised has said why; one that found the separator nowhere answers false alone
+    if (!ok && failures.texts().isEmpty()) {
+        m_message = QCoreApplication::translate("SplitColumncommand",
+                                                "No value of the column holds the separator \"%1\": there is "
+                                                "nothing to split.")
+                        .arg(m_expr);
+        qCWarning(lcSheetCommands).noquote() << m_message;
+    }
+    return ok;
 }
 
 Statehopformcommand::Statehopformcommand(SheetSteps &steps, const QString &colnumname, QList<double> cutlist)

@@ -114,7 +114,18 @@ Updatesheetnamecommand::Updatesheetnamecommand(SheetSteps &steps, const QString 
 
 bool Updatesheetnamecommand::run(RenamedSheet &renamed)
 {
-    return renamed.rename();
+    if (renamed.rename())
+        return true;
+    // the user typed the name in the sheet list and sees it snap back: say why
+    const TvnTbModel &book = workbook();
+    m_message = book.contains(renamed.to()) && renamed.to() != renamed.from()
+                    ? QCoreApplication::translate("Updatesheetnamecommand", "A sheet named \"%1\" exists already.")
+                          .arg(renamed.to())
+                    : QCoreApplication::translate("Updatesheetnamecommand",
+                                                  "The sheet \"%1\" holds an analysis result and keeps its name.")
+                          .arg(renamed.from());
+    qCWarning(lcSheetCommands).noquote() << m_message;
+    return false;
 }
 
 void Updatesheetnamecommand::afterRun(bool, bool)

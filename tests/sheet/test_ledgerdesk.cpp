@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCommonStyle>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,11 +25,13 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "base/errors.h"
 #include "core/workbook.h"
 #include "loggedwarnings.h"
 #include "sheet/ledgerdesk.h"
 #include "sheet/sheetclipboard.h"
 #include "sheet/sheetmodels.h"
+#include "widgets/chromekit.h"
 
 using namespace tvn;
 using namespace tvn::sheet;
@@ -340,6 +343,43 @@ TEST_F(LedgerdeskTest, ActionTableBindsEverySlot)
     EXPECT_EQ(window->undoStack->undoLimit(), 10);
 }
 
+// The window wears the sheet icon whatever the style, and every icon its actions name exists in
+// every style; the expression completer offers the engine's functions in their menu order and
+// matches a typed fragment anywhere in a word.
+TEST_F(LedgerdeskTest, WindowIconActionIconsAndCompleterWords)
+{
+    open({{"S", 10}});
+    ASSERT_TRUE(QFile::exists(QStringLiteral(":/blue/data_sheet_blue.svg")));
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_FALSE(window->windowIcon().pixmap(16, 16).isNull());
+    for (const char *style : {"blue", "white", "black"}) {
+        for (const auto &row : sheet::ledgerActionTable()) {
+            if (row.icon) {
+                EXPECT_TRUE(QFile::exists(QStringLiteral(":/%1/%2_%1.svg").arg(style, row.icon))) << style << row.icon;
+            }
+        }
+    }
+
+    const QStringList words = {"sin",     "cos",     "exp",  "log",     "expm1",  "log1p",  "sqrt",
+                               "sinh",    "cosh",    "tanh", "arcsin",  "arccos", "arctan", "arccosh",
+                               "arcsinh", "arctanh", "abs",  "arctan2", "log10"};
+    QStringList held;
+    for (int r = 0; r < window->compModel->rowCount(); ++r)
+        held << window->compModel->item(r)->text();
+    EXPECT_EQ(held, words);
+
+    QLineEdit field;
+    field.setCompleter(window->linecompleter);
+    field.show();
+    field.setFocus();
+    QTest::keyClicks(&field, QStringLiteral("sin"));
+    QStringList offered;
+    QAbstractItemModel *shown = window->linecompleter->completionModel();
+    for (int r = 0; r < shown->rowCount(); ++r)
+        offered << shown->index(r, 0).data().toString();
+    EXPECT_EQ(offered, (QStringList{"sin", "sinh", "arcsin", "arcsinh"}));
+}
+
 TEST_F(LedgerdeskTest, PagesByBarButtonsAndKeys)
 {
     open({{"S", 1700}, {"T", 20}});
@@ -644,6 +684,17 @@ TEST_F(LedgerdeskTest, SheetsDroppedFromAnotherWindowAreCopies)
     for (const char *ignored : {"F1,Table,T2", "F1,Table,T2,Nope", "a,b,c,d,e"})
         window->dragdropsheet(QString::fromLatin1(ignored));
     EXPECT_EQ(window->undoStack->count(), 0);
+    // the project's look-up raises for a folder, item or sheet it lacks (one deleted since the drag
+    // began): the drop adds nothing and the window goes on
+    window->getpj = [&](const QString &source) -> std::shared_ptr<Sheetgrid> {
+        if (source != u"F1,Table,T2,Volts")
+            throw KeyError(QStringLiteral("'%1'").arg(source.section(u',', 3)));
+        return other->at(QStringLiteral("Volts"));
+    };
+    for (const char *gone : {"F1,Table,T2,Nope", "F9,Table,T2,Volts"})
+        EXPECT_NO_THROW(emit window->sheetlistview->dropsignal(QString::fromLatin1(gone))) << gone;
+    EXPECT_EQ(window->undoStack->count(), 0);
+    EXPECT_EQ(book->datalist(), QStringList{"S"});
     window->dragdropsheet(QStringLiteral("F1,Table,T2,Volts"));
     ASSERT_EQ(book->datalist(), (QStringList{"S", "Volts"}));
     EXPECT_EQ(window->currentsheet(), QStringLiteral("Volts"));
@@ -651,6 +702,31 @@ TEST_F(LedgerdeskTest, SheetsDroppedFromAnotherWindowAreCopies)
     EXPECT_EQ(other->viewdata().at(0, 0).toDouble(), 0.5);  // the source keeps its cells
     window->undoStack->undo();
     EXPECT_EQ(book->datalist(), QStringList{"S"});
+}
+
+// The sheet list is one 25-pixel row without scroll bars, however many sheets; a key pressed on
+// it opens no editor (F2 included), a double click on a name does, and one name is chosen at a time.
+TEST_F(LedgerdeskTest, SheetListRenamesOnADoubleClickOnly)
+{
+    open({{"S1", 2}, {"S2", 2}, {"S3", 2}, {"S4", 2}, {"S5", 2}, {"S6", 2}, {"S7", 2}, {"S8", 2}, {"S9", 2}});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    MyListview *list = window->sheetlistview;
+    EXPECT_EQ(list->height(), 25);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+    list->setFocus();
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(window->currentsheet(), QStringLiteral("S2"));
+    for (const int key : {int(Qt::Key_F2), int(Qt::Key_A)}) {
+        QTest::keyClick(list, Qt::Key(key));
+        EXPECT_EQ(list->findChild<QLineEdit *>(), nullptr) << key;
+    }
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    auto *editor = list->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
 }
 
 TEST_F(LedgerdeskTest, ColumnMenuSetsRolesAndTypesFromItsData)
@@ -827,6 +903,39 @@ TEST_F(LedgerdeskTest, MenusListTheirActionsInOrder)
     window->deletesheet();
     emit window->sheetlistview->customContextMenuRequested({});
     EXPECT_EQ(names(latest()), (QStringList{"actionAddSheet", "actioncopysheet", "actionsynthsheetform"}));
+}
+
+// The three menus and the column grid's two submenus are the workbench's menus (their 10-point
+// font and borderless frame), and so are the submenus' entries, like the shared actions they sit
+// beside.
+TEST_F(LedgerdeskTest, MenusWearTheWorkbenchMenuLook)
+{
+    auto latest = [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window->findChildren<QMenu *>(Qt::FindDirectChildrenOnly).last();
+    };
+    open({{"S", 5}, {"T", 3}});
+    for (QWidget *source : std::initializer_list<QWidget *>{window->htview, window->tb, window->sheetlistview}) {
+        SCOPED_TRACE(source->objectName().toStdString());
+        emit static_cast<QAbstractItemView *>(source)->customContextMenuRequested({});
+        QMenu *menu = latest();
+        EXPECT_TRUE(qobject_cast<widgets::TVNMenu *>(menu));
+        EXPECT_EQ(menu->font().pointSize(), 10);
+        for (QAction *a : menu->actions()) {
+            QMenu *sub = a->menu();
+            if (!sub) {
+                EXPECT_EQ(a->font().pointSize(), 10) << a->objectName().toStdString();
+            } else {
+                EXPECT_TRUE(qobject_cast<widgets::TVNMenu *>(sub)) << sub->objectName().toStdString();
+                EXPECT_EQ(sub->font().pointSize(), 10);
+                for (QAction *e : sub->actions()) {
+                    EXPECT_EQ(e->font().pointSize(), 10) << e->objectName().toStdString();
+                    EXPECT_EQ(e->toolTip(), e->text());
+                    EXPECT_FALSE(e->isCheckable());
+                }
+            }
+        }
+    }
 }
 
 TEST(SheetModels, LogRendersWithItsStyleRules)

@@ -496,3 +496,97 @@ TEST(SheetInput, AFormulaTheSheetRefusesSaysWhyAndChangesNothing)
         EXPECT_EQ(w.book->viewdata().dtypeNames(), before.dtypeNames());
     }
 }
+
+// A split that finds its separator in no value changes nothing and says so, like a split the
+// sheet refuses for its column; one that splits says nothing. Through the column grid and the
+// Split button with the separator typed into the window's question.
+TEST(SheetInput, ASplitThatFindsNoSeparatorSaysWhyAndChangesNothing)
+{
+    const struct {
+        int column;
+        const char *separator;
+        const char *reason;  // nullptr: taken
+    } cases[] = {
+        {1, "#", "Insert columns: Nothing was changed: No value of the column holds the separator \"#\""},
+        {1, "x+y", "Insert columns: Nothing was changed: No value of the column holds the separator \"x+y\""},
+        {0, "-", "Insert columns: Nothing was changed: Can only use .str accessor with string values!"},
+        {1, "-", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.separator);
+        auto book = std::make_shared<TvnTbModel>();
+        book->insert("S1", std::make_shared<Sheetgrid>(SheetData(Frame(
+                               {Column::fromValues({1.0, 2.0}), Column::fromObjects({QString("a-b"), QString("c")})},
+                               QVariantList{"n", "t"}))));
+        book->updateViewsheet("S1");
+        Ledgerdesk desk;
+        desk.resize(900, 600);
+        desk._initdataset(book);
+        desk.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&desk));
+        auto dialogs = std::make_shared<AskedDialogs>();
+        dialogs->textAnswer = QString::fromLatin1(c.separator);
+        desk.dialogs = dialogs;
+        const Frame before = book->viewdata().copy();
+        clickCell(desk.htview, 0, c.column);
+        clickButton(desk, "actionSplitCol");
+        if (!c.reason) {
+            EXPECT_TRUE(dialogs->warned.isEmpty()) << dialogs->warned.join('\n').toStdString();
+            EXPECT_EQ(desk.undoStack->count(), 1);
+            EXPECT_EQ(book->viewdata().columnCount(), 4);
+            continue;
+        }
+        ASSERT_EQ(dialogs->warned.size(), 1);
+        EXPECT_TRUE(dialogs->warned[0].startsWith(QString::fromLatin1(c.reason))) << dialogs->warned[0].toStdString();
+        EXPECT_EQ(desk.undoStack->count(), 0);
+        EXPECT_TRUE(book->viewdata().equals(before));
+    }
+}
+
+// An analysis result sheet keeps its name: typed over in the sheet list, the name snaps back and a
+// box says why, where before it snapped back without a word. Another sheet takes its new name.
+TEST(SheetInput, RenamingAnAnalysisResultInTheListSaysWhyItKeepsItsName)
+{
+    const struct {
+        const char *sheet;
+        const char *reason;  // nullptr: renamed
+    } cases[] = {
+        {"result",
+         "sheet rename: Nothing was changed: The sheet \"result\" holds an analysis result and keeps its name."},
+        {"S1", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sheet);
+        auto book = bookOf({"S1", "result"});
+        book->at("result")->setAttrinfo(Dict{{"model", "ADEPT"}});
+        Ledgerdesk desk;
+        desk.resize(900, 600);
+        desk._initdataset(book);
+        desk.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&desk));
+        auto dialogs = std::make_shared<AskedDialogs>();
+        desk.dialogs = dialogs;
+        MyListview *list = desk.sheetlistview;
+        const QRect name = list->visualRect(list->model()->index(int(book->datalist().indexOf(c.sheet)), 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, name.center());
+        ASSERT_EQ(desk.currentsheet(), QString::fromLatin1(c.sheet));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, name.center());
+        auto *editor = list->findChild<QLineEdit *>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("mine"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        if (!c.reason) {
+            EXPECT_TRUE(dialogs->warned.isEmpty()) << dialogs->warned.join('\n').toStdString();
+            EXPECT_EQ(book->datalist(), (QStringList{"mine", "result"}));
+            EXPECT_EQ(desk.undoStack->count(), 1);
+            continue;
+        }
+        ASSERT_EQ(dialogs->warned.size(), 1);
+        EXPECT_EQ(dialogs->warned[0], QString::fromLatin1(c.reason));
+        EXPECT_EQ(book->datalist(), (QStringList{"S1", "result"}));
+        EXPECT_EQ(list->model()->index(1, 0).data().toString(), "result");
+        EXPECT_EQ(desk.undoStack->count(), 0);
+    }
+}
