@@ -4045,6 +4045,10 @@ Send the key over plain http to %2?</source>
         <translation>完成</translation>
     </message>
     <message>
+        <source>Please open the ipython tool firstly!</source>
+        <translation>请先打开 IPython 控制台！</translation>
+    </message>
+    <message>
         <source>No document: load a model or hand a recording over first.</source>
         <translation>没有文档：请先加载模型或从记录视图传入信号。</translation>
     </message>
