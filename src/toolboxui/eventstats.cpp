@@ -164,25 +164,44 @@ std::shared_ptr<plot::Figure> markedCountFigure(const toolbox::SignalModel &mode
 
 int exportMarkedStages(const toolbox::SignalModel &model, std::span<const double> raw, const QString &folder)
 {
-    const std::vector<double> t = toolbox::toDoubles(model.rawtime());
+    const std::int64_t n = std::int64_t(raw.size());
+    // The first sample whose time is at least / beyond `t`, found on the time axis as the model
+    // computes it: a 10^9-sample recording is never copied to a time array.
+    auto firstAtLeast = [&](double t, bool beyond) {
+        std::int64_t lo = 0, hi = n;
+        while (lo < hi) {
+            const std::int64_t mid = lo + (hi - lo) / 2;
+            const double v = model.timeAt(mid);
+            if (beyond ? v <= t : v < t)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
     int written = 0;
     for (const auto &item : model.events()) {
         const std::shared_ptr<Frame> &table = item.second.signal();
         if (!table || table->rowCount() < 2)
             continue;
+        // Stages are placed from the event's start (row 0) on: a stage row that carried its own
+        // start would otherwise count the stages before it twice.
         const double t0 = resultCell(*table, &R::InitialTime, 0);
         double start = t0;
         for (qsizetype r = 1; r < table->rowCount(); ++r) {
             const double d = resultCell(*table, &R::Time, r);
             const double stop = start + d;
             if (resultCell(*table, &R::marker, r) == 1) {
-                const auto a = std::lower_bound(t.begin(), t.end(), start / 1000) - t.begin();
-                const auto b = std::upper_bound(t.begin(), t.end(), stop / 1000) - t.begin();
                 toolbox::NamedArray f;
                 f.name = QStringLiteral("f");
                 f.oneDimensional = true;
-                if (b > a)
-                    f.doubles.assign(raw.begin() + a, raw.begin() + b);
+                // A stage without a finite start or end holds no sample (a missing time selects
+                // nothing), not the whole recording.
+                if (std::isfinite(start) && std::isfinite(stop)) {
+                    const std::int64_t a = firstAtLeast(start / 1000, false), b = firstAtLeast(stop / 1000, true);
+                    if (b > a)
+                        f.doubles.assign(raw.begin() + a, raw.begin() + b);
+                }
                 f.rows = 1;
                 f.cols = std::int64_t(f.doubles.size());
                 const QString name = QStringLiteral("markersignal%1_stage%2").arg(item.second.name()).arg(r - 1);

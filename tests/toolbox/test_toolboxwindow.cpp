@@ -11,6 +11,9 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
@@ -31,6 +34,7 @@
 #include "core/workbook.h"
 #include "fastview/tracecurve.h"
 #include "fixtures.h"
+#include "oracle.h"
 #include "plot/axes.h"
 #include "plot/figure.h"
 #include "plot/lines.h"
@@ -1219,6 +1223,55 @@ TEST(ToolboxWindow, StatisticsSheetAndStateFiles)
     EXPECT_EQ(sheet->htinfo().at(2, 5), "ms");
     x.doc().setFitmode("IDMS");
     EXPECT_FALSE(x.w.createstaticssheet());
+}
+
+// "ExportMS": one MAT file per marked stage, holding the samples whose time lies within the
+// stage, both ends included, as numpy selects them on the time axis. A stage whose time is
+// missing holds no sample.
+TEST(ToolboxWindow, MarkedStagesExportTheirSamples)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy", "scipy");
+    QTemporaryDir dir;
+    Host x;
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}, QVariantList{1200, 1400}}));
+    x.w.workfolder = dir.path();
+    // stages [50, 60], [60, 70] and [70, 80] ms, the first and the last marked
+    x.doc().event("signal0").setSignal(tvn::testing::stageTable(0, {30, 10, 10, 10}, 3, 50, {0, 1, 0, 1}));
+    x.doc().event("signal1").setSignal(tvn::testing::stageTable(1, {30, std::nan(""), 10}, 2, 120, {0, 1, 1}));
+    x.w.actioncontainer.at("actionexportmarkerSinal")->trigger();
+    EXPECT_EQ(x.notices.last().second, "Export markersignal finished!");
+    const QStringList files = QDir(dir.path()).entryList({"*.mat"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(files, (QStringList{"markersignal0_stage0.mat", "markersignal0_stage2.mat", "markersignal1_stage0.mat",
+                                  "markersignal1_stage1.mat"}));
+
+    const QString code = R"(
+import sys, os, json
+import numpy as np
+from scipy import io
+d = sys.argv[1]
+n, fs = 2000, 10000.0
+raw = np.full(n, 100.0)
+raw[600:700] = 60.0
+t = np.linspace(0, (n - 1) / fs, n)
+def pick(a, b):
+    return raw[(t >= a / 1000) & (t <= b / 1000)]
+want = {'markersignal0_stage0': pick(50, 60), 'markersignal0_stage2': pick(70, 80),
+        'markersignal1_stage0': pick(120, float('nan')), 'markersignal1_stage1': pick(float('nan'), float('nan'))}
+out = {}
+for name, ref in want.items():
+    f = io.loadmat(os.path.join(d, name + '.mat'))['f'].ravel()
+    out[name] = [int(f.size), int(ref.size), bool(f.size == ref.size and np.array_equal(f, ref))]
+print(json.dumps(out))
+)";
+    const auto r = tvn::testing::runPython(code, {dir.path()});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    ASSERT_EQ(o.size(), 4) << r.out.toStdString();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QJsonArray v = it.value().toArray();
+        EXPECT_TRUE(v[2].toBool()) << it.key().toStdString() << ": " << v[0].toInt() << " samples, numpy selects "
+                                   << v[1].toInt();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
