@@ -1023,6 +1023,35 @@ TEST(Stackform, RecordAndKeys)
     }
 }
 
+// The concatenate form as the user meets it: every row and the buttons are 25 pixels high at any
+// height the dialog takes, the buttons sit on the bottom edge, and the focus walks the fields in
+// the form's own order, the sheet picker last (the two radio buttons are one Tab stop, as Qt has
+// exclusive buttons).
+TEST(Stackform, RowsOfTwentyFivePixelsAndTheFormsTabOrder)
+{
+    Stackform d(nullptr, {"S1", "S2"});
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    for (const int height : {150, 210}) {
+        d.resize(600, height);
+        QCoreApplication::processEvents();
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 d.label, d.label_2, d.label_3, d.label_4, d.label_5, d.radioButton, d.radioButton_2, d.comboBox_axis,
+                 d.comboBox_join, d.checkBox_keys, d.lineEdit_keys, d.checkBox_ignorindex, d.buttonBox, d.sheetpicker})
+            EXPECT_EQ(w->height(), 25) << w->objectName().toStdString() << " at " << height;
+    }
+    // at its least height the dialog holds its rows and the buttons close to its bottom edge
+    d.resize(600, 150);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.buttonBox->geometry().bottom(), d.height() - 1);
+    QStringList chain;
+    for (QWidget *w = d.nextInFocusChain(); w != &d; w = w->nextInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus && w->parentWidget() == &d)
+            chain << w->objectName();
+    EXPECT_EQ(chain, (QStringList{"radioButton_2", "comboBox_axis", "radioButton", "comboBox_join", "checkBox_keys",
+                                  "lineEdit_keys", "checkBox_ignorindex", "sheetpicker"}));
+}
+
 // --- pivot, unpivot ---------------------------------------------------------------------------------------
 
 TEST(PivotDialog, ListsBecomeTheRecord)
