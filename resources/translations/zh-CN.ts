@@ -5326,6 +5326,81 @@ Go on?</source>
         <source>Preview</source>
         <translation>预览</translation>
     </message>
+    <message>
+        <source>Alert</source>
+        <translation>警告</translation>
+    </message>
+</context>
+<context>
+    <name>tvn::trace::Flatteningform</name>
+    <message>
+        <source>Baseline Fit</source>
+        <translation>基线拟合</translation>
+    </message>
+    <message>
+        <source>segmentation must be a whole number</source>
+        <translation>分段长度必须是整数</translation>
+    </message>
+</context>
+<context>
+    <name>tvn::trace::Denoise</name>
+    <message>
+        <source>Denoise</source>
+        <translation>降噪</translation>
+    </message>
+    <message>
+        <source>polyorder must be less than window_length</source>
+        <translation>polyorder 必须小于 window_length</translation>
+    </message>
+    <message>
+        <source>deriv must not exceed polyorder</source>
+        <translation>deriv 不能大于 polyorder</translation>
+    </message>
+    <message>
+        <source>kernel_size must be odd</source>
+        <translation>kernel_size 必须是奇数</translation>
+    </message>
+</context>
+<context>
+    <name>tvn::trace::DataEvalDia</name>
+    <message>
+        <source>Data Eval</source>
+        <translation>数据计算</translation>
+    </message>
+    <message>
+        <source>Enter an expression.</source>
+        <translation>请输入表达式。</translation>
+    </message>
+    <message>
+        <source>The expression is longer than %1 characters.</source>
+        <translation>表达式超过 %1 个字符。</translation>
+    </message>
+    <message>
+        <source>The expression cannot assign to a name.</source>
+        <translation>表达式不能给名称赋值。</translation>
+    </message>
+    <message>
+        <source>Unknown channel: %1</source>
+        <translation>未知通道：%1</translation>
+    </message>
+</context>
+<context>
+    <name>tvn::trace::IvCurve</name>
+    <message>
+        <source>IV Curve</source>
+        <translation>I-V 曲线</translation>
+    </message>
+    <message>
+        <source>Choose two different channels for current and voltage.</source>
+        <translation>请为电流和电压选择两个不同的通道。</translation>
+    </message>
+</context>
+<context>
+    <name>tvn::trace::DataSelect</name>
+    <message>
+        <source>Concat Sweeps</source>
+        <translation>合并扫描</translation>
+    </message>
 </context>
 <context>
     <name>Huestripform</name>

@@ -15,6 +15,7 @@
 #include "base/errors.h"
 #include "base/memorylimit.h"
 #include "base/pyrepr.h"
+#include "base/textcontext.h"
 #include "baseline_worker/tvnbaseline.h"
 #include "chartdoc/plotdata.h"
 #include "core/sheetgrid.h"
@@ -32,6 +33,9 @@ Q_LOGGING_CATEGORY(lcBench, "tarvena.widget.tracestorewidget.tracebench")
 namespace tvn::trace {
 
 namespace {
+
+// The viewer's texts live in the catalogue under its bare class name, as the window's own do.
+constexpr TextContext ctr{"Tracebench"};
 
 // The actions that change samples: off while a job that will write samples runs.
 const char *const kWritingActions[] = {"actionreset",  "actionDetrend", "actionreverse", "actiondropdata",
@@ -93,7 +97,7 @@ TvnSeriers seriesOf(const Sheetgrid &sheet, int column)
 Tracebench::Tracebench(QWidget *parent) : Tracewindow(parent)
 {
     extractDialog = [this](const std::optional<Dict> &, std::pair<double, double>) -> std::optional<Dict> {
-        notice(tr("The extraction dialog is not available in this build."));
+        notice(ctr("The extraction dialog is not available in this build."));
         return std::nullopt;
     };
     evalDialog = [this](const QStringList &channels) {
@@ -158,7 +162,7 @@ Tracebench::~Tracebench() = default;
 
 void Tracebench::alert(const QString &text)
 {
-    dialogs->information(this, tr("Alert"), text, QMessageBox::Ok);
+    dialogs->information(this, ctr("Alert"), text, QMessageBox::Ok);
 }
 
 void Tracebench::noticeText(const QString &title, const QString &text)
@@ -174,7 +178,7 @@ std::optional<SampleSpan> Tracebench::cursorSpan()
     }
     const SampleSpan span = orderedSpan(model->mask, model->viewdata().size());
     if (span.empty()) {
-        notice(tr("The range between the cursors holds no samples."));
+        notice(ctr("The range between the cursors holds no samples."));
         return std::nullopt;
     }
     return span;
@@ -349,13 +353,13 @@ void Tracebench::runJob(Runner kind, Preview key, bool apply)
 void Tracebench::applyResult(Runner kind, Preview done, bool subtract)
 {
     if (!model->model->contains(done.sweep) || !model->model->sweep(done.sweep).channelMap().contains(done.channel))
-        return alert(tr("The channel the result was computed for is gone."));
+        return alert(ctr("The channel the result was computed for is gone."));
     TvnChannel &channel = model->model->sweep(done.sweep)[done.channel];
     if (kind == Runner::Baseline && subtract) {
         const SampleView from =
             done.span ? channel.data().view().subspan(done.span->first, done.span->size()) : channel.data().view();
         if (from.size() != done.result.size())
-            return alert(tr("The baseline does not fit the range any more; nothing was changed."));
+            return alert(ctr("The baseline does not fit the range any more; nothing was changed."));
         // The baseline is this step's own buffer in the channel's type (no cache holds it any
         // more): the corrected trace is made in it, and a whole channel then takes it over.
         const auto subtractInPlace = [&](auto values) {
@@ -426,7 +430,7 @@ void Tracebench::startPreviewed(Runner kind, int flag, const QVariant &parmValue
     Preview key = currentKey(parm);
     if (key.span && key.span->empty()) {
         removePreview();
-        return notice(tr("The range between the cursors holds no samples."));
+        return notice(ctr("The range between the cursors holds no samples."));
     }
     if (flag == -1)
         return runJob(kind, key, false);
@@ -564,7 +568,7 @@ void Tracebench::datadetrend()
     trendline = new fastview::PolyLineRoi(pw, {QPointF(0, y[0]), QPointF(double(y.size() - 1) / fs, y[y.size() - 1])});
     trendline->setPen(QPen(Qt::red, 3));
     pw->replot(QCustomPlot::rpQueuedReplot);
-    auto *dialog = new widgets::WaitDialog(tr("Wait draw the trend line"), this);
+    auto *dialog = new widgets::WaitDialog(ctr("Wait draw the trend line"), this);
     waitdia = dialog;
     connect(dialog, &widgets::WaitDialog::applysignal, this,
             [this](bool ok) { guarded(QStringLiteral("Detrend"), [&] { applydetrend(ok); }); });
@@ -611,7 +615,7 @@ void Tracebench::dropdatamultirange()
         return;
     deleting_mode = true;
     delete_regions.clear();
-    auto *dialog = new WaitDropdata(tr("Wait Drop data"), this);
+    auto *dialog = new WaitDropdata(ctr("Wait Drop data"), this);
     waitdia = dialog;
     connect(dialog, &QDialog::accepted, this,
             [this] { guarded(QStringLiteral("dropdata"), [&] { apply_deletion(); }); });
@@ -726,7 +730,7 @@ void Tracebench::superlesTimeFreq()
     if (!span || !superlets)
         return;
     if (m_superlets)
-        return notice(tr("A run of this kind is still in progress."));
+        return notice(ctr("A run of this kind is still in progress."));
     const TvnChannel &channel = model->viewdata();
     const double fs = double(channel.fs());
     const std::size_t n = span->size();
@@ -735,8 +739,8 @@ void Tracebench::superlesTimeFreq()
     const std::uint64_t need = (superletBytes ? superletBytes(n, fs) : 0) + 4 * sizeof(double) * std::uint64_t(n);
     const std::uint64_t have = machineMemoryBytes();
     if (have > 0 && need > have)
-        return alert(tr("The superlet map of %1 samples needs %2 MB of memory, more than this machine has (%3 MB). "
-                        "Put the cursors closer together.")
+        return alert(ctr("The superlet map of %1 samples needs %2 MB of memory, more than this machine has (%3 MB). "
+                         "Put the cursors closer together.")
                          .arg(n)
                          .arg(need >> 20)
                          .arg(have >> 20));
@@ -759,8 +763,8 @@ void Tracebench::superlesTimeFreq()
         },
         this);
     m_superlets = job;
-    auto *progress = new QProgressDialog(tr("Computing the superlet map ..."), tr("Cancel"), 0, 100, this);
-    progress->setWindowTitle(tr("superlets"));
+    auto *progress = new QProgressDialog(ctr("Computing the superlet map ..."), ctr("Cancel"), 0, 100, this);
+    progress->setWindowTitle(ctr("superlets"));
     progress->setAttribute(Qt::WA_DeleteOnClose);
     progress->setMinimumDuration(500);
     progress->setValue(0);
@@ -812,8 +816,8 @@ void Tracebench::exportdata()
     const auto span = cursorSpan();
     if (!span)
         return;
-    const QString path =
-        dialogs->saveFileName(this, tr("Export data in curose"), QString(), QStringLiteral("matlab v7.0 File (*.mat)"));
+    const QString path = dialogs->saveFileName(this, ctr("Export data in curose"), QString(),
+                                               QStringLiteral("matlab v7.0 File (*.mat)"));
     if (path.isEmpty())
         return;
     const TvnChannel &channel = model->viewdata();
@@ -873,14 +877,14 @@ void Tracebench::tomusic()
     const auto span = cursorSpan();
     if (!span)
         return;
-    const QString path = dialogs->saveFileName(this, tr("Save music file"), windowTitle() + QStringLiteral(".wav"),
+    const QString path = dialogs->saveFileName(this, ctr("Save music file"), windowTitle() + QStringLiteral(".wav"),
                                                QStringLiteral("wav file(*.wav)"));
     if (path.isEmpty())
         return;
     const TvnChannel &channel = model->viewdata();
     const double fs = double(channel.fs());
     if (!(fs > 0))
-        return alert(tr("The sampling rate must be positive."));
+        return alert(ctr("The sampling rate must be positive."));
     const auto x = channel.data().doubles(span->first, span->size());
     const auto length = std::size_t(double(x.size()) / (fs / 44100.0));
     writeWav(path, toPcm16(fourierResample(x, length)));
@@ -915,7 +919,7 @@ void Tracebench::runsignalExtraction(bool flag, const std::optional<Dict> &parmI
     const QString kind = readText(parm, "model");
     const bool cut = kind == QLatin1String("cutsignal"), manual = kind == QLatin1String("manual");
     if ((cut || manual) ? bool(m_cutting) : bool(m_extraction))
-        return notice(tr("A run of this kind is still in progress."));
+        return notice(ctr("A run of this kind is still in progress."));
     const TvnChannel &channel = model->viewdata();
     SampleArray data;
     if (readBool(parm, "spanchoiceform", false)) {
@@ -965,7 +969,7 @@ void Tracebench::runsignalExtraction(bool flag, const std::optional<Dict> &parmI
                 });
         worker->start();
     }
-    statusbar->showMessage(cut ? tr("In progress ... (event files in the folder are overwritten)")
+    statusbar->showMessage(cut ? ctr("In progress ... (event files in the folder are overwritten)")
                                : QStringLiteral("In progress ..."));
 }
 
@@ -1006,27 +1010,27 @@ void Tracebench::extractionCallback(bool flag, const QString &msg, const std::sh
 {
     statusbar->progressbar->hide();
     if (!flag || !results) {
-        alert(tr(msg.toUtf8().constData()));
-        statusbar->showMessage(tr("Signal extraction failed!..Idle..."));
+        alert(ctr(msg.toUtf8().constData()));
+        statusbar->showMessage(ctr("Signal extraction failed!..Idle..."));
         return;
     }
     const QString name = QStringLiteral("Rof") + windowTitle() + QStringLiteral("_") +
                          QTime::currentTime().toString(QStringLiteral("HHmmss"));
     emit extrateSignal(name, results, info.value(QStringLiteral("rootitem")).toString());
-    const QString done = tr(msg.toUtf8().constData());
-    noticeText(tr("Notice"), note.isEmpty() ? done : done + QLatin1Char('\n') + note);
-    statusbar->showMessage(tr("Signal extraction finished!..Idle..."));
+    const QString done = ctr(msg.toUtf8().constData());
+    noticeText(ctr("Notice"), note.isEmpty() ? done : done + QLatin1Char('\n') + note);
+    statusbar->showMessage(ctr("Signal extraction finished!..Idle..."));
 }
 
 void Tracebench::cutcallback(bool flag, const QVariantList &, const QString &msg)
 {
     statusbar->progressbar->hide();
     if (flag) {
-        noticeText(tr("Notice"), tr(msg.toUtf8().constData()));
-        statusbar->showMessage(tr("Signal Cutting finished!..Idle..."));
+        noticeText(ctr("Notice"), ctr(msg.toUtf8().constData()));
+        statusbar->showMessage(ctr("Signal Cutting finished!..Idle..."));
     } else {
-        alert(tr(msg.toUtf8().constData()));
-        statusbar->showMessage(tr("Signal Cutting failed!..Idle..."));
+        alert(ctr(msg.toUtf8().constData()));
+        statusbar->showMessage(ctr("Signal Cutting failed!..Idle..."));
     }
 }
 
@@ -1035,7 +1039,7 @@ void Tracebench::manualcallback(bool flag, const QVariantList &signalindex, cons
     statusbar->progressbar->hide();
     if (!flag) {
         alert(msg);
-        statusbar->showMessage(tr("Manual analysis failed!..Idle..."));
+        statusbar->showMessage(ctr("Manual analysis failed!..Idle..."));
         return;
     }
     const SampleArray data = run.value(QStringLiteral("data")).value<SampleArray>();
@@ -1057,7 +1061,7 @@ void Tracebench::manualcallback(bool flag, const QVariantList &signalindex, cons
                         {QStringLiteral("attrinfo"), attrinfo.toVariant()},
                         {QStringLiteral("filename"), QStringList{itemname(), sweep, channel}.join('_')}};
     emit manualSignal(handover, info);
-    statusbar->showMessage(tr("Start manual analysis!..Idle..."));
+    statusbar->showMessage(ctr("Start manual analysis!..Idle..."));
 }
 
 void Tracebench::transtomanual()

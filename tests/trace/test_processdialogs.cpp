@@ -498,6 +498,69 @@ TEST(ProcessDialogs, ExpressionDialog)
     EXPECT_EQ(r.value<Dict>().value("index"), false);
 }
 
+// With the Chinese catalogue every dialog of the recording window opens under a Chinese title, and
+// a value it refuses is named in Chinese under a Chinese alert.
+TEST(ProcessDialogs, TitlesAndRefusalsReadInChinese)
+{
+    QTranslator zh;
+    ASSERT_TRUE(translationpack::install(zh));
+    const auto box = [](QWidget *d) {
+        auto *b = d->findChild<QMessageBox *>();
+        return b ? b->windowTitle() + ": " + b->text() : QString();
+    };
+
+    QPointer<Flatteningform> f = new Flatteningform;
+    f->show();
+    EXPECT_EQ(f->windowTitle(), "基线拟合");
+    EXPECT_EQ(button(f, QDialogButtonBox::Ok)->text(), "应用");
+    EXPECT_EQ(button(f, QDialogButtonBox::Apply)->text(), "预览");
+    f->lineEdit_segment->setFocus();
+    QTest::keyClick(f->lineEdit_segment, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(f->lineEdit_segment, Qt::Key_Backspace);
+    button(f, QDialogButtonBox::Apply)->click();
+    EXPECT_EQ(box(f), "警告: 分段长度必须是整数");
+    f->close();
+
+    QPointer<Denoise> d = new Denoise;
+    d->show();
+    EXPECT_EQ(d->windowTitle(), "降噪");
+    d->comboBox_method->setCurrentText("medfilt");
+    d->spinBox_kernelsize->setValue(4);
+    button(d, QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(box(d), "警告: kernel_size 必须是奇数");
+    d->close();
+
+    const struct {
+        const char *typed, *refusal;
+    } cases[] = {{"", "警告: 请输入表达式。"}, {"X + 1", "警告: 未知通道：X"}};
+    for (const auto &c : cases) {
+        DataEvalDia e(nullptr, QIcon(), {"I", "V"});
+        EXPECT_EQ(e.windowTitle(), "数据计算");
+        QString seen;
+        EXPECT_TRUE(runModal(e, [&](DataEvalDia &dlg) {
+                        QTest::keyClicks(dlg.lineEdit_expr, c.typed);
+                        dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+                        seen = box(&dlg);
+                        dlg.reject();
+                    }).isNull());
+        EXPECT_EQ(seen, c.refusal);
+    }
+
+    IvCurve iv(nullptr, {"I", "V"});
+    EXPECT_EQ(iv.windowTitle(), "I-V 曲线");
+    QString seen;
+    EXPECT_TRUE(runModal(iv, [&](IvCurve &dlg) {
+                    dlg.comboBox_vols->setCurrentIndex(0);
+                    dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+                    seen = box(&dlg);
+                    dlg.reject();
+                }).isNull());
+    EXPECT_EQ(seen, "警告: 请为电流和电压选择两个不同的通道。");
+    EXPECT_EQ(DataSelect().windowTitle(), "合并扫描");
+    translationpack::remove(zh);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST(ProcessDialogs, CurrentVoltageRangeAndRemoval)
 {
     IvCurve iv(nullptr, {"I", "V", "X"});

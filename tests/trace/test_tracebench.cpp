@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QApplication>
 #include <QDir>
 #include <QPointer>
 #include <QProgressDialog>
@@ -10,11 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTranslator>
 
 #include <matio.h>
 #include <sndfile.h>
 
 #include "base/errors.h"
+#include "config/translationpack.h"
 #include "plot/axes.h"
 #include "plot/figure.h"
 #include "plot/lines.h"
@@ -742,6 +745,29 @@ TEST(Tracebench, ShowTraceDrawsTheCursorRangeInItsOwnWindow)
     EXPECT_EQ(longest, 4000u);
     EXPECT_EQ(first, 1000.0);
     delete b->tracewidget.data();
+}
+
+// With the Chinese catalogue the viewer's own messages and the dialogs it opens read in Chinese.
+TEST(Tracebench, ItsMessagesAndDialogTitlesReadInChinese)
+{
+    QTranslator zh;
+    ASSERT_TRUE(config::translationpack::install(zh));
+    {
+        Bench b(twoSweeps());
+        // both cursors to the middle of the view: the range between them is empty
+        b->actioncontainer.value("actionbringcursor1")->trigger();
+        b->actioncontainer.value("actionbringcursor2")->trigger();
+        b->actioncontainer.value("actionshowtrace")->trigger();
+        EXPECT_EQ(b.messages, QStringList{"提示: 两条游标之间没有数据点。"});
+        EXPECT_FALSE(b->tracewidget);
+        b->actioncontainer.value("actiondropdata")->trigger();
+        auto *drop = b->findChild<WaitDropdata *>();
+        ASSERT_TRUE(drop);
+        EXPECT_EQ(drop->windowTitle(), "等待删除数据");
+        drop->reject();
+    }
+    config::translationpack::remove(zh);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(Tracebench, DetrendWithAPointAddedSubtractsTwoPieces)
