@@ -224,6 +224,9 @@ void Cavas2DSignalview::_initplot()
 {
     if (!fitdata)
         return;
+    // Escape comes back here from an event or the overlay: the preview replaces what they drew,
+    // their level line included, as each of them replaces what was drawn before it.
+    clearPlot();
     const qsizetype n = fitdata->rowCount();
     QPen trace(rgba(u"#1f77b4ff"));
     trace.setStyle(Qt::DotLine);

@@ -82,6 +82,17 @@ TEST(Cavas2DSignalview, PagingWrapsAndModelsChooseRowsAndKeys)
     press(v, Qt::Key_Return);
     EXPECT_EQ(v.viewindex, 0);
     EXPECT_EQ(v.plotTitle(), "signal index 0");
+    // Escape from an event or the overlay shows the overall preview alone: its trace and fit, no
+    // event's curves or level line under it; the index stays for the next page
+    for (const int from : {int(Qt::Key_Right), int(Qt::Key_A)}) {
+        press(v, from);
+        press(v, Qt::Key_Escape);
+        EXPECT_EQ(v.plotTitle(), "Overall Preview");
+        EXPECT_EQ(v.pw->graphCount(), 2) << from;
+        EXPECT_FALSE(v.vLine) << from;
+        EXPECT_EQ(v.pw->itemCount(), 0) << from;
+    }
+    EXPECT_EQ(v.viewindex, 1);
 
     Cavas2DSignalview stages(fitArray(), events(kRows, attrs("multistepstvn")));
     EXPECT_EQ(stages.rowcount, 2) << "only stage -1 rows";
