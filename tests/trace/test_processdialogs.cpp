@@ -856,6 +856,28 @@ QStringList tabWalk(QWidget *dialog, QWidget *first)
 
 }  // namespace
 
+// The expression and current-voltage forms set no tab order: Tab walks their fields in the order
+// the forms create them (of two exclusive radio buttons Tab stops at the checked one).
+TEST(ProcessDialogs, ExpressionAndCurrentVoltageFormsTabInCreationOrder)
+{
+    QDialog expression;
+    formulaform::Ui::DateEvalDialog eval;
+    eval.setupUi(&expression);
+    eval.radioButton_incursor->setChecked(true);
+    const QStringList evalWalk = tabWalk(&expression, eval.pbt_operate);
+    const QStringList evalOrder{"pbt_operate", "pbt_func", "radioButton_incursor", "lineEdit_expr", "pbt_localvar"};
+    ASSERT_GE(evalWalk.size(), evalOrder.size());
+    EXPECT_EQ(evalWalk.mid(0, evalOrder.size()), evalOrder) << evalWalk.join(' ').toStdString();
+
+    QDialog conductance;
+    ivform::Ui::DialogIV iv;
+    iv.setupUi(&conductance);
+    const QStringList ivWalk = tabWalk(&conductance, iv.comboBox_vols);
+    const QStringList ivOrder{"comboBox_vols", "comboBox_curr", "radioButton", "checkBox_fit"};
+    ASSERT_GE(ivWalk.size(), ivOrder.size());
+    EXPECT_EQ(ivWalk.mid(0, ivOrder.size()), ivOrder) << ivWalk.join(' ').toStdString();
+}
+
 TEST(ProcessDialogs, DenoiseFormStandsAsItsTableGives)
 {
     Denoise d;
