@@ -4049,6 +4049,10 @@ Send the key over plain http to %2?</source>
         <translation>请先打开 IPython 控制台！</translation>
     </message>
     <message>
+        <source>The marked stages of %1 cannot be exported: its stage table has no %2 column. Nothing was written.</source>
+        <translation>%1 的标记阶段无法导出：其阶段表没有 %2 列。未写入任何文件。</translation>
+    </message>
+    <message>
         <source>No document: load a model or hand a recording over first.</source>
         <translation>没有文档：请先加载模型或从记录视图传入信号。</translation>
     </message>

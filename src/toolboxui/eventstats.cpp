@@ -16,6 +16,7 @@
 #include "toolbox/arrayfiles.h"
 #include "toolbox/signalextraction.h"
 #include "toolbox/signalmodel.h"
+#include "toolboxui/blockadebench_text.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
 
@@ -179,6 +180,24 @@ int exportMarkedStages(const toolbox::SignalModel &model, std::span<const double
         }
         return lo;
     };
+    // Every event with a marked stage must place its stages, or nothing is written: an IDMS
+    // stage table, for one, holds no start time.
+    for (const auto &item : model.events()) {
+        const std::shared_ptr<Frame> &table = item.second.signal();
+        if (!table || table->rowCount() < 2)
+            continue;
+        const QString marker = toolbox::resultColumnName(&R::marker);
+        bool marked = !table->hasColumn(marker);
+        for (qsizetype r = 1; !marked && r < table->rowCount(); ++r)
+            marked = resultCell(*table, &R::marker, r) == 1;
+        if (!marked)
+            continue;
+        for (double R::*field : {&R::marker, &R::InitialTime, &R::Time})
+            if (const QString name = toolbox::resultColumnName(field); !table->hasColumn(name))
+                throw ValueError(detail::tr("The marked stages of %1 cannot be exported: its stage table has no %2 "
+                                            "column. Nothing was written.")
+                                     .arg(item.first, name));
+    }
     int written = 0;
     for (const auto &item : model.events()) {
         const std::shared_ptr<Frame> &table = item.second.signal();

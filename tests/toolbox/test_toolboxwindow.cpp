@@ -26,6 +26,7 @@
 
 #include <qcustomplot.h>
 
+#include "base/errorboundary.h"
 #include "chart/chartcore.h"
 #include "chart/plotcharts.h"
 #include "chartdoc/countbars.h"
@@ -1272,6 +1273,34 @@ print(json.dumps(out))
         EXPECT_TRUE(v[2].toBool()) << it.key().toStdString() << ": " << v[0].toInt() << " samples, numpy selects "
                                    << v[1].toInt();
     }
+}
+
+// A stage table that cannot place its stages (an IDMS one holds no start times) is named before
+// any file is written, rather than failing midway on a bare missing key.
+TEST(ToolboxWindow, MarkedStagesWithoutStartTimesWriteNothing)
+{
+    QTemporaryDir dir;
+    Host x;
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}, QVariantList{1200, 1400}}));
+    x.w.workfolder = dir.path();
+    x.doc().event("signal0").setSignal(tvn::testing::stageTable(0, {30, 10, 10, 10}, 3, 50, {0, 1, 0, 1}));
+    std::vector<Column> columns;
+    QVariantList labels;
+    for (const char *name : {"Baseline", "Current", "Time", "signalLabel", "stageCount", "stageindex", "marker"}) {
+        columns.push_back(Column::fromDoubles(std::vector<double>{name == QLatin1String("marker") ? 1.0 : 2.0, 1.0}));
+        labels << QString::fromLatin1(name);
+    }
+    x.doc().event("signal1").setSignal(std::make_shared<Frame>(std::move(columns), labels));
+    QList<ErrorReport> reports;
+    setErrorReporter([&](const ErrorReport &r) { reports << r; });
+    const qsizetype notices = x.notices.size();
+    x.w.actioncontainer.at("actionexportmarkerSinal")->trigger();
+    setErrorReporter({});
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.mat"}, QDir::Files).isEmpty());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].text, "The marked stages of signal1 cannot be exported: its stage table has no InitialTime "
+                               "column. Nothing was written.");
+    EXPECT_EQ(x.notices.size(), notices) << "no \"finished\" notice after a refusal";
 }
 
 // ---------------------------------------------------------------------------------------------
