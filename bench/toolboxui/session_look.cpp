@@ -2,7 +2,8 @@
 // under the cursor on an event not extracted yet, an extraction that finds nothing, the level
 // lines and the extraction dialog opened after them, a cut and two IDMS runs over marked events
 // (the question before the second), an event added by hand and the hand-over, and a superlet run
-// over every event closed midway. `--shots FOLDER` saves a picture of the whole screen (ImageMagick's
+// over every event closed midway; between them the marked stages exported and, in Chinese, a
+// script asked to run before the console is open. `--shots FOLDER` saves a picture of the whole screen (ImageMagick's
 // `import -window root`) after each step and quits; run it under xvfb-run.
 #include <cstdio>
 #include <functional>
@@ -10,10 +11,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <qcustomplot.h>
 
@@ -165,6 +168,27 @@ int main(int argc, char **argv)
     w->listView->setCurrentIndex(w->datalistmodel->index(1));
     w->listView->setCurrentIndex(w->datalistmodel->index(0));
     save("idms_marks_kept");
+
+    // 4b. the marked stages exported ("ExportMS"), and a script asked to run before the console is
+    // open, in Chinese
+    answerNextBox("marked_export");
+    w->actioncontainer.at("actionexportmarkerSinal")->trigger();
+    QTest::qWait(1200);
+    {
+        QTranslator zh;
+        if (zh.load(QStringLiteral(":/lang/zh-CN.qm")))
+            QCoreApplication::installTranslator(&zh);
+        const QString script = QDir::temp().filePath(QStringLiteral("session_look.py"));
+        QFile f(script);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("print(1)\n");
+        f.close();
+        w->lineEdit_ipcwd_2->setText(script);
+        answerNextBox("console_warning_zh");
+        w->ipythonrunfile->click();
+        QTest::qWait(1200);
+        QCoreApplication::removeTranslator(&zh);
+    }
 
     // 5. an event by hand and the hand-over
     w->actioncontainer.at("actionManualAdd")->trigger();
