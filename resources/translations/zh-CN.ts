@@ -1283,6 +1283,14 @@ Save saves the project and closes the window, Discard closes it without saving, 
         <translation>文件载入失败！</translation>
     </message>
     <message>
+        <source>Not supportted data file format</source>
+        <translation>不支持的数据文件格式</translation>
+    </message>
+    <message>
+        <source>error:</source>
+        <translation>错误：</translation>
+    </message>
+    <message>
         <source>File load success!</source>
         <translation>文件载入成功！</translation>
     </message>
@@ -6481,6 +6489,13 @@ Go on?</source>
     <message>
         <source>Y column</source>
         <translation>Y 列</translation>
+    </message>
+</context>
+<context>
+    <name>TvnStatusbar</name>
+    <message>
+        <source>New Version is available!</source>
+        <translation>有新版本可用！</translation>
     </message>
 </context>
 </TS>

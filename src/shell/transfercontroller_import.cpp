@@ -162,9 +162,15 @@ void TransferController::fileloadCallback(const iodispatch::LoadResult &result, 
     if (!result.ok) {
         qCWarning(lcWorkbench) << "File load Failed!";
         m_shell.note(m_shell.translate("Tarvena", "File load Failed!"));
-        const QByteArray text = result.message.toUtf8();
-        m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
-                                      m_shell.translate("Tarvena", text.constData()), QMessageBox::Ok);
+        // A reader's failure is "error:" and the reader's own text, which has no entry in the
+        // catalogue; the prefix and the loader's fixed messages have.
+        static const QString errorPrefix = QStringLiteral("error:");
+        QString text;
+        if (result.message.startsWith(errorPrefix))
+            text = m_shell.translate("Tarvena", "error:") + result.message.mid(errorPrefix.size());
+        else
+            text = m_shell.translate("Tarvena", result.message.toUtf8().constData());
+        m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"), text, QMessageBox::Ok);
         return;
     }
     const auto add = [this, &result] {

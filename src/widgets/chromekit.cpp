@@ -2,7 +2,9 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QUrl>
 
 namespace tvn::widgets {
@@ -66,8 +68,20 @@ TvnStatusbar::TvnStatusbar(QWidget *parent) : QStatusBar(parent)
     pbt_update->setIcon(QIcon(QStringLiteral(":/blue/update.svg")));
     pbt_update->setFlat(true);
     pbt_update->hide();
-    pbt_update->setToolTip(QStringLiteral("New Version is available!"));
+    retranslate();
     connect(pbt_update, &QPushButton::clicked, this, &TvnStatusbar::getupdate);
+}
+
+void TvnStatusbar::retranslate()
+{
+    pbt_update->setToolTip(QCoreApplication::translate("TvnStatusbar", "New Version is available!"));
+}
+
+void TvnStatusbar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QStatusBar::changeEvent(event);
 }
 
 void TvnStatusbar::getupdate()

@@ -71,7 +71,12 @@ public slots:
     void getupdate();
     void updatemem(const QString &newmem);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void retranslate();
+
     QString m_updateUrl;
 };
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDockWidget>
+#include <QEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -87,6 +90,8 @@ TEST(Chinese, EveryTextOfTheSliceIsTranslated)
     w.setDialogs(std::move(d));
     w._toChinese();
     ASSERT_EQ(w.lang, "zh-CN");
+    // widgets that follow the language by themselves hear of it through a posted event
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 
     QStringList texts;
     collect(&w, texts);
@@ -112,7 +117,7 @@ TEST(Chinese, EveryTextOfTheSliceIsTranslated)
     w.freqchartlauncher();  // its action is off: no chart kind draws it
     w.openIPython();
     w.opentestmodel();
-    texts << dialogs->texts << w.statusbar->currentMessage();
+    texts << dialogs->texts << w.statusbar->currentMessage() << w.statusbar->pbt_update->toolTip();
     for (auto button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel}) {
         QMessageBox box;
         texts << box.addButton(button)->text();
@@ -134,4 +139,43 @@ TEST(Chinese, EveryTextOfTheSliceIsTranslated)
             missing << text;
     EXPECT_TRUE(missing.isEmpty()) << "without a translation:\n" << missing.join("\n").toStdString();
     w._toEnglish();
+}
+
+// A raw file the loader cannot take is told in Chinese: its fixed message, and for a reader's
+// failure the prefix before the reader's own words. The tip of the update button follows the
+// language both ways.
+TEST(Chinese, ARawFileThatCannotBeLoadedIsToldInChinese)
+{
+    QTemporaryDir dir;
+    QFile unknown(dir.filePath("trace.XDAT"));
+    ASSERT_TRUE(unknown.open(QIODevice::WriteOnly));
+    unknown.close();
+    QFile cut(dir.filePath("trace.xdat"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write("short");
+    cut.close();
+
+    Tarvena w;
+    auto d = std::make_unique<CollectingDialogs>();
+    CollectingDialogs *dialogs = d.get();
+    w.setDialogs(std::move(d));
+    w._toChinese();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_EQ(w.statusbar->pbt_update->toolTip(), QString::fromUtf8("有新版本可用！"));
+
+    w.loadfilePath(unknown.fileName());
+    ASSERT_EQ(dialogs->texts.size(), 2);
+    EXPECT_EQ(dialogs->texts[0], QString::fromUtf8("提示"));
+    EXPECT_EQ(dialogs->texts[1], QString::fromUtf8("不支持的数据文件格式"));
+
+    w.loadfilePath(cut.fileName());
+    ASSERT_EQ(dialogs->texts.size(), 4);
+    EXPECT_TRUE(dialogs->texts[3].startsWith(QString::fromUtf8("错误："))) << dialogs->texts[3].toStdString();
+    EXPECT_TRUE(dialogs->texts[3].contains("trace.xdat")) << dialogs->texts[3].toStdString();
+
+    w._toEnglish();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_EQ(w.statusbar->pbt_update->toolTip(), "New Version is available!");
+    w.loadfilePath(unknown.fileName());
+    EXPECT_EQ(dialogs->texts.last(), "Not supportted data file format");
 }
