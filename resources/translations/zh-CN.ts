@@ -5318,6 +5318,28 @@ Go on?</source>
     </message>
 </context>
 <context>
+    <name>tvn::plotcanvas::NavigationToolbar</name>
+    <message>
+        <source>Subplot configuration tool</source>
+        <translation>子图配置工具</translation>
+    </message>
+    <message>
+        <source>Choose a filename to save to</source>
+        <translation>选择保存的文件名</translation>
+    </message>
+    <message>
+        <source>Error saving file</source>
+        <translation>保存文件出错</translation>
+    </message>
+</context>
+<context>
+    <name>tvn::dspui::Spectrumformparm</name>
+    <message>
+        <source>Please enter a whole number for &quot;%1&quot;.</source>
+        <translation>请为“%1”输入一个整数。</translation>
+    </message>
+</context>
+<context>
     <name>tvn::trace::DataFilter</name>
     <message>
         <source>Filter</source>

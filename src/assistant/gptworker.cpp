@@ -14,10 +14,14 @@
 
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "base/textcontext.h"
 
 namespace tvn::assistant {
 
 namespace {
+
+// The worker's texts live in the catalogue under its bare class name.
+constexpr TextContext ctr{"GPTWorker"};
 
 // Streams may stay quiet between pieces while a model thinks, but not for ever.
 constexpr int kIdleMs = 120000;
@@ -82,7 +86,7 @@ void GPTWorker::enqueue_prompt(const QString &prompt)
         return;
     if (QThread::currentThread() == thread()) {
         if (!m_free.tryAcquire()) {
-            emit error_occurred(tr("A request is already waiting; wait for the answer before sending another."));
+            emit error_occurred(ctr("A request is already waiting; wait for the answer before sending another."));
             return;
         }
     } else {
@@ -220,7 +224,7 @@ void GPTWorker::onFinished()
         if (e == QNetworkReply::ConnectionRefusedError || e == QNetworkReply::HostNotFoundError ||
             e == QNetworkReply::TimeoutError || e == QNetworkReply::OperationCanceledError)
             text += QStringLiteral(" (%1)").arg(
-                tr("no service answered at %1: start it, or set its address in the assistant's Config")
+                ctr("no service answered at %1: start it, or set its address in the assistant's Config")
                     .arg(m_request.url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
         fail(text);
         return;
@@ -236,7 +240,7 @@ void GPTWorker::onFinished()
                                 ? QStringLiteral("the service did not answer in time")
                             : e == QNetworkReply::RemoteHostClosedError ? QStringLiteral("the connection was closed")
                                                                         : reply->errorString();
-        fail(tr("The answer was cut off before its end (%1); what arrived is incomplete.").arg(why));
+        fail(ctr("The answer was cut off before its end (%1); what arrived is incomplete.").arg(why));
         return;
     }
     const QString body = QString::fromUtf8(m_body.left(2048));
@@ -274,7 +278,7 @@ void GPTWorker::onFinished()
     if (answer)
         emit response_ready(*answer);
     else
-        emit error_occurred(tr("the service answered without content"));
+        emit error_occurred(ctr("the service answered without content"));
 }
 
 void GPTWorker::fail(const QString &message)

@@ -397,9 +397,10 @@ void AxesEdit::updatezfmt()
 
 void AxesEdit::applytoall()
 {
-    // a field that holds no number ends the press with a message and sends nothing
+    // a field that holds no number ends the press with a message, headed by the button's own
+    // text, and sends nothing
     Dict record;
-    if (guarded(tr("Apply to all axes"), [&] { record = readsetting(); }))
+    if (guarded(applyaxset->text(), [&] { record = readsetting(); }))
         emit applyall(objectName(), record);
 }
 

@@ -97,6 +97,74 @@ QMap<QString, QString> formContexts(const QString &root)
     return out;
 }
 
+// The full name of each class that translates with its own tr: a class with Q_OBJECT in a
+// namespace translates under "tvn::layer::Class", not under its bare name.
+QMultiMap<QString, QString> trClasses(const QString &root)
+{
+    static const QRegularExpression spaceOrClass(
+        R"re(\bnamespace\s+([\w:]+)\s*\{|\bclass\s+(\w+)\s*(?:final\s*)?(?::[^{;]*)?\{\s*Q_OBJECT)re");
+    QMultiMap<QString, QString> out;
+    QDirIterator it(root, {QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QString space;
+        const QString text = readAll(it.next());
+        for (auto m = spaceOrClass.globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch one = m.next();
+            if (!one.captured(1).isEmpty())
+                space = one.captured(1);
+            else if (!space.isEmpty())
+                out.insert(one.captured(2), space + "::" + one.captured(2));
+        }
+    }
+    return out;
+}
+
+struct TrText {
+    QString context, text, file;
+};
+
+// Every tr("...") of a literal inside the body of a member of one of `classes`, with the context
+// it translates in (of two classes of one name, the one of the namespace the member is defined in).
+QList<TrText> trTexts(const QString &root, const QMultiMap<QString, QString> &classes)
+{
+    static const QRegularExpression member(R"re(\n[^\n;{}]*\b(\w+)::~?\w+\s*\([^;{]*\)[^;{]*\{)re");
+    static const QRegularExpression space(R"re(\bnamespace\s+([\w:]+)\s*\{)re");
+    static const QRegularExpression call(R"re((?<![\w:.>])tr\(\s*"((?:[^"\\]|\\.)*)"\s*[,)])re");
+    QList<TrText> out;
+    QDirIterator it(root, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString text = readAll(path);
+        for (auto m = member.globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch one = m.next();
+            const QStringList candidates = classes.values(one.captured(1));
+            if (candidates.isEmpty())
+                continue;
+            QString context = candidates.first();
+            for (auto n = space.globalMatch(text.left(one.capturedStart())); n.hasNext();) {
+                const QString own = n.next().captured(1) + "::" + one.captured(1);
+                if (candidates.contains(own))
+                    context = own;
+            }
+            qsizetype end = one.capturedEnd(), depth = 1;
+            while (end < text.size() && depth > 0) {
+                if (text[end] == '{')
+                    ++depth;
+                else if (text[end] == '}')
+                    --depth;
+                ++end;
+            }
+            const QString body = text.mid(one.capturedEnd(), end - one.capturedEnd());
+            for (auto c = call.globalMatch(body); c.hasNext();) {
+                QString literal = c.next().captured(1);
+                literal.replace("\\\"", "\"").replace("\\n", "\n").replace("\\\\", "\\");
+                out.append({context, literal, path.mid(root.size() + 1)});
+            }
+        }
+    }
+    return out;
+}
+
 struct FormTexts {
     QString file, context;
     QStringList texts;
@@ -167,6 +235,24 @@ TEST(TextContexts, EveryContextTheCodeNamesHasCatalogueEntries)
     for (auto it = used.begin(); it != used.end(); ++it)
         if (!catalogue.contains(it.key()) && !english.contains(it.key()))
             missing << it.key() + " (" + it.value() + ")";
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+}
+
+TEST(TextContexts, EveryTextAClassTranslatesIsInItsOwnContext)
+{
+    const QString source = QStringLiteral(TVN_SOURCE_ROOT);
+    const QMap<QString, QSet<QString>> catalogue = catalogueTexts(source + "/resources/translations/zh-CN.ts");
+    const QMultiMap<QString, QString> classes = trClasses(source + "/src");
+    // the scan finds what it is meant to
+    ASSERT_EQ(classes.value("DataFilter"), "tvn::trace::DataFilter");
+    const QList<TrText> texts = trTexts(source + "/src", classes);
+    ASSERT_TRUE(std::any_of(texts.begin(), texts.end(), [](const TrText &t) {
+        return t.context == "tvn::trace::DataFilter" && t.text == "the low cut-off must be below the high cut-off";
+    }));
+    QStringList missing;
+    for (const TrText &t : texts)
+        if (!catalogue.value(t.context).contains(t.text))
+            missing << t.context + " \"" + t.text + "\" (" + t.file + ")";
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
 }
 
