@@ -1035,7 +1035,7 @@ Do you want to replace it?</source>
     </message>
     <message>
         <source>Save music file</source>
-        <translation type="unfinished"></translation>
+        <translation>保存音频文件</translation>
     </message>
 </context>
 <context>

@@ -765,6 +765,17 @@ TEST(Tracebench, ItsMessagesAndDialogTitlesReadInChinese)
         ASSERT_TRUE(drop);
         EXPECT_EQ(drop->windowTitle(), "等待删除数据");
         drop->reject();
+        // the captions of the save dialogs of the range's exports
+        QStringList captions;
+        b.dialogs->saveAs = [&](const QString &caption, const QString &, const QString &) {
+            captions << caption;
+            return QString();
+        };
+        b->cv1->setValue(0.1);
+        b->cv2->setValue(0.5);
+        b->actioncontainer.value("actiontomat")->trigger();
+        b->actioncontainer.value("actiontomusic")->trigger();
+        EXPECT_EQ(captions, QStringList({"导出游标间数据", "保存音频文件"}));
     }
     config::translationpack::remove(zh);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
