@@ -476,8 +476,10 @@ QString Fig2DCore::copyInto(const chartdoc::ElementPtr &el, const QString &fromA
             qCInfo(lcChartcore) << "can't paste artist to different ax type'";
             return {};
         }
+        // a copy is registered under the name it gives itself (a curve's copy is "line0", most
+        // kinds keep their source's), or the next free one
         const QString name = m_doc->addElement(
-            target, el->name(), [&el](plot::Axes *ax) { return el->copy(ax); },
+            target, QString(), [&el](plot::Axes *ax) { return el->copy(ax); },
             tr_("Copy %1 to %2").arg(el->name(), target));
         selectElement(target, name);
         return name;

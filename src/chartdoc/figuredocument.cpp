@@ -499,9 +499,10 @@ QString FigureDocument::addElement(const QString &axes, const QString &name,
     plot::Axes *ax = m_settings.axesItem(axes).ax;
     const StructureOp::View before = viewOf(ax);
     ElementPtr element = make(ax);
-    StructureOp op{StructureOp::Kind::ElementIn, axes, name, element, nullptr, -1, false, nullptr, before};
+    const QString proposed = name.isEmpty() && element ? element->name() : name;
+    StructureOp op{StructureOp::Kind::ElementIn, axes, proposed, element, nullptr, -1, false, nullptr, before};
     try {
-        return pushStructure({op}, text.isEmpty() ? windowText("Add %1").arg(name) : text);
+        return pushStructure({op}, text.isEmpty() ? windowText("Add %1").arg(proposed) : text);
     } catch (...) {
         if (element)
             element->remove();

@@ -249,6 +249,7 @@ public:
     QString addElement(const QString &axes, const QString &name, ElementPtr element, const QString &text = {});
     // An element `make` draws into the axes now; undone, the axes gets back the view it had
     // before (an element drawn earlier leaves its limits in the view, which undo can only refit).
+    // An empty `name` registers it from the name the element gave itself.
     QString addElement(const QString &axes, const QString &name, const std::function<ElementPtr(plot::Axes *)> &make,
                        const QString &text = {});
     void removeElement(const QString &axes, const QString &name, const QString &text = {});

@@ -135,7 +135,9 @@ ElementPtr Xycurve::copy(plot::Axes *target) const
 {
     auto other = std::make_shared<Xycurve>();
     other->draw(target, m_line->xdata(), m_line->ydata());
-    other->setName(m_name);
+    // a pasted curve starts as "line0" with the default long names; its legend text comes with
+    // the record
+    other->setName(QStringLiteral("line0"));
     other->m_parm = other->detectsetupter();
     other->setPlotparm(m_parm);
     return other;

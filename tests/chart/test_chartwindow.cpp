@@ -1784,6 +1784,44 @@ TEST(ChartWindow, AnElementDraggedFromOneChartIsPastedIntoAnotherWithItsOwnData)
     b->closewithoutconfirm = true;
 }
 
+TEST(ChartWindow, APastedCurveStartsAsLine0WhileOtherKindsKeepTheirSourcesName)
+{
+    Fig2DCore a;
+    a.buildgridspec(1, 1);
+    plot::Axes *ax = a.settings().axesItem("ax0").ax;
+    auto curve = Xycurve::create(ax, {0, 1, 2}, {0, 1, 4}, {"Time", "Current"}, "line2", {"s", "pA"});
+    a.settings().addartist("ax0", "line2", curve);
+    a.settings().addartist("ax0", "sc4",
+                           Artistobj::createscatter({{"x", {0, 1}}, {"y", {2, 3}}}, ax, {"a", "b"}, {"", ""}, "sc4"));
+    a.treeInit();
+    Fig2DCore b;
+    b.buildgridspec(1, 1);
+    b.treeInit();
+    auto node = [](Fig2DCore &w, const QString &text) {
+        return w.tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    };
+    struct Case {
+        const char *source, *pasted;
+    };
+    // dragged from one chart's tree onto the other's axes node, twice each
+    for (const Case &c : {Case{"line2", "line0"}, Case{"line2", "line1"}, Case{"sc4", "sc4"}, Case{"sc4", "sc5"}}) {
+        SCOPED_TRACE(c.pasted);
+        emit a.tree()->startcopyrtist(Dict{{"rootitem", "ax0"}, {"childitem", c.source}});
+        b.tree()->acceptDrop(a.tree(), QStringLiteral("ax0,") + c.source, node(b, "ax0"));
+        ASSERT_TRUE(b.settings().ax_artistlist("ax0").contains(c.pasted));
+        EXPECT_EQ(b.settings().getartist("ax0", c.pasted)->name(), c.pasted);
+    }
+    EXPECT_EQ(b.settings().ax_artistlist("ax0"), (QStringList{"line0", "line1", "sc4", "sc5"}));
+    // the curve shows its source's legend text and look; its columns go by the default names
+    const auto pasted = std::dynamic_pointer_cast<Xycurve>(b.settings().getartist("ax0", "line0"));
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->line()->label(), "line2");
+    EXPECT_EQ(pasted->plotparm().value("linecolor"), curve->plotparm().value("linecolor"));
+    EXPECT_EQ(pasted->fitobjdata().at(0).name, "X");
+    EXPECT_EQ(pasted->fitobjdata().at(1).data, (std::vector<double>{0, 1, 4}));
+    a.closewithoutconfirm = b.closewithoutconfirm = true;
+}
+
 TEST(ChartWindow, APastedOrReloadedDensityScatterKeepsItsAxesLabelsAndMargins)
 {
     // a density chart labels its axes and zeroes their margins when it is made, not when an
