@@ -231,7 +231,9 @@ void lineyoffset(ChartBuilder &c, const PlotInput &in)
         }
         auto curve = Xycurve::create(ax, p.x[k].v, y, {p.x[k].name, p.y[k].name}, QStringLiteral("line%1").arg(k),
                                      {p.x[k].unit, p.y[k].unit});
+        // every curve titles the axes as it comes: the last one's names stand
         ax->setXlabel(p.x[k].label());
+        ax->setYlabel(p.y[k].label());
         c.addElement("ax0", curve->name(), curve);
         const double mean = y.empty() ? NAN : sum / double(y.size());
         if (std::isfinite(mean)) {

@@ -75,6 +75,7 @@ elif kind == "offset":
         ax.plot(X[k], n)
         ticks.append(np.mean(n))
         ax.set_xlabel(xl)
+        ax.set_ylabel(ylab[k])
     ax.margins(0, 0.05)
     ax.set_yticks(ticks)
 elif kind == "stack":
