@@ -1035,7 +1035,7 @@ Do you want to replace it?</source>
     </message>
     <message>
         <source>Save music file</source>
-        <translation>保存音频文件</translation>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -4051,10 +4051,6 @@ Send the key over plain http to %2?</source>
     <message>
         <source>Finished</source>
         <translation>完成</translation>
-    </message>
-    <message>
-        <source>Please open the ipython tool firstly!</source>
-        <translation>请先打开 IPython 控制台！</translation>
     </message>
     <message>
         <source>The marked stages of %1 cannot be exported: its stage table has no %2 column. Nothing was written.</source>

@@ -90,7 +90,7 @@ void ToolboxDocks::runScript()
 {
     const auto [path, wdir] = script();
     if (!ipythonqt) {
-        m_host.notice(detail::tr("Warning"), detail::tr("Please open the ipython tool firstly!"));
+        m_host.notice(detail::tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
         return;
     }
     qCDebug(lcToolbox).noquote() << QStringLiteral("runfile('%1', wdir='%2')").arg(path, wdir);
@@ -101,7 +101,7 @@ void ToolboxDocks::runScriptInBackground()
 {
     const auto [path, wdir] = script();
     if (!ipythonqt) {
-        m_host.notice(detail::tr("Warning"), detail::tr("Please open the ipython tool firstly!"));
+        m_host.notice(detail::tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
         return;
     }
     if (!ipythonqt->runfileInBackground) {
@@ -136,7 +136,7 @@ void ToolboxDocks::runAssistantCode()
     if (code.isEmpty())
         return;
     if (!ipythonqt) {
-        m_host.notice(detail::tr("Warning"), detail::tr("Please open the ipython tool firstly!"));
+        m_host.notice(detail::tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
         return;
     }
     // In the background with Stop shown, so code that never ends cannot hold the window.

@@ -226,8 +226,7 @@ TEST(Translation, InstallAndRemoveSwitchTexts)
     ASSERT_TRUE(translationpack::install(translator));
     EXPECT_EQ(translator.language(), "zh_CN");
     EXPECT_EQ(QCoreApplication::translate("Shellframe", "Help"), QString::fromUtf8("帮助"));
-    // an entry the catalogue leaves empty reads in English ("ToMusic" stays a name)
-    EXPECT_EQ(QCoreApplication::translate("Tracewindow", "ToMusic "), "ToMusic ");
+    EXPECT_EQ(QCoreApplication::translate("Tracebench", "Save music file"), "Save music file");
     // Qt's stock dialogs follow (the file chooser's labels), and where both catalogues hold a
     // text ours wins (a message box button Qt words otherwise)
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf8("查找范围："));

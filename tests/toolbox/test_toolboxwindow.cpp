@@ -1386,13 +1386,6 @@ TEST(ToolboxWindow, ConsoleDockRunsScriptsByPath)
     x.w.closeipython();
     x.w.run_code_from_gpt();
     EXPECT_EQ(x.notices.last(), (std::pair<QString, QString>{"Warning", "Please open the ipython tool firstly!"}));
-    // the warning speaks the window's language
-    QTranslator zh;
-    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
-    QCoreApplication::installTranslator(&zh);
-    x.w.run_code_from_gpt();
-    QCoreApplication::removeTranslator(&zh);
-    EXPECT_EQ(x.notices.last().second, QString::fromUtf8("请先打开 IPython 控制台！"));
 }
 
 TEST(ToolboxWindow, SpectraOfTheShownEventOpenAFigureOrAJob)
