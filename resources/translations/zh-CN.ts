@@ -4176,6 +4176,34 @@ Send the key over plain http to %2?</source>
         <source>Enter colum num:</source>
         <translation>输入列数：</translation>
     </message>
+    <message>
+        <source>one X and Y must be selected at least!</source>
+        <translation>至少须选择一个 X 列和一个 Y 列！</translation>
+    </message>
+    <message>
+        <source>one X and more than two Y column must be selected at least!</source>
+        <translation>至少须选择一个 X 列和两个或更多 Y 列！</translation>
+    </message>
+    <message>
+        <source>Only one X column is supported for this plot!</source>
+        <translation>此图只支持一个 X 列！</translation>
+    </message>
+    <message>
+        <source>one group bar plots can only have one X column!</source>
+        <translation>分组柱状图只能有一个 X 列！</translation>
+    </message>
+    <message>
+        <source>This scatter plot only support one group of data!</source>
+        <translation>此散点图只支持一组数据！</translation>
+    </message>
+    <message>
+        <source>X column '%1' holds %2 values where Y column '%3' holds %4</source>
+        <translation>X 列“%1”有 %2 个值，而 Y 列“%3”有 %4 个值</translation>
+    </message>
+    <message>
+        <source>Y column '%1' holds %2 values where X column '%3' holds %4</source>
+        <translation>Y 列“%1”有 %2 个值，而 X 列“%3”有 %4 个值</translation>
+    </message>
 </context>
 <context>
     <name>Cameralayoutform</name>

@@ -68,7 +68,7 @@ void Plotchart::loaddata(const chartdoc::PlotData &data)
     QList<TvnSeriers> x = data.get("X");
     const QList<TvnSeriers> y = data.get("Y");
     if (x.isEmpty() || y.isEmpty())
-        throw ValueError(chartdoc::kNeedXY);
+        throw ValueError(chartdoc::chartText(chartdoc::kNeedXY));
     while (x.size() < y.size())
         x.append(x.last());
     m_loaded = data;

@@ -72,12 +72,12 @@ Pairs pairsOf(const PlotInput &in)
 {
     Pairs p{colsOf(in, "X"), colsOf(in, "Y")};
     if (p.x.empty() || p.y.empty())
-        throw ValueError(kNeedXY);
+        throw ValueError(chartText(kNeedXY));
     while (p.x.size() < p.y.size())
         p.x.push_back(p.x.back());
     for (size_t i = 0; i < p.y.size(); ++i)
         if (p.x[i].v.size() != p.y[i].v.size())
-            throw ValueError(QStringLiteral("X column '%1' holds %2 values where Y column '%3' holds %4")
+            throw ValueError(chartText("X column '%1' holds %2 values where Y column '%3' holds %4")
                                  .arg(p.x[i].name)
                                  .arg(p.x[i].v.size())
                                  .arg(p.y[i].name)
@@ -251,14 +251,14 @@ void layerchart(ChartBuilder &c, const PlotInput &in)
     checkBudget(in, 2);  // the element's columns and its stacked n x k layers
     const std::vector<Col> x = colsOf(in, "X"), y = colsOf(in, "Y");
     if (x.empty() || y.size() < 2)
-        throw ValueError(QStringLiteral("one X and more than two Y column must be selected at least!"));
+        throw ValueError(chartText("one X and more than two Y column must be selected at least!"));
     if (x.size() > 1)
-        throw ValueError(QStringLiteral("Only one X column is supported for this plot!"));
+        throw ValueError(chartText("Only one X column is supported for this plot!"));
     Dataelement::Columns data{{"x", x[0].v}};
     QStringList names{x[0].name};
     for (const Col &col : y) {
         if (col.v.size() != x[0].v.size())
-            throw ValueError(QStringLiteral("Y column '%1' holds %2 values where X column '%3' holds %4")
+            throw ValueError(chartText("Y column '%1' holds %2 values where X column '%3' holds %4")
                                  .arg(col.name)
                                  .arg(col.v.size())
                                  .arg(x[0].name)
@@ -452,15 +452,15 @@ void barplot(ChartBuilder &c, const PlotInput &in)
     checkBudget(in, 2);  // the element's columns and the bars' stacked bases
     const std::vector<Col> x = colsOf(in, "X"), y = colsOf(in, "Y");
     if (x.empty() || y.empty())
-        throw ValueError(kNeedXY);
+        throw ValueError(chartText(kNeedXY));
     if (x.size() != 1)
-        throw ValueError(QStringLiteral("one group bar plots can only have one X column!"));
+        throw ValueError(chartText("one group bar plots can only have one X column!"));
     Pairs p{{x[0]}, y};
     while (p.x.size() < p.y.size())
         p.x.push_back(p.x.back());
     for (const Col &col : y)
         if (col.v.size() != x[0].v.size())
-            throw ValueError(QStringLiteral("Y column '%1' holds %2 values where X column '%3' holds %4")
+            throw ValueError(chartText("Y column '%1' holds %2 values where X column '%3' holds %4")
                                  .arg(col.name)
                                  .arg(col.v.size())
                                  .arg(x[0].name)
@@ -540,7 +540,7 @@ void fittedcounts(ChartBuilder &c, const PlotInput &in)
                              .arg(y.size()));
     for (size_t i = 0; i < 2; ++i)
         if (x[i].v.size() != y[i].v.size())
-            throw ValueError(QStringLiteral("Y column '%1' holds %2 values where X column '%3' holds %4")
+            throw ValueError(chartText("Y column '%1' holds %2 values where X column '%3' holds %4")
                                  .arg(y[i].name)
                                  .arg(y[i].v.size())
                                  .arg(x[i].name)
@@ -731,10 +731,10 @@ void scatterkdehist(ChartBuilder &c, const PlotInput &in)
     // a second X column would be dropped without a word, as a second Y would
     const qsizetype xs = in.data.get("X").size(), ys = in.data.get("Y").size();
     if (xs > 1 && ys > 0)
-        throw ValueError(QStringLiteral("This scatter plot only support one group of data!"));
+        throw ValueError(chartText("This scatter plot only support one group of data!"));
     const Pairs p = pairsOf(in);
     if (p.size() != 1)
-        throw ValueError(QStringLiteral("This scatter plot only support one group of data!"));
+        throw ValueError(chartText("This scatter plot only support one group of data!"));
     const std::vector<Col> color = sharedSide(in, "color", p, true), size = sharedSide(in, "size", p, true);
     marginsGrid(c);
     Densitydots::Data d{p.x[0].v.toVector(), p.y[0].v.toVector(), {}, {}};

@@ -8,13 +8,16 @@
 #include <optional>
 #include <vector>
 
+#include "base/textcontext.h"
 #include "chartdoc/chartbuilder.h"
 #include "chartdoc/plotdata.h"
 
 namespace tvn::chartdoc {
 
+// The charts' refusals reach the user as they are thrown: they are translated there.
+inline constexpr TextContext chartText{"Plotchart"};
 // The message of a selection without an X or a Y column.
-inline constexpr char kNeedXY[] = "one X and Y must be selected at least!";
+inline constexpr char kNeedXY[] = QT_TRANSLATE_NOOP("Plotchart", "one X and Y must be selected at least!");
 
 class ChartBuilder;
 

@@ -219,7 +219,7 @@ void gridcountchart(ChartBuilder &c, const PlotInput &in)
     std::vector<RoleCol> xs = roleCols(in, "X");
     const std::vector<RoleCol> ys = roleCols(in, "Y");
     if (xs.empty() || ys.empty())
-        throw ValueError(kNeedXY);
+        throw ValueError(chartText(kNeedXY));
     while (xs.size() < ys.size())
         xs.push_back(xs.back());
     for (size_t i = 0; i < ys.size(); ++i)
@@ -393,7 +393,7 @@ void wedgechart(ChartBuilder &c, const PlotInput &in)
     QList<TvnSeriers> xs = in.data.get("X");
     const QList<TvnSeriers> ys = in.data.get("Y");
     if (xs.isEmpty() || ys.isEmpty())
-        throw ValueError(kNeedXY);
+        throw ValueError(chartText(kNeedXY));
     while (xs.size() < ys.size())
         xs.append(xs.last());
     const int n = int(ys.size());

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,62 @@ TEST(PlotMenu, EntriesDrawFromTheSelectionByRole)
     EXPECT_EQ(hist->settings().axesItem("ax0").elements.keys(), QStringList{"hist0"});
     EXPECT_EQ(hist->axesOf("ax0")->ylabel(), "Density");
     hist->closewithoutconfirm = true;
+}
+
+// A chart's refusal of the selection is read in the interface's language.
+TEST(PlotMenu, AChartRefusingTheSelectionSaysWhyInChinese)
+{
+    Tarvena w;
+    auto owned = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs *dialogs = owned.get();
+    w.setDialogs(std::move(owned));
+    const app::Wiring wiring(w);
+    auto sheet = std::make_shared<Sheetgrid>(SheetData(
+        Frame({Column::fromDoubles({1, 2, 3}), Column::fromDoubles({0, 1, 2}), Column::fromDoubles({5, 6, 7})},
+              QVariantList{"y", "t", "z"})));
+    sheet->setxylabel({"A", "B", "C"}, QVariantList{"Y", "X", "X"});
+    auto book = std::make_shared<TvnTbModel>();
+    book->insert("Sheet1", sheet);
+    book->updateViewsheet("Sheet1");
+    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
+    w.projecttree->addTableItem(book, QString("tb"));
+    w.tableWidget_PE->selectRow(0);
+    w.actionContainer["actionOpenDataTable"]->trigger();
+    QMdiSubWindow *sheetSub = w.mdiMain->subWindowList().value(0);
+    ASSERT_TRUE(sheetSub);
+    auto *desk = dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget());
+    ASSERT_TRUE(desk);
+    w.mdiMain->setActiveSubWindow(sheetSub);
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    auto selectColumns = [&](std::initializer_list<int> cols) {
+        desk->htview->clearSelection();
+        for (int c : cols)
+            desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Columns);
+    };
+    struct Case {
+        const char *action;
+        std::initializer_list<int> columns;
+        QString says;
+    };
+    const Case cases[] = {
+        {"actionBandchart", {}, QString::fromUtf8("至少须选择一个 X 列和一个 Y 列！")},
+        {"actionLayerchart", {0, 1}, QString::fromUtf8("至少须选择一个 X 列和两个或更多 Y 列！")},
+        {"actionBarPlot", {0, 1, 2}, QString::fromUtf8("分组柱状图只能有一个 X 列！")},
+        {"actionScatterDist", {0, 1, 2}, QString::fromUtf8("此散点图只支持一组数据！")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        selectColumns(c.columns);
+        dialogs->texts.clear();
+        w.actionContainer[c.action]->trigger();
+        ASSERT_EQ(dialogs->texts.size(), 1);
+        EXPECT_TRUE(dialogs->texts.last().contains(c.says)) << dialogs->texts.last().toStdString();
+        EXPECT_TRUE(charts(w).empty());
+    }
+    QCoreApplication::removeTranslator(&zh);
 }
 
 TEST(PlotMenu, RecordingViewDataOpenChartsThroughTheFactory)
