@@ -104,6 +104,10 @@ bool LMFPModel::setData(const QModelIndex &index, const QVariant &value, int rol
     fit::Parameter &p = viewparm[parmkey.at(index.row()).toStdString()];
     if (p.constrained())
         return false;
+    // The editor opens on the four-decimal text: confirmed as it opened, the cell keeps the whole
+    // number (a 3.2e-6 time constant would otherwise become 0 by a mere look).
+    if (value.typeId() == QMetaType::QString && value.toString() == data(index, Qt::EditRole).toString())
+        return true;
     std::optional<double> v;
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float || value.typeId() == QMetaType::Int)
         v = value.toDouble();

@@ -26,6 +26,7 @@ public:
     // Columns 1-3 take a number (Python's float() texts, "inf" and "nan" included) into value,
     // min or max. A bound is refused when it would leave min >= max; a value or bound edit that
     // leaves the value outside the bounds moves the value in. Derived parameters are read-only.
+    // The text the cell shows, confirmed unchanged, keeps the number it stands for.
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -7,7 +7,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTranslator>
@@ -611,6 +613,63 @@ TEST(FittingParameters, TableShowsAndEditsTheSet)
     EXPECT_EQ(kept.value("a"), 3.0);
     EXPECT_FALSE(parsePyFloat("1.5.2"));
     EXPECT_EQ(*parsePyFloat("-Infinity"), -INFINITY);
+}
+
+namespace {
+
+// Opens the editor of a cell of the parameter dialog as a user does (a click on the cell, then F2)
+// and hands back the line edit that took the focus.
+QLineEdit *openCellEditor(LMFitParmsWidget &dialog, int row, int col)
+{
+    QTableView *view = dialog.view;
+    const QModelIndex index = dialog.model->index(row, col);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    QTest::keyClick(view, Qt::Key_F2);
+    return qobject_cast<QLineEdit *>(QApplication::focusWidget());
+}
+
+// Return in the editor: the view takes the text in once the events are processed.
+void confirmEditor(QLineEdit *editor)
+{
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+void showActive(QWidget &w)
+{
+    w.show();
+    w.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+}  // namespace
+
+// The table shows four decimals: a microsecond time constant reads 0.0000. Opening its cell and
+// confirming it unchanged, as a user does walking through the table, must not store that zero.
+TEST(FittingParameters, ACellConfirmedUnchangedKeepsTheWholeNumber)
+{
+    fit::Parameters set;
+    set.add("tau", 3.2e-6, true, 1e-9, INFINITY);
+    set.add("a", 1.23456789);
+    LMFitParmsWidget dialog(set);
+    showActive(dialog);
+    for (const auto &[row, col] : {std::pair{0, 1}, {0, 2}, {1, 1}}) {
+        QLineEdit *editor = openCellEditor(dialog, row, col);
+        ASSERT_TRUE(editor) << row << "," << col;
+        confirmEditor(editor);
+    }
+    EXPECT_EQ(set["tau"].value, 3.2e-6);
+    EXPECT_EQ(set["tau"].min, 1e-9);
+    EXPECT_EQ(set.value("a"), 1.23456789);
+    EXPECT_EQ(dialog.model->data(dialog.model->index(0, 1)).toString(), "0.0000");
+
+    // a number typed there is stored as typed
+    QLineEdit *editor = openCellEditor(dialog, 0, 1);
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, "2.5e-6");
+    confirmEditor(editor);
+    EXPECT_EQ(set["tau"].value, 2.5e-6);
 }
 
 TEST(FittingWindow, ChineseCatalogueLeavesTheFormEnglish)
