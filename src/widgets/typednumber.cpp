@@ -1,5 +1,7 @@
 #include "widgets/typednumber.h"
 
+#include <clocale>
+
 namespace tvn::widgets {
 
 QLocale numberLocale()
@@ -12,6 +14,9 @@ QLocale numberLocale()
 void useNumberLocale()
 {
     QLocale::setDefault(numberLocale());
+    // QApplication hands the C library the system's locale: on a German system printf would write
+    // "1,5" (reports, tables, tick labels, files) and strtod read "1.5" as 1.
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 std::optional<double> typedDouble(const QString &text)

@@ -15,8 +15,9 @@ namespace tvn::widgets {
 // The one locale of typed numbers (C, group separators neither written nor accepted).
 QLocale numberLocale();
 
-// Makes numberLocale() the default of everything built afterwards (validators, spin boxes); the
-// application calls it once at start-up.
+// Makes numberLocale() the default of everything built afterwards (validators, spin boxes) and
+// gives the C library's number functions the same dot; the application calls it once at
+// start-up, right after QApplication, before any other thread runs.
 void useNumberLocale();
 
 // Gives `validator` the number locale, whatever the default is, and hands it back.

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
@@ -19,7 +20,9 @@
 #include "fit/formula.h"
 #include "fitting/parametertable.h"
 #include "fittingtest.h"
+#include "germannumbers.h"
 #include "stylemargins.h"
+#include "widgets/typednumber.h"
 
 using namespace tvn;
 using namespace tvn::fitting;
@@ -670,6 +673,37 @@ TEST(FittingParameters, ACellConfirmedUnchangedKeepsTheWholeNumber)
     QTest::keyClicks(editor, "2.5e-6");
     confirmEditor(editor);
     EXPECT_EQ(set["tau"].value, 2.5e-6);
+}
+
+// On a German system Qt hands the C library decimal commas; the program writes and reads its
+// numbers with a dot everywhere, from the start (the application's own first step) on.
+TEST(FittingWindow, AGermanSystemShowsTheReportAndTheTableWithTheProgramsNumbers)
+{
+    tvn::testing::GermanNumbers german;
+    if (!german.active())
+        GTEST_SKIP() << "this system has no German C-library locale";
+    widgets::useNumberLocale();  // what the application does at start-up
+
+    NonlinearFitting w(nullptr, sheetRequest(lineSheet()));
+    w.comboBox_model->setCurrentText("Linear");
+    ASSERT_TRUE(runFit(w));
+    const QString report = w.textBrowser->toPlainText();
+    EXPECT_TRUE(report.contains(QRegularExpression("slope: +1\\.99393939 \\+/- 0\\.01212121"))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QRegularExpression("[0-9],[0-9]"))) << report.toStdString();
+
+    fit::Parameters set;
+    set.add("a", 1.23456789, true, 0.5, 2.0);
+    LMFitParmsWidget dialog(set);
+    EXPECT_EQ(dialog.model->data(dialog.model->index(0, 1)).toString(), "1.2346");
+    EXPECT_EQ(dialog.model->data(dialog.model->index(0, 2)).toString(), "0.5000");
+    // the bound typed with the program's dot is taken
+    showActive(dialog);
+    QLineEdit *editor = openCellEditor(dialog, 0, 2);
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, "0.25");
+    confirmEditor(editor);
+    EXPECT_EQ(set["a"].min, 0.25);
 }
 
 TEST(FittingWindow, ChineseCatalogueLeavesTheFormEnglish)
