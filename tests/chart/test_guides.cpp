@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,54 @@ TEST(InfinityLineDialog, ReturnsTheRecordOfEachChoice)
     EXPECT_DOUBLE_EQ(f.parmpos->value(), 1.23);
     EXPECT_DOUBLE_EQ(f.parmmin->singleStep(), 0.01);
     EXPECT_DOUBLE_EQ(f.parm_x1->singleStep(), 1);
+}
+
+// The line dialog's rows as the user sees them: widened, the labels of the first page widen and stay
+// 25 pixels high while the fields and the line type row keep 100 x 25 (the spacer takes the rest);
+// on the second page the labels and choices have a floor only; Tab walks the second page in the
+// order its fields are made.
+TEST(InfinityLineDialog, RowsKeepTheirSizesAndTabWalksTheSecondPage)
+{
+    InfinityLineparm dialog;
+    auto &f = dialog.form();
+    dialog.show();
+    dialog.resize(900, 216);
+    QApplication::processEvents();
+    const QSize fixed(100, 25);
+    for (QWidget *w : std::initializer_list<QWidget *>{f.label, f.comboBox_linetype, f.parmpos, f.parmmin, f.parmmax})
+        EXPECT_EQ(w->size(), fixed) << w->objectName().toStdString();
+    EXPECT_EQ(f.label->alignment(), QLabel().alignment());
+    for (QLabel *l : {f.label_2, f.label_3, f.label_4}) {
+        EXPECT_EQ(l->height(), 25) << l->objectName().toStdString();
+        EXPECT_GT(l->width(), 100) << l->objectName().toStdString();
+    }
+    EXPECT_EQ(f.buttonBox->height(), 25);
+    // the top row's spacer, not the label or the list, takes the width
+    EXPECT_LT(f.comboBox_linetype->geometry().right(), dialog.width() / 2);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{f.label_5, f.label_6, f.label_7, f.label_8, f.label_9, f.label_10}) {
+        EXPECT_EQ(w->minimumSize(), QSize(60, 25)) << w->objectName().toStdString();
+        EXPECT_EQ(w->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)) << w->objectName().toStdString();
+    }
+    EXPECT_EQ(f.comboBox_by->minimumSize(), fixed);
+    EXPECT_EQ(f.comboBox_trans->minimumSize(), fixed);
+
+    f.comboBox_linetype->setCurrentIndex(2);
+    f.comboBox_by->setCurrentIndex(1);
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    f.parm_y2->setFocus();
+    QStringList seen;
+    for (int i = 0; i < 6; ++i) {
+        QWidget *now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        // a spin box's editor stands for its box
+        if (qobject_cast<QAbstractSpinBox *>(now->parentWidget()))
+            now = now->parentWidget();
+        seen << now->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(seen, (QStringList{"parm_y2", "parm_x1", "parm_y1", "comboBox_trans", "parm_x2", "comboBox_by"}));
 }
 
 TEST(InfinitySpanDialog, ReturnsTheRecordOfEachChoiceWithTheFractionPairHeldToTheAxes)
