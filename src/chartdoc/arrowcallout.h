@@ -13,6 +13,7 @@ namespace tvn::chartdoc {
 
 class Arrowcallout : public ChartElement {
 public:
+    Arrowcallout() { m_name = QStringLiteral("note0"); }
     // Checks the record whole, then draws the note into `ax`. ValueError / KeyError for a record
     // it cannot draw.
     static std::shared_ptr<Arrowcallout> create(plot::Axes *ax, const Dict &plotparm, const QString &name);

@@ -159,7 +159,8 @@ ElementPtr colourMesh(ElementInput in)
 }
 
 // The 3-D grid kinds take their table as the colour mesh does.
-template <class E> ElementPtr gridSheet(ElementInput in)
+// `unnamed`: the name the kind's factory gives (a stored element starts from another, its own).
+template <class E> ElementPtr gridSheet(ElementInput in, const QString &unnamed)
 {
     requireAxes3d(in.ax, E().artisttype());
     MeshTable table = meshTableOf(zColumnsOf(in.plotdata), in.longnames);
@@ -168,7 +169,7 @@ template <class E> ElementPtr gridSheet(ElementInput in)
         if (const QVariant *v = in.options.find(QString::fromLatin1(key)))
             *list = requireList(*v, key);
     const auto start = recordArg(in.options.value("initparm"), "initparm");
-    auto el = named<E>(in.name);
+    auto el = named<E>(in.name.isEmpty() ? unnamed : in.name);
     el->create3d(in.ax, table, start.value_or(Dict()), in.prompter, in.dialogParent);
     return el;
 }
@@ -230,8 +231,16 @@ OrderedDict<QString, Artistobj::Row> buildTable()
         {"ev", make<TvnEvent>, eventRaster, Source::Data, {"z"}},
         {"scatter3d", make<Spacedots>, spaceLine<Spacedots>, Source::Data, xyz},
         {"line3d", make<Spacecurve>, spaceLine<Spacecurve>, Source::Data, xyz},
-        {"surface3d", make<Reliefsheet>, gridSheet<Reliefsheet>, Source::Data, {"z"}},
-        {"wireframe3d", make<Meshcage>, gridSheet<Meshcage>, Source::Data, {"z"}},
+        {"surface3d",
+         make<Reliefsheet>,
+         [](ElementInput in) { return gridSheet<Reliefsheet>(std::move(in), "surface0"); },
+         Source::Data,
+         {"z"}},
+        {"wireframe3d",
+         make<Meshcage>,
+         [](ElementInput in) { return gridSheet<Meshcage>(std::move(in), "wf0"); },
+         Source::Data,
+         {"z"}},
     };
     OrderedDict<QString, Artistobj::Row> table;
     for (const Artistobj::Row &row : rows) {

@@ -16,6 +16,7 @@ namespace tvn::chartdoc {
 
 class Guiderule : public ChartElement {
 public:
+    Guiderule() { m_name = QStringLiteral("infine0"); }
     // A vertical line through the middle of the view over the whole height.
     static Dict defaultRecord(plot::Axes *ax);
     static std::shared_ptr<Guiderule> create(plot::Axes *ax, const Dict &drawparm, const QString &name);
@@ -51,6 +52,7 @@ private:
 
 class Guideband : public ChartElement {
 public:
+    Guideband() { m_name = QStringLiteral("infspan0"); }
     static Dict defaultRecord(plot::Axes *ax);
     static std::shared_ptr<Guideband> create(plot::Axes *ax, const Dict &drawparm, const QString &name);
 

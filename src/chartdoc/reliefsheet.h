@@ -31,7 +31,7 @@ protected:
 
 class Reliefsheet : public Gridsheet3d {
 public:
-    Reliefsheet() { m_name = QStringLiteral("surface0"); }
+    Reliefsheet() { m_name = QStringLiteral("surface1"); }
     QString artisttype() const override { return QStringLiteral("surface3d"); }
     std::shared_ptr<plot::Poly3DCollection> surface() const { return m_surface; }
 

@@ -285,7 +285,14 @@ TEST(ElementCatalogue, AnElementMadeWithoutArgumentsHasItsKindsDefaultName)
                                                               {"ev", "ev1"},
                                                               {"stackpolygon", "pg1"},
                                                               {"scatterkde2", "sckde1"},
-                                                              {"barpatchsets", "barpatch1"}};
+                                                              {"barpatchsets", "barpatch1"},
+                                                              {"InfLine", "infine0"},
+                                                              {"InfSpan", "infspan0"},
+                                                              {"TextNote", "note0"},
+                                                              {"surface3d", "surface1"},
+                                                              {"wireframe3d", "wf1"},
+                                                              {"line3d", "line3d0"},
+                                                              {"scatter3d", "sc3d0"}};
     for (const auto &[kind, name] : defaults)
         EXPECT_EQ(Artistobj::get(kind).make()->name(), name) << kind;
 }
