@@ -98,7 +98,10 @@ void MplListColor::initui()
     slider_alpha->setValue(int(plot::toRgba(listcolor.front()).a * 100));  // cut, not rounded
     updatelabel();
     comboBox_cmap->addItem(kFromFig);
-    const QStringList names = plot::colormapNames();
+    // by upper-case form, as every colour-map list orders them: "_" after the letters
+    QStringList names = plot::colormapNames();
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString &a, const QString &b) { return a.toUpper() < b.toUpper(); });
     comboBox_cmap->addItems(names);
     comboBox_cmap->setStyleSheet(QStringLiteral("QAbstractItemView::item {height: 30px;}"));
     comboBox_cmap->setView(new QListView(comboBox_cmap));

@@ -61,6 +61,15 @@ TEST(ListedColormapDialog, StartsOnTheCallersColours)
     EXPECT_TRUE(names.contains("viridis_r"));
     for (int i = 1; i < names.size(); ++i)  // ordered without regard to case
         EXPECT_LE(names[i - 1].compare(names[i], Qt::CaseInsensitive), 0) << names[i].toStdString();
+    // the list shows them by their upper-case forms, so "_" sorts after the letters
+    QStringList shown;
+    for (int i = 1; i < d.comboBox_cmap->count(); ++i)
+        shown << d.comboBox_cmap->itemText(i);
+    for (int i = 1; i < shown.size(); ++i)
+        EXPECT_LE(shown[i - 1].toUpper(), shown[i].toUpper()) << shown[i].toStdString();
+    for (const auto &[first, second] : {std::pair{"coolwarm", "cool_r"}, std::pair{"PuBuGn", "PuBu_r"},
+                                        std::pair{"YlGnBu_r", "YlGn_r"}, std::pair{"Blues", "Blues_r"}})
+        EXPECT_LT(shown.indexOf(first), shown.indexOf(second)) << first << " before " << second;
     EXPECT_EQ(d.slider_alpha->value(), 100);
     EXPECT_EQ(d.label_alpha->text(), "100");
     EXPECT_EQ(d.spinBox_lut->minimum(), 3);
