@@ -5545,29 +5545,6 @@ Go on?</source>
     </message>
 </context>
 <context>
-    <name>Typefaceform</name>
-    <message>
-        <source>Font Selector</source>
-        <translation>字体选择器</translation>
-    </message>
-    <message>
-        <source>FontName</source>
-        <translation>字体名称</translation>
-    </message>
-    <message>
-        <source>FontStyle</source>
-        <translation>字体样式</translation>
-    </message>
-    <message>
-        <source>FontWeight</source>
-        <translation>字体粗细</translation>
-    </message>
-    <message>
-        <source>FontSize</source>
-        <translation>字号</translation>
-    </message>
-</context>
-<context>
     <name>Wizard</name>
     <message>
         <source>Wizard</source>
@@ -5809,57 +5786,6 @@ Go on?</source>
     <message>
         <source>Applied to all bars</source>
         <translation>应用到所有柱</translation>
-    </message>
-</context>
-<context>
-    <name>errorEditerForm</name>
-    <message>
-        <source>Form</source>
-        <translation>表单</translation>
-    </message>
-    <message>
-        <source>ErrorLine</source>
-        <translation>误差线</translation>
-    </message>
-    <message>
-        <source>linewidth</source>
-        <translation>线宽</translation>
-    </message>
-    <message>
-        <source>linestyle</source>
-        <translation>线型</translation>
-    </message>
-    <message>
-        <source>color</source>
-        <translation>颜色</translation>
-    </message>
-    <message>
-        <source>errorMarker</source>
-        <translation>误差标记</translation>
-    </message>
-    <message>
-        <source>style</source>
-        <translation>样式</translation>
-    </message>
-    <message>
-        <source>size</source>
-        <translation>大小</translation>
-    </message>
-    <message>
-        <source>edgewidth</source>
-        <translation>边框宽度</translation>
-    </message>
-    <message>
-        <source>edgecolor</source>
-        <translation>边框颜色</translation>
-    </message>
-    <message>
-        <source>facecolor</source>
-        <translation>填充颜色</translation>
-    </message>
-    <message>
-        <source>fillstyle</source>
-        <translation>填充样式</translation>
     </message>
 </context>
 <context>

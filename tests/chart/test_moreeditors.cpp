@@ -925,6 +925,7 @@ TEST(MoreEditorForms, ShowEnglishUnderTheChineseCatalogue)
     Taggeddotform tagged({markerRecord("a")});
     Dotmarginform margin;
     Bincurveform fitted;
+    Stalkform stem(Dict{});
     QWidget host;
     Ui_columnformForm col;
     col.setupUi(&host);
@@ -935,6 +936,13 @@ TEST(MoreEditorForms, ShowEnglishUnderTheChineseCatalogue)
         {off.pbt_applytoall->text(), "Applied to all Lines"},
         {xy.pbt_applytoall->text(), "Applied to all Linexyerror"},
         {xy.tabWidget->tabText(1), "yError"},
+        {xy.traceform->splinesLabel_4->text(), "Line"},
+        {xy.yerrediter->windowTitle(), "Form"},
+        {xy.yerrediter->splinesLabel_4->text(), "ErrorLine"},
+        {xy.xerrediter->label_5->text(), "color"},
+        {xy.xerrediter->label_11->text(), "fillstyle"},
+        {stem.splinesLabel_6->text(), "stemline"},
+        {stem.pbt_applytoall->text(), "Applied to all stem"},
         {tagged.pbt_applytoall->text(), "Applied to all labellines"},
         {margin.tabWidget->tabText(1), "HistX"},
         {margin.label_14->text(), "Bin Width"},

@@ -230,7 +230,7 @@ TEST(TextContexts, EveryContextTheCodeNamesHasCatalogueEntries)
     ASSERT_TRUE(used.contains("Fig2DCore"));
     ASSERT_TRUE(catalogue.contains("Shellframe"));
     // forms whose texts stay English with the Chinese catalogue too
-    const QSet<QString> english = {"Ledgerdraft", "LedgerstubformForm", "Regressionpage"};
+    const QSet<QString> english = {"Ledgerdraft", "LedgerstubformForm", "Regressionpage", "errorEditerForm"};
     QStringList missing;
     for (auto it = used.begin(); it != used.end(); ++it)
         if (!catalogue.contains(it.key()) && !english.contains(it.key()))
@@ -278,7 +278,7 @@ TEST(TextContexts, EveryFormWithTextsHasSomeOfThemTranslatedInItsContext)
         "chart/wedgeform.ui",        "chart/wedgestartform.ui",   "clusterui/groupingpage.ui",
         "fitting/regressionpage.ui", "tools/apertureform.ui",     "tools/driftform.ui",
         "tools/partitionform.ui",    "trace/baselineform.ui",     "trace/formulaform.ui",
-        "trace/ivform.ui",           "trace/spanchoiceform.ui",
+        "trace/ivform.ui",           "trace/spanchoiceform.ui",   "widgets/typefaceform.ui",
     };
     QStringList missing;
     int forms = 0;
