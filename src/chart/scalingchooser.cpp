@@ -87,8 +87,13 @@ void Uniformscalingchooser::initui()
         halfrange->setValue(number(v, "halfrange"));
     } else if (t == "BoundaryNorm") {
         QStringList texts;
-        for (const QVariant &b : requireList(requiredValue(v, "boundaries"), "boundaries"))
-            texts << pyFloatRepr(requireNumber(b, "boundaries"));
+        for (const QVariant &b : requireList(requiredValue(v, "boundaries"), "boundaries")) {
+            const double at = requireNumber(b, "boundaries");
+            // each as it is written: a whole number without a point, a float in its shortest form
+            const bool whole = b.typeId() == QMetaType::Int || b.typeId() == QMetaType::LongLong ||
+                               b.typeId() == QMetaType::UInt || b.typeId() == QMetaType::ULongLong;
+            texts << (whole ? QString::number(b.toLongLong()) : pyFloatRepr(at));
+        }
         normrange->setText(texts.join(QLatin1Char(',')));
         ncolors->setValue(int(requireInteger(requiredValue(v, "ncolors"), "ncolors")));
     }

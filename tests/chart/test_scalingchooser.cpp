@@ -187,6 +187,11 @@ TEST(NormChooser, EachKindsRecordComesBackAsGivenWithOnlyItsFields)
     Chooser bounds(cases.back().record);
     EXPECT_EQ(bounds.normrange->text(), "0.0,1.0,10.0");
     EXPECT_EQ(bounds.ncolors->value(), 3);
+    // boundaries stored as whole numbers show as they are written, and read back as numbers
+    Chooser whole(
+        normRecord("BoundaryNorm", {{"ncolors", qlonglong(2)}, {"boundaries", QVariantList{0, 0.5, qlonglong(10)}}}));
+    EXPECT_EQ(whole.normrange->text(), "0,0.5,10");
+    EXPECT_EQ(whole.getparm()->dict("value").value("boundaries"), (QVariantList{0.0, 0.5, 10.0}));
 }
 
 TEST(NormChooser, SwitchingKindsKeepsTheFieldsAndTheGivenRecord)
