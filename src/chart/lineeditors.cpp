@@ -98,8 +98,10 @@ void Shadedtraceform::writesetting()
     const Dict fill = chartdoc::requiredRecord(m_parm, "fillparm");
     const bool exist = requiredValue(fill, "exist").toBool();
     pgfc->initsetcolor(requiredValue(chartdoc::requiredRecord(fill, "pgparm"), "fc"));
-    // a line without a band has no band colour to edit
-    pgfc->setEnabled(exist);
+    // a line without a band has no band colour to edit; a record handed on from a banded line
+    // (apply to all) gives it none either, so the picker is never enabled again
+    if (!exist)
+        pgfc->setEnabled(false);
 }
 
 Dict Shadedtraceform::readsetting() const

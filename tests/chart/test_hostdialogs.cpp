@@ -803,6 +803,34 @@ TEST(FigureOptions, ApplyToAllReachesElementsOfTheKindButKeepsTheirLabels)
     EXPECT_DOUBLE_EQ(w->settings().getartist("ax0", "line1")->plotparm().value("linewidth").toDouble(), 4.25);
 }
 
+TEST(FigureOptions, ApplyToAllFromABandedLineGivesALineWithoutABandNoBandColourToEdit)
+{
+    auto w = gridChart(1, 1);
+    const Dict line = w->settings().getartist("ax0", "line0")->plotparm();
+    auto banded = [&](bool exist, const char *fc) {
+        const Dict pg{{"fc", fc}, {"alpha", exist ? 0.5 : 0.2}};
+        const Dict fill{{"exist", exist}, {"pgparm", pg.toVariant()}};
+        const Dict rec{{"lineparm", line.toVariant()}, {"fillparm", fill.toVariant()}};
+        return Dict{{"artristtype", "Line2d_fill"}, {"axname", "ax0"}, {"parm", rec.toVariant()}}.toVariant();
+    };
+    Dict parm = w->dialogParm();
+    Dict artists = parm.dict("artristparm");
+    artists.insert("ax0/band0", banded(true, "#ff000080"));
+    artists.insert("ax0/band1", banded(false, "#1f77b4ff"));
+    parm.insert("artristparm", artists.toVariant());
+    FigWholefigtreeer dialog(nullptr, parm, true);
+    auto *withBand = qobject_cast<Shadedtraceform *>(dialog.editorPage("ax0/band0"));
+    auto *without = qobject_cast<Shadedtraceform *>(dialog.editorPage("ax0/band1"));
+    ASSERT_TRUE(withBand && without);
+    EXPECT_TRUE(withBand->pgfc->isEnabled());
+    EXPECT_FALSE(without->pgfc->isEnabled());
+    withBand->pgfc->initsetcolor("#00ff0080");
+    withBand->pbt_applytoall->click();
+    // the page took the sent band colour, but its line still draws no band to colour
+    EXPECT_EQ(without->pgfc->lineedit()->text(), "#00ff0080");
+    EXPECT_FALSE(without->pgfc->isEnabled());
+}
+
 TEST(FigureOptions, ReturnEnterAndEscapeNeitherCloseNorApply)
 {
     auto w = gridChart(1, 1);
