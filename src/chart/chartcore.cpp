@@ -1237,34 +1237,40 @@ void Fig2DCore::clickdeleteaxes()
 
 void Fig2DCore::add_twinxaxis()
 {
-    const Selection sel = selection();
-    if (sel.rootitem.isEmpty() || sel.rootitem == "Figure")
-        return;
-    if (m_doc->settings().axesItem(sel.rootitem).axtype != "default") {
-        tell(tr_("Error"), tr_("This type axes don't support twin axis!"));
-        return;
-    }
-    if (m_doc->settings().axs.contains(sel.rootitem + "_twinx")) {
-        tell(tr_("Waraing"), tr_("It seems have already a twinx exist"));
-        return;
-    }
-    addTwin(sel.rootitem, "x");
+    twinFromTree(QStringLiteral("x"));
 }
 
 void Fig2DCore::add_twinyaxis()
+{
+    twinFromTree(QStringLiteral("y"));
+}
+
+void Fig2DCore::twinFromTree(const QString &letter)
 {
     const Selection sel = selection();
     if (sel.rootitem.isEmpty() || sel.rootitem == "Figure")
         return;
     if (m_doc->settings().axesItem(sel.rootitem).axtype != "default") {
-        tell(tr_("Error"), tr_("This type axes don't support twin axis!"));
+        dialogs().warning(this, tr_("Error"), tr_("This type axes don't support twin axis!"), QMessageBox::Yes);
         return;
     }
-    if (m_doc->settings().axs.contains(sel.rootitem + "_twiny")) {
-        tell(tr_("Waraing"), tr_("It seems have already a twiny exist"));
+    if (m_doc->settings().axs.contains(sel.rootitem + "_twin" + letter)) {
+        dialogs().warning(this, tr_("Waraing"),
+                          letter == u"x" ? tr_("It seems have already a twinx exist")
+                                         : tr_("It seems have already a twiny exist"),
+                          QMessageBox::Yes);
         return;
     }
-    addTwin(sel.rootitem, "y");
+    const QString twin = addTwin(sel.rootitem, letter);
+    if (twin.isEmpty())
+        return;
+    // the tree was rebuilt with the twin: its node becomes the one the user works on
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if ((*it)->data(0, AxesRole).toString() == twin && ChartTree::payloadOf(*it).isEmpty()) {
+            m_tree->setCurrentItem(*it);
+            (*it)->setSelected(true);
+            return;
+        }
 }
 
 // ---- files ----

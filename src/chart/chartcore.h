@@ -263,6 +263,10 @@ protected:
 
 private:
     void addtreeaction();
+    // A twin along "x" or "y" for the axes of the tree's current node, whose node is then
+    // current; an axes of another kind or one twinned along that axis already is refused with a
+    // warning.
+    void twinFromTree(const QString &letter);
     void onItemDoubleClicked(QTreeWidgetItem *item, int column);
     void onPick(const plotcanvas::PickEvent &e);
     void onKey(const plotcanvas::MouseEvent &e);

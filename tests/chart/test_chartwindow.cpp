@@ -2117,3 +2117,63 @@ TEST(ChartWindow, ReadingRecordsStoresNothingAndAddsNoStep)
     EXPECT_EQ(stored(*source), sourceBefore);
     copiedSettings().reset();
 }
+
+// A twin from the tree's menu: made for the axes of the node the user chose (an element's axes,
+// an axes without elements, a twin itself), with its node then current; a second twin on the
+// same axis and a twin of another kind of axes are refused with a warning box and add nothing.
+TEST(ChartWindow, TwinsComeFromTheTreeSelectionAndRefusalsWarn)
+{
+    class Warned : public ScriptedDialogs {
+    public:
+        QStringList warned;
+        int warning(QWidget *, const QString &title, const QString &text, int) override
+        {
+            warned << title + "/" + text;
+            return QMessageBox::Yes;
+        }
+    };
+    auto w = twoAxesChart();
+    auto dialogs = std::make_shared<Warned>();
+    w->setDialogs(dialogs);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto choose = [&](const QString &text) {
+        for (QTreeWidgetItemIterator it(w->tree()); *it; ++it)
+            if ((*it)->text(0) == text) {
+                QTest::mouseClick(w->tree()->viewport(), Qt::LeftButton, {}, w->tree()->visualItemRect(*it).center());
+                return;
+            }
+        ADD_FAILURE() << "no node " << text.toStdString();
+    };
+    auto twin = [&](const char *action) { w->actioncontainer.value(QString::fromLatin1(action))->trigger(); };
+    const struct {
+        const char *node, *action, *added, *warning;
+    } steps[] = {
+        {"line0", "actiontwinxaxis", "ax0_twinx", nullptr},
+        {"ax0", "actiontwinxaxis", nullptr, "Waraing/It seems have already a twinx exist"},
+        {"ax0", "actiontwinyaxis", "ax0_twiny", nullptr},
+        {"ax1", "actiontwinyaxis", "ax1_twiny", nullptr},
+        {"ax0_twinx", "actiontwinxaxis", "ax0_twinx_twinx", nullptr},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(std::string(s.node) + " " + s.action);
+        w->tree()->expandAll();
+        choose(QString::fromLatin1(s.node));
+        const QStringList before = w->settings().axs.keys();
+        dialogs->warned.clear();
+        dialogs->told.clear();
+        twin(s.action);
+        if (s.added) {
+            EXPECT_EQ(w->settings().axs.keys(), before + QStringList{QString::fromLatin1(s.added)});
+            EXPECT_EQ(w->settings().axesItem(s.added).axtype, "default");
+            ASSERT_NE(w->tree()->currentItem(), nullptr);
+            EXPECT_EQ(w->tree()->currentItem()->text(0), QString::fromLatin1(s.added));
+            EXPECT_TRUE(w->tree()->currentItem()->isSelected());
+        } else {
+            EXPECT_EQ(w->settings().axs.keys(), before);
+            EXPECT_EQ(dialogs->warned, QStringList{QString::fromLatin1(s.warning)});
+            EXPECT_TRUE(dialogs->told.isEmpty());
+        }
+    }
+    EXPECT_EQ(w->settings().axesItem("ax0_twinx").gsindexing, w->settings().axesItem("ax0").gsindexing);
+}
