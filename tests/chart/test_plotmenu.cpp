@@ -49,6 +49,24 @@ TvnSeriers series(const QString &name, const QString &role, std::vector<double> 
     return TvnSeriers(Column::fromDoubles(std::move(v)), QVariantList{name, role, "", "float64"});
 }
 
+// Files the sheet as a workbook of Folder1 and opens it through the item table, as a user does;
+// its window is the active one.
+sheet::Ledgerdesk *openSheet(Tarvena &w, const std::shared_ptr<Sheetgrid> &sheet)
+{
+    auto book = std::make_shared<TvnTbModel>();
+    book->insert("Sheet1", sheet);
+    book->updateViewsheet("Sheet1");
+    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
+    w.projecttree->addTableItem(book, QString("tb"));
+    w.tableWidget_PE->selectRow(0);
+    w.actionContainer["actionOpenDataTable"]->trigger();
+    QMdiSubWindow *sheetSub = w.mdiMain->subWindowList().value(0);
+    if (!sheetSub)
+        return nullptr;
+    w.mdiMain->setActiveSubWindow(sheetSub);
+    return dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget());
+}
+
 }  // namespace
 
 TEST(PlotMenu, EntriesDrawFromTheSelectionByRole)
@@ -65,18 +83,8 @@ TEST(PlotMenu, EntriesDrawFromTheSelectionByRole)
                          Column::fromDoubles({9, 9, 9, 9}), Column::fromDoubles({0.1, NAN, 0.3, 0.4})},
                         QVariantList{"y", "t", "note", "e"})));
     sheet->setxylabel({"A", "B", "D"}, QVariantList{"Y", "X", "yerr"});
-    auto book = std::make_shared<TvnTbModel>();
-    book->insert("Sheet1", sheet);
-    book->updateViewsheet("Sheet1");
-    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
-    w.projecttree->addTableItem(book, QString("tb"));
-    w.tableWidget_PE->selectRow(0);
-    w.actionContainer["actionOpenDataTable"]->trigger();
-    QMdiSubWindow *sheetSub = w.mdiMain->subWindowList().value(0);
-    ASSERT_TRUE(sheetSub);
-    auto *desk = dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget());
+    sheet::Ledgerdesk *desk = openSheet(w, sheet);
     ASSERT_TRUE(desk);
-    w.mdiMain->setActiveSubWindow(sheetSub);
 
     // nothing selected: the chart's own message, no window
     w.actionContainer["actionBandchart"]->trigger();
@@ -128,18 +136,8 @@ TEST(PlotMenu, AChartRefusingTheSelectionSaysWhyInChinese)
         Frame({Column::fromDoubles({1, 2, 3}), Column::fromDoubles({0, 1, 2}), Column::fromDoubles({5, 6, 7})},
               QVariantList{"y", "t", "z"})));
     sheet->setxylabel({"A", "B", "C"}, QVariantList{"Y", "X", "X"});
-    auto book = std::make_shared<TvnTbModel>();
-    book->insert("Sheet1", sheet);
-    book->updateViewsheet("Sheet1");
-    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
-    w.projecttree->addTableItem(book, QString("tb"));
-    w.tableWidget_PE->selectRow(0);
-    w.actionContainer["actionOpenDataTable"]->trigger();
-    QMdiSubWindow *sheetSub = w.mdiMain->subWindowList().value(0);
-    ASSERT_TRUE(sheetSub);
-    auto *desk = dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget());
+    sheet::Ledgerdesk *desk = openSheet(w, sheet);
     ASSERT_TRUE(desk);
-    w.mdiMain->setActiveSubWindow(sheetSub);
     QTranslator zh;
     ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
     QCoreApplication::installTranslator(&zh);
