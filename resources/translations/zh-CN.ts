@@ -6259,6 +6259,17 @@ Go on?</source>
     </message>
 </context>
 <context>
+    <name>ColumnbinchartEditer</name>
+    <message>
+        <source>Min</source>
+        <translation>最小值</translation>
+    </message>
+    <message>
+        <source>Max</source>
+        <translation>最大值</translation>
+    </message>
+</context>
+<context>
     <name>ovaldotformForm</name>
     <message>
         <source>Label</source>

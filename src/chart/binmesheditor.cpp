@@ -1,5 +1,7 @@
 #include "chart/binmesheditor.h"
 
+#include <QCoreApplication>
+
 #include "base/dictread.h"
 #include "base/errors.h"
 
@@ -80,8 +82,9 @@ ColumnbinchartEditer::ColumnbinchartEditer(const Dict &parm, QWidget *parent) : 
     label_19->hide();
     yrangemin->hide();
     yrangemax->hide();
-    label_16->setText(QStringLiteral("Min"));
-    label_17->setText(QStringLiteral("Max"));
+    // one range for every column: its edges are not the x axis's
+    label_16->setText(QCoreApplication::translate("ColumnbinchartEditer", "Min"));
+    label_17->setText(QCoreApplication::translate("ColumnbinchartEditer", "Max"));
     pbt_applytoall->hide();
     ybins->hide();
     label_21->hide();

@@ -136,6 +136,8 @@ void ColourMappedEditor::buildColourControls(const PickerCells &cells)
         m_cmap->addItem(icon, name);
     m_cmap->setStyleSheet(QStringLiteral("QAbstractItemView::item {height: 30px;}"));
     m_cmap->setView(new QListView(m_cmap));
+    if (cells.cmapViewWidth > 0)
+        m_cmap->view()->setFixedWidth(cells.cmapViewWidth);
     m_cmap->setMinimumHeight(25);
     m_cmap->setIconSize(QSize(150, 40));
     locator = {"AutoLocator",           "MaxNLocator", "LinearLocator",     "LogLocator",

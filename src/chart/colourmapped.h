@@ -54,6 +54,7 @@ protected:
         QGridLayout *tickLabels;  // tick-label font at (0, 1), colour at (1, 1)
         QFormLayout *form;
         int labelFontRow, labelColourRow;
+        int cmapViewWidth = 0;  // the open colour-map list's fixed width; 0 leaves it free
     };
     // Run by the editor after setupUi: pickers into their cells, the apply-to-all button (when
     // the form has one) and the norm button connected, the lists filled, then the locator and

@@ -2,6 +2,7 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "chartdoc/glyphoutlines.h"
 
 namespace tvn::chart {
 
@@ -21,7 +22,7 @@ SCEditer2::SCEditer2(const Dict &parm, QWidget *parent) : ColourMappedEditor(par
 {
     setupUi(this);
     m_parm = parm;
-    buildColourControls({gridLayout_35, gridLayout_11, formLayout, 16, 17});
+    buildColourControls({gridLayout_35, gridLayout_11, formLayout, 16, 17, 250});
     for (const auto &[code, label] : markerTable())
         mkstyle->addItem(label, code);
 }
@@ -40,11 +41,15 @@ void SCEditer2::writeControls()
         need(p, QLatin1String(key));
     // a locator or formatter the lists do not offer (a stored colour bar's own) leaves its list
     // where it is and comes back as stored while the list is not touched
+    // the list shows a code by its name in the marker table, so each spelling of "no marker"
+    // ("none", a blank, the empty text) shows as "nothing", which stands for "None"
     const QVariant code = need(p, "marker");
     int at = -1;
-    for (int i = 0; i < mkstyle->count() && at < 0; ++i)
-        if (pyEqual(mkstyle->itemData(i), code))
-            at = i;
+    for (const chartdoc::MarkerSymbol &m : chartdoc::markerSymbols())
+        if (pyEqual(m.symbol, code)) {
+            at = mkstyle->findText(m.name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            break;
+        }
     if (at < 0)
         throw ValueError(QStringLiteral("marker '%1' is not offered").arg(code.toString()));
 

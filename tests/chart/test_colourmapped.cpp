@@ -3,8 +3,11 @@
 // is changed once through the element's host dialog; the record that reaches the element, what
 // it then draws, one undo step undone and redone exactly, an untouched OK that leaves no step,
 // and the edited figure saved and opened again. The binnings are checked against numpy.
+#include <functional>
 #include <random>
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -18,12 +21,15 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
 #include "base/errorboundary.h"
 #include "chart/binmesheditor.h"
 #include "chart/chartcore.h"
+#include "chart/densdotfirst.h"
 #include "chart/figdensityeditor.h"
 #include "chart/isolineeditor.h"
 #include "chart/meshpaintform.h"
@@ -715,4 +721,78 @@ TEST(ColourMappedEditors, TheFormsAndTheRegistry)
                       ->widget(),
                   cm->ylfont);
     }
+}
+
+// Tab walks the density scatter form in the order the form creates its fields, row by row and,
+// inside a row's grid, in the designer's order (so from the bar's side to the apply-to-all button
+// and on to the spacing); the tick pad and the bar's labels keep the 25-pixel rows, and only the
+// density scatter fixes the width of its open colour-map list.
+TEST(ColourMappedEditors, DensityFormWalksAsCreatedAndKeepsItsRows)
+{
+    SCEditer2 ed(Dict{});
+    ed.show();
+    ed.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
+    ed.sclabeledit->setFocus();
+    QStringList seen;
+    for (int i = 0; i < 40; ++i) {
+        QWidget *now = QApplication::focusWidget();
+        if (!now)
+            break;
+        if (now->parentWidget() && qobject_cast<QAbstractSpinBox *>(now->parentWidget()))
+            now = now->parentWidget();  // a spin box's editor stands for its box
+        seen << now->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const QStringList order{
+        "sclabeledit",    "comboBox_cmap", "lut",         "normlineEdit", "norm_pbt",     "clim_min",
+        "clim_max",       "coloralpha",    "mksize",      "mkstyle",      "barlocator",   "barticklength",
+        "barlocatorBase", "barlocatorNum", "bartickspad", "bartickwidth", "barformatter", "barvmax",
+        "barfmt",         "barunit",       "barfraction", "barvis",       "barpos",       "pbt_applytoall",
+        "barspacing",     "baraspect",     "baryl",       "barlabelpad",  "barlabelpos"};
+    ASSERT_GE(seen.size(), order.size());
+    EXPECT_EQ(seen.mid(0, order.size()), order) << seen.join(' ').toStdString();
+
+    for (QWidget *w : std::initializer_list<QWidget *>{ed.label_137, ed.label_136}) {
+        EXPECT_EQ(w->minimumSize(), QSize(0, 25)) << w->objectName().toStdString();
+        EXPECT_EQ(w->maximumSize(), QSize(16777215, 25)) << w->objectName().toStdString();
+    }
+    EXPECT_EQ(ed.bartickspad->minimumSize(), QSize(80, 25));
+    EXPECT_EQ(ed.bartickspad->maximumSize(), QSize(16777215, 25));
+
+    const struct {
+        std::function<std::unique_ptr<ColourMappedEditor>()> make;
+        int viewWidth;  // 0: free
+    } views[] = {
+        {[] { return std::make_unique<SCEditer2>(Dict{}); }, 250},
+        {[] { return std::make_unique<SCEditer>(Dict{}); }, 250},
+        {[] { return std::make_unique<ColumnbinchartEditer>(Dict{}); }, 0},
+        {[] { return std::make_unique<Binmeshform>(Dict{}); }, 0},
+    };
+    for (const auto &v : views) {
+        const auto e = v.make();
+        SCOPED_TRACE(e->metaObject()->className());
+        QAbstractItemView *view = e->findChild<QComboBox *>("comboBox_cmap")->view();
+        if (v.viewWidth) {
+            EXPECT_EQ(view->minimumWidth(), v.viewWidth);
+            EXPECT_EQ(view->maximumWidth(), v.viewWidth);
+        } else {
+            EXPECT_EQ(view->maximumWidth(), QWIDGETSIZE_MAX);
+        }
+    }
+}
+
+// The per-column histogram's one range reads "Min" and "Max", in Chinese with the Chinese catalogue.
+TEST(ColumnbinchartEditer, RangeEdgesSpeakTheCatalogue)
+{
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    ColumnbinchartEditer zhEd(Dict{});
+    QCoreApplication::removeTranslator(&zh);
+    EXPECT_EQ(zhEd.label_16->text(), QString::fromUtf8("最小值"));
+    EXPECT_EQ(zhEd.label_17->text(), QString::fromUtf8("最大值"));
+    ColumnbinchartEditer en(Dict{});
+    EXPECT_EQ(en.label_16->text(), "Min");
+    EXPECT_EQ(en.label_17->text(), "Max");
 }

@@ -166,6 +166,39 @@ TEST(DensityEditor, ARecordItCannotShowIsRefusedByName)
     w->closewithoutconfirm = true;
 }
 
+// A stored marker shows under its name in the marker table: each spelling of "no marker" is the
+// list's "nothing", and the list's own code for that name is what an edit gives back.
+TEST(DensityEditor, AMarkerShowsByItsNameInTheMarkerTable)
+{
+    auto w = densityWindow();
+    const Dict stored = dotsOf(*w)->plotparm();
+    const struct {
+        QVariant code;
+        QString shown;
+        QVariant back;
+    } cases[] = {
+        {"none", "nothing", "None"}, {" ", "nothing", "None"}, {"", "nothing", "None"}, {"None", "nothing", "None"},
+        {0, "tickleft", 0},          {"o", "circle", "o"},     {"1", "tri_down", "1"},  {1, "tickright", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code.toString().toStdString());
+        Dict d = stored;
+        d.insert("marker", c.code);
+        SCEditer2 editor(d);
+        editor.writesetting();
+        EXPECT_EQ(editor.mkstyle->currentText(), c.shown);
+        EXPECT_TRUE(pyEqual(editor.readControls().value("marker"), c.back));
+        EXPECT_EQ(editor.readControls().value("marker").typeId(), c.back.typeId());
+    }
+    // a code the table lacks is refused by name, and the list stays where it was
+    Dict d = stored;
+    d.insert("marker", "Q");
+    SCEditer2 editor(d);
+    EXPECT_THROW(editor.writesetting(), ValueError);
+    EXPECT_EQ(editor.mkstyle->currentIndex(), 0);
+    w->closewithoutconfirm = true;
+}
+
 TEST(DensityEditor, AStoredLocatorAndFormatterOutsideItsListsSurviveAnEdit)
 {
     // the colour bar's own locator and formatter, as a stored figure or the console leaves them
