@@ -261,6 +261,8 @@ SNSDISEditer::SNSDISEditer(QWidget *, const Dict &dispsetting)
     m_settingparm = dispsetting;
     setDatalist(requireList(requiredValue(dispsetting, "datalist"), "datalist"));
     tabWidget->tabBar()->hide();
+    // the tab widget hands its focus to the hidden bar, which would hold Tab on the field before it
+    tabWidget->setFocusPolicy(Qt::NoFocus);
     _initcontrol();
     writebaseparmsetting();
     comboBox_cmap->setEnabled(true);

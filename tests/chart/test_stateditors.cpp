@@ -4,6 +4,7 @@
 // only and they draw; bad values are refused with a message and the dialog stays open.
 #include <functional>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -277,6 +278,46 @@ TEST(StatEditorForms, RangesRowsAndStartingStates)
     form.setupUi(&named);
     EXPECT_EQ(named.objectName(), "mine");
     EXPECT_EQ(named.windowTitle(), "Dialog");
+}
+
+// The forms set no tab order: Tab walks each in the order its fields are created, the
+// distribution form's log-scale box after the facet rows and its read-only bin width before the bin
+// count; it passes disabled fields and hidden pages over and goes on past the page widget whose tab
+// bar the dialog hides (which once held it on the field before).
+TEST(StatEditorForms, TabWalksEachFormInCreationOrder)
+{
+    SNSDISEditer dis(nullptr, Dict{{"baseparm", distributionDefaults().toVariant()}, {"datalist", keyedColumns()}});
+    Fiddleplotform violin(nullptr, keyedColumns());
+    const auto walk = [](QDialog &d, QWidget *first) {
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        first->setFocus();
+        QStringList seen;
+        for (int i = 0; i < 30; ++i) {
+            QWidget *now = QApplication::focusWidget();
+            if (!now)
+                break;
+            if (now->parentWidget() && qobject_cast<QAbstractSpinBox *>(now->parentWidget()))
+                now = now->parentWidget();  // a spin box's editor stands for its box
+            seen << now->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        return seen;
+    };
+    const QStringList disOrder{"combox_xdata",     "combox_ydata",     "combox_kind",     "combox_hue", "comboBox_cmap",
+                               "checkBox_rugshow", "combox_col",       "combox_row",      "checkBox",   "binwidth",
+                               "binnum",           "combox_histstate", "checkBox_kdeshow"};
+    const QStringList disWalk = walk(dis, dis.combox_xdata);
+    ASSERT_GE(disWalk.size(), disOrder.size());
+    EXPECT_EQ(disWalk.mid(0, disOrder.size()), disOrder) << disWalk.join(' ').toStdString();
+    const QStringList violinOrder{
+        "combox_xdata",   "combox_ydata",       "combox_hue",       "combox_bw",      "lineEdit_cut",
+        "combox_scale",   "checkBox_scale_hue", "checkBox_split_3", "checkBox_dodge", "lineEdit_gridsize",
+        "lineEdit_width", "combox_inner",       "comboBox_cmap",    "alpha"};
+    const QStringList violinWalk = walk(violin, violin.combox_xdata);
+    ASSERT_GE(violinWalk.size(), violinOrder.size());
+    EXPECT_EQ(violinWalk.mid(0, violinOrder.size()), violinOrder) << violinWalk.join(' ').toStdString();
 }
 
 // ---- distribution ----
