@@ -1,5 +1,7 @@
 #include "chart/figdensityeditor.h"
 
+#include <QIcon>
+
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "chartdoc/glyphoutlines.h"
@@ -23,8 +25,11 @@ SCEditer2::SCEditer2(const Dict &parm, QWidget *parent) : ColourMappedEditor(par
     setupUi(this);
     m_parm = parm;
     buildColourControls({gridLayout_35, gridLayout_11, formLayout, 16, 17, 250});
-    for (const auto &[code, label] : markerTable())
-        mkstyle->addItem(label, code);
+    for (const auto &[code, label] : markerTable()) {
+        QIcon icon;
+        icon.addFile(QStringLiteral(":/marker/%1.svg").arg(label), QSize(50, 50));
+        mkstyle->addItem(icon, label, code);
+    }
 }
 
 void SCEditer2::writeControls()

@@ -166,6 +166,23 @@ TEST(DensityEditor, ARecordItCannotShowIsRefusedByName)
     w->closewithoutconfirm = true;
 }
 
+// The marker list offers the 38 markers by name, each with its drawing beside it, at the list's own
+// icon size.
+TEST(DensityEditor, TheMarkerListShowsEachMarkerDrawn)
+{
+    SCEditer2 editor(Dict{});
+    ASSERT_EQ(editor.mkstyle->count(), 38);
+    const QSize iconSize = QComboBox().iconSize();
+    EXPECT_EQ(editor.mkstyle->iconSize(), iconSize);
+    for (int i = 0; i < editor.mkstyle->count(); ++i)
+        EXPECT_FALSE(editor.mkstyle->itemIcon(i).pixmap(iconSize).isNull())
+            << editor.mkstyle->itemText(i).toStdString();
+    EXPECT_EQ(editor.mkstyle->itemText(25), "tickleft");
+    EXPECT_EQ(editor.mkstyle->itemData(25).typeId(), QMetaType::Int);
+    EXPECT_EQ(editor.mkstyle->itemText(37), "nothing");
+    EXPECT_EQ(editor.mkstyle->itemData(37), QVariant("None"));
+}
+
 // A stored marker shows under its name in the marker table: each spelling of "no marker" is the
 // list's "nothing", and the list's own code for that name is what an edit gives back.
 TEST(DensityEditor, AMarkerShowsByItsNameInTheMarkerTable)
