@@ -86,8 +86,11 @@ AxesEdit::AxesEdit(const Dict &record, const QString &obname, QWidget *parent)
         setObjectName(obname);
     tabWidget->setTabPosition(QTabWidget::North);
     m_flatruler = record;
-    for (QTabWidget *t : {tabWidget_2, tabWidget_3, tabWidget_4, tabWidget_5})
+    // a tab widget hands its focus to its bar, which hidden would hold Tab on the field before it
+    for (QTabWidget *t : {tabWidget_2, tabWidget_3, tabWidget_4, tabWidget_5}) {
         t->tabBar()->hide();
+        t->setFocusPolicy(Qt::NoFocus);
+    }
     for (QTabWidget *t : {tabWidget_2, tabWidget_3, tabWidget_4, tabWidget_5})
         t->setFixedHeight(35);
     for (QComboBox *c : {comboBox_xfunc, comboBox_yfunc, comboBox_zfunc})

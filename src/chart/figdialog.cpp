@@ -84,6 +84,8 @@ FigWholefigtreeer::FigWholefigtreeer(QWidget *parent, const Dict &parm, bool isg
     treeWidget->setLineWidth(1);
     treeWidget->setColumnCount(1);
     tabWidget->tabBar()->hide();
+    // the tab widget hands its focus to the hidden bar, which would hold Tab on the tree
+    tabWidget->setFocusPolicy(Qt::NoFocus);
     // the canvas page is the canvas settings editor itself, in the form's scroll area
     m_canvas = new CanvasWholefigtreeer(m_parm.dict("chartopts"), isgrid);
     auto *canvasLayout = new QVBoxLayout(scrollAreaWidgetContents);

@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidgetItemIterator>
 #include <QWheelEvent>
 
@@ -91,6 +92,36 @@ TEST(AxesEdit, SectionsPresentDecideTabsFieldsAndChoices)
     ed.ylimmin->setText("0");
     ed.ylimmax->setText("1");
     EXPECT_EQ(ed.readsetting().keys(), QStringList{"yaxisparm"});
+}
+
+// The choice pages whose tab bars the editor hides hold no stop of their own: Tab from the field
+// before one goes on into its page (it once stayed on that field).
+TEST(AxesEdit, TabPassesIntoEachChoicePage)
+{
+    Dict all;
+    for (const QString &k : axesrules::sectionKeys())
+        all.insert(k, Dict().toVariant());
+    AxesEdit ed(all, "ax0");
+    ed.show();
+    ed.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
+    for (QTabWidget *t : {ed.tabWidget_2, ed.tabWidget_3, ed.tabWidget_4, ed.tabWidget_5}) {
+        SCOPED_TRACE(t->objectName().toStdString());
+        // the editor page holding the choice pages
+        for (QWidget *p = t->parentWidget(); p; p = p->parentWidget())
+            if (p->parentWidget() && p->parentWidget()->parentWidget() == ed.tabWidget)
+                ed.tabWidget->setCurrentWidget(p);
+        ASSERT_TRUE(t->isVisible());
+        QWidget *before = t->previousInFocusChain();
+        while (before != t && !(before->isVisible() && before->isEnabled() && (before->focusPolicy() & Qt::TabFocus) &&
+                                !before->focusProxy()))
+            before = before->previousInFocusChain();
+        ASSERT_NE(before, t);
+        before->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), before);
+        QTest::keyClick(before, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), before) << before->objectName().toStdString();
+    }
 }
 
 TEST(AxesEdit, UntouchedOkOnEveryAxesKindChangesNothing)

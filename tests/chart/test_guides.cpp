@@ -161,6 +161,29 @@ TEST(InfinityLineDialog, RowsKeepTheirSizesAndTabWalksTheSecondPage)
     EXPECT_EQ(seen, (QStringList{"parm_y2", "parm_x1", "parm_y1", "comboBox_trans", "parm_x2", "comboBox_by"}));
 }
 
+// From the kind list Tab goes on into the page its choice shows (the page widget's bar is hidden
+// and holds no stop of its own), through the fields of that page.
+TEST(InfinityLineDialog, TabGoesFromTheKindListIntoItsPage)
+{
+    InfinityLineparm dialog;
+    auto &f = dialog.form();
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    f.comboBox_linetype->setFocus();
+    QStringList seen;
+    for (int i = 0; i < 4; ++i) {
+        QWidget *now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        if (qobject_cast<QAbstractSpinBox *>(now->parentWidget()))
+            now = now->parentWidget();
+        seen << now->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(seen, (QStringList{"comboBox_linetype", "parmpos", "parmmin", "parmmax"}))
+        << seen.join(' ').toStdString();
+}
+
 TEST(InfinitySpanDialog, ReturnsTheRecordOfEachChoiceWithTheFractionPairHeldToTheAxes)
 {
     InfinitySpanparm dialog;

@@ -831,6 +831,31 @@ TEST(FigureOptions, ApplyToAllFromABandedLineGivesALineWithoutABandNoBandColourT
     EXPECT_FALSE(without->pgfc->isEnabled());
 }
 
+// The pages' tab bar is hidden and holds no stop: Tab from the field before the pages goes on into
+// the page shown (it once stayed on that field).
+TEST(FigureOptions, TabPassesFromTheTreeSideIntoThePage)
+{
+    auto w = gridChart(1, 1);
+    w->show();
+    w->actioncontainer.value("actionSetup")->trigger();
+    FigWholefigtreeer *dialog = w->parmsetdialog();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTabWidget *pages = dialog->tabWidget;
+    QWidget *before = pages->previousInFocusChain();
+    while (before != pages && !(before->isVisible() && before->isEnabled() && (before->focusPolicy() & Qt::TabFocus) &&
+                                !before->focusProxy()))
+        before = before->previousInFocusChain();
+    ASSERT_NE(before, pages);
+    before->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), before);
+    QTest::keyClick(before, Qt::Key_Tab);
+    QWidget *now = QApplication::focusWidget();
+    EXPECT_NE(now, before) << before->objectName().toStdString();
+    EXPECT_TRUE(now && pages->currentWidget()->isAncestorOf(now)) << (now ? now->objectName().toStdString() : "none");
+    w->closewithoutconfirm = true;
+}
+
 TEST(FigureOptions, ReturnEnterAndEscapeNeitherCloseNorApply)
 {
     auto w = gridChart(1, 1);
