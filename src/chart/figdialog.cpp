@@ -108,10 +108,11 @@ void FigWholefigtreeer::rebuild(const Dict &parm)
     m_parm = parm;
     {
         const QSignalBlocker block(treeWidget);
-        buildtreemodel();
         syncAxesPages(all);
         syncElementPages(all);
         syncCanvasPage(all);
+        // after the pages: a node stands only for a page there is to show
+        buildtreemodel();
         for (QTreeWidgetItemIterator it(treeWidget); *it && !keep.isEmpty(); ++it)
             if ((*it)->data(0, NodeRole).toString() == keep) {
                 treeWidget->setCurrentItem(*it);
@@ -176,7 +177,9 @@ void FigWholefigtreeer::buildtreemodel()
         const Dict entry = it.value().value<Dict>();
         const QString kind = entry.value("artristtype").toString();
         QTreeWidgetItem *under = axesNodes.value(entry.value("axname").toString());
-        if (!under || !hasFigEditor(kind))
+        // an element its editor cannot show (see syncElementPages) has no page, so no node either:
+        // selecting it would head another page with its name
+        if (!under || !m_artristEditer.contains(it.key()))
             continue;
         treeNode(under, elementName(it.key()), it.key(), kind);
     }

@@ -666,8 +666,8 @@ TEST(FigureOptions, EditsOfSeveralPagesAreOneStepAndCancelKeepsThemFromTheChart)
     expectSameRecords(allRecords(*w), after);
 }
 
-// A line whose stored marker is null (as a file from elsewhere may hold it) gets no page, and
-// an untouched OK leaves its marker as it was, not the tick-left mark of code 0.
+// A line whose stored marker is null (as a file from elsewhere may hold it) gets no page and no
+// node, and an untouched OK leaves its marker as it was, not the tick-left mark of code 0.
 TEST(FigureOptions, AStoredNullMarkerIsKeptByAnUntouchedOk)
 {
     {
@@ -682,6 +682,11 @@ TEST(FigureOptions, AStoredNullMarkerIsKeptByAnUntouchedOk)
         FigWholefigtreeer *dialog = w->parmsetdialog();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->editorPage("ax0/line0"), nullptr) << "a record its editor cannot show gets no page";
+        // and no node: selecting one would head the page shown (the canvas) with the line's name
+        QStringList texts;
+        for (QTreeWidgetItemIterator it(dialog->figtree()); *it; ++it)
+            texts << (*it)->text(0);
+        EXPECT_EQ(texts, (QStringList{"Figure", "ax0"}));
         dialog->bt_ok->click();
         EXPECT_EQ(pyKind(el->plotparm().value("markerstyle")), pyKind(marker));
         EXPECT_EQ(w->undoStack().count(), 0);
