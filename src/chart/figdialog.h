@@ -2,11 +2,13 @@
 // "Figure Options": every setting of one chart in one dialog. The tree lists the figure (the
 // canvas), its axes and under each axes its elements whose kind has an editor that can show their
 // record; selecting a node shows its page: the canvas settings editor, the axes editor, or the
-// element's editor from the registry. The pages hold copies of the records; only OK and Apply hand them on
-// (parmSignal), and only the pages the user changed since they last showed the chart's record, so a page left alone
-// never sends back a record the chart has moved past (an undo, another editor); Cancel hides the dialog and sends
-// nothing. Apply-to-all on an axes page hands its reading to every other axes page, on an element page to every other
-// element page of the same kind, in both cases keeping each receiver's own titles, labels, limits and fixed ticks.
+// element's editor from the registry. The pages hold copies of the records; only OK and Apply
+// hand them on (parmSignal), and only the pages the user changed since they last showed the
+// chart's record, so a page left alone never sends back a record the chart has moved past (an
+// undo, another editor); Cancel hides the dialog and sends nothing. Apply-to-all on an axes page
+// hands its reading to every other axes page, on an element page to every other element page of
+// the same kind, in both cases keeping each receiver's own titles, labels, limits and fixed
+// ticks.
 #include <memory>
 
 #include <QDialog>
