@@ -94,6 +94,8 @@ ClusterWidget::ClusterWidget(QWidget *parent, const Dict &info) : QDialog(parent
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::NonModal);
     tabWidget->tabBar()->hide();
+    // the tab widget hands its focus to the hidden bar, which would hold Tab on the field before it
+    tabWidget->setFocusPolicy(Qt::NoFocus);
     figwidget = chart::makeChart(QStringLiteral("Scatternlabel"), widget_3).release();
     if (!figwidget)
         throw Error(QStringLiteral("this build has no labelled scatter chart"));

@@ -48,6 +48,8 @@ Synthsheetform::Synthsheetform(QWidget *parent, std::optional<std::uint64_t> see
 {
     setupUi(this);
     tabWidget->tabBar()->hide();
+    // the tab widget hands its focus to the hidden bar, which would hold Tab on the field before it
+    tabWidget->setFocusPolicy(Qt::NoFocus);
     for (auto it = datasets::tvngalleryset().begin(); it != datasets::tvngalleryset().end(); ++it)
         comboBox_galleryset->addItem(it.key());
     for (auto it = datasets::tracestoresets().begin(); it != datasets::tracestoresets().end(); ++it)

@@ -201,6 +201,8 @@ SeekswapformDialog::SeekswapformDialog(QWidget *parent, const QStringList &cols,
     comboBox_cols->setMaximumSize(16777215, 25);
     gridLayout_3->addWidget(comboBox_cols, 1, 1);
     tabWidget->tabBar()->hide();
+    // the tab widget hands its focus to the hidden bar, which would hold Tab on the field before it
+    tabWidget->setFocusPolicy(Qt::NoFocus);
     updateselect();
     updatefind();
     updatemorecondition();

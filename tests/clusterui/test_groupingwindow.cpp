@@ -2,6 +2,9 @@
 // with Break, and the result sheet built from recorded runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -71,6 +74,38 @@ QWidget *nextFocus(QWidget *w)
         w = w->nextInFocusChain();
     while (w->focusPolicy() == Qt::NoFocus || w->objectName().isEmpty() || w->objectName().startsWith("qt_"));
     return w;
+}
+
+// Tab from the dialog's first field, at most 40 presses: the widgets focus passes through.
+QWidgetList tabFromTheFirstField(QWidget *dialog)
+{
+    dialog->show();
+    dialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QWidget *first = dialog->nextInFocusChain();
+    while (first != dialog &&
+           !(first->isVisible() && first->isEnabled() && (first->focusPolicy() & Qt::TabFocus) && !first->focusProxy()))
+        first = first->nextInFocusChain();
+    first->setFocus();
+    QWidgetList seen;
+    for (int i = 0; i < 40 && QApplication::focusWidget(); ++i) {
+        seen << QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return seen;
+}
+
+bool anyWithin(const QWidgetList &seen, const QWidget *page)
+{
+    return std::any_of(seen.begin(), seen.end(), [page](QWidget *w) { return page->isAncestorOf(w); });
+}
+
+std::string names(const QWidgetList &seen)
+{
+    QStringList out;
+    for (QWidget *w : seen)
+        out << w->objectName();
+    return out.join(' ').toStdString();
 }
 
 QStringList logLines(const Clustering &w)
@@ -459,6 +494,17 @@ TEST(Clustering, TheColumnsOfARunStayChosenUntilItEnds)
     w.comboBox_xdata->setFocus();
     QTest::keyClick(w.comboBox_xdata, Qt::Key_Down);
     EXPECT_EQ(w.comboBox_xdata->currentText(), "B");
+}
+
+// The model pages' tab bar is hidden and holds no stop: Tab from the first field goes on into the
+// page shown and to the buttons below it.
+TEST(Clustering, TabGoesFromTheFirstFieldIntoThePageAndOnToFit)
+{
+    Clustering w(nullptr, twoGroups(), kInfo);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    const QWidgetList seen = tabFromTheFirstField(&w);
+    EXPECT_TRUE(anyWithin(seen, w.tabWidget->currentWidget())) << names(seen);
+    EXPECT_TRUE(seen.contains(w.pbt_fit)) << names(seen);
 }
 
 // Labels stand beside the rows they were computed for, whatever the sheet's row labels.

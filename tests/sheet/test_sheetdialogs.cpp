@@ -1,5 +1,6 @@
 // The sheet window's parameter dialogs, offscreen: their forms, the records they answer for
 // their opening state and for changed widgets, and what they refuse.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -102,6 +103,37 @@ Frame numbers(std::initializer_list<std::vector<double>> cols)
     return Frame(std::move(c), labels);
 }
 
+// Tab from the dialog's first field, at most 40 presses: the widgets focus passes through.
+QWidgetList tabFromTheFirstField(QWidget *dialog)
+{
+    dialog->show();
+    dialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QWidget *first = dialog->nextInFocusChain();
+    while (first != dialog &&
+           !(first->isVisible() && first->isEnabled() && (first->focusPolicy() & Qt::TabFocus) && !first->focusProxy()))
+        first = first->nextInFocusChain();
+    first->setFocus();
+    QWidgetList seen;
+    for (int i = 0; i < 40 && QApplication::focusWidget(); ++i) {
+        seen << QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return seen;
+}
+
+bool anyWithin(const QWidgetList &seen, const QWidget *page)
+{
+    return std::any_of(seen.begin(), seen.end(), [page](QWidget *w) { return page->isAncestorOf(w); });
+}
+
+std::string names(const QWidgetList &seen)
+{
+    QStringList out;
+    for (QWidget *w : seen)
+        out << w->objectName();
+    return out.join(' ').toStdString();
+}
 std::vector<double> cells(const Column &c)
 {
     return {c.doubles().begin(), c.doubles().end()};
@@ -477,6 +509,16 @@ TEST(Seekswapform, WhatsThisOpensTheHelpPage)
                                        SheetHelp::merging, SheetHelp::reshaping}));
 }
 
+// The condition pages' tab bar is hidden and holds no stop: Tab from the first field goes on into
+// the page shown and to OK.
+TEST(Seekswapform, TabGoesFromTheFirstFieldIntoThePageAndOnToOk)
+{
+    SeekswapformDialog d(nullptr, {"A", "B"}, {"float64", "object"});
+    const QWidgetList seen = tabFromTheFirstField(&d);
+    EXPECT_TRUE(anyWithin(seen, d.tabWidget->currentWidget())) << names(seen);
+    EXPECT_TRUE(seen.contains(d.buttonBox->button(QDialogButtonBox::Ok))) << names(seen);
+}
+
 // --- expression builder ------------------------------------------------------------------------------
 
 TEST(Exprformdailog, MenusOfferWhatTheEngineKnows)
@@ -734,6 +776,16 @@ TEST(Synthsheetform, RecordsBySource)
     EXPECT_EQ(d.getparm().data->column(0).doubles()[0], before);
     d.radioButton_1->click();
     EXPECT_EQ(d.tabWidget->currentIndex(), 0);
+}
+
+// The source pages' tab bar is hidden and holds no stop: Tab from the first field goes on into the
+// page shown and to OK.
+TEST(Synthsheetform, TabGoesFromTheFirstFieldIntoThePageAndOnToOk)
+{
+    Synthsheetform d;
+    const QWidgetList seen = tabFromTheFirstField(&d);
+    EXPECT_TRUE(anyWithin(seen, d.tabWidget->currentWidget())) << names(seen);
+    EXPECT_TRUE(seen.contains(d.buttonBox->button(QDialogButtonBox::Ok))) << names(seen);
 }
 
 TEST(Synthsheetform, RefusesWhatCannotBeHeld)

@@ -1,6 +1,7 @@
 #include "trace/processdialogs.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -830,6 +831,37 @@ void expectPlaced(QWidget *form, const Placed &p)
     }
 }
 
+// Tab from the dialog's first field, at most 40 presses: the widgets focus passes through.
+QWidgetList tabFromTheFirstField(QWidget *dialog)
+{
+    dialog->show();
+    dialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QWidget *first = dialog->nextInFocusChain();
+    while (first != dialog &&
+           !(first->isVisible() && first->isEnabled() && (first->focusPolicy() & Qt::TabFocus) && !first->focusProxy()))
+        first = first->nextInFocusChain();
+    first->setFocus();
+    QWidgetList seen;
+    for (int i = 0; i < 40 && QApplication::focusWidget(); ++i) {
+        seen << QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return seen;
+}
+
+bool anyWithin(const QWidgetList &seen, const QWidget *page)
+{
+    return std::any_of(seen.begin(), seen.end(), [page](QWidget *w) { return page->isAncestorOf(w); });
+}
+
+std::string names(const QWidgetList &seen)
+{
+    QStringList out;
+    for (QWidget *w : seen)
+        out << w->objectName();
+    return out.join(' ').toStdString();
+}
 // The widgets a user reaches with Tab from the first, in order, until the chain comes round.
 QStringList tabWalk(QWidget *dialog, QWidget *first)
 {
@@ -876,6 +908,31 @@ TEST(ProcessDialogs, ExpressionAndCurrentVoltageFormsTabInCreationOrder)
     const QStringList ivOrder{"comboBox_vols", "comboBox_curr", "radioButton", "checkBox_fit"};
     ASSERT_GE(ivWalk.size(), ivOrder.size());
     EXPECT_EQ(ivWalk.mid(0, ivOrder.size()), ivOrder) << ivWalk.join(' ').toStdString();
+}
+
+// The method pages' tab bars, outer and inner, are hidden and hold no stop: Tab from the first
+// field goes on into the page the two choices show and to OK.
+TEST(ProcessDialogs, BaselineTabGoesFromTheFirstFieldIntoThePageAndOnToOk)
+{
+    auto *f = new Flatteningform;
+    // plain poly has no fields of its own; modpoly's page has
+    f->comboBox_2->setCurrentText("modpoly");
+    ASSERT_EQ(f->tabWidget_poly->currentWidget(), f->modpoly);
+    const QWidgetList seen = tabFromTheFirstField(f);
+    EXPECT_TRUE(anyWithin(seen, f->tabWidget_poly->currentWidget())) << names(seen);
+    EXPECT_TRUE(seen.contains(button(f, QDialogButtonBox::Ok))) << names(seen);
+    delete f;
+}
+
+// The method pages' tab bar is hidden and holds no stop: Tab from the first field goes on into the
+// page shown and to OK.
+TEST(ProcessDialogs, DenoiseTabGoesFromTheFirstFieldIntoThePageAndOnToOk)
+{
+    auto *f = new Denoise;
+    const QWidgetList seen = tabFromTheFirstField(f);
+    EXPECT_TRUE(anyWithin(seen, f->tabWidget->currentWidget())) << names(seen);
+    EXPECT_TRUE(seen.contains(button(f, QDialogButtonBox::Ok))) << names(seen);
+    delete f;
 }
 
 TEST(ProcessDialogs, DenoiseFormStandsAsItsTableGives)
