@@ -19,9 +19,11 @@
 #include "plot/axes.h"
 #include "plotcanvas/canvas.h"
 #include "stylemargins.h"
+#include "tabwalk.h"
 
 using namespace tvn;
 using namespace tvn::clusterui;
+using namespace tvn::testing;
 
 namespace {
 
@@ -74,38 +76,6 @@ QWidget *nextFocus(QWidget *w)
         w = w->nextInFocusChain();
     while (w->focusPolicy() == Qt::NoFocus || w->objectName().isEmpty() || w->objectName().startsWith("qt_"));
     return w;
-}
-
-// Tab from the dialog's first field, at most 40 presses: the widgets focus passes through.
-QWidgetList tabFromTheFirstField(QWidget *dialog)
-{
-    dialog->show();
-    dialog->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-    QWidget *first = dialog->nextInFocusChain();
-    while (first != dialog &&
-           !(first->isVisible() && first->isEnabled() && (first->focusPolicy() & Qt::TabFocus) && !first->focusProxy()))
-        first = first->nextInFocusChain();
-    first->setFocus();
-    QWidgetList seen;
-    for (int i = 0; i < 40 && QApplication::focusWidget(); ++i) {
-        seen << QApplication::focusWidget();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
-    return seen;
-}
-
-bool anyWithin(const QWidgetList &seen, const QWidget *page)
-{
-    return std::any_of(seen.begin(), seen.end(), [page](QWidget *w) { return page->isAncestorOf(w); });
-}
-
-std::string names(const QWidgetList &seen)
-{
-    QStringList out;
-    for (QWidget *w : seen)
-        out << w->objectName();
-    return out.join(' ').toStdString();
 }
 
 QStringList logLines(const Clustering &w)
@@ -503,8 +473,8 @@ TEST(Clustering, TabGoesFromTheFirstFieldIntoThePageAndOnToFit)
     Clustering w(nullptr, twoGroups(), kInfo);
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     const QWidgetList seen = tabFromTheFirstField(&w);
-    EXPECT_TRUE(anyWithin(seen, w.tabWidget->currentWidget())) << names(seen);
-    EXPECT_TRUE(seen.contains(w.pbt_fit)) << names(seen);
+    EXPECT_TRUE(anyWithin(seen, w.tabWidget->currentWidget())) << walkedNames(seen);
+    EXPECT_TRUE(seen.contains(w.pbt_fit)) << walkedNames(seen);
 }
 
 // Labels stand beside the rows they were computed for, whatever the sheet's row labels.

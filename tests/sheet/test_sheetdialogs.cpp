@@ -33,9 +33,11 @@
 #include "sheet/sheetdialogs.h"
 #include "sheet/sheetfill.h"
 #include "sheet/sheetstats.h"
+#include "tabwalk.h"
 
 using namespace tvn;
 using namespace tvn::sheet;
+using namespace tvn::testing;
 
 namespace {
 
@@ -103,37 +105,6 @@ Frame numbers(std::initializer_list<std::vector<double>> cols)
     return Frame(std::move(c), labels);
 }
 
-// Tab from the dialog's first field, at most 40 presses: the widgets focus passes through.
-QWidgetList tabFromTheFirstField(QWidget *dialog)
-{
-    dialog->show();
-    dialog->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-    QWidget *first = dialog->nextInFocusChain();
-    while (first != dialog &&
-           !(first->isVisible() && first->isEnabled() && (first->focusPolicy() & Qt::TabFocus) && !first->focusProxy()))
-        first = first->nextInFocusChain();
-    first->setFocus();
-    QWidgetList seen;
-    for (int i = 0; i < 40 && QApplication::focusWidget(); ++i) {
-        seen << QApplication::focusWidget();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
-    return seen;
-}
-
-bool anyWithin(const QWidgetList &seen, const QWidget *page)
-{
-    return std::any_of(seen.begin(), seen.end(), [page](QWidget *w) { return page->isAncestorOf(w); });
-}
-
-std::string names(const QWidgetList &seen)
-{
-    QStringList out;
-    for (QWidget *w : seen)
-        out << w->objectName();
-    return out.join(' ').toStdString();
-}
 std::vector<double> cells(const Column &c)
 {
     return {c.doubles().begin(), c.doubles().end()};
@@ -515,8 +486,8 @@ TEST(Seekswapform, TabGoesFromTheFirstFieldIntoThePageAndOnToOk)
 {
     SeekswapformDialog d(nullptr, {"A", "B"}, {"float64", "object"});
     const QWidgetList seen = tabFromTheFirstField(&d);
-    EXPECT_TRUE(anyWithin(seen, d.tabWidget->currentWidget())) << names(seen);
-    EXPECT_TRUE(seen.contains(d.buttonBox->button(QDialogButtonBox::Ok))) << names(seen);
+    EXPECT_TRUE(anyWithin(seen, d.tabWidget->currentWidget())) << walkedNames(seen);
+    EXPECT_TRUE(seen.contains(d.buttonBox->button(QDialogButtonBox::Ok))) << walkedNames(seen);
 }
 
 // --- expression builder ------------------------------------------------------------------------------
@@ -784,8 +755,8 @@ TEST(Synthsheetform, TabGoesFromTheFirstFieldIntoThePageAndOnToOk)
 {
     Synthsheetform d;
     const QWidgetList seen = tabFromTheFirstField(&d);
-    EXPECT_TRUE(anyWithin(seen, d.tabWidget->currentWidget())) << names(seen);
-    EXPECT_TRUE(seen.contains(d.buttonBox->button(QDialogButtonBox::Ok))) << names(seen);
+    EXPECT_TRUE(anyWithin(seen, d.tabWidget->currentWidget())) << walkedNames(seen);
+    EXPECT_TRUE(seen.contains(d.buttonBox->button(QDialogButtonBox::Ok))) << walkedNames(seen);
 }
 
 TEST(Synthsheetform, RefusesWhatCannotBeHeld)

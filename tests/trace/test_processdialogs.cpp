@@ -33,11 +33,13 @@
 #include "config/translationpack.h"
 #include "dsp/wavelet.h"
 #include "expr/expression.h"
+#include "tabwalk.h"
 
 using namespace tvn;
 using namespace tvn::baseline_worker;
 using namespace tvn::config;
 using namespace tvn::trace;
+using namespace tvn::testing;
 
 namespace {
 
@@ -831,37 +833,6 @@ void expectPlaced(QWidget *form, const Placed &p)
     }
 }
 
-// Tab from the dialog's first field, at most 40 presses: the widgets focus passes through.
-QWidgetList tabFromTheFirstField(QWidget *dialog)
-{
-    dialog->show();
-    dialog->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-    QWidget *first = dialog->nextInFocusChain();
-    while (first != dialog &&
-           !(first->isVisible() && first->isEnabled() && (first->focusPolicy() & Qt::TabFocus) && !first->focusProxy()))
-        first = first->nextInFocusChain();
-    first->setFocus();
-    QWidgetList seen;
-    for (int i = 0; i < 40 && QApplication::focusWidget(); ++i) {
-        seen << QApplication::focusWidget();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
-    return seen;
-}
-
-bool anyWithin(const QWidgetList &seen, const QWidget *page)
-{
-    return std::any_of(seen.begin(), seen.end(), [page](QWidget *w) { return page->isAncestorOf(w); });
-}
-
-std::string names(const QWidgetList &seen)
-{
-    QStringList out;
-    for (QWidget *w : seen)
-        out << w->objectName();
-    return out.join(' ').toStdString();
-}
 // The widgets a user reaches with Tab from the first, in order, until the chain comes round.
 QStringList tabWalk(QWidget *dialog, QWidget *first)
 {
@@ -919,8 +890,8 @@ TEST(ProcessDialogs, BaselineTabGoesFromTheFirstFieldIntoThePageAndOnToOk)
     f->comboBox_2->setCurrentText("modpoly");
     ASSERT_EQ(f->tabWidget_poly->currentWidget(), f->modpoly);
     const QWidgetList seen = tabFromTheFirstField(f);
-    EXPECT_TRUE(anyWithin(seen, f->tabWidget_poly->currentWidget())) << names(seen);
-    EXPECT_TRUE(seen.contains(button(f, QDialogButtonBox::Ok))) << names(seen);
+    EXPECT_TRUE(anyWithin(seen, f->tabWidget_poly->currentWidget())) << walkedNames(seen);
+    EXPECT_TRUE(seen.contains(button(f, QDialogButtonBox::Ok))) << walkedNames(seen);
     delete f;
 }
 
@@ -930,8 +901,8 @@ TEST(ProcessDialogs, DenoiseTabGoesFromTheFirstFieldIntoThePageAndOnToOk)
 {
     auto *f = new Denoise;
     const QWidgetList seen = tabFromTheFirstField(f);
-    EXPECT_TRUE(anyWithin(seen, f->tabWidget->currentWidget())) << names(seen);
-    EXPECT_TRUE(seen.contains(button(f, QDialogButtonBox::Ok))) << names(seen);
+    EXPECT_TRUE(anyWithin(seen, f->tabWidget->currentWidget())) << walkedNames(seen);
+    EXPECT_TRUE(seen.contains(button(f, QDialogButtonBox::Ok))) << walkedNames(seen);
     delete f;
 }
 
