@@ -461,13 +461,6 @@
     </message>
 </context>
 <context>
-    <name>Shellframe</name>
-    <message>
-        <source>Windowstyle</source>
-        <translation>窗口样式</translation>
-    </message>
-</context>
-<context>
     <name>Dialog</name>
     <message>
         <source>Preprocessing</source>

@@ -45,13 +45,14 @@ public:
     }
 };
 
-// Texts shown in English on purpose: the window-style names and the console-restart entry, theme names,
+// Texts shown in English on purpose: the window-style menu and its names, the console-restart entry, theme names,
 // the memory label's placeholder until its first refresh, names of programs, libraries and file
 // formats, and values (versions, the project's file name).
 bool untranslated(const QString &text)
 {
-    static const QStringList english = {
-        "default", "frameless", "Restart IpythonKernel", "Merge Data", "lightblue", "dark", "classic", "Test"};
+    static const QStringList english = {"Windowstyle", "default",   "frameless", "Restart IpythonKernel",
+                                        "Merge Data",  "lightblue", "dark",      "classic",
+                                        "Test"};
     if (english.contains(text))
         return false;
     QString rest = QTextDocumentFragment::fromHtml(text).toPlainText();

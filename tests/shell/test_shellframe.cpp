@@ -247,7 +247,8 @@ TEST(Shellframe, RetextingFollowsTheLanguage)
     EXPECT_EQ(w.actionContainer["actionopenpj"]->text(), QString::fromUtf8("打开项目"));
     EXPECT_EQ(w.actionContainer["actionopenpj"]->toolTip(), QString::fromUtf8("打开项目"));
     EXPECT_EQ(w.menuContainer["menulinefig"]->title(), QString::fromUtf8("曲线图"));
-    EXPECT_EQ(w.menuContainer["menuWindowstyle"]->title(), QString::fromUtf8("窗口样式"));
+    // the window-style menu, like its entries and Merge Data, keeps its English words in Chinese
+    EXPECT_EQ(w.menuContainer["menuWindowstyle"]->title(), "Windowstyle");
     EXPECT_EQ(w.actionContainer["actionMergedata"]->text(), "Merge Data");
     // the style entries are the names the style slot stores, so they keep their words
     EXPECT_EQ(menuTexts(w.menuContainer["menuWindowstyle"]), QStringList({"default", "frameless"}));
