@@ -165,6 +165,8 @@ int runSession(const std::shared_ptr<TvnSamData> &recording, const QString &fold
     bench->pw->setXRange(20.0, 20.5);
     bench->cv1->setValue(20.05);
     bench->cv2->setValue(20.45);
+    // Code that moves the range and the cursors draws nothing itself; the mouse's zoom would.
+    bench->pw->replot();
     shot("zoomed");
 
     bench->filter();
