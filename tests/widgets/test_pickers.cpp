@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -289,6 +291,73 @@ TEST(FontDialog, RefusesAFontItCannotShow)
             EXPECT_EQ(QString(e.what()), c.message);
         }
     }
+}
+
+// The font form: captions over text fields over lists, family to size from left to right, in a
+// window fixed at 600 x 360; the lists show their items but open no editor on a double click.
+TEST(FontDialog, TheFormStacksCaptionsFieldsAndListsInThreeRows)
+{
+    QDialog bare;
+    Ui_Typefaceform form;
+    form.setupUi(&bare);
+    EXPECT_EQ(bare.objectName(), "Typefaceform");
+    EXPECT_EQ(bare.size(), QSize(600, 360));
+    EXPECT_EQ(bare.minimumSize(), QSize(600, 360));
+    EXPECT_EQ(bare.maximumSize(), QSize(600, 360));
+    EXPECT_EQ(bare.windowTitle(), "Font Selector");
+    ASSERT_EQ(bare.layout(), form.verticalLayout);
+    ASSERT_EQ(form.verticalLayout->count(), 2);
+    EXPECT_EQ(form.verticalLayout->itemAt(0)->layout(), form.gridLayout);
+    EXPECT_EQ(form.verticalLayout->itemAt(1)->layout(), form.horizontalLayout);
+    EXPECT_EQ(form.gridLayout->rowCount(), 3);
+    EXPECT_EQ(form.gridLayout->columnCount(), 4);
+    const QWidget *cells[3][4] = {
+        {form.label, form.label_2, form.label_3, form.label_4},
+        {form.lineEdit_fontname, form.lineEdit_FSY, form.lineEdit_FW, form.lineEdit_FS},
+        {form.listView_FN, form.listView_FSY, form.listView_FW, form.listView_FS},
+    };
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            const QLayoutItem *item = form.gridLayout->itemAtPosition(r, c);
+            ASSERT_TRUE(item) << r << "," << c;
+            EXPECT_EQ(item->widget(), cells[r][c]) << r << "," << c;
+        }
+    const std::pair<QLabel *, const char *> captions[] = {{form.label, "FontName"},
+                                                          {form.label_2, "FontStyle"},
+                                                          {form.label_3, "FontWeight"},
+                                                          {form.label_4, "FontSize"}};
+    for (const auto &[label, text] : captions) {
+        EXPECT_EQ(label->text(), text);
+        EXPECT_EQ(label->alignment(), Qt::AlignCenter) << text;
+    }
+    for (const QWidget *w :
+         {static_cast<QWidget *>(form.lineEdit_fontname), static_cast<QWidget *>(form.listView_FN)}) {
+        EXPECT_EQ(w->minimumWidth(), 200) << qPrintable(w->objectName());
+        EXPECT_EQ(w->maximumWidth(), 200) << qPrintable(w->objectName());
+    }
+    for (const QLineEdit *e : {form.lineEdit_fontname, form.lineEdit_FSY, form.lineEdit_FW, form.lineEdit_FS})
+        EXPECT_FALSE(e->isReadOnly()) << qPrintable(e->objectName());
+    EXPECT_EQ(form.buttonBox->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_TRUE(form.buttonBox->centerButtons());
+    QDialog named;
+    named.setObjectName("mine");
+    Ui_Typefaceform other;
+    other.setupUi(&named);
+    EXPECT_EQ(named.objectName(), "mine");
+
+    // the dialog on that form: a double click on a weight picks it and opens no editor
+    MplFont d(nullptr, {{"family", "x"}, {"style", "normal"}, {"weight", "normal"}, {"size", 12}});
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const QModelIndex bold = d.fontweightmodel->index(10, 0);
+    d.listView_FW->scrollTo(bold);
+    const QPoint at = d.listView_FW->visualRect(bold).center();
+    ASSERT_TRUE(d.listView_FW->viewport()->rect().contains(at));
+    QTest::mouseClick(d.listView_FW->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(d.listView_FW->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(d.lineEdit_FW->text(), "bold");
+    EXPECT_EQ(d.font.value("weight").toString(), "bold");
+    EXPECT_EQ(d.listView_FW->viewport()->findChild<QLineEdit *>(), nullptr);
 }
 
 TEST(Pickers, AColourFieldShowsATypedTextThatIsNoColour)
