@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPaintDevice>
+#include <QSet>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -129,13 +130,14 @@ QString FontProperties::resolvedFamily() const
     static QStringList known;
     static bool loaded = false;
     if (!loaded) {
-        known = QFontDatabase::families();
+        known = availableFontFamilies();
         loaded = true;
     }
     for (const QString &f : m_family)
         for (const QString &name : expandFamily(f))
+            // a name picked with the database's foundry tag ("C059 [urw]") is still its family
             for (const QString &k : known)
-                if (k.compare(name, Qt::CaseInsensitive) == 0)
+                if (k.compare(withoutFoundry(name), Qt::CaseInsensitive) == 0)
                     return k;
     return QStringLiteral("DejaVu Sans");
 }
@@ -158,11 +160,30 @@ bool FontProperties::operator==(const FontProperties &o) const
     return m_family == o.m_family && m_style == o.m_style && m_weight == o.m_weight && m_size == o.m_size;
 }
 
+QString withoutFoundry(const QString &family)
+{
+    if (family.endsWith(QLatin1Char(']'))) {
+        const qsizetype tag = family.lastIndexOf(QLatin1String(" ["));
+        if (tag > 0)
+            return family.left(tag);
+    }
+    return family;
+}
+
 QStringList availableFontFamilies()
 {
-    QStringList l = QFontDatabase::families();
-    l.sort(Qt::CaseInsensitive);
-    return l;
+    QStringList names;
+    QSet<QString> seen;
+    for (const QString &f : QFontDatabase::families()) {
+        const QString name = withoutFoundry(f);
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            names << name;
+        }
+    }
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
+    return names;
 }
 
 namespace {

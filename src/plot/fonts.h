@@ -87,7 +87,11 @@ std::optional<GlyphMetrics> glyphMetrics(const QFont &font, uint codepoint, doub
 // FreeType's default kerning between two glyphs of the font's file, in pixels.
 double glyphKerning(const QFont &font, quint32 left, quint32 right, double points, double dpi);
 
-// Families the font database knows, sorted.
+// A family as the font database names it without the foundry tag it adds when several foundries
+// give one family ("C059 [urw]" is C059).
+QString withoutFoundry(const QString &family);
+// The families of the installed fonts, each once under its own name (no foundry tag), in the
+// order of their lower-case forms.
 QStringList availableFontFamilies();
 // Adds a font file (.ttf/.otf); false when the file is not a font.
 bool addFontFile(const QString &path);

@@ -5,10 +5,10 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QItemSelectionModel>
-#include <QSet>
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "plot/fonts.h"
 
 namespace tvn::widgets {
 
@@ -75,16 +75,8 @@ void FontModel::update(const QVariantList &datalist)
 
 QStringList MplFont::fontname()
 {
-    QStringList names;
-    QSet<QString> seen;
-    for (const QString &f : QFontDatabase::families())
-        if (!seen.contains(f)) {
-            seen.insert(f);
-            names << f;
-        }
-    std::stable_sort(names.begin(), names.end(),
-                     [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
-    return names;
+    // the names the figures' text takes: a family several foundries give is one name
+    return plot::availableFontFamilies();
 }
 
 QStringList MplFont::fontstyle()

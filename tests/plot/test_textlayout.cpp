@@ -7,7 +7,9 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "plot/figure.h"
@@ -175,4 +177,48 @@ TEST(TextLayout, ChineseTextDrawsCjkGlyphs)
         for (const QString &family : cjk)
             embedded = embedded || f.contains(QString(family).remove(' '), Qt::CaseInsensitive);
     EXPECT_TRUE(embedded) << fonts.join(", ").toStdString();
+}
+
+// A family that several foundries give (the URW fonts Ghostscript installs, as OpenType and Type 1)
+// is named by the font database with a foundry tag, "C059 [urw]". Figures and the font dialog know
+// it by its own name, and text in that family draws in it, not in the fallback.
+TEST(TextLayout, AFamilySeveralFoundriesGiveIsOneNameAndDrawsInItsOwnFont)
+{
+    rc().resetToDefaults();
+    const std::pair<const char *, const char *> names[] = {
+        {"C059 [urw]", "C059"},
+        {"Nimbus Sans [URW ]", "Nimbus Sans"},
+        {"DejaVu Sans", "DejaVu Sans"},
+        {"[urw]", "[urw]"},
+        {"Odd]", "Odd]"},
+        {"A [b] c", "A [b] c"},
+    };
+    for (const auto &[given, want] : names)
+        EXPECT_EQ(withoutFoundry(given), want) << given;
+
+    const QStringList families = availableFontFamilies();
+    ASSERT_FALSE(families.isEmpty());
+    QStringList tags;
+    for (const QString &f : families)
+        if (withoutFoundry(f) != f)
+            tags << f;
+    EXPECT_EQ(tags.join(", ").toStdString(), "");
+    EXPECT_EQ(QSet<QString>(families.begin(), families.end()).size(), families.size());
+    for (qsizetype i = 1; i < families.size(); ++i)
+        EXPECT_LE(families[i - 1].toLower(), families[i].toLower());
+
+    QString tagged;
+    for (const QString &f : QFontDatabase::families())
+        if (withoutFoundry(f) != f)
+            tagged = withoutFoundry(f);
+    if (tagged.isEmpty())
+        GTEST_SKIP() << "no family here comes from several foundries";
+    EXPECT_TRUE(families.contains(tagged)) << tagged.toStdString();
+    FontProperties fp;
+    fp.setFamily(tagged);
+    EXPECT_EQ(fp.resolvedFamily().toStdString(), tagged.toStdString());
+    EXPECT_EQ(withoutFoundry(QFontInfo(fp.toQFont()).family()).toStdString(), tagged.toStdString());
+    // as a record may hold it, with a foundry tag
+    fp.setFamily(tagged + " [urw]");
+    EXPECT_EQ(fp.resolvedFamily().toStdString(), tagged.toStdString());
 }

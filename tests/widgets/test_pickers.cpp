@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSet>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTest>
@@ -358,6 +360,30 @@ TEST(FontDialog, TheFormStacksCaptionsFieldsAndListsInThreeRows)
     EXPECT_EQ(d.lineEdit_FW->text(), "bold");
     EXPECT_EQ(d.font.value("weight").toString(), "bold");
     EXPECT_EQ(d.listView_FW->viewport()->findChild<QLineEdit *>(), nullptr);
+}
+
+// Several font files of one family (the URW fonts come as OpenType and as Type 1) make one entry
+// under the family's own name, and a font of that family opens on it.
+TEST(FontDialog, AFamilyOfSeveralFontFilesIsListedOnceAndOpensOnItsRow)
+{
+    const QStringList families = MplFont::fontname();
+    QStringList tagged;
+    for (const QString &f : families)
+        if (f.endsWith(']'))
+            tagged << f;
+    EXPECT_EQ(tagged.join(", ").toStdString(), "");
+    EXPECT_EQ(QSet<QString>(families.begin(), families.end()).size(), families.size());
+    QString shared;
+    for (const QString &f : QFontDatabase::families())
+        if (f.endsWith(']'))
+            shared = f.left(f.lastIndexOf(" ["));
+    if (shared.isEmpty())
+        GTEST_SKIP() << "no family here comes from several font files of different foundries";
+    const qsizetype row = families.indexOf(shared);
+    ASSERT_GT(row, 0) << shared.toStdString();
+    MplFont d(nullptr, {{"family", shared}, {"style", "normal"}, {"weight", "normal"}, {"size", 12}});
+    EXPECT_EQ(d.listView_FN->currentIndex().row(), row);
+    EXPECT_EQ(d.lineEdit_fontname->text(), shared);
 }
 
 TEST(Pickers, AColourFieldShowsATypedTextThatIsNoColour)
