@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -339,4 +340,18 @@ TEST(Meshpaintform, TheWindowAppliesAnEditWholeAsOneStepOrRefusesItWhole)
     }
     setErrorReporter({});
     EXPECT_EQ(told.size(), 3);
+}
+
+// The colour-mesh editor's form keeps its English texts with the Chinese catalogue installed.
+TEST(Meshpaintform, ItsFormReadsInEnglishInTheChineseInterfaceToo)
+{
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    Meshpaintform ed(Dict{});
+    QCoreApplication::removeTranslator(&zh);
+    EXPECT_EQ(ed.windowTitle(), "Form");
+    EXPECT_EQ(ed.label_2->text(), "Color map");
+    EXPECT_EQ(ed.label_5->text(), "Min");
+    EXPECT_EQ(ed.label_9->text(), "Bar Show");
 }

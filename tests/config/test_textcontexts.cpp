@@ -230,7 +230,7 @@ TEST(TextContexts, EveryContextTheCodeNamesHasCatalogueEntries)
     ASSERT_TRUE(used.contains("Fig2DCore"));
     ASSERT_TRUE(catalogue.contains("Shellframe"));
     // forms whose texts stay English with the Chinese catalogue too
-    const QSet<QString> english = {"Ledgerdraft", "LedgerstubformForm", "Regressionpage", "errorEditerForm"};
+    const QSet<QString> english = {"Ledgerdraft", "LedgerstubformForm", "Regressionpage", "errorEditerForm", "pcmedit"};
     QStringList missing;
     for (auto it = used.begin(); it != used.end(); ++it)
         if (!catalogue.contains(it.key()) && !english.contains(it.key()))
