@@ -21,6 +21,7 @@
 #include "chartdoc/chartsettings.h"
 #include "chartdoc/recordkeys.h"
 #include "plot/artist.h"
+#include "widgets/pagetabs.h"
 #include "widgets/typednumber.h"
 #include "widgets/wheelguard.h"
 
@@ -87,10 +88,8 @@ AxesEdit::AxesEdit(const Dict &record, const QString &obname, QWidget *parent)
     tabWidget->setTabPosition(QTabWidget::North);
     m_flatruler = record;
     // a tab widget hands its focus to its bar, which hidden would hold Tab on the field before it
-    for (QTabWidget *t : {tabWidget_2, tabWidget_3, tabWidget_4, tabWidget_5}) {
-        t->tabBar()->hide();
-        t->setFocusPolicy(Qt::NoFocus);
-    }
+    for (QTabWidget *t : {tabWidget_2, tabWidget_3, tabWidget_4, tabWidget_5})
+        widgets::hidePageTabs(t);
     for (QTabWidget *t : {tabWidget_2, tabWidget_3, tabWidget_4, tabWidget_5})
         t->setFixedHeight(35);
     for (QComboBox *c : {comboBox_xfunc, comboBox_yfunc, comboBox_zfunc})

@@ -12,6 +12,7 @@
 #include "chart/canvaseditor.h"
 #include "chart/figeditors.h"
 #include "chart/hostdialogs.h"
+#include "widgets/pagetabs.h"
 
 Q_LOGGING_CATEGORY(lcFigureOptions, "tvn.figureoptions")
 
@@ -83,9 +84,7 @@ FigWholefigtreeer::FigWholefigtreeer(QWidget *parent, const Dict &parm, bool isg
     setWindowModality(Qt::WindowModal);
     treeWidget->setLineWidth(1);
     treeWidget->setColumnCount(1);
-    tabWidget->tabBar()->hide();
-    // the tab widget hands its focus to the hidden bar, which would hold Tab on the tree
-    tabWidget->setFocusPolicy(Qt::NoFocus);
+    widgets::hidePageTabs(tabWidget);
     // the canvas page is the canvas settings editor itself, in the form's scroll area
     m_canvas = new CanvasWholefigtreeer(m_parm.dict("chartopts"), isgrid);
     auto *canvasLayout = new QVBoxLayout(scrollAreaWidgetContents);

@@ -2,6 +2,7 @@
 
 #include "chart/endlessbandform.h"
 #include "chart/endlessruleform.h"
+#include "widgets/pagetabs.h"
 
 #include <QIcon>
 #include <QTabBar>
@@ -19,9 +20,7 @@ InfinityLineparm::InfinityLineparm(QWidget *parent)
     setWindowTitle(QStringLiteral("Infinity Line"));
     setWindowIcon(QIcon(QStringLiteral(":/blue/line_blue.svg")));
     setWindowModality(Qt::NonModal);
-    m_ui->tabWidget->tabBar()->hide();
-    // the tab widget hands its focus to the hidden bar, which would hold Tab on the field before it
-    m_ui->tabWidget->setFocusPolicy(Qt::NoFocus);
+    widgets::hidePageTabs(m_ui->tabWidget);
     connect(m_ui->comboBox_linetype, &QComboBox::currentIndexChanged, this, &InfinityLineparm::updatetab);
     connect(m_ui->comboBox_by, &QComboBox::currentIndexChanged, this, &InfinityLineparm::updatelabel);
     m_ui->label_10->hide();

@@ -24,6 +24,7 @@
 #include "plot/colormaps.h"
 #include "plot/colors.h"
 #include "plot/figure.h"
+#include "widgets/pagetabs.h"
 #include "widgets/typednumber.h"
 #include "widgets/userdialogs.h"
 #include "windowkinds/tvntheme.h"
@@ -260,9 +261,7 @@ SNSDISEditer::SNSDISEditer(QWidget *, const Dict &dispsetting)
     setStyleSheet(readstyle());
     m_settingparm = dispsetting;
     setDatalist(requireList(requiredValue(dispsetting, "datalist"), "datalist"));
-    tabWidget->tabBar()->hide();
-    // the tab widget hands its focus to the hidden bar, which would hold Tab on the field before it
-    tabWidget->setFocusPolicy(Qt::NoFocus);
+    widgets::hidePageTabs(tabWidget);
     _initcontrol();
     writebaseparmsetting();
     comboBox_cmap->setEnabled(true);

@@ -22,6 +22,7 @@
 #include "plot/axes.h"
 #include "plot/figure.h"
 #include "plotcanvas/canvas.h"
+#include "widgets/pagetabs.h"
 
 namespace tvn::clusterui {
 
@@ -93,9 +94,7 @@ ClusterWidget::ClusterWidget(QWidget *parent, const Dict &info) : QDialog(parent
     resize(1024, 768);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::NonModal);
-    tabWidget->tabBar()->hide();
-    // the tab widget hands its focus to the hidden bar, which would hold Tab on the field before it
-    tabWidget->setFocusPolicy(Qt::NoFocus);
+    widgets::hidePageTabs(tabWidget);
     figwidget = chart::makeChart(QStringLiteral("Scatternlabel"), widget_3).release();
     if (!figwidget)
         throw Error(QStringLiteral("this build has no labelled scatter chart"));

@@ -20,6 +20,7 @@
 #include "datasets/galleryset.h"
 #include "sheet/sheetdialogs.h"
 #include "sheet/sheetparse.h"
+#include "widgets/pagetabs.h"
 #include "widgets/typednumber.h"
 
 namespace tvn::sheet {
@@ -47,9 +48,7 @@ std::optional<qint64> availableMemory()
 Synthsheetform::Synthsheetform(QWidget *parent, std::optional<std::uint64_t> seed) : QDialog(parent), m_seed(seed)
 {
     setupUi(this);
-    tabWidget->tabBar()->hide();
-    // the tab widget hands its focus to the hidden bar, which would hold Tab on the field before it
-    tabWidget->setFocusPolicy(Qt::NoFocus);
+    widgets::hidePageTabs(tabWidget);
     for (auto it = datasets::tvngalleryset().begin(); it != datasets::tvngalleryset().end(); ++it)
         comboBox_galleryset->addItem(it.key());
     for (auto it = datasets::tracestoresets().begin(); it != datasets::tracestoresets().end(); ++it)

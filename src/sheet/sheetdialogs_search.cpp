@@ -24,6 +24,7 @@
 #include "sheet/sheetdialogs.h"
 #include "sheet/sheetparse.h"
 #include "widgets/entrymenu.h"
+#include "widgets/pagetabs.h"
 
 namespace tvn::sheet {
 
@@ -200,9 +201,7 @@ SeekswapformDialog::SeekswapformDialog(QWidget *parent, const QStringList &cols,
     comboBox_cols->setMinimumSize(0, 25);
     comboBox_cols->setMaximumSize(16777215, 25);
     gridLayout_3->addWidget(comboBox_cols, 1, 1);
-    tabWidget->tabBar()->hide();
-    // the tab widget hands its focus to the hidden bar, which would hold Tab on the field before it
-    tabWidget->setFocusPolicy(Qt::NoFocus);
+    widgets::hidePageTabs(tabWidget);
     updateselect();
     updatefind();
     updatemorecondition();

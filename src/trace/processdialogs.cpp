@@ -23,6 +23,7 @@
 #include "dsp/wavelet.h"
 #include "expr/expression.h"
 #include "widgets/entrymenu.h"
+#include "widgets/pagetabs.h"
 #include "widgets/typednumber.h"
 
 namespace tvn::trace {
@@ -292,16 +293,12 @@ Flatteningform::Flatteningform(QWidget *parent) : ModelessDialog(parent)
     auto *validator = widgets::numberRule(new QIntValidator(0, INT_MAX, lineEdit_segment));
     lineEdit_segment->setValidator(validator);
     lineEdit_segment->setText(QStringLiteral("500000"));
-    tabWidget->tabBar()->hide();
-    // the tab widget hands its focus to the hidden bar, which would hold Tab on the field before it
-    tabWidget->setFocusPolicy(Qt::NoFocus);
+    widgets::hidePageTabs(tabWidget);
     for (const char *family : {"poly", "whittaker", "morphological", "spline", "smooth", "classification"}) {
         const QString key = QStringLiteral("tabWidget_") + QLatin1String(family);
         auto *inner = findChild<QTabWidget *>(key);
         tabdict.insert(key, inner);
-        inner->tabBar()->hide();
-        // as above: its hidden bar would hold Tab on the field before it
-        inner->setFocusPolicy(Qt::NoFocus);
+        widgets::hidePageTabs(inner);
         inner->setStyleSheet(QStringLiteral("QTabWidget::pane { border: 0; }"));
     }
     // A parameter row without its widget is a broken form: fail here, not on a button press.
@@ -439,9 +436,7 @@ Denoise::Denoise(QWidget *parent) : ModelessDialog(parent)
     comboBox_wavemode->addItems(dsp::waveletModeNames());
     comboBox_wavemode->setCurrentText(QStringLiteral("symmetric"));
     comboBox_wavelet->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
-    tabWidget->tabBar()->hide();
-    // the tab widget hands its focus to the hidden bar, which would hold Tab on the field before it
-    tabWidget->setFocusPolicy(Qt::NoFocus);
+    widgets::hidePageTabs(tabWidget);
     tabWidget->setCurrentIndex(0);
     connect(buttonBox->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &Denoise::apply);
 }
