@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include "base/dict.h"
 #include "base/executor.h"
 #include "core/sheetgrid.h"
 
@@ -197,21 +198,8 @@ Recorded recordedKind(QStringView recorded)
 
 bool isNumeric(const QVariant &v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
+    const PyKind kind = pyKind(v);
+    return kind == PyKind::Int || kind == PyKind::Float;
 }
 
 }  // namespace
