@@ -27,11 +27,13 @@
 #include "chart/hostdialogs.h"
 #include "chartdoc/figfile.h"
 #include "h5/pytables.h"
+#include "tabwalk.h"
 
 using namespace tvn;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;
 using tvn::chart::testing::strict;
+using namespace tvn::testing;
 
 namespace {
 
@@ -112,10 +114,7 @@ TEST(AxesEdit, TabPassesIntoEachChoicePage)
             if (p->parentWidget() && p->parentWidget()->parentWidget() == ed.tabWidget)
                 ed.tabWidget->setCurrentWidget(p);
         ASSERT_TRUE(t->isVisible());
-        QWidget *before = t->previousInFocusChain();
-        while (before != t && !(before->isVisible() && before->isEnabled() && (before->focusPolicy() & Qt::TabFocus) &&
-                                !before->focusProxy()))
-            before = before->previousInFocusChain();
+        QWidget *before = fieldBefore(t);
         ASSERT_NE(before, t);
         before->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), before);

@@ -48,11 +48,13 @@
 #include "plot/colorbar.h"
 #include "plot/figure.h"
 #include "plottedchart.h"
+#include "tabwalk.h"
 
 using namespace tvn;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;
 using namespace tvn::chart::testing;
+using namespace tvn::testing;
 
 namespace {
 
@@ -730,20 +732,7 @@ TEST(ColourMappedEditors, TheFormsAndTheRegistry)
 TEST(ColourMappedEditors, DensityFormWalksAsCreatedAndKeepsItsRows)
 {
     SCEditer2 ed(Dict{});
-    ed.show();
-    ed.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
-    ed.sclabeledit->setFocus();
-    QStringList seen;
-    for (int i = 0; i < 40; ++i) {
-        QWidget *now = QApplication::focusWidget();
-        if (!now)
-            break;
-        if (now->parentWidget() && qobject_cast<QAbstractSpinBox *>(now->parentWidget()))
-            now = now->parentWidget();  // a spin box's editor stands for its box
-        seen << now->objectName();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
+    const QStringList seen = tabNames(&ed, ed.sclabeledit, 40);
     const QStringList order{
         "sclabeledit",    "comboBox_cmap", "lut",         "normlineEdit", "norm_pbt",     "clim_min",
         "clim_max",       "coloralpha",    "mksize",      "mkstyle",      "barlocator",   "barticklength",

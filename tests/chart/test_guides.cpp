@@ -20,10 +20,12 @@
 #include "chartdoc/guides.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
+#include "tabwalk.h"
 
 using namespace tvn;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;
+using namespace tvn::testing;
 
 namespace {
 
@@ -145,19 +147,7 @@ TEST(InfinityLineDialog, RowsKeepTheirSizesAndTabWalksTheSecondPage)
 
     f.comboBox_linetype->setCurrentIndex(2);
     f.comboBox_by->setCurrentIndex(1);
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    f.parm_y2->setFocus();
-    QStringList seen;
-    for (int i = 0; i < 6; ++i) {
-        QWidget *now = QApplication::focusWidget();
-        ASSERT_TRUE(now);
-        // a spin box's editor stands for its box
-        if (qobject_cast<QAbstractSpinBox *>(now->parentWidget()))
-            now = now->parentWidget();
-        seen << now->objectName();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
+    const QStringList seen = tabNames(&dialog, f.parm_y2, 6);
     EXPECT_EQ(seen, (QStringList{"parm_y2", "parm_x1", "parm_y1", "comboBox_trans", "parm_x2", "comboBox_by"}));
 }
 
@@ -167,19 +157,7 @@ TEST(InfinityLineDialog, TabGoesFromTheKindListIntoItsPage)
 {
     InfinityLineparm dialog;
     auto &f = dialog.form();
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    f.comboBox_linetype->setFocus();
-    QStringList seen;
-    for (int i = 0; i < 4; ++i) {
-        QWidget *now = QApplication::focusWidget();
-        ASSERT_TRUE(now);
-        if (qobject_cast<QAbstractSpinBox *>(now->parentWidget()))
-            now = now->parentWidget();
-        seen << now->objectName();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
+    const QStringList seen = tabNames(&dialog, f.comboBox_linetype, 4);
     EXPECT_EQ(seen, (QStringList{"comboBox_linetype", "parmpos", "parmmin", "parmmax"}))
         << seen.join(' ').toStdString();
 }

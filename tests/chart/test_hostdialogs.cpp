@@ -31,10 +31,12 @@
 #include "chart/hostdialogs.h"
 #include "chartdoc/xycurve.h"
 #include "stylemargins.h"
+#include "tabwalk.h"
 
 using namespace tvn;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;
+using namespace tvn::testing;
 
 namespace {
 
@@ -847,10 +849,7 @@ TEST(FigureOptions, TabPassesFromTheTreeSideIntoThePage)
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
     QTabWidget *pages = dialog->tabWidget;
-    QWidget *before = pages->previousInFocusChain();
-    while (before != pages && !(before->isVisible() && before->isEnabled() && (before->focusPolicy() & Qt::TabFocus) &&
-                                !before->focusProxy()))
-        before = before->previousInFocusChain();
+    QWidget *before = fieldBefore(pages);
     ASSERT_NE(before, pages);
     before->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), before);

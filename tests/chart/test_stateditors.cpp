@@ -26,12 +26,14 @@
 #include "chart/statwindow.h"
 #include "chartdoc/statfigures.h"
 #include "plot/figure.h"
+#include "tabwalk.h"
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
 using namespace tvn::widgets;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;
+using namespace tvn::testing;
 
 namespace {
 
@@ -288,23 +290,7 @@ TEST(StatEditorForms, TabWalksEachFormInCreationOrder)
 {
     SNSDISEditer dis(nullptr, Dict{{"baseparm", distributionDefaults().toVariant()}, {"datalist", keyedColumns()}});
     Fiddleplotform violin(nullptr, keyedColumns());
-    const auto walk = [](QDialog &d, QWidget *first) {
-        d.show();
-        d.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
-        first->setFocus();
-        QStringList seen;
-        for (int i = 0; i < 30; ++i) {
-            QWidget *now = QApplication::focusWidget();
-            if (!now)
-                break;
-            if (now->parentWidget() && qobject_cast<QAbstractSpinBox *>(now->parentWidget()))
-                now = now->parentWidget();  // a spin box's editor stands for its box
-            seen << now->objectName();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        }
-        return seen;
-    };
+    const auto walk = [](QDialog &d, QWidget *first) { return tabNames(&d, first, 30); };
     const QStringList disOrder{"combox_xdata",     "combox_ydata",     "combox_kind",     "combox_hue", "comboBox_cmap",
                                "checkBox_rugshow", "combox_col",       "combox_row",      "checkBox",   "binwidth",
                                "binnum",           "combox_histstate", "checkBox_kdeshow"};

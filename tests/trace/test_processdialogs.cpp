@@ -833,30 +833,6 @@ void expectPlaced(QWidget *form, const Placed &p)
     }
 }
 
-// The widgets a user reaches with Tab from the first, in order, until the chain comes round.
-QStringList tabWalk(QWidget *dialog, QWidget *first)
-{
-    dialog->show();
-    dialog->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
-    first->setFocus();
-    QStringList seen;
-    for (int i = 0; i < 60; ++i) {
-        QWidget *now = QApplication::focusWidget();
-        if (!now)
-            break;
-        // a spin box's editor stands for its box
-        if (qobject_cast<QLineEdit *>(now) && now->parentWidget() &&
-            qobject_cast<QAbstractSpinBox *>(now->parentWidget()))
-            now = now->parentWidget();
-        if (!seen.isEmpty() && now->objectName() == seen.front())
-            break;
-        seen << now->objectName();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
-    return seen;
-}
-
 }  // namespace
 
 // The expression and current-voltage forms set no tab order: Tab walks their fields in the order
@@ -867,7 +843,7 @@ TEST(ProcessDialogs, ExpressionAndCurrentVoltageFormsTabInCreationOrder)
     formulaform::Ui::DateEvalDialog eval;
     eval.setupUi(&expression);
     eval.radioButton_incursor->setChecked(true);
-    const QStringList evalWalk = tabWalk(&expression, eval.pbt_operate);
+    const QStringList evalWalk = tabNames(&expression, eval.pbt_operate);
     const QStringList evalOrder{"pbt_operate", "pbt_func", "radioButton_incursor", "lineEdit_expr", "pbt_localvar"};
     ASSERT_GE(evalWalk.size(), evalOrder.size());
     EXPECT_EQ(evalWalk.mid(0, evalOrder.size()), evalOrder) << evalWalk.join(' ').toStdString();
@@ -875,7 +851,7 @@ TEST(ProcessDialogs, ExpressionAndCurrentVoltageFormsTabInCreationOrder)
     QDialog conductance;
     ivform::Ui::DialogIV iv;
     iv.setupUi(&conductance);
-    const QStringList ivWalk = tabWalk(&conductance, iv.comboBox_vols);
+    const QStringList ivWalk = tabNames(&conductance, iv.comboBox_vols);
     const QStringList ivOrder{"comboBox_vols", "comboBox_curr", "radioButton", "checkBox_fit"};
     ASSERT_GE(ivWalk.size(), ivOrder.size());
     EXPECT_EQ(ivWalk.mid(0, ivOrder.size()), ivOrder) << ivWalk.join(' ').toStdString();
@@ -968,7 +944,7 @@ TEST(ProcessDialogs, DenoiseFormStandsAsItsTableGives)
 
     // The nlm page is walked in its creation order, not its cells' order.
     d.comboBox_method->setCurrentText("nlm");
-    const QStringList walk = tabWalk(&d, d.spinBox_whitening_pctvar);
+    const QStringList walk = tabNames(&d, d.spinBox_whitening_pctvar);
     const QStringList page{"spinBox_whitening_pctvar", "spinBox_block_size_sec", "spinBox_clip_size",
                            "spinBox_denom_threshold"};
     ASSERT_GE(walk.size(), page.size());
@@ -1098,7 +1074,7 @@ TEST(ProcessDialogs, ExtractionOptionsFormLayout)
         EXPECT_EQ(box->alignment(), Qt::AlignCenter) << box->objectName().toStdString();
 
     // Tab walks the widgets in the order the form makes them, which is not their cells' order.
-    const QStringList walk = tabWalk(&dialog, ui.checkBox_wavelets);
+    const QStringList walk = tabNames(&dialog, ui.checkBox_wavelets);
     const QStringList preprocessing{"checkBox_wavelets",
                                     "checkBox_issavgolfilter",
                                     "checkBox_isFilter",
