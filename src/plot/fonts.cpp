@@ -127,18 +127,15 @@ int FontProperties::numericWeight() const
 
 QString FontProperties::resolvedFamily() const
 {
-    static QStringList known;
-    static bool loaded = false;
-    if (!loaded) {
-        known = availableFontFamilies();
-        loaded = true;
-    }
+    static const QStringList known = availableFontFamilies();
     for (const QString &f : m_family)
-        for (const QString &name : expandFamily(f))
+        for (const QString &name : expandFamily(f)) {
             // a name picked with the database's foundry tag ("C059 [urw]") is still its family
+            const QString family = withoutFoundry(name);
             for (const QString &k : known)
-                if (k.compare(withoutFoundry(name), Qt::CaseInsensitive) == 0)
+                if (k.compare(family, Qt::CaseInsensitive) == 0)
                     return k;
+        }
     return QStringLiteral("DejaVu Sans");
 }
 
