@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -63,13 +62,15 @@ private:
     ~Pool();
 };
 
-// A spinning thread's breather: it leaves the core's resources to its neighbours.
+// A spinning thread's breather: it leaves the core's resources to its neighbours. Waiting threads
+// never yield the processor in a loop: on a loaded machine each yield may hand the core to another
+// process for a whole time slice, and the loop's other threads wait for the one that yielded.
 inline void pauseCpu()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
+#elif defined(__aarch64__)
+    asm volatile("yield");  // the processor's hint, not the system call
 #endif
 }
 
@@ -96,8 +97,9 @@ inline void wakeSleepers(std::atomic<std::uint32_t> &word, int count = 1)
 #endif
 }
 
-// How long a loop's caller spins for the chunks still running elsewhere before it sleeps.
-constexpr std::chrono::microseconds kFinishSpin{500};
+// How long a loop's caller spins for the chunks still running elsewhere before it sleeps: a few
+// wake-ups' worth, so a chunk that ends soon is met at once and a long one costs no core.
+constexpr std::chrono::microseconds kFinishSpin{100};
 
 }  // namespace
 
@@ -127,10 +129,22 @@ struct ChunkRun {
     detail::JobShared *job = nullptr;  // the job of the loop's caller; alive while a chunk runs
     // helpers still to be started through the pool, by the caller and by the helpers themselves
     std::atomic<std::ptrdiff_t> toStart{0};
+    // helpers that may still join: with the caller, one thread a processor
+    std::atomic<std::ptrdiff_t> seats{0};
     std::mutex errorLock;
     std::exception_ptr error;
 
     bool open() const { return next.load(std::memory_order_relaxed) < count; }
+
+    // Takes one of the loop's seats for a helper; false when every seat is taken.
+    bool claimSeat()
+    {
+        std::ptrdiff_t left = seats.load(std::memory_order_relaxed);
+        while (left > 0)
+            if (seats.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel))
+                return true;
+        return false;
+    }
 
     // Runs chunks until none is left.
     void work()
@@ -184,13 +198,13 @@ void warmThreadHeap()
 // before it goes back to the pool: kernels run loop after loop (a fit evaluates its rows many
 // times in a row), and waking a helper through the pool's queue costs the waking thread a system
 // call and an inter-processor interrupt per helper, one after the other. A helper first spins for
-// kWatch (loops a few microseconds apart find it at once), then sleeps on the board. Only as many
-// stay awake as the loops of the last kWatch asked helpers for; the others sleep at once, so a
-// small fit keeps the cores it uses and no more (with every helper awake, the loops' chunks fell to
-// one helper after another and all of them stayed up). A loop wakes only the sleepers that the
-// helpers awake fall short of: one, and each woken one passes the wake-up on to two more, so no
-// thread pays for all of them. It goes back to the pool when a job is queued there or the pool
-// closes.
+// kWatch (loops a few microseconds apart find it at once), then sleeps on the board's futex; it
+// never yields the processor meanwhile. Only as many stay awake as the loops of the last kWatch
+// asked helpers for; the others sleep at once, so a small fit keeps the cores it uses and no more
+// (with every helper awake, the loops' chunks fell to one helper after another and all of them
+// stayed up). A loop wakes only the sleepers that the helpers awake fall short of, and a loop
+// takes no more helpers than it has seats for. A helper goes back to the pool when a job is queued
+// there or the pool closes.
 class Board {
 public:
     static Board &instance()
@@ -216,8 +230,9 @@ public:
     }
 
     // Tells the watchers something changed and wakes as many sleepers as the watchers awake fall
-    // short of `n`: one now, the rest passed on by the woken ones. Those awake find the loop
-    // themselves; waking more only makes them spin.
+    // short of `n`, in one system call. Those awake find the loop themselves; waking more only
+    // makes them spin. (Wake-ups passed on by the woken ones were counted apart from the loops that
+    // asked for them and went on long after those loops had ended.)
     void wake(std::size_t n)
     {
         keepAwake(n);
@@ -230,8 +245,7 @@ public:
         const std::size_t awake = watching - std::min(watching, std::size_t(sleeping));
         if (n <= awake)
             return;
-        m_toWake.fetch_add(int(std::min<std::size_t>(n - awake, std::size_t(sleeping))), std::memory_order_seq_cst);
-        wakeSleepers(m_generation);
+        wakeSleepers(m_generation, int(std::min<std::size_t>(n - awake, std::size_t(sleeping))));
     }
     // A queued job or the pool closing: every sleeper goes back to the pool at once.
     void wakeEveryone()
@@ -273,10 +287,8 @@ public:
             // More awake than the recent loops could use: this one sleeps until a loop asks for
             // it, and changes published meanwhile need not keep it up.
             const bool surplus = sleepIfSurplus();
-            if (!surplus && Clock::now() < until) {
-                std::this_thread::yield();  // a loaded machine's other threads come first
+            if (!surplus && Clock::now() < until)
                 continue;
-            }
             // Announced before the last look, so a change in between either is seen here or wakes us.
             if (!surplus)
                 m_sleeping.fetch_add(1, std::memory_order_seq_cst);
@@ -285,19 +297,14 @@ public:
             if (g_queued.load(std::memory_order_seq_cst) == 0 && !g_shuttingDown.load(std::memory_order_seq_cst))
                 sleepWhile(m_generation, seen);
             m_sleeping.fetch_sub(1, std::memory_order_seq_cst);
-            // this wake-up was one of those asked for: pass the rest on
-            int pending = m_toWake.load(std::memory_order_seq_cst);
-            while (pending > 0 && !m_toWake.compare_exchange_weak(pending, pending - 1, std::memory_order_seq_cst))
-                ;
-            for (int k = 0; k < std::min(2, pending - 1) && m_sleeping.load(std::memory_order_seq_cst) > 0; ++k)
-                wakeSleepers(m_generation);
             until = Clock::now() + kWatch;
         }
     }
 
 private:
-    // Long enough to bridge the serial steps between the loops of one kernel, short enough that a
-    // pool between kernels soon stops using the processor.
+    // Long enough to bridge the serial steps between the loops of one kernel (a fit's helpers that
+    // slept after 50 us came late to half its evaluations), short enough that a pool between
+    // kernels soon stops using the processor.
     static constexpr std::chrono::microseconds kWatch{200};
     static constexpr int kPollsPerClockRead = 32;
 
@@ -331,7 +338,7 @@ private:
     {
         std::lock_guard lock(m_lock);
         for (const std::shared_ptr<ChunkRun> &r : m_open)
-            if (r->open())
+            if (r->open() && r->claimSeat())
                 return r;
         return nullptr;
     }
@@ -358,7 +365,6 @@ private:
     std::atomic<int> m_sleeping{0};
     std::atomic<std::size_t> m_keepAwake{0};  // helpers the recent loops (or wake-ups) asked for
     std::atomic<std::int64_t> m_keptAt{0};    // when m_keepAwake was set, in microseconds
-    std::atomic<int> m_toWake{0};             // sleepers still to be woken, counting the one woken next
 };
 
 Pool::~Pool()
@@ -388,8 +394,10 @@ void startHelpers(const std::shared_ptr<ChunkRun> &run)
             return;
         // not counted as queued: watchers make way for jobs, not for each other
         Pool::instance().threads.start([helped = run]() mutable {
-            startHelpers(helped);
-            helped->work();
+            if (helped->claimSeat()) {
+                startHelpers(helped);
+                helped->work();
+            }
             helped.reset();
             Board::instance().watch();
         });
@@ -461,7 +469,10 @@ void Executor::runChunks(std::size_t count, void (*chunk)(void *, std::size_t), 
     run->ctx = ctx;
     run->job = t_currentJob;
     Board &board = Board::instance();
-    const std::size_t helpers = std::min<std::size_t>(count - 1, Pool::instance().size);
+    // The caller and its helpers at most one thread a processor: one more would be descheduled in
+    // the middle of its chunk, and every other thread would wait for it at the end.
+    const std::size_t helpers = std::min<std::size_t>(count - 1, Pool::instance().size - 1);
+    run->seats = std::ptrdiff_t(helpers);
     board.publish(run, helpers);
     // Threads back in the pool (after jobs) are started through it, by the caller and by the
     // helpers that join, who have nothing better to do. Counting a watcher busy in another loop

@@ -8,9 +8,11 @@
 // - The pool holds Executor::threadCount() threads: the processor count, unless configure() set
 //   another number before the first use. Besides the thread that calls a kernel, no other thread
 //   runs our work. The process's first loop (or wakeHelpers) starts them all, and they stay.
-//   Between loops as many of them as the recent loops used watch for the next one for a fraction
-//   of a millisecond, then sleep; the rest sleep at once, and a loop wakes only as many as it
-//   lacks. So a loop of p pieces keeps at most p threads busy, its caller included.
+//   A loop runs on at most threadCount() threads, its caller included: one thread a processor.
+//   Between loops as many of them as the recent loops used watch for the next one for some tens
+//   of microseconds, then sleep; the rest sleep at once, and a loop wakes only as many as it
+//   lacks. So a loop of p pieces keeps at most p threads busy, its caller included. Waiting
+//   threads spin briefly and then sleep; none hands its processor away by yielding in a loop.
 // - parallelFor: the calling thread works through the chunks itself and pool threads join in as
 //   they come free. A call from inside a pool task (a job, a chunk of another loop) therefore never
 //   waits for a thread that is not already working on it: nesting cannot deadlock, and a busy pool

@@ -67,7 +67,7 @@ public:
         m_timed = true;
         using Micro = std::chrono::duration<double, std::micro>;
         const double spent = Micro(took).count() * double(m_rows) / double(rows);
-        const std::size_t threads = std::size_t(Executor::threadCount()) + 1;
+        const std::size_t threads = Executor::threadCount();  // a loop's most, its caller included
         // p pieces take about p joins and a p-th of the work: fewest at sqrt(work / join)
         const double best = std::sqrt(spent / Micro(kJoin).count()), most = spent / Micro(kMinPiece).count();
         const std::size_t pieces = std::size_t(std::min({double(threads), best, most, double(m_rows / m_unit)}));

@@ -110,7 +110,7 @@ TEST(Executor, ParallelForCoversEveryIndexOnceInGrainSizedPieces)
     }
 }
 
-TEST(Executor, ParallelForUsesNoMoreThreadsThanThePoolAndTheCaller)
+TEST(Executor, ParallelForUsesAtMostOneThreadAProcessorCallerIncluded)
 {
     std::mutex lock;
     std::set<std::thread::id> ids;
@@ -119,7 +119,8 @@ TEST(Executor, ParallelForUsesNoMoreThreadsThanThePoolAndTheCaller)
         std::lock_guard guard(lock);
         ids.insert(std::this_thread::get_id());
     });
-    EXPECT_LE(ids.size(), std::size_t(tvn::Executor::threadCount()) + 1);
+    // one thread a processor: a thread more would be descheduled inside its chunk
+    EXPECT_LE(ids.size(), std::size_t(tvn::Executor::threadCount()));
     EXPECT_TRUE(ids.count(std::this_thread::get_id()));  // the caller works too
 }
 
