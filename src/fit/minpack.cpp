@@ -524,18 +524,6 @@ void factorFrom(const Eigen::MatrixXd &t, std::size_t n, Matrix &r, Vec &c)
     }
 }
 
-// R1 into r (n x n) and the first n entries of Q1' f into c.
-void blockedFactor(const Matrix &jac, std::span<const double> f, Matrix &r, Vec &c)
-{
-    const std::size_t m = jac.m, n = jac.n;
-    const Eigen::MatrixXd t = blockTriangle(m, n + 1, [&](std::size_t begin, std::size_t len, std::span<double> a) {
-        for (std::size_t j = 0; j < n; ++j)
-            std::copy_n(&jac.v[j * m + begin], len, a.data() + j * len);
-        std::copy_n(&f[begin], len, a.data() + n * len);
-    });
-    factorFrom(t, n, r, c);
-}
-
 // A Gram matrix whose Cholesky factor has a diagonal element this small against its column's norm
 // (squared) has lost too many digits to the squaring: the factor then comes from Householder QR.
 constexpr double kGramFloor = 1e-6;
@@ -675,6 +663,24 @@ std::optional<Eigen::MatrixXd> gramFactor(const Eigen::MatrixXd &gram, std::size
     t.leftCols(nn) = l.transpose().triangularView<Eigen::Upper>().toDenseMatrix();
     t.col(nn) = l.triangularView<Eigen::Lower>().solve(gram.block(nn, 0, 1, nn).transpose());
     return t;
+}
+
+// R1 into r (n x n) and the first n entries of Q1' f into c: from the Gram matrix of [J f] where
+// its Cholesky factor keeps enough digits (one pass over J, where Householder QR makes a few per
+// column), by blocks of Householder QR otherwise.
+void blockedFactor(const Matrix &jac, std::span<const double> f, Matrix &r, Vec &c)
+{
+    const std::size_t m = jac.m, n = jac.n;
+    const BlockFill fill = [&](std::size_t begin, std::size_t len, std::span<double> a) {
+        for (std::size_t j = 0; j < n; ++j)
+            std::copy_n(&jac.v[j * m + begin], len, a.data() + j * len);
+        std::copy_n(&f[begin], len, a.data() + n * len);
+    };
+    if (const std::optional<Eigen::MatrixXd> t = gramFactor(gramSum(blockGrams(m, n + 1, fill), n + 1), n)) {
+        factorFrom(*t, n, r, c);
+        return;
+    }
+    factorFrom(blockTriangle(m, n + 1, fill), n, r, c);
 }
 
 // Rows per summing block of data shorter than kParallelRows: its evaluations go to the pool as
