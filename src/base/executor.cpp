@@ -454,12 +454,13 @@ void Executor::post(std::function<void()> task)
     Board::instance().wakeEveryone();  // watchers give their threads back while a job waits
 }
 
-void Executor::runChunks(std::size_t count, void (*chunk)(void *, std::size_t), void *ctx)
+void Executor::runChunks(std::size_t count, void (*chunk)(void *, std::size_t), void *ctx, std::size_t threads)
 {
     if (count == 0)
         return;
-    if (count == 1) {
-        chunk(ctx, 0);
+    if (count == 1 || threads == 1) {
+        for (std::size_t c = 0; c < count; ++c)
+            chunk(ctx, c);
         return;
     }
     startWatchers();
@@ -471,7 +472,8 @@ void Executor::runChunks(std::size_t count, void (*chunk)(void *, std::size_t), 
     Board &board = Board::instance();
     // The caller and its helpers at most one thread a processor: one more would be descheduled in
     // the middle of its chunk, and every other thread would wait for it at the end.
-    const std::size_t helpers = std::min<std::size_t>(count - 1, Pool::instance().size - 1);
+    const std::size_t helpers =
+        std::min({count - 1, std::size_t(Pool::instance().size - 1), threads ? threads - 1 : count});
     run->seats = std::ptrdiff_t(helpers);
     board.publish(run, helpers);
     // Threads back in the pool (after jobs) are started through it, by the caller and by the

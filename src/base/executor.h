@@ -56,7 +56,10 @@ public:
     // Runs chunk(ctx, c) for every c in [0, count), on the calling thread and on free pool threads,
     // and returns once every chunk has run. The first exception a chunk throws is rethrown here
     // after the chunks already started have finished; chunks not started by then are skipped.
-    static void runChunks(std::size_t count, void (*chunk)(void *ctx, std::size_t c), void *ctx);
+    // `threads` bounds the threads the loop runs on, its caller included (0: one a processor): a
+    // short loop cut in more chunks than it has threads loses little to a helper that comes late.
+    static void runChunks(std::size_t count, void (*chunk)(void *ctx, std::size_t c), void *ctx,
+                          std::size_t threads = 0);
 
     // Queues a task on the pool; it must not throw (jobs wrap their function, see startJob).
     static void post(std::function<void()> task);
@@ -76,9 +79,10 @@ inline std::size_t twoPiecesPerThread(std::size_t items)
 }
 
 // body(begin, end) over [0, n) in pieces of `grain` elements (the last may be shorter), spread over
-// the pool. One piece or less runs inline on the calling thread. Bodies must write only what their
-// own piece owns; the order in which pieces run is not fixed.
-template <class F> void parallelFor(std::size_t n, std::size_t grain, F &&body)
+// the pool on at most `threads` threads, the caller's included (0: one a processor). One piece or
+// less runs inline on the calling thread. Bodies must write only what their own piece owns; the
+// order in which pieces run is not fixed.
+template <class F> void parallelFor(std::size_t n, std::size_t grain, F &&body, std::size_t threads = 0)
 {
     if (n == 0)
         return;
@@ -99,7 +103,7 @@ template <class F> void parallelFor(std::size_t n, std::size_t grain, F &&body)
             const std::size_t begin = c * l.grain;
             (*l.body)(begin, std::min(l.n, begin + l.grain));
         },
-        &loop);
+        &loop, threads);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -40,7 +40,8 @@ CurveFitResult curveFit(const CurveFunction &f, std::span<const double> x, std::
             transform[i] = 1.0 / options.sigma[i];
     }
 
-    EvalSplit split(m, kParallelFrom, kGrain), jacSplit(m, kParallelFrom, kGrain);
+    EvalSplit split(m, kParallelFrom, kGrain, 128, EvalSplit::kWholeFunctionThreads),
+        jacSplit(m, kParallelFrom, kGrain, 128, EvalSplit::kWholeFunctionThreads);
     const ResidualFn residuals = [&](std::span<const double> p, std::span<double> out) {
         if (tvn::cancelRequested())
             throw JobCancelled();

@@ -21,15 +21,28 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // `m` rows; from `longFrom` rows on every evaluation is split by the caller's `longGrain`.
-    // Shorter data is cut into pieces of at least `unit` rows.
-    EvalSplit(std::size_t m, std::size_t longFrom, std::size_t longGrain, std::size_t unit = 128)
-        : m_rows(m), m_grain(m >= longFrom ? longGrain : m), m_unit(unit), m_timed(m >= longFrom),
+    // Shorter data is cut into pieces of at least `unit` rows, on at most `mostThreads` threads.
+    EvalSplit(std::size_t m, std::size_t longFrom, std::size_t longGrain, std::size_t unit = 128,
+              std::size_t mostThreads = kMostThreads)
+        : m_rows(m), m_grain(m >= longFrom ? longGrain : m), m_unit(unit), m_most(mostThreads), m_timed(m >= longFrom),
           m_adapts(m < longFrom)
     {
     }
 
+    // Short data's evaluations take some tens of microseconds: a fifth thread gains little there
+    // and keeps one more core spinning between them (a 10^4-point peak fit took about as long on
+    // four cores as on fifteen).
+    static constexpr std::size_t kMostThreads = 4;
+    // Evaluations of a caller's whole function, whose rows the solver then reads on its own core:
+    // a helper's rows cross between caches, so short data gains little from a third thread (two
+    // halved a 10^4-point peak fit's time, four took three quarters of that for twice the
+    // processor time).
+    static constexpr std::size_t kWholeFunctionThreads = 2;
+
     // Rows per piece: all of them until the first evaluation has been timed.
     std::size_t grain() const { return m_split ? m_grain : m_rows; }
+    // The most threads a split evaluation runs on, its caller included (0: one a processor).
+    std::size_t threads() const { return m_threads; }
     bool timed() const { return m_timed; }
 
     // Whether the evaluations go out in pieces.
@@ -67,7 +80,7 @@ public:
         m_timed = true;
         using Micro = std::chrono::duration<double, std::micro>;
         const double spent = Micro(took).count() * double(m_rows) / double(rows);
-        const std::size_t threads = Executor::threadCount();  // a loop's most, its caller included
+        const std::size_t threads = std::min<std::size_t>(Executor::threadCount(), m_most);
         // p pieces take about p joins and a p-th of the work: fewest at sqrt(work / join)
         const double best = std::sqrt(spent / Micro(kJoin).count()), most = spent / Micro(kMinPiece).count();
         const std::size_t pieces = std::size_t(std::min({double(threads), best, most, double(m_rows / m_unit)}));
@@ -75,8 +88,11 @@ public:
             return;
         // the pool's threads wake while the rest of this evaluation runs
         Executor::wakeHelpers(pieces - 1);
-        // whole lanes of eight rows, so the pieces' ends fall where the sums' lanes do
-        m_grain = ((m_rows + pieces - 1) / pieces + 7) / 8 * 8;
+        m_threads = pieces;
+        // kChunks chunks a thread, so a helper that comes late holds up the end by a small part;
+        // whole lanes of eight rows, so the chunks' ends fall where the sums' lanes do
+        const std::size_t chunks = std::min(pieces * kChunks, std::max<std::size_t>(m_rows / m_unit, pieces));
+        m_grain = ((m_rows + chunks - 1) / chunks + 7) / 8 * 8;
         // the next evaluation goes out in pieces, timed against the first part's
         m_split = true;
         m_lastSplit = Clock::duration::zero();
@@ -89,7 +105,7 @@ public:
     template <class F> void run(F &&body)
     {
         if (m_timed) {
-            parallelFor(m_rows, grain(), body);
+            parallelFor(m_rows, grain(), body, m_threads);
             return;
         }
         const Clock::time_point start = Clock::now();
@@ -103,8 +119,10 @@ private:
     // would take to do it.
     static constexpr std::chrono::microseconds kJoin{1}, kMinPiece{10};
     static constexpr int kWholeRun = 2;
+    static constexpr std::size_t kChunks = 3;
 
-    std::size_t m_rows, m_grain, m_unit;
+    std::size_t m_rows, m_grain, m_unit, m_most;
+    std::size_t m_threads = 0;
     bool m_timed;
     bool m_adapts;        // short data: timed evaluations choose between whole and split
     bool m_split = true;  // with a grain below the rows: whether the next evaluation uses it

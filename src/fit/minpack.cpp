@@ -717,7 +717,8 @@ template <class F> void overBlocks(std::size_t m, EvalSplit &split, F &&body, st
     // evaluation's work
     const std::size_t unit = rows * cost;
     const std::size_t per = split.splits() ? std::max<std::size_t>(1, (split.grain() + unit / 2) / unit) : blocks;
-    parallelFor(blocks - from, per, [&](std::size_t b0, std::size_t b1) { body(from + b0, from + b1); });
+    parallelFor(
+        blocks - from, per, [&](std::size_t b0, std::size_t b1) { body(from + b0, from + b1); }, split.threads());
 }
 
 // A slice's Jacobian rows, kept by the thread between calls (nested use takes its own, as with
@@ -1161,10 +1162,11 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
         return enorm(m, f.data());
     };
     // the difference columns made by rows for a whole Jacobian: n evaluations in one pass
-    EvalSplit columns(m, kParallelRows, kBlock);
+    EvalSplit columns(m, kParallelRows, kBlock, 128, EvalSplit::kWholeFunctionThreads);
     const EvalSplit::Clock::time_point started = EvalSplit::Clock::now();
     double fnorm = evaluate(x, fvec, grams);
-    split.measured(EvalSplit::Clock::now() - started);
+    if (byRows)  // otherwise the caller's own function splits its evaluations, or none does
+        split.measured(EvalSplit::Clock::now() - started);
     if (rows.columnsOnly)
         columns.measured((EvalSplit::Clock::now() - started) * n);
     gramsReady = fused && madeAt;

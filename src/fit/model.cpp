@@ -37,6 +37,13 @@ std::size_t grainFor(std::size_t n)
 // than a pool round), and at most once per thread.
 constexpr std::size_t kCurvePiece = 1 << 10;
 
+// Mid-sized curves take some microseconds a piece: four threads make them nearly as fast as all,
+// and keep fewer helpers spinning after the fit.
+std::size_t curveThreads(std::size_t n)
+{
+    return n < kParallelFrom ? 4 : 0;
+}
+
 std::size_t curveGrain(std::size_t n)
 {
     if (n >= kParallelFrom)
@@ -204,13 +211,16 @@ public:
         if (bestHere)
             m_lastValues.resize(x.size());
         if (initHere || bestHere)
-            parallelFor(x.size(), curveGrain(x.size()), [&](std::size_t begin, std::size_t end) {
-                const std::span<const double> piece = x.subspan(begin, end - begin);
-                if (initHere)
-                    m_start.eval(piece, std::span<double>(m_startValues).subspan(begin, end - begin));
-                if (bestHere)
-                    at.eval(piece, std::span<double>(m_lastValues).subspan(begin, end - begin));
-            });
+            parallelFor(
+                x.size(), curveGrain(x.size()),
+                [&](std::size_t begin, std::size_t end) {
+                    const std::span<const double> piece = x.subspan(begin, end - begin);
+                    if (initHere)
+                        m_start.eval(piece, std::span<double>(m_startValues).subspan(begin, end - begin));
+                    if (bestHere)
+                        at.eval(piece, std::span<double>(m_lastValues).subspan(begin, end - begin));
+                },
+                curveThreads(x.size()));
         out.initFit = SharedValues(std::move(m_startValues));
         out.bestFit = bestIsInit ? out.initFit : SharedValues(std::move(m_lastValues));
     }

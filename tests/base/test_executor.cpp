@@ -124,6 +124,30 @@ TEST(Executor, ParallelForUsesAtMostOneThreadAProcessorCallerIncluded)
     EXPECT_TRUE(ids.count(std::this_thread::get_id()));  // the caller works too
 }
 
+TEST(Executor, ParallelForKeepsToTheThreadsItIsGiven)
+{
+    // A short loop cut finer than its threads: late helpers hold up little, and no more cores
+    // spin for it than it asked for.
+    for (const std::size_t threads : {std::size_t(1), std::size_t(2), std::size_t(3)}) {
+        std::mutex lock;
+        std::set<std::thread::id> ids;
+        std::vector<int> seen(600, 0);
+        tvn::parallelFor(
+            seen.size(), 1,
+            [&](std::size_t b, std::size_t e) {
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+                std::lock_guard guard(lock);
+                ids.insert(std::this_thread::get_id());
+                for (std::size_t i = b; i < e; ++i)
+                    ++seen[i];
+            },
+            threads);
+        EXPECT_LE(ids.size(), threads) << threads << " threads";
+        EXPECT_TRUE(ids.count(std::this_thread::get_id())) << threads << " threads";
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), std::ptrdiff_t(seen.size())) << threads << " threads";
+    }
+}
+
 TEST(Executor, ParallelForRethrowsTheFirstFailureAndStaysUsable)
 {
     std::atomic<int> ran{0};

@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -153,6 +156,35 @@ TEST(FitModel, RefusedInputs)
     EXPECT_THROW(
         curveFit(line, std::span<const double>(x2).first(1), std::span<const double>(y2).first(1), {1.0, 1.0, 1.0}),
         tvn::ValueError);
+}
+
+TEST(CurveFit, ShortDataEvaluatesOnAtMostTwoThreads)
+{
+    // An evaluation's rows are read back on the solver's core: more helpers would only keep cores
+    // spinning. The function is made costly so that its evaluations do go out in pieces; each
+    // evaluation (one parameter vector) is counted apart.
+    const std::size_t n = 10'000;
+    Vec x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = 10.0 * double(i) / double(n - 1);
+        y[i] = 3.0 * std::exp(-0.5 * (x[i] - 5.0) * (x[i] - 5.0)) + 0.01 * std::sin(double(i));
+    }
+    std::mutex lock;
+    std::map<std::vector<double>, std::set<std::thread::id>> threadsAt;
+    const CurveFunction peak = [&](std::span<const double> at, std::span<const double> p, std::span<double> out) {
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            double v = 0;
+            for (int k = 0; k < 40; ++k)  // the same value, at forty times the cost
+                v += p[0] * std::exp(-0.5 * (at[i] - p[1]) * (at[i] - p[1]) / (p[2] * p[2])) / 40.0;
+            out[i] = v;
+        }
+        std::lock_guard guard(lock);
+        threadsAt[std::vector<double>(p.begin(), p.end())].insert(std::this_thread::get_id());
+    };
+    const CurveFitResult r = curveFit(peak, x, y, {2.0, 4.5, 1.5});
+    EXPECT_NEAR(r.popt[1], 5.0, 1e-3);
+    for (const auto &[p, ids] : threadsAt)
+        EXPECT_LE(ids.size(), std::size_t(2)) << "at a = " << p[0] << ", mu = " << p[1] << ", sigma = " << p[2];
 }
 
 TEST(FitModel, NonFiniteResidualsFollowThePolicy)
