@@ -265,7 +265,7 @@ public:
         using Clock = std::chrono::steady_clock;
         m_watching.fetch_add(1, std::memory_order_acq_rel);
         std::uint32_t seen = m_generation.load(std::memory_order_acquire);
-        auto until = Clock::now() + kWatch;
+        auto until = Clock::now() + window();
         for (;;) {
             for (int k = 0; k < kPollsPerClockRead; ++k) {
                 const std::uint32_t now = m_generation.load(std::memory_order_acquire);
@@ -275,7 +275,7 @@ public:
                         startHelpers(run);
                         run->work();
                         seen = m_generation.load(std::memory_order_acquire);
-                        until = Clock::now() + kWatch;
+                        until = Clock::now() + window();
                     }
                 }
                 pauseCpu();
@@ -297,7 +297,7 @@ public:
             if (g_queued.load(std::memory_order_seq_cst) == 0 && !g_shuttingDown.load(std::memory_order_seq_cst))
                 sleepWhile(m_generation, seen);
             m_sleeping.fetch_sub(1, std::memory_order_seq_cst);
-            until = Clock::now() + kWatch;
+            until = Clock::now() + window();
         }
     }
 
@@ -306,6 +306,15 @@ private:
     // slept after 50 us came late to half its evaluations), short enough that a pool between
     // kernels soon stops using the processor.
     static constexpr std::chrono::microseconds kWatch{200};
+    // After wide loops the many helpers awake spin a shorter while: on a loaded machine those
+    // spinning keep the threads still in the loop's last chunks off the processors, and a wide
+    // loop is long enough that waking its helpers again costs it little.
+    static constexpr std::chrono::microseconds kWatchWide{50};
+    static constexpr std::size_t kFewHelpers = 3;
+    std::chrono::microseconds window() const
+    {
+        return m_keepAwake.load(std::memory_order_relaxed) <= kFewHelpers ? kWatch : kWatchWide;
+    }
     static constexpr int kPollsPerClockRead = 32;
 
     // Awake for `n` helpers: the most any loop asked for within the last kWatch, so that loops
