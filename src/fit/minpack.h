@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/memory.h"
+#include "fit/recycled.h"
 
 namespace tvn::fit {
 
@@ -22,9 +23,10 @@ using tvn::UnsetAllocator;
 using Vec = std::vector<double>;
 
 // Long buffers a fit writes whole before it reads them (residuals, model curves, copies of the
-// data): growing one leaves its new values unset, so a million points cost no pass of zeros.
-// resize() and Buffer(n) give unset values; assign(n, 0.0) sets them.
-using Buffer = std::vector<double, UnsetAllocator<double>>;
+// data): growing one leaves its new values unset, so a million points cost no pass of zeros, and
+// the longest are taken again by the next fit (fit/recycled.h). resize() and Buffer(n) give unset
+// values; assign(n, 0.0) sets them.
+using Buffer = std::vector<double, RecycledAllocator<double>>;
 
 // MINPACK's update of the step bound `delta` and the Levenberg-Marquardt parameter `par` after a
 // trial step, from the ratio of the actual to the predicted reduction. Shared by every solver

@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -32,6 +34,7 @@
 #include "fit/minpack.h"
 #include "fit/model.h"
 #include "fit/modellibrary.h"
+#include "fit/recycled.h"
 #include "testmodels.h"
 
 using namespace tvn::fit;
@@ -1000,4 +1003,64 @@ TEST(FitModel, LongResultsHoldTheirDataToTheBit)
     EXPECT_EQ(left.x[5], x[6]);
     EXPECT_EQ(left.weights[5], w[6]);
     EXPECT_TRUE(left.success);
+}
+
+namespace {
+
+// Pages this process has faulted in so far.
+long minorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+}  // namespace
+
+// A fit of millions of points writes buffers longer than the C allocator keeps once freed: the next
+// fit of as many points takes them again instead of faulting in hundreds of megabytes of fresh
+// pages, and fits as the first did.
+TEST(FitModel, RepeatedLongFitsTakeTheLastFitsBuffers)
+{
+    const std::size_t m = std::size_t(5) << 20;  // 40 MiB a buffer
+    const Vec u = noise(4096, 13);
+    Vec x(m), y(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        x[i] = 10.0 * double(i) / double(m - 1);
+        y[i] = 0.7 * x[i] - 1.2 + 0.1 * u[i % u.size()];
+    }
+    const SharedValues xs(nullptr, x), ys(nullptr, y);
+    const LibraryModel &line = *libraryModel("Linear");
+    const Model model = line.make({}, 0);
+    const Parameters start = model.makeParams(std::vector<double>{1.0, 0.0});
+    const auto fit = [&](bool analytic) {
+        FitOptions options;
+        options.useDerivative = analytic;
+        return fitModel(model, ys, start, xs, {}, options);
+    };
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    for (const bool analytic : {true, false}) {
+        SCOPED_TRACE(analytic ? "analytic" : "differences");
+        Vec residual, best;
+        double chisqr = 0;
+        {
+            const ModelResult first = fit(analytic);
+            ASSERT_TRUE(first.success);
+            residual.assign(first.residual.begin(), first.residual.end());
+            best.assign(first.bestFit.begin(), first.bestFit.end());
+            chisqr = first.chisqr;
+        }
+        const long before = minorFaults();
+        const ModelResult again = fit(analytic);
+        const long faults = minorFaults() - before;
+        // the buffers' pages number 10240 each; a fit that faulted them in again would show several
+        EXPECT_LT(faults, 2000) << faults << " pages faulted in";
+        EXPECT_EQ(bits(again.chisqr), bits(chisqr));
+        ASSERT_EQ(again.residual.size(), m);
+        for (std::size_t i = 0; i < m; i += 997) {
+            ASSERT_EQ(bits(again.residual[i]), bits(residual[i])) << i;
+            ASSERT_EQ(bits(again.bestFit[i]), bits(best[i])) << i;
+        }
+    }
+    EXPECT_LE(tvn::fit::detail::recycledBytes(), std::size_t(512) << 20);
 }
