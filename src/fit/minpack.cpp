@@ -696,16 +696,14 @@ std::size_t sumBlock(std::size_t m)
     return m < kParallelRows ? kMidBlock : kBlock;
 }
 
-// body(b0, b1) over the summing blocks [0, blocks) of m rows. Long data goes out in about two
-// pieces per thread; shorter data as its split says, and its first evaluation runs its first
-// block on the calling thread, whose time sets the pieces of the rest.
+// body(b0, b1) over the summing blocks [0, blocks) of m rows, in pieces of whole blocks as the
+// split says: the first evaluation runs its first block on the calling thread, and that block's
+// time (rows times the model's cost, not the rows alone) sets the pieces of the rest. A line over
+// 10^5 rows takes less than waking a thread on a busy machine; a peak over as many takes a
+// millisecond. The blocks are fixed by the row count, so the sums do not depend on the pieces.
 template <class F> void overBlocks(std::size_t m, EvalSplit &split, F &&body, std::size_t cost = 1)
 {
     const std::size_t rows = sumBlock(m), blocks = (m + rows - 1) / rows;
-    if (m >= kParallelRows) {
-        parallelFor(blocks, twoPiecesPerThread(blocks), body);
-        return;
-    }
     std::size_t from = 0;
     if (!split.timed()) {
         from = 1;
@@ -715,10 +713,10 @@ template <class F> void overBlocks(std::size_t m, EvalSplit &split, F &&body, st
     }
     // the split's pieces in whole blocks, as many times more of them for a pass `cost` times an
     // evaluation's work
-    const std::size_t unit = rows * cost;
-    const std::size_t per = split.splits() ? std::max<std::size_t>(1, (split.grain() + unit / 2) / unit) : blocks;
+    const std::size_t unit = rows * cost, left = blocks - from;
+    const std::size_t per = split.splits() ? std::max<std::size_t>(1, (split.grain() + unit / 2) / unit) : left;
     parallelFor(
-        blocks - from, per, [&](std::size_t b0, std::size_t b1) { body(from + b0, from + b1); }, split.threads());
+        left, per, [&](std::size_t b0, std::size_t b1) { body(from + b0, from + b1); }, split.threads());
 }
 
 // A slice's Jacobian rows, kept by the thread between calls (nested use takes its own, as with
@@ -1151,8 +1149,10 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     std::vector<Eigen::MatrixXd> grams, gramsAt;
     bool gramsReady = false, madeAt = false;
     // the residuals at x into f, and their norm
-    // by rows, a mid-sized fit splits its evaluations when its first one says that pays
-    EvalSplit split(m, kParallelRows, m, kMidBlock);
+    // by rows, a fit splits its evaluations when its first one says that pays, whatever its length
+    // (on a few threads below kParallelRows, on as many as pay above)
+    EvalSplit split(m, std::numeric_limits<std::size_t>::max(), m, sumBlock(m),
+                    m < kParallelRows ? EvalSplit::kMostThreads : std::numeric_limits<std::size_t>::max());
     const auto evaluate = [&](std::span<const double> at, Buffer &f, std::vector<Eigen::MatrixXd> &g) {
         if (fused)
             return residualGramRows(rows, at, f, at.size(), g, split, step, madeAt);

@@ -14,6 +14,7 @@
 
 #include "base/arraysum.h"
 #include "base/executor.h"
+#include "fit/evalsplit.h"
 #include "fit/fitsums.h"
 #include "fit/formula.h"
 #include "fit/vecmath.h"
@@ -32,26 +33,11 @@ std::size_t grainFor(std::size_t n)
     return n < kParallelFrom ? std::max<std::size_t>(n, 1) : kGrain;
 }
 
-// Points per piece of the curves a fit evaluates once at its end: mid-sized data too goes to the
-// pool, in pieces of kCurvePiece points (a peak's exponentials there take some microseconds, more
-// than a pool round), and at most once per thread.
+// Points of the first piece of the curves a fit evaluates once at its end, timed on the calling
+// thread: its time (the points times the model's cost) says whether the rest goes to the pool and
+// in how many pieces. A line's 10^5 points take less than waking a thread; a peak's exponentials
+// over as many take some hundred microseconds.
 constexpr std::size_t kCurvePiece = 1 << 10;
-
-// Mid-sized curves take some microseconds a piece: four threads make them nearly as fast as all,
-// and keep fewer helpers spinning after the fit.
-std::size_t curveThreads(std::size_t n)
-{
-    return n < kParallelFrom ? 4 : 0;
-}
-
-std::size_t curveGrain(std::size_t n)
-{
-    if (n >= kParallelFrom)
-        return kGrain;
-    if (n < 2 * kCurvePiece)
-        return std::max<std::size_t>(n, 1);
-    return std::max(kCurvePiece, (n / (std::size_t(Executor::threadCount()) + 1) + 7) / 8 * 8);
-}
 
 // Each `to` becomes a copy of its `from` (all of one length or empty); long data is copied on
 // every core in one pass, each part first touched by the core that copies it (a serial copy of
@@ -210,17 +196,29 @@ public:
             m_startValues.resize(x.size());
         if (bestHere)
             m_lastValues.resize(x.size());
-        if (initHere || bestHere)
-            parallelFor(
-                x.size(), curveGrain(x.size()),
-                [&](std::size_t begin, std::size_t end) {
-                    const std::span<const double> piece = x.subspan(begin, end - begin);
-                    if (initHere)
-                        m_start.eval(piece, std::span<double>(m_startValues).subspan(begin, end - begin));
-                    if (bestHere)
-                        at.eval(piece, std::span<double>(m_lastValues).subspan(begin, end - begin));
-                },
-                curveThreads(x.size()));
+        const auto piece = [&](std::size_t begin, std::size_t end) {
+            const std::span<const double> part = x.subspan(begin, end - begin);
+            if (initHere)
+                m_start.eval(part, std::span<double>(m_startValues).subspan(begin, end - begin));
+            if (bestHere)
+                at.eval(part, std::span<double>(m_lastValues).subspan(begin, end - begin));
+        };
+        if (initHere || bestHere) {
+            const std::size_t first = std::min(x.size(), kCurvePiece);
+            const EvalSplit::Clock::time_point start = EvalSplit::Clock::now();
+            piece(0, first);
+            if (first < x.size()) {
+                // mid-sized curves on a few threads: nearly as fast as on all, fewer helpers left spinning
+                EvalSplit split(x.size(), std::numeric_limits<std::size_t>::max(), x.size(), kCurvePiece,
+                                x.size() < kParallelFrom ? EvalSplit::kMostThreads
+                                                         : std::numeric_limits<std::size_t>::max());
+                split.measuredPart(EvalSplit::Clock::now() - start, first);
+                const std::size_t rest = x.size() - first;
+                parallelFor(
+                    rest, std::min(rest, split.grain()),
+                    [&](std::size_t begin, std::size_t end) { piece(first + begin, first + end); }, split.threads());
+            }
+        }
         out.initFit = SharedValues(std::move(m_startValues));
         out.bestFit = bestIsInit ? out.initFit : SharedValues(std::move(m_lastValues));
     }
