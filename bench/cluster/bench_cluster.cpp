@@ -204,7 +204,8 @@ void registerAll()
                     ->Args({std::int64_t(i), n, d})
                     ->Iterations(tvn::bench::rounds())
                     ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime();
+                    ->UseRealTime()
+                    ->MeasureProcessCPUTime();
 }
 
 const int kRegistered = (registerAll(), 0);

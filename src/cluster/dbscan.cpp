@@ -287,11 +287,10 @@ std::vector<int> dbscanWide(const Samples &x, const Grid &grid, double eps2, std
 
 // Any metric: each core row's neighbours found by a scan of every row, clusters grown from core
 // rows in row order, a border row taken by the first cluster reaching it.
-std::vector<int> dbscanScan(const Samples &x, const DbscanOptions &options)
+template <class Distance> std::vector<int> dbscanScan(const Samples &x, const DbscanOptions &options, Distance metric)
 {
     const std::size_t n = x.rows, d = x.cols, need = options.minSamples;
     const double *v = x.values.data();
-    const Metric &metric = options.metric;
     std::vector<std::uint8_t> core(n, 0);
     parallelFor(n, 64, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
@@ -355,7 +354,7 @@ std::vector<int> dbscan(const Samples &x, const DbscanOptions &options)
     if (n == 0)
         return {};
     if (!options.metric.euclidean())
-        return dbscanScan(x, options);
+        return withMetric(options.metric, [&](auto distance) { return dbscanScan(x, options, distance); });
     const double eps2 = options.eps * options.eps;
     const std::size_t need = options.minSamples;
     const Grid grid(x, options.eps);

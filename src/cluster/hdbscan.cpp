@@ -21,14 +21,15 @@ struct Edge {
 };
 
 // The k-th smallest distance from row i to every row, itself (0) included.
-double kthDistance(const Metric &metric, const double *v, std::size_t n, std::size_t d, std::size_t i, std::size_t k,
-                   std::vector<double> &scratch)
+template <class Distance>
+double kthDistance(const Metric &metric, Distance distance, const double *v, std::size_t n, std::size_t d,
+                   std::size_t i, std::size_t k, std::vector<double> &scratch)
 {
     if (metric.euclidean())
         return std::sqrt(kthSquaredDistance(v, n, d, i, k, scratch));
     scratch.resize(n);
     for (std::size_t j = 0; j < n; ++j)
-        scratch[j] = metric(v + i * d, v + j * d, d);
+        scratch[j] = distance(v + i * d, v + j * d, d);
     std::nth_element(scratch.begin(), scratch.begin() + std::ptrdiff_t(k - 1), scratch.end());
     return scratch[k - 1];
 }
@@ -49,10 +50,12 @@ std::vector<std::int64_t> hdbscan(const Samples &x, const HdbscanOptions &option
     const double *v = x.values.data();
 
     std::vector<double> core(n);
-    blockedRows(n, 8192, 256, [&](std::size_t begin, std::size_t end) {
-        std::vector<double> scratch;
-        for (std::size_t i = begin; i < end; ++i)
-            core[i] = kthDistance(options.metric, v, n, d, i, k + 1, scratch);
+    withMetric(options.metric, [&](auto distance) {
+        blockedRows(n, 8192, 256, [&](std::size_t begin, std::size_t end) {
+            std::vector<double> scratch;
+            for (std::size_t i = begin; i < end; ++i)
+                core[i] = kthDistance(options.metric, distance, v, n, d, i, k + 1, scratch);
+        });
     });
 
     // Prim's tree over the mutual reachability, from row 0
@@ -67,21 +70,29 @@ std::vector<std::int64_t> hdbscan(const Samples &x, const HdbscanOptions &option
     std::vector<std::size_t> from(n, 0);
     std::size_t current = 0;
     inTree[0] = 1;
-    for (std::size_t step = 1; step < n; ++step) {
-        if (step % 1024 == 0 && cancelRequested())
-            throw JobCancelled();
-        const double *at = v + current * d;
-        const std::size_t next = scanStep(n, inTree, best, [&](std::size_t j) {
-            const double w = std::max({core[current], core[j], options.metric(at, v + j * d, d) / options.alpha});
-            if (w < best[j]) {
-                best[j] = w;
-                from[j] = current;
-            }
-        });
-        mst.push_back({from[next], next, best[next]});
-        inTree[next] = 1;
-        current = next;
-    }
+    withMetric(options.metric, [&](auto distance) {
+        for (std::size_t step = 1; step < n; ++step) {
+            if (step % 1024 == 0 && cancelRequested())
+                throw JobCancelled();
+            const double *at = v + current * d;
+            const double coreHere = core[current];
+            const std::size_t next = scanStep(n, inTree, best, [&](std::size_t j) {
+                // the weight is at least either core distance, so a row whose best is already
+                // that low cannot gain and needs no distance
+                const double floor = std::max(coreHere, core[j]);
+                if (!(floor < best[j]))
+                    return;
+                const double w = std::max(floor, distance(at, v + j * d, d) / options.alpha);
+                if (w < best[j]) {
+                    best[j] = w;
+                    from[j] = current;
+                }
+            });
+            mst.push_back({from[next], next, best[next]});
+            inTree[next] = 1;
+            current = next;
+        }
+    });
     std::stable_sort(mst.begin(), mst.end(), [](const Link &a, const Link &b) { return a.w < b.w; });
 
     // single linkage: node n + i joins the two components of the i-th lightest edge

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "base/errors.h"
@@ -19,6 +20,19 @@ double distance(const double *a, const double *b, std::size_t d)
     return std::sqrt(squaredDistance(a, b, d));
 }
 
+// The largest squared distance whose root is within r: the square root rounds correctly and keeps
+// order, so sqrt(s) <= r exactly where s <= withinSquared(r), and no root is taken per pair.
+double withinSquared(double r)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    double s = r * r;
+    while (s > 0 && std::sqrt(s) > r)
+        s = std::nextafter(s, -inf);
+    while (s < inf && std::sqrt(std::nextafter(s, inf)) <= r)
+        s = std::nextafter(s, inf);
+    return s;
+}
+
 }  // namespace
 
 double estimateBandwidth(const Samples &x, double quantile)
@@ -30,10 +44,11 @@ double estimateBandwidth(const Samples &x, double quantile)
     blockedRows(n, 8192, kGrain, [&](std::size_t begin, std::size_t end) {
         std::vector<double> dist(n);
         for (std::size_t i = begin; i < end; ++i) {
+            // the root keeps order, so the k-th root is the root of the k-th square
             for (std::size_t j = 0; j < n; ++j)
-                dist[j] = distance(&x.values[i * d], &x.values[j * d], d);
+                dist[j] = squaredDistance(&x.values[i * d], &x.values[j * d], d);
             std::nth_element(dist.begin(), dist.begin() + std::ptrdiff_t(k - 1), dist.end());
-            farthest[i] = dist[k - 1];
+            farthest[i] = std::sqrt(dist[k - 1]);
         }
     });
     double sum = 0;
@@ -91,6 +106,7 @@ std::vector<std::int64_t> meanShift(const Samples &x, const MeanShiftOptions &op
     std::vector<double> means(seeds);
     std::vector<std::size_t> intensity(nSeeds, 0);
     const double stop = 1e-3 * bandwidth;
+    const double reach = withinSquared(bandwidth);
     // blocks of seeds in turn, so a cancel (seen on the job's own thread) stops between blocks
     constexpr std::size_t kBlock = 2048;
     for (std::size_t block = 0; block < nSeeds; block += kBlock) {
@@ -104,7 +120,7 @@ std::vector<std::int64_t> meanShift(const Samples &x, const MeanShiftOptions &op
                     std::fill(next.begin(), next.end(), 0.0);
                     std::size_t within = 0;
                     for (std::size_t i = 0; i < n; ++i)
-                        if (distance(mean, &x.values[i * d], d) <= bandwidth) {
+                        if (squaredDistance(mean, &x.values[i * d], d) <= reach) {
                             ++within;
                             for (std::size_t j = 0; j < d; ++j)
                                 next[j] += x.values[i * d + j];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "base/errors.h"
 #include "base/executor.h"
@@ -33,21 +34,23 @@ OpticsResult optics(const Samples &x, const OpticsOptions &options)
     const double *v = x.values.data();
     OpticsResult r;
     r.coreDistances.resize(n);
-    blockedRows(n, kBlock, kGrain, [&](std::size_t begin, std::size_t end) {
-        std::vector<double> dist;
-        for (std::size_t i = begin; i < end; ++i) {
-            double core = 0;
-            if (options.metric.euclidean()) {
-                core = std::sqrt(kthSquaredDistance(v, n, d, i, options.minSamples, dist));
-            } else {
-                dist.resize(n);
-                for (std::size_t j = 0; j < n; ++j)
-                    dist[j] = options.metric(v + i * d, v + j * d, d);
-                std::nth_element(dist.begin(), dist.begin() + std::ptrdiff_t(options.minSamples - 1), dist.end());
-                core = dist[options.minSamples - 1];
+    withMetric(options.metric, [&](auto distance) {
+        blockedRows(n, kBlock, kGrain, [&](std::size_t begin, std::size_t end) {
+            std::vector<double> dist;
+            for (std::size_t i = begin; i < end; ++i) {
+                double core = 0;
+                if (options.metric.euclidean()) {
+                    core = std::sqrt(kthSquaredDistance(v, n, d, i, options.minSamples, dist));
+                } else {
+                    dist.resize(n);
+                    for (std::size_t j = 0; j < n; ++j)
+                        dist[j] = distance(v + i * d, v + j * d, d);
+                    std::nth_element(dist.begin(), dist.begin() + std::ptrdiff_t(options.minSamples - 1), dist.end());
+                    core = dist[options.minSamples - 1];
+                }
+                r.coreDistances[i] = core > options.maxEps ? std::numeric_limits<double>::infinity() : round15(core);
             }
-            r.coreDistances[i] = core > options.maxEps ? std::numeric_limits<double>::infinity() : round15(core);
-        }
+        });
     });
     r.reachability.assign(n, std::numeric_limits<double>::infinity());
     r.predecessor.assign(n, -1);
@@ -56,30 +59,37 @@ OpticsResult optics(const Samples &x, const OpticsOptions &options)
     // the next row is the unprocessed one of least reachability; each step updates the rest from
     // the row just taken and finds the next in the same sweep
     std::size_t point = 0;
-    for (std::size_t step = 0; step < n; ++step) {
-        if (step % 1024 == 0 && cancelRequested())
-            throw JobCancelled();
-        processed[point] = 1;
-        r.ordering[step] = std::int64_t(point);
-        const double core = r.coreDistances[point];
-        const double *from = v + point * d;
-        const auto update = [&](std::size_t j) {
-            const double dist = options.metric(from, v + j * d, d);
-            if (dist > options.maxEps)
-                return;
-            const double reach = round15(std::max(dist, core));
-            if (reach < r.reachability[j]) {
-                r.reachability[j] = reach;
-                r.predecessor[j] = std::int64_t(point);
-            }
-        };
-        if (std::isinf(core))
-            point = scanStep(n, processed, r.reachability, [](std::size_t) {});
-        else
-            point = scanStep(n, processed, r.reachability, update);
-        if (point == n)
-            break;
-    }
+    withMetric(options.metric, [&](auto distance) {
+        for (std::size_t step = 0; step < n; ++step) {
+            if (step % 1024 == 0 && cancelRequested())
+                throw JobCancelled();
+            processed[point] = 1;
+            r.ordering[step] = std::int64_t(point);
+            const double core = r.coreDistances[point];
+            // the rounding keeps order, so no reach from here is below the rounded core distance
+            // and a row already reached as near needs no distance (a NaN core bounds nothing)
+            const double least = std::isnan(core) ? -std::numeric_limits<double>::infinity() : round15(core);
+            const double *from = v + point * d;
+            const auto update = [&](std::size_t j) {
+                if (!(least < r.reachability[j]))
+                    return;
+                const double dist = distance(from, v + j * d, d);
+                if (dist > options.maxEps)
+                    return;
+                const double reach = round15(std::max(dist, core));
+                if (reach < r.reachability[j]) {
+                    r.reachability[j] = reach;
+                    r.predecessor[j] = std::int64_t(point);
+                }
+            };
+            if (std::isinf(core))
+                point = scanStep(n, processed, r.reachability, [](std::size_t) {});
+            else
+                point = scanStep(n, processed, r.reachability, update);
+            if (point == n)
+                break;
+        }
+    });
     return r;
 }
 

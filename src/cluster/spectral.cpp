@@ -204,52 +204,81 @@ Eigen::MatrixXd affinityMatrix(const Samples &x, const SpectralOptions &o)
             }
         return a;
     }
-    parallelFor(n, 64, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            for (std::size_t j = 0; j < n; ++j) {
-                const double *p = v + i * d, *q = v + j * d;
-                double dot = 0, pp = 0, qq = 0, l1 = 0, l2 = 0, chi = 0;
-                for (std::size_t c = 0; c < d; ++c) {
-                    dot += p[c] * q[c];
-                    pp += p[c] * p[c];
-                    qq += q[c] * q[c];
-                    l1 += std::abs(p[c] - q[c]);
-                    l2 += (p[c] - q[c]) * (p[c] - q[c]);
-                    if (p[c] + q[c] > 0)
-                        chi += (p[c] - q[c]) * (p[c] - q[c]) / (p[c] + q[c]);
-                }
-                double value = 0;
-                switch (o.affinity) {
-                case Affinity::Rbf:
-                    value = std::exp(-o.gamma * l2);
-                    break;
-                case Affinity::Laplacian:
-                    value = std::exp(-o.gamma * l1);
-                    break;
-                case Affinity::Linear:
-                    value = dot;
-                    break;
-                case Affinity::Poly:
-                    value = std::pow(o.gamma * dot + o.coef0, o.degree);
-                    break;
-                case Affinity::Sigmoid:
-                    value = std::tanh(o.gamma * dot + o.coef0);
-                    break;
-                case Affinity::Cosine:
-                    value = pp > 0 && qq > 0 ? dot / (std::sqrt(pp) * std::sqrt(qq)) : 0.0;
-                    break;
-                case Affinity::Chi2:
-                    value = std::exp(-o.gamma * chi);
-                    break;
-                case Affinity::AdditiveChi2:
-                    value = -chi;
-                    break;
-                case Affinity::NearestNeighbors:
-                case Affinity::Precomputed:
-                    break;
-                }
-                a(Eigen::Index(i), Eigen::Index(j)) = value;
+    // Each kernel is symmetric to the last bit (its sums are the same over (p, q) and (q, p)), so
+    // the lower triangle is filled a column at a time and mirrored.
+    const auto fill = [&](auto kernel) {
+        parallelFor(n, 16, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                double *column = a.data() + i * n;
+                for (std::size_t j = i; j < n; ++j)
+                    column[j] = kernel(v + i * d, v + j * d);
             }
+        });
+    };
+    // only the sums the chosen kernel reads, each in the order of the columns
+    const auto dot = [d](const double *p, const double *q) {
+        double s = 0;
+        for (std::size_t c = 0; c < d; ++c)
+            s += p[c] * q[c];
+        return s;
+    };
+    const auto chi = [d](const double *p, const double *q) {
+        double s = 0;
+        for (std::size_t c = 0; c < d; ++c)
+            if (p[c] + q[c] > 0)
+                s += (p[c] - q[c]) * (p[c] - q[c]) / (p[c] + q[c]);
+        return s;
+    };
+    switch (o.affinity) {
+    case Affinity::Rbf:
+        fill([&](const double *p, const double *q) {
+            double l2 = 0;
+            for (std::size_t c = 0; c < d; ++c)
+                l2 += (p[c] - q[c]) * (p[c] - q[c]);
+            return std::exp(-o.gamma * l2);
+        });
+        break;
+    case Affinity::Laplacian:
+        fill([&](const double *p, const double *q) {
+            double l1 = 0;
+            for (std::size_t c = 0; c < d; ++c)
+                l1 += std::abs(p[c] - q[c]);
+            return std::exp(-o.gamma * l1);
+        });
+        break;
+    case Affinity::Linear:
+        fill(dot);
+        break;
+    case Affinity::Poly:
+        fill([&](const double *p, const double *q) { return std::pow(o.gamma * dot(p, q) + o.coef0, o.degree); });
+        break;
+    case Affinity::Sigmoid:
+        fill([&](const double *p, const double *q) { return std::tanh(o.gamma * dot(p, q) + o.coef0); });
+        break;
+    case Affinity::Cosine:
+        fill([&](const double *p, const double *q) {
+            const double pp = dot(p, p), qq = dot(q, q);
+            return pp > 0 && qq > 0 ? dot(p, q) / (std::sqrt(pp) * std::sqrt(qq)) : 0.0;
+        });
+        break;
+    case Affinity::Chi2:
+        fill([&](const double *p, const double *q) { return std::exp(-o.gamma * chi(p, q)); });
+        break;
+    case Affinity::AdditiveChi2:
+        fill([&](const double *p, const double *q) { return -chi(p, q); });
+        break;
+    case Affinity::NearestNeighbors:
+    case Affinity::Precomputed:
+        break;
+    }
+    // the upper triangle from the lower, in tiles so both sides stay in cache
+    constexpr std::size_t kTile = 64;
+    parallelFor((n + kTile - 1) / kTile, 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t tj = begin; tj < end; ++tj)
+            for (std::size_t ti = 0; ti <= tj; ++ti)
+                for (std::size_t j = tj * kTile; j < std::min(n, (tj + 1) * kTile); ++j)
+                    for (std::size_t i = ti * kTile; i < std::min(j, (ti + 1) * kTile); ++i)
+                        a.data()[j * n + i] = a.data()[i * n + j];
     });
     return a;
 }
