@@ -70,24 +70,28 @@ std::vector<std::int64_t> hdbscan(const Samples &x, const HdbscanOptions &option
     std::vector<std::size_t> from(n, 0);
     std::size_t current = 0;
     inTree[0] = 1;
-    withMetric(options.metric, [&](auto distance) {
+    OpenRows open(n);
+    withMetric(options.metric, d, [&](auto distance) {
         for (std::size_t step = 1; step < n; ++step) {
             if (step % 1024 == 0 && cancelRequested())
                 throw JobCancelled();
             const double *at = v + current * d;
             const double coreHere = core[current];
-            const std::size_t next = scanStep(n, inTree, best, [&](std::size_t j) {
+            // by value, so the sweep keeps them in registers
+            const auto visit = [=, cores = core.data(), least = best.data(), parent = from.data(),
+                                alpha = options.alpha](std::size_t j) {
                 // the weight is at least either core distance, so a row whose best is already
                 // that low cannot gain and needs no distance
-                const double floor = std::max(coreHere, core[j]);
-                if (!(floor < best[j]))
+                const double floor = std::max(coreHere, cores[j]);
+                if (!(floor < least[j]))
                     return;
-                const double w = std::max(floor, distance(at, v + j * d, d) / options.alpha);
-                if (w < best[j]) {
-                    best[j] = w;
-                    from[j] = current;
+                const double w = std::max(floor, distance(at, v + j * d, d) / alpha);
+                if (w < least[j]) {
+                    least[j] = w;
+                    parent[j] = current;
                 }
-            });
+            };
+            const std::size_t next = scanStep(open, inTree, best, visit);
             mst.push_back({from[next], next, best[next]});
             inTree[next] = 1;
             current = next;

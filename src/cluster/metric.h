@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -228,6 +229,22 @@ template <class F> decltype(auto) withMetric(const Metric &m, F &&f)
         break;
     }
     return f(MetricOf<K::Yule>{m});
+}
+
+// The Euclidean distance of rows of D values, D known when compiling; the same sums as MetricOf's.
+template <std::size_t D> struct EuclideanOf {
+    double operator()(const double *a, const double *b, std::size_t) const
+    {
+        return std::sqrt(squaredDistance(a, b, D));
+    }
+};
+
+// withMetric, with the Euclidean distance of points in the plane (d = 2) unrolled.
+template <class F> decltype(auto) withMetric(const Metric &m, std::size_t d, F &&f)
+{
+    if (m.euclidean() && d == 2)
+        return f(EuclideanOf<2>{});
+    return withMetric(m, std::forward<F>(f));
 }
 
 // The metric names taken, aliases included ("l2", "l1", "cityblock", "infinity", "p",

@@ -59,7 +59,8 @@ OpticsResult optics(const Samples &x, const OpticsOptions &options)
     // the next row is the unprocessed one of least reachability; each step updates the rest from
     // the row just taken and finds the next in the same sweep
     std::size_t point = 0;
-    withMetric(options.metric, [&](auto distance) {
+    OpenRows open(n);
+    withMetric(options.metric, d, [&](auto distance) {
         for (std::size_t step = 0; step < n; ++step) {
             if (step % 1024 == 0 && cancelRequested())
                 throw JobCancelled();
@@ -70,22 +71,24 @@ OpticsResult optics(const Samples &x, const OpticsOptions &options)
             // and a row already reached as near needs no distance (a NaN core bounds nothing)
             const double least = std::isnan(core) ? -std::numeric_limits<double>::infinity() : round15(core);
             const double *from = v + point * d;
-            const auto update = [&](std::size_t j) {
-                if (!(least < r.reachability[j]))
+            // by value, so the sweep keeps them in registers
+            const auto update = [=, reached = r.reachability.data(), predecessor = r.predecessor.data(),
+                                 maxEps = options.maxEps](std::size_t j) {
+                if (!(least < reached[j]))
                     return;
                 const double dist = distance(from, v + j * d, d);
-                if (dist > options.maxEps)
+                if (dist > maxEps)
                     return;
                 const double reach = round15(std::max(dist, core));
-                if (reach < r.reachability[j]) {
-                    r.reachability[j] = reach;
-                    r.predecessor[j] = std::int64_t(point);
+                if (reach < reached[j]) {
+                    reached[j] = reach;
+                    predecessor[j] = std::int64_t(point);
                 }
             };
             if (std::isinf(core))
-                point = scanStep(n, processed, r.reachability, [](std::size_t) {});
+                point = scanStep(open, processed, r.reachability, [](std::size_t) {});
             else
-                point = scanStep(n, processed, r.reachability, update);
+                point = scanStep(open, processed, r.reachability, update);
             if (point == n)
                 break;
         }

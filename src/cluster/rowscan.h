@@ -5,6 +5,7 @@
 // next in one parallel sweep.
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -26,23 +27,25 @@ template <class F> void blockedRows(std::size_t n, std::size_t block, std::size_
 
 // The k-th smallest squared distance from row i of the n x d rows `v` to every row, itself (0)
 // included; k >= 1. For the usual small k a short sorted list, so no buffer of n is written and
-// sorted; `scratch` serves larger k.
-inline double kthSquaredDistance(const double *v, std::size_t n, std::size_t d, std::size_t i, std::size_t k,
-                                 std::vector<double> &scratch)
+// sorted; `scratch` serves larger k. D, where not 0, is d known when compiling (the common plane).
+template <std::size_t D>
+double kthSquaredDistanceOf(const double *v, std::size_t n, std::size_t d, std::size_t i, std::size_t k,
+                            std::vector<double> &scratch)
 {
-    const double *p = v + i * d;
+    const std::size_t dims = D ? D : d;
+    const double *p = v + i * dims;
     constexpr std::size_t kShort = 64;
     if (k > kShort) {
         scratch.resize(n);
         for (std::size_t j = 0; j < n; ++j)
-            scratch[j] = squaredDistance(p, v + j * d, d);
+            scratch[j] = squaredDistance(p, v + j * dims, dims);
         std::nth_element(scratch.begin(), scratch.begin() + std::ptrdiff_t(k - 1), scratch.end());
         return scratch[k - 1];
     }
     double best[kShort];
     std::size_t have = 0;
     for (std::size_t j = 0; j < n; ++j) {
-        const double s = squaredDistance(p, v + j * d, d);
+        const double s = squaredDistance(p, v + j * dims, dims);
         if (have == k && !(s < best[k - 1]))
             continue;
         std::size_t at = have < k ? have++ : k - 1;
@@ -53,30 +56,57 @@ inline double kthSquaredDistance(const double *v, std::size_t n, std::size_t d, 
     return best[k - 1];
 }
 
-// visit(j) for every j with !taken[j], then the untaken row of least key[j] after the visits (the
-// lowest row on ties, as a scan in row order finds it); n when every row is taken. visit may write
-// key[j] and whatever else belongs to row j only.
-template <class Visit>
-std::size_t scanStep(std::size_t n, const std::vector<char> &taken, const std::vector<double> &key, Visit &&visit)
+inline double kthSquaredDistance(const double *v, std::size_t n, std::size_t d, std::size_t i, std::size_t k,
+                                 std::vector<double> &scratch)
 {
-    const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(Executor::threadCount(), n / 16384));
-    const std::size_t grain = (n + pieces - 1) / pieces;
-    std::vector<std::size_t> least(pieces, n);
-    parallelFor(n, grain, [&](std::size_t begin, std::size_t end) {
-        std::size_t best = n;
-        for (std::size_t j = begin; j < end; ++j) {
-            if (taken[j])
+    return d == 2 ? kthSquaredDistanceOf<2>(v, n, d, i, k, scratch) : kthSquaredDistanceOf<0>(v, n, d, i, k, scratch);
+}
+
+// The rows a Prim-like ordering has still to take, in row order: every row at first, and the
+// taken ones dropped once they are a quarter of the list, so the sweeps pass over some n^2 / 2
+// rows in all instead of n^2.
+struct OpenRows {
+    explicit OpenRows(std::size_t n) : rows(n) { std::iota(rows.begin(), rows.end(), std::size_t(0)); }
+    std::vector<std::size_t> rows;
+};
+
+// visit(j) for every j of `open` with !taken[j], then the untaken row of least key[j] after the
+// visits (the lowest row on ties, as a scan in row order finds it); taken.size() when every row
+// is taken. visit may write key[j] and whatever else belongs to row j only.
+template <class Visit>
+std::size_t scanStep(OpenRows &open, const std::vector<char> &taken, const std::vector<double> &key, Visit &&visit)
+{
+    const std::size_t n = taken.size(), m = open.rows.size();
+    const std::size_t *rows = open.rows.data();
+    const char *done = taken.data();
+    const double *keys = key.data();
+    const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(Executor::threadCount(), m / 16384));
+    const std::size_t grain = std::max<std::size_t>(1, (m + pieces - 1) / pieces);
+    std::vector<std::size_t> least(pieces, n), stale(pieces, 0);
+    parallelFor(m, grain, [&](std::size_t begin, std::size_t end) {
+        std::size_t best = n, skipped = 0;
+        for (std::size_t t = begin; t < end; ++t) {
+            const std::size_t j = rows[t];
+            if (done[j]) {
+                ++skipped;
                 continue;
+            }
             visit(j);
-            if (best == n || key[j] < key[best])
+            if (best == n || keys[j] < keys[best])
                 best = j;
         }
         least[begin / grain] = best;
+        stale[begin / grain] = skipped;
     });
-    std::size_t best = n;
-    for (std::size_t b : least)  // pieces in row order, so ties keep the lowest row
+    std::size_t best = n, skipped = 0;
+    for (std::size_t p = 0; p < pieces; ++p) {  // pieces in row order, so ties keep the lowest row
+        const std::size_t b = least[p];
         if (b != n && (best == n || key[b] < key[best]))
             best = b;
+        skipped += stale[p];
+    }
+    if (4 * skipped > m)
+        std::erase_if(open.rows, [&](std::size_t j) { return taken[j] != 0; });
     return best;
 }
 
