@@ -16,9 +16,10 @@ namespace tvn {
 
 // The values one run holds: the sums of longer arrays are their runs' sums added in order.
 inline constexpr std::size_t kArraySumRun = 8192;
-// Below this many values the runs are summed on the calling thread: waking a pool thread for a
-// second run costs more than the run (the same sum either way).
-inline constexpr std::size_t kArraySumParallelFrom = 4 * kArraySumRun;
+// Below this many values the runs are summed on the calling thread (the same sum either way): a
+// sum streams about a value a nanosecond, and waking a sleeping pool for it costs some tens of
+// microseconds more than that buys. A sum of 10^5 values took 40 us alone and 110 us on the pool.
+inline constexpr std::size_t kArraySumParallelFrom = 64 * kArraySumRun;
 
 namespace detail {
 
