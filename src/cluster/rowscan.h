@@ -80,7 +80,10 @@ std::size_t scanStep(OpenRows &open, const std::vector<char> &taken, const std::
     const std::size_t *rows = open.rows.data();
     const char *done = taken.data();
     const double *keys = key.data();
-    const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(Executor::threadCount(), m / 16384));
+    // a second thread from 8192 open rows already pays for its wake-up each step, more threads
+    // only at 16384 rows each
+    const std::size_t wide = std::max<std::size_t>(m / 16384, std::min<std::size_t>(2, m / 4096));
+    const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(Executor::threadCount(), wide));
     const std::size_t grain = std::max<std::size_t>(1, (m + pieces - 1) / pieces);
     std::vector<std::size_t> least(pieces, n), stale(pieces, 0);
     parallelFor(m, grain, [&](std::size_t begin, std::size_t end) {
