@@ -13,7 +13,11 @@ namespace tvn::cluster {
 
 namespace {
 
-constexpr std::size_t kGrain = 64;
+// Rows per piece of the bandwidth estimate (each a selection over every row) and seeds per piece
+// of the climb (a seed may take a few steps or hundreds): small pieces, so a thread descheduled
+// on a busy machine holds up a block's end little.
+constexpr std::size_t kGrain = 8;
+constexpr std::size_t kSeedGrain = 4;
 
 double distance(const double *a, const double *b, std::size_t d)
 {
@@ -112,7 +116,7 @@ std::vector<std::int64_t> meanShift(const Samples &x, const MeanShiftOptions &op
     for (std::size_t block = 0; block < nSeeds; block += kBlock) {
         if (cancelRequested())
             throw JobCancelled();
-        parallelFor(std::min(kBlock, nSeeds - block), kGrain, [&](std::size_t begin, std::size_t end) {
+        parallelFor(std::min(kBlock, nSeeds - block), kSeedGrain, [&](std::size_t begin, std::size_t end) {
             std::vector<double> next(d);
             for (std::size_t s = block + begin; s < block + end; ++s) {
                 double *mean = &means[s * d];
