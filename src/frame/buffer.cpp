@@ -35,7 +35,12 @@ KeptCells &kept()
     return *cells;
 }
 
-// Fresh storage starting on a huge page, untouched (its pages come at the first write).
+// Fresh storage starting on a huge page, untouched (its pages come at the first write). Its pages
+// are plain ones: on the shared virtual machine the system's free huge blocks are mostly ones the
+// host has taken back, and a fresh huge page then faults in at 2-6 ms, where plain pages fault at
+// a steady 2 us each, spread over the threads that first write them (1.6 GB on 4-15 threads: 260
+// ms plain, 540-5,000 ms huge; a concat's first round 66 ms plain against 141-146 ms huge). Tables
+// read at random ask for huge pages themselves (assignOnHugePages).
 std::byte *freshCells(std::size_t bytes)
 {
 #ifdef __linux__
@@ -54,7 +59,6 @@ std::byte *freshCells(std::size_t bytes)
     if (!cells)
         throw std::bad_alloc();
 #endif
-    adviseHugePages(cells, bytes, ColumnAllocator<std::byte>::kHugeThreshold);
     return cells;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Storage of column cells: std::vector with an allocator that backs large buffers by transparent
-// huge pages. Columns of 10^7 cells are allocated and first touched often (copies on write, new
-// result columns); huge pages cut the page faults of that first touch about fivefold.
+// Storage of column cells: std::vector with an allocator that maps large buffers itself, starting
+// on a huge page, and keeps freed ones for the next (see largeCells). Columns of 10^7 cells are
+// allocated and first touched often (copies on write, new result columns), so results are first
+// touched by the threads that write them, and freed buffers lend their pages to the next.
 // Kernels build their result cells in a ColumnVector and move it into a Column (no copy).
 #include <algorithm>
 #include <cstddef>
@@ -79,6 +80,18 @@ public:
 };
 
 template <typename T> using ColumnVector = std::vector<T, ColumnAllocator<T>>;
+
+// Makes v n copies of `value` in storage asked to lie on huge pages where the system holds free
+// huge blocks: for tables read at random, whose lookups would otherwise miss the processor's page
+// cache (cells read and written in order stay on plain pages, see largeCells).
+template <typename T> void assignOnHugePages(ColumnVector<T> &v, std::size_t n, const T &value)
+{
+    ColumnVector<T> fresh;
+    fresh.reserve(n);
+    adviseHugePages(fresh.data(), n * sizeof(T), ColumnAllocator<T>::kHugeThreshold);
+    fresh.assign(n, value);
+    v.swap(fresh);
+}
 
 namespace detail {
 // A counting range of NoInitCell values: building a ColumnVector from it allocates the cells

@@ -69,7 +69,7 @@ public:
         size_t cap = 16;
         while (cap < size_t(n) * 2)
             cap <<= 1;
-        m_slots.assign(cap, Slot{0, -1});
+        assignOnHugePages(m_slots, cap, Slot{0, -1});
         m_mask = cap - 1;
     }
     // Inserts when new; returns false when the key was already there.

@@ -516,7 +516,7 @@ public:
         std::size_t cap = 16;
         while (cap < expected * 2)
             cap <<= 1;
-        m_slots.assign(cap, Slot{});
+        assignOnHugePages(m_slots, cap, Slot{});
         m_mask = cap - 1;
     }
     std::int64_t code(std::uint64_t key, std::int64_t next)
@@ -549,7 +549,7 @@ private:
     {
         ColumnVector<Slot> before;
         before.swap(m_slots);
-        m_slots.assign(before.size() * 2, Slot{});
+        assignOnHugePages(m_slots, before.size() * 2, Slot{});
         m_mask = m_slots.size() - 1;
         m_used = 0;
         for (const Slot &slot : before)
