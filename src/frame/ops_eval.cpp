@@ -140,19 +140,21 @@ Column evaluateColumn(const expr::Expression &e, const Frame &frame)
     FrameColumns source(frame);
     const DType t = e.resultType(source);
     const std::size_t n = std::size_t(frame.rowCount());
+    // evaluateInto writes every cell, a long column on several threads: its pages are first
+    // touched there and not by a fill on this thread first
     switch (t) {
     case DType::Int64: {
-        ColumnVector<std::int64_t> out(n);
+        ColumnVector<std::int64_t> out = uninitialisedCells<std::int64_t>(n);
         e.evaluateInto(source, t, out.data());
         return Column::fromInt64(std::move(out));
     }
     case DType::Bool: {
-        ColumnVector<std::uint8_t> out(n);
+        ColumnVector<std::uint8_t> out = uninitialisedCells<std::uint8_t>(n);
         e.evaluateInto(source, t, out.data());
         return Column::fromBools(std::move(out));
     }
     case DType::Float64: {
-        ColumnVector<double> out(n);
+        ColumnVector<double> out = uninitialisedCells<double>(n);
         e.evaluateInto(source, t, out.data());
         return Column::fromDoubles(std::move(out));
     }
