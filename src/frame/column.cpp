@@ -875,7 +875,9 @@ ColumnVector<T> gathered(std::span<const T> src, std::span<const qsizetype> rows
     T *dst = out.data();
     const T *from = src.data();
     const qsizetype *at = rows.data();
-    parallelChunks(rows.size(), [&](unsigned, size_t b, size_t e) {
+    // pieces of 128 KiB of moved cells handed out as threads come free, each first touching its
+    // part of the result (as the take of many columns)
+    parallelFor(rows.size(), detail::kScatterBytesPerChunk / (sizeof(qsizetype) + sizeof(T)), [&](size_t b, size_t e) {
         if (anyMissing) {
             for (size_t k = b; k < e; ++k)
                 dst[k] = at[k] < 0 ? missing : from[at[k]];
