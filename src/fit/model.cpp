@@ -507,9 +507,6 @@ void checkFitInputs(const Model &model, std::size_t points, std::size_t xs, std:
         throw ValueError("Assign each parameter an initial value by passing Parameters or keyword arguments to "
                          "fit.\nMissing parameters: " +
                          listText(missing));
-    // long fits run their evaluations on the pool: its threads wake while the data is prepared
-    if (points > kParallelFrom)
-        Executor::wakeHelpers();
 }
 
 // The points a result takes over.

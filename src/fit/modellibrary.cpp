@@ -781,18 +781,9 @@ template <class Points> Vec polyfitOf(std::size_t n, int degree, const Points &p
 
 std::vector<LibraryModel> checkedTable(std::vector<LibraryModel> rows)
 {
-    for (LibraryModel &row : rows) {
+    for (const LibraryModel &row : rows)
         if (!row.make || !row.guess)
             throw ValueError("model '" + row.name + "' lacks a builder or a guess");
-        // A guess from long data is followed by its fit, whose loops run on the pool: the pool's
-        // threads wake while the guess reads the data (waking takes longer than a short guess).
-        row.guess = [guess = std::move(row.guess)](std::span<const double> y, std::span<const double> x,
-                                                   const std::string &prefix, int degree) {
-            if (y.size() > 4 * kGuessBlock)
-                Executor::wakeHelpers();
-            return guess(y, x, prefix, degree);
-        };
-    }
     return rows;
 }
 
