@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "base/executor.h"
 
@@ -38,6 +39,14 @@ public:
     // halved a 10^4-point peak fit's time, four took three quarters of that for twice the
     // processor time).
     static constexpr std::size_t kWholeFunctionThreads = 2;
+
+    // A split whose first evaluation (or its first part) is timed at any length: below `shortBelow`
+    // rows on at most kMostThreads threads, from there on as many as pay.
+    static EvalSplit byWork(std::size_t m, std::size_t unit, std::size_t shortBelow)
+    {
+        constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+        return EvalSplit(m, kAny, m, unit, m < shortBelow ? kMostThreads : kAny);
+    }
 
     // Rows per piece: all of them until the first evaluation has been timed.
     std::size_t grain() const { return m_split ? m_grain : m_rows; }

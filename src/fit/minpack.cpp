@@ -1151,8 +1151,7 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     // the residuals at x into f, and their norm
     // by rows, a fit splits its evaluations when its first one says that pays, whatever its length
     // (on a few threads below kParallelRows, on as many as pay above)
-    EvalSplit split(m, std::numeric_limits<std::size_t>::max(), m, sumBlock(m),
-                    m < kParallelRows ? EvalSplit::kMostThreads : std::numeric_limits<std::size_t>::max());
+    EvalSplit split = EvalSplit::byWork(m, sumBlock(m), kParallelRows);
     const auto evaluate = [&](std::span<const double> at, Buffer &f, std::vector<Eigen::MatrixXd> &g) {
         if (fused)
             return residualGramRows(rows, at, f, at.size(), g, split, step, madeAt);

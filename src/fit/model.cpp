@@ -209,9 +209,7 @@ public:
             piece(0, first);
             if (first < x.size()) {
                 // mid-sized curves on a few threads: nearly as fast as on all, fewer helpers left spinning
-                EvalSplit split(x.size(), std::numeric_limits<std::size_t>::max(), x.size(), kCurvePiece,
-                                x.size() < kParallelFrom ? EvalSplit::kMostThreads
-                                                         : std::numeric_limits<std::size_t>::max());
+                EvalSplit split = EvalSplit::byWork(x.size(), kCurvePiece, kParallelFrom);
                 split.measuredPart(EvalSplit::Clock::now() - start, first);
                 const std::size_t rest = x.size() - first;
                 parallelFor(
