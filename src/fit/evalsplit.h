@@ -59,11 +59,12 @@ public:
 
     // The time of an evaluation of short data after the first, run as splits() said before it: from
     // then on each runs the faster way of the last of each. Until a whole one has been timed, the
-    // first evaluation's part stands for it at half its pace (it ran cold), so a split that is
-    // plainly faster spends no whole evaluation on the comparison. A split slower than a whole one
-    // may have met a thread held up once: after kWholeRun whole evaluations in a row the next is
-    // split again, so one late thread does not keep the rest of a fit on its caller, and a busy
-    // machine pays one split in kWholeRun + 1.
+    // first evaluation's part stands for it at halfway between its own pace and that pace over the
+    // split's threads: it ran cold, but a split whose helpers came is faster than that, so it spends
+    // no whole evaluation on the comparison (against half its pace, one on two threads never was).
+    // A split slower than a whole one may have met a thread held up once: after kWholeRun whole
+    // evaluations in a row the next is split again, so one late thread does not keep the rest of a
+    // fit on its caller, and a busy machine pays one split in kWholeRun + 1.
     void observed(Clock::duration took)
     {
         if (!m_adapts || !m_timed || m_grain >= m_rows)
@@ -105,21 +106,24 @@ public:
         // the next evaluation goes out in pieces, timed against the first part's
         m_split = true;
         m_lastSplit = Clock::duration::zero();
-        m_lastWhole = std::chrono::duration_cast<Clock::duration>(Micro(spent / 2));
+        m_lastWhole = std::chrono::duration_cast<Clock::duration>(Micro(spent * (1 + 1.0 / double(pieces)) / 2));
     }
 
-    // body(begin, end) over the rows: whole and timed the first time, then in pieces on the pool.
-    // (A whole-function fit calls it for its difference Jacobian's columns too, whose times would
-    // be compared with a trial's: it keeps the first evaluation's choice.)
+    // body(begin, end) over the rows: on the calling thread the first time, then in pieces on the
+    // pool. The first time its first quarter is timed, so the helpers it asks for wake while the
+    // rest runs and are there for the next evaluation (from sleep that takes tens of microseconds).
     template <class F> void run(F &&body)
     {
         if (m_timed) {
             parallelFor(m_rows, grain(), body, m_threads);
             return;
         }
+        const std::size_t first = std::min(m_rows, std::max(m_unit, m_rows / 4));
         const Clock::time_point start = Clock::now();
-        body(std::size_t(0), m_rows);
-        measured(Clock::now() - start);
+        body(std::size_t(0), first);
+        measuredPart(Clock::now() - start, first);
+        if (first < m_rows)
+            body(first, m_rows);
     }
 
 private:

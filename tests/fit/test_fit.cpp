@@ -752,7 +752,8 @@ TEST(FitModel, EvaluationsInPiecesFitAsWhole)
 }
 
 // A mid-sized fit's evaluations go to the pool only while that is faster: after the cold first
-// evaluation's part it splits while a split is faster than half that part's pace, then follows the
+// evaluation's part it splits while a split is faster than halfway between that part's pace and
+// that pace over the split's threads (so a split on two threads that came is kept), then follows the
 // faster of the last split and the last whole, so a busy machine whose threads come late sends its
 // evaluations back to the calling thread, trying a split again after two whole ones. A cheap model
 // never splits and long data keeps its grain.
@@ -771,14 +772,14 @@ TEST(EvalSplit, FollowsTheFasterWayOfTheLastEvaluations)
         bool splitsAfter;
     };
     const std::vector<Step> steps = {
-        {300, true},   // split, faster than half the first part's pace
-        {600, false},  // split, now slower than that
-        {450, false},  // whole and faster than the last split
-        {700, true},   // whole, now slower than the last split
-        {800, false},  // split, slower than the last whole
-        {500, false},  // whole, faster
-        {450, true},   // whole and faster again, but the second in a row: a split is tried
-        {400, true},   // split and faster than the last whole
+        {300, true},    // split, faster than the first part's pace over the threads
+        {800, false},   // split, now slower than halfway to the first part's own pace
+        {450, false},   // whole and faster than the last split
+        {900, true},    // whole, now slower than the last split
+        {1000, false},  // split, slower than the last whole
+        {500, false},   // whole, faster
+        {450, true},    // whole and faster again, but the second in a row: a split is tried
+        {400, true},    // split and faster than the last whole
     };
     for (std::size_t k = 0; k < steps.size(); ++k) {
         SCOPED_TRACE(k);
@@ -788,6 +789,13 @@ TEST(EvalSplit, FollowsTheFasterWayOfTheLastEvaluations)
             EXPECT_EQ(split.grain(), grain);
         }
     }
+
+    // on two threads a split that came takes a little over half the time: it stays split
+    EvalSplit two(10000, 1 << 15, 10000, 128, 2);
+    two.measuredPart(microseconds(250), 2500);
+    ASSERT_TRUE(two.splits());
+    two.observed(microseconds(600));
+    EXPECT_TRUE(two.splits());
 
     // a line: a few microseconds per evaluation
     EvalSplit cheap(10000, 1 << 15, 10000);
