@@ -534,77 +534,147 @@ constexpr double kGramFloor = 1e-6;
 // then from the first-level cache, instead of one pass over the block per entry.
 constexpr std::size_t kGramSlice = 512, kGramMaxWidth = 16;
 
-void gramPlain(const double *a, std::size_t len, std::size_t w, double *g)
+// The lanes of one block's Gram matrix carried from slice to slice: gramPlain's accumulators
+// (gramAvx2's two vectors are lanes 0-3 and 4-7), so a block summed slice by slice gives its sums.
+struct GramLanes {
+    alignas(64) double l[kGramMaxWidth * (kGramMaxWidth + 1) / 2][8];
+};
+
+// Adds `rows` rows (a multiple of 8) of the columns cols[0..w) to the lanes, entry by entry in
+// gramPlain's order.
+void gramAddPlain(const double *const *cols, std::size_t w, std::size_t rows, GramLanes &lanes)
 {
-    double acc[kGramMaxWidth * (kGramMaxWidth + 1) / 2][8] = {};
-    const std::size_t body = len / 8 * 8;
-    for (std::size_t s = 0; s < body; s += kGramSlice) {
-        const std::size_t e = std::min(body, s + kGramSlice);
-        std::size_t p = 0;
-        for (std::size_t j = 0; j < w; ++j)
-            for (std::size_t i = j; i < w; ++i, ++p) {
-                const double *ai = a + i * len, *aj = a + j * len;
-                double *l = acc[p];
-                for (std::size_t k = s; k < e; k += 8)
-                    for (std::size_t q = 0; q < 8; ++q)
-                        l[q] += ai[k + q] * aj[k + q];
-            }
-    }
     std::size_t p = 0;
     for (std::size_t j = 0; j < w; ++j)
         for (std::size_t i = j; i < w; ++i, ++p) {
-            const double *l = acc[p];
-            double l4[4] = {l[0] + l[4], l[1] + l[5], l[2] + l[6], l[3] + l[7]};
-            g[i + j * w] = finish(l4, a + i * len, a + j * len, body, len);
+            const double *ai = cols[i], *aj = cols[j];
+            double *l = lanes.l[p];
+            for (std::size_t k = 0; k < rows; k += 8)
+                for (std::size_t q = 0; q < 8; ++q)
+                    l[q] += ai[k + q] * aj[k + q];
         }
 }
 
 #ifdef TVN_AVX2_SUMS
-__attribute__((target("avx2"))) void gramAvx2(const double *a, std::size_t len, std::size_t w, double *g)
+// Entries i0 .. i0 + G - 1 of column j at once: each entry keeps its own two vectors and order, and
+// the G independent chains keep the adders busy (one entry alone waits on its additions).
+template <std::size_t G>
+__attribute__((target("avx2"), always_inline)) inline void
+gramGroupAvx2(const double *const *cols, std::size_t j, std::size_t i0, std::size_t rows, double (*l)[8])
 {
-    __m256d acc[kGramMaxWidth * (kGramMaxWidth + 1) / 2][2];
-    const std::size_t pairs = w * (w + 1) / 2;
-    for (std::size_t p = 0; p < pairs; ++p)
-        acc[p][0] = acc[p][1] = _mm256_setzero_pd();
+    __m256d s0[G], s1[G];
+    const double *ai[G];
+    for (std::size_t g = 0; g < G; ++g) {
+        s0[g] = _mm256_load_pd(l[g]);
+        s1[g] = _mm256_load_pd(l[g] + 4);
+        ai[g] = cols[i0 + g];
+    }
+    const double *aj = cols[j];
+    for (std::size_t k = 0; k < rows; k += 8) {
+        const __m256d b0 = _mm256_loadu_pd(aj + k), b1 = _mm256_loadu_pd(aj + k + 4);
+        for (std::size_t g = 0; g < G; ++g) {
+            s0[g] = _mm256_add_pd(s0[g], _mm256_mul_pd(_mm256_loadu_pd(ai[g] + k), b0));
+            s1[g] = _mm256_add_pd(s1[g], _mm256_mul_pd(_mm256_loadu_pd(ai[g] + k + 4), b1));
+        }
+    }
+    for (std::size_t g = 0; g < G; ++g) {
+        _mm256_store_pd(l[g], s0[g]);
+        _mm256_store_pd(l[g] + 4, s1[g]);
+    }
+}
+
+__attribute__((target("avx2"))) void gramAddAvx2(const double *const *cols, std::size_t w, std::size_t rows,
+                                                 GramLanes &lanes)
+{
+    std::size_t p = 0;
+    for (std::size_t j = 0; j < w; ++j) {
+        std::size_t i = j;
+        for (; i + 4 <= w; i += 4, p += 4)
+            gramGroupAvx2<4>(cols, j, i, rows, lanes.l + p);
+        switch (w - i) {
+        case 3:
+            gramGroupAvx2<3>(cols, j, i, rows, lanes.l + p);
+            break;
+        case 2:
+            gramGroupAvx2<2>(cols, j, i, rows, lanes.l + p);
+            break;
+        case 1:
+            gramGroupAvx2<1>(cols, j, i, rows, lanes.l + p);
+            break;
+        default:
+            break;
+        }
+        p += w - i;
+    }
+}
+
+__attribute__((target("avx2"))) bool anyOutsideAvx2(const double *x, std::size_t n, double agiant)
+{
+    const __m256d sign = _mm256_set1_pd(-0.0), giant = _mm256_set1_pd(agiant), low = _mm256_set1_pd(kSquareFloor);
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d bad = zero;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d a = _mm256_andnot_pd(sign, _mm256_loadu_pd(x + i));
+        const __m256d big = _mm256_cmp_pd(a, giant, _CMP_GE_OQ);
+        const __m256d tiny = _mm256_and_pd(_mm256_cmp_pd(a, low, _CMP_LT_OQ), _mm256_cmp_pd(a, zero, _CMP_NEQ_OQ));
+        bad = _mm256_or_pd(bad, _mm256_or_pd(big, tiny));
+    }
+    bool out = _mm256_movemask_pd(bad) != 0;
+    for (; i < n; ++i)
+        out |= outsideRange(std::fabs(x[i]), agiant);
+    return out;
+}
+#endif
+
+void gramAdd(const double *const *cols, std::size_t w, std::size_t rows, GramLanes &lanes)
+{
+#ifdef TVN_AVX2_SUMS
+    if (kHasAvx2) {
+        gramAddAvx2(cols, w, rows, lanes);
+        return;
+    }
+#endif
+    gramAddPlain(cols, w, rows, lanes);
+}
+
+// finish() of one entry: the block's last rows (fewer than 8) go into lane 0.
+double gramFinish(const double *l, const double *a, const double *b, std::size_t tail)
+{
+    double l4[4] = {l[0] + l[4], l[1] + l[5], l[2] + l[6], l[3] + l[7]};
+    return finish(l4, a, b, 0, tail);
+}
+
+// The lower triangle of the Gram matrix of `len` rows of the columns cols[0..w) (w <= kGramMaxWidth),
+// slice by slice in the lanes, order and finish the fused row path uses: the columns are read
+// where they are, a Jacobian held whole needs no copy into blocks.
+void gramOfColumns(const double *const *cols, std::size_t len, std::size_t w, Eigen::MatrixXd &g)
+{
+    g.setZero(Eigen::Index(w), Eigen::Index(w));
+    GramLanes lanes{};
+    const double *at[kGramMaxWidth];
     const std::size_t body = len / 8 * 8;
     for (std::size_t s = 0; s < body; s += kGramSlice) {
-        const std::size_t e = std::min(body, s + kGramSlice);
-        std::size_t p = 0;
         for (std::size_t j = 0; j < w; ++j)
-            for (std::size_t i = j; i < w; ++i, ++p) {
-                const double *ai = a + i * len, *aj = a + j * len;
-                __m256d s0 = acc[p][0], s1 = acc[p][1];
-                for (std::size_t k = s; k < e; k += 8) {
-                    s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_loadu_pd(ai + k), _mm256_loadu_pd(aj + k)));
-                    s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_loadu_pd(ai + k + 4), _mm256_loadu_pd(aj + k + 4)));
-                }
-                acc[p][0] = s0;
-                acc[p][1] = s1;
-            }
+            at[j] = cols[j] + s;
+        gramAdd(at, w, std::min(kGramSlice, body - s), lanes);
     }
     std::size_t p = 0;
     for (std::size_t j = 0; j < w; ++j)
-        for (std::size_t i = j; i < w; ++i, ++p) {
-            double l4[4];
-            _mm256_storeu_pd(l4, _mm256_add_pd(acc[p][0], acc[p][1]));
-            g[i + j * w] = finish(l4, a + i * len, a + j * len, body, len);
-        }
+        for (std::size_t i = j; i < w; ++i, ++p)
+            g(Eigen::Index(i), Eigen::Index(j)) = gramFinish(lanes.l[p], cols[i] + body, cols[j] + body, len - body);
 }
-#endif
 
 void gramOf(const Eigen::MatrixXd &a, std::size_t len, std::size_t w, Eigen::MatrixXd &g)
 {
-    g.setZero(Eigen::Index(w), Eigen::Index(w));
     if (w <= kGramMaxWidth) {
-#ifdef TVN_AVX2_SUMS
-        if (kHasAvx2) {
-            gramAvx2(a.data(), len, w, g.data());
-            return;
-        }
-#endif
-        gramPlain(a.data(), len, w, g.data());
+        const double *cols[kGramMaxWidth];
+        for (std::size_t j = 0; j < w; ++j)
+            cols[j] = a.data() + j * len;
+        gramOfColumns(cols, len, w, g);
         return;
     }
+    g.setZero(Eigen::Index(w), Eigen::Index(w));
     for (std::size_t j = 0; j < w; ++j) {
         const double *aj = a.data() + j * len;
         for (std::size_t i = j; i < w; ++i)
@@ -676,7 +746,25 @@ void blockedFactor(const Matrix &jac, std::span<const double> f, Matrix &r, Vec 
             std::copy_n(&jac.v[j * m + begin], len, a.data() + j * len);
         std::copy_n(&f[begin], len, a.data() + n * len);
     };
-    if (const std::optional<Eigen::MatrixXd> t = gramFactor(gramSum(blockGrams(m, n + 1, fill), n + 1), n)) {
+    std::vector<Eigen::MatrixXd> grams;
+    if (n + 1 <= kGramMaxWidth) {
+        // the block's rows of each column are contiguous where they are
+        const std::size_t blocks = (m + kQrBlock - 1) / kQrBlock;
+        grams.resize(blocks);
+        parallelFor(blocks, blockGrain(m, blocks), [&](std::size_t b0, std::size_t b1) {
+            const double *cols[kGramMaxWidth];
+            for (std::size_t b = b0; b < b1; ++b) {
+                const std::size_t begin = b * kQrBlock;
+                for (std::size_t j = 0; j < n; ++j)
+                    cols[j] = &jac.v[j * m + begin];
+                cols[n] = &f[begin];
+                gramOfColumns(cols, std::min(m, begin + kQrBlock) - begin, n + 1, grams[b]);
+            }
+        });
+    } else {
+        grams = blockGrams(m, n + 1, fill);
+    }
+    if (const std::optional<Eigen::MatrixXd> t = gramFactor(gramSum(grams, n + 1), n)) {
         factorFrom(*t, n, r, c);
         return;
     }
@@ -852,110 +940,6 @@ double residualRows(const LmRows &rows, std::span<const double> x, std::span<dou
     return safe.load() ? std::sqrt(s2) : enormScaled(m, out.data());
 }
 
-// The lanes of one block's Gram matrix carried from slice to slice: gramPlain's accumulators
-// (gramAvx2's two vectors are lanes 0-3 and 4-7), so a block summed slice by slice gives its sums.
-struct GramLanes {
-    alignas(64) double l[kGramMaxWidth * (kGramMaxWidth + 1) / 2][8];
-};
-
-// Adds `rows` rows (a multiple of 8) of the columns cols[0..w) to the lanes, entry by entry in
-// gramPlain's order.
-void gramAddPlain(const double *const *cols, std::size_t w, std::size_t rows, GramLanes &lanes)
-{
-    std::size_t p = 0;
-    for (std::size_t j = 0; j < w; ++j)
-        for (std::size_t i = j; i < w; ++i, ++p) {
-            const double *ai = cols[i], *aj = cols[j];
-            double *l = lanes.l[p];
-            for (std::size_t k = 0; k < rows; k += 8)
-                for (std::size_t q = 0; q < 8; ++q)
-                    l[q] += ai[k + q] * aj[k + q];
-        }
-}
-
-#ifdef TVN_AVX2_SUMS
-// Entries i0 .. i0 + G - 1 of column j at once: each entry keeps its own two vectors and order, and
-// the G independent chains keep the adders busy (one entry alone waits on its additions).
-template <std::size_t G>
-__attribute__((target("avx2"), always_inline)) inline void
-gramGroupAvx2(const double *const *cols, std::size_t j, std::size_t i0, std::size_t rows, double (*l)[8])
-{
-    __m256d s0[G], s1[G];
-    const double *ai[G];
-    for (std::size_t g = 0; g < G; ++g) {
-        s0[g] = _mm256_load_pd(l[g]);
-        s1[g] = _mm256_load_pd(l[g] + 4);
-        ai[g] = cols[i0 + g];
-    }
-    const double *aj = cols[j];
-    for (std::size_t k = 0; k < rows; k += 8) {
-        const __m256d b0 = _mm256_loadu_pd(aj + k), b1 = _mm256_loadu_pd(aj + k + 4);
-        for (std::size_t g = 0; g < G; ++g) {
-            s0[g] = _mm256_add_pd(s0[g], _mm256_mul_pd(_mm256_loadu_pd(ai[g] + k), b0));
-            s1[g] = _mm256_add_pd(s1[g], _mm256_mul_pd(_mm256_loadu_pd(ai[g] + k + 4), b1));
-        }
-    }
-    for (std::size_t g = 0; g < G; ++g) {
-        _mm256_store_pd(l[g], s0[g]);
-        _mm256_store_pd(l[g] + 4, s1[g]);
-    }
-}
-
-__attribute__((target("avx2"))) void gramAddAvx2(const double *const *cols, std::size_t w, std::size_t rows,
-                                                 GramLanes &lanes)
-{
-    std::size_t p = 0;
-    for (std::size_t j = 0; j < w; ++j) {
-        std::size_t i = j;
-        for (; i + 4 <= w; i += 4, p += 4)
-            gramGroupAvx2<4>(cols, j, i, rows, lanes.l + p);
-        switch (w - i) {
-        case 3:
-            gramGroupAvx2<3>(cols, j, i, rows, lanes.l + p);
-            break;
-        case 2:
-            gramGroupAvx2<2>(cols, j, i, rows, lanes.l + p);
-            break;
-        case 1:
-            gramGroupAvx2<1>(cols, j, i, rows, lanes.l + p);
-            break;
-        default:
-            break;
-        }
-        p += w - i;
-    }
-}
-
-__attribute__((target("avx2"))) bool anyOutsideAvx2(const double *x, std::size_t n, double agiant)
-{
-    const __m256d sign = _mm256_set1_pd(-0.0), giant = _mm256_set1_pd(agiant), low = _mm256_set1_pd(kSquareFloor);
-    const __m256d zero = _mm256_setzero_pd();
-    __m256d bad = zero;
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m256d a = _mm256_andnot_pd(sign, _mm256_loadu_pd(x + i));
-        const __m256d big = _mm256_cmp_pd(a, giant, _CMP_GE_OQ);
-        const __m256d tiny = _mm256_and_pd(_mm256_cmp_pd(a, low, _CMP_LT_OQ), _mm256_cmp_pd(a, zero, _CMP_NEQ_OQ));
-        bad = _mm256_or_pd(bad, _mm256_or_pd(big, tiny));
-    }
-    bool out = _mm256_movemask_pd(bad) != 0;
-    for (; i < n; ++i)
-        out |= outsideRange(std::fabs(x[i]), agiant);
-    return out;
-}
-#endif
-
-void gramAdd(const double *const *cols, std::size_t w, std::size_t rows, GramLanes &lanes)
-{
-#ifdef TVN_AVX2_SUMS
-    if (kHasAvx2) {
-        gramAddAvx2(cols, w, rows, lanes);
-        return;
-    }
-#endif
-    gramAddPlain(cols, w, rows, lanes);
-}
-
 // Whether any magnitude leaves the range where plain squares are safe (squaresRange's test).
 bool anyOutside(const double *x, std::size_t n, double agiant)
 {
@@ -967,13 +951,6 @@ bool anyOutside(const double *x, std::size_t n, double agiant)
     for (std::size_t i = 0; i < n; ++i)
         out |= outsideRange(std::fabs(x[i]), agiant);
     return out;
-}
-
-// finish() of one entry: the block's last rows (fewer than 8) go into lane 0.
-double gramFinish(const double *l, const double *a, const double *b, std::size_t tail)
-{
-    double l4[4] = {l[0] + l[4], l[1] + l[5], l[2] + l[6], l[3] + l[7]};
-    return finish(l4, a, b, 0, tail);
 }
 
 // residualRows with the caller's Jacobian made in the same pass: each block is evaluated slice by
