@@ -73,6 +73,47 @@ std::vector<int> discretize(Eigen::MatrixXd v, std::uint64_t seed)
     throw ValueError("SVD did not converge");
 }
 
+// [0, n) cut into `pieces` runs of rows (or columns) of even bounds (but the last), each of two at
+// least.
+// Eigen's matrix-vector kernel makes each row's sum over the same column blocks in the same order
+// whichever rows it is given, except for a single row, which it sums as a dot product; and its row
+// sums add a lone odd row last in a different order than the rows it takes in pairs. Runs like
+// these hand every row to the same path as the whole matrix does, so the split is invisible in
+// the results.
+struct RowRuns {
+    Eigen::Index n, pieces;
+    Eigen::Index begin(Eigen::Index p) const { return p == pieces ? n : (p * n / pieces) & ~Eigen::Index(1); }
+};
+
+// Pieces of at least 2^16 multiply-adds (tens of microseconds), about two a pool thread: a small
+// matrix stays on the calling thread, where waking helpers would cost more than they bring.
+RowRuns rowRuns(Eigen::Index rows, Eigen::Index cols)
+{
+    constexpr Eigen::Index kMinWork = Eigen::Index(1) << 16;
+    const Eigen::Index byWork = std::max<Eigen::Index>(4, (kMinWork + cols - 1) / std::max<Eigen::Index>(cols, 1));
+    const auto byThreads = Eigen::Index(twoPiecesPerThread(std::size_t(rows)));
+    return {rows, std::max<Eigen::Index>(1, rows / std::max(byWork, byThreads))};
+}
+
+template <class F> void forRowRuns(const RowRuns &runs, F &&body)
+{
+    parallelFor(std::size_t(runs.pieces), 1, [&](std::size_t begin, std::size_t end) {
+        for (auto p = Eigen::Index(begin); p < Eigen::Index(end); ++p)
+            body(runs.begin(p), runs.begin(p + 1) - runs.begin(p));
+    });
+}
+
+// w = a x, the rows shared out over the pool (a matrix-vector product is bound by memory, which
+// one core does not saturate).
+void multiply(const Eigen::MatrixXd &a, const RowRuns &runs, const Eigen::Ref<const Eigen::VectorXd> &x,
+              Eigen::VectorXd &w)
+{
+    w.resize(a.rows());
+    forRowRuns(runs, [&](Eigen::Index begin, Eigen::Index rows) {
+        w.segment(begin, rows).noalias() = a.middleRows(begin, rows) * x;
+    });
+}
+
 // The eigenvectors of the `m` largest eigenvalues of the symmetric matrix `a`, largest first:
 // Lanczos steps with full re-orthogonalisation from a seeded start, until the Ritz pairs' residuals
 // are at rounding level (at most n steps, which is exact). Far cheaper than the full
@@ -113,11 +154,17 @@ Eigen::MatrixXd topEigenvectors(const Eigen::MatrixXd &a, Eigen::Index m, std::u
     Eigen::MatrixXd q(n, std::min<Eigen::Index>(n, 64));
     std::vector<double> alpha, beta;  // beta[j]: coupling of steps j and j + 1
     q.col(0) = fresh(q, 0);
-    const double scale = std::max(1.0, a.cwiseAbs().rowwise().sum().maxCoeff());
+    const RowRuns runs = rowRuns(n, n);
+    Eigen::VectorXd sums(n);
+    forRowRuns(runs, [&](Eigen::Index begin, Eigen::Index rows) {
+        sums.segment(begin, rows) = a.middleRows(begin, rows).cwiseAbs().rowwise().sum();
+    });
+    const double scale = std::max(1.0, sums.maxCoeff());
+    Eigen::VectorXd w;
     for (Eigen::Index k = 0; k < n; ++k) {
         if (cancelRequested())
             throw JobCancelled();
-        Eigen::VectorXd w = a * q.col(k);
+        multiply(a, runs, q.col(k), w);
         alpha.push_back(q.col(k).dot(w));
         for (int pass = 0; pass < 2; ++pass) {
             deflate(w);
@@ -296,14 +343,27 @@ std::vector<int> spectralClustering(const Samples &x, const SpectralOptions &opt
     Eigen::MatrixXd a = affinityMatrix(x, options);
     // self-affinities do not count towards a row's degree; an isolated row keeps degree 1
     a.diagonal().setZero();
-    Eigen::VectorXd dd = a.rowwise().sum();
+    const RowRuns runs = rowRuns(N, N);
+    Eigen::VectorXd dd(N);
+    forRowRuns(runs, [&](Eigen::Index begin, Eigen::Index rows) {
+        dd.segment(begin, rows) = a.middleRows(begin, rows).rowwise().sum();
+    });
     for (Eigen::Index i = 0; i < N; ++i) {
         if (dd(i) < 0)
             throw ValueError("array must not contain infs or NaNs");
         dd(i) = dd(i) > 0 ? std::sqrt(dd(i)) : 1.0;
     }
-    // the smallest eigenvalues of the normalised Laplacian I - M are the largest of M
-    a = dd.cwiseInverse().asDiagonal() * a * dd.cwiseInverse().asDiagonal();
+    // the smallest eigenvalues of the normalised Laplacian I - M are the largest of M = D^-1 A D^-1,
+    // made a run of columns a thread, each entry (A(i, j) * (1 / d(i))) * (1 / d(j))
+    const Eigen::VectorXd inverse = dd.cwiseInverse();
+    forRowRuns(runs, [&](Eigen::Index begin, Eigen::Index cols) {
+        for (Eigen::Index j = begin; j < begin + cols; ++j) {
+            double *column = a.col(j).data();
+            const double right = inverse(j);
+            for (Eigen::Index i = 0; i < N; ++i)
+                column[i] = inverse(i) * column[i] * right;
+        }
+    });
     if (cancelRequested())
         throw JobCancelled();
     // Each connected part of the graph gives the normalised matrix an eigenvector of eigenvalue 1:
@@ -315,13 +375,21 @@ std::vector<int> spectralClustering(const Samples &x, const SpectralOptions &opt
             i = part[i] = part[part[i]];
         return i;
     };
-    for (Eigen::Index i = 0; i < N; ++i)
-        for (Eigen::Index j = i + 1; j < N; ++j)
-            if (a(i, j) != 0) {
-                const std::size_t ri = root(std::size_t(i)), rj = root(std::size_t(j));
-                if (ri != rj)
+    // The upper triangle a column at a time (contiguous). Each part's root is its lowest row
+    // whatever the order of the links, and once rows 0..j are one part (j links made) the rest
+    // of column j can link nothing new: a dense graph is done after a row or so of each column.
+    std::size_t links = 0;
+    for (std::size_t j = 1; j < n; ++j) {
+        const double *above = a.data() + j * n;
+        for (std::size_t i = 0; i < j && links < j; ++i)
+            if (above[i] != 0) {
+                const std::size_t ri = root(i), rj = root(j);
+                if (ri != rj) {
                     part[std::max(ri, rj)] = std::min(ri, rj);
+                    ++links;
+                }
             }
+    }
     // (a row linked to no other is a part of its own of eigenvalue 0, not one of these)
     std::vector<std::size_t> members(n, 0);
     for (std::size_t i = 0; i < n; ++i)
