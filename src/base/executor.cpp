@@ -258,13 +258,21 @@ public:
     // The threads watching the board: spinning, asleep or in a loop they found on it.
     std::size_t watchers() const { return m_watching.load(std::memory_order_acquire); }
 
+    // Threads started to watch, counted before they come: a loop published meanwhile counts on
+    // them instead of queueing helpers behind them in the pool, and they find it when they come.
+    void expect(std::size_t n) { m_watching.fetch_add(n, std::memory_order_acq_rel); }
+
     // What a helper does after its own loop: joins loops published meanwhile; returns to the pool
-    // when a task waits there or the pool closes.
-    void watch()
+    // when a task waits there or the pool closes. `expected`: counted by expect().
+    void watch(bool expected = false)
     {
         using Clock = std::chrono::steady_clock;
-        m_watching.fetch_add(1, std::memory_order_acq_rel);
-        std::uint32_t seen = m_generation.load(std::memory_order_acquire);
+        if (!expected)
+            m_watching.fetch_add(1, std::memory_order_acq_rel);
+        // one behind: the first look takes a loop published before this thread came to watch (the
+        // process's first loop is published while its watchers are still starting), later loops
+        // change the generation
+        std::uint32_t seen = m_generation.load(std::memory_order_acquire) - 1;
         auto until = Clock::now() + window();
         for (;;) {
             for (int k = 0; k < kPollsPerClockRead; ++k) {
@@ -424,10 +432,11 @@ void startWatchers()
     if (started.load(std::memory_order_acquire) || started.exchange(true, std::memory_order_acq_rel))
         return;
     Pool &pool = Pool::instance();
+    Board::instance().expect(pool.size);
     for (unsigned k = 0; k < pool.size; ++k)
         pool.threads.start([] {
             warmThreadHeap();
-            Board::instance().watch();
+            Board::instance().watch(true);
         });
 }
 

@@ -538,6 +538,31 @@ TEST(ExecutorDeathTest, ExitWaitsForABusyTaskOnlyAWhile)
         ::testing::ExitedWithCode(3), "still busy");
 }
 
+// The process's first loop is shared with the pool threads it starts: they come while the loop
+// runs and take its chunks, where they once came to watch for loops after it had been published
+// and left its chunks to the caller alone (a first kernel of long chunks ran on one thread).
+TEST(ExecutorDeathTest, FirstLoopIsSharedWithThePoolThreadsItStarts)
+{
+    if (tvn::Executor::threadCount() < 2)
+        GTEST_SKIP() << "one processor";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process whose pool is unused
+    // whether a thread came to watch before the loop was published was a race: several processes
+    for (int process = 0; process < 6; ++process)
+        EXPECT_EXIT(
+            {
+                std::mutex lock;
+                std::set<std::thread::id> threads;
+                tvn::parallelFor(16, 1, [&](std::size_t, std::size_t) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    std::lock_guard guard(lock);
+                    threads.insert(std::this_thread::get_id());
+                });
+                std::exit(threads.size() >= 2 ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << process;
+}
+
 // The process's first loop starts every pool thread, not only the one or two it asks for: started
 // by the loops that want them, the threads came over the first several kernels, late to each.
 TEST(ExecutorDeathTest, FirstLoopStartsEveryPoolThread)
