@@ -625,11 +625,139 @@ __attribute__((target("avx2"))) bool anyOutsideAvx2(const double *x, std::size_t
         out |= outsideRange(std::fabs(x[i]), agiant);
     return out;
 }
+
+// a * b rounded on its own: the compiler would otherwise fuse it with the addition that follows
+// (AVX-512 brings fused multiply-add), which rounds once and changes the sums' bits.
+__attribute__((target("avx512f"), always_inline)) inline __m512d productAvx512(__m512d a, __m512d b)
+{
+    __m512d p = _mm512_mul_pd(a, b);
+    asm("" : "+v"(p));
+    return p;
+}
+
+// The same lanes as one vector of eight where the processor has AVX-512: each entry's eight lanes
+// take the same products in the same order, in half the instructions. Narrow blocks (the usual
+// fit of a few parameters) carry every entry through one sweep, each column read once per eight
+// rows; wider ones go by groups of up to eight entries of a column, enough chains to keep the
+// adders busy.
+template <std::size_t W>
+__attribute__((target("avx512f"), always_inline)) inline void gramAllAvx512(const double *const *cols, std::size_t rows,
+                                                                            GramLanes &lanes)
+{
+    constexpr std::size_t kEntries = W * (W + 1) / 2;
+    __m512d s[kEntries];
+    for (std::size_t e = 0; e < kEntries; ++e)
+        s[e] = _mm512_load_pd(lanes.l[e]);
+    for (std::size_t k = 0; k < rows; k += 8) {
+        __m512d c[W];
+        for (std::size_t i = 0; i < W; ++i)
+            c[i] = _mm512_loadu_pd(cols[i] + k);
+        std::size_t e = 0;
+        for (std::size_t j = 0; j < W; ++j)
+            for (std::size_t i = j; i < W; ++i, ++e)
+                s[e] = _mm512_add_pd(s[e], productAvx512(c[i], c[j]));
+    }
+    for (std::size_t e = 0; e < kEntries; ++e)
+        _mm512_store_pd(lanes.l[e], s[e]);
+}
+
+template <std::size_t G>
+__attribute__((target("avx512f"), always_inline)) inline void
+gramGroupAvx512(const double *const *cols, std::size_t j, std::size_t i0, std::size_t rows, double (*l)[8])
+{
+    __m512d s[G];
+    const double *ai[G];
+    for (std::size_t g = 0; g < G; ++g) {
+        s[g] = _mm512_load_pd(l[g]);
+        ai[g] = cols[i0 + g];
+    }
+    const double *aj = cols[j];
+    for (std::size_t k = 0; k < rows; k += 8) {
+        const __m512d b = _mm512_loadu_pd(aj + k);
+        for (std::size_t g = 0; g < G; ++g)
+            s[g] = _mm512_add_pd(s[g], productAvx512(_mm512_loadu_pd(ai[g] + k), b));
+    }
+    for (std::size_t g = 0; g < G; ++g)
+        _mm512_store_pd(l[g], s[g]);
+}
+
+__attribute__((target("avx512f"))) void gramAddAvx512(const double *const *cols, std::size_t w, std::size_t rows,
+                                                      GramLanes &lanes)
+{
+    switch (w) {
+    case 1:
+        return gramAllAvx512<1>(cols, rows, lanes);
+    case 2:
+        return gramAllAvx512<2>(cols, rows, lanes);
+    case 3:
+        return gramAllAvx512<3>(cols, rows, lanes);
+    case 4:
+        return gramAllAvx512<4>(cols, rows, lanes);
+    case 5:
+        return gramAllAvx512<5>(cols, rows, lanes);
+    default:
+        break;
+    }
+    std::size_t p = 0;
+    for (std::size_t j = 0; j < w; ++j) {
+        std::size_t i = j;
+        for (; i + 8 <= w; i += 8, p += 8)
+            gramGroupAvx512<8>(cols, j, i, rows, lanes.l + p);
+        switch (w - i) {
+        case 7:
+            gramGroupAvx512<7>(cols, j, i, rows, lanes.l + p);
+            break;
+        case 6:
+            gramGroupAvx512<6>(cols, j, i, rows, lanes.l + p);
+            break;
+        case 5:
+            gramGroupAvx512<5>(cols, j, i, rows, lanes.l + p);
+            break;
+        case 4:
+            gramGroupAvx512<4>(cols, j, i, rows, lanes.l + p);
+            break;
+        case 3:
+            gramGroupAvx512<3>(cols, j, i, rows, lanes.l + p);
+            break;
+        case 2:
+            gramGroupAvx512<2>(cols, j, i, rows, lanes.l + p);
+            break;
+        case 1:
+            gramGroupAvx512<1>(cols, j, i, rows, lanes.l + p);
+            break;
+        default:
+            break;
+        }
+        p += w - i;
+    }
+}
+
+__attribute__((target("avx512f"))) bool anyOutsideAvx512(const double *x, std::size_t n, double agiant)
+{
+    const __m512d giant = _mm512_set1_pd(agiant), low = _mm512_set1_pd(kSquareFloor), zero = _mm512_setzero_pd();
+    __mmask8 bad = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m512d a = _mm512_abs_pd(_mm512_loadu_pd(x + i));
+        bad |= _mm512_cmp_pd_mask(a, giant, _CMP_GE_OQ) |
+               (_mm512_cmp_pd_mask(a, low, _CMP_LT_OQ) & _mm512_cmp_pd_mask(a, zero, _CMP_NEQ_OQ));
+    }
+    bool out = bad != 0;
+    for (; i < n; ++i)
+        out |= outsideRange(std::fabs(x[i]), agiant);
+    return out;
+}
+
+const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
 #endif
 
 void gramAdd(const double *const *cols, std::size_t w, std::size_t rows, GramLanes &lanes)
 {
 #ifdef TVN_AVX2_SUMS
+    if (kHasAvx512) {
+        gramAddAvx512(cols, w, rows, lanes);
+        return;
+    }
     if (kHasAvx2) {
         gramAddAvx2(cols, w, rows, lanes);
         return;
@@ -944,6 +1072,8 @@ double residualRows(const LmRows &rows, std::span<const double> x, std::span<dou
 bool anyOutside(const double *x, std::size_t n, double agiant)
 {
 #ifdef TVN_AVX2_SUMS
+    if (kHasAvx512)
+        return anyOutsideAvx512(x, n, agiant);
     if (kHasAvx2)
         return anyOutsideAvx2(x, n, agiant);
 #endif
