@@ -10,11 +10,12 @@ namespace tvn::fit {
 using expr::expInto;
 using expr::logInto;
 
-// Plain loops run on every point of every evaluation also compiled for AVX2 and picked at load
-// time: the same IEEE operations in the same order (no fused multiply-add), four lanes instead of
-// two, so the numbers do not depend on the machine.
+// Plain loops run on every point of every evaluation also compiled for AVX-512 and AVX2 and picked
+// at load time: the same IEEE operations in the same order (no fused multiply-add: the layer is
+// built without contraction), eight or four lanes instead of two, so the numbers do not depend on
+// the machine.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TVN_FIT_WIDE __attribute__((target_clones("avx2", "default")))
+#define TVN_FIT_WIDE __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define TVN_FIT_WIDE
 #endif
