@@ -7,7 +7,7 @@
 //   frame/buffer.h); long work a window starts is a Job (startJob).
 // - The pool holds Executor::threadCount() threads: the processor count, unless configure() set
 //   another number before the first use. Besides the thread that calls a kernel, no other thread
-//   runs our work. The process's first loop (or wakeHelpers) starts them all, and they stay.
+//   runs our work. The first loop (or wakeHelpers) starts them all; they join it and stay.
 //   A loop runs on at most threadCount() threads, its caller included: one thread a processor.
 //   Between loops as many of them as the recent loops used watch for the next one for some tens
 //   of microseconds, then sleep; the rest sleep at once, and a loop wakes only as many as it
