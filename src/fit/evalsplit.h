@@ -40,12 +40,20 @@ public:
     // processor time).
     static constexpr std::size_t kWholeFunctionThreads = 2;
 
+    // Data of some 10^5 rows: a cheap model's evaluation there takes some tens of microseconds,
+    // about what a helper woken from sleep takes to come, and each wake-up costs the caller a call
+    // into the system. Fits of such data that start with the pool asleep took 10-25 % less on eight
+    // threads than on fifteen; the costlier models, whose time eight threads already split finely,
+    // took the same.
+    static constexpr std::size_t kMidThreads = 8, kMidRowsBelow = std::size_t(1) << 18;
+
     // A split whose first evaluation (or its first part) is timed at any length: below `shortBelow`
-    // rows on at most kMostThreads threads, from there on as many as pay.
+    // rows on at most kMostThreads threads, below kMidRowsBelow on at most kMidThreads, from there
+    // on as many as pay.
     static EvalSplit byWork(std::size_t m, std::size_t unit, std::size_t shortBelow)
     {
         constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
-        return EvalSplit(m, kAny, m, unit, m < shortBelow ? kMostThreads : kAny);
+        return EvalSplit(m, kAny, m, unit, m < shortBelow ? kMostThreads : (m < kMidRowsBelow ? kMidThreads : kAny));
     }
 
     // Rows per piece: all of them until the first evaluation has been timed.
