@@ -13,7 +13,7 @@ namespace tvn::cluster {
 
 namespace {
 
-// Rows per piece of a parallel assignment; small inputs stay on the calling thread.
+// Rows per piece of a parallel assignment at most; small inputs stay on the calling thread.
 constexpr std::size_t kGrain = 8192;
 
 using Matrix = std::vector<double>;  // row-major
@@ -22,7 +22,7 @@ using Matrix = std::vector<double>;  // row-major
 void assign(std::span<const double> x, std::size_t n, std::size_t d, std::span<const double> centers, std::size_t k,
             std::vector<int> &labels, std::vector<double> *distances)
 {
-    parallelFor(n, kGrain, [&](std::size_t begin, std::size_t end) {
+    parallelFor(n, evenGrain(n, kGrain), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const double *row = &x[i * d];
             double best = std::numeric_limits<double>::infinity();

@@ -30,6 +30,16 @@ inline double squaredDistance(const double *a, const double *b, std::size_t d)
     return s;
 }
 
+// The grain that cuts n rows into as many pieces as `grain` would, all of about one size: the
+// last piece of a fixed grain can be a small rest, and a loop of two pieces then waits on its
+// caller's or one helper's long piece alone.
+inline std::size_t evenGrain(std::size_t n, std::size_t grain)
+{
+    grain = grain ? grain : 1;
+    const std::size_t pieces = n / grain + (n % grain != 0);
+    return pieces ? n / pieces + (n % pieces != 0) : grain;
+}
+
 // ValueError, as the estimators word it, for no samples or features, a matrix whose values do not
 // fill rows x cols, or a value that is not finite.
 void checkSamples(const Samples &x);

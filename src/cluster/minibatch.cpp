@@ -120,7 +120,8 @@ std::vector<int> miniBatchKMeans(const Samples &x, const MiniBatchOptions &optio
     // Each step's nearest centres are found on the executor (rows apart are independent); the sums
     // over the batch are then taken in row order on this thread, so the centres do not depend on
     // how the rows were split.
-    const std::size_t grain = std::max<std::size_t>(kAssignGrain / std::max<std::size_t>(k * d, 1), 16);
+    const std::size_t grain =
+        evenGrain(batch, std::max<std::size_t>(kAssignGrain / std::max<std::size_t>(k * d, 1), 16));
     for (std::size_t step = 0; step < steps; ++step) {
         if (cancelRequested())
             throw JobCancelled();
