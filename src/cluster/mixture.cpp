@@ -25,6 +25,23 @@ struct Model {
     std::vector<Mat> covs;  // k matrices (one for tied)
 };
 
+// Components of at least this many sample values are computed side by side on the pool: each
+// one's products over every row are done by the same code on whatever thread, so the results do
+// not depend on the split. Below it a component takes less than a wake-up of the pool.
+constexpr Eigen::Index kComponentsApartFrom = 16384;
+
+// body(c) for every component c, in parallel when the samples hold `values` values or more.
+template <class F> void eachComponent(Eigen::Index values, Eigen::Index k, F &&body)
+{
+    parallelFor(
+        std::size_t(k), 1,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t c = begin; c < end; ++c)
+                body(Eigen::Index(c));
+        },
+        values >= kComponentsApartFrom ? 0 : 1);
+}
+
 // Weights, means and covariances from responsibilities (n x k).
 Model mStep(const Mat &X, const Mat &resp, Covariance type, double reg)
 {
@@ -36,12 +53,13 @@ Model mStep(const Mat &X, const Mat &resp, Covariance type, double reg)
     m.weights = nk / double(n);
     switch (type) {
     case Covariance::Full:
-        for (Eigen::Index c = 0; c < k; ++c) {
+        m.covs.resize(std::size_t(k));
+        eachComponent(n * X.cols(), k, [&](Eigen::Index c) {
             const Mat diff = X.rowwise() - m.means.row(c);
             Mat cov = (diff.array().colwise() * resp.col(c).array()).matrix().transpose() * diff / nk(c);
             cov.diagonal().array() += reg;
-            m.covs.push_back(std::move(cov));
-        }
+            m.covs[std::size_t(c)] = std::move(cov);
+        });
         break;
     case Covariance::Tied: {
         Mat cov = X.transpose() * X - m.means.transpose() * nk.asDiagonal() * m.means;
@@ -52,13 +70,14 @@ Model mStep(const Mat &X, const Mat &resp, Covariance type, double reg)
     }
     case Covariance::Diag:
     case Covariance::Spherical:
-        for (Eigen::Index c = 0; c < k; ++c) {
+        m.covs.resize(std::size_t(k));
+        eachComponent(n * X.cols(), k, [&](Eigen::Index c) {
             Vec var = (resp.col(c).transpose() * X.array().square().matrix()).transpose() / nk(c);
             var.array() += -m.means.row(c).transpose().array().square() + reg;
             if (type == Covariance::Spherical)
                 var.setConstant(var.mean());
-            m.covs.push_back(var.asDiagonal());
-        }
+            m.covs[std::size_t(c)] = var.asDiagonal();
+        });
         break;
     }
     return m;
@@ -69,7 +88,7 @@ Mat weightedLogProb(const Mat &X, const Model &m)
 {
     const Eigen::Index n = X.rows(), d = X.cols(), k = m.means.rows();
     Mat out(n, k);
-    for (Eigen::Index c = 0; c < k; ++c) {
+    eachComponent(n * d, k, [&](Eigen::Index c) {
         const Mat &cov = m.covs[m.covs.size() == 1 ? 0 : std::size_t(c)];
         Eigen::LLT<Mat> llt(cov);
         if (llt.info() != Eigen::Success || (llt.matrixL().toDenseMatrix().diagonal().array() <= 0).any())
@@ -84,21 +103,30 @@ Mat weightedLogProb(const Mat &X, const Model &m)
             (-0.5 * (double(d) * std::log(2 * std::numbers::pi) + logDet) - 0.5 * z.colwise().squaredNorm().array())
                 .transpose() +
             std::log(m.weights(c));
-    }
+    });
     return out;
 }
 
 // Responsibilities (n x k, in place of the log-probabilities) and the mean log-likelihood.
 double eStep(Mat &logProb)
 {
+    const Eigen::Index n = logProb.rows();
+    // each row apart on the pool; the rows' norms are then added in row order here
+    std::vector<double> norms(static_cast<std::size_t>(n));
+    const std::size_t rows = std::size_t(n), values = rows * std::size_t(logProb.cols());
+    const std::size_t grain = values >= std::size_t(kComponentsApartFrom) ? evenGrain(rows, 4096) : rows;
+    parallelFor(rows, grain, [&](std::size_t begin, std::size_t end) {
+        for (auto i = Eigen::Index(begin); i < Eigen::Index(end); ++i) {
+            const double top = logProb.row(i).maxCoeff();
+            const double norm = top + std::log((logProb.row(i).array() - top).exp().sum());
+            norms[std::size_t(i)] = norm;
+            logProb.row(i) = (logProb.row(i).array() - norm).exp();
+        }
+    });
     double total = 0;
-    for (Eigen::Index i = 0; i < logProb.rows(); ++i) {
-        const double top = logProb.row(i).maxCoeff();
-        const double norm = top + std::log((logProb.row(i).array() - top).exp().sum());
+    for (double norm : norms)
         total += norm;
-        logProb.row(i) = (logProb.row(i).array() - norm).exp();
-    }
-    return total / double(logProb.rows());
+    return total / double(n);
 }
 
 // Starting responsibilities (n x k) of one EM run.
