@@ -16,6 +16,9 @@ namespace {
 // Rows per piece of a parallel assignment at most; small inputs stay on the calling thread.
 constexpr std::size_t kGrain = 8192;
 
+// k-means++ seeding splits its distances over the pool from this many columns and values.
+constexpr std::size_t kSeedApartCols = 4, kSeedApartValues = 65536;
+
 using Matrix = std::vector<double>;  // row-major
 
 // Labels of the nearest centre, and each row's squared distance to it.
@@ -52,8 +55,19 @@ Matrix seedCenters(std::span<const double> x, std::size_t n, std::size_t d, std:
     const std::size_t first = pick(rng);
     std::copy_n(&x[first * d], d, &centers[0]);
     std::vector<double> closest(n), cumulative(n), candidate(n), best(n);
-    for (std::size_t i = 0; i < n; ++i)
-        closest[i] = squaredDistance(&x[i * d], &centers[0], d);
+    // Wide rows' distances go out over the pool and are then added in row order here. A narrow
+    // row's distance costs less than its step in that chain of additions, so those stay in one
+    // loop with their sum.
+    const bool apart = d >= kSeedApartCols && n * d >= kSeedApartValues;
+    const std::size_t grain = evenGrain(n, kSeedApartValues / d);
+    if (apart)
+        parallelFor(n, grain, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                closest[i] = squaredDistance(&x[i * d], &centers[0], d);
+        });
+    else
+        for (std::size_t i = 0; i < n; ++i)
+            closest[i] = squaredDistance(&x[i * d], &centers[0], d);
     double potential = std::accumulate(closest.begin(), closest.end(), 0.0);
     for (std::size_t c = 1; c < k; ++c) {
         std::partial_sum(closest.begin(), closest.end(), cumulative.begin());
@@ -65,9 +79,18 @@ Matrix seedCenters(std::span<const double> x, std::size_t n, std::size_t d, std:
                 std::size_t(std::lower_bound(cumulative.begin(), cumulative.end(), r) - cumulative.begin());
             id = std::min(id, n - 1);
             double pot = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                candidate[i] = std::min(closest[i], squaredDistance(&x[i * d], &x[id * d], d));
-                pot += candidate[i];
+            if (apart) {
+                parallelFor(n, grain, [&](std::size_t begin, std::size_t end) {
+                    for (std::size_t i = begin; i < end; ++i)
+                        candidate[i] = std::min(closest[i], squaredDistance(&x[i * d], &x[id * d], d));
+                });
+                for (std::size_t i = 0; i < n; ++i)
+                    pot += candidate[i];
+            } else {
+                for (std::size_t i = 0; i < n; ++i) {
+                    candidate[i] = std::min(closest[i], squaredDistance(&x[i * d], &x[id * d], d));
+                    pot += candidate[i];
+                }
             }
             if (pot < bestPotential) {
                 bestPotential = pot;
