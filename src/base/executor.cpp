@@ -227,12 +227,17 @@ public:
     {
         std::lock_guard lock(m_lock);
         std::erase_if(m_open, [run](const std::shared_ptr<ChunkRun> &r) { return r.get() == run; });
+        if (m_open.empty())
+            m_toWake.store(0, std::memory_order_relaxed);  // no loop left to wake helpers for
     }
 
     // Tells the watchers something changed and wakes as many sleepers as the watchers awake fall
-    // short of `n`, in one system call. Those awake find the loop themselves; waking more only
-    // makes them spin. (Wake-ups passed on by the woken ones were counted apart from the loops that
-    // asked for them and went on long after those loops had ended.)
+    // short of `n`. Those awake find the loop themselves; waking more only makes them spin. The
+    // caller wakes kFanOut of them and each one woken wakes up to kFanOut more: on a virtual
+    // machine a wake-up costs the waking thread some 15 us, so waking seven in one call kept a
+    // loop's caller from its chunks for 100 us. The count still to wake is set by each loop and
+    // never added to, and cleared when no loop is open: wake-ups once passed on as counts added
+    // over loops went on long after those loops had ended.
     void wake(std::size_t n)
     {
         keepAwake(n);
@@ -245,7 +250,10 @@ public:
         const std::size_t awake = watching - std::min(watching, std::size_t(sleeping));
         if (n <= awake)
             return;
-        wakeSleepers(m_generation, int(std::min<std::size_t>(n - awake, std::size_t(sleeping))));
+        const int wanted = int(std::min<std::size_t>(n - awake, std::size_t(sleeping)));
+        const int now = std::min(wanted, kFanOut);
+        m_toWake.store(wanted - now, std::memory_order_relaxed);
+        wakeSleepers(m_generation, now);
     }
     // A queued job or the pool closing: every sleeper goes back to the pool at once.
     void wakeEveryone()
@@ -305,6 +313,7 @@ public:
             if (g_queued.load(std::memory_order_seq_cst) == 0 && !g_shuttingDown.load(std::memory_order_seq_cst))
                 sleepWhile(m_generation, seen);
             m_sleeping.fetch_sub(1, std::memory_order_seq_cst);
+            passOnWakes();
             until = Clock::now() + window();
         }
     }
@@ -338,6 +347,21 @@ private:
             m_keptAt.store(now, std::memory_order_relaxed);
         }
     }
+    static constexpr int kFanOut = 2;
+    // A woken watcher wakes up to kFanOut of the sleepers a loop still wants, before it looks for
+    // the loop itself.
+    void passOnWakes()
+    {
+        int left = m_toWake.load(std::memory_order_relaxed);
+        while (left > 0) {
+            const int k = std::min(left, kFanOut);
+            if (m_toWake.compare_exchange_weak(left, left - k, std::memory_order_relaxed)) {
+                wakeSleepers(m_generation, k);
+                return;
+            }
+        }
+    }
+
     // Counts this watcher asleep (true) when more are awake than the recent loops asked for.
     bool sleepIfSurplus()
     {
@@ -382,6 +406,7 @@ private:
     std::atomic<int> m_sleeping{0};
     std::atomic<std::size_t> m_keepAwake{0};  // helpers the recent loops (or wake-ups) asked for
     std::atomic<std::int64_t> m_keptAt{0};    // when m_keepAwake was set, in microseconds
+    std::atomic<int> m_toWake{0};             // sleepers a loop still wants, woken by those woken
 };
 
 Pool::~Pool()
