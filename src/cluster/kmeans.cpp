@@ -46,7 +46,11 @@ void assign(std::span<const double> x, std::size_t n, std::size_t d, std::span<c
 
 // k-means++: each new centre is the best of 2 + log(k) candidates drawn with probability
 // proportional to the squared distance to the nearest centre so far.
-Matrix seedCenters(std::span<const double> x, std::size_t n, std::size_t d, std::size_t k, std::mt19937_64 &rng)
+// Wide: rows' distances go out over the pool and are then added in row order here. A narrow row's
+// distance costs less than its step in that chain of additions, so those stay in one loop with
+// their sum (and in a function of their own, built without the pool's parts around the loop).
+template <bool Wide>
+Matrix seedCentersOf(std::span<const double> x, std::size_t n, std::size_t d, std::size_t k, std::mt19937_64 &rng)
 {
     Matrix centers(k * d);
     const int trials = 2 + int(std::log(double(k)));
@@ -55,12 +59,8 @@ Matrix seedCenters(std::span<const double> x, std::size_t n, std::size_t d, std:
     const std::size_t first = pick(rng);
     std::copy_n(&x[first * d], d, &centers[0]);
     std::vector<double> closest(n), cumulative(n), candidate(n), best(n);
-    // Wide rows' distances go out over the pool and are then added in row order here. A narrow
-    // row's distance costs less than its step in that chain of additions, so those stay in one
-    // loop with their sum.
-    const bool apart = d >= kSeedApartCols && n * d >= kSeedApartValues;
-    const std::size_t grain = evenGrain(n, kSeedApartValues / d);
-    if (apart)
+    [[maybe_unused]] const std::size_t grain = evenGrain(n, kSeedApartValues / d);
+    if constexpr (Wide)
         parallelFor(n, grain, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i)
                 closest[i] = squaredDistance(&x[i * d], &centers[0], d);
@@ -79,7 +79,7 @@ Matrix seedCenters(std::span<const double> x, std::size_t n, std::size_t d, std:
                 std::size_t(std::lower_bound(cumulative.begin(), cumulative.end(), r) - cumulative.begin());
             id = std::min(id, n - 1);
             double pot = 0;
-            if (apart) {
+            if constexpr (Wide) {
                 parallelFor(n, grain, [&](std::size_t begin, std::size_t end) {
                     for (std::size_t i = begin; i < end; ++i)
                         candidate[i] = std::min(closest[i], squaredDistance(&x[i * d], &x[id * d], d));
@@ -103,6 +103,12 @@ Matrix seedCenters(std::span<const double> x, std::size_t n, std::size_t d, std:
         std::copy_n(&x[bestId * d], d, &centers[c * d]);
     }
     return centers;
+}
+
+Matrix seedCenters(std::span<const double> x, std::size_t n, std::size_t d, std::size_t k, std::mt19937_64 &rng)
+{
+    return d >= kSeedApartCols && n * d >= kSeedApartValues ? seedCentersOf<true>(x, n, d, k, rng)
+                                                            : seedCentersOf<false>(x, n, d, k, rng);
 }
 
 struct Run {
