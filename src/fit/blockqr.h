@@ -53,4 +53,15 @@ Eigen::MatrixXd blockTriangle(std::size_t rows, std::size_t width, const BlockFi
 // blockTriangle's shape.
 Eigen::MatrixXd gramTriangle(std::size_t rows, std::size_t width, const BlockFill &fill);
 
+// Where the columns of rows [begin, begin + len) of the matrix `fill` writes are: cols[j] for each
+// of its columns, into the caller's own data or, for columns made on the way, into `scratch`
+// (len x width, the caller's to write). Called like `fill`.
+using BlockColumns =
+    std::function<void(std::size_t begin, std::size_t len, std::span<double> scratch, const double **cols)>;
+
+// gramTriangle whose Gram pass reads the columns where `columns` says, instead of a copy of each
+// block (a line's guess over 10^5 points spent an eighth of its time copying x and y); the same
+// sums. The fallback to Householder QR calls `fill`.
+Eigen::MatrixXd gramTriangle(std::size_t rows, std::size_t width, const BlockFill &fill, const BlockColumns &columns);
+
 }  // namespace tvn::fit

@@ -833,6 +833,23 @@ std::vector<Eigen::MatrixXd> blockGrams(std::size_t rows, std::size_t w, const B
     return grams;
 }
 
+// blockGrams of the columns where `columns` says (w <= kGramMaxWidth).
+std::vector<Eigen::MatrixXd> blockGramsOf(std::size_t rows, std::size_t w, const BlockColumns &columns)
+{
+    const std::size_t blocks = (rows + kQrBlock - 1) / kQrBlock;
+    std::vector<Eigen::MatrixXd> grams(blocks);
+    parallelFor(blocks, blockGrain(rows, blocks), [&](std::size_t b0, std::size_t b1) {
+        const double *cols[kGramMaxWidth];
+        for (std::size_t b = b0; b < b1; ++b) {
+            const std::size_t begin = b * kQrBlock, len = std::min(rows, begin + kQrBlock) - begin;
+            BlockScratch scratch{Eigen::Index(len), Eigen::Index(w)};
+            columns(begin, len, std::span<double>(scratch.matrix().data(), len * w), cols);
+            gramOfColumns(cols, len, w, grams[b]);
+        }
+    });
+    return grams;
+}
+
 // The blocks' Gram matrices summed in block order: the same sums on any number of threads.
 Eigen::MatrixXd gramSum(const std::vector<Eigen::MatrixXd> &grams, std::size_t w)
 {
@@ -874,24 +891,16 @@ void blockedFactor(const Matrix &jac, std::span<const double> f, Matrix &r, Vec 
             std::copy_n(&jac.v[j * m + begin], len, a.data() + j * len);
         std::copy_n(&f[begin], len, a.data() + n * len);
     };
-    std::vector<Eigen::MatrixXd> grams;
-    if (n + 1 <= kGramMaxWidth) {
-        // the block's rows of each column are contiguous where they are
-        const std::size_t blocks = (m + kQrBlock - 1) / kQrBlock;
-        grams.resize(blocks);
-        parallelFor(blocks, blockGrain(m, blocks), [&](std::size_t b0, std::size_t b1) {
-            const double *cols[kGramMaxWidth];
-            for (std::size_t b = b0; b < b1; ++b) {
-                const std::size_t begin = b * kQrBlock;
-                for (std::size_t j = 0; j < n; ++j)
-                    cols[j] = &jac.v[j * m + begin];
-                cols[n] = &f[begin];
-                gramOfColumns(cols, std::min(m, begin + kQrBlock) - begin, n + 1, grams[b]);
-            }
-        });
-    } else {
-        grams = blockGrams(m, n + 1, fill);
-    }
+    // the block's rows of each column are contiguous where they are
+    const std::vector<Eigen::MatrixXd> grams =
+        n + 1 <= kGramMaxWidth
+            ? blockGramsOf(m, n + 1,
+                           [&](std::size_t begin, std::size_t, std::span<double>, const double **cols) {
+                               for (std::size_t j = 0; j < n; ++j)
+                                   cols[j] = &jac.v[j * m + begin];
+                               cols[n] = &f[begin];
+                           })
+            : blockGrams(m, n + 1, fill);
     if (const std::optional<Eigen::MatrixXd> t = gramFactor(gramSum(grams, n + 1), n)) {
         factorFrom(*t, n, r, c);
         return;
@@ -1202,12 +1211,13 @@ void differenceColumns(const LmRows &rows, std::span<const double> x, std::span<
 // The largest condition of a Gram triangle's columns, scaled to unit norm, that gramTriangle keeps.
 constexpr double kGramCondition = 1e3;
 
-Eigen::MatrixXd gramTriangle(std::size_t rows, std::size_t width, const BlockFill &fill)
+namespace {
+
+// gramTriangle's factor from the Gram matrix of the rows x width matrix `fill` writes.
+Eigen::MatrixXd triangleFromGram(const Eigen::MatrixXd &gram, std::size_t rows, std::size_t width,
+                                 const BlockFill &fill)
 {
     const std::size_t n = width - 1;
-    if (width == 0 || rows < n)
-        return blockTriangle(rows, width, fill);
-    const Eigen::MatrixXd gram = gramSum(blockGrams(rows, width, fill), width);
     if (std::optional<Eigen::MatrixXd> t = gramFactor(gram, n)) {
         // the solution of the squared problem loses the square of the condition: kept only where
         // that leaves the digits of a factor made by QR to within the last six
@@ -1219,6 +1229,22 @@ Eigen::MatrixXd gramTriangle(std::size_t rows, std::size_t width, const BlockFil
             return std::move(*t);
     }
     return blockTriangle(rows, width, fill);
+}
+
+}  // namespace
+
+Eigen::MatrixXd gramTriangle(std::size_t rows, std::size_t width, const BlockFill &fill)
+{
+    if (width == 0 || rows < width - 1)
+        return blockTriangle(rows, width, fill);
+    return triangleFromGram(gramSum(blockGrams(rows, width, fill), width), rows, width, fill);
+}
+
+Eigen::MatrixXd gramTriangle(std::size_t rows, std::size_t width, const BlockFill &fill, const BlockColumns &columns)
+{
+    if (width == 0 || rows < width - 1 || width > kGramMaxWidth)
+        return gramTriangle(rows, width, fill);
+    return triangleFromGram(gramSum(blockGramsOf(rows, width, columns), width), rows, width, fill);
 }
 
 LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec start, const LmSettings &settings,

@@ -744,12 +744,14 @@ void checkPoints(std::span<const double> x, std::span<const double> y, const cha
 // Householder QR's column-wise backward error makes as sound as scaling V. R comes from V's Gram
 // matrix in one cheap pass where V's columns are well apart (low degrees over a spread of x), from
 // Householder QR by blocks where they are not.
-template <class Points> Vec polyfitOf(std::size_t n, int degree, const Points &points)
+// `columns`, when given, says where the same columns are for the Gram pass (polyfit's x and y
+// where the caller holds them).
+template <class Points> Vec polyfitOf(std::size_t n, int degree, const Points &points, const BlockColumns &columns = {})
 {
     if (degree < 0)
         throw ValueError("polyfit needs a degree of 0 or more");
     const std::size_t m = std::size_t(degree) + 1;
-    const Eigen::MatrixXd r = gramTriangle(n, m + 1, [&](std::size_t begin, std::size_t len, std::span<double> a) {
+    const BlockFill fill = [&](std::size_t begin, std::size_t len, std::span<double> a) {
         double *col = a.data();
         // x lands in the column of the first power; the constant column takes its place when
         // there is none
@@ -763,7 +765,8 @@ template <class Points> Vec polyfitOf(std::size_t n, int degree, const Points &p
             for (std::size_t i = 0; i < len; ++i)
                 to[i] = up[i] * xs[i];
         }
-    });
+    };
+    const Eigen::MatrixXd r = columns ? gramTriangle(n, m + 1, fill, columns) : gramTriangle(n, m + 1, fill);
     const Eigen::Index k = std::min(Eigen::Index(n), Eigen::Index(m)), mm = Eigen::Index(m);
     Eigen::MatrixXd lhs = r.topLeftCorner(k, mm);
     const Eigen::VectorXd scale = lhs.colwise().norm().transpose();
@@ -792,10 +795,30 @@ std::vector<LibraryModel> checkedTable(std::vector<LibraryModel> rows)
 Vec polyfit(std::span<const double> x, std::span<const double> y, int degree)
 {
     checkPoints(x, y, "polyfit");
-    return polyfitOf(x.size(), degree, [&](std::size_t begin, std::size_t len, double *xs, double *ys) {
-        std::copy_n(x.data() + begin, len, xs);
-        std::copy_n(y.data() + begin, len, ys);
-    });
+    const std::size_t m = degree >= 0 ? std::size_t(degree) + 1 : 0;
+    return polyfitOf(
+        x.size(), degree,
+        [&](std::size_t begin, std::size_t len, double *xs, double *ys) {
+            std::copy_n(x.data() + begin, len, xs);
+            std::copy_n(y.data() + begin, len, ys);
+        },
+        // the fill's columns, with x and y read where they are and the powers made from them alike
+        [&](std::size_t begin, std::size_t len, std::span<double> scratch, const double **cols) {
+            const double *xs = x.data() + begin;
+            double *col = scratch.data();
+            cols[m] = y.data() + begin;
+            std::fill_n(col + (m - 1) * len, len, 1.0);
+            cols[m - 1] = col + (m - 1) * len;
+            if (m >= 2)
+                cols[m - 2] = xs;
+            for (std::size_t k = m - 1; k-- > 1;) {
+                const double *up = cols[k];
+                double *to = col + (k - 1) * len;
+                for (std::size_t i = 0; i < len; ++i)
+                    to[i] = up[i] * xs[i];
+                cols[k - 1] = to;
+            }
+        });
 }
 
 const std::vector<LibraryModel> &libraryModels()
