@@ -28,13 +28,6 @@ struct Grid {
             return std::size_t(h);
         }
     };
-    // the three coordinates compared in line: the array's own equality calls memcmp for each probe
-    struct KeyEqual {
-        bool operator()(const Key &a, const Key &b) const noexcept
-        {
-            return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-        }
-    };
 
     std::size_t dims = 0;                   // grid columns
     bool exact = false;                     // rows of one cell are all neighbours
@@ -57,7 +50,7 @@ struct Grid {
             for (std::size_t i = 1; i < n; ++i)
                 low[k] = std::min(low[k], x.values[i * d + k]);
         }
-        std::unordered_map<Key, std::size_t, KeyHash, KeyEqual> index;
+        std::unordered_map<Key, std::size_t, KeyHash> index;
         cellOf.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             Key key{0, 0, 0};
