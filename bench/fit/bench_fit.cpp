@@ -97,6 +97,10 @@ def lm(n):
 def cf(n):
     x, y = data[n]
     return curve_fit(gaussian, x, y, p0=[5.0, 5.0, 1.0])
+# one untimed fit of each size, as ours go first untimed
+for n in data:
+    lm(n)
+    cf(n)
 )PY"),
                              peerStatements(), [] {
                                  QStringList args;
@@ -114,8 +118,10 @@ void modelFit(benchmark::State &state, const Model &model)
     FitOptions options;
     options.useDerivative = analytic;
     // the process's first fit starts the pool's threads, no part of a fit (the peer's imports are
-    // made before its timing too)
+    // made before its timing too); the second, made while the first's result is kept as the
+    // rounds keep theirs, touches the memory of that size once, as the alternating benchmarks do
     ModelResult r = fitModel(model, tvn::bench::keptData(d.y), start, tvn::bench::keptData(d.x), {}, options);
+    r = fitModel(model, tvn::bench::keptData(d.y), start, tvn::bench::keptData(d.x), {}, options);
     for (auto _ : state) {
         r = fitModel(model, tvn::bench::keptData(d.y), start, tvn::bench::keptData(d.x), {}, options);
         benchmark::DoNotOptimize(r.chisqr);
@@ -142,6 +148,7 @@ void BM_curveFit(benchmark::State &state)
     const std::int64_t n = state.range(0);
     const Data &d = data(std::size_t(n));
     CurveFitResult r = curveFit(gaussian, d.x, d.y, {5.0, 5.0, 1.0});
+    r = curveFit(gaussian, d.x, d.y, {5.0, 5.0, 1.0});
     for (auto _ : state) {
         r = curveFit(gaussian, d.x, d.y, {5.0, 5.0, 1.0});
         benchmark::DoNotOptimize(r.popt.data());
