@@ -42,6 +42,19 @@ template <class P> bool spinUntil(P ready)
     return true;
 }
 
+// The threads that ran a loop of `chunks` one-item chunks, each taking `each`.
+std::set<std::thread::id> threadsOfLoop(std::size_t chunks, std::chrono::microseconds each)
+{
+    std::mutex lock;
+    std::set<std::thread::id> ids;
+    tvn::parallelFor(chunks, 1, [&](std::size_t, std::size_t) {
+        std::this_thread::sleep_for(each);
+        std::lock_guard guard(lock);
+        ids.insert(std::this_thread::get_id());
+    });
+    return ids;
+}
+
 // Runs the event loop until `ready` holds or five seconds have passed.
 template <class P> bool waitFor(P ready)
 {
@@ -112,13 +125,7 @@ TEST(Executor, ParallelForCoversEveryIndexOnceInGrainSizedPieces)
 
 TEST(Executor, ParallelForUsesAtMostOneThreadAProcessorCallerIncluded)
 {
-    std::mutex lock;
-    std::set<std::thread::id> ids;
-    tvn::parallelFor(4000, 1, [&](std::size_t, std::size_t) {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-        std::lock_guard guard(lock);
-        ids.insert(std::this_thread::get_id());
-    });
+    const std::set<std::thread::id> ids = threadsOfLoop(4000, std::chrono::microseconds(50));
     // one thread a processor: a thread more would be descheduled inside its chunk
     EXPECT_LE(ids.size(), std::size_t(tvn::Executor::threadCount()));
     EXPECT_TRUE(ids.count(std::this_thread::get_id()));  // the caller works too
@@ -300,14 +307,7 @@ TEST(Executor, HelpersAsleepBetweenLoopsMakeWayForJobs)
     EXPECT_TRUE(spinUntil([&] { return done.load() == jobs; }));
     EXPECT_EQ(started.load(), jobs);
     // and the loops that follow still find help
-    std::mutex lock;
-    std::set<std::thread::id> ids;
-    tvn::parallelFor(2000, 1, [&](std::size_t, std::size_t) {
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
-        std::lock_guard guard(lock);
-        ids.insert(std::this_thread::get_id());
-    });
-    EXPECT_GT(ids.size(), std::size_t(1));
+    EXPECT_GT(threadsOfLoop(2000, std::chrono::microseconds(20)).size(), std::size_t(1));
 }
 
 TEST(Executor, JobEndsOnceQueuedToTheStartingThread)
@@ -548,18 +548,8 @@ TEST(ExecutorDeathTest, FirstLoopIsSharedWithThePoolThreadsItStarts)
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process whose pool is unused
     // whether a thread came to watch before the loop was published was a race: several processes
     for (int process = 0; process < 6; ++process)
-        EXPECT_EXIT(
-            {
-                std::mutex lock;
-                std::set<std::thread::id> threads;
-                tvn::parallelFor(16, 1, [&](std::size_t, std::size_t) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                    std::lock_guard guard(lock);
-                    threads.insert(std::this_thread::get_id());
-                });
-                std::exit(threads.size() >= 2 ? 0 : 1);
-            },
-            ::testing::ExitedWithCode(0), "")
+        EXPECT_EXIT(std::exit(threadsOfLoop(16, std::chrono::milliseconds(10)).size() >= 2 ? 0 : 1),
+                    ::testing::ExitedWithCode(0), "")
             << process;
 }
 
