@@ -1220,6 +1220,10 @@ Save saves the project and closes the window, Discard closes it without saving, 
         <translation>结果导出成功！</translation>
     </message>
     <message>
+        <source>Excel allows sheet names of at most 31 characters; these sheets were written under shorter names:</source>
+        <translation>Excel 的工作表名称最多 31 个字符；以下工作表以较短的名称写入：</translation>
+    </message>
+    <message>
         <source>Please set checked the result needed export!</source>
         <translation>请勾选需要导出的结果！</translation>
     </message>

@@ -339,9 +339,9 @@ public:
     QString toString() const;
     void resetfitdata() { setFitdata(std::nullopt); }
 
-    // One worksheet named after the sheet: the Name row, then the data rows (the row labels first
-    // when index is true). Throws IOError when the writer refuses.
-    void to_excel(lxw_workbook *writer, bool index = false) const;
+    // One worksheet named after the sheet (or `title` when given): the Name row, then the data rows
+    // (the row labels first when index is true). Throws IOError when the writer refuses.
+    void to_excel(lxw_workbook *writer, bool index = false, const QString &title = QString()) const;
     // A CSV file: the Name row as header, comma separated, missing values empty; written through a
     // temporary file. Throws IOError when the file cannot be written.
     void to_csv(const QString &filename, bool index = false) const;

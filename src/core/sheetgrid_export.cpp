@@ -146,8 +146,9 @@ void Sheetgrid::to_csv(const QString &filename, bool index) const
         throw IOError(QStringLiteral("cannot write %1: %2").arg(filename, file.errorString()));
 }
 
-void Sheetgrid::to_excel(lxw_workbook *writer, bool index) const
+void Sheetgrid::to_excel(lxw_workbook *writer, bool index, const QString &title) const
 {
+    const QString sheetTitle = title.isEmpty() ? m_name : title;
     if (!writer)
         throw IOError(QStringLiteral("no Excel workbook to write to"));
     const Frame &df = data();
@@ -163,13 +164,13 @@ void Sheetgrid::to_excel(lxw_workbook *writer, bool index) const
                              .arg(kExcelRows)
                              .arg(kExcelColumns)
                              .arg(pyRepr(m_name), index ? QStringLiteral(" and index column") : QString()));
-    const QByteArray title = m_name.toUtf8();
-    if (const lxw_error e = workbook_validate_sheet_name(writer, title.constData()); e != LXW_NO_ERROR)
-        throw ValueError(
-            QStringLiteral("cannot add the worksheet %1: %2").arg(pyRepr(m_name), QString::fromUtf8(lxw_strerror(e))));
-    lxw_worksheet *sheet = workbook_add_worksheet(writer, title.constData());
+    const QByteArray titleBytes = sheetTitle.toUtf8();
+    if (const lxw_error e = workbook_validate_sheet_name(writer, titleBytes.constData()); e != LXW_NO_ERROR)
+        throw ValueError(QStringLiteral("cannot add the worksheet %1: %2")
+                             .arg(pyRepr(sheetTitle), QString::fromUtf8(lxw_strerror(e))));
+    lxw_worksheet *sheet = workbook_add_worksheet(writer, titleBytes.constData());
     if (!sheet)
-        throw IOError(QStringLiteral("cannot add the worksheet %1").arg(pyRepr(m_name)));
+        throw IOError(QStringLiteral("cannot add the worksheet %1").arg(pyRepr(sheetTitle)));
     // Every cell that the writer refuses (a text beyond 32,767 characters) fails the export, so
     // no cell is left out of a file reported as written.
     const auto check = [&](lxw_error e, qsizetype row, qsizetype col) {

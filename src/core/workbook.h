@@ -145,8 +145,14 @@ public:
     // made by h5::File::create and not yet committed: small sheets are encoded by our own writer
     // (h5/leanwrite.h); when one sheet is beyond it, every workbook goes through savefolderstore.
     static void savefolderstores(h5::File &store, const std::vector<std::pair<QString, const TvnTbModel *>> &books);
-    // One worksheet per sheet, titled with each sheet's own sheetname.
-    void to_excel(lxw_workbook *writer, bool index = false) const;
+    // One worksheet per sheet, titled with each sheet's own sheetname. A name beyond Excel's 31
+    // characters (merge, concat and count results soon pass it) is written under a title shortened
+    // by excelTitles, so that no workbook is refused for the names the program made; returns those
+    // (sheetname, title) pairs, for the caller to tell the user.
+    QList<std::pair<QString, QString>> to_excel(lxw_workbook *writer, bool index = false) const;
+    // Worksheet titles for `names`, in order: a name within 31 characters is kept; a longer one is
+    // cut to 31, and when that title is taken (Excel compares case-blind) to 29 plus "~1", "~2" ...
+    static QStringList excelTitles(const QStringList &names);
     // One CSV file per sheet: basename + "_" + sheet key + ".csv".
     void to_csv(const QString &basename, bool index = false) const;
     // One compressed MAT 5 file, one variable per sheet key holding the sheet's values.

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <matio.h>
 
@@ -667,10 +668,50 @@ void TvnTbModel::savefolderstores(h5::File &store, const std::vector<std::pair<Q
     lean->attach(store);
 }
 
-void TvnTbModel::to_excel(lxw_workbook *writer, bool index) const
+QStringList TvnTbModel::excelTitles(const QStringList &names)
 {
+    constexpr qsizetype kTitleLength = 31;
+    const auto cut = [](const QString &name, qsizetype length) {
+        // never half a surrogate pair
+        if (length < name.size() && name.at(length - 1).isHighSurrogate())
+            --length;
+        return name.left(length);
+    };
+    QSet<QString> taken;
+    for (const QString &n : names)
+        if (n.size() <= kTitleLength)
+            taken.insert(n.toCaseFolded());
+    QStringList titles;
+    for (const QString &n : names) {
+        if (n.size() <= kTitleLength) {
+            titles << n;
+            continue;
+        }
+        QString title = cut(n, kTitleLength);
+        for (int k = 1; taken.contains(title.toCaseFolded()); ++k) {
+            const QString mark = QStringLiteral("~%1").arg(k);
+            title = cut(n, kTitleLength - mark.size()) + mark;
+        }
+        taken.insert(title.toCaseFolded());
+        titles << title;
+    }
+    return titles;
+}
+
+QList<std::pair<QString, QString>> TvnTbModel::to_excel(lxw_workbook *writer, bool index) const
+{
+    QStringList names;
     for (const QString &s : datalist())
-        value(s)->to_excel(writer, index);
+        names << value(s)->sheetname();
+    const QStringList titles = excelTitles(names);
+    QList<std::pair<QString, QString>> shortened;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (titles[i] != names[i])
+            shortened.append({names[i], titles[i]});
+    qsizetype i = 0;
+    for (const QString &s : datalist())
+        value(s)->to_excel(writer, index, titles[i++]);
+    return shortened;
 }
 
 void TvnTbModel::to_csv(const QString &basename, bool index) const

@@ -164,9 +164,10 @@ public:
 
     // ---- exports of the checked rows -------------------------------------------------------------
     // Writes every checked workbook of the current node as ".xlsx", ".csv", ".mat" or ".tvntb" into
-    // `folder`; returns the number of checked rows. ValueError for any other format.
-    int exportcheckedTable(const QString &format, const QString &folder);
-    void exporeoneTable(const QString &itemname, const QString &format, const QString &folder);
+    // `folder`; returns the number of checked rows. ValueError for any other format. Worksheets
+    // written under a shortened title are added to `shortened` as "item: 'name' -> 'title'".
+    int exportcheckedTable(const QString &format, const QString &folder, QStringList *shortened = nullptr);
+    QStringList exporeoneTable(const QString &itemname, const QString &format, const QString &folder);
     // Figure exports: "path", "fname", "format", "dpi", "transparent". Several figures given one
     // "fname" get their own names appended, so that each keeps its file.
     int exportcheckedfig(const Dict &parm);

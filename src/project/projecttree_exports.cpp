@@ -23,19 +23,23 @@ std::shared_ptr<Sheetgrid> resultSheet(const std::shared_ptr<TvnTbModel> &workbo
 
 }  // namespace
 
-int Projecttree::exportcheckedTable(const QString &format, const QString &folder)
+int Projecttree::exportcheckedTable(const QString &format, const QString &folder, QStringList *shortened)
 {
     static const QStringList formats = {".xlsx", ".csv", ".mat", ".tvntb"};
     // An unknown format writing nothing while the caller reports success would mislead the user.
     if (!formats.contains(format))
         throw ValueError(QStringLiteral("unsupported table format '%1'").arg(format));
-    for (const QString &name : checkitemnames())
-        exporeoneTable(name, format, folder);
+    for (const QString &name : checkitemnames()) {
+        const QStringList titles = exporeoneTable(name, format, folder);
+        if (shortened)
+            *shortened << titles;
+    }
     return int(checkitemnames().size());
 }
 
-void Projecttree::exporeoneTable(const QString &itemname, const QString &format, const QString &folder)
+QStringList Projecttree::exporeoneTable(const QString &itemname, const QString &format, const QString &folder)
 {
+    QStringList shortened;
     const QString root = m_currentRoot.value_or(QString());
     const QString kind = m_currentChild.value_or(QString());
     const auto workbook = project.at(root).at(kind).at(itemname).workbook();
@@ -43,7 +47,8 @@ void Projecttree::exporeoneTable(const QString &itemname, const QString &format,
         throw TypeError(QStringLiteral("'%1' is not a workbook").arg(itemname));
     if (format == QLatin1String(".xlsx")) {
         h5::ExcelFile excel(QStringLiteral("%1/%2%3").arg(folder, itemname, format));
-        workbook->to_excel(excel.writer(), false);
+        for (const auto &[name, title] : workbook->to_excel(excel.writer(), false))
+            shortened << QStringLiteral("%1: '%2' -> '%3'").arg(itemname, name, title);
         excel.commit();
     } else if (format == QLatin1String(".csv")) {
         workbook->to_csv(QStringLiteral("%1/%2").arg(folder, itemname), false);
@@ -52,6 +57,7 @@ void Projecttree::exporeoneTable(const QString &itemname, const QString &format,
     } else if (format == QLatin1String(".tvntb")) {
         savetvntable(QStringLiteral("%1/%2%3").arg(folder, itemname, format), root, kind, itemname);
     }
+    return shortened;
 }
 
 int Projecttree::exportcheckedfig(const Dict &parm)

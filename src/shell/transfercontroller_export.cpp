@@ -98,12 +98,19 @@ void TransferController::exportResult(const QString &actionName)
     const QString suffix = ExportArea::tableFormat(actionName);
     if (folder.isEmpty())
         return;
-    const std::optional<int> count = runCheckedExport([&] { return m_tree.exportcheckedTable(suffix, folder); });
+    QStringList shortened;
+    const std::optional<int> count =
+        runCheckedExport([&] { return m_tree.exportcheckedTable(suffix, folder, &shortened); });
     if (!count)
         return;
     if (*count > 0) {
-        m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
-                                      m_shell.translate("Tarvena", "Result Export Success!"), QMessageBox::Ok);
+        QString text = m_shell.translate("Tarvena", "Result Export Success!");
+        if (!shortened.isEmpty())
+            text += QStringLiteral("\n\n") +
+                    m_shell.translate("Tarvena", "Excel allows sheet names of at most 31 characters; these sheets "
+                                                 "were written under shorter names:") +
+                    QStringLiteral("\n") + shortened.join(QLatin1Char('\n'));
+        m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"), text, QMessageBox::Ok);
         qCInfo(lcWorkbench) << "Export Result!";
         m_shell.note(m_shell.translate("Tarvena", "Result Export Success!"));
     } else {

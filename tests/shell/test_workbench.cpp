@@ -33,6 +33,7 @@
 #include "filesizelimit.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
+#include "oracle.h"
 #include "plot/rcparams.h"
 #include "project/ziparchive.h"
 #include "shell/shellsettings.h"
@@ -906,6 +907,48 @@ TEST(Tarvena, ExportsOfCheckedTablesAndOfFolders)
     other.select("Folder1", "Data");
     other.w.loadfilePath(data);
     EXPECT_EQ(other.w.projecttree->project.at("Folder1").at("Data").keys(), QList<QString>({"rec"}));
+}
+
+// Merge, concat and counts name their results past Excel's 31 characters: the export writes
+// every sheet, under unique titles of at most 31 characters where needed, and the notice lists
+// them; pandas reads each title back with its sheet's cells.
+TEST(Tarvena, ExcelExportWritesTheProgramsLongSheetNamesShortened)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "openpyxl");
+    QTemporaryDir dir;
+    Window win;
+    win.select("Folder1", "Table");
+    auto wb = std::make_shared<TvnTbModel>();
+    const QString chinese = QString(40, QChar(0x4e8b));
+    const QStringList names = {"Sheet1", "mergeded_Sheet1_Sheet3_colB_counts", "mergeded_Sheet1_Sheet3_colB_counts_0",
+                               chinese};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        // as a stored workbook keeps them (a fresh sheet's name is an identifier)
+        wb->addStoredSheet(names[i], std::make_shared<Sheetgrid>(SheetData::fromRows({{double(i), 0.5}})));
+    }
+    win.w.projecttree->addTableItem(wb, QString("merged"));
+    win.w.projecttree->headerClick(true);
+    win.dialogs->folderAnswer = dir.path();
+    win.w.actionContainer["actionToExcel"]->trigger();
+    ASSERT_EQ(win.dialogs->shown.last(), "Notice") << win.dialogs->texts.last().toStdString();
+    const QString notice = win.dialogs->texts.last();
+    EXPECT_TRUE(notice.startsWith("Result Export Success!")) << notice.toStdString();
+    const QStringList titles = {"Sheet1", "mergeded_Sheet1_Sheet3_colB_cou", "mergeded_Sheet1_Sheet3_colB_c~1",
+                                QString(31, QChar(0x4e8b))};
+    for (qsizetype i = 1; i < names.size(); ++i)
+        EXPECT_TRUE(notice.contains(QString("merged: '%1' -> '%2'").arg(names[i], titles[i]))) << notice.toStdString();
+    EXPECT_FALSE(notice.contains("'Sheet1'")) << "a name that fits is kept and not listed";
+
+    const auto read = tvn::testing::runPython("import sys, pandas as pd\n"
+                                              "book = pd.read_excel(sys.argv[1], sheet_name=None)\n"
+                                              "for name, df in book.items():\n"
+                                              "    print(name + '|' + ','.join(str(v) for v in df.iloc[0].tolist()))\n",
+                                              {dir.filePath("merged.xlsx")});
+    ASSERT_TRUE(read.ok()) << read.err.toStdString();
+    QStringList expected;
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        expected << QString("%1|%2.0,0.5").arg(titles[i]).arg(i);
+    EXPECT_EQ(read.out.trimmed(), expected.join('\n'));
 }
 
 // A write that fails says so in an "Alert" box and shows no success, for the checked workbooks
