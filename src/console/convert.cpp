@@ -67,8 +67,10 @@ py::object toPython(const QVariant &value)
         return out;
     }
     case PyKind::DateTime:
+        // Our date-times are naive (held as UTC only to count them); an ISO text with its "Z"
+        // would make pandas show them in a zone, "+00:00".
         return py::module_::import("pandas").attr("Timestamp")(
-            value.toDateTime().toUTC().toString(Qt::ISODateWithMs).toStdString());
+            value.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString());
     default:
         break;
     }

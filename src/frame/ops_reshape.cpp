@@ -790,21 +790,34 @@ Frame concat(const std::vector<Frame> &frames, const ConcatOptions &o)
         for (const QVariant &l : labels) {
             std::optional<DType> shared;
             bool same = true;
+            // A part holding only missing values does not decide the type when the others are all
+            // date-times: they stay date-times with NaT there, instead of objects that save as text.
+            std::optional<DType> sharedOfValues;
+            bool sameOfValues = true;
             for (std::size_t f = 0; f < used; ++f) {
                 const qsizetype p = frames[f].columnPosition(l);
                 if (p < 0)
                     continue;
-                const DType t = frames[f].column(p).dtype();
+                const Column &c = frames[f].column(p);
+                const DType t = c.dtype();
                 same = same && (!shared || *shared == t);
                 shared = t;
+                if (c.nullCount() < c.size()) {
+                    sameOfValues = sameOfValues && (!sharedOfValues || *sharedOfValues == t);
+                    sharedOfValues = t;
+                }
             }
+            const bool datesWithGaps = !same && sameOfValues && sharedOfValues == DType::DateTime64;
             DType fill = DType::Float64;
-            if (same && shared && (*shared == DType::Object || *shared == DType::DateTime64))
+            if (datesWithGaps)
+                fill = DType::DateTime64;
+            else if (same && shared && (*shared == DType::Object || *shared == DType::DateTime64))
                 fill = *shared;
             std::vector<Column> parts;
             for (std::size_t f = 0; f < used; ++f) {
                 const qsizetype p = frames[f].columnPosition(l);
-                parts.push_back(p >= 0 ? frames[f].column(p) : Column(fill, frames[f].rowCount()));
+                const bool gap = p < 0 || (datesWithGaps && frames[f].column(p).dtype() != DType::DateTime64);
+                parts.push_back(gap ? Column(fill, frames[f].rowCount()) : frames[f].column(p));
             }
             cols.push_back(Column::concat(parts));
         }

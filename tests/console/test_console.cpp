@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -552,6 +554,19 @@ TEST(Console, DataFromPythonIsCopiedIntoAFrame)
     console->run_code(QStringLiteral("take([[1, 'a'], [2, 'b']])"));
     EXPECT_EQ(taken->columns().toList(), (QVariantList{0, 1}));
     EXPECT_TRUE(taken->index().isRange());
+}
+
+// Date-times in object cells (a concat of dates with text, say) reach pandas naive, as the sheet
+// shows them, not stamped with a zone.
+TEST(Console, DateTimesInObjectCellsReachPandasWithoutAZone)
+{
+    const Frame sheet({Column::fromObjects(
+                          {QDateTime(QDate(2024, 1, 1), QTime(10, 0, 0, 250), QTimeZone::utc()), QStringLiteral("x")})},
+                      QVariantList{QStringLiteral("t")});
+    ConsoleNamespace names{{QStringLiteral("sheet"), [&](py::args, py::kwargs) { return frameToPandas(sheet); }}};
+    auto console = startConsole(names);
+    EXPECT_EQ(runAndRead(*console, QStringLiteral("t = sheet()['t'][0]\nprint(t, t.tzinfo)")),
+              QStringLiteral("2024-01-01 10:00:00.250000 None\n"));
 }
 
 TEST(Console, ShownFiguresOpenInAWindowOfOurs)

@@ -13,6 +13,7 @@
 
 #include <xlsxwriter.h>
 
+#include "base/pyrepr.h"
 #include "core/fitarray.h"
 #include "core/workbook.h"
 #include "filesizelimit.h"
@@ -784,4 +785,64 @@ print('OK' if ok else 'differs')
         EXPECT_TRUE(
             TvnTbModel::readfolderstore(store.root(), QStringLiteral("R1"))->value("result")->fitdata->equals(fits[1]));
     }
+}
+
+// A concat of naive date-times with a sheet whose column of the same name is empty (NaN or
+// None) or missing keeps datetime64[ns] with NaT there, as pandas does, and the column stays
+// date-times through the table file and the project's folder store: reopened here and read by
+// pandas, with no zone.
+TEST(WorkbookFiles, OracleConcatOfNaiveDateTimesKeepsThemThroughSaveAndReopen)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "tables");
+    QTemporaryDir dir;
+    auto wb = std::make_shared<TvnTbModel>();
+    const int64_t t0 = 1704103200000000000LL;  // 2024-01-01 10:00:00, no zone
+    wb->addsheet(
+        QString("S1"),
+        makeSheet({Column::fromDateTimes({t0, t0 + 86400000000000LL}), Column::fromDoubles({1.0, 2.0})}, {"t", "x"}));
+    wb->addsheet(QString("S2"),
+                 makeSheet({Column::fromDoubles({std::nan("")}), Column::fromDoubles({3.0})}, {"t", "x"}));
+    wb->addsheet(QString("S3"), makeSheet({Column::fromObjects({QVariant()}), Column::fromDoubles({4.0})}, {"t", "x"}));
+    wb->addsheet(QString("S4"), makeSheet({Column::fromDoubles({5.0})}, {"x"}));
+    const QStringList concats = {"concatedS1_S2", "concatedS1_S3", "concatedS1_S4"};
+    for (const char *other : {"S2", "S3", "S4"}) {
+        Dict parm{{"sheetlist", QVariantList{"S1", other}},
+                  {"colindex", "Name"},
+                  {"axis", 0},
+                  {"join", "outer"},
+                  {"ignore_index", true},
+                  {"keys", QVariant()}};
+        wb->stackform(parm.toVariant());
+    }
+    const auto expectDates = [&](const TvnTbModel &book, const char *where) {
+        for (const QString &name : concats) {
+            SCOPED_TRACE(std::string(where) + " " + name.toStdString());
+            const Column &t = book.value(name)->data().column(0);
+            ASSERT_EQ(t.dtype(), DType::DateTime64);
+            EXPECT_EQ(std::vector<int64_t>(t.datetimes().begin(), t.datetimes().end()),
+                      (std::vector<int64_t>{t0, t0 + 86400000000000LL, Column::kNaT}));
+            EXPECT_EQ(pyStr(t.at(0)), "2024-01-01 10:00:00");
+        }
+    };
+    expectDates(*wb, "concat");
+    const QString table = dir.filePath("book.tvntb"), folder = dir.filePath("folder.tvntbz");
+    wb->savetvntable(table);
+    expectDates(*TvnTbModel::readtvntable(table), "table file");
+    {
+        h5::File store = h5::File::create(folder);
+        h5::markPyTablesRoot(store.root());
+        TvnTbModel::savefolderstores(store, {{"T", wb.get()}});
+        store.commit();
+    }
+    h5::File stored = h5::File::openRead(folder);
+    expectDates(*TvnTbModel::readfolderstore(stored.root(), "T"), "folder store");
+
+    const auto read = tvn::testing::runPython("import sys, pandas as pd\n"
+                                              "for path, prefix in ((sys.argv[1], ''), (sys.argv[2], '/T')):\n"
+                                              "    for name in sys.argv[3:]:\n"
+                                              "        t = pd.read_hdf(path, prefix + '/' + name + '/df').iloc[:, 0]\n"
+                                              "        print(t.dtype, str(t.iloc[0]), t.isna().tolist())\n",
+                                              {table, folder, concats[0], concats[1], concats[2]});
+    ASSERT_TRUE(read.ok()) << read.err.toStdString();
+    EXPECT_EQ(read.out, QString("datetime64[ns] 2024-01-01 10:00:00 [False, False, True]\n").repeated(6));
 }
