@@ -68,9 +68,21 @@ struct Pairs {
     size_t size() const { return y.size(); }
 };
 
+// The columns of a role placed on a number axis: texts that are no numbers and date-times are
+// refused rather than drawn as an empty chart.
+std::vector<Col> numberColsOf(const PlotInput &in, const QString &role)
+{
+    std::vector<Col> out;
+    for (const TvnSeriers &s : in.data.get(role)) {
+        out.push_back(colOf(s));
+        refuseNonNumbers(s.values(), out.back().v, out.back().name);
+    }
+    return out;
+}
+
 Pairs pairsOf(const PlotInput &in)
 {
-    Pairs p{colsOf(in, "X"), colsOf(in, "Y")};
+    Pairs p{numberColsOf(in, "X"), numberColsOf(in, "Y")};
     if (p.x.empty() || p.y.empty())
         throw ValueError(chartText(kNeedXY));
     while (p.x.size() < p.y.size())
@@ -249,7 +261,7 @@ void lineyoffset(ChartBuilder &c, const PlotInput &in)
 void layerchart(ChartBuilder &c, const PlotInput &in)
 {
     checkBudget(in, 2);  // the element's columns and its stacked n x k layers
-    const std::vector<Col> x = colsOf(in, "X"), y = colsOf(in, "Y");
+    const std::vector<Col> x = numberColsOf(in, "X"), y = numberColsOf(in, "Y");
     if (x.empty() || y.size() < 2)
         throw ValueError(chartText("one X and more than two Y column must be selected at least!"));
     if (x.size() > 1)

@@ -28,26 +28,13 @@ bool isTextColumn(const Column &col)
     return dtype.startsWith(QLatin1String("object")) || dtype.startsWith(QLatin1String("str"));
 }
 
-// Refuses, with the column's name, a text cell from row `from` on that is no number (`v` are the
-// column's cells as numbers).
-void checkNumberCells(const Column &col, std::span<const double> v, const QString &name, qsizetype from = 0)
-{
-    if (isTextColumn(col))
-        for (qsizetype i = from; i < col.size(); ++i)
-            if (!col.isNull(i) && std::isnan(v[size_t(i)]) && !col.at(i).toString().trimmed().isEmpty() &&
-                col.at(i).toString().compare(QLatin1String("nan"), Qt::CaseInsensitive) != 0)
-                throw ValueError(QStringLiteral("column '%1' holds '%2', which is no number: only numeric columns "
-                                                "can be drawn")
-                                     .arg(name, col.at(i).toString()));
-}
-
 // A column's numbers shared with the sheet where it holds float64; a text cell that is no
 // number is refused with the column's name, so nothing is drawn from it.
 plot::SharedValues numbersOf(const Column &col, const QString &name)
 {
     auto owner = std::make_shared<const Column>(frame::toFloat64Coerce(col));
     const std::span<const double> v = owner->doubles();
-    checkNumberCells(col, v, name);
+    refuseNonNumbers(col, v, name);
     return plot::SharedValues(std::move(owner), v);
 }
 
@@ -58,10 +45,10 @@ void checkDrawnCells(const Sheetgrid &sheet, qsizetype row0, qsizetype column0)
     const QVariantList names = sheet.names();
     for (qsizetype i = column0; i < sheet.colcount(); ++i) {
         const Column &col = sheet.data().column(i);
-        if (!isTextColumn(col))
+        if (!isTextColumn(col) && col.dtype() != DType::DateTime64)
             continue;
         const Column numbers = frame::toFloat64Coerce(col);
-        checkNumberCells(col, numbers.doubles(), names.value(i).toString(), row0);
+        refuseNonNumbers(col, numbers.doubles(), names.value(i).toString(), row0);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "base/errors.h"
+#include "base/pyrepr.h"
+#include "base/textcontext.h"
 #include "frame/ops_convert.h"
 
 namespace tvn::chartdoc {
@@ -52,6 +54,27 @@ std::vector<double> valuesOf(const TvnSeriers &s)
     const Column col = frame::toFloat64Coerce(s.values());
     const std::span<const double> v = col.doubles();
     return std::vector<double>(v.begin(), v.end());
+}
+
+void refuseNonNumbers(const Column &col, std::span<const double> v, const QString &name, qsizetype from)
+{
+    static constexpr TextContext text{"Plotchart"};
+    if (col.dtype() == DType::DateTime64) {
+        for (qsizetype i = from; i < col.size(); ++i)
+            if (!col.isNull(i))
+                throw ValueError(text("column '%1' holds date-times ('%2'), which are no numbers: only numeric "
+                                      "columns can be drawn")
+                                     .arg(name, pyStr(col.at(i))));
+        return;
+    }
+    const QString dtype = col.dtypeName();
+    if (!dtype.startsWith(QLatin1String("object")) && !dtype.startsWith(QLatin1String("str")))
+        return;
+    for (qsizetype i = from; i < col.size(); ++i)
+        if (!col.isNull(i) && std::isnan(v[size_t(i)]) && !col.at(i).toString().trimmed().isEmpty() &&
+            col.at(i).toString().compare(QLatin1String("nan"), Qt::CaseInsensitive) != 0)
+            throw ValueError(text("column '%1' holds '%2', which is no number: only numeric columns can be drawn")
+                                 .arg(name, col.at(i).toString()));
 }
 
 plot::SharedValues sharedValuesOf(const TvnSeriers &s)

@@ -65,6 +65,10 @@ std::vector<double> valuesOf(const TvnSeriers &s);
 // The same values held without a copy where the column is float64: the chart shares the sheet's
 // cells, which the sheet copies out before it writes them.
 plot::SharedValues sharedValuesOf(const TvnSeriers &s);
+// Refuses, naming the column, what a number axis cannot place, so that no empty chart is drawn
+// from it: a text cell from row `from` on that is no number (`v`: the cells as numbers), or a
+// column of date-times.
+void refuseNonNumbers(const Column &col, std::span<const double> v, const QString &name, qsizetype from = 0);
 // The column's long name ("" when the header has none) and unit.
 QString longnameOf(const TvnSeriers &s);
 QString unitOf(const TvnSeriers &s);

@@ -717,6 +717,10 @@ TEST(PlotCharts, FigureFileGivesTheSameChartBack)
 TEST(PlotCharts, UnsuitableDataAreRefusedBeforeAnyAxes)
 {
     const Columns &k = cols();
+    const std::vector<int64_t> times = {1704103200000000000LL, Column::kNaT};
+    const TvnSeriers days(Column::fromDateTimes(std::span<const int64_t>(times)),
+                          QVariantList{"Day", "X", "", "datetime64[ns]"});
+    const TvnSeriers sites(Column::fromStrings({"pore A", "pore B"}), QVariantList{"Site", "X", "", "object"});
     struct Row {
         const char *figtype;
         PlotData data;
@@ -749,6 +753,18 @@ TEST(PlotCharts, UnsuitableDataAreRefusedBeforeAnyAxes)
          "a histogram with its line needs two X and two Y columns (bars, then line), not 2 and 1"},
         {"Histfitline1ax", data({{"X", {k.A(), k.A()}}, {"Y", {k.B(), series("S", "", {1, 2})}}}),
          "Y column 'S' holds 2 values where X column 'Time' holds 10"},
+        // a number axis cannot place date-times or texts: refused by name, not drawn empty
+        {"Curvechart1ax", data({{"X", {days}}, {"Y", {series("I", "", {1, 2})}}}),
+         "column 'Day' holds date-times ('2024-01-01 10:00:00'), which are no numbers: only numeric columns can be "
+         "drawn"},
+        {"2DScattering1ax", data({{"X", {series("T", "", {1, 2})}}, {"Y", {days}}}),
+         "column 'Day' holds date-times ('2024-01-01 10:00:00'), which are no numbers: only numeric columns can be "
+         "drawn"},
+        {"Layerchart", data({{"X", {days}}, {"Y", {series("I", "", {1, 2}), series("J", "", {1, 2})}}}),
+         "column 'Day' holds date-times ('2024-01-01 10:00:00'), which are no numbers: only numeric columns can be "
+         "drawn"},
+        {"Curvechart1ax", data({{"X", {sites}}, {"Y", {series("I", "", {1, 2})}}}),
+         "column 'Site' holds 'pore A', which is no number: only numeric columns can be drawn"},
     };
     // the log line names the error's type as written, not its mangled name
     static QStringList logged;
