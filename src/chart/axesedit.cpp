@@ -98,7 +98,7 @@ AxesEdit::AxesEdit(const Dict &record, const QString &obname, QWidget *parent)
     connect(comboBox_yfunc, &QComboBox::currentIndexChanged, this, &AxesEdit::updateyfuncediter);
     connect(comboBox_zfunc, &QComboBox::currentIndexChanged, this, &AxesEdit::updatezfuncediter);
     for (QLineEdit *e : {lineEdit_xMultipleLocatorbase, lineEdit_yMultipleLocatorbase}) {
-        auto *v = widgets::numberRule(new QDoubleValidator(e));
+        auto *v = widgets::numberRule(new widgets::CommaKeepingRule<QDoubleValidator>(e));
         v->setDecimals(2);
         e->setValidator(v);
     }
@@ -134,7 +134,7 @@ AxesEdit::AxesEdit(const Dict &record, const QString &obname, QWidget *parent)
     }
 
     for (QLineEdit *e : {xlimmin, xlimmax, ylimmin, ylimmax, zlimmin, zlimmax}) {
-        auto *v = widgets::numberRule(new QDoubleValidator(e));
+        auto *v = widgets::numberRule(new widgets::CommaKeepingRule<QDoubleValidator>(e));
         v->setDecimals(4);
         e->setValidator(v);
     }
@@ -319,7 +319,7 @@ void AxesEdit::updateFuncEditor(const AxisTab &t)
     if (t.func->currentText() != QLatin1String(scaleFactor))
         return;
     const QValidator *old = t.funcParm->validator();
-    auto *v = widgets::numberRule(new QDoubleValidator(t.funcParm));
+    auto *v = widgets::numberRule(new widgets::CommaKeepingRule<QDoubleValidator>(t.funcParm));
     v->setDecimals(4);
     t.funcParm->setValidator(v);
     delete old;

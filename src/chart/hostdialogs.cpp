@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLabel>
 
+#include "base/errorboundary.h"
 #include "chart/axeseditor.h"
 #include "chart/canvaseditor.h"
 #include "chart/elementeditors.h"
@@ -66,15 +67,22 @@ Dict ArtistParmSetter::readsetting() const
     return m_editor->readsetting();
 }
 
+// A field the editor cannot read ("1,5", a lone "-") is reported and the dialog stays open with
+// nothing sent: thrown out of the button's slot it would end the program.
 void ArtistParmSetter::accept()
 {
-    emit parmSignal(readsetting(), true);
+    Dict record;
+    if (!guarded(bt_ok->text(), [&] { record = readsetting(); }))
+        return;
+    emit parmSignal(record, true);
     QDialog::accept();
 }
 
 void ArtistParmSetter::apply()
 {
-    emit parmSignal(readsetting(), false);
+    Dict record;
+    if (guarded(bt_apply->text(), [&] { record = readsetting(); }))
+        emit parmSignal(record, false);
 }
 
 void ArtistParmSetter::changeEvent(QEvent *e)
@@ -116,13 +124,18 @@ Dict AxesParmSetter::readsetting() const
 
 void AxesParmSetter::accept()
 {
-    emit parmSignal(readsetting(), m_axobname);
+    Dict record;
+    if (!guarded(bt_ok->text(), [&] { record = readsetting(); }))
+        return;
+    emit parmSignal(record, m_axobname);
     QDialog::accept();
 }
 
 void AxesParmSetter::apply()
 {
-    emit parmSignal(readsetting(), m_axobname);
+    Dict record;
+    if (guarded(bt_apply->text(), [&] { record = readsetting(); }))
+        emit parmSignal(record, m_axobname);
 }
 
 void AxesParmSetter::changeEvent(QEvent *e)
@@ -162,13 +175,18 @@ Dict CanvasParmSetter::readsetting() const
 
 void CanvasParmSetter::accept()
 {
-    emit parmSignal(readsetting());
+    Dict record;
+    if (!guarded(bt_ok->text(), [&] { record = readsetting(); }))
+        return;
+    emit parmSignal(record);
     QDialog::accept();
 }
 
 void CanvasParmSetter::apply()
 {
-    const Dict sent = readsetting();
+    Dict sent;
+    if (!guarded(bt_apply->text(), [&] { sent = readsetting(); }))
+        return;
     emit parmSignal(sent);
     // the page now stands for what it sent: later readings compare against that, so taking a
     // change back after Apply (a switch unticked again) is a change of its own

@@ -5,10 +5,9 @@
 // the read then refuses, and refuse the form's own "0.8".
 #include <QLocale>
 #include <QString>
+#include <QValidator>
 
 #include <optional>
-
-class QValidator;
 
 namespace tvn::widgets {
 
@@ -26,6 +25,25 @@ template <class V> V *numberRule(V *validator)
     validator->setLocale(numberLocale());
     return validator;
 }
+
+// A number-locale validator that keeps a typed comma in the field, as not yet acceptable, where
+// the plain validator would drop the key: on a decimal-comma system "1,5" would otherwise become
+// 15 without a word. The field's reader then refuses the text by name.
+template <class V> class CommaKeepingRule : public V {
+public:
+    using V::V;
+    QValidator::State validate(QString &input, int &pos) const override
+    {
+        if (input.contains(QLatin1Char(',')))
+            return QValidator::Intermediate;
+        return V::validate(input, pos);
+    }
+    void fixup(QString &input) const override
+    {
+        if (!input.contains(QLatin1Char(',')))
+            V::fixup(input);
+    }
+};
 
 // The number a field's text holds in the number locale (blanks around it allowed), or nothing.
 std::optional<double> typedDouble(const QString &text);

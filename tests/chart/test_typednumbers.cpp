@@ -10,12 +10,16 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
 #include "axeseditfixture.h"
+#include "base/errorboundary.h"
 #include "base/errors.h"
 #include "chart/axesedit.h"
+#include "chart/chartcore.h"
+#include "chart/hostdialogs.h"
 #include "chart/stateditors.h"
 #include "widgets/typednumber.h"
 #include "widgets/userdialogs.h"
@@ -139,8 +143,7 @@ TEST(TypedNumbers, TheAxesEditorReadsWhatItsFieldsLetThrough)
         ed.writesetting();
         ed.show();
         typeInto(ed.xlimmin, "0.25");
-        typeInto(ed.xlimmax, "1,500");
-        EXPECT_EQ(ed.xlimmax->text(), "1500");
+        typeInto(ed.xlimmax, "1500");
         ed.xmajorlocator->setCurrentText("MultipleLocator");
         typeInto(ed.lineEdit_xMultipleLocatorbase, "0.5");
         ed.comboBox_xfunc->setCurrentText("None");
@@ -157,4 +160,50 @@ TEST(TypedNumbers, TheAxesEditorReadsWhatItsFieldsLetThrough)
         EXPECT_EQ(x.value("xlim").toList(), (QVariantList{0.25, 1500.0}));
         EXPECT_EQ(x.dict("xlctvalue").value("base").toDouble(), 0.5);
     }
+}
+
+// A comma typed into a dot-only field of the axes editor stays in the field, where it used to be
+// dropped ("1,5" became 15): OK through the editor's host is refused with the text named, the
+// axes keep their limits and no step is added, on every system; the dot reads as typed.
+TEST(TypedNumbers, TheAxesEditorRefusesATypedCommaInsteadOfReadingItAway)
+{
+    std::vector<ErrorReport> reports;
+    setErrorReporter([&](const ErrorReport &r) { reports.push_back(r); });
+    for (const char *system : kSystems) {
+        SCOPED_TRACE(system);
+        SystemLocale locale(system);
+        auto [doc, name] = tvn::chart::testing::kindDocument("linear");
+        Fig2DCore window(doc);
+        window.treeInit();
+        plot::Axes *ax = doc->settings().axesItem(name).ax;
+        const std::pair<double, double> before = ax->xlim();
+        const auto open = [&, name = name]() -> AxesParmSetter * {
+            for (QTreeWidgetItemIterator it(window.tree()); *it; ++it)
+                if ((*it)->text(0) == name)
+                    emit window.tree()->itemDoubleClicked(*it, 0);
+            return window.findChild<AxesParmSetter *>();
+        };
+        AxesParmSetter *host = open();
+        ASSERT_NE(host, nullptr);
+        auto *ed = qobject_cast<AxesEdit *>(host->setwidget());
+        ASSERT_NE(ed, nullptr);
+        host->show();
+        typeInto(ed->xlimmax, "1,5");
+        EXPECT_EQ(ed->xlimmax->text(), "1,5");
+        EXPECT_FALSE(ed->xlimmax->hasAcceptableInput());
+        reports.clear();
+        host->bt_ok->click();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports.front().text, "could not convert string to float: '1,5'");
+        EXPECT_EQ(doc->undoStack().count(), 0);
+        EXPECT_EQ(ax->xlim(), before);
+
+        typeInto(ed->xlimmax, "1.5");
+        host->bt_ok->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(doc->undoStack().count(), 1);
+        EXPECT_EQ(ax->xlim().second, 1.5);
+        window.closewithoutconfirm = true;
+    }
+    setErrorReporter({});
 }
