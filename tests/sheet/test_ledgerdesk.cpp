@@ -26,6 +26,9 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "chart/visual2d.h"
+#include "chartdoc/chartkinds.h"
+#include "chartdoc/plotdata.h"
 #include "core/workbook.h"
 #include "loggedwarnings.h"
 #include "sheet/ledgerdesk.h"
@@ -750,6 +753,51 @@ TEST_F(LedgerdeskTest, ColumnMenuSetsRolesAndTypesFromItsData)
     EXPECT_EQ(book->viewdata().column(1).dtype(), DType::Float64);
     window->undoStack->undo();
     EXPECT_EQ(book->viewdata().column(1).dtype(), DType::Int64);
+}
+
+// The README's route to a scatter coloured by a category: the roles X, Y and label given from the
+// column menu, the three columns selected, Plot > Scatter Plot > Scatter + Label draws one set of
+// points per category. With the label role alone, as the README used to say, the kind refuses.
+TEST_F(LedgerdeskTest, TheReadmesRouteToAScatterColouredByACategory)
+{
+    book = std::make_shared<TvnTbModel>();
+    book->insert("S", std::make_shared<Sheetgrid>(
+                          SheetData(Frame({Column::fromDoubles({1.0, 2.0, 3.0, 4.0}),
+                                           Column::fromDoubles({5.0, 6.0, 7.0, 8.0}), Column::fromInt64({1, 2, 1, 2})},
+                                          QVariantList{"dwell", "depth", "pore"}))));
+    book->updateViewsheet("S");
+    window = std::make_unique<Ledgerdesk>();
+    window->_initdataset(book);
+    window->show();
+    const auto setRole = [&](int column, const char *role) {
+        window->htview->selectColumn(column);
+        emit window->htview->customContextMenuRequested({});
+        QMenu *menu = window->findChild<QMenu *>(QStringLiteral("menuSetlabel"));
+        ASSERT_NE(menu, nullptr);
+        QAction *a = menu->findChild<QAction *>(QStringLiteral("actionsetas%1").arg(role));
+        ASSERT_NE(a, nullptr) << role;
+        a->trigger();
+    };
+    const auto drawn = [&] {
+        auto *selection = window->htview->selectionModel();
+        selection->clearSelection();
+        for (int c = 0; c < 3; ++c)
+            selection->select(window->htview->model()->index(0, c),
+                              QItemSelectionModel::Select | QItemSelectionModel::Columns);
+        const auto row = std::find_if(chartdoc::fig2Dpool().begin(), chartdoc::fig2Dpool().end(),
+                                      [](const auto &r) { return r.action == "actionScatterlabel"; });
+        EXPECT_NE(row, chartdoc::fig2Dpool().end());
+        const std::any data = window->plotData({row->action, row->figtype, row->datalabel, row->axesgrid});
+        chart::Visual2D launcher({}, row->figtype);
+        launcher.loaddata(std::any_cast<chartdoc::PlotInput>(data));
+        return launcher.draw();
+    };
+    setRole(2, "label");
+    EXPECT_EQ(drawn(), (std::pair<bool, QString>{false, "one X and Y must be selected at least!"}));
+    setRole(0, "X");
+    setRole(1, "Y");
+    const auto [ok, text] = drawn();
+    EXPECT_TRUE(ok) << text.toStdString();
 }
 
 TEST(HeaderViewWidget, ColumnsMoveBeforeTheTarget)
