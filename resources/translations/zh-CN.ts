@@ -4178,6 +4178,14 @@ Send the key over plain http to %2?</source>
         <translation>至少须选择一个 X 列和一个 Y 列！</translation>
     </message>
     <message>
+        <source>column &apos;%1&apos; holds date-times (&apos;%2&apos;), which are no numbers: only numeric columns can be drawn</source>
+        <translation>列“%1”含有日期时间（“%2”），不是数字：只能绘制数值列</translation>
+    </message>
+    <message>
+        <source>column &apos;%1&apos; holds &apos;%2&apos;, which is no number: only numeric columns can be drawn</source>
+        <translation>列“%1”含有“%2”，不是数字：只能绘制数值列</translation>
+    </message>
+    <message>
         <source>one X and more than two Y column must be selected at least!</source>
         <translation>至少须选择一个 X 列和两个或更多 Y 列！</translation>
     </message>
@@ -4768,6 +4776,16 @@ Send the key over plain http to %2?</source>
     <message>
         <source>%1, unextracted</source>
         <translation>%1，未提取</translation>
+    </message>
+    <message>
+        <source>The job would write %1 files, about %2, into %3, where only %4 are free. Nothing was written: choose another folder or fewer events.</source>
+        <translation>该任务将向 %3 写入 %1 个文件，约 %2，但那里只剩 %4 可用空间。未写入任何文件：请选择其他文件夹或减少事件。</translation>
+    </message>
+    <message>
+        <source>The job will write %1 files for %2 events, about %3, into %4.
+Go on?</source>
+        <translation>该任务将为 %2 个事件向 %4 写入 %1 个文件，约 %3。
+是否继续？</translation>
     </message>
     <message>
         <source>IDMS replaces the stage tables of %1 of the %2 events: their fit columns become the IDMS columns and the fitted trace of their windows is rebuilt. Marked stages keep their marks.

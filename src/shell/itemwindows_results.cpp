@@ -91,6 +91,8 @@ void ItemWindowController::openToolbox(const Dict &info, const Dict *signalinfo)
     tvn::windowkinds::ToolboxWindow *box = windows.toolbox(info);
     if (!box)
         return;
+    // never the program's working directory: a batch of figures would fill the source tree
+    box->setWorkfolder(m_projects.project.defaultsPath);
     if (signalinfo) {
         // A record the toolbox refuses leaves no hidden window behind.
         try {

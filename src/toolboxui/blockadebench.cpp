@@ -5,17 +5,21 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QStorageInfo>
 
 #include <qcustomplot.h>
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
 #include "core/workbook.h"
+#include "toolbox/batchplan.h"
 #include "toolbox/signalextraction.h"
 #include "widgets/userdialogs.h"
 #include "windowkinds/windowkinds.h"
@@ -136,6 +140,7 @@ FilesHost RaridovuVuzuRed::filesHost()
                      [this](const Dict &parm, void (toolbox::RunBatch::*operation)(), bool withReport) {
                          return startBatch(parm, operation, withReport);
                      },
+                     [this](const QString &kind, const Dict &parm) { return confirmWrite(kind, parm); },
                      [this](const std::shared_ptr<TvnTbModel> &book, const QString &name) {
                          emit applytable(book.get(), name, info);
                          if (resultSink)
@@ -219,6 +224,10 @@ bool RaridovuVuzuRed::requireDocument()
 void RaridovuVuzuRed::initdata(const Dict &record)
 {
     installDocument(ToolboxDocument::fromRecord(record));
+    // the recording's own folder takes the exports and figures, where it is known and exists
+    const QFileInfo source(record.dict(QStringLiteral("attrinfo")).value(QStringLiteral("filename")).toString());
+    if (source.isAbsolute() && source.dir().exists())
+        workfolder = source.absolutePath();
     setWindowTitle(QStringLiteral("Vazizude Toolbox    ") + record.value(QStringLiteral("filename")).toString());
 }
 
@@ -413,6 +422,39 @@ bool RaridovuVuzuRed::confirmStageRewrite()
            QMessageBox::Ok;
 }
 
+namespace {
+
+// Beyond this a job's files are asked about first (a PSD figure per event of a few thousand
+// events is tens of gigabytes).
+constexpr std::uint64_t kAskBytes = 1000ull * 1000 * 1000;
+
+}  // namespace
+
+bool RaridovuVuzuRed::confirmWrite(const QString &kind, const Dict &parm)
+{
+    const toolbox::PlannedWrite plan = toolbox::plannedWrite(*signalmodel, kind, parm);
+    if (plan.files == 0)
+        return true;
+    const QString folder = QDir::toNativeSeparators(QDir(plan.folder).absolutePath());
+    const QStorageInfo storage(plan.folder);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && plan.bytes > std::uint64_t(storage.bytesAvailable())) {
+        alert(detail::tr("The job would write %1 files, about %2, into %3, where only %4 are free. Nothing was "
+                         "written: choose another folder or fewer events.")
+                  .arg(plan.files)
+                  .arg(toolbox::sizeText(plan.bytes), folder,
+                       toolbox::sizeText(std::uint64_t(storage.bytesAvailable()))));
+        return false;
+    }
+    if (plan.bytes <= kAskBytes)
+        return true;
+    const QString text = detail::tr("The job will write %1 files for %2 events, about %3, into %4.\nGo on?")
+                             .arg(plan.files)
+                             .arg(plan.events)
+                             .arg(toolbox::sizeText(plan.bytes), folder);
+    return dialogs->question(this, detail::tr("Notice"), text, QMessageBox::Ok | QMessageBox::Cancel) ==
+           QMessageBox::Ok;
+}
+
 bool RaridovuVuzuRed::startBatch(const Dict &parm, void (toolbox::RunBatch::*operation)(), bool withReport)
 {
     toolbox::RunBatch *job = m_jobs.begin(signalmodel, parm, this, services);
@@ -551,6 +593,7 @@ public:
     }
     QWidget *widget() override { return m_window; }
     void initdata(const Dict &signalinfo) override { m_window->initdata(signalinfo); }
+    void setWorkfolder(const QString &folder) override { m_window->workfolder = folder; }
 
 private:
     RaridovuVuzuRed *m_window;

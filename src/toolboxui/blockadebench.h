@@ -231,6 +231,9 @@ public:
     bool jobRunning() const { return m_jobs.running(); }
     // Runs one job of a new RunBatch in the slot; false (with a status message) while one runs.
     bool startBatch(const Dict &parm, void (toolbox::RunBatch::*operation)(), bool withReport);
+    // Before a file job starts: refused with a message when the folder's disk holds less than the
+    // job will write, asked when it will write more than a gigabyte; true to go on.
+    bool confirmWrite(const QString &kind, const Dict &parm);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

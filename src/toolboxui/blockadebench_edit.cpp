@@ -114,7 +114,7 @@ void RaridovuVuzuRed::spectral(const char *kind, const ToolboxDialogHooks::Recor
     // the event on display, computed here; every event as a job
     if (readInteger(*parm, "input", 1) == 0)
         m_figures.currentEventSpectral(QString::fromLatin1(kind), *parm);
-    else
+    else if (confirmWrite(QString::fromLatin1(kind), *parm))
         startBatch(*parm, op, false);
 }
 

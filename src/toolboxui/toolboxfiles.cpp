@@ -172,7 +172,7 @@ void ToolboxFiles::exportRawData()
     if (readText(*parm, "savetype", QStringLiteral("s")) == QLatin1String("s")) {
         toolbox::exportRawdata(*model(), *parm);
         m_host.status(detail::tr("exportRawData Finished!"), 0);
-    } else {
+    } else if (m_host.confirmWrite(QStringLiteral("export"), *parm)) {
         m_host.startBatch(*parm, &toolbox::RunBatch::runexportrawdata, false);
     }
 }

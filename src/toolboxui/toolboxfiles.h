@@ -46,6 +46,8 @@ struct FilesHost {
     std::function<void(std::shared_ptr<toolbox::SignalModel> model)> installDocument;
     std::function<std::optional<Dict>(const ToolboxDialogHooks::RecordDialog &dialog, const Dict &context)> ask;
     std::function<bool(const Dict &parm, void (toolbox::RunBatch::*operation)(), bool withReport)> startBatch;
+    // Whether a file job may write what it will (asked or refused by the window), before startBatch.
+    std::function<bool(const QString &kind, const Dict &parm)> confirmWrite;
     // A result workbook of the window goes to the project.
     std::function<void(const std::shared_ptr<TvnTbModel> &book, const QString &name)> handOver;
 };

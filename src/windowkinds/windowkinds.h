@@ -98,8 +98,11 @@ class ToolboxWindow {
 public:
     virtual ~ToolboxWindow() = default;
     virtual QWidget *widget() = 0;
-    // Loads a signal handed over by a recording view.
+    // Loads a signal handed over by a recording view (its exports then go to the recording's
+    // folder, where that is known).
     virtual void initdata(const Dict &signalinfo) = 0;
+    // The folder the exports and batch files start in: the project's, given before initdata.
+    virtual void setWorkfolder(const QString &folder) = 0;
     // The toolbox applies a result workbook: (workbook, its name, the toolbox's info record).
     std::function<void(const std::shared_ptr<TvnTbModel> &, const QString &, const Dict &)> applytable;
     // Sent once when it closes, with the text form of its window id.

@@ -68,9 +68,11 @@ protected:
 class FakeToolbox : public QWidget, public ToolboxWindow {
 public:
     Dict info, loaded;
+    QString folder;
     explicit FakeToolbox(const Dict &i) : info(i) { setAttribute(Qt::WA_DeleteOnClose); }
     QWidget *widget() override { return this; }
     void initdata(const Dict &s) override { loaded = s; }
+    void setWorkfolder(const QString &f) override { folder = f; }
 
 protected:
     void closeEvent(QCloseEvent *e) override
@@ -210,6 +212,9 @@ TEST(TarvenaResults, AtMostFiveToolboxesAndTheirResultsReachTheirFolder)
     ASSERT_EQ(win.dialogs->shown.size(), 1);
     EXPECT_EQ(win.dialogs->shown[0], "Alert: Only no more than 5 instance of nanopore toolbox is supported");
     EXPECT_TRUE(win.toolboxes[0]->loaded.contains("signal"));
+    // its files start in the project's folder, not in the program's working directory
+    EXPECT_EQ(win.toolboxes[0]->folder, win.w.project.defaultsPath);
+    EXPECT_FALSE(win.toolboxes[0]->folder.isEmpty());
 
     win.toolboxes[0]->close();
     QTest::qWait(10);

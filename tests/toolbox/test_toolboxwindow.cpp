@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -1386,6 +1387,74 @@ TEST(ToolboxWindow, ConsoleDockRunsScriptsByPath)
     x.w.closeipython();
     x.w.run_code_from_gpt();
     EXPECT_EQ(x.notices.last(), (std::pair<QString, QString>{"Warning", "Please open the ipython tool firstly!"}));
+}
+
+// PSD over "All Signal" of 300 events with a figure each (some 3 GB): before anything is written the user
+// is told how many files, about how much and where, and asked; a Cancel writes nothing. On a
+// disk too small for it the job is refused by name. A few small files start at once. Files go
+// to the recording's folder by default, not to the program's working directory.
+TEST(ToolboxWindow, APsdBatchSaysWhatItWillWriteAndChecksTheFreeSpace)
+{
+    QTemporaryDir recordings, out;
+    const QString source = QDir(recordings.path()).filePath("run1.abf");
+    Host x;
+    QVariantList pairs;
+    for (int i = 0; i < 300; ++i)
+        pairs << QVariant(QVariantList{i * 100 + 20, i * 100 + 60});
+    Dict rec = record(stepTrace(30100), pairs);
+    rec.insert("attrinfo", Dict{{"filename", source}, {"comments", ""}, {"Range", QVariantList{0, 1}}}.toVariant());
+    x.w.initdata(rec);
+    EXPECT_EQ(x.w.workfolder, recordings.path());
+    Dict opts{{"window", "hann"}, {"nfft", QVariant()}, {"detrend", "constant"}, {"scaling", "density"}};
+    Dict parm{{"input", 1},           {"tofigure", true}, {"tofile", true},
+              {"folder", out.path()}, {"suffix", ".mat"}, {"spectrumoptions", QVariant::fromValue(opts)}};
+    std::optional<Dict> answer = parm;
+    x.w.hooks.psd = [&](QWidget *, const Dict &c) {
+        EXPECT_EQ(c.value("defaultsPath").toString(), recordings.path());
+        return answer;
+    };
+    x.dialogs->answers = {int(QMessageBox::Cancel)};
+    x.w.signalPSD();
+    ASSERT_EQ(x.dialogs->questions.size(), 1);
+    const QString asked = x.dialogs->questions.first();
+    EXPECT_TRUE(asked.startsWith("The job will write 600 files for 300 events, about ")) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(" GB, into " + QDir::toNativeSeparators(out.path()))) << asked.toStdString();
+    EXPECT_FALSE(x.w.jobRunning());
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+
+    // no question for a small write: the spectra alone of five events
+    x.dialogs->questions.clear();
+    parm.insert("tofigure", false);
+    for (int i = 5; i < 300; ++i)
+        x.doc().event(eventKey(i)).setChecked(false);
+    for (int i = 0; i < 5; ++i)
+        x.doc().event(eventKey(i)).setChecked(true);
+    parm.insert("input", 3);  // the checked events
+    answer = parm;
+    x.w.signalPSD();
+    EXPECT_TRUE(x.dialogs->questions.isEmpty());
+    ASSERT_TRUE(x.waitIdle());
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 5);
+
+    // a 4 MB disk: refused, with the sizes and the folder, and nothing written there
+    QTemporaryDir small;
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=4m", "tmpfs", small.path()}) != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here (needs root): the free-space refusal is not checked";
+    parm.insert("folder", small.path());
+    parm.insert("tofigure", true);
+    answer = parm;
+    x.dialogs->notices.clear();
+    x.w.signalPSD();
+    const bool refused = !x.dialogs->notices.isEmpty();
+    const QString said = refused ? x.dialogs->notices.last().second : QString();
+    const bool empty = QDir(small.path()).isEmpty();
+    QProcess::execute("umount", {small.path()});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(x.dialogs->notices.last().first, "Alert");
+    EXPECT_TRUE(said.startsWith("The job would write 10 files, about ")) << said.toStdString();
+    EXPECT_TRUE(said.contains(QDir::toNativeSeparators(small.path()) + ", where only ")) << said.toStdString();
+    EXPECT_FALSE(x.w.jobRunning());
+    EXPECT_TRUE(empty);
 }
 
 TEST(ToolboxWindow, SpectraOfTheShownEventOpenAFigureOrAJob)
