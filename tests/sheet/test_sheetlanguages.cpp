@@ -8,7 +8,6 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
-#include "base/pyrepr.h"
 #include "bothlanguages.h"
 #include "frame/frame.h"
 #include "sheet/sheetdialogs.h"
@@ -18,15 +17,6 @@ using namespace tvn::sheet;
 using namespace tvn::testing;
 
 namespace {
-
-struct Row {
-    const char *dialog;
-    // the record key the choice goes to, and its value for each item of the box, in order
-    const char *key;
-    QVariantList values;
-    // builds the dialog, picks item `i` and answers the record
-    std::function<Dict(int i)> choose;
-};
 
 Dict seekRecord(const std::variant<Dict, QString> &answer)
 {
@@ -44,11 +34,11 @@ Frame twoNumberColumns()
     return Frame(std::move(c), QVariantList{"a", "b"});
 }
 
-const std::vector<Row> &rows()
+const std::vector<ChoiceRow> &rows()
 {
     static const std::map<QString, SheetColumns> info = {{"S1", {{"A", "B"}, {"t", "x"}}},
                                                          {"S2", {{"A", "C"}, {"t", "y"}}}};
-    static const std::vector<Row> table = {
+    static const std::vector<ChoiceRow> table = {
         {"normalisation",
          "method",
          {"Z-Score", "Min-Max", "Sigmoid"},
@@ -157,12 +147,5 @@ const std::vector<Row> &rows()
 
 TEST(SheetDialogsInBothLanguages, SameChoiceSameRecord)
 {
-    for (const Row &row : rows()) {
-        for (int i = 0; i < row.values.size(); ++i) {
-            SCOPED_TRACE(std::string(row.dialog) + ", item " + std::to_string(i));
-            const auto [english, chinese] = inBothLanguages([&] { return row.choose(i); });
-            EXPECT_EQ(pyRepr(english.value(row.key)).toStdString(), pyRepr(row.values[i]).toStdString());
-            EXPECT_EQ(pyRepr(chinese.toVariant()).toStdString(), pyRepr(english.toVariant()).toStdString());
-        }
-    }
+    expectSameRecordsInBothLanguages(rows());
 }

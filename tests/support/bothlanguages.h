@@ -3,7 +3,10 @@
 // Chinese one (the catalogue installed as the program installs it at start-up), so a test sees
 // whether what the dialog answers depends on the language: a value read back from a translated
 // item text would. Needs tvn_config and Qt6::Test.
+#include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,6 +14,8 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
+#include "base/dict.h"
+#include "base/pyrepr.h"
 #include "config/translationpack.h"
 
 namespace tvn::testing {
@@ -44,6 +49,30 @@ template <class Run> auto inBothLanguages(Run run) -> std::pair<decltype(run()),
     auto chinese = run();
     config::translationpack::remove(zh);
     return {std::move(english), std::move(chinese)};
+}
+
+// One dialog's choice in a table: `choose` builds the dialog, picks item `i` of one of its boxes
+// and answers the record; `values` holds, for each item in order, what the record then keeps
+// under `key`.
+struct ChoiceRow {
+    const char *dialog;
+    const char *key;
+    QVariantList values;
+    std::function<Dict(int i)> choose;
+};
+
+// Every choice of every row gives its value in English, and the whole record is the same in
+// Chinese.
+inline void expectSameRecordsInBothLanguages(const std::vector<ChoiceRow> &rows)
+{
+    for (const ChoiceRow &row : rows) {
+        for (int i = 0; i < row.values.size(); ++i) {
+            SCOPED_TRACE(std::string(row.dialog) + ", item " + std::to_string(i));
+            const auto [english, chinese] = inBothLanguages([&] { return row.choose(i); });
+            EXPECT_EQ(pyRepr(english.value(row.key)).toStdString(), pyRepr(row.values[i]).toStdString());
+            EXPECT_EQ(pyRepr(chinese.toVariant()).toStdString(), pyRepr(english.toVariant()).toStdString());
+        }
+    }
 }
 
 }  // namespace tvn::testing
