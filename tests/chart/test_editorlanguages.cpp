@@ -10,6 +10,7 @@
 #include "base/pyrepr.h"
 #include "chart/axesedit.h"
 #include "chart/elementeditors.h"
+#include "chart/stateditors.h"
 #include "chart/stylebook.h"
 #include "chartdoc/dataelement.h"
 #include "chartfixture.h"
@@ -50,43 +51,76 @@ std::optional<Dict> drawnRecord(ChartFixture &f, const QString &kind)
     return std::nullopt;
 }
 
-// What the editor reads back after each item of each of its boxes is chosen in turn (the box
-// going back to its first choice after each), as text.
-template <class Editor> QStringList recordsOverEveryChoice(Editor &&makeFilled)
+// What `read` gives back after each item of each of the editor's boxes is chosen in turn (the
+// box going back to its first choice after each), as text; `make` builds the editor filled.
+template <class Make, class Read> QStringList recordsOverEveryChoice(const Make &make, const Read &read)
 {
     QStringList out;
-    auto editor = makeFilled();
-    editor->writesetting();
+    auto editor = make();
     for (QComboBox *box : editor->template findChildren<QComboBox *>()) {
         const int was = box->currentIndex();
         for (int i = 0; i < box->count() && i < 12; ++i) {
             box->setCurrentIndex(i);
-            QString read;
+            QString record;
             try {
-                read = pyRepr(editor->readsetting().toVariant());
+                record = pyRepr(read(*editor).toVariant());
             } catch (const std::exception &e) {
-                read = QStringLiteral("refused: ") + QString::fromUtf8(e.what());
+                record = QStringLiteral("refused: ") + QString::fromUtf8(e.what());
             }
-            out << box->objectName() + "[" + QString::number(i) + "] " + read;
+            out << box->objectName() + "[" + QString::number(i) + "] " + record;
         }
         box->setCurrentIndex(was);
     }
     return out;
 }
 
-}  // namespace
-
-template <class Editor> void expectTheSameInBothLanguages(Editor &&makeFilled)
+template <class Make, class Read> void expectTheSameInBothLanguages(const Make &make, const Read &read)
 {
-    const QStringList english = recordsOverEveryChoice(makeFilled);
+    const QStringList english = recordsOverEveryChoice(make, read);
     QTranslator zh;
     ASSERT_TRUE(config::translationpack::install(zh));
-    const QStringList chinese = recordsOverEveryChoice(makeFilled);
+    const QStringList chinese = recordsOverEveryChoice(make, read);
     config::translationpack::remove(zh);
     ASSERT_EQ(chinese.size(), english.size());
     for (qsizetype i = 0; i < english.size(); ++i)
         EXPECT_EQ(chinese[i].toStdString(), english[i].toStdString());
 }
+
+// A filled element or axes editor, and its record.
+template <class Make> auto filled(const Make &make)
+{
+    return [make] {
+        auto editor = make();
+        editor->writesetting();
+        return editor;
+    };
+}
+
+const auto readsetting = [](const auto &editor) { return editor.readsetting(); };
+
+// The stat figures' column list (keys "A", "B", "C") and a distribution figure's settings.
+QVariantList keyedColumns()
+{
+    return {QVariantList{"Time", "Current", "state", "None"}, QVariantList{"A", "B", "C", QVariant()}};
+}
+
+Dict distributionSettings()
+{
+    const Dict norm{{"normtype", "Normalize"}, {"value", Dict{{"vmax", 0}, {"vmin", 1}}.toVariant()}};
+    return Dict{{"x", "A"},
+                {"y", QVariant()},
+                {"hue", QVariant()},
+                {"kind", "hist"},
+                {"hue_norm", norm.toVariant()},
+                {"palette", "tab10"},
+                {"log_scale", false},
+                {"rug", false},
+                {"col", QVariant()},
+                {"row", QVariant()},
+                {"color", "#1f77b4ff"}};
+}
+
+}  // namespace
 
 TEST(EditorsInBothLanguages, EveryChoiceOfAnElementEditorWritesTheSameRecord)
 {
@@ -100,7 +134,7 @@ TEST(EditorsInBothLanguages, EveryChoiceOfAnElementEditorWritesTheSameRecord)
             continue;
         SCOPED_TRACE(row.artisttype.toStdString());
         ++editors;
-        expectTheSameInBothLanguages([&] { return makeEditor(row.artisttype, *record); });
+        expectTheSameInBothLanguages(filled([&] { return makeEditor(row.artisttype, *record); }), readsetting);
     }
     // the kinds drawn from points or a small grid: the curve, band, histogram, mesh, contour,
     // scatter, bar, box, violin, pie, ellipse, event, stem and layer editors
@@ -113,6 +147,26 @@ TEST(EditorsInBothLanguages, EveryChoiceOfTheAxesEditorWritesTheSameRecord)
         SCOPED_TRACE(kind.toStdString());
         auto [doc, name] = kindDocument(kind);
         const Dict record = doc->record(chartdoc::RecordTarget::ofAxes(name));
-        expectTheSameInBothLanguages([&, name = name] { return std::make_unique<AxesEdit>(record, name); });
+        expectTheSameInBothLanguages(filled([&, name = name] { return std::make_unique<AxesEdit>(record, name); }),
+                                     readsetting);
     }
+}
+
+TEST(EditorsInBothLanguages, EveryChoiceOfAStatFigureEditorWritesTheSameSettings)
+{
+    const auto readform = [](const StatEditor &e) { return e.readform(); };
+    expectTheSameInBothLanguages(
+        [] {
+            return std::make_unique<SNSDISEditer>(
+                nullptr, Dict{{"baseparm", distributionSettings().toVariant()}, {"datalist", keyedColumns()}});
+        },
+        readform);
+    expectTheSameInBothLanguages(
+        [] {
+            return std::make_unique<Matrixplotform>(
+                nullptr, Dict{{"datalist", keyedColumns()},
+                              {"baseparm", Dict{{"kind", "scatter"}, {"palette", "tab10"}}.toVariant()}});
+        },
+        readform);
+    expectTheSameInBothLanguages([] { return std::make_unique<Fiddleplotform>(nullptr, keyedColumns()); }, readform);
 }
