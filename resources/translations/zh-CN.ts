@@ -2570,6 +2570,20 @@ Save saves the project and closes the window, Discard closes it without saving, 
 <context>
     <name>RaridovuVuzuRed</name>
     <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>The model was not saved to %1:
+%2: %3</source>
+        <translation>模型未保存到 %1：
+%2：%3</translation>
+    </message>
+    <message>
+        <source>Model loaded in part: %1 of the %2 result rows in the file belong to no event and were left out.</source>
+        <translation>模型已部分加载：文件中 %2 行结果中有 %1 行不属于任何事件，已略去。</translation>
+    </message>
+    <message>
         <source>The event summary could not be drawn: %1</source>
         <translation>无法绘制事件汇总图：%1</translation>
     </message>

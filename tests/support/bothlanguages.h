@@ -53,13 +53,22 @@ template <class Run> auto inBothLanguages(Run run) -> std::pair<decltype(run()),
 
 // One dialog's choice in a table: `choose` builds the dialog, picks item `i` of one of its boxes
 // and answers the record; `values` holds, for each item in order, what the record then keeps
-// under `key`.
+// under `key` ("outer/inner" for a key of a nested record).
 struct ChoiceRow {
     const char *dialog;
     const char *key;
     QVariantList values;
     std::function<Dict(int i)> choose;
 };
+
+inline QVariant valueAt(const Dict &record, const QString &key)
+{
+    const QStringList path = key.split(QLatin1Char('/'));
+    Dict d = record;
+    for (qsizetype i = 0; i + 1 < path.size(); ++i)
+        d = d.dict(path[i]);
+    return d.value(path.last());
+}
 
 // Every choice of every row gives its value in English, and the whole record is the same in
 // Chinese.
@@ -69,7 +78,7 @@ inline void expectSameRecordsInBothLanguages(const std::vector<ChoiceRow> &rows)
         for (int i = 0; i < row.values.size(); ++i) {
             SCOPED_TRACE(std::string(row.dialog) + ", item " + std::to_string(i));
             const auto [english, chinese] = inBothLanguages([&] { return row.choose(i); });
-            EXPECT_EQ(pyRepr(english.value(row.key)).toStdString(), pyRepr(row.values[i]).toStdString());
+            EXPECT_EQ(pyRepr(valueAt(english, row.key)).toStdString(), pyRepr(row.values[i]).toStdString());
             EXPECT_EQ(pyRepr(chinese.toVariant()).toStdString(), pyRepr(english.toVariant()).toStdString());
         }
     }
