@@ -1124,6 +1124,46 @@ Save saves the project and closes the window, Discard closes it without saving, 
         <translation>解除锁定</translation>
     </message>
     <message>
+        <source>recordings</source>
+        <translation>记录数据</translation>
+    </message>
+    <message>
+        <source>workbooks</source>
+        <translation>工作簿</translation>
+    </message>
+    <message>
+        <source>figures</source>
+        <translation>图表</translation>
+    </message>
+    <message>
+        <source>folder %1, %2: %3</source>
+        <translation>文件夹 %1，%2：%3</translation>
+    </message>
+    <message>
+        <source>folder %1: its %2 (%3) were not loaded: %4</source>
+        <translation>文件夹 %1：其中的%2（%3）未能载入：%4</translation>
+    </message>
+    <message>
+        <source>folder %1: %2 could not be kept: %3</source>
+        <translation>文件夹 %1：%2 无法保留：%3</translation>
+    </message>
+    <message>
+        <source>%1 of the file is not a readable folder and was not loaded: %2</source>
+        <translation>文件中的 %1 不是可读取的文件夹，未载入：%2</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (%2); saving over it replaces what it holds:</source>
+        <translation>%1 未能打开（%2）；保存到该文件会替换其中的内容：</translation>
+    </message>
+    <message>
+        <source>%1 bytes, an archive of %2 members: %3</source>
+        <translation>%1 字节，含 %2 个成员的压缩包：%3</translation>
+    </message>
+    <message>
+        <source>%1 bytes that cannot be read as an archive</source>
+        <translation>%1 字节，无法作为压缩包读取</translation>
+    </message>
+    <message>
         <source>The lock file %1 is held by %2.</source>
         <translation>锁文件 %1 的持有者：%2。</translation>
     </message>
