@@ -2387,69 +2387,6 @@ Save saves the project and closes the window, Discard closes it without saving, 
     </message>
 </context>
 <context>
-    <name>nanoporeMain</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>主窗口</translation>
-    </message>
-    <message>
-        <source>Signalstatus:</source>
-        <translation>信号数：</translation>
-    </message>
-    <message>
-        <source>Model:</source>
-        <translation>模型：</translation>
-    </message>
-    <message>
-        <source>data size:</source>
-        <translation>数据长度：</translation>
-    </message>
-    <message>
-        <source>Signal List</source>
-        <translation>信号列表</translation>
-    </message>
-    <message>
-        <source>Filter：</source>
-        <translation>筛选：</translation>
-    </message>
-    <message>
-        <source>View Mode</source>
-        <translation>查看模式</translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation>删除</translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation>确认</translation>
-    </message>
-    <message>
-        <source>Auto Search</source>
-        <translation>自动搜索</translation>
-    </message>
-    <message>
-        <source>Reset</source>
-        <translation>重置</translation>
-    </message>
-    <message>
-        <source>toolBar</source>
-        <translation>工具栏</translation>
-    </message>
-    <message>
-        <source>Path:</source>
-        <translation>路径：</translation>
-    </message>
-    <message>
-        <source>RunScript</source>
-        <translation>运行脚本</translation>
-    </message>
-    <message>
-        <source>RunScript Batch</source>
-        <translation>批量运行脚本</translation>
-    </message>
-</context>
-<context>
     <name>RaridovuVuzuRedUi</name>
     <message>
         <source>Load</source>
@@ -4239,17 +4176,6 @@ Send the key over plain http to %2?</source>
     <message>
         <source>Y column '%1' holds %2 values where X column '%3' holds %4</source>
         <translation>Y 列“%1”有 %2 个值，而 X 列“%3”有 %4 个值</translation>
-    </message>
-</context>
-<context>
-    <name>Cameralayoutform</name>
-    <message>
-        <source>Frame</source>
-        <translation>帧</translation>
-    </message>
-    <message>
-        <source>Roi</source>
-        <translation>区域</translation>
     </message>
 </context>
 <context>
