@@ -1124,6 +1124,18 @@ Save saves the project and closes the window, Discard closes it without saving, 
         <translation>解除锁定</translation>
     </message>
     <message>
+        <source>%1 was imported with changes:</source>
+        <translation>%1 已导入，但有以下改动：</translation>
+    </message>
+    <message>
+        <source>the sheet &quot;%1&quot; is imported as &quot;%2&quot;: a sheet name cannot hold / \ , : * ? [ ] &quot; &lt; &gt; | or control characters</source>
+        <translation>工作表“%1”以“%2”导入：工作表名称不能包含 / \ , : * ? [ ] &quot; &lt; &gt; | 或控制字符</translation>
+    </message>
+    <message>
+        <source>%1: the complex numbers are imported as texts such as &quot;%2&quot;; they cannot be computed with</source>
+        <translation>%1：复数以“%2”这样的文本导入，无法参与计算</translation>
+    </message>
+    <message>
         <source>recordings</source>
         <translation>记录数据</translation>
     </message>
