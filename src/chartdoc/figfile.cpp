@@ -163,16 +163,26 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
             (item.twinedax->second == "x" ? xshare : yshare) = item.twinedax->first;
         } else {
             write(axg, "twinax", h5::PyValue());
-            // the first axes stored before this one that shares its x (y) range
-            auto partner = [&](const std::vector<plot::Axes *> &members) {
+            // the axes this one was shared onto, whose ticks it takes (the reader joins them the
+            // same way round, so the ticks are counted on the same axis after a reopen); where
+            // that is no axes of the figure, the first axes stored before this one that shares
+            // its x (y) range
+            auto partner = [&](const std::vector<plot::Axes *> &members, plot::Axes *with) {
+                if (with) {
+                    for (auto other = settings.axs.begin(); other != settings.axs.end(); ++other)
+                        if (other.value()->ax == with)
+                            return QVariant(other.key());
+                } else if (members.size() > 1) {
+                    return QVariant();  // the one the others were shared onto
+                }
                 for (auto other = settings.axs.begin(); other != it; ++other)
                     if (!other.value()->twinedax &&
                         std::find(members.begin(), members.end(), other.value()->ax) != members.end())
                         return QVariant(other.key());
                 return QVariant();
             };
-            xshare = partner(item.ax->sharedX());
-            yshare = partner(item.ax->sharedY());
+            xshare = partner(item.ax->sharedX(), item.ax->sharexWith());
+            yshare = partner(item.ax->sharedY(), item.ax->shareyWith());
         }
         write(axg, "xshare", h5::fromVariant(xshare));
         write(axg, "yshare", h5::fromVariant(yshare));

@@ -326,6 +326,11 @@ Axes::~Axes()
         auto &m = (*iv)->members;
         m.erase(std::remove(m.begin(), m.end(), this), m.end());
     }
+    // the axes that shared onto this one count their ticks on themselves from now on
+    for (Axes *ax : m_xlim->members)
+        ax->m_xaxis->tickersOutlive(*m_xaxis);
+    for (Axes *ax : m_ylim->members)
+        ax->m_yaxis->tickersOutlive(*m_yaxis);
 }
 
 void Axes::setupTransforms()
@@ -1056,9 +1061,21 @@ void Axes::sharex(Axes *other)
         throw ValueError(QStringLiteral("x-axis is already shared"));
     joinShared(m_xlim, other->m_xlim);
     m_xaxis->setScale(other->m_xaxis->scale());
-    m_xaxis->setMajorLocator(other->m_xaxis->majorLocator());
-    m_xaxis->setMajorFormatter(other->m_xaxis->majorFormatter());
+    m_xaxis->shareMajorTickers(*other->m_xaxis);
+    m_sharexWith = other;
     markStale();
+}
+
+Axes *Axes::sharexWith() const
+{
+    const auto &m = m_xlim->members;
+    return std::find(m.begin(), m.end(), m_sharexWith) != m.end() ? m_sharexWith : nullptr;
+}
+
+Axes *Axes::shareyWith() const
+{
+    const auto &m = m_ylim->members;
+    return std::find(m.begin(), m.end(), m_shareyWith) != m.end() ? m_shareyWith : nullptr;
 }
 
 void Axes::sharey(Axes *other)
@@ -1069,8 +1086,8 @@ void Axes::sharey(Axes *other)
         throw ValueError(QStringLiteral("y-axis is already shared"));
     joinShared(m_ylim, other->m_ylim);
     m_yaxis->setScale(other->m_yaxis->scale());
-    m_yaxis->setMajorLocator(other->m_yaxis->majorLocator());
-    m_yaxis->setMajorFormatter(other->m_yaxis->majorFormatter());
+    m_yaxis->shareMajorTickers(*other->m_yaxis);
+    m_shareyWith = other;
     markStale();
 }
 

@@ -197,6 +197,9 @@ public:
     void sharey(Axes *other);
     std::vector<Axes *> sharedX() const { return m_xlim->members; }
     std::vector<Axes *> sharedY() const { return m_ylim->members; }
+    // The axes sharex (sharey) joined this one to, whose tickers it uses; null when it joined none.
+    Axes *sharexWith() const;
+    Axes *shareyWith() const;
     Axes *twinOf() const { return m_twinOf; }
 
     // --- plotting ---
@@ -434,6 +437,7 @@ private:
     std::shared_ptr<Legend> m_legend;
     bool m_legendOfOwnEntries = false;
     Axes *m_twinOf = nullptr;
+    Axes *m_sharexWith = nullptr, *m_shareyWith = nullptr;
     int m_cycleIndex = 0;
     int m_patchCycleIndex = 0;
 };

@@ -155,6 +155,22 @@ void Axis::setMinorFormatter(FormatterPtr f)
     markStale();
 }
 
+void Axis::shareMajorTickers(const Axis &leader)
+{
+    m_majorLocator = leader.m_majorLocator;
+    m_majorFormatter = leader.m_majorFormatter;
+    m_defaultMajorFormatter = leader.m_defaultMajorFormatter;
+    markStale();
+}
+
+void Axis::tickersOutlive(const Axis &gone)
+{
+    if (m_majorLocator && m_majorLocator->axis() == &gone)
+        m_majorLocator->setAxis(this);
+    if (m_majorFormatter && m_majorFormatter->axis() == &gone)
+        m_majorFormatter->setAxis(this);
+}
+
 void Axis::setLabelLoc(const QString &loc)
 {
     const QStringList ok = m_isX ? QStringList{"left", "center", "right"} : QStringList{"bottom", "center", "top"};

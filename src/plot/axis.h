@@ -59,6 +59,11 @@ public:
     void setMinorLocator(LocatorPtr l);
     void setMajorFormatter(FormatterPtr f);
     void setMinorFormatter(FormatterPtr f);
+    // Takes `leader`'s major locator and formatter as they are, still measuring `leader`: an axis
+    // shared onto another counts its ticks on that one (the shared one), as the library does.
+    void shareMajorTickers(const Axis &leader);
+    // `gone` is about to be destroyed: the shared tickers that measure it measure this axis.
+    void tickersOutlive(const Axis &gone);
     bool isDefaultMajorFormatter() const { return m_defaultMajorFormatter; }
 
     Text &label() { return *m_label; }

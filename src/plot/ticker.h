@@ -204,6 +204,7 @@ public:
     // The text shown at the axis end (offset and/or scientific multiplier).
     virtual QString offsetText() const { return {}; }
     void setAxis(const TickAxis *axis) { m_axis = axis; }
+    const TickAxis *axis() const { return m_axis; }
 
 protected:
     std::pair<double, double> view() const;
