@@ -297,8 +297,20 @@ void spikechart(ChartBuilder &c, const PlotInput &in)
 
 namespace {
 
+// Beyond this many cells a contour's lines take minutes to trace and to draw (two columns of
+// 10^6 rows held every window for five), so the kinds refuse the grid by its size.
+constexpr std::int64_t kMaxContourCells = 1'000'000;
+
 void contours(ChartBuilder &c, const PlotInput &in, bool filled)
 {
+    const Sheetgrid &sheet = selectedSheet(in);
+    const std::int64_t cells = std::int64_t(sheet.rowcount()) * std::int64_t(sheet.colcount());
+    if (cells > kMaxContourCells)
+        throw ValueError(chartText("a contour takes at most %1 cells; the selection holds %2 rows x %3 columns: "
+                                   "select fewer rows or resample the grid")
+                             .arg(kMaxContourCells)
+                             .arg(sheet.rowcount())
+                             .arg(sheet.colcount()));
     Table t = tableOf(in);
     const QString ax = oneAxes(c);
     plot::Axes *a = c.axesOf(ax);

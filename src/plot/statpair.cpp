@@ -190,6 +190,14 @@ StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
         for (const QString &v : *vars)
             if (!data.column(v).numeric)
                 throw ValueError(QStringLiteral("column '%1' holds no numbers").arg(v));
+    const std::int64_t panels = std::int64_t(xVars.size()) * std::int64_t(yVars.size());
+    if (std::int64_t(data.rows()) * panels > maxPairPoints)
+        throw ValueError(QStringLiteral("a pair figure of %1 panels draws each of its rows %1 times: it takes at "
+                                        "most %2 rows, and the sheet holds %3; sample the rows or pair fewer "
+                                        "variables")
+                             .arg(panels)
+                             .arg(maxPairPoints / panels)
+                             .arg(data.rows()));
     const bool square = xVars == yVars;
     QString diagKind = o.diagKind;
     if (diagKind == QLatin1String("auto"))

@@ -11,6 +11,7 @@
 // again when it fails, so a refused call leaves no figure behind. Requests that would draw an
 // unbounded number of panels, groups or pixels are refused with a message before anything is
 // drawn. Kernel sums run on the executor.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -31,6 +32,9 @@ namespace stat {
 
 // Limits that keep every figure drawable in reasonable time and memory.
 inline constexpr int maxPairVariables = 12;
+// A pair figure draws every row in each of its panels (10^7 rows in 16 panels took 17 GB): rows x
+// panels beyond this are refused, with the rows the grid can take.
+inline constexpr std::int64_t maxPairPoints = 10'000'000;
 inline constexpr int maxFacets = 64;
 inline constexpr int maxHueLevels = 50;
 inline constexpr int maxViolins = 200;

@@ -714,6 +714,53 @@ TEST(PlotCharts, FigureFileGivesTheSameChartBack)
     }
 }
 
+// The time-frequency chart's two panels share x: their ticks are counted on the map, the axes
+// the signal was shared onto, as the library counts them on the shared one, so the map's labels
+// stand apart; the ticks are the same as those of a lone axes in the map's place, and again after
+// the figure is saved and opened.
+TEST(PlotCharts, TheTimeFrequencyMapCountsItsTicksOnTheSharedAxis)
+{
+    TimeFreqData tf = timefreq();
+    // the map, narrowed by its colour bar, takes 7 ticks a side where the signal above would take 8:
+    // over 0-0.0149 s that is 0.002 s apart on the map alone, 0.0025 s counted on the signal
+    tf.extent = {0, 0.0149, 0, 500};
+    tf.fs = 100 / 0.0149;  // the signal's 100 samples over the same time
+    auto chart = makeChart("TimeFreq");
+    chart->plot(PlotInput{{}, tf});
+    const auto ticksOf = [](Plotchart &c) {
+        c.fig()->renderImage();
+        plot::Axes *map = c.settings().axesItem("ax1").ax, *signal = c.settings().axesItem("ax0").ax;
+        EXPECT_EQ(signal->xticks(), map->xticks()) << "one locator for both";
+        // a lone axes of the map's size and limits
+        plot::Figure alone(c.fig()->sizeInches(), c.fig()->dpi());
+        plot::Axes *ref = alone.addAxes(map->position());
+        ref->setXlim(map->xlim().first, map->xlim().second);
+        alone.renderImage();
+        EXPECT_EQ(map->xticks(), ref->xticks());
+        // and the map's labels apart from each other
+        std::vector<plot::Bbox> boxes;
+        for (const auto &t : map->xaxis().tickLabels())
+            if (t->visible() && !t->text().isEmpty() && !t->windowExtent().isNull())
+                boxes.push_back(t->windowExtent());
+        for (std::size_t i = 1; i < boxes.size(); ++i)
+            EXPECT_LT(boxes[i - 1].xmax(), boxes[i].xmin()) << "labels " << i - 1 << " and " << i << " overlap";
+        return map->xticks();
+    };
+    const std::vector<double> drawnTicks = ticksOf(*chart);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("timefreq.tvnfig");
+    {
+        h5::File file = h5::createPyTablesFile(path);
+        h5::writeAttribute(file.root().id(), "version", h5::PyValue(figversion()));
+        writeFigureGroup(chart->settings(), chart->tag, chart->info, h5::createPyGroup(file.root(), "fig"));
+        file.commit();
+    }
+    auto back = makeChart("TimeFreq");
+    h5::File file = h5::File::openRead(path);
+    back->loadfig(file, file.root().openGroup("fig"));
+    EXPECT_EQ(ticksOf(*back), drawnTicks) << "the same ticks after a reopen";
+}
+
 TEST(PlotCharts, UnsuitableDataAreRefusedBeforeAnyAxes)
 {
     const Columns &k = cols();
@@ -812,6 +859,9 @@ TEST(PlotCharts, DistributionAndGridKindsRefuseWhatTheyCannotDrawBeforeAnyAxes)
 {
     const Columns &k = cols();
     std::vector<double> many(1001, 1.0);
+    std::vector<double> tall(500001);
+    for (std::size_t i = 0; i < tall.size(); ++i)
+        tall[i] = double(i % 7);
     const Dict unnormalised = [] {
         Dict d = defaultPieStart();
         d.insert("normalize", false);
@@ -833,6 +883,13 @@ TEST(PlotCharts, DistributionAndGridKindsRefuseWhatTheyCannotDrawBeforeAnyAxes)
         {"Hist2d", PlotInput{data({{"Y", {k.B()}}}), {}}, "one X and Y must be selected at least!"},
         {"Violin", PlotInput{}, "no data selected"},
         {"Heatmap", table({text}), "column 'Notes' holds 'x', which is no number: only numeric columns can be drawn"},
+        // two columns of 500,001 rows: past the cells a contour traces in a moment, both kinds
+        {"Isolinechart", table({series("A", "", tall), series("B", "", tall)}),
+         "a contour takes at most 1000000 cells; the selection holds 500001 rows x 2 columns: select fewer rows or "
+         "resample the grid"},
+        {"Isobandchart", table({series("A", "", tall), series("B", "", tall)}),
+         "a contour takes at most 1000000 cells; the selection holds 500001 rows x 2 columns: select fewer rows or "
+         "resample the grid"},
         {"Smoothdensity", table({series("Flat", "", std::vector<double>(10, 2.0))}),
          "no selected column holds two distinct numbers: there is no density to draw"},
         {"Pie", PlotInput{data({{"Y", {k.B()}}}), {}}, "one X and Y must be selected at least!"},

@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "chartdoc/statfigures.h"
+#include "chartdoc/statstore.h"
 #include "plot/collections.h"
 #include "plot/lines.h"
 #include "plot/patches.h"
@@ -181,3 +182,40 @@ TEST(StatFigures, RegressionPairsEveryYWithAnX)
 }
 
 }  // namespace
+
+// The pair figure draws every row in each panel: a sheet past what its grid can take is refused
+// with that number of rows before anything is drawn (10^7 rows in 16 panels took 17 GB); one
+// within it draws.
+TEST(StatFigures, APairFigureRefusesMoreRowsThanItsGridTakes)
+{
+    const std::int64_t most = plot::stat::maxPairPoints / 4;  // two variables, 2 x 2 panels
+    for (const std::int64_t rows : {most + 1, std::int64_t(1000)}) {
+        SCOPED_TRACE(rows);
+        std::vector<double> a(static_cast<std::size_t>(rows)), b(static_cast<std::size_t>(rows));
+        for (std::int64_t i = 0; i < rows; ++i) {
+            a[std::size_t(i)] = double(i % 97);
+            b[std::size_t(i)] = double(i % 89);
+        }
+        const Sheetgrid s(SheetData(Frame({Column::fromDoubles(std::move(a)), Column::fromDoubles(std::move(b))},
+                                          QVariantList{"depth", "dwell"})));
+        StatFigure f("SNS_PAIR");
+        const std::vector<int> before = figureNumbers();
+        if (rows > most) {
+            try {
+                f.draw(s, Dict{});
+                ADD_FAILURE() << "drawn";
+            } catch (const ValueError &e) {
+                EXPECT_EQ(e.message(), QString("a pair figure of 4 panels draws each of its rows 4 times: it takes at "
+                                               "most %1 rows, and the sheet holds %2; sample the rows or pair fewer "
+                                               "variables")
+                                           .arg(most)
+                                           .arg(rows));
+            }
+            EXPECT_FALSE(f.drawn());
+            EXPECT_EQ(figureNumbers(), before);
+        } else {
+            ASSERT_NO_THROW(f.draw(s, Dict{}));
+            EXPECT_TRUE(f.drawn());
+        }
+    }
+}
