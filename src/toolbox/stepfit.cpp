@@ -1563,6 +1563,13 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
                           double deltaI, double inittime, double signalRMS, double temp_base_std, double progressindex)
 {
     const size_t n = data.size();
+    // Fewer samples than the six fitted quantities leave the fit underdetermined: the solver
+    // would hand back its start values, which must not be reported as a fit. The caller skips
+    // the event.
+    if (n < 6)
+        throw TypeError(QStringLiteral("Improper input: func input vector length N=6 must not exceed func output "
+                                       "vector length M=%1")
+                            .arg(n));
     if (adept2CannotStart(n, i0))
         return unstartedAdept2(n, dt, i0, estart, eend, deltaI, inittime, signalRMS, temp_base_std, progressindex);
     // The samples are fitted as they are: the start values are in their units, and a trace whose
