@@ -2518,18 +2518,6 @@ Save saves the project and closes the window, Discard closes it without saving, 
         <source>View Mode</source>
         <translation>查看模式</translation>
     </message>
-    <message>
-        <source>Mark Signal</source>
-        <translation>标记信号</translation>
-    </message>
-    <message>
-        <source>UnMark Signal</source>
-        <translation>取消标记信号</translation>
-    </message>
-    <message>
-        <source>finished!</source>
-        <translation>完成！</translation>
-    </message>
 </context>
 <context>
     <name>RaridovuVuzuRed</name>
