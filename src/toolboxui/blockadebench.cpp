@@ -251,6 +251,13 @@ void RaridovuVuzuRed::selectRow(int row)
     listView->setCurrentIndex(datalistmodel->index(row));
 }
 
+const toolbox::SignalModel &RaridovuVuzuRed::loadedModel() const
+{
+    if (!signalmodel)
+        throw ValueError(QStringLiteral("the window has no document"));
+    return *signalmodel;
+}
+
 std::unique_ptr<toolbox::SignalModel> RaridovuVuzuRed::filtered_signals() const
 {
     if (!datalistmodel)
