@@ -936,10 +936,6 @@
         <source>A query compares values; use == to test for equality.</source>
         <translation>查询用于比较值；判断相等请用 ==。</translation>
     </message>
-    <message>
-        <source>Unknown column: %1</source>
-        <translation>未知的列：%1</translation>
-    </message>
 </context>
 <context>
     <name>tvn::toolboxdlg::optionboxes::ExportRawdataDialog</name>
