@@ -160,7 +160,7 @@ void ChartTree::dragMoveEvent(QDragMoveEvent *e)
     } else {
         highlight(nullptr);
     }
-    if (e->mimeData()->hasText() && over && !over->data(0, AxesRole).toString().isEmpty())
+    if (e->mimeData()->hasText() && over && !axesOf(over).isEmpty())
         e->acceptProposedAction();
     else
         e->ignore();
@@ -185,11 +185,20 @@ void ChartTree::dropEvent(QDropEvent *e)
     acceptDrop(e->source(), e->mimeData()->text(), over);
 }
 
-Dict ChartTree::recordOf(const QTreeWidgetItem *item)
+QString ChartTree::axesOf(const QTreeWidgetItem *item)
 {
     if (!item)
         return {};
-    const QString axes = item->data(0, AxesRole).toString();
+    // an element node names its axes in its payload
+    const QString payload = payloadOf(item);
+    if (!payload.isEmpty())
+        return payload.section(QLatin1Char(','), 0, 0);
+    return item->data(0, AxesRole).toString();
+}
+
+Dict ChartTree::recordOf(const QTreeWidgetItem *item)
+{
+    const QString axes = axesOf(item);
     if (axes.isEmpty())
         return {};
     const QString payload = payloadOf(item);
@@ -199,7 +208,7 @@ Dict ChartTree::recordOf(const QTreeWidgetItem *item)
 
 void ChartTree::acceptDrop(QObject *source, const QString &payload, const QTreeWidgetItem *over)
 {
-    const QString target = over ? over->data(0, AxesRole).toString() : QString();
+    const QString target = axesOf(over);
     if (!source || source == this) {
         emit elementDropped(payload, target);
         return;
@@ -499,8 +508,12 @@ void Fig2DCore::copyartist(const Dict &item)
 {
     const QString axes = item.value("rootitem").toString();
     const QString element = item.value("childitem").toString();
-    if (!m_doc->settings().axs.contains(axes) || !m_doc->settings().axesItem(axes).elements.contains(element))
+    // A drag that carries no element of this chart empties the holder: its drop must not paste
+    // an element an earlier drag left behind.
+    if (!m_doc->settings().axs.contains(axes) || !m_doc->settings().axesItem(axes).elements.contains(element)) {
+        config::copyobject().setCopyfunc(std::any());
         return;
+    }
     copyartist(axes, element);
 }
 
@@ -511,7 +524,9 @@ QString Fig2DCore::pasteartist(const QString &target)
         return {};
     const CopiedElement copied = *held;
     const QString name = copyInto(copied.element, copied.axtype, target);
-    config::copyobject().setCopyfunc(std::any());
+    // a refused or failed paste keeps the element for the next drop
+    if (!name.isEmpty())
+        config::copyobject().setCopyfunc(std::any());
     return name;
 }
 

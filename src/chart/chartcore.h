@@ -54,7 +54,8 @@ inline NameRun geneItemname(const QString &item = QStringLiteral("vline"))
 // a dictionary gives its keys, texts are atoms. TypeError when `items` itself is no collection.
 QVariantList flatten(const QVariant &items);
 
-// The object tree: drags an element node ("axes,element" as text) onto an axes node.
+// The object tree: drags an element node ("axes,element" as text) onto an axes node or onto an
+// element node, which stands for its axes.
 class ChartTree : public QTreeWidget {
     Q_OBJECT
 public:
@@ -73,6 +74,8 @@ public:
     void acceptDrop(QObject *source, const QString &payload, const QTreeWidgetItem *over);
     // {"rootitem": axes, "childitem": element or None} of a node; empty for the figure node.
     static Dict recordOf(const QTreeWidgetItem *item);
+    // The axes an axes or element node belongs to; empty for the figure node.
+    static QString axesOf(const QTreeWidgetItem *item);
 
 signals:
     void elementDropped(const QString &payload, const QString &targetAxes);

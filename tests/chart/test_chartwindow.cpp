@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1782,6 +1783,87 @@ TEST(ChartWindow, AnElementDraggedFromOneChartIsPastedIntoAnotherWithItsOwnData)
     EXPECT_EQ(b->pasteartist("ax1"), "");
     EXPECT_EQ(b->settings().ax_artistlist("ax1").size(), 1);
     b->closewithoutconfirm = true;
+}
+
+// The user's drag: press on an element node of one chart's tree and move past the drag distance;
+// the drag start carries that element; the pointer then goes over an element node of another
+// chart and the drop lands there, in that node's axes.
+TEST(ChartWindow, AnElementDraggedOntoAnElementNodeOfAnotherChartIsPastedIntoItsAxes)
+{
+    auto a = twoAxesChart();
+    a->expandall();
+    a->show();
+    Fig2DCore b;
+    b.buildgridspec(1, 2);
+    b.settings().addartist("ax1", "line0",
+                           Xycurve::create(b.settings().axesItem("ax1").ax, {0, 1}, {7, 8}, {"X", "Y"}));
+    b.treeInit();
+    b.expandall();
+    b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(a.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    auto node = [](Fig2DCore &w, const QString &text) {
+        return w.tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    };
+    // an element copied before: the drag must carry its own, not this one
+    b.copyartist("ax1", "line0");
+
+    QTreeWidgetItem *source = node(*a, "line0");
+    QTreeWidgetItem *onto = node(b, "line0");
+    ASSERT_TRUE(source && onto);
+    QSignalSpy started(a->tree(), &ChartTree::startcopyrtist);
+    const QPoint start = a->tree()->visualItemRect(source).center();
+    QTest::mousePress(a->tree()->viewport(), Qt::LeftButton, {}, start);
+    // moves with the button held, as the window system sends them: the first arms the drag, the
+    // one past the drag distance starts it
+    for (const QPoint to : {start + QPoint(2, 0), start + QPoint(QApplication::startDragDistance() + 10, 10)}) {
+        QMouseEvent drag(QEvent::MouseMove, to, a->tree()->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(a->tree()->viewport(), &drag);
+    }
+    QTest::mouseRelease(a->tree()->viewport(), Qt::LeftButton, {}, start);
+    ASSERT_EQ(started.count(), 1);
+    const Dict record = started[0][0].value<Dict>();
+    EXPECT_EQ(record.value("rootitem"), "ax0");
+    EXPECT_EQ(record.value("childitem"), "line0");
+
+    QMimeData mime;
+    mime.setText("ax0,line0");
+    const QPoint over = b.tree()->visualItemRect(onto).center();
+    QDragEnterEvent enter(over, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b.tree()->viewport(), &enter);
+    QDragMoveEvent move(over, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b.tree()->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(b.tree()->currentItem(), onto);
+    b.tree()->acceptDrop(a->tree(), mime.text(), b.tree()->currentItem());
+    ASSERT_EQ(b.settings().ax_artistlist("ax1"), (QStringList{"line0", "line1"}));
+    EXPECT_EQ(b.settings().getartist("ax1", "line1")->fitobjdata().at(1).data, (std::vector<double>{0, 1, 4}));
+    EXPECT_EQ(b.selection().childitem, "line1");
+    EXPECT_TRUE(b.settings().axesItem("ax0").elements.isEmpty());
+    a->closewithoutconfirm = b.closewithoutconfirm = true;
+}
+
+// The holder keeps its element through a refused paste (another kind of axes) for the next drop;
+// a drag start that names no element empties it.
+TEST(ChartWindow, ARefusedPasteKeepsTheElementAndADragOfNoElementPastesNothing)
+{
+    auto a = twoAxesChart();
+    Fig2DCore b;
+    b.buildgridspec(1, 1);
+    b.settings().addaxs(b.fig()->addSubplot(1, 2, 2, "3d"), "ax1", "3d");
+    b.treeInit();
+    const QStringList axes = b.settings().axs.keys();
+    ASSERT_EQ(axes, (QStringList{"ax0", "ax1"}));
+    emit a->tree()->startcopyrtist(Dict{{"rootitem", "ax0"}, {"childitem", "line0"}});
+    EXPECT_EQ(b.pasteartist(axes.at(1)), "");  // a 3-D axes takes no 2-D curve
+    EXPECT_EQ(b.pasteartist(axes.at(0)), "line0");
+    EXPECT_EQ(b.pasteartist(axes.at(0)), "");  // consumed
+    emit a->tree()->startcopyrtist(Dict{{"rootitem", "ax0"}, {"childitem", "line0"}});
+    emit a->tree()->startcopyrtist(Dict{});
+    EXPECT_EQ(b.pasteartist(axes.at(0)), "");
+    EXPECT_EQ(b.settings().ax_artistlist(axes.at(0)), QStringList{"line0"});
+    a->closewithoutconfirm = b.closewithoutconfirm = true;
 }
 
 TEST(ChartWindow, APastedCurveStartsAsLine0WhileOtherKindsKeepTheirSourcesName)
