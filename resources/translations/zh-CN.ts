@@ -5254,25 +5254,6 @@ Go on?</source>
     </message>
 </context>
 <context>
-    <name>HeadeTBModel</name>
-    <message>
-        <source>Name</source>
-        <translation>名称</translation>
-    </message>
-    <message>
-        <source>Unit</source>
-        <translation>单位</translation>
-    </message>
-    <message>
-        <source>Type</source>
-        <translation>类型</translation>
-    </message>
-    <message>
-        <source>Func</source>
-        <translation>函数</translation>
-    </message>
-</context>
-<context>
     <name>ToolTabwidget</name>
     <message>
         <source>Rows: %1, Columns:%2</source>
