@@ -3017,10 +3017,6 @@ Send the key over plain http to %2?</source>
         <translation>前缀</translation>
     </message>
     <message>
-        <source>newCol</source>
-        <translation>新列</translation>
-    </message>
-    <message>
         <source>suffix</source>
         <translation>后缀</translation>
     </message>
@@ -3308,28 +3304,12 @@ Send the key over plain http to %2?</source>
         <source>ignor_index</source>
         <translation>忽略索引</translation>
     </message>
-    <message>
-        <source>keys: give one key per picked sheet (%1), or none.</source>
-        <translation>键：请为每个选中的工作表（%1 个）各给一个键，或不填。</translation>
-    </message>
-    <message>
-        <source>keys: a key between commas is empty.</source>
-        <translation>键：逗号之间有空键。</translation>
-    </message>
 </context>
 <context>
     <name>PivotDialog</name>
     <message>
         <source>Pivot</source>
         <translation>透视</translation>
-    </message>
-    <message>
-        <source>Pivot Index: drag at least one column here.</source>
-        <translation>透视索引：请至少拖入一列。</translation>
-    </message>
-    <message>
-        <source>Pivot Values: drag at least one column here.</source>
-        <translation>透视值：请至少拖入一列。</translation>
     </message>
 </context>
 <context>

@@ -1553,15 +1553,16 @@ void Ledgerdesk::simplestatics()
     }
     SimpleEval dialog(data, this);
     std::optional<StatResult> result = dialog.getvalue();
-    if (!result)
+    // a statistic over every cell has no place: neither a column nor a row of the log
+    if (!result || !result->axis)
         return;
     if (result->axis && *result->axis == 1) {
         runCommand(std::make_unique<InsertColumncommand>(steps(), tbmodel->columnCount(), result->name,
                                                          Column::fromDoubles(std::move(result->values))));
         return;
     }
-    // one row of the statistic, headed by the column keys (or by the statistic over every cell)
-    const QStringList heads = result->axis ? result->keys : QStringList{result->name};
+    // one row of the statistic, headed by the column keys
+    const QStringList &heads = result->keys;
     QString table = QStringLiteral("| |") + heads.join(QLatin1Char('|')) + QStringLiteral("|\n|---|");
     for (qsizetype i = 0; i < heads.size(); ++i)
         table += QStringLiteral("---|");
