@@ -634,9 +634,12 @@ StructureOp FigureDocument::runStructure(const StructureOp &op)
         return back;
     }
     case Kind::TwinIn: {
-        const auto [added, twin] = m_settings.add_twinax(op.axes, op.name);
-        if (!added)
-            throw ValueError(QStringLiteral("twin %1 exists").arg(twin));
+        // One twin per axis letter through the window's edits (the store numbers a second one for
+        // figure files that hold it).
+        const QString wanted = op.axes + "_twin" + (op.name == "x" ? QStringLiteral("x") : QStringLiteral("y"));
+        if (m_settings.axs.contains(wanted))
+            throw ValueError(QStringLiteral("twin %1 exists").arg(wanted));
+        const QString twin = m_settings.add_twinax(op.axes, op.name).second;
         back.kind = Kind::AxesOut;
         back.axes = twin;
         return back;
