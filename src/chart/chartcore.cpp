@@ -366,9 +366,10 @@ void Fig2DCore::addtreeaction()
         m_treemenu->addAction(tableAction(row, this, this));
 }
 
-void Fig2DCore::buildgridspec(int rows, int cols, int num)
+void Fig2DCore::buildgridspec(int rows, int cols, bool build, std::optional<int> num,
+                              const chartdoc::FigureDocument::GridOptions &options)
 {
-    m_doc->buildgridspec(rows, cols, num);
+    m_doc->buildgridspec(rows, cols, build, num, options);
     treeInit();
 }
 

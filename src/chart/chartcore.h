@@ -150,8 +150,10 @@ public:
     void setEditorHost(std::shared_ptr<EditorHost> host) { m_editors = std::move(host); }
 
     // ---- construction ----
-    // A rows x cols grid with one axes per cell (the first `num` cells when num > 0): "ax0", ...
-    void buildgridspec(int rows = 1, int cols = 1, int num = 0);
+    // The document's buildgridspec, then the tree shows what it built.
+    void buildgridspec(int rows, int cols, bool build, std::optional<int> num = std::nullopt,
+                       const chartdoc::FigureDocument::GridOptions &options = {});
+    void buildgridspec(int, int, int) = delete;
 
     // ---- undoable edits (false when the edit did not take place; the reason goes to the error
     // boundary's reporter) ----

@@ -247,20 +247,25 @@ void FigureDocument::applyPlotSettings()
     defautrcparm();
 }
 
-void FigureDocument::buildgridspec(int rows, int cols, int num)
+void FigureDocument::buildgridspec(int rows, int cols, bool build, std::optional<int> num, const GridOptions &options)
 {
-    m_settings.gs = m_fig->addGridspec(rows, cols);
+    m_settings.gs = m_fig->addGridspec(rows, cols, options.layout, options.widthRatios, options.heightRatios);
+    if (build)
+        buildaxs(rows, cols, num);
+}
+
+void FigureDocument::buildaxs(int rows, int cols, std::optional<int> num)
+{
     int made = 0;
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j < cols; ++j) {
-            if (num > 0 && made >= num)
-                break;
             plot::Axes *ax = m_fig->addSubplot(m_settings.gs->cell(i, j));
             Dict gsi;
             gsi.insert("row", QVariantList{i, i});
             gsi.insert("col", QVariantList{j, j});
             m_settings.addaxs(ax, QStringLiteral("ax%1").arg(i * cols + j), "default", gsi);
-            ++made;
+            if (num && ++made >= *num)
+                return;
         }
 }
 

@@ -97,7 +97,7 @@ void ToolboxFigures::allPointHist(bool event)
     if (v.isNull() || v.size() == 0)
         return;
     std::unique_ptr<chart::Plotchart> chart = chart::makeChart(QStringLiteral("1DHist"));
-    chart->buildgridspec(1, 1, 1);
+    chart->buildgridspec(1, 1, true, 1);
     chartdoc::ChartBuilder builder = chart->builder();
     chartdoc::creatartist(builder, QStringLiteral("hist0"), v, QStringLiteral("ax0"), QStringLiteral("current"),
                           model.unit, QStringLiteral("#1f77b4ff"));

@@ -116,7 +116,7 @@ std::unique_ptr<Fig2DCore> twoAxesChart()
 {
     auto w = std::make_unique<Fig2DCore>();
     w->setEditorHost(std::make_shared<AnswersGuides>());
-    w->buildgridspec(1, 2);
+    w->buildgridspec(1, 2, true);
     auto c = Xycurve::create(w->settings().axesItem("ax0").ax, {0, 1, 2}, {0, 1, 4}, {"X", "Y"});
     w->settings().addartist("ax0", "line0", c);
     w->treeInit();
@@ -389,7 +389,7 @@ TEST(ChartWindow, PasteAllSetupGivesTheFigureRecordToAChartThatHoldsFewKeys)
 
     // one column of two rows, with ratios and a title of its own
     auto tall = std::make_unique<Fig2DCore>();
-    tall->buildgridspec(2, 1);
+    tall->buildgridspec(2, 1, true);
     tall->treeInit();
     tall->settings().setChartopts(
         Dict{{"height_ratios", QVariantList{1, 2}}, {"suptitle", Dict{{"label", "mine"}}.toVariant()}});
@@ -416,7 +416,7 @@ TEST(ChartWindow, PasteAllSetupPastesTheRestWhenAViolinRefusesItsRecord)
     // source's, in one step
     auto chart = [](int violins, double linewidth) {
         auto w = std::make_unique<Fig2DCore>();
-        w->buildgridspec(1, 1);
+        w->buildgridspec(1, 1, true);
         plot::Axes *ax = w->settings().axesItem("ax0").ax;
         Dataelement::Columns z;
         QStringList names;
@@ -527,7 +527,7 @@ TEST(ChartWindow, ExportedFigureOpensInANewWindow)
     EXPECT_EQ(treeTexts(back.tree()), (QStringList{"Figure", "ax0", "line0", "ax1", "line0"}));
     EXPECT_EQ(describe(back), describe(*w));
     Fig2DCore again;
-    again.buildgridspec();
+    again.buildgridspec(1, 1, true);
     EXPECT_THROW(again.loadfig(file, file.root().openGroup("a_b")), ValueError);
 }
 
@@ -1472,7 +1472,7 @@ TEST(ChartWindow, EveryNewChartStartsFromTheConfiguredStyleAndRcFileWithFontsKep
         EXPECT_EQ(plot::rc().value("ps.fonttype").toInt(), 42);
         EXPECT_EQ(plot::rc().value("svg.fonttype").toString(), "none");
         EXPECT_EQ(plot::rc().value("savefig.directory").toString(), dir.path());
-        w.buildgridspec();
+        w.buildgridspec(1, 1, true);
         EXPECT_DOUBLE_EQ(w.settings().axesItem("ax0").ax->plot({0, 1}, {0, 1})->linewidth(), 3.25);
     }
     // a style that does not exist and a file that cannot be read leave the window usable
@@ -1480,7 +1480,7 @@ TEST(ChartWindow, EveryNewChartStartsFromTheConfiguredStyleAndRcFileWithFontsKep
     mpl->set("mplrcpath", dir.filePath("missing.rc"));
     {
         Fig2DCore w;
-        w.buildgridspec();
+        w.buildgridspec(1, 1, true);
         EXPECT_EQ(w.settings().axs.size(), 1);
         EXPECT_EQ(plot::rc().value("pdf.fonttype").toInt(), 42);
     }
@@ -1506,7 +1506,7 @@ TEST(ChartWindow, ANewChartTakesTheConfiguredFigureSizeAndResolution)
             EXPECT_EQ(fig->dpi(), 150);
         }
         // the window shows the whole figure at 100 pixels per inch, not its top left corner
-        plain.buildgridspec();
+        plain.buildgridspec(1, 1, true);
         plain.canvas()->draw();
         EXPECT_EQ(plain.canvas()->size(), QSize(315, 236));
         const QImage shown = plain.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -1747,7 +1747,7 @@ TEST(ChartWindow, AnElementDraggedFromOneChartIsPastedIntoAnotherWithItsOwnData)
 {
     auto a = twoAxesChart();
     auto b = std::make_unique<Fig2DCore>();
-    b->buildgridspec(1, 2);
+    b->buildgridspec(1, 2, true);
     // the same names as in the source chart, other data: a drop must not copy this one
     b->settings().addartist("ax0", "line0",
                             Xycurve::create(b->settings().axesItem("ax0").ax, {0, 1}, {7, 8}, {"X", "Y"}));
@@ -1794,7 +1794,7 @@ TEST(ChartWindow, AnElementDraggedOntoAnElementNodeOfAnotherChartIsPastedIntoIts
     a->expandall();
     a->show();
     Fig2DCore b;
-    b.buildgridspec(1, 2);
+    b.buildgridspec(1, 2, true);
     b.settings().addartist("ax1", "line0",
                            Xycurve::create(b.settings().axesItem("ax1").ax, {0, 1}, {7, 8}, {"X", "Y"}));
     b.treeInit();
@@ -1850,7 +1850,7 @@ TEST(ChartWindow, ARefusedPasteKeepsTheElementAndADragOfNoElementPastesNothing)
 {
     auto a = twoAxesChart();
     Fig2DCore b;
-    b.buildgridspec(1, 1);
+    b.buildgridspec(1, 1, true);
     b.settings().addaxs(b.fig()->addSubplot(1, 2, 2, "3d"), "ax1", "3d");
     b.treeInit();
     const QStringList axes = b.settings().axs.keys();
@@ -1869,7 +1869,7 @@ TEST(ChartWindow, ARefusedPasteKeepsTheElementAndADragOfNoElementPastesNothing)
 TEST(ChartWindow, APastedCurveStartsAsLine0WhileOtherKindsKeepTheirSourcesName)
 {
     Fig2DCore a;
-    a.buildgridspec(1, 1);
+    a.buildgridspec(1, 1, true);
     plot::Axes *ax = a.settings().axesItem("ax0").ax;
     auto curve = Xycurve::create(ax, {0, 1, 2}, {0, 1, 4}, {"Time", "Current"}, "line2", {"s", "pA"});
     a.settings().addartist("ax0", "line2", curve);
@@ -1877,7 +1877,7 @@ TEST(ChartWindow, APastedCurveStartsAsLine0WhileOtherKindsKeepTheirSourcesName)
                            Artistobj::createscatter({{"x", {0, 1}}, {"y", {2, 3}}}, ax, {"a", "b"}, {"", ""}, "sc4"));
     a.treeInit();
     Fig2DCore b;
-    b.buildgridspec(1, 1);
+    b.buildgridspec(1, 1, true);
     b.treeInit();
     auto node = [](Fig2DCore &w, const QString &text) {
         return w.tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
@@ -1909,14 +1909,14 @@ TEST(ChartWindow, APastedOrReloadedDensityScatterKeepsItsAxesLabelsAndMargins)
     // a density chart labels its axes and zeroes their margins when it is made, not when an
     // element comes onto axes that have their own
     auto a = std::make_unique<Fig2DCore>();
-    a->buildgridspec(1, 1);
+    a->buildgridspec(1, 1, true);
     a->settings().addartist("ax0", "sckde0",
                             Densitydots::create(a->settings().axesItem("ax0").ax,
                                                 {{0, 1, 2, 3, 4}, {0, 1, 0, 1, 5}, {}, {}}, {"SrcX", "SrcY"}));
     a->treeInit();
     EXPECT_EQ(a->settings().axesItem("ax0").ax->margins(), (std::pair{0.0, 0.0}));
     auto b = std::make_unique<Fig2DCore>();
-    b->buildgridspec(1, 1);
+    b->buildgridspec(1, 1, true);
     plot::Axes *target = b->settings().axesItem("ax0").ax;
     target->setXlabel("Target X/pA");
     target->setYlabel("Target Y/nA");
