@@ -415,6 +415,7 @@ bool Fig2DCore::deleteartist(const QString &axobname, const QString &objname)
 bool Fig2DCore::deleteaxes(const QString &axobname)
 {
     try {
+        // the only axes stays; the box says why
         if (m_doc->settings().axcount() <= 1)
             throw ValueError(tr_("Only one ax exists, you could delete this figure directly!"));
         m_doc->removeAxes(axobname, tr_("Delete %1").arg(axobname));
@@ -473,6 +474,7 @@ QString Fig2DCore::copyElementTo(const QString &axobname, const QString &objname
         return copyInto(m_doc->settings().getartist(axobname, objname), m_doc->settings().axesItem(axobname).axtype,
                         target);
     } catch (const std::exception &) {
+        // a copy that fails goes to the error reporter's box
         reportCurrentException(tr_("paste artist"));
         return {};
     }
@@ -641,6 +643,7 @@ OrderedDict<QString, std::vector<chartdoc::FitColumn>> Fig2DCore::fittingColumns
 
 // ---- records ----
 
+// A reading stores nothing and adds no undo step.
 Dict Fig2DCore::getaxparm(const QString &axobname)
 {
     return m_doc->record(chartdoc::RecordTarget::ofAxes(axobname));

@@ -989,6 +989,7 @@ Dict Chartsettings::axisRecord(plot::Axes *ax, int index) const
     p.insert(ak::minorDirection.of(a), mj.direction);
     p.insert(ak::minorLength.of(a), mn.size);
     p.insert(ak::minorWidth.of(a), mn.width);
+    // the minor ticks' colour as drawn
     p.insert(ak::minorColor.of(a), mn.color);
     p.insert(ak::tickRotation.of(a), mj.labelrotation);
     p.insert(ak::tickLabelColor.of(a), mj.labelcolor.toString() == "inherit" ? mj.color : mj.labelcolor);
@@ -1124,6 +1125,8 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
     const Dict fmtv = parm.dict(ak::formatterValue.of(a));
     if (fmtname == "FuncFormatter") {
         if (fmtv.value("func").toString() == "Scale Factor") {
+            // factor, prefix and suffix are this axis's: one process-wide factor would relabel
+            // every other scaled axis
             const double factor = fmtv.dict("parm").value("scalfactor", 1.0).toDouble();
             const QString prefix = parm.value(ak::tickPrefix.of(a)).toString();
             const QString suffix = parm.value(ak::tickSuffix.of(a)).toString();
@@ -1146,6 +1149,7 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
     if (const QVariant *v = parm.find(recordkeys::fontKey(recordkeys::fontKeys[3], ak::tickLabelFont.of(a))))
         axis.tickStyle(true).labelsize = v->toDouble();
     Dict major, minor;
+    // a key the record lacks leaves that part of the axis as it is
     auto tickPart = [&](Dict &rec, const char *name, const recordkeys::AxisKeyForm &form) {
         if (const QVariant *v = parm.find(form.of(a)))
             rec.insert(QString::fromLatin1(name), *v);
@@ -1189,6 +1193,7 @@ void Chartsettings::setzaxisparm(plot::Axes *ax, const Dict &parm)
 
 // ---- figure record ----
 
+// A reading stores nothing (an undone title goes with its step).
 Dict Chartsettings::getfigureparm() const
 {
     Dict p;

@@ -233,6 +233,7 @@ void FigureDocument::applyPlotSettings()
     try {
         plot::rc().useStyle(style);
     } catch (const std::exception &e) {
+        // a figure with a missing style still opens
         qCWarning(lcFiguredoc).noquote() << "style" << style << ":" << e.what();
     }
     plot::rc().set(QStringLiteral("savefig.directory"), savedir);
@@ -657,6 +658,7 @@ StructureOp FigureDocument::runStructure(const StructureOp &op)
     case Kind::AxesOut: {
         for (auto it = m_settings.axs.begin(); it != m_settings.axs.end(); ++it)
             if (it.value()->twinedax && it.value()->twinedax->first == op.axes)
+                // a twin would be left without its base
                 throw ValueError(windowText("Delete the twin axes %1 first").arg(it.key()));
         auto snap = std::make_shared<AxesSnapshot>(snapshotAxes(op.axes));
         m_settings.deleteaxes(op.axes);

@@ -1109,6 +1109,7 @@ void Ledgerdesk::timesum()
     if (!m_book || !m_book->hasCurrentdataindex())
         return;
     bool ok = false;
+    // six decimals: one (the default) would refuse 0.25
     const double value = dialogs->number(this, tr_("spit value"), tr_("ref value"), 0, -2147483647, 2147483647, 6, &ok);
     if (ok)
         runCommand(std::make_unique<TimeSumcommand>(steps(), value));
@@ -1463,7 +1464,7 @@ void Ledgerdesk::askExpression(bool eval)
     const std::optional<QString> text = dialog.getValue();
     if (!text || text->isEmpty())
         return;
-    // offered again from now on, once
+    // no repeated entries in the completion list
     if (compModel->findItems(*text, Qt::MatchExactly).isEmpty())
         compModel->appendRow(new QStandardItem(*text));
     if (eval)

@@ -88,7 +88,8 @@ void Joinform::updateon()
 {
     const QStringList left = keysOf(comboBox_left->currentText());
     const QStringList right = keysOf(comboBox_right->currentText());
-    // a common key must be in both sheets; offered once each, in the left sheet's order
+    // a common key must be in both sheets (other keys would fail in the merge); offered once
+    // each, in the left sheet's order
     const QSet<QString> inRight(right.begin(), right.end());
     QStringList common;
     QSet<QString> seen;
@@ -155,6 +156,8 @@ QString Joinform::invalidReason() const
 {
     if (comboBox_left->count() == 0)
         return QCoreApplication::translate("Joinform", "There is no sheet to merge.");
+    // a sheet merged with itself or unequal side keys would fail in the merge: said in a box
+    // while the dialog stays open
     if (comboBox_left->currentText() == comboBox_right->currentText())
         return QCoreApplication::translate("Joinform", "Leftsheet and rightsheet: choose two different sheets.");
     const Dict d = getparm();
@@ -222,6 +225,7 @@ Dict Stackform::getparm() const
 QString Stackform::invalidReason() const
 {
     const QStringList sheets = sheetpicker->get_selected();
+    // said in a box (with OK) while the dialog stays open, so the pick can be mended
     if (sheets.size() < 2)
         return QCoreApplication::translate("Stackform", "Only one sheet is selected！");
     // keys are not refused: a count that differs from the picked sheets gives the sheet names

@@ -603,6 +603,7 @@ std::pair<int, QVariantList> HeaderviewDelegate::commitOf(const HeadeTBModel &mo
         }
         return {0, {old, typed, QVariantList{0, col}, QStringLiteral("info")}};
     }
+    // an unchanged unit and an empty formula are no edit: nothing is emitted
     case 1:
         if (typed == old)
             return {-1, {}};

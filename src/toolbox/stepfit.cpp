@@ -519,6 +519,7 @@ LmOutcome smallLm(Eval &&eval, size_t m, size_t nr, double *x0, double ftol, dou
                     out.info = 7;
                 else if (gnorm <= epsmch)
                     out.info = 8;
+                // bounds a creeping fit; its end is reported as not converged
                 else if (out.nfev >= nextCheck) {
                     double &slot = earlier[size_t(checks % kCreepWindows)];
                     if (fnorm >= checkpoint * std::sqrt(1 - kStallGain) ||
@@ -1497,6 +1498,8 @@ MultiStateResult Adept::recordevent(double b, const std::vector<double> &a, cons
     }
     MultiStateResult out;
     out.ok = true;
+    // Times and time constants in ms and the level count as stageCount, as every detector's
+    // rows read in the one result table they land in.
     // The summary row stands for the first blocked level and the event's start.
     const double levelCount = double(n - 1);
     const auto row = [&](double blockedLevel, double level, double time, double tauIn, double tauOut, double start,

@@ -392,6 +392,7 @@ void RaridovuVuzuRed::alysisDialog()
             showNotice(detail::tr("Alert"), detail::tr("Before IDMS, need run cutsignal first!"));
             return;
         }
+        // IDMS rewrites every event's stage table: asked before anything runs
         if (!confirmStageRewrite())
             return;
         m_doc.ensureOwnFit();

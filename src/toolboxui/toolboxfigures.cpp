@@ -225,6 +225,7 @@ void ToolboxFigures::currentEventSpectral(const QString &k, const Dict &parm)
         dots->setMarkersize(1);
         top->setXlim(0.0, t.empty() ? 0.0 : t.back());
         top->setXlabel(QStringLiteral("time (s)"));
+        // the unit the model holds
         top->setYlabel(QStringLiteral("Current (%1)").arg(model.unit));
         top->setTitle(QStringLiteral("Origin Data"));
         plot::Axes *bottom = fig->addSubplot(grid->cell(1, 0));
