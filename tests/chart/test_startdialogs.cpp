@@ -17,6 +17,7 @@
 #include "chart/wedgestartform.h"
 #include "chartdoc/plotdata.h"
 #include "widgets/typednumber.h"
+#include "windowkinds/tvntheme.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -116,6 +117,12 @@ TEST(Numberrow, ShowsTheListAndAnEditGivesANewList)
     EXPECT_EQ(given, (QVariantList{1, 2, 3})) << "the list handed in stays as it was";
     EXPECT_EQ(row.htb()->item(0, 1)->text(), "2.5");
     delete editor;
+    // a stored row may hold other numbers and values: each cell shows the value's own text
+    row.setDatalist({QVariant(1.5f), QVariant(0.25), QVariant(qlonglong(7)), QVariant("wide"), QVariant(true)});
+    QStringList shown;
+    for (int i = 0; i < row.htb()->columnCount(); ++i)
+        shown << row.htb()->item(0, i)->text();
+    EXPECT_EQ(shown, QStringList({"1.5", "0.25", "7", "wide", "True"}));
 }
 
 // Opening a cell and leaving it stores nothing, though the spin box shows the value clamped to
