@@ -5062,77 +5062,6 @@ Go on?</source>
     </message>
 </context>
 <context>
-    <name>MplTextDia</name>
-    <message>
-        <source>Text Editer</source>
-        <translation>文本编辑器</translation>
-    </message>
-    <message>
-        <source>Annotations</source>
-        <translation>注释</translation>
-    </message>
-    <message>
-        <source>Text</source>
-        <translation>文本</translation>
-    </message>
-    <message>
-        <source>Font</source>
-        <translation>字体</translation>
-    </message>
-    <message>
-        <source>Color</source>
-        <translation>颜色</translation>
-    </message>
-    <message>
-        <source>TextXY</source>
-        <translation>文本位置</translation>
-    </message>
-    <message>
-        <source>Rotation</source>
-        <translation>旋转</translation>
-    </message>
-    <message>
-        <source>Arrow</source>
-        <translation>箭头</translation>
-    </message>
-    <message>
-        <source>arrowXY</source>
-        <translation>箭头位置</translation>
-    </message>
-    <message>
-        <source>Arrow style</source>
-        <translation>箭头样式</translation>
-    </message>
-    <message>
-        <source>Connet style </source>
-        <translation>连接样式</translation>
-    </message>
-    <message>
-        <source>facecolor</source>
-        <translation>填充颜色</translation>
-    </message>
-    <message>
-        <source>Edge color</source>
-        <translation>边框颜色</translation>
-    </message>
-    <message>
-        <source>BBox</source>
-        <translation>文本框</translation>
-    </message>
-    <message>
-        <source>boxstyle</source>
-        <translation>框样式</translation>
-    </message>
-    <message>
-        <source>line width</source>
-        <translation>线宽</translation>
-    </message>
-    <message>
-        <source>pad</source>
-        <translation>内边距</translation>
-    </message>
-</context>
-<context>
     <name>Dialog</name>
     <message>
         <source>Cmap Normalization</source>
@@ -5188,10 +5117,6 @@ Go on?</source>
 </context>
 <context>
     <name>Coloemeshparm</name>
-    <message>
-        <source>Colormesh Init</source>
-        <translation>色块图初始化</translation>
-    </message>
     <message>
         <source>XticksLabel</source>
         <translation>X 刻度标签</translation>
@@ -5260,13 +5185,6 @@ Go on?</source>
     <message>
         <source>Set Plot InitParm</source>
         <translation>设置绘图初始参数</translation>
-    </message>
-</context>
-<context>
-    <name>Warmgridstart</name>
-    <message>
-        <source>Heatmap Init</source>
-        <translation>热图初始化</translation>
     </message>
 </context>
 <context>
@@ -6114,17 +6032,6 @@ Go on?</source>
     <message>
         <source>Applied to all sckde</source>
         <translation>应用到全部密度散点</translation>
-    </message>
-</context>
-<context>
-    <name>ColumnbinchartEditer</name>
-    <message>
-        <source>Min</source>
-        <translation>最小值</translation>
-    </message>
-    <message>
-        <source>Max</source>
-        <translation>最大值</translation>
     </message>
 </context>
 <context>

@@ -1,9 +1,9 @@
 #include "chart/colormeshdialog.h"
 
-#include <QCoreApplication>
 #include <QIcon>
 
 #include "chart/warmgridform.h"
+#include "windowkinds/tvntheme.h"
 
 namespace tvn::chart {
 
@@ -11,7 +11,8 @@ Warmgridstart::Warmgridstart(QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<warmgridform::Ui_warmgridformlog>())
 {
     m_ui->setupUi(this);
-    setWindowTitle(QCoreApplication::translate("Warmgridstart", "Heatmap Init"));
+    setStyleSheet(windowkinds::CommonHelper::readQss(windowkinds::tvntheme().qssfile()));
+    setWindowTitle(QStringLiteral("Heatmap Init"));
     setWindowIcon(QIcon(QStringLiteral(":/blue/colormesh_blue.svg")));
     setWindowModality(Qt::NonModal);
     // the heat map is never transposed
@@ -69,7 +70,7 @@ std::optional<Dict> Warmgridstart::getValue()
 
 Coloemeshparm::Coloemeshparm(QWidget *parent) : Warmgridstart(parent)
 {
-    setWindowTitle(QCoreApplication::translate("Coloemeshparm", "Colormesh Init"));
+    setWindowTitle(QStringLiteral("Colormesh Init"));
     m_ui->checkBox_2->show();
     m_ui->comboBox->setCurrentIndex(3);
     connect(m_ui->checkBox_2, &QCheckBox::stateChanged, this, &Coloemeshparm::retitle);

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <QTest>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include "chart/boxstartdialog.h"
@@ -194,6 +195,21 @@ TEST(BoxStartDialog, AnswersNotchMeansAndOrientation)
 
 TEST(GridStartDialog, TheHeatMapsTwinAsksTheSameWithoutTranspose)
 {
+    // both wear the theme and keep their English titles under the Chinese interface
+    {
+        QTranslator zh;
+        ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+        QCoreApplication::installTranslator(&zh);
+        Warmgridstart heat;
+        Coloemeshparm mesh;
+        QCoreApplication::removeTranslator(&zh);
+        EXPECT_EQ(heat.windowTitle(), "Heatmap Init");
+        EXPECT_EQ(mesh.windowTitle(), "Colormesh Init");
+        const QString theme = windowkinds::CommonHelper::readQss(windowkinds::tvntheme().qssfile());
+        ASSERT_FALSE(theme.isEmpty());
+        EXPECT_EQ(heat.styleSheet(), theme);
+        EXPECT_EQ(mesh.styleSheet(), theme);
+    }
     Warmgridstart heat;
     EXPECT_EQ(heat.windowTitle(), "Heatmap Init");
     EXPECT_EQ(heat.size(), QSize(267, 185));
