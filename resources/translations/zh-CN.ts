@@ -5565,8 +5565,8 @@ Go on?</source>
 <context>
     <name>Fiddleplotform</name>
     <message>
-        <source>%1 must be a number from %2 to %3, not &apos;%4&apos;</source>
-        <translation>%1 必须是 %2 到 %3 之间的数，而不是“%4”</translation>
+        <source>%1 must be a number, not &apos;%2&apos;</source>
+        <translation>%1 必须是数，而不是“%2”</translation>
     </message>
 </context>
 <context>
