@@ -305,9 +305,8 @@ void AxesEdit::buildAxisTab(const AxisTab &t)
     connect(t.major, &QComboBox::currentIndexChanged, this, majors[t.index]);
     connect(t.minor, &QComboBox::currentIndexChanged, this, minors[t.index]);
     connect(t.fmt, &QComboBox::currentIndexChanged, this, fmts[t.index]);
-    // the Z tab's page titles stay in sight: a click on one is a choice
-    if (t.index == 2)
-        chart::axesform::bindPageTitles(this, t.choices);
+    // The Z tab's page titles stay in sight; a click on one only turns the page (the way to the
+    // LogFormatter page there), the choice that is read stays in the lists.
     QComboBox *const scales[3] = {xscale, yscale, zscale};
     chart::axesform::bindScale(this, scales[t.index], t.major);
 }
