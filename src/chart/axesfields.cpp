@@ -197,7 +197,7 @@ void fillFrame(const FrameFields &f, const Dict &d, const FrameRules &rules)
         s.shown->setChecked(flagOf(d, rk::spineKey(side, rk::spineShown)));
         const QString loc = rk::spineKey(side, rk::spineLoc);
         // a named place ("center", "zero") has a type only
-        if (const QVariant &v = need(d, loc); v.typeId() == QMetaType::QString) {
+        if (const QVariant &v = need(d, loc); rules.namedSpinePlaces && v.typeId() == QMetaType::QString) {
             s.type->setCurrentText(v.toString());
             continue;
         }

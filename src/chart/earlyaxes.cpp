@@ -438,8 +438,10 @@ axesfields::FrameFields AxesEdit::frameFields() const
 
 void AxesEdit::writeCommon(const Dict &d)
 {
-    // the flat records name a grid style by its code and count legend columns in whole numbers
-    axesfields::fillFrame(frameFields(), d, {false, true});
+    // the flat records name a grid style by its code and count legend columns in whole numbers;
+    // a spine place is a pair: a bare name ("center") fails here, since the page cannot show it
+    // and would send ['outward', 0.0] in its place
+    axesfields::fillFrame(frameFields(), d, {false, true, false});
 }
 
 axesfields::AxisFields AxesEdit::fieldsOf(const AxisWidgets &w)
