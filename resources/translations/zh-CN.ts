@@ -2565,26 +2565,6 @@ Save saves the project and closes the window, Discard closes it without saving, 
 <context>
     <name>GPTAssistantGUI</name>
     <message>
-        <source>Send：</source>
-        <translation>发送：</translation>
-    </message>
-    <message>
-        <source>Response:</source>
-        <translation>回复：</translation>
-    </message>
-    <message>
-        <source>Code:</source>
-        <translation>代码：</translation>
-    </message>
-    <message>
-        <source>Type your analysis request (several lines allowed)</source>
-        <translation>请输入你的分析请求（支持多行）</translation>
-    </message>
-    <message>
-        <source>Error:</source>
-        <translation>错误：</translation>
-    </message>
-    <message>
         <source>No keyring keeps secrets on this computer: this key lasts this session only; set it again in Config after the next start.</source>
         <translation>此计算机上没有可保存密钥的钥匙串：此密钥仅在本次会话中有效；下次启动后请在 Config 中重新设置。</translation>
     </message>
