@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -29,6 +30,7 @@
 #include "shell/figurecontroller.h"
 #include "shell/itemwindows.h"
 #include "shell/projectcontroller.h"
+#include "shell/savelock.h"
 #include "widgets/userdialogs.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
@@ -591,30 +593,91 @@ QString ProjectController::proposedPath() const
     return info.dir().filePath(name + QStringLiteral(".tvn"));
 }
 
+QString ProjectController::lockHolderText(const LockHolder &holder) const
+{
+    using Kind = LockHolder::Kind;
+    const QString app = holder.app.isEmpty() ? QStringLiteral("?") : holder.app;
+    switch (holder.kind) {
+    case Kind::Running:
+        return m_shell.translate("Tarvena", "process %1 (%2) of this computer, which is running")
+            .arg(holder.pid)
+            .arg(app);
+    case Kind::OtherHost:
+        return m_shell.translate("Tarvena", "process %1 (%2) of the computer %3, which cannot be checked from here")
+            .arg(holder.pid)
+            .arg(app, holder.host);
+    case Kind::Broken:
+        if (holder.fingerprint.endsWith(" dir\n"))
+            return m_shell.translate("Tarvena", "nobody: it is a folder, not a lock file");
+        if (holder.pid > 0)
+            return m_shell.translate("Tarvena", "process %1 (%2), which is not running").arg(holder.pid).arg(app);
+        return m_shell.translate("Tarvena", "nobody: the lock file is empty or unreadable");
+    case Kind::Gone:
+        break;
+    }
+    return QString();
+}
+
 std::unique_ptr<QLockFile> ProjectController::waitForTurn(const QString &path, bool &stopped)
 {
     stopped = false;
     const QFileInfo info(path);
-    auto lock = std::make_unique<QLockFile>(info.dir().filePath(QStringLiteral(".%1.lock").arg(info.fileName())));
-    // A save of a large project outlasts any fixed age: only a lock whose process is gone is stale.
+    const QString lockPath = info.dir().filePath(QStringLiteral(".%1.lock").arg(info.fileName()));
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    // A save of a large project outlasts any fixed age: a lock whose holder runs is never stale.
+    // One whose holder cannot be shown alive is judged here (inspectLock).
     lock->setStaleLockTime(0);
     if (lock->tryLock(0))
         return lock;
     if (lock->error() != QLockFile::LockFailedError)
         return nullptr;
-    const QString text = m_shell.translate("Tarvena", "Waiting for another save of %1 to end ...").arg(path);
-    m_shell.note(text);
-    QProgressDialog waiting(text, m_shell.translate("Tarvena", "Cancel"), 0, 0, &m_shell.parent);
-    waiting.setWindowTitle(m_shell.translate("Tarvena", "Save Project"));
-    waiting.setWindowModality(Qt::WindowModal);
-    waiting.setMinimumDuration(0);
-    waiting.setMinimumWidth(360);
+    const QString waiting = m_shell.translate("Tarvena", "Waiting for another save of %1 to end ...").arg(path);
+    m_shell.note(waiting);
+    LockWaitBox box(&m_shell.parent, m_shell.translate("Tarvena", "Save Project"),
+                    m_shell.translate("Tarvena", "Cancel"), m_shell.translate("Tarvena", "Break the lock"));
+    LockHolder seen = inspectLock(lockPath);
+    QElapsedTimer unchanged;
+    unchanged.start();
+    bool unbreakable = false;  // removing the lock failed; tried again when it changes
+    const auto show = [&] {
+        QString text =
+            waiting + QLatin1Char('\n') +
+            m_shell.translate("Tarvena", "The lock file %1 is held by %2.").arg(lockPath, lockHolderText(seen));
+        if (unbreakable)
+            text +=
+                QLatin1Char('\n') +
+                m_shell.translate("Tarvena", "The lock file %1 could not be removed; remove it to save.").arg(lockPath);
+        box.setText(text);
+        box.offerBreak(seen.kind != LockHolder::Kind::Running && !unbreakable);
+    };
+    show();
+    box.show();
     while (!lock->tryLock(100)) {
         if (lock->error() != QLockFile::LockFailedError)
             return nullptr;
-        waiting.setValue(0);
+        const LockHolder now = inspectLock(lockPath);
+        if (now.kind != seen.kind || now.fingerprint != seen.fingerprint) {
+            seen = now;
+            unbreakable = false;
+            unchanged.restart();
+        }
+        const std::chrono::milliseconds grace = seen.kind == LockHolder::Kind::Broken ? kBrokenLockGrace
+                                                : seen.kind == LockHolder::Kind::OtherHost
+                                                    ? kOtherHostLockGrace
+                                                    : std::chrono::milliseconds::max();
+        const bool asked = box.takeBreakRequest();
+        if (!unbreakable && seen.kind != LockHolder::Kind::Running && seen.kind != LockHolder::Kind::Gone &&
+            (asked || unchanged.elapsed() >= grace.count())) {
+            // the lock as it was judged, not one a new holder made meanwhile
+            if (inspectLock(lockPath).fingerprint == seen.fingerprint) {
+                qCWarning(lcWorkbench).noquote()
+                    << QStringLiteral("breaking the lock %1 held by %2").arg(lockPath, lockHolderText(seen));
+                unbreakable = !breakLock(lockPath);
+            }
+        }
+        show();
         QCoreApplication::processEvents();
-        if (waiting.wasCanceled()) {
+        if (box.cancelled()) {
             stopped = true;
             return nullptr;
         }

@@ -21,6 +21,7 @@ namespace tvn::shell {
 
 class FigureController;
 class ItemWindowController;
+struct LockHolder;
 
 // What the project controller is lent of the window beyond the services: the tree it keeps in
 // step with the folders, and the window's title.
@@ -144,6 +145,8 @@ private:
     // holds it; null when none can be made there (the save then says why it cannot write) and
     // when the user stops waiting (`stopped`).
     std::unique_ptr<QLockFile> waitForTurn(const QString &path, bool &stopped);
+    // Who holds a lock, for the waiting box and the log.
+    QString lockHolderText(const LockHolder &holder) const;
     // Where the save dialog starts: the project's file, or a new name beside a file read in part.
     QString proposedPath() const;
 

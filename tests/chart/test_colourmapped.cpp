@@ -771,9 +771,8 @@ TEST(ColourMappedEditors, DensityFormWalksAsCreatedAndKeepsItsRows)
     }
 }
 
-// The per-column histogram's one range reads "Min" and "Max" as they stand, under the Chinese
-// interface too.
-TEST(ColumnbinchartEditer, RangeEdgesReadMinAndMaxInEitherLanguage)
+// The per-column histogram's one range reads "Min" and "Max" in English and in Chinese alike.
+TEST(ColumnbinchartEditer, RangeEdgesStayEnglish)
 {
     QTranslator zh;
     ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));

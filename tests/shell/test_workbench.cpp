@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLockFile>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -1708,6 +1710,15 @@ TEST(Tarvena, DamagedProjectFilesNeverCrash)
 
 namespace {
 
+// The visible button of that text in `box`, or null.
+QPushButton *buttonNamed(QWidget *box, const QString &text)
+{
+    for (QPushButton *button : box->findChildren<QPushButton *>())
+        if (button->text() == text && button->isVisible())
+            return button;
+    return nullptr;
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
@@ -2067,12 +2078,17 @@ TEST(Tarvena, ASaveWaitsForAnotherSaveOfItsFileOrIsCancelled)
         bool waited = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *box = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             if (!box || !box->isVisible() || waited)
                 return;
             waited = true;
+            // a running holder is named, and its lock is not offered for breaking
+            const QString said = box->findChild<QLabel *>()->text();
+            EXPECT_TRUE(said.contains(dir.filePath(".work.tvn.lock"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QString::number(QCoreApplication::applicationPid()))) << said.toStdString();
+            EXPECT_EQ(buttonNamed(box, "Break the lock"), nullptr);
             if (cancel) {
-                if (auto *button = box->findChild<QPushButton *>())
+                if (auto *button = buttonNamed(box, "Cancel"))
                     QTest::mouseClick(button, Qt::LeftButton);
             } else {
                 other.unlock();
@@ -2085,5 +2101,70 @@ TEST(Tarvena, ASaveWaitsForAnotherSaveOfItsFileOrIsCancelled)
         EXPECT_EQ(win.w.statusbar->currentMessage(), cancel ? "Project not saved" : "Project saving finished");
         EXPECT_EQ(fileBytes(path) == before, cancel);
         EXPECT_EQ(win.w.project.unsaved, cancel);
+    }
+}
+
+// A lock whose holder cannot be shown alive does not block saves: one that no live save can have
+// left (empty after a kill, garbage, pid 0 or -1, a folder) is broken after a few unchanged
+// seconds; another computer's is named with its holder and broken when the user asks.
+TEST(Tarvena, ALockNoLiveSaveHoldsIsBroken)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("work.tvn");
+    const QString lockPath = dir.filePath(".work.tvn.lock");
+    struct Case {
+        const char *name;
+        QByteArray content;  // a folder when null
+        bool ask;            // broken by the user's click, not by waiting
+    };
+    const Case cases[] = {
+        {"empty", "", false},
+        {"garbage", "\x01\xffnot a lock\n", false},
+        {"pid 0", "0\ntarvena\n" + QSysInfo::machineHostName().toUtf8() + "\n", false},
+        {"pid -1", "-1\ntarvena\n" + QSysInfo::machineHostName().toUtf8() + "\n", false},
+        {"folder", QByteArray(), false},
+        {"other host", "4242\ntarvena\nfar-away-host.invalid\n", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window win;
+        win.w.createNewTable();
+        win.dialogs->saveAnswer = path;
+        win.w.saveproject();
+        win.w.addnewFolder();
+        if (c.content.isNull()) {
+            ASSERT_TRUE(QDir().mkdir(lockPath));
+        } else {
+            QFile lock(lockPath);
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+            lock.write(c.content);
+        }
+        QString said;
+        bool offered = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            said = box->findChild<QLabel *>()->text();
+            if (QPushButton *breakIt = buttonNamed(box, "Break the lock")) {
+                offered = true;
+                if (c.ask)
+                    QTest::mouseClick(breakIt, Qt::LeftButton);
+            }
+        });
+        poll.start(50);
+        win.w.show();
+        QElapsedTimer took;
+        took.start();
+        win.w.saveproject();
+        EXPECT_LT(took.elapsed(), 20000);
+        EXPECT_EQ(win.w.statusbar->currentMessage(), "Project saving finished");
+        EXPECT_FALSE(win.w.project.unsaved);
+        EXPECT_TRUE(said.contains(lockPath)) << said.toStdString();
+        EXPECT_TRUE(offered);
+        if (c.ask)
+            EXPECT_TRUE(said.contains("far-away-host.invalid")) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(lockPath));
     }
 }
