@@ -488,7 +488,8 @@ bool GPTAssistantGUI::exportFile(const QString &key, bool chatFile)
 #ifdef Q_OS_WIN
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 #endif
-    // Written aside and renamed, so a failed write leaves no partial file.
+    // Written aside and renamed, so a failed write leaves no partial file; a failed write is
+    // reported, not passed over.
     try {
         writeWholeFile(path, text.toUtf8());
     } catch (const IOError &e) {

@@ -124,8 +124,8 @@ struct FrameFields {
 // What an editor's own records may hold where the editors differ: the earlier editor's flat
 // records name a grid style by its code only and count legend columns in whole numbers.
 struct FrameRules {
-    bool longStyleNames = true;    // a grid style may be the plotting library's long name ("dashed")
-    bool wholeColumns = false;     // the legend columns must be an integer, not a float
+    bool longStyleNames = true;  // a grid style may be the plotting library's long name ("dashed"), mapped to its code
+    bool wholeColumns = false;   // the legend columns must be an integer, not a float
     bool namedSpinePlaces = true;  // a spine position may be a bare place name ("center")
 };
 

@@ -113,6 +113,8 @@ QString locatorOfScale(const QString &scale)
 
 }  // namespace
 
+// The scale row (linear, log, symlog) and the roomier spine position lists: an addition; every control of the form
+// works as it stands.
 void followScale(QComboBox *scale, const QComboBox *major)
 {
     const QSignalBlocker quiet(scale);

@@ -251,6 +251,7 @@ AxesEdit::AxesEdit(std::optional<Dict> flatruler, QWidget *parent)
     connect(ymajorlocator, &QComboBox::currentIndexChanged, this, &AxesEdit::updateytmajor);
     connect(yminorlocator, &QComboBox::currentIndexChanged, this, &AxesEdit::updateytminor);
     connect(ytformatter, &QComboBox::currentIndexChanged, this, &AxesEdit::updateyfmt);
+    // a scale row per axis: an addition; it sets the major locator as the list does
     xscale = chart::axesform::addScaleRow(xaxis, QStringLiteral("x"));
     yscale = chart::axesform::addScaleRow(yaxis, QStringLiteral("y"));
     chart::axesform::bindScale(this, xscale, xmajorlocator);

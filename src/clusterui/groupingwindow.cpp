@@ -311,6 +311,7 @@ void Clustering::showOutcome(const QString &status, const QString &logline)
 
 void Clustering::runfit()
 {
+    // a job so Break can end it; a failure is logged, not passed over
     if (m_job)
         return;
     ++fitcounts;

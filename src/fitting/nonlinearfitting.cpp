@@ -185,7 +185,8 @@ NonlinearFitting::~NonlinearFitting()
 
 void NonlinearFitting::guarded(const std::function<void()> &fn)
 {
-    // The message stays on the window's status line as well as reaching the reporter.
+    // A failure is reported, never shown as success; the report stays for reading. The message
+    // stays on the window's status line as well as reaching the reporter.
     try {
         fn();
     } catch (...) {
@@ -460,6 +461,7 @@ void NonlinearFitting::showFailure(const QString &message)
 
 void NonlinearFitting::runfit()
 {
+    // the fit runs as a job so the window stays live and Stop can end the run
     if (m_job) {  // the button reads "Stop" while a run is under way
         m_job->cancel();
         return;
@@ -679,6 +681,7 @@ void NonlinearFitting::applyfit()
         out.workbook->appendlog(buildlog());
         out.workbook->addsheet(QStringLiteral("sheet1"), resultSheet);
     } else {
+        // the failed Apply is reported, not passed over
         if (!info.contains(QStringLiteral("sheetname")))
             throw KeyError("'sheetname'");
         out.sheetname = info.value(QStringLiteral("sheetname")).toString() + QStringLiteral("_fit%1").arg(applycount);
