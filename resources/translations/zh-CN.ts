@@ -1124,6 +1124,58 @@ Save saves the project and closes the window, Discard closes it without saving, 
         <translation>解除锁定</translation>
     </message>
     <message>
+        <source>%1 was imported with changes:</source>
+        <translation>%1 已导入，但有以下改动：</translation>
+    </message>
+    <message>
+        <source>the sheet &quot;%1&quot; is imported as &quot;%2&quot;: a sheet name cannot hold / \ , : * ? [ ] &quot; &lt; &gt; | or control characters</source>
+        <translation>工作表“%1”以“%2”导入：工作表名称不能包含 / \ , : * ? [ ] &quot; &lt; &gt; | 或控制字符</translation>
+    </message>
+    <message>
+        <source>%1: the complex numbers are imported as texts such as &quot;%2&quot;; they cannot be computed with</source>
+        <translation>%1：复数以“%2”这样的文本导入，无法参与计算</translation>
+    </message>
+    <message>
+        <source>recordings</source>
+        <translation>记录数据</translation>
+    </message>
+    <message>
+        <source>workbooks</source>
+        <translation>工作簿</translation>
+    </message>
+    <message>
+        <source>figures</source>
+        <translation>图表</translation>
+    </message>
+    <message>
+        <source>folder %1, %2: %3</source>
+        <translation>文件夹 %1，%2：%3</translation>
+    </message>
+    <message>
+        <source>folder %1: its %2 (%3) were not loaded: %4</source>
+        <translation>文件夹 %1：其中的%2（%3）未能载入：%4</translation>
+    </message>
+    <message>
+        <source>folder %1: %2 could not be kept: %3</source>
+        <translation>文件夹 %1：%2 无法保留：%3</translation>
+    </message>
+    <message>
+        <source>%1 of the file is not a readable folder and was not loaded: %2</source>
+        <translation>文件中的 %1 不是可读取的文件夹，未载入：%2</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (%2); saving over it replaces what it holds:</source>
+        <translation>%1 未能打开（%2）；保存到该文件会替换其中的内容：</translation>
+    </message>
+    <message>
+        <source>%1 bytes, an archive of %2 members: %3</source>
+        <translation>%1 字节，含 %2 个成员的压缩包：%3</translation>
+    </message>
+    <message>
+        <source>%1 bytes that cannot be read as an archive</source>
+        <translation>%1 字节，无法作为压缩包读取</translation>
+    </message>
+    <message>
         <source>The lock file %1 is held by %2.</source>
         <translation>锁文件 %1 的持有者：%2。</translation>
     </message>
@@ -2344,69 +2396,6 @@ Save saves the project and closes the window, Discard closes it without saving, 
     <message>
         <source>GPT api config</source>
         <translation>GPT 接口配置</translation>
-    </message>
-</context>
-<context>
-    <name>nanoporeMain</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>主窗口</translation>
-    </message>
-    <message>
-        <source>Signalstatus:</source>
-        <translation>信号数：</translation>
-    </message>
-    <message>
-        <source>Model:</source>
-        <translation>模型：</translation>
-    </message>
-    <message>
-        <source>data size:</source>
-        <translation>数据长度：</translation>
-    </message>
-    <message>
-        <source>Signal List</source>
-        <translation>信号列表</translation>
-    </message>
-    <message>
-        <source>Filter：</source>
-        <translation>筛选：</translation>
-    </message>
-    <message>
-        <source>View Mode</source>
-        <translation>查看模式</translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation>删除</translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation>确认</translation>
-    </message>
-    <message>
-        <source>Auto Search</source>
-        <translation>自动搜索</translation>
-    </message>
-    <message>
-        <source>Reset</source>
-        <translation>重置</translation>
-    </message>
-    <message>
-        <source>toolBar</source>
-        <translation>工具栏</translation>
-    </message>
-    <message>
-        <source>Path:</source>
-        <translation>路径：</translation>
-    </message>
-    <message>
-        <source>RunScript</source>
-        <translation>运行脚本</translation>
-    </message>
-    <message>
-        <source>RunScript Batch</source>
-        <translation>批量运行脚本</translation>
     </message>
 </context>
 <context>
@@ -4179,17 +4168,6 @@ Send the key over plain http to %2?</source>
     <message>
         <source>Y column '%1' holds %2 values where X column '%3' holds %4</source>
         <translation>Y 列“%1”有 %2 个值，而 X 列“%3”有 %4 个值</translation>
-    </message>
-</context>
-<context>
-    <name>Cameralayoutform</name>
-    <message>
-        <source>Frame</source>
-        <translation>帧</translation>
-    </message>
-    <message>
-        <source>Roi</source>
-        <translation>区域</translation>
     </message>
 </context>
 <context>

@@ -27,6 +27,7 @@
 #include "chart/statwindow.h"
 #include "chartdoc/statfigures.h"
 #include "plot/figure.h"
+#include "statfixture.h"
 #include "tabwalk.h"
 #include "widgets/userdialogs.h"
 
@@ -35,6 +36,7 @@ using namespace tvn::widgets;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;
 using namespace tvn::testing;
+using namespace tvn::chart::testing;
 
 namespace {
 
@@ -67,32 +69,6 @@ Sheetgrid testSheet(int rows = 90)
 }
 
 const QStringList kLabels{"Time", "Current", "state"};
-
-// A new figure's column list: labels of keys "A", "B", "C".
-QVariantList keyedColumns()
-{
-    return {QVariantList{"Time", "Current", "state", "None"}, QVariantList{"A", "B", "C", QVariant()}};
-}
-
-QVariant normDescription()
-{
-    return Dict{{"normtype", "Normalize"}, {"value", Dict{{"vmax", 0}, {"vmin", 1}}.toVariant()}}.toVariant();
-}
-
-Dict distributionDefaults()
-{
-    return Dict{{"x", "A"},
-                {"y", QVariant()},
-                {"hue", QVariant()},
-                {"kind", "hist"},
-                {"hue_norm", normDescription()},
-                {"palette", "tab10"},
-                {"log_scale", false},
-                {"rug", false},
-                {"col", QVariant()},
-                {"row", QVariant()},
-                {"color", "#1f77b4ff"}};
-}
 
 // One control changed, and the entries the settings then hold in place of the stored ones
 // (a null QVariant in `gone` marks a key that leaves).
