@@ -294,7 +294,7 @@ TEST(SheetModels, ColumnInformationModelVetsWritesAndOnlyAnnouncesThem)
     EXPECT_FALSE(ht.setData(ht.index(0, 7), QStringLiteral("x")));
 }
 
-TEST(SheetModels, ColumnInformationCellsPaintTheirOwnFills)
+TEST(SheetModels, ColumnInformationCellsPaintTheirOwnFillsAndScrollByPixels)
 {
     auto book = bookOf({{"S", 3}});
     Ledgerdesk window;
@@ -312,18 +312,8 @@ TEST(SheetModels, ColumnInformationCellsPaintTheirOwnFills)
             ASSERT_TRUE(shot.rect().contains(cell.topLeft() + QPoint(3, 3)));
             EXPECT_EQ(shot.pixelColor(cell.topLeft() + QPoint(3, 3)).name(), row == 3 ? "#caa0ff" : "#946134");
         }
-}
 
-TEST(SheetModels, ColumnInformationGridScrollsByPixelsBothWays)
-{
-    // squeezed below its four rows, the grid scrolls a few pixels at a time, not a row
-    auto book = bookOf({{"S", 3}});
-    Ledgerdesk window;
-    window.resize(700, 500);
-    window._initdataset(book);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    HeaderViewWidget *grid = window.htview;
+    // squeezed below its four rows, the grid scrolls a few pixels at a time (both ways), not a row
     const int rowHeight = grid->rowHeight(0);
     grid->setFixedHeight(rowHeight * 2 + 2 * grid->frameWidth());
     QCoreApplication::processEvents();
