@@ -16,7 +16,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusTipEvent>
@@ -25,6 +25,7 @@
 #include <QWheelEvent>
 
 #include "base/errors.h"
+#include "base/fileops.h"
 #include "base/pyrepr.h"
 #include "base/textcontext.h"
 #include "expr/expression.h"
@@ -465,6 +466,28 @@ const char kDocumentRules[] = "h1 { color: #2c3e50; }\n"
                               "table { border-collapse: collapse; width: 100%; }\n"
                               "th, td { border: 1px solid #aaa; padding: 6px; }\n";
 
+// A fitting report's title carries the names of its data as they are ("## Fitting Report (a&b)");
+// rendered as markup, a name could open a tag or an entity and hide the rest of the log, so its
+// punctuation is escaped and the name reads as written.
+QString literalReportTitles(const QString &markdown)
+{
+    static const QRegularExpression title(QStringLiteral("^## Fitting Report \\((.*)\\)$"),
+                                          QRegularExpression::MultilineOption);
+    QString out;
+    qsizetype done = 0;
+    for (auto it = title.globalMatch(markdown); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += markdown.mid(done, m.capturedStart(1) - done);
+        for (const QChar c : m.capturedView(1)) {
+            if (c.unicode() < 128 && (c.isPunct() || c.isSymbol()))
+                out += QLatin1Char('\\');
+            out += c;
+        }
+        done = m.capturedEnd(1);
+    }
+    return out + markdown.mid(done);
+}
+
 }  // namespace
 
 MarkdownViewer::MarkdownViewer(QWidget *parent) : QTextBrowser(parent)
@@ -489,7 +512,7 @@ void MarkdownViewer::set_markdown(const QString &markdown)
     // widget style sheets do not reach rich text: the element rules go to the document, which
     // applies them to the HTML the Markdown becomes (no resource is loaded on the way)
     QTextDocument rendered;
-    rendered.setMarkdown(markdown);
+    rendered.setMarkdown(literalReportTitles(markdown));
     document()->setDefaultStyleSheet(QString::fromLatin1(kDocumentRules));
     setHtml(rendered.toHtml());
 }
@@ -1313,12 +1336,13 @@ void Ledgerdesk::exporttvnlog()
         return;
     if (!path.endsWith(QStringLiteral(".md"), Qt::CaseInsensitive))
         path += QStringLiteral(".md");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_book->tvnlog.toUtf8()) < 0 || !file.commit()) {
-        qCWarning(lcSheetCommands).noquote() << "the log could not be written to" << path << file.errorString();
+    try {
+        writeWholeFile(path, m_book->tvnlog.toUtf8());
+    } catch (const IOError &e) {
+        qCWarning(lcSheetCommands).noquote() << "the log could not be written to" << path << e.message();
         // said in a box too: the export shows nothing on success, so silence would read as one
         dialogs->warning(this, tr_("Export TVNLog"),
-                         tr_("The log could not be written to %1: %2").arg(path, file.errorString()), QMessageBox::Ok);
+                         tr_("The log could not be written to %1: %2").arg(path, e.message()), QMessageBox::Ok);
     }
 }
 

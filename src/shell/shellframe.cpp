@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "config/settingkeys.h"
 #include "shell/shellsettings.h"
@@ -39,6 +40,19 @@ WindowKind chooseWindowKind(const QVariant &stored, const QString &sysstr)
     return kind;
 }
 
+void Shellframe::tellSettingsNotKept()
+{
+    const QString why = settingsNotKept();
+    if (why.isEmpty() || m_toldSettingsNotKept)
+        return;
+    m_toldSettingsNotKept = true;
+    dialogs().warning(this, translate("Tarvena", "Notice"),
+                      translate("Tarvena", "The settings file cannot be used, so the settings of this session will not "
+                                           "be kept:") +
+                          QLatin1Char('\n') + why,
+                      QMessageBox::Ok);
+}
+
 QString Shellframe::sysstr()
 {
     return tvnSystemName();
@@ -51,7 +65,12 @@ const WindowKind &Shellframe::windowKind()
         WindowKind k = chooseWindowKind(storedSetting(tvn::config::settingkeys::windowstyle), sysstr());
         if (k.writeBack) {
             setSetting(tvn::config::settingkeys::windowstyle, k.windowstyle);
-            writeSettings();
+            // a settings file that cannot be written now (a full disk) must not stop the start
+            try {
+                writeSettings();
+            } catch (const std::exception &e) {
+                qCWarning(lcShellframe).noquote() << errorMessage(e);
+            }
         }
         return k;
     }();
