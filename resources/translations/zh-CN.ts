@@ -1104,16 +1104,16 @@ Save saves the project and closes the window, Discard closes it without saving, 
         <translation>计算机 %3 上的进程 %1（%2），无法从本机确认它是否仍在运行</translation>
     </message>
     <message>
-        <source>nobody: it is a folder, not a lock file</source>
-        <translation>无人：它是一个文件夹，不是锁文件</translation>
+        <source>nobody (it is a folder, not a lock file)</source>
+        <translation>无人（它是一个文件夹，不是锁文件）</translation>
     </message>
     <message>
         <source>process %1 (%2), which is not running</source>
         <translation>进程 %1（%2），已不在运行</translation>
     </message>
     <message>
-        <source>nobody: the lock file is empty or unreadable</source>
-        <translation>无人：锁文件为空或无法读取</translation>
+        <source>nobody (the lock file is empty or unreadable)</source>
+        <translation>无人（锁文件为空或无法读取）</translation>
     </message>
     <message>
         <source>Break the lock</source>
