@@ -1086,12 +1086,8 @@ void Fig2DCore::pasteallfigsetup()
     chartdoc::Chartsettings &from = source->settings();
     if (from.axs.size() != m_doc->settings().axs.size())
         return;
-    // what the source shows, read without storing anything in it
+    // the stored records: an axes that holds none passes nothing, and its partner keeps its own
     chartdoc::Chartsettings::Copy incoming = from.copyparm();
-    const QStringList names = from.axs.keys();
-    for (qsizetype i = 0; i < names.size(); ++i)
-        if (isNone(incoming.axes[size_t(i)].record))
-            incoming.axes[size_t(i)].record = from.axesReading(names[i], true).toVariant();
     incoming.chartopts = source->record(chartdoc::RecordTarget::figure());
     QStringList kept;
     try {
