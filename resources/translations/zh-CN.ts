@@ -4197,6 +4197,10 @@ Send the key over plain http to %2?</source>
         <source>Y column '%1' holds %2 values where X column '%3' holds %4</source>
         <translation>Y 列“%1”有 %2 个值，而 X 列“%3”有 %4 个值</translation>
     </message>
+    <message>
+        <source>yerr column '%1' holds %2 values where X column '%3' holds %4</source>
+        <translation>yerr 列“%1”有 %2 个值，而 X 列“%3”有 %4 个值</translation>
+    </message>
 </context>
 <context>
     <name>Cameralayoutform</name>

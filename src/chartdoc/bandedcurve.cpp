@@ -9,6 +9,8 @@ void Xycurvefill::draw()
 {
     const plot::SharedValues &x = *column("x"), &y = *column("y");
     m_line = m_ax->plot(x, y);
+    // the legend names the element
+    m_line->setLabel(m_name);
     if (m_options.contains("color"))
         m_line->setColor(m_options.value("color"));
     m_line->setPicker(5.0);

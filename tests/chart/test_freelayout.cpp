@@ -285,11 +285,12 @@ TEST(FreeLayout, ThePlotMenuOpensAWindowOfTheLayoutAtItsSize)
         expectSameFigure(chart->settings(), back->settings());
         chart->closewithoutconfirm = back->closewithoutconfirm = true;
     }
-    // Cancel in the wizard: no chart, no message
+    // Cancel in the wizard: no chart, and the failure the main window shows
     LayoutAnswer cancel(std::nullopt);
     Visual2D launcher(Dict(), "customplot");
     const auto [ok, text] = launcher.draw();
     EXPECT_FALSE(ok);
+    EXPECT_EQ(text, "Cancel plot");
     EXPECT_TRUE(launcher.cancelled());
     EXPECT_FALSE(launcher.window());
 }
