@@ -5607,10 +5607,6 @@ Go on?</source>
         <translation>网格中有 %1 个坐标轴；一个图形最多容纳 %2 个。</translation>
     </message>
     <message>
-        <source>The cells of %1 form no rectangle: its axes would cover other axes. Select its cells again.</source>
-        <translation>%1 的单元格不构成矩形：其坐标轴会覆盖其他坐标轴。请重新选择它的单元格。</translation>
-    </message>
-    <message>
         <source>Error</source>
         <translation>错误</translation>
     </message>
