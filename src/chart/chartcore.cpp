@@ -453,8 +453,7 @@ bool Fig2DCore::applyElementRecord(const QString &axobname, const QString &objna
 
 bool Fig2DCore::applyChartopts(const Dict &record)
 {
-    return applyRecords({{chartdoc::RecordTarget::figure(), withEmptiedTitles(record, *fig())}}, tr_("Figure settings"),
-                        tr_("Figure settings"));
+    return applyRecords({{chartdoc::RecordTarget::figure(), record}}, tr_("Figure settings"), tr_("Figure settings"));
 }
 
 QString Fig2DCore::copyElementTo(const QString &axobname, const QString &objname, const QString &target)
@@ -1170,7 +1169,7 @@ bool Fig2DCore::applyWholeParm(const Dict &parm)
     std::vector<std::pair<chartdoc::RecordTarget, Dict>> records;
     const Dict chartopts = parm.dict("chartopts");
     if (!chartopts.isEmpty())
-        records.emplace_back(chartdoc::RecordTarget::figure(), withEmptiedTitles(chartopts, *fig()));
+        records.emplace_back(chartdoc::RecordTarget::figure(), chartopts);
     const Dict axesparm = parm.dict("axesparm");
     for (auto it = axesparm.begin(); it != axesparm.end(); ++it) {
         if (!m_doc->settings().axs.contains(it.key()) || !Dict::isDict(it.value()))
