@@ -75,6 +75,8 @@ CanvasWholefigtreeer::TitleFields CanvasWholefigtreeer::titleFields(int i) const
     }
 }
 
+// An untouched control gives back the record's own value (1 stays 1, not 1.0), so an untouched
+// reading changes nothing.
 void CanvasWholefigtreeer::wrote(const QObject *control, const QVariant &shown, const QVariant &given)
 {
     m_written.insert(control, {shown, given});
@@ -154,6 +156,7 @@ void CanvasWholefigtreeer::writesetting()
         wrote(box, box->value(), v);
     }
     writeRatios(htb, label_19, m_parm.value("height_ratios"), m_hdelegate);
+    // the column widths have no caption of their own: label_20 heads the title area
     writeRatios(wtb, nullptr, m_parm.value("width_ratios"), m_wdelegate);
     // the figure's titles are those of a grid of axes: a single axes neither shows nor reads them
     widget->setHidden(!m_isgrid);

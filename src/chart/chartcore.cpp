@@ -615,6 +615,7 @@ OrderedDict<QString, windowkinds::FitSeries> Fig2DCore::getfittingdata()
 OrderedDict<QString, std::vector<chartdoc::FitColumn>> Fig2DCore::fittingColumns() const
 {
     OrderedDict<QString, std::vector<chartdoc::FitColumn>> out;
+    // elements without fit data (3-D lines and points among them) stay out of the list
     for (auto a = m_doc->settings().axs.begin(); a != m_doc->settings().axs.end(); ++a)
         for (auto e = a.value()->elements.begin(); e != a.value()->elements.end(); ++e)
             if (auto data = e.value()->fitobjdata(); !data.empty())
@@ -934,6 +935,7 @@ QString Fig2DCore::addFigureText(const Dict &record)
     } catch (const std::exception &) {
         if (caption)
             caption->remove();
+        // a refused text is shown in the error box, not passed over
         reportCurrentException(tr_("Add %1").arg(name));
         return {};
     }

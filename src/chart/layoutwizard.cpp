@@ -188,6 +188,7 @@ bool AxesWizard::validateCurrentPage()
 {
     switch (currentId()) {
     case 1:
+        // Next is refused: a grid with an empty cell gives no layout on any later page
         return checkTable();
     case 2:
     case 3: {

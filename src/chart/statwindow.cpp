@@ -250,6 +250,7 @@ void Fig2DCoreSNS::autoscale()
         m_canvas->drawIdle();
 }
 
+// "Plot Setup", an added entry: the drawing dialog again; the other entries work as they always did
 void Fig2DCoreSNS::openParmSetDialog()
 {
     editfigure();

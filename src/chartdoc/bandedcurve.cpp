@@ -76,6 +76,7 @@ void Xycurvefill::applyRecord(const Dict &parm)
     }
 }
 
+// a banded line offers its x and y to curve fitting, as a plain line does
 std::vector<FitColumn> Xycurvefill::fitobjdata() const
 {
     return {{m_longnames.value(0, "X"), column("x")->toVector(), m_units.value(0), QStringLiteral("float64")},

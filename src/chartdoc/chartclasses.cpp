@@ -368,6 +368,7 @@ void spectrogram(ChartBuilder &c, const PlotInput &in)
     };
     s.addaxs(upper, "ax0", "default", gsi(0));
     s.addaxs(lower, "ax1", "default", gsi(1));
+    // without a signal the upper panel stays empty: there is no curve to draw
     if (!tf.y.empty()) {
         std::vector<double> t(tf.y.size());
         for (size_t i = 0; i < t.size(); ++i)
@@ -392,6 +393,7 @@ void spectrogram(ChartBuilder &c, const PlotInput &in)
     lower->setYlabel("frequency (Hz)");
     lower->setMargins(0, 0);
     ChartBuilder::hideTickLabels(upper, true);
+    // an upper panel's x label would sit on the panel below
     upper->setXlabel(QString());
     c.addaxparm("ax0", true, false, true);
     c.addaxparm("ax1");
@@ -515,6 +517,7 @@ Dataelement::Columns cloudColumns(const Pairs &p, size_t i, const std::vector<Co
 }
 
 // Colour and size columns as long as each pair they go with (the first goes with every pair).
+// Another length, or a role with no column, is refused here rather than failing the drawing.
 std::vector<Col> sharedSide(const PlotInput &in, const QString &role, const Pairs &p, bool firstOnly)
 {
     std::vector<Col> out = colsOf(in, role);

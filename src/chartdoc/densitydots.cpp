@@ -370,6 +370,7 @@ void Densitydots::draw(const Dict &parm)
     m_removed = false;
     if (const QVariant *legend = parm.find("legend"))
         m_scatter->setLabel(legend->toString());
+    // the limits read from the drawing are applied back, so the editor's colour limits take effect
     if (const QVariant *clim = parm.find("clim")) {
         const QVariantList l = clim->toList();
         auto limit = [](const QVariant &v) { return isNone(v) ? std::optional<double>() : v.toDouble(); };
@@ -411,7 +412,8 @@ void Densitydots::setPlotparm(const Dict &parm)
     try {
         draw(next);
     } catch (...) {
-        // the bar refused part of the record: the element goes back to what it was
+        // the bar refused part of the record: the element goes back to what it was, and the caller
+        // learns of the refusal
         draw(before);
         throw;
     }
