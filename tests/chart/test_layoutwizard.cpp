@@ -430,14 +430,18 @@ TEST(LayoutWizard, ChineseTextsAndBackAfterALanguageSwitch)
     EXPECT_EQ(d.w.page(2)->title(), QString::fromUtf8("设置坐标轴类型"));
     EXPECT_EQ(part<QPushButton>(d.w, "pbt_set")->text(), QString::fromUtf8("添加坐标轴"));
     EXPECT_EQ(d.w.windowTitle(), "Axes Builder") << "the wizard's own title stays";
-    d.grid(2, 2);
-    d.mark(0, 0, 1, 1);
-    d.mark(0, 0, 0, 0);
+    d.grid(1, 65);
+    for (int k = 0; k < 65; ++k)
+        d.mark(0, k, 0, k);
     d.w.next();
-    EXPECT_EQ(d.dialogs->shown, QStringList{QString::fromUtf8(
-                                    "错误: ax0 的单元格不构成矩形：其坐标轴会覆盖其他坐标轴。请重新选择它的单元格。")});
+    EXPECT_EQ(d.dialogs->shown, QStringList{QString::fromUtf8("错误: 网格中有 65 个坐标轴；一个图形最多容纳 64 个。")});
+    // the switch back, with a grid of one row, keeps every marked cell
+    const QStringList marked = d.cellTexts();
     QCoreApplication::removeTranslator(&zh);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_EQ(d.table->rowCount(), 1);
+    EXPECT_EQ(d.table->columnCount(), 65);
+    EXPECT_EQ(d.cellTexts(), marked);
     EXPECT_EQ(d.w.page(2)->title(), "Set Axes Type");
     EXPECT_EQ(part<QLabel>(d.w, "label_4")->text(), "Figure Size");
     EXPECT_EQ(d.w.windowTitle(), "Axes Builder");
