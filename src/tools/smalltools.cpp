@@ -55,6 +55,11 @@ double relativeCurrent(double poreNm, double analyteNm, double thicknessNm)
 Cacl::Cacl(QWidget *parent) : QMainWindow(parent)
 {
     setupUi(this);
+    // A refused value says why instead of nothing happening, in a status bar made here below the
+    // fixed 400 x 400 form: made on the first failure it would take its height from the form and
+    // cut the formula at its foot.
+    const int bar = statusBar()->sizeHint().height();
+    setFixedSize(400, 400 + bar);
     textEdit->setText(QStringLiteral("0"));
     textEdit_lq->setText(QStringLiteral("0"));
     connect(pushButton_11, &QPushButton::clicked, this, &Cacl::poresize);
@@ -181,7 +186,7 @@ Sonifier::Sonifier(const QString &flie, QWidget *parent) : QDialog(parent), file
     audiooutput = new QAudioOutput(this);
     mediaPlayer->setAudioOutput(audiooutput);
     mediaPlayer->setSource(QUrl::fromLocalFile(file));
-    audiooutput->setVolume(0.5);  // the output takes 0 to 1: half volume
+    audiooutput->setVolume(1.0);  // full volume: the output's scale runs 0 to 1
     connect(btn_play, &QPushButton::clicked, this, &Sonifier::play);
     connect(btn_pause, &QPushButton::clicked, mediaPlayer, &QMediaPlayer::pause);
     connect(btn_stop, &QPushButton::clicked, mediaPlayer, &QMediaPlayer::stop);
