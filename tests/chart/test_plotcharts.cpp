@@ -493,6 +493,21 @@ QStringList elementsOf(const Chartsettings &s)
     return out;
 }
 
+// The chart written to a figure file at `path` and opened again in a new chart of its kind.
+std::unique_ptr<Plotchart> throughFile(Plotchart &chart, const QString &path)
+{
+    {
+        h5::File file = h5::createPyTablesFile(path);
+        h5::writeAttribute(file.root().id(), "version", h5::PyValue(figversion()));
+        writeFigureGroup(chart.settings(), chart.tag, chart.info, h5::createPyGroup(file.root(), "fig"));
+        file.commit();
+    }
+    auto back = makeChart(chart.tag.value("figtype").toString());
+    h5::File file = h5::File::openRead(path);
+    back->loadfig(file, file.root().openGroup("fig"));
+    return back;
+}
+
 std::unique_ptr<Plotchart> drawn(const KindCase &c)
 {
     // the element questions: an event raster drawn horizontally (its question cancelled), boxes
@@ -1019,15 +1034,7 @@ TEST(PlotCharts, BarsOverTextsTimesAndTruthValuesStandAtTheirCategories)
         EXPECT_EQ(labels, c.texts);
         // stored as texts, back as texts
         const QString path = dir.filePath(QStringLiteral("bars%1.tvnfig").arg(c.texts.first().size()));
-        {
-            h5::File file = h5::createPyTablesFile(path);
-            h5::writeAttribute(file.root().id(), "version", h5::PyValue(figversion()));
-            writeFigureGroup(chart->settings(), chart->tag, chart->info, h5::createPyGroup(file.root(), "fig"));
-            file.commit();
-        }
-        auto back = makeChart("BarPlot1ax");
-        h5::File file = h5::File::openRead(path);
-        back->loadfig(file, file.root().openGroup("fig"));
+        auto back = throughFile(*chart, path);
         EXPECT_TRUE(back->document().loadProblems().isEmpty())
             << back->document().loadProblems().join("\n").toStdString();
         auto again = std::dynamic_pointer_cast<Barsartist>(back->settings().getartist("ax0", "barpatch1"));
@@ -1344,16 +1351,7 @@ TEST(PlotCharts, ABarChartKeepsEveryErrorColumn)
         return out;
     };
     EXPECT_EQ(errors(*bars), (std::vector<std::vector<double>>{cols().e, cols().f, cols().c}));
-    const QString path = dir.filePath("bars.tvnfig");
-    {
-        h5::File file = h5::createPyTablesFile(path);
-        h5::writeAttribute(file.root().id(), "version", h5::PyValue(figversion()));
-        writeFigureGroup(chart->settings(), chart->tag, chart->info, h5::createPyGroup(file.root(), "fig"));
-        file.commit();
-    }
-    auto back = makeChart("BarPlot1ax");
-    h5::File file = h5::File::openRead(path);
-    back->loadfig(file, file.root().openGroup("fig"));
+    auto back = throughFile(*chart, dir.filePath("bars.tvnfig"));
     auto again = std::dynamic_pointer_cast<Barsartist>(back->settings().getartist("ax0", "barpatch1"));
     ASSERT_TRUE(again);
     EXPECT_EQ(errors(*again), errors(*bars));
