@@ -1,5 +1,6 @@
 #include "tools/smalltools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -60,6 +61,14 @@ Cacl::Cacl(QWidget *parent) : QMainWindow(parent)
     // cut the formula at its foot.
     const int bar = statusBar()->sizeHint().height();
     setFixedSize(400, 400 + bar);
+    // The formula is set in Calibri; where that font is missing its stand-in draws wider than the
+    // caption's 211 px and the formula would be cut: the caption then widens about its centre to
+    // show it whole, within the window.
+    if (const int need = label_tex->sizeHint().width(); need > label_tex->width()) {
+        const int width = std::min(need, 400);
+        const int left = std::clamp(label_tex->geometry().center().x() - width / 2, 0, 400 - width);
+        label_tex->setGeometry(left, label_tex->y(), width, label_tex->height());
+    }
     textEdit->setText(QStringLiteral("0"));
     textEdit_lq->setText(QStringLiteral("0"));
     connect(pushButton_11, &QPushButton::clicked, this, &Cacl::poresize);

@@ -66,6 +66,10 @@ TEST(PoreCalculator, DiameterAndRelativeCurrent)
     QCoreApplication::processEvents();
     EXPECT_EQ(window.centralWidget()->size(), QSize(400, 400));
     EXPECT_LE(window.label_tex->geometry().bottom(), window.centralWidget()->height());
+    // the formula shows whole, whatever font stands in for its Calibri
+    EXPECT_GE(window.label_tex->width(), std::min(window.label_tex->sizeHint().width(), 400));
+    EXPECT_GE(window.label_tex->x(), 0);
+    EXPECT_LE(window.label_tex->geometry().right(), 400);
     // Voltage 0 changes nothing shown.
     const QString before = window.textEdit->toPlainText();
     window.doubleSpinBox_2->setValue(0);
