@@ -437,7 +437,6 @@ ElementPtr Guideband::copy(plot::Axes *target) const
 
 void Guideband::save(const h5::Group &group) const
 {
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
     Dict info;
     info.insert("objtype", artisttype());
     info.insert("name", m_name);
@@ -445,6 +444,7 @@ void Guideband::save(const h5::Group &group) const
     info.insert("spanparm", m_look.toVariant());
     info.insert("axobname", m_ax ? m_ax->property("obname") : QVariant());
     h5::writeAttribute(group.id(), "artistinfo", h5::fromVariant(info.toVariant()));
+    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
 }
 
 void Guideband::load(plot::Axes *ax, const h5::Group &group)
