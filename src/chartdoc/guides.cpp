@@ -119,6 +119,14 @@ Dict Guiderule::plotparm() const
     return joined(m_pos, m_look);
 }
 
+Dict Guiderule::pastedRecord() const
+{
+    Dict look = m_look;
+    if (look.value(k::linelabel).toString() == "_" + m_name)
+        look.remove(k::linelabel);
+    return look;
+}
+
 Dict Guiderule::convertFlatRecord(const Dict &old)
 {
     // main's earlier records: linetype, xy1, slope, color, linewidth, linestyle (+ by, tansform,
