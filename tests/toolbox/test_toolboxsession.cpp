@@ -759,7 +759,7 @@ TEST(ToolboxSession, AHandMadeEventIsHandedOverInTimeOrder)
     x.w->actioncontainer.at("actionaddsignal")->trigger();
     manual->trigger();
     EXPECT_EQ(x.w->document()->datalist(), (QStringList{"signal0", "signal3", "signal1", "signal2"}));
-    EXPECT_EQ(x.w->datalistmodel->data(x.w->datalistmodel->index(1)).toString(), "signal3");
+    EXPECT_EQ(x.w->datalistmodel->data(x.w->datalistmodel->index(1), Qt::DisplayRole).toString(), "signal3");
     x.w->listView->setCurrentIndex(x.w->datalistmodel->index(1));
     x.w->pointdbclicked(150);
     x.w->pointdbclicked(350);
@@ -774,7 +774,7 @@ TEST(ToolboxSession, AHandMadeEventIsHandedOverInTimeOrder)
     ASSERT_EQ(books.size(), 1);
     const Frame sheet = books.front()->at("result")->data();
     const qsizetype initial = resultColumns().indexOf("InitialTime"), label = resultColumns().indexOf("signalLabel");
-    ASSERT_GT(sheet.rowCount(), 4);
+    ASSERT_EQ(sheet.rowCount(), 4) << "one row each: two boundaries make one stage";
     std::vector<double> labels;
     for (qsizetype r = 0; r < sheet.rowCount(); ++r) {
         if (r > 0) {
