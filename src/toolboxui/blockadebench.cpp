@@ -374,7 +374,9 @@ void RaridovuVuzuRed::alysisDialog()
         return;
     }
     Dict context;
-    const auto level = initlevel();
+    // Without level lines on screen (the event view a model load opens on) the dialog starts from
+    // the lines RawPlot would place, not from empty fields of 0 and 0.
+    const auto level = initlevel() ? initlevel() : m_pane.proposedLevels();
     std::optional<Dict> stored = analysisparm;
     // Level lines placed or dragged since the last run's settings were chosen are the newer
     // choice: the dialog opens with those settings and the lines' baseline and threshold.
