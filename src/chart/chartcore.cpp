@@ -177,7 +177,7 @@ void ChartTree::dropEvent(QDropEvent *e)
     highlight(nullptr);
     const QTreeWidgetItem *over = itemAt(e->position().toPoint());
     if (!e->mimeData()->hasText() || !over) {
-        qCInfo(lcChartcore) << "not accepted drag source";
+        qCWarning(lcChartcore) << "not accepted drag source";
         e->ignore();
         return;
     }
@@ -214,7 +214,7 @@ void ChartTree::acceptDrop(QObject *source, const QString &payload, const QTreeW
         return;
     }
     if (!qobject_cast<ChartTree *>(source) || target.isEmpty()) {
-        qCInfo(lcChartcore) << "not accepted drag source";
+        qCWarning(lcChartcore) << "not accepted drag source";
         return;
     }
     emit stopcopyrtist(recordOf(over));
@@ -484,7 +484,7 @@ QString Fig2DCore::copyInto(const chartdoc::ElementPtr &el, const QString &fromA
     try {
         const chartdoc::AxesItem &to = m_doc->settings().axesItem(target);
         if (to.axtype != fromAxtype) {
-            qCInfo(lcChartcore) << "can't paste artist to different ax type'";
+            qCWarning(lcChartcore) << "can't paste artist to different ax type'";
             return {};
         }
         // a copy is registered under the name it gives itself (a curve's copy is "line0", most
@@ -542,16 +542,16 @@ QString Fig2DCore::dropElement(const QString &payload, const QString &target)
 {
     const qsizetype comma = payload.indexOf(QLatin1Char(','));
     if (comma <= 0 || target.isEmpty() || !m_doc->settings().axs.contains(target)) {
-        qCInfo(lcChartcore) << "not accepted drag source";
+        qCWarning(lcChartcore) << "not accepted drag source";
         return {};
     }
     const QString from = payload.left(comma), element = payload.mid(comma + 1);
     if (from == target) {
-        qCInfo(lcChartcore) << "reject copy to self source";
+        qCWarning(lcChartcore) << "reject copy to self source";
         return {};
     }
     if (!m_doc->settings().axs.contains(from) || !m_doc->settings().axesItem(from).elements.contains(element)) {
-        qCInfo(lcChartcore) << "not accepted drag source";
+        qCWarning(lcChartcore) << "not accepted drag source";
         return {};
     }
     copyartist(from, element);
