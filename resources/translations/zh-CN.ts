@@ -936,10 +936,6 @@
         <source>A query compares values; use == to test for equality.</source>
         <translation>查询用于比较值；判断相等请用 ==。</translation>
     </message>
-    <message>
-        <source>Unknown column: %1</source>
-        <translation>未知的列：%1</translation>
-    </message>
 </context>
 <context>
     <name>tvn::toolboxdlg::optionboxes::ExportRawdataDialog</name>
@@ -1108,16 +1104,16 @@ Save saves the project and closes the window, Discard closes it without saving, 
         <translation>计算机 %3 上的进程 %1（%2），无法从本机确认它是否仍在运行</translation>
     </message>
     <message>
-        <source>nobody: it is a folder, not a lock file</source>
-        <translation>无人：它是一个文件夹，不是锁文件</translation>
+        <source>nobody (it is a folder, not a lock file)</source>
+        <translation>无人（它是一个文件夹，不是锁文件）</translation>
     </message>
     <message>
         <source>process %1 (%2), which is not running</source>
         <translation>进程 %1（%2），已不在运行</translation>
     </message>
     <message>
-        <source>nobody: the lock file is empty or unreadable</source>
-        <translation>无人：锁文件为空或无法读取</translation>
+        <source>nobody (the lock file is empty or unreadable)</source>
+        <translation>无人（锁文件为空或无法读取）</translation>
     </message>
     <message>
         <source>Break the lock</source>
@@ -2500,18 +2496,6 @@ Save saves the project and closes the window, Discard closes it without saving, 
         <source>View Mode</source>
         <translation>查看模式</translation>
     </message>
-    <message>
-        <source>Mark Signal</source>
-        <translation>标记信号</translation>
-    </message>
-    <message>
-        <source>UnMark Signal</source>
-        <translation>取消标记信号</translation>
-    </message>
-    <message>
-        <source>finished!</source>
-        <translation>完成！</translation>
-    </message>
 </context>
 <context>
     <name>RaridovuVuzuRed</name>
@@ -2560,26 +2544,6 @@ Save saves the project and closes the window, Discard closes it without saving, 
 </context>
 <context>
     <name>GPTAssistantGUI</name>
-    <message>
-        <source>Send：</source>
-        <translation>发送：</translation>
-    </message>
-    <message>
-        <source>Response:</source>
-        <translation>回复：</translation>
-    </message>
-    <message>
-        <source>Code:</source>
-        <translation>代码：</translation>
-    </message>
-    <message>
-        <source>Type your analysis request (several lines allowed)</source>
-        <translation>请输入你的分析请求（支持多行）</translation>
-    </message>
-    <message>
-        <source>Error:</source>
-        <translation>错误：</translation>
-    </message>
     <message>
         <source>No keyring keeps secrets on this computer: this key lasts this session only; set it again in Config after the next start.</source>
         <translation>此计算机上没有可保存密钥的钥匙串：此密钥仅在本次会话中有效；下次启动后请在 Config 中重新设置。</translation>
@@ -3029,10 +2993,6 @@ Send the key over plain http to %2?</source>
         <translation>前缀</translation>
     </message>
     <message>
-        <source>newCol</source>
-        <translation>新列</translation>
-    </message>
-    <message>
         <source>suffix</source>
         <translation>后缀</translation>
     </message>
@@ -3320,28 +3280,12 @@ Send the key over plain http to %2?</source>
         <source>ignor_index</source>
         <translation>忽略索引</translation>
     </message>
-    <message>
-        <source>keys: give one key per picked sheet (%1), or none.</source>
-        <translation>键：请为每个选中的工作表（%1 个）各给一个键，或不填。</translation>
-    </message>
-    <message>
-        <source>keys: a key between commas is empty.</source>
-        <translation>键：逗号之间有空键。</translation>
-    </message>
 </context>
 <context>
     <name>PivotDialog</name>
     <message>
         <source>Pivot</source>
         <translation>透视</translation>
-    </message>
-    <message>
-        <source>Pivot Index: drag at least one column here.</source>
-        <translation>透视索引：请至少拖入一列。</translation>
-    </message>
-    <message>
-        <source>Pivot Values: drag at least one column here.</source>
-        <translation>透视值：请至少拖入一列。</translation>
     </message>
 </context>
 <context>
@@ -4204,6 +4148,10 @@ Send the key over plain http to %2?</source>
     <message>
         <source>Y column '%1' holds %2 values where X column '%3' holds %4</source>
         <translation>Y 列“%1”有 %2 个值，而 X 列“%3”有 %4 个值</translation>
+    </message>
+    <message>
+        <source>yerr column '%1' holds %2 values where X column '%3' holds %4</source>
+        <translation>yerr 列“%1”有 %2 个值，而 X 列“%3”有 %4 个值</translation>
     </message>
 </context>
 <context>
@@ -5069,77 +5017,6 @@ Go on?</source>
     </message>
 </context>
 <context>
-    <name>MplTextDia</name>
-    <message>
-        <source>Text Editer</source>
-        <translation>文本编辑器</translation>
-    </message>
-    <message>
-        <source>Annotations</source>
-        <translation>注释</translation>
-    </message>
-    <message>
-        <source>Text</source>
-        <translation>文本</translation>
-    </message>
-    <message>
-        <source>Font</source>
-        <translation>字体</translation>
-    </message>
-    <message>
-        <source>Color</source>
-        <translation>颜色</translation>
-    </message>
-    <message>
-        <source>TextXY</source>
-        <translation>文本位置</translation>
-    </message>
-    <message>
-        <source>Rotation</source>
-        <translation>旋转</translation>
-    </message>
-    <message>
-        <source>Arrow</source>
-        <translation>箭头</translation>
-    </message>
-    <message>
-        <source>arrowXY</source>
-        <translation>箭头位置</translation>
-    </message>
-    <message>
-        <source>Arrow style</source>
-        <translation>箭头样式</translation>
-    </message>
-    <message>
-        <source>Connet style </source>
-        <translation>连接样式</translation>
-    </message>
-    <message>
-        <source>facecolor</source>
-        <translation>填充颜色</translation>
-    </message>
-    <message>
-        <source>Edge color</source>
-        <translation>边框颜色</translation>
-    </message>
-    <message>
-        <source>BBox</source>
-        <translation>文本框</translation>
-    </message>
-    <message>
-        <source>boxstyle</source>
-        <translation>框样式</translation>
-    </message>
-    <message>
-        <source>line width</source>
-        <translation>线宽</translation>
-    </message>
-    <message>
-        <source>pad</source>
-        <translation>内边距</translation>
-    </message>
-</context>
-<context>
     <name>Dialog</name>
     <message>
         <source>Cmap Normalization</source>
@@ -5220,25 +5097,6 @@ Go on?</source>
     <message>
         <source>Set Plot InitParm</source>
         <translation>设置绘图初始参数</translation>
-    </message>
-</context>
-<context>
-    <name>HeadeTBModel</name>
-    <message>
-        <source>Name</source>
-        <translation>名称</translation>
-    </message>
-    <message>
-        <source>Unit</source>
-        <translation>单位</translation>
-    </message>
-    <message>
-        <source>Type</source>
-        <translation>类型</translation>
-    </message>
-    <message>
-        <source>Func</source>
-        <translation>函数</translation>
     </message>
 </context>
 <context>
@@ -5556,10 +5414,6 @@ Go on?</source>
         <translation>网格中有 %1 个坐标轴；一个图形最多容纳 %2 个。</translation>
     </message>
     <message>
-        <source>The cells of %1 form no rectangle: its axes would cover other axes. Select its cells again.</source>
-        <translation>%1 的单元格不构成矩形：其坐标轴会覆盖其他坐标轴。请重新选择它的单元格。</translation>
-    </message>
-    <message>
         <source>Error</source>
         <translation>错误</translation>
     </message>
@@ -5600,8 +5454,8 @@ Go on?</source>
 <context>
     <name>Fiddleplotform</name>
     <message>
-        <source>%1 must be a number from %2 to %3, not &apos;%4&apos;</source>
-        <translation>%1 必须是 %2 到 %3 之间的数，而不是“%4”</translation>
+        <source>%1 must be a number, not &apos;%2&apos;</source>
+        <translation>%1 必须是数，而不是“%2”</translation>
     </message>
 </context>
 <context>

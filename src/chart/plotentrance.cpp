@@ -25,8 +25,6 @@ windowkinds::PlotEntrance plotEntrance()
             try {
                 return {launchStatFigure(row.figtype, info, input ? *input : chartdoc::PlotInput{}).release(),
                         std::nullopt};
-            } catch (const chartdoc::PlotCancelled &) {
-                return {nullptr, std::nullopt};
             } catch (const std::exception &e) {
                 return {nullptr, errorMessage(e)};
             }
@@ -35,8 +33,9 @@ windowkinds::PlotEntrance plotEntrance()
         if (const auto *input = std::any_cast<chartdoc::PlotInput>(&data))
             launcher.loaddata(*input);
         const auto [ok, text] = launcher.draw();
+        // a cancelled start dialog is a failure too: the main window shows "Cancel plot"
         if (!ok)
-            return {nullptr, launcher.cancelled() ? std::nullopt : std::optional<QString>(text)};
+            return {nullptr, text};
         return {launcher.take().release(), std::nullopt};
     };
     return entrance;

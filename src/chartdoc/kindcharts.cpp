@@ -122,7 +122,7 @@ QString registered(ChartBuilder &c, const QString &axes, const QString &name, El
 // The one axes of the single-axes kinds.
 QString oneAxes(ChartBuilder &c)
 {
-    c.buildgridspec(1, 1, 1);
+    c.buildgridspec(1, 1, true, 1);
     return c.settings().axs.keys().front();
 }
 
@@ -154,6 +154,7 @@ QStringList pieLabels(const TvnSeriers &labels)
 void scaledcounts(ChartBuilder &c, const PlotInput &in)
 {
     const std::vector<RoleCol> ys = roleCols(in, "Y"), ws = roleCols(in, "weights");
+    // a clear refusal in place of the missing-key error the drawing would raise
     if (ys.empty() || ws.empty())
         throw ValueError(QStringLiteral("one Y and one weights column must be selected at least!"));
     for (size_t i = 0; i < ys.size() && i < ws.size(); ++i)
@@ -167,7 +168,7 @@ void scaledcounts(ChartBuilder &c, const PlotInput &in)
     checkPanelCount(n);
     // 0 columns: one cell, every histogram overlaid in it
     const auto [rows, cols] = c.setaxesgrid(n, 0);
-    c.buildgridspec(rows, cols, n);
+    c.buildgridspec(rows, cols, true, n);
     const QStringList axes = c.settings().axs.keys();
     for (int i = 0; i < n; ++i) {
         const QString ax = axes[std::min<qsizetype>(i, axes.size() - 1)];
@@ -222,7 +223,7 @@ void gridcountchart(ChartBuilder &c, const PlotInput &in)
     // (0 columns: one cell, which shows the first pair only)
     const auto [rows, cols] = n > 1 && n < 4 ? std::pair{(n + 1) / 2, 2} : c.setaxesgrid(n, 0);
     // every cell gets its axes; those after the last pair stay empty, with no record
-    c.buildgridspec(rows, cols);
+    c.buildgridspec(rows, cols, true);
     const QStringList axes = c.settings().axs.keys();
     for (int k = 0; k < n && k < axes.size(); ++k) {
         const RoleCol &x = xs[size_t(k)], &y = ys[size_t(k)];
@@ -246,6 +247,7 @@ void smoothdensity(ChartBuilder &c, const PlotInput &in)
 {
     Table t = tableOf(in);
     // a column without two distinct finite values has no density: it is left out, the others drawn
+    // (one flat column would otherwise fail the whole chart)
     Table drawn;
     for (size_t i = 0; i < t.z.size(); ++i) {
         std::set<double> distinct;
@@ -439,7 +441,7 @@ void wedgechart(ChartBuilder &c, const PlotInput &in)
         }
     const auto [rows, cols] = c.setaxesgrid(n);
     // every cell gets its axes; those after the last pie stay empty, with no record
-    c.buildgridspec(rows, cols);
+    c.buildgridspec(rows, cols, true);
     const QStringList axes = c.settings().axs.keys();
     for (int k = 0; k < n && k < axes.size(); ++k) {
         Dict initparm = *start;

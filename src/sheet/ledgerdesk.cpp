@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusTipEvent>
@@ -297,6 +298,7 @@ HeaderViewWidget::HeaderViewWidget(QWidget *parent) : QTableView(parent)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(ScrollPerPixel);
     setHorizontalScrollMode(ScrollPerPixel);
     setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectColumns);
@@ -465,6 +467,28 @@ const char kDocumentRules[] = "h1 { color: #2c3e50; }\n"
                               "table { border-collapse: collapse; width: 100%; }\n"
                               "th, td { border: 1px solid #aaa; padding: 6px; }\n";
 
+// A fitting report's title carries the names of its data as they are ("## Fitting Report (a&b)");
+// rendered as markup, a name could open a tag or an entity and hide the rest of the log, so its
+// punctuation is escaped and the name reads as written.
+QString literalReportTitles(const QString &markdown)
+{
+    static const QRegularExpression title(QStringLiteral("^## Fitting Report \\((.*)\\)$"),
+                                          QRegularExpression::MultilineOption);
+    QString out;
+    qsizetype done = 0;
+    for (auto it = title.globalMatch(markdown); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += markdown.mid(done, m.capturedStart(1) - done);
+        for (const QChar c : m.capturedView(1)) {
+            if (c.unicode() < 128 && (c.isPunct() || c.isSymbol()))
+                out += QLatin1Char('\\');
+            out += c;
+        }
+        done = m.capturedEnd(1);
+    }
+    return out + markdown.mid(done);
+}
+
 }  // namespace
 
 MarkdownViewer::MarkdownViewer(QWidget *parent) : QTextBrowser(parent)
@@ -489,7 +513,7 @@ void MarkdownViewer::set_markdown(const QString &markdown)
     // widget style sheets do not reach rich text: the element rules go to the document, which
     // applies them to the HTML the Markdown becomes (no resource is loaded on the way)
     QTextDocument rendered;
-    rendered.setMarkdown(markdown);
+    rendered.setMarkdown(literalReportTitles(markdown));
     document()->setDefaultStyleSheet(QString::fromLatin1(kDocumentRules));
     setHtml(rendered.toHtml());
 }
@@ -1108,6 +1132,7 @@ void Ledgerdesk::timesum()
     if (!m_book || !m_book->hasCurrentdataindex())
         return;
     bool ok = false;
+    // six decimals: one (the default) would refuse 0.25
     const double value = dialogs->number(this, tr_("spit value"), tr_("ref value"), 0, -2147483647, 2147483647, 6, &ok);
     if (ok)
         runCommand(std::make_unique<TimeSumcommand>(steps(), value));
@@ -1462,7 +1487,7 @@ void Ledgerdesk::askExpression(bool eval)
     const std::optional<QString> text = dialog.getValue();
     if (!text || text->isEmpty())
         return;
-    // offered again from now on, once
+    // no repeated entries in the completion list
     if (compModel->findItems(*text, Qt::MatchExactly).isEmpty())
         compModel->appendRow(new QStandardItem(*text));
     if (eval)
@@ -1553,15 +1578,16 @@ void Ledgerdesk::simplestatics()
     }
     SimpleEval dialog(data, this);
     std::optional<StatResult> result = dialog.getvalue();
-    if (!result)
+    // a statistic over every cell has no place: neither a column nor a row of the log
+    if (!result || !result->axis)
         return;
     if (result->axis && *result->axis == 1) {
         runCommand(std::make_unique<InsertColumncommand>(steps(), tbmodel->columnCount(), result->name,
                                                          Column::fromDoubles(std::move(result->values))));
         return;
     }
-    // one row of the statistic, headed by the column keys (or by the statistic over every cell)
-    const QStringList heads = result->axis ? result->keys : QStringList{result->name};
+    // one row of the statistic, headed by the column keys
+    const QStringList &heads = result->keys;
     QString table = QStringLiteral("| |") + heads.join(QLatin1Char('|')) + QStringLiteral("|\n|---|");
     for (qsizetype i = 0; i < heads.size(); ++i)
         table += QStringLiteral("---|");

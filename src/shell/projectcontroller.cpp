@@ -527,10 +527,15 @@ void ProjectController::readprojectOneFolder(const QString &folderArchive)
         QFile::remove(file);
     }
     // A newer version's part, a note beside the parts: kept as it is for the next save.
+    QStringList carried;
     for (const QString &member : folder.names()) {
         if (known.contains(member))
             continue;
         try {
+            // an archive holds one member of a name: a second one could not be written back
+            if (carried.contains(member))
+                throw KeyError(QStringLiteral("the folder holds two members of this name"));
+            carried << member;
             m_tree.carryMember(foldername, member, folder);
             qCInfo(lcWorkbench).noquote()
                 << QStringLiteral("folder %1: %2 is not read by this version and is kept as it is")
@@ -671,10 +676,10 @@ QString ProjectController::lockHolderText(const LockHolder &holder) const
             .arg(app, holder.host);
     case Kind::Broken:
         if (holder.fingerprint.endsWith(" dir\n"))
-            return m_shell.translate("Tarvena", "nobody: it is a folder, not a lock file");
+            return m_shell.translate("Tarvena", "nobody (it is a folder, not a lock file)");
         if (holder.pid > 0)
             return m_shell.translate("Tarvena", "process %1 (%2), which is not running").arg(holder.pid).arg(app);
-        return m_shell.translate("Tarvena", "nobody: the lock file is empty or unreadable");
+        return m_shell.translate("Tarvena", "nobody (the lock file is empty or unreadable)");
     case Kind::Gone:
         break;
     }

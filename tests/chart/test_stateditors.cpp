@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "base/pyrepr.h"
 #include "chart/lineeditors.h"
 #include "chart/stateditors.h"
 #include "chart/statwindow.h"
@@ -696,8 +697,7 @@ TEST(ViolinEditor, BadValuesAreRefusedWithAMessage)
         const char *says;
     } cases[] = {
         {"emptied cut", [](Fiddleplotform &e) { e.lineEdit_cut->setText(""); }, "cut"},
-        {"gridsize below its range", [](Fiddleplotform &e) { e.lineEdit_gridsize->setText("5"); }, "gridsize"},
-        {"width above its range", [](Fiddleplotform &e) { e.lineEdit_width->setText("20"); }, "width"},
+        {"gridsize no number", [](Fiddleplotform &e) { e.lineEdit_gridsize->setText(""); }, "gridsize"},
         {"colour", [](Fiddleplotform &e) { e.color->lineedit()->setText("#12"); }, "#12"},
     };
     for (const auto &c : cases) {
@@ -716,6 +716,35 @@ TEST(ViolinEditor, BadValuesAreRefusedWithAMessage)
     e.updateunivariate();
     EXPECT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(e.combox_xdata->currentText(), "Time");
+}
+
+// The validators let a number outside their range stand while typing; OK delivers it as typed.
+TEST(ViolinEditor, ANumberOutsideTheFieldsRangeIsDeliveredAsTyped)
+{
+    const struct {
+        const char *field, *typed;
+        const char *key;
+        QVariant want;
+    } cases[] = {
+        {"lineEdit_gridsize", "5", "gridsize", qlonglong(5)},
+        {"lineEdit_width", "20", "width", 20.0},
+        {"lineEdit_cut", "150", "cut", 150.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        Messages messages;
+        Fiddleplotform e(nullptr, keyedColumns());
+        auto *edit = e.findChild<QLineEdit *>(c.field);
+        ASSERT_TRUE(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->text(), c.typed) << "the validator lets it stand";
+        const std::optional<Dict> got = pressOk(e, messages);
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).toStdString();
+        ASSERT_TRUE(got);
+        EXPECT_TRUE(pyEqual(got->value(c.key), c.want) && pyKind(got->value(c.key)) == pyKind(c.want))
+            << pyRepr(got->value(c.key)).toStdString();
+    }
 }
 
 TEST(StatEditors, ApplyToAllSendsOnlyWhatOkWouldTake)

@@ -28,6 +28,7 @@
 #include "toolbox/signalextraction.h"
 #include "toolboxdlg/extractdialog.h"
 #include "toolboxui/blockadebench.h"
+#include "toolboxui/eventsummaryfig.h"
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
@@ -173,6 +174,51 @@ TEST(ToolboxSession, ClosingTheWindowStopsItsBatchJobWithinOneEvent)
     EXPECT_LE(callsAfterClose.load(), 1);
     EXPECT_LT(seconds, 5.0);
     EXPECT_LT(QDir(dir.path()).entryList({"*_superlets*"}, QDir::Files).size(), events);
+}
+
+// A close during an extraction or the per-event multistep analysis stops the run and says
+// nothing of it: no "the extraction was stopped", no "finished!".
+TEST(ToolboxSession, ACloseDuringARunSaysNothing)
+{
+    for (const char *model : {"singleStepOriginal", "IDMS"}) {
+        SCOPED_TRACE(model);
+        Host x;
+        x.w->initdata(record(blockadeTrace(40000), eventPairs(40)));
+        std::atomic<bool> started{false};
+        x.w->services.extract = [&](Dict &, const NdArray &, const std::function<void(int)> &,
+                                    const std::atomic<bool> &stop) -> EngineOutput {
+            started = true;
+            while (!stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            throw ExtractionStopped();
+        };
+        x.w->services.idms = [&](std::span<const double> w, const Dict &, std::int64_t, std::int64_t label,
+                                 const QString &) {
+            started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            IdmsOutput o;
+            o.ok = true;
+            o.table =
+                std::make_shared<Frame>(std::vector<Column>{Column::fromDoubles(std::vector<double>{double(label)})},
+                                        QVariantList{"signalLabel"});
+            o.fit.assign(w.size(), 1.0);
+            return o;
+        };
+        Dict answer = defaultExtractionRecord(model);
+        answer.insert("fluctuation", 10.0);
+        x.w->hooks.extract = [&](QWidget *, const Dict &) -> std::optional<Dict> { return answer; };
+        x.w->show();
+        x.w->alysisDialog();
+        ASSERT_TRUE(x.w->jobRunning());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 5000));
+        x.dialogs->answers = {QMessageBox::Discard};  // the question about the unsaved model
+        const std::weak_ptr<SignalModel> document = x.w->signalmodel;
+        x.w->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x.w.isNull(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return document.expired(); }, 5000)) << "the document is freed";
+        for (const auto &n : x.dialogs->notices)
+            ADD_FAILURE() << n.first.toStdString() << ": " << n.second.toStdString();
+    }
 }
 
 // A Stop pressed while the cut runs keeps the cut it finishes and ends as a finished run, with no
@@ -693,4 +739,111 @@ TEST(ToolboxSession, TheExportsFinishedMessagesStay)
     ASSERT_TRUE(QFileInfo::exists(dir.filePath("trace.csv")));
     QTest::qWait(5300);
     EXPECT_EQ(x.w->statusbar->currentMessage().toStdString(), "exportRawData Finished!");
+}
+
+// An event the user adds by hand before later ones is filed in time order: the list shows it
+// there and the result handed to the project holds it there, every event by its start.
+TEST(ToolboxSession, AHandMadeEventIsHandedOverInTimeOrder)
+{
+    Host x;
+    x.w->initdata(record(staircaseTrace(3), eventPairs(3)));
+    for (int row = 0; row < 3; ++row) {
+        x.w->listView->setCurrentIndex(x.w->datalistmodel->index(row));
+        x.w->pointdbclicked(150);
+        x.w->pointdbclicked(350);
+        QTest::mouseClick(x.w->pbt_confirm, Qt::LeftButton);
+    }
+    QAction *manual = x.w->actioncontainer.at("actionManualAdd");
+    manual->trigger();
+    x.w->lr->setRegion(0.11, 0.13);  // between the first and the second event
+    x.w->actioncontainer.at("actionaddsignal")->trigger();
+    manual->trigger();
+    EXPECT_EQ(x.w->document()->datalist(), (QStringList{"signal0", "signal3", "signal1", "signal2"}));
+    EXPECT_EQ(x.w->datalistmodel->data(x.w->datalistmodel->index(1), Qt::DisplayRole).toString(), "signal3");
+    x.w->listView->setCurrentIndex(x.w->datalistmodel->index(1));
+    x.w->pointdbclicked(150);
+    x.w->pointdbclicked(350);
+    QTest::mouseClick(x.w->pbt_confirm, Qt::LeftButton);
+    ASSERT_TRUE(x.w->document()->event("signal3").signal());
+
+    QList<std::shared_ptr<TvnTbModel>> books;
+    x.w->resultSink = [&](const std::shared_ptr<TvnTbModel> &b, const QString &, const Dict &) { books << b; };
+    Dict target{{"target", "app"}, {"input", 0}};
+    x.w->hooks.exportTable = [&](QWidget *, const Dict &) -> std::optional<Dict> { return target; };
+    x.w->actioncontainer.at("actionResult")->trigger();
+    ASSERT_EQ(books.size(), 1);
+    const Frame sheet = books.front()->at("result")->data();
+    const qsizetype initial = resultColumns().indexOf("InitialTime"), label = resultColumns().indexOf("signalLabel");
+    ASSERT_EQ(sheet.rowCount(), 4) << "one row each: two boundaries make one stage";
+    std::vector<double> labels;
+    for (qsizetype r = 0; r < sheet.rowCount(); ++r) {
+        if (r > 0) {
+            EXPECT_LE(sheet.at(r - 1, initial).toDouble(), sheet.at(r, initial).toDouble()) << "row " << r;
+        }
+        const double l = sheet.at(r, label).toDouble();
+        if (labels.empty() || labels.back() != l)
+            labels.push_back(l);
+    }
+    EXPECT_EQ(labels, (std::vector<double>{0, 3, 1, 2}));
+}
+
+// The statistics figure counts events, not stages: of a multistep table only its summary row
+// stands for the event.
+TEST(ToolboxSession, InfoFigShowsOneRowAnEvent)
+{
+    Host x;
+    x.w->initdata(record(staircaseTrace(3), eventPairs(3)));
+    Dict answer = defaultExtractionRecord("IDMS");
+    answer.insert("fluctuation", 10.0);
+    x.w->hooks.extract = [&](QWidget *, const Dict &) -> std::optional<Dict> { return answer; };
+    x.w->alysisDialog();
+    ASSERT_TRUE(x.waitIdle());
+    ASSERT_EQ(x.w->document()->event("signal0").signal()->rowCount(), 3);
+    x.w->actioncontainer.at("actionInfoFig")->trigger();
+    ASSERT_EQ(x.w->linecontainer.size(), 1);
+    auto *chart = dynamic_cast<DediridaDida *>(x.w->linecontainer.value(x.w->linecontainer.keys().front()).data());
+    ASSERT_TRUE(chart);
+    const Frame &shown = chart->data();
+    ASSERT_EQ(shown.rowCount(), 3) << "three events";
+    for (qsizetype r = 0; r < 3; ++r) {
+        EXPECT_EQ(shown.column(QVariant("stageindex")).number(r), -1);
+        EXPECT_NEAR(shown.column(QVariant("Current")).number(r), 55, 0.5) << "the summary's mean level";
+    }
+    chart->closewithoutconfirm = true;
+    chart->close();
+}
+
+// After a model load the event view has no level lines; the extraction dialog starts from the
+// baseline and threshold RawPlot would place, not from 0 and 0.
+TEST(ToolboxSession, TheDialogAfterALoadStartsFromTheLevelLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("m.tvnmd");
+    {
+        Host x;
+        x.w->initdata(record(blockadeTrace(20000), eventPairs(3)));
+        x.dialogs->saves << path;
+        x.w->actioncontainer.at("actionsavemodel")->trigger();
+    }
+    Host y;
+    y.dialogs->opens << path;
+    y.w->actioncontainer.at("actionloadmodel")->trigger();
+    ASSERT_TRUE(y.w->document());
+    ASSERT_FALSE(y.w->initlevel()) << "no lines in the event view";
+    QList<Dict> runs;
+    y.w->services.extract = [&](Dict &parm, const NdArray &, const std::function<void(int)> &,
+                                const std::atomic<bool> &) {
+        runs << parm;
+        return EngineOutput{};
+    };
+    y.w->hooks.extract = acceptAsShown;
+    y.w->alysisDialog();
+    ASSERT_TRUE(y.waitIdle());
+    ASSERT_EQ(runs.size(), 1);
+    y.w->actioncontainer.at("actionplotrawdata")->trigger();
+    const auto lines = y.w->initlevel();
+    ASSERT_TRUE(lines);
+    EXPECT_NE(lines->second, 0);
+    EXPECT_DOUBLE_EQ(runs.front().value("baseLine").toDouble(), lines->first);
+    EXPECT_DOUBLE_EQ(runs.front().value("stepThrehold").toDouble(), lines->second);
 }
