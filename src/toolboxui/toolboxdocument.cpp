@@ -8,6 +8,7 @@
 #include "base/arraysum.h"
 #include "base/errors.h"
 #include "base/executor.h"
+#include "base/memory.h"
 #include "data/samplearray.h"
 #include "dsp/spectral.h"
 #include "toolbox/signalextraction.h"
@@ -151,6 +152,8 @@ void ToolboxDocument::releaseInBackground()
         model->reset();
         doubles->clear();
         doubles->shrink_to_fit();
+        // what the allocator kept of the window's work (its jobs ran on every pool thread) goes too
+        returnFreedMemory();
     });
 }
 
@@ -540,6 +543,27 @@ std::optional<QString> ToolboxDocument::addManualEvent(double start, double end)
         return std::nullopt;
     const QString key = signalmodel->addsignal(toolbox::SignalArray::make(s, e, 0));
     signalmodel->event(key).setName(key.mid(6).toLongLong());
+    // Filed where its start falls among the events rather than after the last one, so the list,
+    // the result table handed over and the model file keep the events in time order.
+    toolbox::SignalModel::Events ordered;
+    ordered.reserve(signalmodel->size());
+    const toolbox::SignalArray added = signalmodel->event(key);
+    bool placed = false;
+    for (const auto &[k, ev] : signalmodel->events()) {
+        if (k == key)
+            continue;
+        if (!placed && ev.startindex() > s) {
+            ordered.insert(key, added);
+            placed = true;
+        }
+        ordered.insert(k, ev);
+    }
+    if (!placed)
+        ordered.insert(key, added);
+    signalmodel->clearEvents();
+    signalmodel->reserveEvents(ordered.size());
+    for (const auto &[k, ev] : ordered)
+        signalmodel->putEvent(k, ev);
     modified = true;
     return key;
 }
