@@ -1592,37 +1592,6 @@ Save saves the project and closes the window, Discard closes it without saving, 
     </message>
 </context>
 <context>
-    <name>Projecttree</name>
-    <message>
-        <source>Name</source>
-        <translation>名称</translation>
-    </message>
-    <message>
-        <source>Size</source>
-        <translation>大小</translation>
-    </message>
-    <message>
-        <source>Sweeps</source>
-        <translation>扫描数</translation>
-    </message>
-    <message>
-        <source>Comments</source>
-        <translation>备注</translation>
-    </message>
-    <message>
-        <source>Model</source>
-        <translation>模型</translation>
-    </message>
-    <message>
-        <source>Events</source>
-        <translation>事件数</translation>
-    </message>
-    <message>
-        <source>figType</source>
-        <translation>图类型</translation>
-    </message>
-</context>
-<context>
     <name>QPlatformTheme</name>
     <message>
         <source>&amp;Yes</source>
