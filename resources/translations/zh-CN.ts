@@ -5144,53 +5144,6 @@ Go on?</source>
     </message>
 </context>
 <context>
-    <name>Coloemeshparm</name>
-    <message>
-        <source>Colormesh Init</source>
-        <translation>色块图初始化</translation>
-    </message>
-    <message>
-        <source>XticksLabel</source>
-        <translation>X 刻度标签</translation>
-    </message>
-    <message>
-        <source>YticksLabel</source>
-        <translation>Y 刻度标签</translation>
-    </message>
-    <message>
-        <source>Show annotation</source>
-        <translation>显示注释</translation>
-    </message>
-    <message>
-        <source>transpose</source>
-        <translation>转置</translation>
-    </message>
-    <message>
-        <source>Header</source>
-        <translation>列键</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>列名</translation>
-    </message>
-    <message>
-        <source>First Row</source>
-        <translation>首行</translation>
-    </message>
-    <message>
-        <source>None</source>
-        <translation>无</translation>
-    </message>
-    <message>
-        <source>RowIndex</source>
-        <translation>行索引</translation>
-    </message>
-    <message>
-        <source>First Column</source>
-        <translation>首列</translation>
-    </message>
-</context>
-<context>
     <name>TvnEvent</name>
     <message>
         <source>Set Plot orientation</source>
@@ -5217,13 +5170,6 @@ Go on?</source>
     <message>
         <source>Set Plot InitParm</source>
         <translation>设置绘图初始参数</translation>
-    </message>
-</context>
-<context>
-    <name>Warmgridstart</name>
-    <message>
-        <source>Heatmap Init</source>
-        <translation>热图初始化</translation>
     </message>
 </context>
 <context>
@@ -6071,17 +6017,6 @@ Go on?</source>
     <message>
         <source>Applied to all sckde</source>
         <translation>应用到全部密度散点</translation>
-    </message>
-</context>
-<context>
-    <name>ColumnbinchartEditer</name>
-    <message>
-        <source>Min</source>
-        <translation>最小值</translation>
-    </message>
-    <message>
-        <source>Max</source>
-        <translation>最大值</translation>
     </message>
 </context>
 <context>

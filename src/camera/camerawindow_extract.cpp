@@ -36,12 +36,8 @@ std::shared_ptr<TvnTbModel> Camerawindow::extract(const Dict &choices)
     const int unitIndex = unit.isEmpty() ? 0 : unit.front().toInt();
     const QString unitText = unit.size() > 1 ? unit[1].toString() : QStringLiteral("wavelength / nm");
     const double laser = choices.value(QStringLiteral("laser")).toDouble();
-    // The dialog hands over the method as shown, so "sum" may come in the interface's language.
-    const QString method = choices.value(QStringLiteral("method")).toString();
     const Reduce how =
-        method == QLatin1String("sum") || method == QCoreApplication::translate("DialogSpectrumpickform", "sum")
-            ? Reduce::Sum
-            : Reduce::Mean;
+        choices.value(QStringLiteral("method")).toString() == QLatin1String("sum") ? Reduce::Sum : Reduce::Mean;
     const bool removerf = choices.value(QStringLiteral("removerf")).toBool();
     if (unitIndex == 1 && !(laser > 0))
         throw ValueError(ctr("The Raman shift needs a laser wavelength above 0 nm."));

@@ -1,5 +1,7 @@
 #include "camera/crosscutdialog.h"
 
+#include "widgets/itemvalues.h"
+
 namespace tvn::camera {
 
 CrossSectionTool::CrossSectionTool(QWidget *parent) : QDialog(parent)
@@ -7,6 +9,8 @@ CrossSectionTool::CrossSectionTool(QWidget *parent) : QDialog(parent)
     setupUi(this);
     setWindowTitle(QStringLiteral("Extract Spectrum"));  // stays English in every language
     setWindowModality(Qt::NonModal);
+    // the extraction knows these words; the box shows them translated
+    widgets::setItemValues(comboBox_2, {QStringLiteral("mean"), QStringLiteral("sum")});
     connect(comboBox, &QComboBox::currentIndexChanged, this, [this] { updateui(); });
 }
 
@@ -23,7 +27,7 @@ Dict CrossSectionTool::value() const
              radioButton_4->isChecked() ? QStringLiteral("current") : QStringLiteral("all"));
     d.insert(QStringLiteral("xunit"), QVariantList{qlonglong(comboBox->currentIndex()), comboBox->currentText()});
     d.insert(QStringLiteral("laser"), doubleSpinBox->value());
-    d.insert(QStringLiteral("method"), comboBox_2->currentText());
+    d.insert(QStringLiteral("method"), widgets::currentValue(comboBox_2));
     d.insert(QStringLiteral("removerf"), checkBox_rf->isChecked());
     return d;
 }

@@ -83,8 +83,8 @@ ColumnbinchartEditer::ColumnbinchartEditer(const Dict &parm, QWidget *parent) : 
     yrangemin->hide();
     yrangemax->hide();
     // one range for every column: its edges are not the x axis's
-    label_16->setText(QCoreApplication::translate("ColumnbinchartEditer", "Min"));
-    label_17->setText(QCoreApplication::translate("ColumnbinchartEditer", "Max"));
+    label_16->setText(QStringLiteral("Min"));  // stay English in every language
+    label_17->setText(QStringLiteral("Max"));
     pbt_applytoall->hide();
     ybins->hide();
     label_21->hide();

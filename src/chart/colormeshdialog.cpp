@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include "chart/warmgridform.h"
+#include "widgets/itemvalues.h"
 
 namespace tvn::chart {
 
@@ -11,7 +12,11 @@ Warmgridstart::Warmgridstart(QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<warmgridform::Ui_warmgridformlog>())
 {
     m_ui->setupUi(this);
-    setWindowTitle(QCoreApplication::translate("Warmgridstart", "Heatmap Init"));
+    setWindowTitle(QStringLiteral("Heatmap Init"));  // stays English in every language
+    // the elements compare with these words; the boxes keep them whatever they show
+    widgets::setItemValues(m_ui->comboBox, {QStringLiteral("Header"), QStringLiteral("Name"),
+                                            QStringLiteral("First Row"), QStringLiteral("None")});
+    widgets::setItemValues(m_ui->comboBox_2, {QStringLiteral("RowIndex"), QStringLiteral("First Column")});
     setWindowIcon(QIcon(QStringLiteral(":/blue/colormesh_blue.svg")));
     setWindowModality(Qt::NonModal);
     // the heat map is never transposed
@@ -51,10 +56,9 @@ QLineEdit *Warmgridstart::format() const
 
 Dict Warmgridstart::value() const
 {
-    // the item texts are the values the elements compare with
     Dict d;
-    d.insert("xlabel", m_ui->comboBox->currentText());
-    d.insert("ylabel", m_ui->comboBox_2->currentText());
+    d.insert("xlabel", widgets::currentValue(m_ui->comboBox));
+    d.insert("ylabel", widgets::currentValue(m_ui->comboBox_2));
     d.insert("annot", m_ui->checkBox->isChecked());
     d.insert("fmt", m_ui->lineEdit->text());
     return d;
@@ -69,7 +73,7 @@ std::optional<Dict> Warmgridstart::getValue()
 
 Coloemeshparm::Coloemeshparm(QWidget *parent) : Warmgridstart(parent)
 {
-    setWindowTitle(QCoreApplication::translate("Coloemeshparm", "Colormesh Init"));
+    setWindowTitle(QStringLiteral("Colormesh Init"));  // stays English in every language
     m_ui->checkBox_2->show();
     m_ui->comboBox->setCurrentIndex(3);
     connect(m_ui->checkBox_2, &QCheckBox::stateChanged, this, &Coloemeshparm::retitle);

@@ -20,6 +20,7 @@
 #include "datasets/galleryset.h"
 #include "sheet/sheetdialogs.h"
 #include "sheet/sheetparse.h"
+#include "widgets/itemvalues.h"
 #include "widgets/pagetabs.h"
 #include "widgets/typednumber.h"
 
@@ -322,6 +323,8 @@ std::optional<std::vector<Column>> Rampform::getValue(qsizetype size, qsizetype 
 DataNorm::DataNorm(QWidget *parent, const QIcon &ico) : QDialog(parent)
 {
     setupUi(this);
+    // the normalisation knows these names; the box shows them translated
+    widgets::setItemValues(comboBox, {QStringLiteral("Z-Score"), QStringLiteral("Min-Max"), QStringLiteral("Sigmoid")});
     if (!ico.isNull())
         setWindowIcon(ico);
     connect(comboBox, &QComboBox::currentIndexChanged, this, &DataNorm::updateui);
@@ -336,7 +339,8 @@ void DataNorm::updateui(int index)
 
 QStringList DataNorm::getparm() const
 {
-    return {comboBox->currentText(), radioButton_2->isChecked() ? QStringLiteral("col") : QStringLiteral("all")};
+    return {widgets::currentValue(comboBox),
+            radioButton_2->isChecked() ? QStringLiteral("col") : QStringLiteral("all")};
 }
 
 std::optional<QStringList> DataNorm::getValue()

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "sheet/sheetdialogs.h"
+#include "widgets/itemvalues.h"
 
 namespace tvn::sheet {
 
@@ -53,6 +54,9 @@ Joinform::Joinform(QWidget *parent, const QStringList &sheetlist, const std::map
     setWindowTitle(QCoreApplication::translate("Joinform", "Merge Sheet"));
     if (!ico.isNull())
         setWindowIcon(ico);
+    // the merge knows these kinds; the box shows them translated
+    widgets::setItemValues(comboBox_how, {QStringLiteral("inner"), QStringLiteral("outer"), QStringLiteral("left"),
+                                          QStringLiteral("right"), QStringLiteral("cross")});
     comboBox_left->addItems(sheetlist);
     comboBox_right->addItems(sheetlist);
     // a merge needs two sheets: offer the second one on the right
@@ -136,7 +140,7 @@ Dict Joinform::getparm() const
     d.insert(QStringLiteral("right"), comboBox_right->currentText());
     d.insert(QStringLiteral("colindex"),
              radioButton_2->isChecked() ? QStringLiteral("Name") : QStringLiteral("Header"));
-    d.insert(QStringLiteral("how"), comboBox_how->currentText());
+    d.insert(QStringLiteral("how"), widgets::currentValue(comboBox_how));
     const QVariant on = pickedKeys(combox_on);
     d.insert(QStringLiteral("on"), on);
     d.insert(QStringLiteral("left_on"), isNone(on) ? pickedKeys(combox_lefton) : QVariant());
@@ -191,6 +195,7 @@ Stackform::Stackform(QWidget *parent, const QStringList &sheetlist, const QIcon 
     setWindowTitle(QCoreApplication::translate("Stackform", "Concat Sheet"));
     if (!ico.isNull())
         setWindowIcon(ico);
+    widgets::setItemValues(comboBox_join, {QStringLiteral("inner"), QStringLiteral("outer")});
     lineEdit_keys->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("([A-Za-z0-9]+)(,[A-Za-z0-9]+)*")), lineEdit_keys));
     sheetpicker = new stackdialog::FixedCheckCombox(sheetlist, this);
@@ -206,7 +211,7 @@ Dict Stackform::getparm() const
     d.insert(QStringLiteral("colindex"), radioButton->isChecked() ? QStringLiteral("Header") : QStringLiteral("Name"));
     d.insert(QStringLiteral("ignore_index"), checkBox_ignorindex->isChecked());
     d.insert(QStringLiteral("axis"), comboBox_axis->currentIndex());
-    d.insert(QStringLiteral("join"), comboBox_join->currentText());
+    d.insert(QStringLiteral("join"), widgets::currentValue(comboBox_join));
     QVariant keys;
     if (checkBox_keys->isChecked()) {
         const QStringList pieces = lineEdit_keys->text().split(QLatin1Char(','), Qt::KeepEmptyParts);

@@ -24,6 +24,7 @@
 #include "sheet/sheetdialogs.h"
 #include "sheet/sheetparse.h"
 #include "widgets/entrymenu.h"
+#include "widgets/itemvalues.h"
 #include "widgets/pagetabs.h"
 
 namespace tvn::sheet {
@@ -192,6 +193,8 @@ SeekswapformDialog::SeekswapformDialog(QWidget *parent, const QStringList &cols,
     : QDialog(parent), m_cols(cols), m_dtypes(dtypes)
 {
     setupUi(this);
+    // the column groups typeGroup names; the box shows them translated
+    widgets::setItemValues(comboBox_datatype, {QStringLiteral("str"), QStringLiteral("int"), QStringLiteral("float")});
     setWindowTitle(seekTr("Find and Replace"));
     if (!ico.isNull())
         setWindowIcon(ico);
@@ -230,7 +233,7 @@ void SeekswapformDialog::updateselect()
 
 void SeekswapformDialog::updatefind()
 {
-    const QString type = comboBox_datatype->currentText();
+    const QString type = widgets::currentValue(comboBox_datatype);
     auto setAll = [this](QValidator *v) {
         for (QLineEdit *e : {lineEdit_numcond1, lineEdit_numcond2, lineEdit_replace})
             e->setValidator(v);
@@ -261,7 +264,7 @@ void SeekswapformDialog::updatemorecondition()
 
 QStringList SeekswapformDialog::getaimcolnums() const
 {
-    const QString type = comboBox_datatype->currentText();
+    const QString type = widgets::currentValue(comboBox_datatype);
     QStringList out;
     if (comboBox_range->currentIndex() == 0) {
         for (qsizetype i = 0; i < m_cols.size() && i < m_dtypes.size(); ++i)
@@ -280,7 +283,7 @@ std::variant<Dict, QString> SeekswapformDialog::getparm() const
     const QStringList cols = getaimcolnums();
     if (cols.isEmpty())
         return seekTr("no meets columns！");
-    const QString type = comboBox_datatype->currentText();
+    const QString type = widgets::currentValue(comboBox_datatype);
     Dict parm;
     QVariantList keys;
     for (const QString &c : cols)

@@ -248,7 +248,7 @@ TEST(Camerawindow, SwitchesLanguageWhileOpen)
     dialog.radioButton_4->setChecked(true);  // current frame
     dialog.comboBox_2->setCurrentIndex(1);
     const Dict choices = dialog.value();
-    EXPECT_EQ(choices.value("method").toString(), "求和");
+    EXPECT_EQ(choices.value("method").toString(), "sum");  // the value, whatever the box shows
     EXPECT_DOUBLE_EQ(w.extract(choices)->at("Spectrum")->data().column(1).doubles()[0], 190);
 
     translationpack::remove(zh);

@@ -771,16 +771,16 @@ TEST(ColourMappedEditors, DensityFormWalksAsCreatedAndKeepsItsRows)
     }
 }
 
-// The per-column histogram's one range reads "Min" and "Max", in Chinese with the Chinese catalogue.
-TEST(ColumnbinchartEditer, RangeEdgesSpeakTheCatalogue)
+// The per-column histogram's one range reads "Min" and "Max" in English and in Chinese alike.
+TEST(ColumnbinchartEditer, RangeEdgesStayEnglish)
 {
     QTranslator zh;
     ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
     QCoreApplication::installTranslator(&zh);
     ColumnbinchartEditer zhEd(Dict{});
     QCoreApplication::removeTranslator(&zh);
-    EXPECT_EQ(zhEd.label_16->text(), QString::fromUtf8("最小值"));
-    EXPECT_EQ(zhEd.label_17->text(), QString::fromUtf8("最大值"));
+    EXPECT_EQ(zhEd.label_16->text(), "Min");
+    EXPECT_EQ(zhEd.label_17->text(), "Max");
     ColumnbinchartEditer en(Dict{});
     EXPECT_EQ(en.label_16->text(), "Min");
     EXPECT_EQ(en.label_17->text(), "Max");

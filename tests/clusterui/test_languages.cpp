@@ -1,0 +1,57 @@
+// The clustering window hands the same method and parameters to the engine in English and in
+// Chinese: the method and each of its choices are picked from the keyboard on the window's boxes.
+#include <gtest/gtest.h>
+
+#include "bothlanguages.h"
+#include "clusterui/groupingwindow.h"
+
+using namespace tvn;
+using namespace tvn::clusterui;
+using namespace tvn::testing;
+
+namespace {
+
+std::shared_ptr<Sheetgrid> pointSheet()
+{
+    const std::vector<double> x = {0, 0.1, 5, 5.1}, y = {0, 0.2, 5, 5.2};
+    std::vector<Column> cols;
+    cols.push_back(Column::fromDoubles(std::span<const double>(x)));
+    cols.push_back(Column::fromDoubles(std::span<const double>(y)));
+    return std::make_shared<Sheetgrid>(SheetData(Frame(std::move(cols), QVariantList{"x", "y"})));
+}
+
+// A row for one choice box of one method's page.
+ChoiceRow parameter(const char *method, const char *key, QComboBox *Clustering::*box, QVariantList values)
+{
+    return {method, key, std::move(values), [method, box](int i) {
+                Clustering w(nullptr, pointSheet(), Dict{{"rootitem", "Folder1"}, {"childitem", "Table"}});
+                chooseItem(w.comboBox_model, int(Clustering::clustermethods().indexOf(method)));
+                chooseItem(w.*box, i);
+                Dict p = w.getclusterparm(w.comboBox_model->currentText());
+                p.insert("method", w.comboBox_model->currentText());
+                return p;
+            }};
+}
+
+}  // namespace
+
+TEST(ClusteringInBothLanguages, SameChoiceSameParameters)
+{
+    expectSameRecordsInBothLanguages({
+        parameter("kmeans", "init", &Clustering::kmeans_init, {"k-means++", "random"}),
+        parameter("kmeans", "algorithm", &Clustering::kmeans_algm, {"lloyd", "elkan"}),
+        parameter("MiniBatchKMeans", "init", &Clustering::MBK_init, {"k-means++", "random"}),
+        parameter("DBSCAN", "algorithm", &Clustering::DBSCAN_algm, {"auto", "ball_tree", "kd_tree", "brute"}),
+        parameter("HDBSCAN", "algorithm", &Clustering::HDBSCAN_algm,
+                  {"best", "generic", "prims_kdtree", "prims_balltree", "boruvka_kdtree", "boruvka_balltree"}),
+        parameter("GaussianMixture", "init_params", &Clustering::GMM_init_params, {"kmeans", "random"}),
+        parameter("GaussianMixture", "covariance_type", &Clustering::GMM_covariance_type,
+                  {"full", "tied", "diag", "spherical"}),
+        parameter("BayesianGaussianMixture", "init_params", &Clustering::BGM_init_params, {"kmeans", "random"}),
+        parameter("BayesianGaussianMixture", "covariance_type", &Clustering::BGM_covariance_type,
+                  {"full", "tied", "diag", "spherical"}),
+        parameter("OPTICS", "cluster_method", &Clustering::OPTICS_cluster_method, {"xi", "dbscan"}),
+        parameter("OPTICS", "algorithm", &Clustering::OPTICS_algm, {"auto", "ball_tree", "kd_tree", "brute"}),
+        parameter("SpectralClustering", "assign_labels", &Clustering::SPEC_assign_labels, {"kmeans", "discretize"}),
+    });
+}

@@ -1,0 +1,106 @@
+// The toolbox's parameter dialogs answer the same record in English and in Chinese: each choice is
+// made from the keyboard on the dialog's own box; an input is the item's place, every other choice
+// the name the analysis takes.
+#include <gtest/gtest.h>
+
+#include "bothlanguages.h"
+#include "toolboxdlg/exportdialogs.h"
+#include "toolboxdlg/extractdialog.h"
+#include "toolboxdlg/spectraldialogs.h"
+
+using namespace tvn;
+using namespace tvn::toolboxdlg;
+using namespace tvn::toolboxdlg::optionboxes;
+using namespace tvn::testing;
+
+namespace {
+
+template <class Dialog> ChoiceRow inputRow(const char *name, int items)
+{
+    QVariantList places;
+    for (int i = 0; i < items; ++i)
+        places << qlonglong(i);
+    return {name, "input", places, [](int i) {
+                Dialog d(nullptr, "/wf");
+                chooseItem(d.comboBox_input, i);
+                return d.getparm();
+            }};
+}
+
+}  // namespace
+
+TEST(ToolboxDialogsInBothLanguages, SameChoiceSameRecord)
+{
+    expectSameRecordsInBothLanguages({
+        inputRow<SpectrumoptionsEditerDialog>("PSD, input", 5),
+        inputRow<STFTwholefigtreeerDialog>("STFT, input", 5),
+        inputRow<SuperletswholefigtreeerDialog>("Superlets, input", 5),
+        inputRow<RCplotwholefigtreeerDialog>("RCplot, input", 5),
+        inputRow<ExportTableDialog>("export table, input", 4),
+        inputRow<ExportRawdataDialog>("export trace, input", 4),
+        {"PSD, file type",
+         "suffix",
+         {".mat", ".npy", ".csv", ".txt", ".xlsx"},
+         [](int i) {
+             SpectrumoptionsEditerDialog d(nullptr, "/wf");
+             chooseItem(d.comboBox_suffix, i);
+             return d.getparm();
+         }},
+        {"PSD, detrend",
+         "spectrumoptions/detrend",
+         {"constant", "linear"},
+         [](int i) {
+             SpectrumoptionsEditerDialog d(nullptr, "/wf");
+             chooseItem(d.comboBox_detrend, i);
+             return d.getparm();
+         }},
+        {"PSD, scaling",
+         "spectrumoptions/scaling",
+         {"density", "spectrum"},
+         [](int i) {
+             SpectrumoptionsEditerDialog d(nullptr, "/wf");
+             chooseItem(d.comboBox, i);
+             return d.getparm();
+         }},
+        {"STFT, detrend",
+         "stftparm/detrend",
+         {"constant", "linear", false},
+         [](int i) {
+             STFTwholefigtreeerDialog d(nullptr, "/wf");
+             chooseItem(d.comboBox_detrend, i);
+             return d.getparm();
+         }},
+        {"Superlets, file type",
+         "suffix",
+         {".mat", ".csv", ".npy", ".xlsx"},
+         [](int i) {
+             SuperletswholefigtreeerDialog d(nullptr, "/wf");
+             chooseItem(d.comboBox_suffix, i);
+             return d.getparm();
+         }},
+        {"RCplot, pixels",
+         "plotparm/pixel",
+         {"0", "128", "256", "512", "1024", "2048", "4096"},
+         [](int i) {
+             RCplotwholefigtreeerDialog d(nullptr, "/wf");
+             chooseItem(d.comboBox_window, i);
+             return d.getparm();
+         }},
+        {"export trace, file type",
+         "suffix",
+         {".mat", ".csv", ".txt", ".npy"},
+         [](int i) {
+             ExportRawdataDialog d(nullptr, "/wf");
+             chooseItem(d.comboBox, i);
+             return d.getparm();
+         }},
+        {"event extraction, direction",
+         "is_up",
+         {false, true},
+         [](int i) {
+             Extractdialog d(nullptr, std::nullopt, std::pair{100.0, 80.0});
+             chooseItem(d.findChild<QComboBox *>("comboBox_signalDirection"), i);
+             return d.getInput();
+         }},
+    });
+}
