@@ -444,14 +444,6 @@
         <translation>导出数据表格</translation>
     </message>
     <message>
-        <source>Table</source>
-        <translation>表格</translation>
-    </message>
-    <message>
-        <source>Figure</source>
-        <translation>图片</translation>
-    </message>
-    <message>
         <source>The project tree</source>
         <translation>项目树</translation>
     </message>
@@ -1530,53 +1522,6 @@ Save saves the project and closes the window, Discard closes it without saving, 
     <message>
         <source>Error</source>
         <translation>错误</translation>
-    </message>
-</context>
-<context>
-    <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>Tarvena</translation>
-    </message>
-    <message>
-        <source>Ipython Console</source>
-        <translation>IPython 控制台</translation>
-    </message>
-    <message>
-        <source>Open</source>
-        <translation>打开</translation>
-    </message>
-    <message>
-        <source>Restart</source>
-        <translation>重启</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>关闭</translation>
-    </message>
-    <message>
-        <source>Path:</source>
-        <translation>路径：</translation>
-    </message>
-    <message>
-        <source>...</source>
-        <translation>...</translation>
-    </message>
-    <message>
-        <source>Project Manager</source>
-        <translation>项目管理器</translation>
-    </message>
-    <message>
-        <source>Project Explorer</source>
-        <translation>项目浏览器</translation>
-    </message>
-    <message>
-        <source>Log</source>
-        <translation>日志</translation>
-    </message>
-    <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body style="font-family:'Microsoft YaHei UI'; font-size:9pt;"&gt;&lt;p align="center"&gt;&lt;span style="font-size:14pt; font-weight:700;"&gt;No Kernel Opened&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body style="font-family:'Microsoft YaHei UI'; font-size:9pt;"&gt;&lt;p align="center"&gt;&lt;span style="font-size:14pt; font-weight:700;"&gt;未打开内核&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
 </context>
 <context>
