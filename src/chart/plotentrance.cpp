@@ -22,11 +22,10 @@ windowkinds::PlotEntrance plotEntrance()
                        const std::any &data) -> windowkinds::PlotDrawn {
         if (chartdoc::isStatFigureKind(row.figtype)) {
             const auto *input = std::any_cast<chartdoc::PlotInput>(&data);
+            // a cancel is a failure like any other: its text ("Cancel plot") is shown
             try {
                 return {launchStatFigure(row.figtype, info, input ? *input : chartdoc::PlotInput{}).release(),
                         std::nullopt};
-            } catch (const chartdoc::PlotCancelled &) {
-                return {nullptr, std::nullopt};
             } catch (const std::exception &e) {
                 return {nullptr, errorMessage(e)};
             }
@@ -36,7 +35,7 @@ windowkinds::PlotEntrance plotEntrance()
             launcher.loaddata(*input);
         const auto [ok, text] = launcher.draw();
         if (!ok)
-            return {nullptr, launcher.cancelled() ? std::nullopt : std::optional<QString>(text)};
+            return {nullptr, text};
         return {launcher.take().release(), std::nullopt};
     };
     return entrance;

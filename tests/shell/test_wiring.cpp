@@ -487,7 +487,7 @@ TEST(Wiring, TableKindsDrawTheSelectedColumnsAndACancelLeavesNothing)
     EXPECT_EQ(violin->settings().axesItem("ax0").elements.keys(), QStringList{"violin0"});
     violin->closewithoutconfirm = true;
 
-    // the user's Cancel of the colour mesh's start dialog closes the chart without a word
+    // the user's Cancel of the colour mesh's start dialog closes the chart and says so
     QString asked;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -503,7 +503,8 @@ TEST(Wiring, TableKindsDrawTheSelectedColumnsAndACancelLeavesNothing)
     poll.stop();
     EXPECT_TRUE(asked.endsWith("Coloemeshparm")) << asked.toStdString();
     EXPECT_EQ(figureItems(win).size(), 1);
-    EXPECT_EQ(win.dialogs->texts.size(), shown) << win.dialogs->texts.join("\n").toStdString();
+    ASSERT_EQ(win.dialogs->texts.size(), shown + 1) << win.dialogs->texts.join("\n").toStdString();
+    EXPECT_EQ(win.dialogs->texts.last(), "Cancel plot");
 }
 
 TEST(Wiring, AChartThatCannotBeDrawnLeavesNothingBehindAndSaysWhy)
@@ -518,10 +519,11 @@ TEST(Wiring, AChartThatCannotBeDrawnLeavesNothingBehindAndSaysWhy)
         << win.dialogs->texts[0].toStdString();
     EXPECT_TRUE(figureItems(win).isEmpty());
     EXPECT_EQ(win.w.mdiMain->subWindowList().size(), 1);
-    // the free layout needs no source window; Cancel in its wizard leaves nothing and says nothing
+    // the free layout needs no source window; Cancel in its wizard leaves nothing and says so
     chartdoc::setLayoutPrompter([](QWidget *) { return std::optional<chartdoc::FreeLayout>(); });
     win.w.actionContainer["actioncustomplot"]->trigger();
-    EXPECT_EQ(win.dialogs->texts.size(), 1);
+    ASSERT_EQ(win.dialogs->texts.size(), 2);
+    EXPECT_EQ(win.dialogs->texts[1], "Cancel plot");
     EXPECT_TRUE(figureItems(win).isEmpty());
     // a layout the figure refuses: its message, no item
     chartdoc::setLayoutPrompter([](QWidget *) {
@@ -529,8 +531,8 @@ TEST(Wiring, AChartThatCannotBeDrawnLeavesNothingBehindAndSaysWhy)
             chartdoc::FreeLayout{{{"ax0", {0, 3}, {0, 1}, "default"}}, 2, 2, {20, 15}});
     });
     win.w.actionContainer["actioncustomplot"]->trigger();
-    ASSERT_EQ(win.dialogs->texts.size(), 2);
-    EXPECT_TRUE(win.dialogs->texts[1].contains("lie outside the grid")) << win.dialogs->texts[1].toStdString();
+    ASSERT_EQ(win.dialogs->texts.size(), 3);
+    EXPECT_TRUE(win.dialogs->texts[2].contains("lie outside the grid")) << win.dialogs->texts[2].toStdString();
     EXPECT_TRUE(figureItems(win).isEmpty());
     // a layout: its figure, filed in the project
     chartdoc::setLayoutPrompter([](QWidget *) {
@@ -540,7 +542,7 @@ TEST(Wiring, AChartThatCannotBeDrawnLeavesNothingBehindAndSaysWhy)
     win.w.actionContainer["actioncustomplot"]->trigger();
     chartdoc::setLayoutPrompter({});
     EXPECT_EQ(figureItems(win).size(), 1);
-    EXPECT_EQ(win.dialogs->texts.size(), 2);
+    EXPECT_EQ(win.dialogs->texts.size(), 3);
 }
 
 // A chart the user deletes, from the project or by closing its window, lets go of its window, its
