@@ -181,6 +181,7 @@ std::optional<SampleSpan> Tracebench::cursorSpan()
         notice(QCoreApplication::translate("Tracewindow", "There is no data in view."));
         return std::nullopt;
     }
+    // reversed cursors would give an empty range
     const SampleSpan span = orderedSpan(model->mask, model->viewdata().size());
     if (span.empty()) {
         notice(ctr("The range between the cursors holds no samples."));
@@ -320,6 +321,7 @@ void Tracebench::runJob(Runner kind, Preview key, bool apply)
         endWriting();
         if (!ok) {
             showIdle();
+            // the reason is shown instead of passed over
             if (!reason.isEmpty())
                 alert(reason);
             return;
@@ -577,6 +579,7 @@ void Tracebench::datadetrend()
     const TvnChannel &channel = model->viewdata();
     const double fs = double(channel.fs());
     const SampleView y = channel.data().view();
+    // a new polyline replaces the earlier one
     if (trendline)
         pw->removeItem(trendline);
     trendline = new fastview::PolyLineRoi(pw, {QPointF(0, y[0]), QPointF(double(y.size() - 1) / fs, y[y.size() - 1])});
@@ -610,6 +613,7 @@ void Tracebench::applydetrend(bool flag)
         }
         trend = piecewiseTrend(channel.size(), double(channel.fs()), std::move(points));
     } catch (const ValueError &e) {
+        // coincident points are refused: the least-squares line through them is garbage
         return alert(e.message());
     }
     const SampleView from = channel.data().view();
@@ -939,6 +943,7 @@ void Tracebench::runsignalExtraction(bool flag, const std::optional<Dict> &parmI
         if (!span)
             return;
         range = QVariantList{cv1->value(), cv2->value()};
+        // start time of the analysed samples, whichever cursor is left
         parm.insert(QStringLiteral("initialTime"), std::min(cv1->value(), cv2->value()) * 1000);
         data = channel.data().slice((long long)span->first, (long long)span->end);
     } else {
@@ -1050,6 +1055,7 @@ void Tracebench::manualcallback(bool flag, const QVariantList &signalindex, cons
 {
     statusbar->progressbar->hide();
     if (!flag) {
+        // the failure is reported, not passed over
         alert(msg);
         statusbar->showMessage(ctr("Manual analysis failed!..Idle..."));
         return;

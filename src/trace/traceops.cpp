@@ -180,6 +180,7 @@ std::vector<std::size_t> cutSampleRange(TracestoreSweep &sweep, SampleSpan span,
 
 std::pair<double, double> lineEquation(QPointF a, QPointF b)
 {
+    // coincident points are refused: the line through them is garbage
     if (a.x() == b.x())
         throw ValueError(QStringLiteral("two points of the trend line share the time %1 s").arg(a.x()));
     const double m = (b.y() - a.y()) / (b.x() - a.x());
