@@ -1080,6 +1080,82 @@ Save saves the project and closes the window, Discard closes it without saving, 
         <translation>正在等待 %1 的另一次保存结束……</translation>
     </message>
     <message>
+        <source>process %1 (%2) of this computer, which is running</source>
+        <translation>本机的进程 %1（%2），正在运行</translation>
+    </message>
+    <message>
+        <source>process %1 (%2) of the computer %3, which cannot be checked from here</source>
+        <translation>计算机 %3 上的进程 %1（%2），无法从本机确认它是否仍在运行</translation>
+    </message>
+    <message>
+        <source>nobody: it is a folder, not a lock file</source>
+        <translation>无人：它是一个文件夹，不是锁文件</translation>
+    </message>
+    <message>
+        <source>process %1 (%2), which is not running</source>
+        <translation>进程 %1（%2），已不在运行</translation>
+    </message>
+    <message>
+        <source>nobody: the lock file is empty or unreadable</source>
+        <translation>无人：锁文件为空或无法读取</translation>
+    </message>
+    <message>
+        <source>Break the lock</source>
+        <translation>解除锁定</translation>
+    </message>
+    <message>
+        <source>recordings</source>
+        <translation>记录数据</translation>
+    </message>
+    <message>
+        <source>workbooks</source>
+        <translation>工作簿</translation>
+    </message>
+    <message>
+        <source>figures</source>
+        <translation>图表</translation>
+    </message>
+    <message>
+        <source>folder %1, %2: %3</source>
+        <translation>文件夹 %1，%2：%3</translation>
+    </message>
+    <message>
+        <source>folder %1: its %2 (%3) were not loaded: %4</source>
+        <translation>文件夹 %1：其中的%2（%3）未能载入：%4</translation>
+    </message>
+    <message>
+        <source>folder %1: %2 could not be kept: %3</source>
+        <translation>文件夹 %1：%2 无法保留：%3</translation>
+    </message>
+    <message>
+        <source>%1 of the file is not a readable folder and was not loaded: %2</source>
+        <translation>文件中的 %1 不是可读取的文件夹，未载入：%2</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (%2); saving over it replaces what it holds:</source>
+        <translation>%1 未能打开（%2）；保存到该文件会替换其中的内容：</translation>
+    </message>
+    <message>
+        <source>%1 bytes, an archive of %2 members: %3</source>
+        <translation>%1 字节，含 %2 个成员的压缩包：%3</translation>
+    </message>
+    <message>
+        <source>%1 bytes that cannot be read as an archive</source>
+        <translation>%1 字节，无法作为压缩包读取</translation>
+    </message>
+    <message>
+        <source>The lock file %1 is held by %2.</source>
+        <translation>锁文件 %1 的持有者：%2。</translation>
+    </message>
+    <message>
+        <source>The lock file %1 could not be removed; remove it to save.</source>
+        <translation>无法删除锁文件 %1；请删除它后再保存。</translation>
+    </message>
+    <message>
+        <source>The settings file cannot be used, so the settings of this session will not be kept:</source>
+        <translation>无法使用设置文件，本次运行的设置将不会被保存：</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
@@ -2435,6 +2511,20 @@ Save saves the project and closes the window, Discard closes it without saving, 
 </context>
 <context>
     <name>RaridovuVuzuRed</name>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>The model was not saved to %1:
+%2: %3</source>
+        <translation>模型未保存到 %1：
+%2：%3</translation>
+    </message>
+    <message>
+        <source>Model loaded in part: %1 of the %2 result rows in the file belong to no event and were left out.</source>
+        <translation>模型已部分加载：文件中 %2 行结果中有 %1 行不属于任何事件，已略去。</translation>
+    </message>
     <message>
         <source>The event summary could not be drawn: %1</source>
         <translation>无法绘制事件汇总图：%1</translation>

@@ -8,7 +8,6 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -18,6 +17,7 @@
 #include "assistant/chatservice.h"
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "base/fileops.h"
 #include "base/textcontext.h"
 #include "config/prefstore.h"
 
@@ -492,11 +492,10 @@ bool GPTAssistantGUI::exportFile(const QString &key, bool chatFile)
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 #endif
     // Written aside and renamed, so a failed write leaves no partial file.
-    QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        reportError({QStringLiteral("save code"), QStringLiteral("IOError"),
-                     QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString())});
+    try {
+        writeWholeFile(path, text.toUtf8());
+    } catch (const IOError &e) {
+        reportError({QStringLiteral("save code"), QStringLiteral("IOError"), e.message()});
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
@@ -12,6 +13,11 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 #endif
 
 namespace tvn {
@@ -86,6 +92,60 @@ void replaceFile(const QString &temp, const QString &target)
         QFile::remove(temp);
         throw IOError(QStringLiteral("cannot write '%1': the finished file could not replace it").arg(target));
     }
+}
+
+QString diskOf(const QString &path)
+{
+    QFileInfo info(path);
+    // the folder that will hold the file, when the file is not there yet
+    QString existing = info.exists() ? info.absoluteFilePath() : info.absolutePath();
+    while (!existing.isEmpty() && !QFileInfo::exists(existing) && existing != QDir::rootPath())
+        existing = QFileInfo(existing).absolutePath();
+    const QStorageInfo storage(existing);
+    if (!storage.isValid())
+        return QString();
+    return QStringLiteral("the disk mounted at %1 (%2, %3 bytes free)")
+        .arg(storage.rootPath(), QString::fromLocal8Bit(storage.device()))
+        .arg(storage.bytesAvailable());
+}
+
+void commitSaveFile(QSaveFile &file)
+{
+    const QString target = file.fileName();
+    QString reason;
+    if (file.error() != QFileDevice::NoError)
+        reason = file.errorString();
+    else if (!file.flush())
+        reason = file.errorString();
+#ifndef Q_OS_WIN
+    // A disk that takes the bytes into its cache may still refuse them when they are stored.
+    else if (::fsync(file.handle()) != 0 && errno != EINVAL && errno != EROFS)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+#endif
+    if (reason.isEmpty() && file.commit())
+        return;
+    if (reason.isEmpty())
+        reason = file.errorString();
+    else
+        file.cancelWriting();
+    const QString disk = diskOf(target);
+    throw IOError(
+        disk.isEmpty()
+            ? QStringLiteral("cannot write '%1': %2; the old file was kept").arg(target, reason)
+            : QStringLiteral("cannot write '%1': %2, on %3; the old file was kept").arg(target, reason, disk));
+}
+
+void writeWholeFile(const QString &target, const QByteArray &bytes)
+{
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        throw IOError(QStringLiteral("cannot write '%1': %2").arg(target, file.errorString()));
+    if (file.write(bytes) != bytes.size() && file.error() == QFileDevice::NoError) {
+        file.cancelWriting();
+        throw IOError(QStringLiteral("cannot write '%1': only part of it was written, on %2; the old file was kept")
+                          .arg(target, diskOf(target)));
+    }
+    commitSaveFile(file);
 }
 
 void requireFreeSpace(const QString &folder, std::uint64_t bytes, const QString &what)

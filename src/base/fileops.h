@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QSaveFile;
+
 namespace tvn {
 
 // A new empty file beside `target` (".<name>.XXXXXX" in its folder, made exclusively so that no
@@ -16,6 +18,21 @@ QString createTempBeside(const QString &target);
 // the permissions of the file it replaces, or the user's default for a new file. On failure the
 // temporary file is removed, `target` is left as it was and IOError is thrown.
 void replaceFile(const QString &temp, const QString &target);
+
+// Finishes a QSaveFile that holds the whole new content: its buffer is written out and synced
+// first, and only a file that got every byte replaces the target. QSaveFile::commit alone renames
+// a file whose buffered bytes failed to reach the disk (a full disk makes that write fail, and
+// commit reads the result of an earlier one), leaving an empty file in place of the old. On
+// failure the temporary file goes, the target stays as it was, and IOError names the file, the
+// reason and the disk.
+void commitSaveFile(QSaveFile &file);
+
+// Writes `bytes` as the whole new content of `target` through a QSaveFile (commitSaveFile).
+void writeWholeFile(const QString &target, const QByteArray &bytes);
+
+// "the disk mounted at <root> (<device>, <n> bytes free)" for the file system of `path`, for
+// messages about writes that failed there; empty when it cannot be told.
+QString diskOf(const QString &path);
 
 // IOError when the file system of `folder` has less than `bytes` free: checked before a large
 // write starts, so a file that claims to inflate to more than the disk holds is refused at once

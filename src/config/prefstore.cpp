@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include "base/errors.h"
+#include "base/fileops.h"
 #include "base/version.h"
 #include "config/pathfinder.h"
 #include "config/settingkeys.h"
@@ -107,9 +107,11 @@ void Settingsbase::write()
             }
     const QByteArray bytes = out.serialize();  // throws before the file is touched
 
-    QSaveFile f(*m_filename);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw IOError(QStringLiteral("Cannot write the settings file \"%1\": %2").arg(*m_filename, f.errorString()));
+    try {
+        writeWholeFile(*m_filename, bytes);
+    } catch (const IOError &e) {
+        throw IOError(QStringLiteral("Cannot write the settings file \"%1\": %2").arg(*m_filename, e.message()));
+    }
     m_fileSecret = inFile;
 }
 
@@ -145,48 +147,91 @@ void Settingsbase::setItem(const QString &name, const QVariant &value)
 
 void Settingsbase::setItem(const QString &name, const IniSection &section)
 {
-    m_doc.root().setSection(name, section);
+    replaceSection(name, section);
     write();
 }
+
+void Settingsbase::replaceSection(const QString &name, const IniSection &section)
+{
+    if (name != kSecretSection || secretsPersistent()) {
+        m_doc.root().setSection(name, section);
+        return;
+    }
+    // Without a keyring the key in the document is kept nowhere else (the file's clear-text key,
+    // or one typed this session): a section put in its place whole keeps it.
+    const IniSection *chat = m_doc.root().findSection(kSecretSection);
+    const IniSection *gpt = chat ? chat->findSection(kSecretSubsection) : nullptr;
+    const QString key = gpt && !gpt->isSection(kSecretKey) ? gpt->get(kSecretKey).toString() : QString();
+    IniSection &placed = m_doc.root().setSection(name, section);
+    if (IniSection *entry = placed.findSection(kSecretSubsection);
+        !key.isEmpty() && entry && !entry->isSection(kSecretKey) && entry->get(kSecretKey).toString().isEmpty())
+        entry->set(kSecretKey, key);
+}
+
+namespace {
+
+// Where a damaged settings file is kept: "<file>.bak", or the first free "<file>.bakN" when
+// earlier damages left backups, so that a later damage never removes the file that still held
+// the user's settings.
+QString backupName(const QString &path)
+{
+    QString name = path + QStringLiteral(".bak");
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = path + QStringLiteral(".bak%1").arg(n);
+    return name;
+}
+
+}  // namespace
 
 std::unique_ptr<Settingsbase> initConfig(std::shared_ptr<SecretStore> secrets)
 {
     const std::optional<QString> path = getdefaultspath(QStringLiteral("sysconfig"));
     const IniSection &defaults = defaultconfig();
     std::unique_ptr<Settingsbase> cfg;
-    bool rebuild = true;
-    if (path && QFileInfo::exists(*path)) {
+    QString unkept;  // why the settings live in memory only
+    if (path && (QFileInfo::exists(*path) || QFileInfo(*path).isSymLink())) {
         try {
             cfg = std::make_unique<Settingsbase>(path, secrets);
         } catch (const FormatError &e) {
             // Keep the unreadable file for the user and start again from the defaults.
-            const QString backup = *path + QStringLiteral(".bak");
+            const QString backup = backupName(*path);
             qCWarning(lcPrefstore) << e.message() << "- kept as" << backup << "and rebuilt from the defaults";
-            QFile::remove(backup);
-            if (!QFile::rename(*path, backup))
-                throw IOError(QStringLiteral("Cannot move the broken settings file \"%1\" aside.").arg(*path));
-            cfg = std::make_unique<Settingsbase>(path, secrets);
-        }
-        const IniSection &root = cfg->document().root();
-        const QVariant version = storedSetting(root, settingkeys::version);
-        rebuild = !root.findSection(QString::fromLatin1(settingkeys::version.section)) || !version.isValid() ||
-                  version.toString() != programVersion() ||
-                  !root.findSection(QString::fromLatin1(settingkeys::mplrcpath.section));
-        if (rebuild) {
-            for (const QString &name : defaults.keys())
-                cfg->setItem(name, defaults.section(name));
-            cfg->setFilename(path);
-            cfg->write();
+            if (QFile::rename(*path, backup))
+                cfg = std::make_unique<Settingsbase>(path, secrets);
+            else
+                unkept = QStringLiteral("the broken settings file \"%1\" cannot be moved aside").arg(*path);
+        } catch (const IOError &e) {
+            unkept = e.message();
         }
     } else {
         cfg = std::make_unique<Settingsbase>(path, secrets);
-        for (const QString &name : defaults.keys())
-            cfg->setItem(name, defaults.section(name));
     }
-    cfg->setFilename(path);
+    if (!unkept.isEmpty()) {
+        // A file that cannot be read or moved is left alone: writing over it would lose it.
+        cfg = std::make_unique<Settingsbase>(std::nullopt, secrets);
+    }
+    const IniSection &root = cfg->document().root();
+    const QVariant version = storedSetting(root, settingkeys::version);
+    const bool rebuild = !root.findSection(QString::fromLatin1(settingkeys::version.section)) || !version.isValid() ||
+                         version.toString() != programVersion() ||
+                         !root.findSection(QString::fromLatin1(settingkeys::mplrcpath.section));
+    if (rebuild)
+        for (const QString &name : defaults.keys())
+            cfg->replaceSection(name, defaults.section(name));
     writeSetting(cfg->document().root(), settingkeys::mplrcpath, defaultMplrcPath());
     writeSetting(cfg->document().root(), settingkeys::modelpath, defaultModelPath());
-    cfg->write();
+    try {
+        cfg->write();
+    } catch (const IOError &e) {
+        // A settings folder that is read-only, a full disk: the program runs on the settings in
+        // memory, and the file stays as it was.
+        unkept = e.message();
+    }
+    if (!unkept.isEmpty()) {
+        qCWarning(lcPrefstore).noquote() << unkept << "- the settings of this session will not be kept";
+        cfg->setFilename(std::nullopt);
+        cfg->setUnkept(unkept);
+    }
     return cfg;
 }
 

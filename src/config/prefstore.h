@@ -46,6 +46,14 @@ public:
     // Top-level assignment: stores the value (a section is copied) and writes the file.
     void setItem(const QString &name, const QVariant &value);
     void setItem(const QString &name, const IniSection &section);
+    // The section put in place whole, in memory (setItem without the write). Without a keyring
+    // the chat service key the document holds stays: it is kept nowhere else.
+    void replaceSection(const QString &name, const IniSection &section);
+
+    // Why the settings of this session are not kept (the file could not be read or written, see
+    // initConfig); empty while they are.
+    QString unkept() const { return m_unkept; }
+    void setUnkept(const QString &reason) { m_unkept = reason; }
 
     IniDocument &document() { return m_doc; }
     const IniDocument &document() const { return m_doc; }
@@ -67,12 +75,16 @@ private:
     std::shared_ptr<SecretStore> m_secrets;
     std::optional<QString> m_storedSecret;  // what the secret store holds, as far as we know
     QString m_fileSecret;                   // the key the file holds in clear text, if any
+    QString m_unkept;
 };
 
 // Opens the settings file of this platform, fills it from the defaults on the first run and after
 // a version change (each default section replaces the stored one whole), refreshes the two
 // installation paths and writes. A file that cannot be parsed, or lacks General or matplotlib, is
-// kept as "<file>.bak" and rebuilt from the defaults.
+// rebuilt from the defaults; a file that cannot be parsed is kept as "<file>.bak" (or the first
+// free "<file>.bakN": no earlier backup is replaced). Never throws for the file: when it cannot
+// be read, moved aside or written, the settings live in memory (no file name) and unkept() says
+// why.
 std::unique_ptr<Settingsbase> initConfig(std::shared_ptr<SecretStore> secrets = SecretStore::system());
 
 // The one settings object of the process, made by initConfig on first use (GUI thread).

@@ -3,13 +3,16 @@
 
 #include <QDateTime>
 #include <QSaveFile>
+#include <QTimeZone>
 
 #include <xlsxwriter.h>
 
 #include "base/errors.h"
 #include "base/executor.h"
+#include "base/fileops.h"
 #include "base/pyrepr.h"
 #include "core/sheetgrid.h"
+#include "h5/excelfile.h"
 
 namespace tvn {
 
@@ -26,17 +29,53 @@ bool datesOnly(const Column &c)
     return true;
 }
 
-QString csvCell(const Column &c, qsizetype row, bool dateOnly)
+// pandas writes a datetime column at the finest resolution one of its values needs: 0 (whole
+// seconds), 3, 6 or 9 digits of the second; -1 for a column of dates only.
+int datetimeDigits(const Column &c)
+{
+    if (datesOnly(c))
+        return -1;
+    int digits = 0;
+    for (int64_t ns : c.datetimes()) {
+        if (ns == Column::kNaT)
+            continue;
+        const int64_t fraction = ((ns % 1000000000) + 1000000000) % 1000000000;
+        if (fraction % 1000 != 0)
+            return 9;
+        if (fraction % 1000000 != 0)
+            digits = 6;
+        else if (fraction != 0 && digits < 3)
+            digits = 3;
+    }
+    return digits;
+}
+
+QString datetimeText(int64_t ns, int digits)
+{
+    const int64_t seconds = ns >= 0 ? ns / 1000000000 : -((-ns + 999999999) / 1000000000);
+    const int64_t fraction = ns - seconds * 1000000000;
+    const QDateTime dt = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
+    if (digits < 0)
+        return dt.toString(QStringLiteral("yyyy-MM-dd"));
+    QString text = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (digits > 0) {
+        int64_t part = fraction;
+        for (int d = digits; d < 9; ++d)
+            part /= 10;
+        text += QLatin1Char('.') + QString::number(part).rightJustified(digits, QLatin1Char('0'));
+    }
+    return text;
+}
+
+QString csvCell(const Column &c, qsizetype row, int dateDigits)
 {
     if (c.isNull(row))
         return QString();
     switch (c.dtype()) {
     case DType::Float64:
         return pyFloatRepr(c.doubles()[size_t(row)]);
-    case DType::DateTime64: {
-        const QDateTime dt = c.at(row).toDateTime().toUTC();
-        return dateOnly ? dt.toString(QStringLiteral("yyyy-MM-dd")) : pyStr(dt);
-    }
+    case DType::DateTime64:
+        return datetimeText(c.datetimes()[size_t(row)], dateDigits);
     default:
         return pyStr(c.at(row));
     }
@@ -53,6 +92,29 @@ QString csvQuote(const QString &field)
     return field;
 }
 
+// Why a value cannot go into a worksheet as it is, or empty. Excel's dates start in 1900 and end
+// in 9999 (the writer turns an earlier one into a bare time of day), and its XML holds no NUL
+// character (the writer would cut the text there).
+QString excelRefusal(const QVariant &v)
+{
+    switch (pyKind(v)) {
+    case PyKind::DateTime: {
+        const QDateTime dt = v.toDateTime().toUTC();
+        if (dt.isValid() && (dt.date().year() < 1900 || dt.date().year() > 9999))
+            return QStringLiteral("the date %1 lies outside the years 1900 to 9999 that Excel holds")
+                .arg(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        return QString();
+    }
+    case PyKind::Str:
+    case PyKind::Other:
+        if ((v.typeId() == QMetaType::QString ? v.toString() : pyStr(v)).contains(QChar(0)))
+            return QStringLiteral("the text %1 holds a NUL character, which Excel cannot hold").arg(pyRepr(v));
+        return QString();
+    default:
+        return QString();
+    }
+}
+
 lxw_error writeExcelValue(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QVariant &v, lxw_format *dateFormat)
 {
     switch (pyKind(v)) {
@@ -60,14 +122,23 @@ lxw_error writeExcelValue(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, co
         return LXW_NO_ERROR;
     case PyKind::Bool:
         return worksheet_write_boolean(sheet, row, col, v.toBool(), nullptr);
-    case PyKind::Int:
+    case PyKind::Int: {
+        // Integers beyond 2^53 have no double of their own: written as their digits, a text, so
+        // that they read back whole instead of rounded.
+        constexpr qlonglong kExact = 1LL << 53;
+        const bool big = v.typeId() == QMetaType::ULongLong ? v.toULongLong() > quint64(kExact)
+                                                            : v.toLongLong() > kExact || v.toLongLong() < -kExact;
+        if (big)
+            return worksheet_write_string(sheet, row, col, v.toString().toUtf8().constData(), nullptr);
+        return worksheet_write_number(sheet, row, col, v.toDouble(), nullptr);
+    }
     case PyKind::Float: {
         const double x = v.toDouble();
         if (std::isnan(x))
             return LXW_NO_ERROR;
         if (std::isinf(x))
             return worksheet_write_string(sheet, row, col, x > 0 ? "inf" : "-inf", nullptr);
-        return worksheet_write_number(sheet, row, col, x, nullptr);
+        return lxw_error(h5::writeExactNumber(sheet, row, col, x, nullptr));
     }
     case PyKind::DateTime: {
         const QDateTime dt = v.toDateTime().toUTC();
@@ -99,9 +170,9 @@ void Sheetgrid::to_csv(const QString &filename, bool index) const
     for (const QVariant &n : header)
         fields << csvQuote(pyStr(n));
     text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
-    std::vector<bool> dateOnly;
+    std::vector<int> dateDigits;
     for (const Column &c : df.columnList())
-        dateOnly.push_back(c.dtype() == DType::DateTime64 && datesOnly(c));
+        dateDigits.push_back(c.dtype() == DType::DateTime64 ? datetimeDigits(c) : 0);
     const QStringList rowLabels = index ? df.index().toStringList() : QStringList();
     // Rows are formatted in blocks on every core and written in order, a bounded window of blocks
     // at a time, so memory stays a few blocks whatever the sheet's length.
@@ -113,7 +184,7 @@ void Sheetgrid::to_csv(const QString &filename, bool index) const
             if (index)
                 row << csvQuote(rowLabels[r]);
             for (qsizetype c = 0; c < df.columnCount(); ++c)
-                row << csvQuote(csvCell(df.column(c), r, dateOnly[size_t(c)]));
+                row << csvQuote(csvCell(df.column(c), r, dateDigits[size_t(c)]));
             block += row.join(QLatin1Char(','));
             block += QLatin1Char('\n');
         }
@@ -123,8 +194,12 @@ void Sheetgrid::to_csv(const QString &filename, bool index) const
     if (!file.open(QIODevice::WriteOnly))
         throw IOError(QStringLiteral("cannot write %1: %2").arg(filename, file.errorString()));
     const auto put = [&](const QByteArray &bytes) {
-        if (file.write(bytes) != bytes.size())
-            throw IOError(QStringLiteral("cannot write %1: %2").arg(filename, file.errorString()));
+        if (file.write(bytes) != bytes.size()) {
+            if (file.error() != QFileDevice::NoError)
+                commitSaveFile(file);  // throws, naming the disk
+            file.cancelWriting();
+            throw IOError(QStringLiteral("cannot write %1: only part of it was written").arg(filename));
+        }
     };
     put(text.toUtf8());
     constexpr qsizetype kBlockRows = 8192;
@@ -142,8 +217,7 @@ void Sheetgrid::to_csv(const QString &filename, bool index) const
         for (qsizetype i = 0; i < count; ++i)
             put(formatted[std::size_t(i)]);
     }
-    if (!file.commit())
-        throw IOError(QStringLiteral("cannot write %1: %2").arg(filename, file.errorString()));
+    commitSaveFile(file);
 }
 
 void Sheetgrid::to_excel(lxw_workbook *writer, bool index) const
@@ -187,21 +261,35 @@ void Sheetgrid::to_excel(lxw_workbook *writer, bool index) const
     lxw_format *dateFormat = workbook_add_format(writer);
     format_set_num_format(dateFormat, "yyyy-mm-dd hh:mm:ss");
 
+    // A value the format cannot hold fails the export, named, instead of going out changed.
+    const auto refuse = [&](const QVariant &v, qsizetype row, qsizetype col) {
+        if (const QString why = excelRefusal(v); !why.isEmpty())
+            throw ValueError(QStringLiteral("cannot write row %1, column %2 of the sheet %3 to Excel: %4")
+                                 .arg(row + 1)
+                                 .arg(col + 1)
+                                 .arg(pyRepr(m_name), why));
+    };
     const QVariantList header = names();
-    for (qsizetype c = 0; c < header.size(); ++c)
+    for (qsizetype c = 0; c < header.size(); ++c) {
+        refuse(pyStr(header[c]), 0, c + offset);
         check(worksheet_write_string(sheet, 0, lxw_col_t(c) + offset, pyStr(header[c]).toUtf8().constData(), head), 0,
               c + offset);
+    }
     for (qsizetype r = 0; r < df.rowCount(); ++r) {
         const auto row = lxw_row_t(r + 1);
         if (index) {
             const QVariant label = df.index().at(r);
+            refuse(label, row, 0);
             if (pyKind(label) == PyKind::Str)
                 check(worksheet_write_string(sheet, row, 0, label.toString().toUtf8().constData(), head), row, 0);
             else
                 check(writeExcelValue(sheet, row, 0, label, dateFormat), row, 0);
         }
-        for (qsizetype c = 0; c < df.columnCount(); ++c)
-            check(writeExcelValue(sheet, row, lxw_col_t(c) + offset, df.at(r, c), dateFormat), row, c + offset);
+        for (qsizetype c = 0; c < df.columnCount(); ++c) {
+            const QVariant v = df.at(r, c);
+            refuse(v, row, c + offset);
+            check(writeExcelValue(sheet, row, lxw_col_t(c) + offset, v, dateFormat), row, c + offset);
+        }
     }
 }
 

@@ -22,10 +22,11 @@ namespace {
 
 constexpr qint64 kMaxCells = 50'000'000;
 
-// Integral numbers become ints, as pandas does with spreadsheet numbers.
+// Integral numbers become ints, as pandas does with spreadsheet numbers; a negative zero stays a
+// float, whose sign an int would lose.
 QVariant number(double v)
 {
-    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.0e15)
+    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.0e15 && !(v == 0 && std::signbit(v)))
         return qlonglong(v);
     return v;
 }

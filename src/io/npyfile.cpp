@@ -8,10 +8,10 @@
 #include <QDate>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include "base/errors.h"
+#include "base/fileops.h"
 #include "base/memorylimit.h"
 #include "io/binaryfile.h"
 #include "io/zipfile.h"
@@ -578,9 +578,7 @@ void writeNpy(const QString &path, const double *values, const std::vector<std::
     for (auto d : shape)
         count *= d;
     const QByteArray image = npyImage("<f8", shape, values, std::size_t(count) * sizeof(double));
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(image) != image.size() || !f.commit())
-        throw IOError(QStringLiteral("Cannot write '%1': %2").arg(path, f.errorString()));
+    writeWholeFile(path, image);
 }
 
 }  // namespace tvn::io

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 
 #include "base/errors.h"
+#include "base/fileops.h"
 #include "base/pyrepr.h"
 #include "io/binaryfile.h"
 #include "io/npyfile.h"
@@ -244,9 +245,11 @@ void convert_txt(const QString &filename, const QString &FolderName, const QStri
             line(row);
         }
     }
-    out.write(text);
-    if (!out.commit())
-        throw IOError(QStringLiteral("Cannot write '%1': %2").arg(out.fileName(), out.errorString()));
+    if (out.write(text) != text.size() && out.error() == QFileDevice::NoError) {
+        out.cancelWriting();
+        throw IOError(QStringLiteral("Cannot write '%1': only part of it was written").arg(out.fileName()));
+    }
+    commitSaveFile(out);
 }
 
 QString spectra_from_spe(const QString &FileName, bool spectralMap, bool singleSpectra, bool convert,
@@ -357,9 +360,7 @@ void multiple_spectra(const QString &FolderName)
         csv += '\n';
     }
     const QString target = QFileInfo(FolderName).path() + QStringLiteral("/Referenzspektren_alle.csv");
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(csv) != csv.size() || !out.commit())
-        throw IOError(QStringLiteral("Cannot write '%1': %2").arg(target, out.errorString()));
+    writeWholeFile(target, csv);
     say(QStringLiteral("Done"));
 }
 

@@ -19,6 +19,7 @@
 #include <QSvgGenerator>
 
 #include "base/errors.h"
+#include "base/fileops.h"
 #include "plot/axes3d.h"
 #include "plot/legend.h"
 #include "plot/pdfmarkers.h"
@@ -844,8 +845,7 @@ void Figure::savefig(const QString &path, const QString &format, std::optional<d
         f.cancelWriting();
         throw;
     }
-    if (!f.commit())
-        throw IOError(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+    commitSaveFile(f);
 }
 
 FigurePtr figure(std::optional<QSizeF> sizeInches, std::optional<double> dpi)
@@ -1146,8 +1146,7 @@ void Figure::savefig(const QString &path, const SaveOptions &o)
         f.cancelWriting();
         throw;
     }
-    if (!f.commit())
-        throw IOError(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+    commitSaveFile(f);
 }
 
 QByteArray Figure::saveToBuffer(const SaveOptions &o)

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include <QFile>
+
 #include "base/errors.h"
+#include "io/zipfile.h"
+#include "project/scratchdir.h"
+#include "project/ziparchive.h"
 
 namespace tvn::project {
 
@@ -50,6 +55,8 @@ void Projecttree::projectInit(bool empty)
                 removed.append({{folder, kind, name}, item});
     project.clear();
     m_kept.clear();
+    for (const QString &folder : m_carried.keys())
+        dropCarried(folder);
     checklist.clear();
     nextfolder = geneItem(QStringLiteral("Folder"));
     nextDataItem = geneItem(QStringLiteral("Data"));
@@ -62,6 +69,22 @@ void Projecttree::projectInit(bool empty)
     emit folderchanged(currentfoldertree());
     currentviewupdate();
     announce(removed);
+}
+
+void Projecttree::carryMember(const QString &folder, const QString &member, const io::zipfile::Reader &archive)
+{
+    if (!m_carryDir)
+        m_carryDir = std::make_shared<ScratchDir>();
+    // named by count: member names come from the file and are no paths
+    const QString file = m_carryDir->filePath(QStringLiteral("carried%1").arg(m_carriedFiles++));
+    archive.extract(member, file, kMemberLimit);
+    m_carried[folder].append({member, file});
+}
+
+void Projecttree::dropCarried(const QString &folder)
+{
+    for (const CarriedMember &c : m_carried.take(folder))
+        QFile::remove(c.file);
 }
 
 QList<QString> Projecttree::currentfoldertree() const

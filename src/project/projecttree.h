@@ -17,6 +17,10 @@
 #include "h5/hdf5.h"
 #include "project/projectitem.h"
 
+namespace tvn::io::zipfile {
+class Reader;
+}  // namespace tvn::io::zipfile
+
 namespace tvn::project {
 
 // Replaces each of / \ : * ? " < > | by "_" (names that become file names).
@@ -35,6 +39,15 @@ struct KeptItem {
     QString tvntype;
     std::shared_ptr<h5::Handle> store;  // an in-memory HDF5 file holding the group as "item"
 };
+
+// A member of a folder archive that this version does not read (a newer version's part, a note put
+// beside the folder's parts), held in a scratch file and written back by every save unchanged.
+struct CarriedMember {
+    QString member;
+    QString file;
+};
+
+class ScratchDir;
 
 class Projecttree : public QAbstractTableModel {
     Q_OBJECT
@@ -159,6 +172,12 @@ public:
     QList<KeptItem> keptItems(const QString &folder) const { return m_kept.value(folder); }
     bool isKeptName(const QString &kind, const QString &name) const;
     QStringList takeUnshown() { return std::exchange(m_unshown, {}); }
+    // The members of the folder's archive that this version does not read, carried through saves.
+    QList<CarriedMember> carriedMembers(const QString &folder) const { return m_carried.value(folder); }
+    // Takes member `member` of the folder archive `archive` (an io::zipfile archive) into a scratch
+    // file, to be written back into `folder`'s archive by each save. Throws when it cannot be read
+    // or kept.
+    void carryMember(const QString &folder, const QString &member, const io::zipfile::Reader &archive);
     // The JSON text of the project file's comment.
     QByteArray projectinfo() const;
 
@@ -215,7 +234,11 @@ private:
 
     std::optional<QString> m_currentRoot;
     std::optional<QString> m_currentChild;
-    QHash<QString, QList<KeptItem>> m_kept;  // by folder
+    QHash<QString, QList<KeptItem>> m_kept;          // by folder
+    QHash<QString, QList<CarriedMember>> m_carried;  // by folder
+    std::shared_ptr<ScratchDir> m_carryDir;          // holds their files, made when first needed
+    int m_carriedFiles = 0;
+    void dropCarried(const QString &folder);
     QStringList m_unshown;
     std::unordered_map<const void *, ChangeNotifier::Subscription> m_followed;  // by workbook
     std::optional<std::vector<FitArray::KnownTrace>> m_openingTraces;           // while Opening lives

@@ -168,6 +168,9 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
                                  .arg(failed, folder, QLatin1String(part.label), text);
                 }
             }
+            // what this version could not read goes back as it came
+            for (const CarriedMember &c : m_carried.value(folder))
+                folderZip.addFile(c.member, c.file);
             // Every part is still tried, so the message names all that failed; the archives are
             // only put together when nothing did.
             if (failed.isEmpty())

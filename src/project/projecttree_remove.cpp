@@ -120,6 +120,7 @@ void Projecttree::deletefolder(const QString &foldername)
     }
     project.remove(foldername);
     m_kept.remove(foldername);
+    dropCarried(foldername);
     m_currentRoot.reset();
     m_currentChild.reset();
     for (int k = 0; k < changes; ++k)

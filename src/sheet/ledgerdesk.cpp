@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusTipEvent>
@@ -25,6 +24,7 @@
 #include <QWheelEvent>
 
 #include "base/errors.h"
+#include "base/fileops.h"
 #include "base/pyrepr.h"
 #include "base/textcontext.h"
 #include "expr/expression.h"
@@ -1313,12 +1313,13 @@ void Ledgerdesk::exporttvnlog()
         return;
     if (!path.endsWith(QStringLiteral(".md"), Qt::CaseInsensitive))
         path += QStringLiteral(".md");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_book->tvnlog.toUtf8()) < 0 || !file.commit()) {
-        qCWarning(lcSheetCommands).noquote() << "the log could not be written to" << path << file.errorString();
+    try {
+        writeWholeFile(path, m_book->tvnlog.toUtf8());
+    } catch (const IOError &e) {
+        qCWarning(lcSheetCommands).noquote() << "the log could not be written to" << path << e.message();
         // said in a box too: the export shows nothing on success, so silence would read as one
         dialogs->warning(this, tr_("Export TVNLog"),
-                         tr_("The log could not be written to %1: %2").arg(path, file.errorString()), QMessageBox::Ok);
+                         tr_("The log could not be written to %1: %2").arg(path, e.message()), QMessageBox::Ok);
     }
 }
 

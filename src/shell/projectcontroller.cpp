@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -29,6 +30,7 @@
 #include "shell/figurecontroller.h"
 #include "shell/itemwindows.h"
 #include "shell/projectcontroller.h"
+#include "shell/savelock.h"
 #include "widgets/userdialogs.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
@@ -85,6 +87,24 @@ private:
 };
 
 }  // namespace
+
+QString ProjectController::holdings(const QString &path) const
+{
+    const qint64 size = QFileInfo(path).size();
+    try {
+        // names are only shown here: a path among them is no reason to show none
+        io::zipfile::Rules rules = project::projectRules();
+        rules.names = io::zipfile::Names::Paths;
+        io::zipfile::Reader archive(path, rules);
+        const QStringList members = archive.names();
+        return m_shell.translate("Tarvena", "%1 bytes, an archive of %2 members: %3")
+            .arg(size)
+            .arg(members.size())
+            .arg(failureLines(members).replace(QLatin1Char('\n'), QStringLiteral(", ")));
+    } catch (const std::exception &) {
+        return m_shell.translate("Tarvena", "%1 bytes that cannot be read as an archive").arg(size);
+    }
+}
 
 QString failureLines(const QStringList &failures)
 {
@@ -174,11 +194,19 @@ ProjectArea::Staged ProjectArea::stage(const QString &path, const tvn::project::
         if (foldername.isEmpty() || foldername == QLatin1String(".") || foldername == QLatin1String(".."))
             foldername = QStringLiteral("_");
         const QString folderArchive = temp.filePath(QStringLiteral("folder%1.tvnfd").arg(index));
-        // By position: of two members of one name, each is taken out.
-        archive.extract(std::size_t(index), folderArchive, project::kMemberLimit);
-        // a member that is no archive ends the load here
-        io::zipfile::Reader check(folderArchive, project::projectRules());
-        staged.folders.append({foldername, folderArchive});
+        // A member that is damaged or no folder archive (a note put into the file) is left out
+        // by its own name; the other folders are read.
+        try {
+            // By position: of two members of one name, each is taken out.
+            archive.extract(std::size_t(index), folderArchive, project::kMemberLimit);
+            io::zipfile::Reader check(folderArchive, project::projectRules());
+            staged.folders.append({foldername, folderArchive});
+        } catch (const std::exception &e) {
+            QFile::remove(folderArchive);
+            staged.failures << QCoreApplication::translate("Tarvena", "%1 of the file is not a readable folder and was "
+                                                                      "not loaded: %2")
+                                   .arg(member, errorMessage(e).replace(folderArchive, member));
+        }
     }
     return staged;
 }
@@ -459,28 +487,61 @@ void ProjectController::initLoadproject()
 
 void ProjectController::readprojectOneFolder(const QString &folderArchive)
 {
+    const QString foldername = m_tree.currentRoot().value_or(QString());
     io::zipfile::Reader folder(folderArchive, project::projectRules());
     const tvn::project::ScratchDir temp;
     // Only the three fixed member names are extracted, under names of our own. Each part is read
-    // on its own: a folder without one (or with a damaged one) keeps what the others hold.
-    const std::pair<const char *, std::function<QStringList(const QString &)>> parts[] = {
-        {"Data.tvndat", [&](const QString &p) { return m_tree.loaddatafolder(p); }},
-        {"Table.tvntbz", [&](const QString &p) { return m_tree.loadtablefolder(p); }},
-        {"Figure.tvnfigz", [&](const QString &p) { return m_figures->importtvnfigfolderPath(p); }},
+    // on its own: a folder without one (or with a damaged one) keeps what the others hold. What a
+    // part could not read is told by folder and kind: the scratch files mean nothing to the user.
+    struct Part {
+        const char *member;
+        const char *kind;  // what the user lacks when the part is not read
+        std::function<QStringList(const QString &)> read;
     };
-    for (const auto &[member, read] : parts) {
-        const QString name = QLatin1String(member);
+    const Part parts[] = {
+        {"Data.tvndat", QT_TRANSLATE_NOOP("Tarvena", "recordings"),
+         [&](const QString &p) { return m_tree.loaddatafolder(p); }},
+        {"Table.tvntbz", QT_TRANSLATE_NOOP("Tarvena", "workbooks"),
+         [&](const QString &p) { return m_tree.loadtablefolder(p); }},
+        {"Figure.tvnfigz", QT_TRANSLATE_NOOP("Tarvena", "figures"),
+         [&](const QString &p) { return m_figures->importtvnfigfolderPath(p); }},
+    };
+    QStringList known;
+    for (const Part &part : parts) {
+        const QString name = QLatin1String(part.member);
+        known << name;
         const QString file = temp.filePath(name);
+        const QString kind = m_shell.translate("Tarvena", part.kind);
+        const auto named = [&](QString text) {
+            return text.replace(file, QStringLiteral("%1/%2").arg(foldername, name)).replace(folderArchive, foldername);
+        };
         try {
             if (!folder.contains(name))
                 throw KeyError(QStringLiteral("the folder has no part %1").arg(name));
             folder.extract(name, file, project::kMemberLimit);
-            project.loadFailures << read(file);
+            for (const QString &line : part.read(file))
+                project.loadFailures
+                    << m_shell.translate("Tarvena", "folder %1, %2: %3").arg(foldername, kind, named(line));
         } catch (const std::exception &e) {
             printLine(errorMessage(e));
-            project.loadFailures << errorMessage(e);
+            project.loadFailures << m_shell.translate("Tarvena", "folder %1: its %2 (%3) were not loaded: %4")
+                                        .arg(foldername, kind, name, named(errorMessage(e)));
         }
         QFile::remove(file);
+    }
+    // A newer version's part, a note beside the parts: kept as it is for the next save.
+    for (const QString &member : folder.names()) {
+        if (known.contains(member))
+            continue;
+        try {
+            m_tree.carryMember(foldername, member, folder);
+            qCInfo(lcWorkbench).noquote()
+                << QStringLiteral("folder %1: %2 is not read by this version and is kept as it is")
+                       .arg(foldername, member);
+        } catch (const std::exception &e) {
+            project.loadFailures << m_shell.translate("Tarvena", "folder %1: %2 could not be kept: %3")
+                                        .arg(foldername, member, errorMessage(e).replace(folderArchive, foldername));
+        }
     }
 }
 
@@ -505,6 +566,8 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     } catch (const std::exception &e) {
         const QString reason = errorMessage(e);
         qCWarning(lcWorkbench).noquote() << QStringLiteral("Project Load failed: %1: %2").arg(fnload, reason);
+        // a later save over this file asks first: the file may hold work a later version reads
+        project.refused.insert(QFileInfo(fnload).absoluteFilePath(), {reason, holdings(fnload)});
         m_shell.note(m_shell.translate("Tarvena", "Project Load failed!"));
         m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
                                   m_shell.translate("Tarvena", "Project Load failed!") + QLatin1Char('\n') +
@@ -516,6 +579,7 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     const QString &fileVersion = staged.version;
 
     initLoadproject();
+    project.loadFailures = staged.failures;
     // The file's folders take the place of the new project's empty first folder (the empty Folder1
     // of the file is not brought back); a file without folders keeps it.
     if (!staged.folders.isEmpty())
@@ -543,7 +607,8 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
         try {
             readprojectOneFolder(folder.archive);
         } catch (const std::exception &e) {
-            const QString line = QStringLiteral("folder %1: %2").arg(foldername, errorMessage(e));
+            const QString line = QStringLiteral("folder %1: %2")
+                                     .arg(foldername, errorMessage(e).replace(folder.archive, folder.foldername));
             printLine(line);
             project.loadFailures << line;
         }
@@ -595,30 +660,91 @@ QString ProjectController::proposedPath() const
     return info.dir().filePath(name + QStringLiteral(".tvn"));
 }
 
+QString ProjectController::lockHolderText(const LockHolder &holder) const
+{
+    using Kind = LockHolder::Kind;
+    const QString app = holder.app.isEmpty() ? QStringLiteral("?") : holder.app;
+    switch (holder.kind) {
+    case Kind::Running:
+        return m_shell.translate("Tarvena", "process %1 (%2) of this computer, which is running")
+            .arg(holder.pid)
+            .arg(app);
+    case Kind::OtherHost:
+        return m_shell.translate("Tarvena", "process %1 (%2) of the computer %3, which cannot be checked from here")
+            .arg(holder.pid)
+            .arg(app, holder.host);
+    case Kind::Broken:
+        if (holder.fingerprint.endsWith(" dir\n"))
+            return m_shell.translate("Tarvena", "nobody: it is a folder, not a lock file");
+        if (holder.pid > 0)
+            return m_shell.translate("Tarvena", "process %1 (%2), which is not running").arg(holder.pid).arg(app);
+        return m_shell.translate("Tarvena", "nobody: the lock file is empty or unreadable");
+    case Kind::Gone:
+        break;
+    }
+    return QString();
+}
+
 std::unique_ptr<QLockFile> ProjectController::waitForTurn(const QString &path, bool &stopped)
 {
     stopped = false;
     const QFileInfo info(path);
-    auto lock = std::make_unique<QLockFile>(info.dir().filePath(QStringLiteral(".%1.lock").arg(info.fileName())));
-    // A save of a large project outlasts any fixed age: only a lock whose process is gone is stale.
+    const QString lockPath = info.dir().filePath(QStringLiteral(".%1.lock").arg(info.fileName()));
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    // A save of a large project outlasts any fixed age: a lock whose holder runs is never stale.
+    // One whose holder cannot be shown alive is judged here (inspectLock).
     lock->setStaleLockTime(0);
     if (lock->tryLock(0))
         return lock;
     if (lock->error() != QLockFile::LockFailedError)
         return nullptr;
-    const QString text = m_shell.translate("Tarvena", "Waiting for another save of %1 to end ...").arg(path);
-    m_shell.note(text);
-    QProgressDialog waiting(text, m_shell.translate("Tarvena", "Cancel"), 0, 0, &m_shell.parent);
-    waiting.setWindowTitle(m_shell.translate("Tarvena", "Save Project"));
-    waiting.setWindowModality(Qt::WindowModal);
-    waiting.setMinimumDuration(0);
-    waiting.setMinimumWidth(360);
+    const QString waiting = m_shell.translate("Tarvena", "Waiting for another save of %1 to end ...").arg(path);
+    m_shell.note(waiting);
+    LockWaitBox box(&m_shell.parent, m_shell.translate("Tarvena", "Save Project"),
+                    m_shell.translate("Tarvena", "Cancel"), m_shell.translate("Tarvena", "Break the lock"));
+    LockHolder seen = inspectLock(lockPath);
+    QElapsedTimer unchanged;
+    unchanged.start();
+    bool unbreakable = false;  // removing the lock failed; tried again when it changes
+    const auto show = [&] {
+        QString text =
+            waiting + QLatin1Char('\n') +
+            m_shell.translate("Tarvena", "The lock file %1 is held by %2.").arg(lockPath, lockHolderText(seen));
+        if (unbreakable)
+            text +=
+                QLatin1Char('\n') +
+                m_shell.translate("Tarvena", "The lock file %1 could not be removed; remove it to save.").arg(lockPath);
+        box.setText(text);
+        box.offerBreak(seen.kind != LockHolder::Kind::Running && !unbreakable);
+    };
+    show();
+    box.show();
     while (!lock->tryLock(100)) {
         if (lock->error() != QLockFile::LockFailedError)
             return nullptr;
-        waiting.setValue(0);
+        const LockHolder now = inspectLock(lockPath);
+        if (now.kind != seen.kind || now.fingerprint != seen.fingerprint) {
+            seen = now;
+            unbreakable = false;
+            unchanged.restart();
+        }
+        const std::chrono::milliseconds grace = seen.kind == LockHolder::Kind::Broken ? kBrokenLockGrace
+                                                : seen.kind == LockHolder::Kind::OtherHost
+                                                    ? kOtherHostLockGrace
+                                                    : std::chrono::milliseconds::max();
+        const bool asked = box.takeBreakRequest();
+        if (!unbreakable && seen.kind != LockHolder::Kind::Running && seen.kind != LockHolder::Kind::Gone &&
+            (asked || unchanged.elapsed() >= grace.count())) {
+            // the lock as it was judged, not one a new holder made meanwhile
+            if (inspectLock(lockPath).fingerprint == seen.fingerprint) {
+                qCWarning(lcWorkbench).noquote()
+                    << QStringLiteral("breaking the lock %1 held by %2").arg(lockPath, lockHolderText(seen));
+                unbreakable = !breakLock(lockPath);
+            }
+        }
+        show();
         QCoreApplication::processEvents();
-        if (waiting.wasCanceled()) {
+        if (box.cancelled()) {
             stopped = true;
             return nullptr;
         }
@@ -639,8 +765,23 @@ void ProjectController::saveproject(bool saveAs)
     // that nobody replaced the file to the rename of the new one. Questions are asked without it.
     std::unique_ptr<QLockFile> lock;
     std::optional<ProjectArea::FileStamp> accepted;  // the file as the user agreed to replace it
-    QString askedPartly;
+    QString askedPartly, askedRefused;
     while (!path.isEmpty()) {
+        const auto refused = project.refused.constFind(QFileInfo(path).absoluteFilePath());
+        if (refused != project.refused.constEnd() && askedRefused != path && QFileInfo::exists(path)) {
+            const int answer = m_shell.dialogs().question(
+                &m_shell.parent, m_shell.translate("Tarvena", "Save Project"),
+                m_shell.translate("Tarvena", "%1 could not be opened (%2); saving over it replaces what it holds:")
+                        .arg(path, refused->reason) +
+                    QLatin1Char('\n') + refused->holds + QLatin1Char('\n') +
+                    m_shell.translate("Tarvena", "Replace it all the same?"),
+                QMessageBox::Yes | QMessageBox::No);
+            if (answer != QMessageBox::Yes) {
+                notSaved();
+                return;
+            }
+            askedRefused = path;
+        }
         if (project.partlyReadFrom(path) && askedPartly != path) {
             const int answer = m_shell.dialogs().question(
                 &m_shell.parent, m_shell.translate("Tarvena", "Save Project"),
@@ -720,6 +861,7 @@ void ProjectController::saveproject(bool saveAs)
         return;
     }
     m_shell.note(m_shell.translate("Tarvena", "Project saving finished"));
+    project.refused.remove(QFileInfo(path).absoluteFilePath());
     // the stamp is taken before the next save may replace the file
     project.savedAs(path);
     lock.reset();

@@ -21,6 +21,7 @@ namespace tvn::shell {
 
 class FigureController;
 class ItemWindowController;
+struct LockHolder;
 
 // What the project controller is lent of the window beyond the services: the tree it keeps in
 // step with the folders, and the window's title.
@@ -49,6 +50,12 @@ struct ProjectArea {
         bool operator==(const FileStamp &) const = default;
     };
     std::optional<FileStamp> stamp;
+    // Files this window failed to open, by absolute path: why, and what they hold as far as
+    // they could be read. Saving over one asks first.
+    struct Refusal {
+        QString reason, holds;
+    };
+    QHash<QString, Refusal> refused;
     // The file as it is now; nullopt when there is none.
     static std::optional<FileStamp> stampOf(const QString &path);
     // Whether the file at `path` is this project's file and was changed by someone else.
@@ -72,6 +79,7 @@ struct ProjectArea {
     struct Staged {
         QString version;
         QList<StagedFolder> folders;
+        QStringList failures;  // the members left out, each with its reason
     };
     static Staged stage(const QString &path, const tvn::project::ScratchDir &temp);
 };
@@ -144,6 +152,10 @@ private:
     // holds it; null when none can be made there (the save then says why it cannot write) and
     // when the user stops waiting (`stopped`).
     std::unique_ptr<QLockFile> waitForTurn(const QString &path, bool &stopped);
+    // Who holds a lock, for the waiting box and the log.
+    QString lockHolderText(const LockHolder &holder) const;
+    // What the file at `path` holds as far as it can be read: its size and its members.
+    QString holdings(const QString &path) const;
     // Where the save dialog starts: the project's file, or a new name beside a file read in part.
     QString proposedPath() const;
 

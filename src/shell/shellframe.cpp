@@ -39,6 +39,19 @@ WindowKind chooseWindowKind(const QVariant &stored, const QString &sysstr)
     return kind;
 }
 
+void Shellframe::tellSettingsNotKept()
+{
+    const QString why = settingsNotKept();
+    if (why.isEmpty() || m_toldSettingsNotKept)
+        return;
+    m_toldSettingsNotKept = true;
+    dialogs().warning(this, translate("Tarvena", "Notice"),
+                      translate("Tarvena", "The settings file cannot be used, so the settings of this session will not "
+                                           "be kept:") +
+                          QLatin1Char('\n') + why,
+                      QMessageBox::Ok);
+}
+
 QString Shellframe::sysstr()
 {
     return tvnSystemName();

@@ -57,6 +57,7 @@ class Shellframe : public widgets::TVNFramelessWindow, public Ui_MainWindow {
 
     // The window's areas, each with the state it uses; declared before the references into them.
     std::unique_ptr<UpdateCheck> m_updates;
+    bool m_toldSettingsNotKept = false;
     std::unique_ptr<ConsoleDock> m_consoleDock;
     std::unique_ptr<ThemeMenu> m_themes;
 
@@ -97,6 +98,9 @@ public:
     QString skinstyle() const { return theme->icostyle(); }
 
     UpdateCheck &updates() const { return *m_updates; }
+    // Once per window: the settings file could not be read or written, so this session's
+    // settings are not kept.
+    void tellSettingsNotKept();
     ConsoleDock &consoleDock() const { return *m_consoleDock; }
     ThemeMenu &themes() const { return *m_themes; }
 
@@ -155,7 +159,11 @@ public slots:
     void tableshowEnteritem(QTreeWidgetItem *item);
     void update_theme_event(const QVariant &theme = QVariant()) { m_themes->apply(theme); }
     void setpltstyle() { m_themes->choosePlotStyle(); }
-    void initchecklog() { m_updates->startQuiet(); }
+    void initchecklog()
+    {
+        tellSettingsNotKept();
+        m_updates->startQuiet();
+    }
     void showupdate(const QVariantList &sigLog) { m_updates->showQuiet(sigLog); }
     void checkupdate() { m_updates->checkNow(); }
     void tvnhelp() { m_updates->openWebsite(); }

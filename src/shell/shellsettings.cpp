@@ -24,6 +24,11 @@ void writeSettings()
     config::baseconfig().write();
 }
 
+QString settingsNotKept()
+{
+    return config::baseconfig().unkept();
+}
+
 QString updateIndexUrl()
 {
     return setting(config::settingkeys::updateurl).toString();

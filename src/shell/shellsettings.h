@@ -14,6 +14,8 @@ QVariant storedSetting(const config::SettingKey &key);
 // Changes a key in memory; `writeSettings` writes the file.
 void setSetting(const config::SettingKey &key, const QVariant &value);
 void writeSettings();
+// Why the settings of this session are not kept in the settings file; empty while they are.
+QString settingsNotKept();
 
 // Addresses the shell opens; settings so that a packager can point them elsewhere.
 QString updateIndexUrl();

@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include "base/errors.h"
+#include "base/fileops.h"
 #include "core/matfile.h"
 #include "io/npyfile.h"
 #include "io/zipfile.h"
@@ -32,12 +32,7 @@ QByteArray npyImage(const NamedArray &a)
 void writeNpyFile(const QString &path, const NamedArray &a)
 {
     const QString target = withSuffix(path, ".npy");
-    QSaveFile f(target);
-    if (!f.open(QIODevice::WriteOnly))
-        throw IOError(QStringLiteral("Cannot write '%1': %2").arg(target, f.errorString()));
-    f.write(npyImage(a));
-    if (!f.commit())
-        throw IOError(QStringLiteral("Cannot write '%1': %2").arg(target, f.errorString()));
+    writeWholeFile(target, npyImage(a));
 }
 
 QString writeNpzFile(const QString &path, const std::vector<NamedArray> &arrays)

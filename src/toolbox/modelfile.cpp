@@ -13,6 +13,8 @@
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
+#include "toolbox/runbatch.h"
+#include "toolbox/signalextraction.h"
 
 namespace tvn::toolbox {
 
@@ -291,6 +293,128 @@ h5::Group readRawGroup(SignalModel &model, const h5::File &file)
     return g;
 }
 
+// Where each stored result column is found in a table: by name, so a table in another order or
+// lacking some (the per-event multistep analysis fills ten) keeps every value it has; -1 for a
+// column the table lacks. A table of 17 columns none of whose names is a result column is taken
+// in its own order, as the layout stores it. Another column the file has no place for is refused
+// by name rather than dropped.
+std::array<int, kResultColumnCount> storedPositions(const Frame &t, const QString &key)
+{
+    std::array<int, kResultColumnCount> at;
+    at.fill(-1);
+    const QStringList &names = resultColumns();
+    int matched = 0;
+    QString foreign;
+    for (qsizetype c = 0; c < t.columnCount(); ++c) {
+        const QVariant label = t.columns().at(c);
+        const qsizetype k = label.typeId() == QMetaType::QString ? names.indexOf(label.toString()) : -1;
+        if (k < 0 || at[size_t(k)] >= 0) {
+            if (foreign.isEmpty())
+                foreign = label.toString();
+            continue;
+        }
+        at[size_t(k)] = int(c);
+        ++matched;
+    }
+    if (foreign.isEmpty())
+        return at;
+    if (matched == 0 && t.columnCount() == kResultColumnCount) {
+        for (int c = 0; c < kResultColumnCount; ++c)
+            at[size_t(c)] = c;
+        return at;
+    }
+    throw ValueError(
+        QStringLiteral("the stage table of %1 has a column '%2' that a model file has no place for").arg(key, foreign));
+}
+
+// Every event's rows in the model's order under the 17 result columns (R x 17, row-major), NaN
+// where a table lacks a column. signalLabel is the event's name in every row: the reader gives
+// rows back to events by it, whatever the table itself carried.
+std::vector<double> storedResultRows(const SignalModel &model, qsizetype &rows)
+{
+    rows = 0;
+    for (const auto &item : model.events())
+        if (const std::shared_ptr<Frame> &t = item.second.signal())
+            rows += t->rowCount();
+    std::vector<double> values(size_t(rows) * kResultColumnCount, std::nan(""));
+    constexpr int kLabel = resultColumnIndex(&ResultRow::signalLabel);
+    // Tables made from one template share their labels: their positions are found once.
+    std::optional<Index> lastLabels;
+    std::array<int, kResultColumnCount> at{};
+    size_t row = 0;
+    for (const auto &[key, ev] : model.events()) {
+        const std::shared_ptr<Frame> &t = ev.signal();
+        if (!t)
+            continue;
+        const Index &labels = t->columns();
+        const bool same = lastLabels && labels.nlevels() == 1 && lastLabels->nlevels() == 1 && !labels.isRange() &&
+                          !lastLabels->isRange() &&
+                          (labels.level(0).sharesStorageWith(lastLabels->level(0)) || labels.equals(*lastLabels));
+        if (!same) {
+            at = storedPositions(*t, key);
+            lastLabels = labels;
+        }
+        const qsizetype n = t->rowCount();
+        for (int c = 0; c < kResultColumnCount; ++c) {
+            double *out = values.data() + row * kResultColumnCount + size_t(c);
+            if (c == kLabel) {
+                for (qsizetype r = 0; r < n; ++r)
+                    out[size_t(r) * kResultColumnCount] = double(ev.name());
+                continue;
+            }
+            if (at[size_t(c)] < 0)
+                continue;
+            const Column &col = t->column(at[size_t(c)]);
+            if (col.dtype() == DType::Float64) {
+                const auto v = col.doubles();
+                for (qsizetype r = 0; r < n; ++r)
+                    out[size_t(r) * kResultColumnCount] = v[size_t(r)];
+            } else {
+                for (qsizetype r = 0; r < n; ++r)
+                    out[size_t(r) * kResultColumnCount] = col.number(r);
+            }
+        }
+        row += size_t(n);
+    }
+    return values;
+}
+
+// The per-event multistep analysis writes ten of the 17 columns; the file pads its rows with NaN.
+// A table NaN throughout the other seven is that analysis's and takes its own columns back (a
+// hand-made or detector's table always carries its start time, so it keeps all 17). True when
+// any table did.
+bool restoreIdmsTables(std::vector<SignalArray> &records)
+{
+    bool any = false;
+    const std::vector<double ResultRow::*> fields = idmsFields();
+    std::vector<int> own, padded;
+    for (int c = 0; c < kResultColumnCount; ++c)
+        (std::ranges::find(fields, kResultRowColumns[size_t(c)].field) != fields.end() ? own : padded).push_back(c);
+    std::vector<int> order;
+    for (double ResultRow::*f : fields)
+        order.push_back(resultColumnIndex(f));
+    QVariantList labels;
+    for (int c : order)
+        labels.append(QString::fromLatin1(kResultRowColumns[size_t(c)].name));
+    const Index columnLabels = Index::fromValues(labels);
+    for (SignalArray &ev : records) {
+        const std::shared_ptr<Frame> &t = ev.signal();
+        if (!t || t->columnCount() != kResultColumnCount)
+            continue;
+        const bool idmsRows = std::ranges::all_of(padded, [&](int c) {
+            return std::ranges::all_of(t->column(c).doubles(), [](double v) { return std::isnan(v); });
+        });
+        if (!idmsRows)
+            continue;
+        std::vector<Column> columns;
+        for (int c : order)
+            columns.push_back(t->column(c));
+        ev.setSignal(std::make_shared<Frame>(std::move(columns), columnLabels, t->index()));
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 QString missingVersionText()
@@ -306,27 +430,8 @@ void savemodelv2(const SignalModel &model, const QString &path)
     writeRawGroup(model, root, model.version);
     if (model.size() > 0) {
         h5::Group g = makeGroup(root, QStringLiteral("resdata"));
-        const auto tables = model.chosenTables(Choice::All);
-        const Frame result = tables.empty() ? Frame() : joinTables(tables);
-        const qsizetype rows = result.rowCount();
-        if (!tables.empty() && result.columnCount() != kResultColumnCount)
-            throw ValueError(QStringLiteral("the result table has %1 columns, not %2")
-                                 .arg(result.columnCount())
-                                 .arg(kResultColumnCount));
-        std::vector<double> values(size_t(rows) * kResultColumnCount);
-        for (int c = 0; c < kResultColumnCount && rows > 0; ++c) {
-            const Column &col = result.column(c);
-            if (col.dtype() == DType::Float64) {
-                const auto v = col.doubles();
-                for (qsizetype r = 0; r < rows; ++r)
-                    values[size_t(r) * kResultColumnCount + size_t(c)] = v[size_t(r)];
-            } else {
-                for (qsizetype r = 0; r < rows; ++r) {
-                    const QVariant v = col.at(r);
-                    values[size_t(r) * kResultColumnCount + size_t(c)] = isNone(v) ? std::nan("") : v.toDouble();
-                }
-            }
-        }
+        qsizetype rows = 0;
+        const std::vector<double> values = storedResultRows(model, rows);
         h5::ArraySpec spec;
         spec.dims = {hsize_t(rows), hsize_t(kResultColumnCount)};
         spec.data = values.data();
@@ -422,7 +527,7 @@ void loadmodelv1(SignalModel &model, const h5::File &file)
     }
 }
 
-void loadmodelv2(SignalModel &model, const h5::File &file)
+void loadmodelv2(SignalModel &model, const h5::File &file, LoadReport *report)
 {
     readRawGroup(model, file);
     const h5::Group root = file.root();
@@ -485,6 +590,10 @@ void loadmodelv2(SignalModel &model, const h5::File &file)
             rowGroup[r] = it == groupOf.end() ? kNoGroup : it->second;
         }
     }
+    if (report) {
+        report->storedRows = std::int64_t(rows);
+        report->rowsLeftOut = std::int64_t(std::count(rowGroup.begin(), rowGroup.end(), kNoGroup));
+    }
     std::vector<size_t> groupStart(groups + 1, 0);
     for (size_t r = 0; r < rows; ++r)
         if (rowGroup[r] != kNoGroup)
@@ -538,12 +647,16 @@ void loadmodelv2(SignalModel &model, const h5::File &file)
             keys[i] = eventKey(n);
         }
     });
+    // The analysis's header goes with its tables (a hand-made event added after it, in manual
+    // mode, keeps both).
+    if (cutEventsDetector() && restoreIdmsTables(records))
+        model.htinfo = idmsHeader(model.unit);
     model.reserveEvents(qsizetype(events));
     for (size_t i = 0; i < events; ++i)
         model.putEvent(keys[i], std::move(records[i]));
 }
 
-std::unique_ptr<SignalModel> loadModelFile(const QString &path)
+std::unique_ptr<SignalModel> loadModelFile(const QString &path, LoadReport *report)
 {
     // Toolbox files come from elsewhere: openRead checks what the library would trust first.
     const h5::File file = h5::File::openRead(path);
@@ -563,7 +676,7 @@ std::unique_ptr<SignalModel> loadModelFile(const QString &path)
     if (number < kFirstLayoutTwoVersion && root.isGroup(QStringLiteral("signal")))
         loadmodelv1(*model, file);
     else
-        loadmodelv2(*model, file);
+        loadmodelv2(*model, file, report);
     return model;
 }
 

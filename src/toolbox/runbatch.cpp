@@ -182,12 +182,17 @@ const ResultColumnSpec &specOf(double ResultRow::*field)
 }
 }  // namespace
 
+std::vector<double ResultRow::*> idmsFields()
+{
+    return cutStageFields(cutEventsRow());
+}
+
 std::shared_ptr<Frame> idmsHeader(const QString &unit)
 {
     const QString u = unit.left(20);
     std::vector<Column> cells;
     QVariantList keys;
-    for (double ResultRow::*field : cutStageFields(cutEventsRow())) {
+    for (double ResultRow::*field : idmsFields()) {
         const ResultColumnSpec &c = specOf(field);
         // the stored header spells the mark's name "maker"; the files written so far carry it
         const QString name = field == &ResultRow::marker ? QStringLiteral("maker") : QString::fromLatin1(c.name);
@@ -217,7 +222,7 @@ IdmsOutput idms(std::span<const double> window, const Dict &prepareParm, double 
     // nothing, which must not replace the event's table or its samples
     if (n < 2)
         throw ValueError(QStringLiteral("IDMS: fewer than 3 levels (found %1)").arg(n + 1));
-    const std::vector<double ResultRow::*> fields = cutStageFields(row);
+    const std::vector<double ResultRow::*> fields = idmsFields();
     std::vector<std::vector<double>> values(fields.size(), std::vector<double>(n));
     for (std::size_t r = 0; r < n; ++r) {
         ResultRow stage = rows.row(r);
@@ -475,7 +480,9 @@ void idmsJob(batch::RunContext &rc)
             const SignalArray ev = doc.event(keys[i]);
             try {
                 const std::vector<double> window = toDoubles(doc.getrawdata(ev.startindex(), ev.stopindex()));
-                w.idms = rc.services.idms(window, rc.parm, fs, i, doc.unit);
+                // Rows carry the event's name, not its position: the model file and the list's
+                // filters give rows back to events by it.
+                w.idms = rc.services.idms(window, rc.parm, fs, ev.name(), doc.unit);
                 if (w.idms.ok && w.idms.fit.size() != window.size())
                     throw ValueError(QStringLiteral("the fitted window has %1 values for %2 samples")
                                          .arg(w.idms.fit.size())

@@ -99,6 +99,8 @@ struct DocumentPatch {
 
 // The header table of the per-event multistep results (4 rows by 10 columns).
 std::shared_ptr<Frame> idmsHeader(const QString &unit);
+// The result columns of a per-event multistep table, in its order (the ten of idms() below).
+std::vector<double ResultRow::*> idmsFields();
 
 // The standard per-event multistep analysis: the staircase fit of the window and its per-step
 // table with the columns Baseline, Current, I_I0, DeltaI, DeltaI_I0, Time, signalLabel,

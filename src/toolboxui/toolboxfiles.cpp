@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include "base/dictread.h"
+#include "base/errorboundary.h"
 #include "base/errormessage.h"
 #include "base/errors.h"
 #include "core/workbook.h"
@@ -58,7 +59,18 @@ void ToolboxFiles::save()
     // A name the open dialog would not list gets the extension.
     if (!path.endsWith(QStringLiteral(".tvnmd"), Qt::CaseInsensitive))
         path += QStringLiteral(".tvnmd");
-    busy([&] { toolbox::savemodelv2(*model(), path); });
+    try {
+        busy([&] { toolbox::savemodelv2(*model(), path); });
+    } catch (...) {
+        // Said here, under the save's own name: a save asked for by Load or by a close would
+        // otherwise be reported as theirs. The changes stay unsaved, so the caller stops.
+        const ErrorReport r = describeCurrentException(QStringLiteral("Save"));
+        qCWarning(lcToolbox).noquote() << "model save failed:" << r.type << r.text;
+        m_host.dialogs().warning(&m_host.window, detail::tr("Save"),
+                                 detail::tr("The model was not saved to %1:\n%2: %3").arg(path, r.type, r.text),
+                                 QMessageBox::Ok);
+        return;
+    }
     m_host.savefilename = path;
     m_host.doc.modified = false;
     m_host.notice(detail::tr("Notice"), detail::tr("Model save finished!"));
@@ -97,9 +109,10 @@ void ToolboxFiles::load()
     if (path.isEmpty())
         return;
     std::unique_ptr<toolbox::SignalModel> model;
+    toolbox::LoadReport report;
     try {
         // Read into a fresh model: the window keeps its document unless reading succeeds.
-        model = busy([&] { return toolbox::loadModelFile(path); });
+        model = busy([&] { return toolbox::loadModelFile(path, &report); });
     } catch (const ValueError &e) {
         if (!errorMessage(e).contains(toolbox::missingVersionText()))
             throw;
@@ -114,7 +127,16 @@ void ToolboxFiles::load()
     m_host.savefilename = path;
     m_host.workfolder = QFileInfo(path).absolutePath();
     m_host.titleChanged();
-    m_host.notice(detail::tr("Notice"), detail::tr("Model Load succeed!"));
+    // Rows whose label names no event reach no table: the user learns how many, rather than a
+    // plain success over results that are not there.
+    if (report.rowsLeftOut > 0)
+        m_host.notice(detail::tr("Notice"),
+                      detail::tr("Model loaded in part: %1 of the %2 result rows in the file belong to no event and "
+                                 "were left out.")
+                          .arg(report.rowsLeftOut)
+                          .arg(report.storedRows));
+    else
+        m_host.notice(detail::tr("Notice"), detail::tr("Model Load succeed!"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include "base/errors.h"
 #include "base/fileops.h"
+#include "smalldisk.h"
 
 using namespace tvn;
 
@@ -58,4 +60,35 @@ TEST(FileOps, NoTemporaryFileWithoutAFolderOrAName)
     for (const QString &target : {dir.filePath("missing/table.csv"), dir.path() + "/"})
         EXPECT_THROW(createTempBeside(target), IOError) << target.toStdString();
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+// A disk that is full takes no byte of the new file: a small file sits in the buffer until the
+// commit, a large one is written at once. Either way the old file stays whole and the message
+// names the disk.
+TEST(FileOps, AFullDiskKeepsTheOldFileAndSaysWhichDisk)
+{
+    tvn::testing::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason.toStdString();
+    const QString target = disk.filePath("settings.ini");
+    ASSERT_TRUE(disk.put("settings.ini", "old content"));
+    disk.fill();
+    for (const qsizetype size : {qsizetype(100), qsizetype(200000)}) {
+        SCOPED_TRACE(size);
+        try {
+            writeWholeFile(target, QByteArray(size, 'n'));
+            ADD_FAILURE() << "the write reported success";
+        } catch (const IOError &e) {
+            EXPECT_TRUE(e.message().contains(target)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QFileInfo(target).absolutePath())) << e.message().toStdString();
+        }
+        // the same through a file the caller writes itself
+        QSaveFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'n'));
+        EXPECT_THROW(commitSaveFile(file), IOError);
+        EXPECT_EQ(contents(target), "old content");
+        EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({".filler", "settings.ini"}));
+    }
 }

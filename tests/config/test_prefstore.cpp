@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "base/errors.h"
@@ -10,6 +11,7 @@
 #include "config/prefstore.h"
 #include "config/settingkeys.h"
 #include "config/settingsbase.h"
+#include "smalldisk.h"
 
 using namespace tvn;
 using namespace tvn::config;
@@ -272,6 +274,99 @@ TEST_F(SettingsTest, WithoutAKeyringAClearTextKeyIsNeverLost)
     EXPECT_TRUE(cfg->secretOutlivesSession());
     EXPECT_FALSE(readFile(settingsPath()).contains("sk-clear"));
     EXPECT_EQ(keyring->read(Settingsbase::kSecretAccount), QString("sk-clear"));
+}
+
+// A settings file of an older version (or of none) holding the key in clear text, with no keyring:
+// the rebuild from the defaults, and any later reset of the section, keep the key in memory and
+// in the file, where alone it is kept.
+TEST_F(SettingsTest, WithoutAKeyringAVersionChangeKeepsTheClearTextKey)
+{
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const auto noKeyring = [] { return std::make_shared<KeyringSecretStore>(QStringLiteral("Tarvena-test")); };
+    for (const char *versionLine : {"version = 0.9.1\n", ""}) {
+        SCOPED_TRACE(versionLine);
+        QFile::remove(settingsPath());
+        initConfig(keyring);
+        QByteArray text = readFile(settingsPath());
+        text.replace(QByteArray("version = ") + programVersion().toUtf8() + "\n", versionLine);
+        text.replace("api_key = \"\"", "api_key = sk-clear");
+        writeFile(settingsPath(), text);
+
+        auto cfg = initConfig(noKeyring());
+        EXPECT_EQ((*cfg)["General"]->value("version").toString(), programVersion());
+        EXPECT_EQ(gptValue(*cfg, "api_key"), "sk-clear");
+        EXPECT_TRUE(readFile(settingsPath()).contains("api_key = sk-clear\n"));
+        cfg->setItem("raridovuvuzured", defaultconfig().section("raridovuvuzured"));
+        EXPECT_EQ(gptValue(*cfg, "api_key"), "sk-clear");
+        EXPECT_TRUE(readFile(settingsPath()).contains("api_key = sk-clear\n"));
+        EXPECT_EQ(gptValue(*initConfig(noKeyring()), "api_key"), "sk-clear");
+    }
+    if (!bus.isEmpty())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+}
+
+// A second damaged file never takes the place of the first one's backup, which may be the only
+// copy of the user's settings.
+TEST_F(SettingsTest, TwoDamagedFilesInARowKeepBothBackups)
+{
+    QDir().mkpath(home.path() + "/.Tarvena/setting");
+    const QByteArray first = "[raridovuvuzured]\n[[gpt]]\napi_key = sk-only-here\nbroken line\n";
+    const QByteArray second = "[General]\nversion = 3.1.0\nbroken again\n";
+    writeFile(settingsPath(), first);
+    initConfig(keyring);
+    writeFile(settingsPath(), second);
+    auto cfg = initConfig(keyring);
+    EXPECT_EQ(readFile(settingsPath() + ".bak"), first);
+    EXPECT_EQ(readFile(settingsPath() + ".bak2"), second);
+    EXPECT_EQ((*cfg)["General"]->value("theme").toString(), "lightblue");
+    EXPECT_TRUE(cfg->unkept().isEmpty());
+}
+
+// A settings file that cannot be read or written does not stop the start: the defaults serve in
+// memory, the file stays as it was, and unkept() says why, for the window to tell once.
+TEST(SettingsStart, AnUnreadableOrUnwritableFileLeavesTheSettingsInMemory)
+{
+    enum class Fault { Folder, ReadOnly, FullDisk };
+    for (const Fault fault : {Fault::Folder, Fault::ReadOnly, Fault::FullDisk}) {
+        SCOPED_TRACE(int(fault));
+        tvn::testing::SmallDisk disk(256 * 1024);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.reason.toStdString();
+        const QString h = disk.path();
+        PlatformInfo p;
+        p.osName = "Linux";
+        p.env = [h](const QString &name) -> std::optional<QString> {
+            return name == "HOME" ? std::optional<QString>(h) : std::nullopt;
+        };
+        PlatformInfo::setOverride(p);
+        const QString file = h + "/.Tarvena/setting/sysconfig.ini";
+        ASSERT_TRUE(QDir().mkpath(h + "/.Tarvena/setting"));
+        const QByteArray old = "[General]\nversion = 0.9.1\ntheme = dark\n[custom]\nkey = mine\n";
+        if (fault == Fault::Folder) {
+            ASSERT_TRUE(QDir().mkpath(file));
+        } else {
+            writeFile(file, old);
+            if (fault == Fault::ReadOnly)
+                ASSERT_TRUE(disk.makeReadOnly());
+            else
+                disk.fill();
+        }
+        std::unique_ptr<Settingsbase> cfg;
+        ASSERT_NO_THROW(cfg = initConfig(std::make_shared<MemorySecretStore>(true)));
+        EXPECT_FALSE(cfg->unkept().isEmpty());
+        EXPECT_TRUE(cfg->unkept().contains(file)) << cfg->unkept().toStdString();
+        EXPECT_EQ((*cfg)["General"]->value("theme").toString(), "lightblue");
+        EXPECT_EQ((*cfg)["General"]->value("version").toString(), programVersion());
+        EXPECT_NO_THROW(cfg->write());
+        if (fault == Fault::Folder) {
+            EXPECT_TRUE(QFileInfo(file).isDir());
+        } else {
+            EXPECT_EQ((*cfg)["custom"]->value("key").toString(), "mine");
+            EXPECT_EQ(readFile(file), old);
+        }
+        PlatformInfo::setOverride(std::nullopt);
+    }
 }
 
 TEST(Settingsbase, WithoutFileLivesInMemory)

@@ -276,9 +276,10 @@ TEST(TextContexts, EveryFormWithTextsHasSomeOfThemTranslatedInItsContext)
         "chart/snsviolinedit.ui",    "chart/stalkform.ui",        "chart/taggeddotform.ui",
         "chart/traceform.ui",        "chart/traceuncertform.ui",  "chart/warmgridform.ui",
         "chart/wedgeform.ui",        "chart/wedgestartform.ui",   "clusterui/groupingpage.ui",
-        "fitting/regressionpage.ui", "tools/apertureform.ui",     "tools/driftform.ui",
-        "tools/partitionform.ui",    "trace/baselineform.ui",     "trace/formulaform.ui",
-        "trace/ivform.ui",           "trace/spanchoiceform.ui",   "widgets/typefaceform.ui",
+        "fitting/regressionpage.ui", "shell/shellform.ui",        "tools/apertureform.ui",
+        "tools/driftform.ui",        "tools/partitionform.ui",    "trace/baselineform.ui",
+        "trace/formulaform.ui",      "trace/ivform.ui",           "trace/spanchoiceform.ui",
+        "widgets/typefaceform.ui",
     };
     QStringList missing;
     int forms = 0;

@@ -426,6 +426,30 @@ TEST(SheetExport, CsvWritesNamesAndCells)
     EXPECT_THROW(s.to_csv(dir.filePath("missing/dir/out.csv")), IOError);
 }
 
+// A datetime column is written at the finest resolution one of its values needs, as pandas writes
+// it: nanoseconds are not cut to milliseconds.
+TEST(SheetExport, CsvDatetimesKeepTheirNanoseconds)
+{
+    QTemporaryDir dir;
+    const int64_t t = 1714997096000000000;  // 2024-05-06 12:04:56 UTC
+    Sheetgrid s(SheetData(Frame({Column::fromDateTimes({t + 789123456, t, Column::kNaT}),
+                                 Column::fromDateTimes({t + 789123000, t, Column::kNaT}),
+                                 Column::fromDateTimes({t + 789000000, t, Column::kNaT}),
+                                 Column::fromDateTimes({t, t - 1, Column::kNaT})},
+                                QVariantList{"ns", "us", "ms", "before"})));
+    const QString path = dir.filePath("times.csv");
+    s.to_csv(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).toStdString(),
+              "ns,us,ms,before\n"
+              "2024-05-06 12:04:56.789123456,2024-05-06 12:04:56.789123,2024-05-06 12:04:56.789,"
+              "2024-05-06 12:04:56.000000000\n"
+              "2024-05-06 12:04:56.000000000,2024-05-06 12:04:56.000000,2024-05-06 12:04:56.000,"
+              "2024-05-06 12:04:55.999999999\n"
+              ",,,\n");
+}
+
 TEST(SheetExport, ExcelWorksheetReadBackByPandas)
 {
     TVN_REQUIRE_PYTHON_MODULES("zipfile");
@@ -465,6 +489,7 @@ TEST(SheetExport, CsvMatchesPandas)
                                                           {"a\"q", QVariant(), "x\ny", 2.5},
                                                           {t0, t0, QVariant(), t0},
                                                           {t0, t1, t1, QVariant()}});
+    f.insert(f.columnCount(), "ns", Column::fromDateTimes({1714997096789123456, Column::kNaT, 1714997096000000000, 0}));
     Sheetgrid s{SheetData(f)};
     const QString ours = dir.filePath("ours.csv");
     s.to_csv(ours, true);
@@ -473,7 +498,8 @@ TEST(SheetExport, CsvMatchesPandas)
         "t0 = pd.Timestamp('2024-05-06'); t1 = pd.Timestamp('2024-05-06 13:04:05')\n"
         "df = pd.DataFrame({'f': [0.1, np.nan, 1e-5, 123456.789], 'i': [1, 2, 3, -4],\n"
         "                   'b': [True, False, True, False], 'o': ['a\"q', None, 'x\\ny', 2.5],\n"
-        "                   'd': [t0, t0, None, t0], 'dt': [t0, t1, t1, None]})\n"
+        "                   'd': [t0, t0, None, t0], 'dt': [t0, t1, t1, None],\n"
+        "                   'ns': pd.to_datetime([1714997096789123456, None, 1714997096000000000, 0])})\n"
         "sys.stdout.write(df.to_csv(index=True, lineterminator='\\n'))\n");
     ASSERT_TRUE(res.ok()) << res.err.toStdString();
     QFile file(ours);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSize>
 #include <QTemporaryDir>
 
@@ -20,6 +21,7 @@
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "oracle.h"
+#include "smalldisk.h"
 
 using namespace tvn;
 
@@ -348,6 +350,29 @@ TEST(WorkbookFiles, CsvAndExcelExports)
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("dropped.xlsx")));
     EXPECT_THROW(h5::ExcelFile(dir.filePath("nowhere/x.xlsx")), tvn::IOError);
+}
+
+// A CSV export to a full disk fails and names the disk; the file it was to replace stays as it was,
+// and no empty file is left for one that could not be written.
+TEST(WorkbookFiles, ACsvExportToAFullDiskFailsAndKeepsTheOldFile)
+{
+    tvn::testing::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason.toStdString();
+    ASSERT_TRUE(disk.put("run1_Sheet1.csv", "old"));
+    disk.fill();
+    auto wb = sampleWorkbook();
+    try {
+        wb->to_csv(disk.filePath("run1"));
+        ADD_FAILURE() << "the export reported success";
+    } catch (const IOError &e) {
+        EXPECT_TRUE(e.message().contains(QFileInfo(disk.filePath("x")).absolutePath())) << e.message().toStdString();
+    }
+    QFile old(disk.filePath("run1_Sheet1.csv"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
+    EXPECT_EQ(QDir(QFileInfo(disk.filePath("x")).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({".filler", "run1_Sheet1.csv"}));
 }
 
 TEST(WorkbookFiles, OraclePandasAndScipyReadOurFilesAndWeReadTheirs)

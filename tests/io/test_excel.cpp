@@ -1,4 +1,11 @@
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
 #include <QDateTime>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -7,8 +14,11 @@
 #include <zip.h>
 
 #include "base/errors.h"
+#include "core/sheetgrid.h"
+#include "h5/excelfile.h"
 #include "io/excelreader.h"
 #include "iotestutil.h"
+#include "oracle.h"
 
 using namespace tvn;
 using namespace tvn::io;
@@ -169,4 +179,155 @@ TEST(Excel, XlsBooleansErrorsAndDamagedFiles)
     }
     for (const char *name : {"damaged-format.xls", "damaged-dimension.xls", "damaged-dirname.xls"})
         EXPECT_THROW(readXls(QStringLiteral(TVN_TEST_DATA_DIR "/") + QLatin1String(name)), FormatError) << name;
+}
+
+namespace {
+
+// Doubles of every magnitude from random bits, with the values at the edges of the format.
+std::vector<double> awkwardDoubles()
+{
+    std::mt19937_64 bits(114);
+    std::vector<double> x = {
+        0.1 + 0.2,          1.0 / 3, DBL_MAX, -DBL_MAX, DBL_MIN, 4.9406564584124654e-324, -0.0, 0.30000000000000004,
+        123456789.12345679, 1e300,   2.5};
+    while (x.size() < 10000) {
+        const std::uint64_t b = bits();
+        double d;
+        std::memcpy(&d, &b, sizeof d);
+        if (std::isfinite(d))
+            x.push_back(d);
+    }
+    return x;
+}
+
+std::uint64_t bitsOf(double d)
+{
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+void exportSheet(const Sheetgrid &sheet, const QString &path)
+{
+    h5::ExcelFile book(path);
+    sheet.to_excel(book.writer());
+    book.commit();
+}
+
+const qint64 kBigInts[] = {std::numeric_limits<qint64>::max(),
+                           std::numeric_limits<qint64>::min(),
+                           (1LL << 53) + 1,
+                           -((1LL << 53) + 1),
+                           1LL << 53,
+                           42};
+
+}  // namespace
+
+// What an exported workbook holds reads back as the sheet holds it: doubles that need all 17
+// digits, the largest and the smallest ones, a negative zero; integers beyond 2^53 as their digits;
+// dates with their milliseconds.
+TEST(ExcelExport, EveryValueReadsBackAsTheSheetHoldsIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("exact.xlsx");
+    const std::vector<double> x = awkwardDoubles();
+    std::vector<int64_t> when(x.size(), Column::kNaT);
+    when[0] = 1714997045250000000;  // 2024-05-06 12:04:05.250 UTC
+    when[1] = 0;
+    std::vector<int64_t> ints(x.size(), 7);
+    std::copy(std::begin(kBigInts), std::end(kBigInts), ints.begin());
+    Sheetgrid sheet(SheetData(Frame({Column::fromDoubles(x), Column::fromInt64(ints), Column::fromDateTimes(when)},
+                                    QVariantList{"x", "n", "when"})));
+    sheet.setSheetname("exact");
+    exportSheet(sheet, path);
+
+    const std::vector<ExcelSheet> back = readXlsx(path);
+    ASSERT_EQ(back.size(), 1u);
+    ASSERT_TRUE(back[0].error.isEmpty()) << back[0].error.toStdString();
+    const Frame &f = back[0].frame;
+    ASSERT_EQ(f.rowCount(), qsizetype(x.size()));
+    int changed = 0;
+    for (std::size_t r = 0; r < x.size(); ++r)
+        if (bitsOf(f.at(qsizetype(r), 0).toDouble()) != bitsOf(x[r]) && ++changed < 5)
+            ADD_FAILURE() << "row " << r << ": " << x[r] << " came back as " << f.at(qsizetype(r), 0).toDouble();
+    EXPECT_EQ(changed, 0);
+    for (std::size_t r = 0; r < std::size(kBigInts); ++r) {
+        const QVariant v = f.at(qsizetype(r), 1);
+        const qint64 n = kBigInts[r];
+        if (n != std::numeric_limits<qint64>::min() && std::llabs(n) <= (1LL << 53))
+            EXPECT_EQ(v.toDouble(), double(n)) << r;
+        else
+            EXPECT_EQ(v.toString(), QString::number(kBigInts[r])) << r;
+    }
+    EXPECT_EQ(f.at(0, 2).toDateTime(), QDateTime::fromMSecsSinceEpoch(1714997045250, QTimeZone::utc()));
+    EXPECT_EQ(f.at(1, 2).toDateTime(), QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc()));
+}
+
+// A value the format cannot hold fails the export by its place and leaves no file: a NUL in a text
+// or in a column name (the writer would cut the text there), a date before 1900 (it would become
+// a bare time of day).
+TEST(ExcelExport, WhatExcelCannotHoldIsRefusedByName)
+{
+    QTemporaryDir dir;
+    const QDateTime early(QDate(1850, 3, 1), QTime(12, 0), QTimeZone::utc());
+    struct Case {
+        const char *name;
+        Frame frame;
+        const char *place;
+    };
+    const Case cases[] = {
+        {"NUL in a text", Frame({Column::fromStrings({"ok", QString("a") + QChar(0) + "b"})}, QVariantList{"t"}),
+         "row 3, column 1"},
+        {"NUL in a name", Frame({Column::fromDoubles({1.0})}, QVariantList{QString("x") + QChar(0) + "y"}),
+         "row 1, column 1"},
+        {"before 1900",
+         Frame({Column::fromDoubles({1.0}), Column::fromDateTimes({early.toMSecsSinceEpoch() * 1000000})},
+               QVariantList{"x", "when"}),
+         "row 2, column 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("refused.xlsx");
+        Sheetgrid sheet{SheetData(c.frame)};
+        sheet.setSheetname("runs");
+        try {
+            exportSheet(sheet, path);
+            ADD_FAILURE() << "exported";
+        } catch (const ValueError &e) {
+            EXPECT_TRUE(e.message().contains(c.place)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("'runs'")) << e.message().toStdString();
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+// pandas reads the same values from the file (its reader turns whole numbers into ints, so a
+// negative zero comes back as 0 there).
+TEST(ExcelExport, PandasReadsTheValuesAsWritten)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "openpyxl");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("exact.xlsx");
+    const std::vector<double> x = awkwardDoubles();
+    std::vector<int64_t> ints(x.size(), 7);
+    std::copy(std::begin(kBigInts), std::end(kBigInts), ints.begin());
+    Sheetgrid sheet(SheetData(Frame({Column::fromDoubles(x), Column::fromInt64(ints)}, QVariantList{"x", "n"})));
+    exportSheet(sheet, path);
+    const auto res = runPython("import sys, pandas as pd\n"
+                               "df = pd.read_excel(sys.argv[1])\n"
+                               "for v in df['x']: print(repr(float(v)))\n"
+                               "for v in df['n'][:6]: print(str(v))\n",
+                               {path});
+    ASSERT_TRUE(res.ok()) << res.err.toStdString();
+    const QStringList lines = res.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), qsizetype(x.size() + 6));
+    int changed = 0;
+    for (std::size_t r = 0; r < x.size(); ++r) {
+        const double got = std::strtod(lines[qsizetype(r)].toLatin1().constData(), nullptr);
+        if ((x[r] == 0 ? got != 0 : bitsOf(got) != bitsOf(x[r])) && ++changed < 5)
+            ADD_FAILURE() << "row " << r << ": " << x[r] << " read by pandas as " << lines[qsizetype(r)].toStdString();
+    }
+    EXPECT_EQ(changed, 0);
+    for (std::size_t r = 0; r < std::size(kBigInts); ++r)
+        EXPECT_EQ(lines[qsizetype(x.size() + r)], QString::number(kBigInts[r])) << r;
 }

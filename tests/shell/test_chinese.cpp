@@ -160,11 +160,17 @@ TEST(Chinese, EveryTextOfTheSliceIsTranslated)
     tvn::iodispatch::ImportWizard wizard(nullptr, dir.filePath("none.txt"));
     collect(&wizard, texts);
 
+    // the main window's own form (console and project docks) keeps its English texts
+    QStringList form;
+    for (QWidget *dock : {static_cast<QWidget *>(w.dockWidget), static_cast<QWidget *>(w.dockWidget_2)})
+        collect(dock, form);
     QStringList missing;
     for (const QString &text : std::as_const(texts))
-        if (untranslated(text) && !missing.contains(text))
+        if (untranslated(text) && !form.contains(text) && !missing.contains(text))
             missing << text;
     EXPECT_TRUE(missing.isEmpty()) << "without a translation:\n" << missing.join("\n").toStdString();
+    EXPECT_EQ(w.dockWidget->windowTitle(), "Ipython Console");
+    EXPECT_EQ(w.dockWidget_2->windowTitle(), "Project Manager");
     w._toEnglish();
 }
 

@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLockFile>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -21,11 +22,14 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeWidgetItem>
 #include <QUrl>
 
@@ -1712,6 +1716,15 @@ TEST(Tarvena, DamagedProjectFilesNeverCrash)
 
 namespace {
 
+// The visible button of that text in `box`, or null.
+QPushButton *buttonNamed(QWidget *box, const QString &text)
+{
+    for (QPushButton *button : box->findChildren<QPushButton *>())
+        if (button->text() == text && button->isVisible())
+            return button;
+    return nullptr;
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
@@ -1882,7 +1895,6 @@ TEST(Tarvena, AProjectThatCannotBeOpenedSaysWhy)
     } cases[] = {
         {"notzip.tvn", "not an archive", "ZIP"},
         {"paths.tvn", zipOf(dir, {{"sub/Folder1.tvnfd", folder}}), "sub/Folder1.tvnfd"},
-        {"inner.tvn", zipOf(dir, {{"Folder1.tvnfd", folder}, {"Folder2.tvnfd", "no folder archive"}}), "ZIP"},
     };
     Window win;
     win.w.createNewTable();
@@ -2071,12 +2083,17 @@ TEST(Tarvena, ASaveWaitsForAnotherSaveOfItsFileOrIsCancelled)
         bool waited = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *box = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             if (!box || !box->isVisible() || waited)
                 return;
             waited = true;
+            // a running holder is named, and its lock is not offered for breaking
+            const QString said = box->findChild<QLabel *>()->text();
+            EXPECT_TRUE(said.contains(dir.filePath(".work.tvn.lock"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QString::number(QCoreApplication::applicationPid()))) << said.toStdString();
+            EXPECT_EQ(buttonNamed(box, "Break the lock"), nullptr);
             if (cancel) {
-                if (auto *button = box->findChild<QPushButton *>())
+                if (auto *button = buttonNamed(box, "Cancel"))
                     QTest::mouseClick(button, Qt::LeftButton);
             } else {
                 other.unlock();
@@ -2089,5 +2106,239 @@ TEST(Tarvena, ASaveWaitsForAnotherSaveOfItsFileOrIsCancelled)
         EXPECT_EQ(win.w.statusbar->currentMessage(), cancel ? "Project not saved" : "Project saving finished");
         EXPECT_EQ(fileBytes(path) == before, cancel);
         EXPECT_EQ(win.w.project.unsaved, cancel);
+    }
+}
+
+// A lock whose holder cannot be shown alive does not block saves: one that no live save can have
+// left (empty after a kill, garbage, pid 0 or -1, a folder) is broken after a few unchanged
+// seconds; another computer's is named with its holder and broken when the user asks.
+TEST(Tarvena, ALockNoLiveSaveHoldsIsBroken)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("work.tvn");
+    const QString lockPath = dir.filePath(".work.tvn.lock");
+    struct Case {
+        const char *name;
+        QByteArray content;  // a folder when null
+        bool ask;            // broken by the user's click, not by waiting
+    };
+    const Case cases[] = {
+        {"empty", "", false},
+        {"garbage", "\x01\xffnot a lock\n", false},
+        {"pid 0", "0\ntarvena\n" + QSysInfo::machineHostName().toUtf8() + "\n", false},
+        {"pid -1", "-1\ntarvena\n" + QSysInfo::machineHostName().toUtf8() + "\n", false},
+        {"folder", QByteArray(), false},
+        {"other host", "4242\ntarvena\nfar-away-host.invalid\n", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window win;
+        win.w.createNewTable();
+        win.dialogs->saveAnswer = path;
+        win.w.saveproject();
+        win.w.addnewFolder();
+        if (c.content.isNull()) {
+            ASSERT_TRUE(QDir().mkdir(lockPath));
+        } else {
+            QFile lock(lockPath);
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+            lock.write(c.content);
+        }
+        QString said;
+        bool offered = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            said = box->findChild<QLabel *>()->text();
+            if (QPushButton *breakIt = buttonNamed(box, "Break the lock")) {
+                offered = true;
+                if (c.ask)
+                    QTest::mouseClick(breakIt, Qt::LeftButton);
+            }
+        });
+        poll.start(50);
+        win.w.show();
+        QElapsedTimer took;
+        took.start();
+        win.w.saveproject();
+        EXPECT_LT(took.elapsed(), 20000);
+        EXPECT_EQ(win.w.statusbar->currentMessage(), "Project saving finished");
+        EXPECT_FALSE(win.w.project.unsaved);
+        EXPECT_TRUE(said.contains(lockPath)) << said.toStdString();
+        EXPECT_TRUE(offered);
+        if (c.ask)
+            EXPECT_TRUE(said.contains("far-away-host.invalid")) << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(lockPath));
+    }
+}
+
+namespace {
+
+// The parts of the folder archive `folderArchive` with `changes` applied (a null value removes the
+// part), packed anew.
+QByteArray repackedFolder(const QTemporaryDir &dir, const QString &folderArchive,
+                          const std::vector<std::pair<QString, QByteArray>> &changes)
+{
+    io::zipfile::Reader folder(folderArchive);
+    std::vector<std::pair<QString, QByteArray>> parts;
+    for (const QString &name : folder.names()) {
+        const auto changed =
+            std::find_if(changes.begin(), changes.end(), [&](const auto &c) { return c.first == name; });
+        if (changed == changes.end())
+            parts.emplace_back(name, folder.read(*folder.find(name)));
+        else if (!changed->second.isNull())
+            parts.emplace_back(name, changed->second);
+    }
+    for (const auto &c : changes)
+        if (!folder.contains(c.first) && !c.second.isNull())
+            parts.push_back(c);
+    return zipOf(dir, parts);
+}
+
+bool mentionsScratch(const QString &text)
+{
+    return text.contains(QDir::tempPath() + "/tarvena-") || text.contains(QRegularExpression("folder\\d+\\.tvnfd"));
+}
+
+}  // namespace
+
+// A folder archive that is damaged, or a member that is no folder at all, is left out by its own
+// name: the other folders open, the notice names what is missing, and saving over the file asks.
+TEST(Tarvena, ADamagedFolderOrAStrayMemberIsLeftOutByName)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = savedFolder(dir);
+    const QString path = dir.filePath("mixed.tvn");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(zipOf(dir, {{"Folder1.tvnfd", folder}, {"FB.tvnfd", "no folder archive"}, {"README.txt", "notes"}}));
+    f.close();
+    const QByteArray before = fileBytes(path);
+    Window win;
+    win.w.loadproject(QVariant(path));
+    EXPECT_EQ(win.w.statusbar->currentMessage(), "Project loaded in part; save it under a new name");
+    EXPECT_TRUE(win.w.projecttree->findItem({"Folder1", "Table", "Table1"}).workbook());
+    ASSERT_EQ(win.dialogs->texts.size(), 1);
+    const QString notice = win.dialogs->texts[0];
+    EXPECT_TRUE(notice.contains("FB.tvnfd")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("README.txt")) << notice.toStdString();
+    EXPECT_FALSE(mentionsScratch(notice)) << notice.toStdString();
+
+    win.dialogs->saveAnswer = path;
+    win.dialogs->answer = QMessageBox::No;
+    win.dialogs->texts.clear();
+    win.w.saveproject();
+    ASSERT_FALSE(win.dialogs->texts.isEmpty());
+    EXPECT_TRUE(win.dialogs->texts[0].contains("FB.tvnfd")) << win.dialogs->texts[0].toStdString();
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+// A part of a folder that cannot be read is named by its folder and kind, in English and in
+// Chinese, never by the scratch file it was read from.
+TEST(Tarvena, APartThatCannotBeReadIsNamedByFolderAndKind)
+{
+    QTemporaryDir dir;
+    savedFolder(dir);
+    const QString path = dir.filePath("part.tvn");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        zipOf(dir, {{"Folder1.tvnfd", repackedFolder(dir, dir.filePath("one.tvnfd"), {{"Data.tvndat", "no HDF5"}})}}));
+    f.close();
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "Chinese" : "English");
+        QTranslator zh;
+        if (chinese) {
+            ASSERT_TRUE(zh.load(":/lang/zh-CN.qm"));
+            QCoreApplication::installTranslator(&zh);
+        }
+        Window win;
+        win.w.loadproject(QVariant(path));
+        QCoreApplication::removeTranslator(&zh);
+        ASSERT_EQ(win.dialogs->texts.size(), 1);
+        const QString notice = win.dialogs->texts[0];
+        EXPECT_TRUE(notice.contains(chinese ? QString::fromUtf8("文件夹 Folder1：其中的记录数据（Data.tvndat）未能载入")
+                                            : QString("folder Folder1: its recordings (Data.tvndat) were not loaded")))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.contains("Folder1/Data.tvndat")) << notice.toStdString();
+        EXPECT_FALSE(mentionsScratch(notice)) << notice.toStdString();
+        EXPECT_TRUE(win.w.projecttree->findItem({"Folder1", "Table", "Table1"}).workbook());
+    }
+}
+
+// Members of a folder archive that this version does not read (a newer version's part, a note)
+// come back unchanged in every later save of the project.
+TEST(Tarvena, MembersAFolderDoesNotReadAreCarriedThroughSaves)
+{
+    QTemporaryDir dir;
+    savedFolder(dir);
+    const QString path = dir.filePath("carry.tvn");
+    const QByteArray note = "measured with the new pore", future("\x00\x01future part\xff", 15);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(zipOf(dir, {{"Folder1.tvnfd", repackedFolder(dir, dir.filePath("one.tvnfd"),
+                                                         {{"note.txt", note}, {"Spectra.tvnspz", future}})}}));
+    f.close();
+    Window win;
+    win.w.loadproject(QVariant(path));
+    EXPECT_EQ(win.w.statusbar->currentMessage(), "Project Load success!");
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(save);
+        win.w.addnewFolder();
+        win.w.saveproject();
+        ASSERT_EQ(win.w.statusbar->currentMessage(), "Project saving finished");
+        const QString folderArchive = dir.filePath("saved1.tvnfd");
+        io::zipfile::Reader(path).extract("Folder1.tvnfd", folderArchive, project::kMemberLimit);
+        io::zipfile::Reader saved(folderArchive);
+        EXPECT_EQ(saved.names(),
+                  QStringList({"Data.tvndat", "Table.tvntbz", "Figure.tvnfigz", "note.txt", "Spectra.tvnspz"}));
+        EXPECT_EQ(saved.read(*saved.find("note.txt")), note);
+        EXPECT_EQ(saved.read(*saved.find("Spectra.tvnspz")), future);
+    }
+}
+
+// After a file fails to open, saving the window's project over it asks first, saying what the
+// file holds as far as it can be read; No leaves it as it was.
+TEST(Tarvena, SavingOverAFileThatFailedToOpenAsks)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = savedFolder(dir);
+    const struct {
+        const char *file;
+        QByteArray bytes;
+        const char *holds;
+    } cases[] = {
+        {"notzip.tvn", "not an archive", "14 bytes"},
+        {"paths.tvn", zipOf(dir, {{"sub/Folder1.tvnfd", folder}}), "sub/Folder1.tvnfd"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(c.file);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        Window win;
+        win.w.createNewTable();
+        win.w.loadproject(QVariant(path));
+        ASSERT_EQ(win.w.statusbar->currentMessage(), "Project Load failed!");
+        win.dialogs->saveAnswer = path;
+        for (const int answer : {QMessageBox::No, QMessageBox::Yes}) {
+            win.dialogs->answer = answer;
+            win.dialogs->shown.clear();
+            win.dialogs->texts.clear();
+            win.w.saveproject();
+            ASSERT_FALSE(win.dialogs->shown.isEmpty());
+            EXPECT_EQ(win.dialogs->shown[0], "Save Project");
+            EXPECT_TRUE(win.dialogs->texts[0].contains(path)) << win.dialogs->texts[0].toStdString();
+            EXPECT_TRUE(win.dialogs->texts[0].contains(c.holds)) << win.dialogs->texts[0].toStdString();
+            EXPECT_EQ(fileBytes(path) == c.bytes, answer == QMessageBox::No);
+        }
+        // saved once, the file is the project's own: no more questions
+        win.dialogs->shown.clear();
+        win.w.saveproject();
+        EXPECT_EQ(win.dialogs->shown, QStringList{"Notice"});
     }
 }

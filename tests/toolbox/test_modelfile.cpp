@@ -373,8 +373,11 @@ with tables.open_file(sys.argv[1], 'w') as h:
 )",
                                                {path, QString::number(spacing)});
         ASSERT_TRUE(r.ok()) << r.err.toStdString();
-        auto m = loadModelFile(path);
+        LoadReport report;
+        auto m = loadModelFile(path, &report);
         ASSERT_EQ(m->size(), 2500);
+        EXPECT_EQ(report.rowsLeftOut, 5) << "the stray labels";
+        qsizetype claimed = 0;
         EXPECT_EQ(m->datalist().first(), eventKey(2499 * spacing));
         int fitted = 0;
         for (const auto &[key, ev] : m->events()) {
@@ -388,6 +391,7 @@ with tables.open_file(sys.argv[1], 'w') as h:
             ++fitted;
             const auto t = ev.signal();
             ASSERT_TRUE(t) << key.toStdString();
+            claimed += t->rowCount();
             ASSERT_EQ(t->rowCount(), n % 3) << key.toStdString();
             const auto fileRows = t->column(0).doubles();
             for (qsizetype row = 0; row < t->rowCount(); ++row) {
@@ -400,6 +404,7 @@ with tables.open_file(sys.argv[1], 'w') as h:
             }
         }
         EXPECT_EQ(fitted, 1666);
+        EXPECT_EQ(report.storedRows, claimed + 5);
 
         // Neighbours in one block: a write to one table changes neither the next event's table
         // nor an earlier copy of itself.
@@ -455,13 +460,111 @@ TEST(ModelFile, FailedSaveKeepsTheOldFile)
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    m->event("signal0").setSignal(stageTable(0, {1}, 1, 1));
-    m->event("signal0").signal()->drop({"marker"});
-    EXPECT_THROW(savemodelv2(*m, path), ValueError);
+    // a column the file has no place for is refused by name, not dropped
+    auto t = stageTable(0, {1}, 1, 1);
+    std::vector<Column> columns = t->columnList();
+    QVariantList labels = t->columnLabels();
+    columns.push_back(Column::fromDoubles(std::vector<double>{3}));
+    labels.append("note");
+    m->event("signal0").setSignal(std::make_shared<Frame>(std::move(columns), labels));
+    try {
+        savemodelv2(*m, path);
+        ADD_FAILURE() << "saved";
+    } catch (const ValueError &e) {
+        EXPECT_TRUE(e.message().contains("signal0") && e.message().contains("'note'")) << e.message().toStdString();
+    }
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no temporary file left";
+}
+
+// Tables in another column order or lacking columns (the per-event multistep analysis fills ten)
+// are stored under the 17 columns by name, NaN where they have nothing, each row labelled with
+// its event's name; that analysis's tables and header come back as they were, whatever other
+// events the model holds, and a row no event claims is counted.
+TEST(ModelFile, EveryTableIsStoredByColumnNameAndComesBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("m.tvnmd");
+    auto m = smallModel(3);
+    // signal0: the analysis's ten columns, labelled by position as a run before would have
+    const QStringList ten{"Baseline", "Current",     "I_I0",       "DeltaI",     "DeltaI_I0",
+                          "Time",     "signalLabel", "stageCount", "stageindex", "marker"};
+    {
+        std::vector<Column> columns;
+        QVariantList labels;
+        for (qsizetype c = 0; c < ten.size(); ++c) {
+            columns.push_back(Column::fromDoubles(std::vector<double>{10.0 + double(c), 20.0 + double(c)}));
+            labels.append(ten[c]);
+        }
+        columns[9] = Column::fromDoubles(std::vector<double>{0, 1});  // a marked stage
+        m->event("signal0").setSignal(std::make_shared<Frame>(std::move(columns), labels));
+    }
+    // signal1: the 17 columns in reverse order; signal2: a table by hand, as it is
+    auto reversed = stageTable(1, {5, 2}, 2, 3);
+    {
+        std::vector<Column> columns = reversed->columnList();
+        QVariantList labels = reversed->columnLabels();
+        std::reverse(columns.begin(), columns.end());
+        std::reverse(labels.begin(), labels.end());
+        m->event("signal1").setSignal(std::make_shared<Frame>(std::move(columns), labels));
+    }
+    m->event("signal2").setSignal(stageTable(2, {4}, 1, 5, {1}));
+    m->event("signal2").setName(7);  // a name that is not its position
+    m->setFitmode("manual");         // as a hand-made event after the analysis leaves it
+    savemodelv2(*m, path);
+
+    std::vector<double> stored;
+    {
+        const h5::File f = h5::File::openRead(path);
+        h5::Handle ds = f.root().openGroup("resdata").openDataset("restable");
+        ASSERT_EQ(h5::datasetDims(ds), (std::vector<hsize_t>{5, 17}));
+        stored = h5::readFloat64(ds);
+    }
+    const QStringList &names = resultColumns();
+    auto cell = [&](int row, const char *column) { return stored[size_t(row) * 17 + size_t(names.indexOf(column))]; };
+    EXPECT_EQ(cell(0, "Current"), 11);
+    EXPECT_EQ(cell(1, "Time"), 25);
+    EXPECT_EQ(cell(1, "marker"), 1);
+    EXPECT_TRUE(std::isnan(cell(0, "InitialTime")) && std::isnan(cell(1, "tau2")));
+    EXPECT_EQ(cell(0, "signalLabel"), 0);
+    EXPECT_EQ(cell(2, "Time"), 5) << "reordered columns go under their names";
+    EXPECT_EQ(cell(3, "InitialTime"), 3);
+    EXPECT_EQ(cell(4, "signalLabel"), 7) << "the event's name, not the table's label";
+
+    LoadReport report;
+    auto back = loadModelFile(path, &report);
+    EXPECT_EQ(report.rowsLeftOut, 0);
+    EXPECT_EQ(report.storedRows, 5);
+    const auto t0 = back->event("signal0").signal();
+    ASSERT_TRUE(t0);
+    EXPECT_EQ(t0->columnLabels(), QVariantList(ten.begin(), ten.end())) << "the analysis's own columns";
+    EXPECT_EQ(t0->at(1, 1).toDouble(), 21);
+    EXPECT_EQ(t0->at(1, 9).toDouble(), 1);
+    EXPECT_EQ(back->event("signal1").signal()->columnCount(), 17);
+    EXPECT_EQ(back->event("signal1").signal()->column(QVariant("Time")).at(1).toDouble(), 2);
+    EXPECT_EQ(back->event("signal7").signal()->column(QVariant("marker")).at(0).toDouble(), 1);
+    ASSERT_EQ(back->htinfo->columnCount(), 10);
+    EXPECT_EQ(back->htinfo->at(0, 9).toString(), "maker");
+
+    // Without such a table every table keeps all 17 columns; a name gone leaves rows out.
+    m->event("signal0").setSignal(stageTable(0, {1}, 1, 1));
+    m->event("signal2").setName(2);
+    savemodelv2(*m, path);
+    {
+        const QByteArray name = QFile::encodeName(path);
+        h5::Handle file(h5::checkId(H5Fopen(name.constData(), H5F_ACC_RDWR, H5P_DEFAULT), "open"));
+        h5::Handle info(h5::checkId(H5Dopen2(file, "/resdata/infotable", H5P_DEFAULT), "info"));
+        std::vector<std::int64_t> rows = h5::readInt64(info);
+        rows[4] = 9;  // signal1 becomes signal9: its two rows name no event
+        h5::check(H5Dwrite(info, H5T_NATIVE_INT64, H5S_ALL, H5S_ALL, H5P_DEFAULT, rows.data()), "write");
+    }
+    back = loadModelFile(path, &report);
+    EXPECT_EQ(back->event("signal0").signal()->columnCount(), 17);
+    EXPECT_EQ(back->htinfo->columnCount(), 17);
+    EXPECT_FALSE(back->event("signal9").signal());
+    EXPECT_EQ(report.rowsLeftOut, 2);
 }
 
 TEST(ModelFile, LayoutOneTablesReadByPandasAndBack)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include <QApplication>
@@ -15,12 +16,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <qcustomplot.h>
 
 #include "base/dictread.h"
+#include "base/errorboundary.h"
 #include "base/executor.h"
 #include "core/workbook.h"
+#include "h5/pytables.h"
 #include "toolbox/signalextraction.h"
 #include "toolboxdlg/extractdialog.h"
 #include "toolboxui/blockadebench.h"
@@ -36,18 +40,28 @@ namespace {
 class ScriptedDialogs : public tvn::widgets::UserDialogs {
 public:
     QList<std::pair<QString, QString>> notices;
-    QStringList questions;
+    QStringList questions, warningTitles;
     QList<int> answers;
+    QStringList saves, opens;  // file dialogs answer from these; an empty one is a cancel
     void notice(QWidget *, const Notice &n) override { notices.append({n.title, n.text}); }
     int question(QWidget *, const QString &, const QString &text, int) override
     {
         questions << text;
         return answers.isEmpty() ? int(QMessageBox::Ok) : answers.takeFirst();
     }
-    int warning(QWidget *, const QString &, const QString &text, int) override
+    int warning(QWidget *, const QString &title, const QString &text, int) override
     {
+        warningTitles << title;
         questions << text;
         return answers.isEmpty() ? int(QMessageBox::Ok) : answers.takeFirst();
+    }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return saves.isEmpty() ? QString() : saves.takeFirst();
+    }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return opens.isEmpty() ? QString() : opens.takeFirst();
     }
 };
 
@@ -300,6 +314,181 @@ TEST(ToolboxSession, MarksFollowTheirStagesIntoTheNewTable)
         for (qsizetype r = 0; r < 3; ++r)
             EXPECT_EQ(to.column(QVariant("marker")).at(r).toDouble(), c.want[size_t(r)]) << c.what << " row " << r;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// the model file of a multistep analysis
+
+namespace {
+
+// The user marks table row `tableRow` of list row `row`, as through the table's context menu.
+void markStage(RaridovuVuzuRed &w, int row, int tableRow)
+{
+    w.listView->setCurrentIndex(w.datalistmodel->index(row));
+    w.tableView->selectRow(tableRow);
+    w.marksignal();
+}
+
+int rowOf(RaridovuVuzuRed &w, const QString &key)
+{
+    return int(w.document()->datalist().indexOf(key));
+}
+
+// Every cell of two tables, NaN equal to NaN, with their column labels and row counts.
+void expectSameTable(const Frame &want, const Frame &got, const std::string &what)
+{
+    ASSERT_EQ(got.columnLabels(), want.columnLabels()) << what;
+    ASSERT_EQ(got.rowCount(), want.rowCount()) << what;
+    for (qsizetype c = 0; c < want.columnCount(); ++c)
+        for (qsizetype r = 0; r < want.rowCount(); ++r) {
+            const QVariant a = want.at(r, c), b = got.at(r, c);
+            const bool nan = std::isnan(a.toDouble()) && std::isnan(b.toDouble());
+            EXPECT_TRUE(nan || a == b) << what << " row " << r << " column " << c << ": " << a.toString().toStdString()
+                                       << " became " << b.toString().toStdString();
+        }
+}
+
+}  // namespace
+
+// A model of the per-event multistep analysis, saved and loaded through the window, gives back
+// every event, its table, marks and check, the fit and the header exactly: alone, with marked
+// stages, and with a confirmed hand-made event. The first event was deleted, so the events'
+// names are not their positions in the list.
+TEST(ToolboxSession, AMultistepModelComesBackWholeFromItsFile)
+{
+    struct Case {
+        const char *what;
+        bool marks, handMade;
+    };
+    for (const Case &c :
+         {Case{"alone", false, false}, Case{"with marks", true, false}, Case{"with a hand-made event", true, true}}) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        Host x;
+        x.w->initdata(record(staircaseTrace(4), eventPairs(4)));
+        x.w->listView->setCurrentIndex(x.w->datalistmodel->index(0));
+        QTest::mouseClick(x.w->pbt_del, Qt::LeftButton);
+        ASSERT_EQ(x.w->document()->datalist(), (QStringList{"signal1", "signal2", "signal3"}));
+        Dict answer = defaultExtractionRecord("IDMS");
+        answer.insert("fluctuation", 10.0);
+        x.w->hooks.extract = [&](QWidget *, const Dict &) -> std::optional<Dict> { return answer; };
+        x.w->alysisDialog();
+        ASSERT_TRUE(x.waitIdle());
+        if (c.marks) {
+            markStage(*x.w, rowOf(*x.w, "signal1"), 1);
+            markStage(*x.w, rowOf(*x.w, "signal3"), 2);
+        }
+        // the user checks signal2 in the list
+        ASSERT_TRUE(x.w->datalistmodel->setData(x.w->datalistmodel->index(rowOf(*x.w, "signal2")), Qt::Checked,
+                                                Qt::CheckStateRole));
+        if (c.handMade) {
+            // where the deleted event was: Manual, a region, addsignal, Manual again, then two
+            // boundaries and Confirm
+            QAction *manual = x.w->actioncontainer.at("actionManualAdd");
+            manual->trigger();
+            x.w->lr->setRegion(0.045, 0.065);
+            x.w->actioncontainer.at("actionaddsignal")->trigger();
+            manual->trigger();
+            x.w->listView->setCurrentIndex(x.w->datalistmodel->index(rowOf(*x.w, "signal4")));
+            x.w->pointdbclicked(150);
+            x.w->pointdbclicked(350);
+            QTest::mouseClick(x.w->pbt_confirm, Qt::LeftButton);
+            ASSERT_TRUE(x.w->document()->event("signal4").signal());
+        }
+        const SignalModel &doc = *x.w->document();
+        ASSERT_EQ(doc.fitmode(), c.handMade ? "manual" : "IDMS");  // Manual mode leaves "manual"
+        for (const QString &key : doc.datalist())
+            ASSERT_TRUE(doc.event(key).signal()) << key.toStdString();
+
+        const QString path = dir.filePath("idms.tvnmd");
+        x.dialogs->saves << path;
+        x.w->actioncontainer.at("actionsavemodel")->trigger();
+        ASSERT_FALSE(x.dialogs->notices.isEmpty());
+        ASSERT_EQ(x.dialogs->notices.last().second, "Model save finished!");
+
+        Host y;
+        y.dialogs->opens << path;
+        y.w->actioncontainer.at("actionloadmodel")->trigger();
+        ASSERT_FALSE(y.dialogs->notices.isEmpty());
+        EXPECT_EQ(y.dialogs->notices.last().second, "Model Load succeed!");
+        const SignalModel &back = *y.w->document();
+        ASSERT_EQ(back.datalist(), doc.datalist());
+        EXPECT_EQ(back.fitmode(), doc.fitmode());
+        for (const QString &key : doc.datalist()) {
+            const SignalArray a = doc.event(key), b = back.event(key);
+            EXPECT_EQ(b.startindex(), a.startindex()) << key.toStdString();
+            EXPECT_EQ(b.stopindex(), a.stopindex()) << key.toStdString();
+            EXPECT_EQ(b.name(), a.name()) << key.toStdString();
+            EXPECT_EQ(b.checked(), a.checked()) << key.toStdString();
+            ASSERT_TRUE(b.signal()) << key.toStdString();
+            expectSameTable(*a.signal(), *b.signal(), key.toStdString());
+        }
+        expectSameTable(*doc.htinfo, *back.htinfo, "header");
+        EXPECT_EQ(back.fitdata().read(0, back.fitdata().size()), doc.fitdata().read(0, doc.fitdata().size()));
+        if (c.marks) {
+            EXPECT_TRUE(isMarked(*back.event("signal1").signal()));
+            EXPECT_EQ(back.event("signal2").checked(), 1);
+        }
+    }
+}
+
+// A save that fails says so under its own name, also when Load asked for it, and the changes
+// stay; rows of a file that no event claims are counted, not reported as a plain success.
+TEST(ToolboxSession, AFailedSaveIsTheSavesAndLeftOutRowsAreCounted)
+{
+    QTemporaryDir dir;
+    Host x;
+    x.w->initdata(record(staircaseTrace(3), eventPairs(3)));
+    x.w->listView->setCurrentIndex(x.w->datalistmodel->index(0));
+    QTest::mouseClick(x.w->pbt_del, Qt::LeftButton);
+    SignalModel *before = x.w->document();
+    x.dialogs->answers = {QMessageBox::Save};
+    x.dialogs->saves << dir.filePath("missing/folder/m.tvnmd");
+    x.dialogs->opens << dir.filePath("other.tvnmd");
+    QList<ErrorReport> reports;
+    setErrorReporter([&](const ErrorReport &r) { reports << r; });
+    x.w->actioncontainer.at("actionloadmodel")->trigger();
+    setErrorReporter({});
+    EXPECT_TRUE(reports.isEmpty());
+    ASSERT_EQ(x.dialogs->warningTitles, QStringList{"Save"});
+    EXPECT_EQ(x.dialogs->opens.size(), 1) << "the load stopped at the failed save";
+    EXPECT_EQ(x.w->document(), before);
+    EXPECT_EQ(x.w->document()->size(), 2);
+    {
+        // the shipped Chinese interface names the save in its own words
+        QTranslator zh;
+        ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+        QCoreApplication::installTranslator(&zh);
+        x.dialogs->answers = {QMessageBox::Save};
+        x.dialogs->saves << dir.filePath("missing/folder/m.tvnmd");
+        x.w->actioncontainer.at("actionloadmodel")->trigger();
+        QCoreApplication::removeTranslator(&zh);
+        EXPECT_EQ(x.dialogs->warningTitles.last(), QString::fromUtf8("保存"));
+        EXPECT_TRUE(x.dialogs->questions.last().startsWith(QString::fromUtf8("模型未保存到")));
+    }
+
+    // a file whose second event's rows name no event
+    const QString path = dir.filePath("m.tvnmd");
+    x.w->document()->event("signal1").setSignal(
+        std::make_shared<Frame>(std::vector<Column>{Column::fromDoubles(std::vector<double>{1, 2}),
+                                                    Column::fromDoubles(std::vector<double>{0, 0})},
+                                QVariantList{"Current", "marker"}));
+    x.dialogs->saves << path;
+    x.w->actioncontainer.at("actionsavemodel")->trigger();
+    {
+        const QByteArray name = QFile::encodeName(path);
+        h5::Handle file(h5::checkId(H5Fopen(name.constData(), H5F_ACC_RDWR, H5P_DEFAULT), "open"));
+        h5::Handle info(h5::checkId(H5Dopen2(file, "/resdata/infotable", H5P_DEFAULT), "info"));
+        std::vector<std::int64_t> rows = h5::readInt64(info);
+        rows[0] = 8;
+        h5::check(H5Dwrite(info, H5T_NATIVE_INT64, H5S_ALL, H5S_ALL, H5P_DEFAULT, rows.data()), "write");
+    }
+    Host y;
+    y.dialogs->opens << path;
+    y.w->actioncontainer.at("actionloadmodel")->trigger();
+    ASSERT_FALSE(y.dialogs->notices.isEmpty());
+    const QString said = y.dialogs->notices.last().second;
+    EXPECT_TRUE(said.contains("2 of the 2 result rows")) << said.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------
