@@ -99,12 +99,13 @@ TEST(StatWindowMenu, EntriesOpenFiguresThatAProjectReopens)
         EXPECT_EQ(b.dialogs->texts.last(), "The settings dialog of this figure is not available.");
         EXPECT_TRUE(statWindows(b.w).empty());
 
-        // the user's Cancel: nothing, and nothing said
+        // the user's Cancel: no figure, and the Alert says the plot was cancelled
         chart::installStatSettingsDialog("SNS_DIS",
                                          [](QWidget *, const chart::StatSettingsRequest &) { return std::nullopt; });
         b.w.mdiMain->setActiveSubWindow(sheetSub);
         b.w.actionContainer["actionsnsdisp"]->trigger();
-        EXPECT_EQ(b.dialogs->texts.size(), 1);
+        ASSERT_EQ(b.dialogs->texts.size(), 2);
+        EXPECT_EQ(b.dialogs->texts.last(), "Cancel plot");
         EXPECT_TRUE(statWindows(b.w).empty());
 
         chart::installStatSettingsDialog("SNS_DIS", [](QWidget *, const chart::StatSettingsRequest &r) {
