@@ -1,7 +1,9 @@
 // Under a display: the notices of a save that cannot write its file, of a save over a file another
-// writer changed (answered Cancel), of a damaged workbook dropped on the window and opened as a
-// project, and the questions of deleting a folder and of closing with unsaved changes (answered
-// Cancel or closed), in English and then in Chinese. Every message box is shot to <folder>/<language>_<n>_<stage>.png
+// writer changed (answered Cancel), of a save that finds a lock no running save holds (the waiting
+// box, which breaks it), of a damaged workbook dropped on the window and opened as a project, of
+// saving over that file, of a project with a damaged folder and a stray member, and the questions
+// of deleting a folder and of closing with unsaved changes (answered Cancel or closed), in English
+// and then in Chinese. Every message box is shot to <folder>/<language>_<n>_<stage>.png
 // with its text printed, and closed. Not a test.
 #include <cstdio>
 #include <functional>
@@ -12,11 +14,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/wiring.h"
+#include "io/zipfile.h"
+#include "project/ziparchive.h"
 #include "shell/workbench.h"
 
 using namespace tvn;
@@ -41,8 +46,25 @@ void throughBoxes(const QDir &out, const QString &stage, const std::function<voi
     static int shot = 0;
     QTimer watch;
     watch.setInterval(300);
+    QDialog *waitShot = nullptr;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box && dialog && dialog != waitShot) {
+            // the box a save waits in: shot once, left to end by itself
+            waitShot = dialog;
+            const QString file =
+                out.filePath(QStringLiteral("%1_%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(stage));
+            dialog->grab().save(file);
+            const QLabel *label = dialog->findChild<QLabel *>();
+            std::printf("%s  %dx%d\n  title: %s\n  text: %s\n", qPrintable(file), dialog->width(), dialog->height(),
+                        qPrintable(dialog->windowTitle()), label ? qPrintable(label->text()) : "");
+            for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+                if (b->isVisible())
+                    std::printf("  button: %s\n", qPrintable(b->text()));
+            std::fflush(stdout);
+            return;
+        }
         if (!box)
             return;
         const QString file = out.filePath(QStringLiteral("%1_%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(stage));
@@ -112,8 +134,31 @@ int main(int argc, char **argv)
                 f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
             }
             throughBoxes(out, language + QStringLiteral("_secondwriter"), [&] { w.saveproject(); });
+            {
+                // a lock a killed save left empty beside the file
+                QFile lock(dir.filePath(QStringLiteral(".%1_shared.tvn.lock").arg(language)));
+                lock.open(QIODevice::WriteOnly);
+            }
+            answers->saveAnswer = shared;
+            throughBoxes(out, language + QStringLiteral("_stalelock"), [&] { saveAs->trigger(); });
+            // the project's folder beside a damaged one and a note that is no folder
+            const QString mixed = dir.filePath(language + QStringLiteral("_mixed.tvn"));
+            {
+                const QString folder = dir.filePath(QStringLiteral("folder.tvnfd"));
+                io::zipfile::Reader(shared).extract(QStringLiteral("Folder1.tvnfd"), folder, project::kMemberLimit);
+                QFile f(folder);
+                f.open(QIODevice::ReadOnly);
+                io::zipfile::Writer zip(mixed);
+                zip.addBytes(QStringLiteral("Folder1.tvnfd"), f.readAll());
+                zip.addBytes(QStringLiteral("FB.tvnfd"), "not a folder archive");
+                zip.addBytes(QStringLiteral("README.txt"), "notes on the runs");
+                zip.commit();
+            }
+            throughBoxes(out, language + QStringLiteral("_loadedinpart"), [&] { w.loadproject(QVariant(mixed)); });
             throughBoxes(out, language + QStringLiteral("_droprefused"), [&] { w.dragloadfilewntrance({dropped}); });
             throughBoxes(out, language + QStringLiteral("_openrefused"), [&] { w.loadproject(QVariant(dropped)); });
+            answers->saveAnswer = dropped;
+            throughBoxes(out, language + QStringLiteral("_saveoverrefused"), [&] { saveAs->trigger(); });
             w.projects().selectTreeNode(QStringLiteral("Folder1"));
             throughBoxes(out, language + QStringLiteral("_deletefolder"),
                          [&] { w.actionContainer.value(QStringLiteral("actionDeleteFolder"))->trigger(); });

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTest>
+#include <QThread>
 
 #include "base/memory.h"
 #include "peer.h"
@@ -105,6 +106,9 @@ int main(int argc, char **argv)
         const double open = statusMegabytes("VmRSS:");
         w->close();
         settle();
+        // the pool frees the document once the window is gone
+        for (int waited = 0; !document.expired() && waited < 5000; ++waited)
+            QThread::msleep(1);
         const struct mallinfo2 heap = mallinfo2();
         std::printf("round %d: %lld events   open %7.0f MB   after close %7.0f MB   window %s, document %s\n"
                     "         in use by the allocator's callers %7.0f MB, kept free by the allocator %7.0f MB\n",

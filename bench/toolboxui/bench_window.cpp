@@ -9,7 +9,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "fastview/lineitems.h"
 #include "peer.h"
@@ -199,6 +202,47 @@ void BM_modelSaveLoad(benchmark::State &state)
     kPeer.report(state, save ? QStringLiteral("save/1e7") : QStringLiteral("load/1e7"));
 }
 TVN_PEER_BENCHMARK(BM_modelSaveLoad)->Arg(0)->Arg(1);
+
+// Closing the window as the user leaves it: over 2 x 10^8 samples (float32, and float64 as the
+// recording window hands a copy over) with 10^5 events, the whole trace and its fit drawn, no
+// job running; the time from close() until the window is gone (it deletes itself on close; the
+// pool frees the document meanwhile). No peer: the array libraries have no window to close.
+void BM_windowClose(benchmark::State &state)
+{
+    const std::int64_t n = tvn::bench::scaled(state.range(0), 1'000'000);
+    NdArray samples = trace(n, 2000);
+    if (state.range(1) == 64) {
+        NdArray wide = NdArray::allocate(DType::Float64, {n});
+        std::copy_n(samples.span<float>().begin(), n, wide.mutableSpan<double>().begin());
+        samples = std::move(wide);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QPointer<RaridovuVuzuRed> w = new RaridovuVuzuRed;
+        w->dialogs = std::make_shared<Quiet>();
+        // the window's own copy, freed with it
+        w->initdata(record(copyArray(samples), n / 2000, 2000, 120));
+        w->resize(1344, 768);
+        w->show();
+        w->plotrawdatawithfitdata();
+        QApplication::processEvents();
+        const std::weak_ptr<SignalModel> document = w->signalmodel;
+        state.ResumeTiming();
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.PauseTiming();
+        // the document is freed on the pool meanwhile; the next round starts once it is
+        QElapsedTimer freed;
+        freed.start();
+        while (!document.expired() && freed.elapsed() < 10000)
+            QThread::msleep(1);
+        if (w || !document.expired())
+            state.SkipWithError("the window or its document outlived the close");
+        state.ResumeTiming();
+    }
+    state.counters["samples"] = double(n);
+}
+TVN_PEER_BENCHMARK(BM_windowClose)->Args({200'000'000, 32})->Args({200'000'000, 64});
 
 }  // namespace
 

@@ -1088,20 +1088,32 @@ Save saves the project and closes the window, Discard closes it without saving, 
         <translation>计算机 %3 上的进程 %1（%2），无法从本机确认它是否仍在运行</translation>
     </message>
     <message>
-        <source>nobody: it is a folder, not a lock file</source>
-        <translation>无人：它是一个文件夹，不是锁文件</translation>
+        <source>nobody (it is a folder, not a lock file)</source>
+        <translation>无人（它是一个文件夹，不是锁文件）</translation>
     </message>
     <message>
         <source>process %1 (%2), which is not running</source>
         <translation>进程 %1（%2），已不在运行</translation>
     </message>
     <message>
-        <source>nobody: the lock file is empty or unreadable</source>
-        <translation>无人：锁文件为空或无法读取</translation>
+        <source>nobody (the lock file is empty or unreadable)</source>
+        <translation>无人（锁文件为空或无法读取）</translation>
     </message>
     <message>
         <source>Break the lock</source>
         <translation>解除锁定</translation>
+    </message>
+    <message>
+        <source>%1 was imported with changes:</source>
+        <translation>%1 已导入，但有以下改动：</translation>
+    </message>
+    <message>
+        <source>the sheet &quot;%1&quot; is imported as &quot;%2&quot;: a sheet name cannot hold / \ , : * ? [ ] &quot; &lt; &gt; | or control characters</source>
+        <translation>工作表“%1”以“%2”导入：工作表名称不能包含 / \ , : * ? [ ] &quot; &lt; &gt; | 或控制字符</translation>
+    </message>
+    <message>
+        <source>%1: the complex numbers are imported as texts such as &quot;%2&quot;; they cannot be computed with</source>
+        <translation>%1：复数以“%2”这样的文本导入，无法参与计算</translation>
     </message>
     <message>
         <source>recordings</source>
@@ -2336,69 +2348,6 @@ Save saves the project and closes the window, Discard closes it without saving, 
     </message>
 </context>
 <context>
-    <name>nanoporeMain</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>主窗口</translation>
-    </message>
-    <message>
-        <source>Signalstatus:</source>
-        <translation>信号数：</translation>
-    </message>
-    <message>
-        <source>Model:</source>
-        <translation>模型：</translation>
-    </message>
-    <message>
-        <source>data size:</source>
-        <translation>数据长度：</translation>
-    </message>
-    <message>
-        <source>Signal List</source>
-        <translation>信号列表</translation>
-    </message>
-    <message>
-        <source>Filter：</source>
-        <translation>筛选：</translation>
-    </message>
-    <message>
-        <source>View Mode</source>
-        <translation>查看模式</translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation>删除</translation>
-    </message>
-    <message>
-        <source>Confirm</source>
-        <translation>确认</translation>
-    </message>
-    <message>
-        <source>Auto Search</source>
-        <translation>自动搜索</translation>
-    </message>
-    <message>
-        <source>Reset</source>
-        <translation>重置</translation>
-    </message>
-    <message>
-        <source>toolBar</source>
-        <translation>工具栏</translation>
-    </message>
-    <message>
-        <source>Path:</source>
-        <translation>路径：</translation>
-    </message>
-    <message>
-        <source>RunScript</source>
-        <translation>运行脚本</translation>
-    </message>
-    <message>
-        <source>RunScript Batch</source>
-        <translation>批量运行脚本</translation>
-    </message>
-</context>
-<context>
     <name>RaridovuVuzuRedUi</name>
     <message>
         <source>Load</source>
@@ -2556,26 +2505,6 @@ Save saves the project and closes the window, Discard closes it without saving, 
 </context>
 <context>
     <name>GPTAssistantGUI</name>
-    <message>
-        <source>Send：</source>
-        <translation>发送：</translation>
-    </message>
-    <message>
-        <source>Response:</source>
-        <translation>回复：</translation>
-    </message>
-    <message>
-        <source>Code:</source>
-        <translation>代码：</translation>
-    </message>
-    <message>
-        <source>Type your analysis request (several lines allowed)</source>
-        <translation>请输入你的分析请求（支持多行）</translation>
-    </message>
-    <message>
-        <source>Error:</source>
-        <translation>错误：</translation>
-    </message>
     <message>
         <source>No keyring keeps secrets on this computer: this key lasts this session only; set it again in Config after the next start.</source>
         <translation>此计算机上没有可保存密钥的钥匙串：此密钥仅在本次会话中有效；下次启动后请在 Config 中重新设置。</translation>
@@ -4191,17 +4120,6 @@ Send the key over plain http to %2?</source>
     </message>
 </context>
 <context>
-    <name>Cameralayoutform</name>
-    <message>
-        <source>Frame</source>
-        <translation>帧</translation>
-    </message>
-    <message>
-        <source>Roi</source>
-        <translation>区域</translation>
-    </message>
-</context>
-<context>
     <name>FramerulerForm</name>
     <message>
         <source>Form</source>
@@ -5054,77 +4972,6 @@ Go on?</source>
     </message>
 </context>
 <context>
-    <name>MplTextDia</name>
-    <message>
-        <source>Text Editer</source>
-        <translation>文本编辑器</translation>
-    </message>
-    <message>
-        <source>Annotations</source>
-        <translation>注释</translation>
-    </message>
-    <message>
-        <source>Text</source>
-        <translation>文本</translation>
-    </message>
-    <message>
-        <source>Font</source>
-        <translation>字体</translation>
-    </message>
-    <message>
-        <source>Color</source>
-        <translation>颜色</translation>
-    </message>
-    <message>
-        <source>TextXY</source>
-        <translation>文本位置</translation>
-    </message>
-    <message>
-        <source>Rotation</source>
-        <translation>旋转</translation>
-    </message>
-    <message>
-        <source>Arrow</source>
-        <translation>箭头</translation>
-    </message>
-    <message>
-        <source>arrowXY</source>
-        <translation>箭头位置</translation>
-    </message>
-    <message>
-        <source>Arrow style</source>
-        <translation>箭头样式</translation>
-    </message>
-    <message>
-        <source>Connet style </source>
-        <translation>连接样式</translation>
-    </message>
-    <message>
-        <source>facecolor</source>
-        <translation>填充颜色</translation>
-    </message>
-    <message>
-        <source>Edge color</source>
-        <translation>边框颜色</translation>
-    </message>
-    <message>
-        <source>BBox</source>
-        <translation>文本框</translation>
-    </message>
-    <message>
-        <source>boxstyle</source>
-        <translation>框样式</translation>
-    </message>
-    <message>
-        <source>line width</source>
-        <translation>线宽</translation>
-    </message>
-    <message>
-        <source>pad</source>
-        <translation>内边距</translation>
-    </message>
-</context>
-<context>
     <name>Dialog</name>
     <message>
         <source>Cmap Normalization</source>
@@ -5585,8 +5432,8 @@ Go on?</source>
 <context>
     <name>Fiddleplotform</name>
     <message>
-        <source>%1 must be a number from %2 to %3, not &apos;%4&apos;</source>
-        <translation>%1 必须是 %2 到 %3 之间的数，而不是“%4”</translation>
+        <source>%1 must be a number, not &apos;%2&apos;</source>
+        <translation>%1 必须是数，而不是“%2”</translation>
     </message>
 </context>
 <context>

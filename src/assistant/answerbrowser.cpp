@@ -6,6 +6,7 @@ namespace tvn::assistant {
 
 AnswerBrowser::AnswerBrowser(QWidget *parent) : QTextBrowser(parent)
 {
+    // an answer is untrusted text: only web links are opened, never local files or programs
     openLink = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     setOpenLinks(false);
     setOpenExternalLinks(false);

@@ -6,14 +6,9 @@
 
 #include <md4c-html.h>
 
-#include "base/textcontext.h"
-
 namespace tvn::assistant {
 
 namespace {
-
-// The block heads are shown in the assistant's answer view, so they follow its language.
-constexpr TextContext ctr{"GPTAssistantGUI"};
 
 const QRegularExpression &codeBlock()
 {
@@ -226,17 +221,17 @@ QString markdown_to_html(const QString &md)
 
 QString format_user_message(const QString &text)
 {
-    return block("#e3f2fd", "#1e88e5", ctr("Send："), markdown_to_html_send(text));
+    return block("#e3f2fd", "#1e88e5", QStringLiteral("Send："), markdown_to_html_send(text));
 }
 
 QString format_assistant_message(const QString &text)
 {
-    return block("#f1f8e9", "#43a047", ctr("Response:"), markdown_to_html(text));
+    return block("#f1f8e9", "#43a047", QStringLiteral("Response:"), markdown_to_html(text));
 }
 
 QString format_code_message(const QString &text)
 {
-    return block("#f1f8e9", "#43a047", ctr("Code:"), markdown_to_html(text));
+    return block("#f1f8e9", "#43a047", QStringLiteral("Code:"), markdown_to_html(text));
 }
 
 }  // namespace tvn::assistant

@@ -59,6 +59,8 @@ const QList<QPair<QString, QString>> &APIconfigDialog::defaulturl()
     static const QList<QPair<QString, QString>> urls = {
         {QStringLiteral("ollama"), QString::fromLatin1(config::kDefaultChatUrl)},
         {QStringLiteral("deepseek"), QStringLiteral("https://api.deepseek.com")},
+        // with the path "/v1": the request appends "/chat/completions", so the service's root
+        // address would fail every request to it
         {QStringLiteral("openai"), QStringLiteral("https://api.openai.com/v1")},
     };
     return urls;
@@ -70,6 +72,7 @@ APIconfigDialog::APIconfigDialog(QWidget *parent, const std::optional<Dict> &def
     setupUi(this);
     setWindowModality(Qt::NonModal);
     setWindowTitle(QCoreApplication::translate("RaridovuVuzuRedUi", "GPT api config"));
+    // item text is the backend value; not translated
     comboBox_backend->setCurrentText(config.value(QStringLiteral("backend")).toString());
     lineEdit_url->setText(config.value(QStringLiteral("api_url")).toString());
     lineEdit_api->setText(config.value(QStringLiteral("api_key")).toString());

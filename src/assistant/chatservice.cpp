@@ -171,6 +171,8 @@ ChatRequest buildRequest(const Endpoint &endpoint, const QString &prompt, bool s
         QString base = endpoint.apiUrl.trimmed();
         while (base.endsWith(QLatin1Char('/')))
             base.chop(1);
+        // the address carries the version path ("https://api.openai.com/v1"): a root address
+        // would fail every request to that service
         r.url = QUrl(base + QStringLiteral("/chat/completions"));
         r.headers.append({"Content-Type", json});
         if (!endpoint.apiKey.isEmpty())

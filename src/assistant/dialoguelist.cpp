@@ -26,7 +26,8 @@ void ChatModel::del_chat(const QString &key)
 
 std::optional<QString> ChatModel::currentcode() const
 {
-    // A deleted current chat has no code: nothing, as for no current chat.
+    // A deleted current chat has no code: nothing is returned rather than failing, as for no
+    // current chat.
     if (!m_current)
         return std::nullopt;
     const ChatRecord *chat = m_chats.find(*m_current);

@@ -162,12 +162,9 @@ void GPTAssistantGUI::startthread()
 void GPTAssistantGUI::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
+        // the form's texts follow the language; the prompt's hint and the block heads read the same in both
         retranslateUi(this);
         retranslateTexts();
-        // The chat on display again, with its block heads in the new language; an answer still
-        // arriving is left as it is.
-        if (pbt_send->isEnabled() && !currentchatindex().isEmpty())
-            guarded(QStringLiteral("show chat"), [this] { showcontent(chatmode[currentchatindex()]); });
     }
     QWidget::changeEvent(event);
 }
@@ -175,7 +172,7 @@ void GPTAssistantGUI::changeEvent(QEvent *event)
 void GPTAssistantGUI::retranslateTexts()
 {
     setWindowTitle(QStringLiteral("Ai-Assistant"));
-    textEdit_send->setPlaceholderText(text("Type your analysis request (several lines allowed)"));
+    textEdit_send->setPlaceholderText(QStringLiteral("请输入你的分析请求（支持多行）"));
 }
 
 bool GPTAssistantGUI::eventFilter(QObject *watched, QEvent *event)
@@ -286,7 +283,7 @@ void GPTAssistantGUI::handle_error(const QString &error_text)
     pbt_send->setEnabled(true);
     // The text is shown as received, never read as markup.
     textBrowser_response->append(QStringLiteral("<div style='background-color:#ffeeee;color:red'><b>") +
-                                 text("Error:").toHtmlEscaped() + QStringLiteral("</b><br><pre>") +
+                                 QStringLiteral("错误：") + QStringLiteral("</b><br><pre>") +
                                  error_text.toHtmlEscaped() + QStringLiteral("</pre></div>"));
 }
 
@@ -491,7 +488,8 @@ bool GPTAssistantGUI::exportFile(const QString &key, bool chatFile)
 #ifdef Q_OS_WIN
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 #endif
-    // Written aside and renamed, so a failed write leaves no partial file.
+    // Written aside and renamed, so a failed write leaves no partial file; a failed write is
+    // reported, not passed over.
     try {
         writeWholeFile(path, text.toUtf8());
     } catch (const IOError &e) {

@@ -96,7 +96,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // A language switch retranslates the form and the prompt field's hint.
+    // A language switch retranslates the form; the prompt field's fixed hint is set again after it.
     void changeEvent(QEvent *event) override;
 
 private:

@@ -30,6 +30,7 @@ class Camerawindow : public QMainWindow,
                      public windowkinds::CameraWindow {
     Q_OBJECT
 public:
+    // The parent only: the owner hands the data over with setmodel.
     explicit Camerawindow(QWidget *parent = nullptr);
 
     // windowkinds::CameraWindow

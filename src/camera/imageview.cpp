@@ -44,9 +44,6 @@ Imageview::Imageview(QWidget *parent) : QWidget(parent)
     countchart->axisRect()->setAutoMargins(QCP::msNone);
     countchart->axisRect()->setMargins(QMargins(4, 6, 4, 22));
     countchart->setBackground(QBrush(countchart->palette().color(QPalette::Base)));
-    // Camera frames are mostly background: counts on a log scale keep the rest of the
-    // distribution visible.
-    countchart->yAxis->setScaleType(QCPAxis::stLogarithmic);
     horizontalLayout_image->addWidget(countchart);
 
     curvechart = new fastview::TracePlot(this);

@@ -90,6 +90,7 @@ void Imageview::addrfROI()
             imageplot->removeItem(rfroi);
         rfroi = nullptr;
         rfoffset->setEnabled(false);
+        // the curve follows the box at once; otherwise it shows a subtraction the box no longer asks for
         updatePlot();
         imageplot->replot(QCustomPlot::rpQueuedReplot);
         return;
@@ -112,7 +113,7 @@ void Imageview::addrfROI()
         throw notSupported();
     rfroi->maxBounds = rfroi->viewbound = QRectF(0, 0, double(cols), double(rows));
     updaterfroi();
-    updatePlot();
+    updatePlot();  // at once, as when the box is cleared
     imageplot->replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QFontMetricsF>
+
 namespace tvn::camera {
 
 std::vector<TickLevel> tickSpacing(double minVal, double maxVal, double size)
@@ -127,13 +129,12 @@ void SpectrumAxis::setfunc(const WavelengthLine &func, std::vector<double> wavel
     m_wavelength = std::move(wavelength);
 }
 
-SpectrumAxis::Layout SpectrumAxis::layout(double lower, double upper, double sizePx) const
+SpectrumAxis::Layout SpectrumAxis::layout(double lower, double upper, double sizePx,
+                                          const std::function<double(const QString &)> &textWidth) const
 {
     Layout out;
     if (!(upper > lower) || !std::isfinite(lower) || !std::isfinite(upper))
         return out;
-    // Ticks are chosen in wavelengths and placed at their pixel positions; without a usable line
-    // (none installed, or one column) they stand at round pixel positions.
     if (m_logMode) {
         const auto levels = logTickValues(lower, upper, tickValues(lower, upper, 1, tickSpacing(lower, upper, sizePx)));
         std::vector<std::pair<double, QString>> ticks;
@@ -154,33 +155,55 @@ SpectrumAxis::Layout SpectrumAxis::layout(double lower, double upper, double siz
         }
         return out;
     }
-    const bool mapped = m_func && m_func->m != 0 && std::isfinite(m_func->m);
-    double lo = lower, hi = upper;
-    if (mapped) {
-        lo = (*m_func)(lower);
-        hi = (*m_func)(upper);
-        if (lo > hi)
-            std::swap(lo, hi);
-    }
-    const auto levels = tickValues(lo, hi, 1, tickSpacing(lo, hi, sizePx));
-    auto toPixel = [&](double v) { return mapped ? (v - m_func->c) / m_func->m : v; };
+    // Ticks stand at round pixel positions, as on a plain numeric axis; each is labelled with the
+    // wavelength there (the pixel column itself while no line is installed).
+    const auto levels = tickValues(lower, upper, 1, tickSpacing(lower, upper, sizePx));
     std::function<double(double)> label;
-    if (!mapped && m_func)
+    if (m_func)
         label = [f = *m_func](double x) { return f(x); };
-    // Finer levels are labelled too while their labels stay ~50 px apart.
-    std::size_t labelled = levels.empty() ? 0 : 1;
-    std::size_t count = levels.empty() ? 0 : levels[0].values.size();
-    while (labelled < levels.size() && double(count + levels[labelled].values.size()) * 50 <= sizePx)
-        count += levels[labelled++].values.size();
+    const double dispersion = m_func ? std::abs(m_func->m) : 1.0;
+    std::function<double(const QString &)> width = textWidth;
+    if (!width)
+        width = [metrics = QFontMetricsF(QFont())](const QString &text) { return metrics.boundingRect(text).width(); };
+    // The base axis's rule for the finer levels: the first is always labelled, a further one only
+    // while the labels so far leave room (at most three levels; the fill allowed shrinks as the
+    // labels drawn grow to 2, 4 and 6).
+    static const std::pair<int, double> fillLimits[] = {{0, 0.8}, {2, 0.6}, {4, 0.4}, {6, 0.2}};
+    double filled = 0;
+    int drawn = 0;
+    bool labelling = true;
     std::vector<std::pair<double, QString>> ticks;
     for (std::size_t i = 0; i < levels.size(); ++i) {
-        if (i < labelled) {
-            const QStringList text = tickStrings(levels[i].values, 1, levels[i].spacing, label);
-            for (std::size_t k = 0; k < levels[i].values.size(); ++k)
-                ticks.emplace_back(toPixel(levels[i].values[k]), text[qsizetype(k)]);
+        std::vector<double> shown;
+        for (double v : levels[i].values)
+            if (v >= lower && v <= upper)
+                shown.push_back(v);
+        if (labelling && i > 2)
+            labelling = false;
+        QStringList text;
+        if (labelling && !shown.empty()) {
+            // The decimals follow the pixel spacing; where the wavelengths of neighbouring ticks
+            // differ by less than that shows (under a nanometre a pixel), they follow the
+            // wavelength step, or every label of a level would read the same.
+            const double step = dispersion * levels[i].spacing;
+            const double decimalsOf =
+                step > 0 && std::isfinite(step) ? std::min(levels[i].spacing, step) : levels[i].spacing;
+            text = tickStrings(shown, 1, decimalsOf, label);
+            for (const QString &t : text)
+                filled += width(t);
+            if (i > 0)
+                for (const auto &[labels, limit] : fillLimits)
+                    if (drawn >= labels && filled / sizePx >= limit) {
+                        labelling = false;
+                        break;
+                    }
+        }
+        if (labelling && !text.isEmpty()) {
+            for (std::size_t k = 0; k < shown.size(); ++k)
+                ticks.emplace_back(shown[k], text[qsizetype(k)]);
+            drawn += int(shown.size());
         } else {
-            for (double v : levels[i].values)
-                out.subTicks.push_back(toPixel(v));
+            out.subTicks.insert(out.subTicks.end(), shown.begin(), shown.end());
         }
     }
     std::sort(ticks.begin(), ticks.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -196,7 +219,9 @@ void SpectrumAxis::generate(const QCPRange &range, const QLocale &, QChar, int, 
                             QVector<double> *subTicks, QVector<QString> *tickLabels)
 {
     const double size = m_axis ? double(m_axis->axisRect()->width()) : 600.0;
-    const Layout l = layout(range.lower, range.upper, std::max(1.0, size));
+    const QFontMetricsF metrics(m_axis ? m_axis->tickLabelFont() : QFont());
+    const Layout l = layout(range.lower, range.upper, std::max(1.0, size),
+                            [&metrics](const QString &text) { return metrics.boundingRect(text).width(); });
     ticks = QVector<double>(l.ticks.begin(), l.ticks.end());
     if (subTicks)
         *subTicks = QVector<double>(l.subTicks.begin(), l.subTicks.end());

@@ -1,7 +1,8 @@
 #pragma once
 // The spectrum plot's bottom axis: the plot runs in pixel columns and the axis labels them with
-// wavelengths through the installed pixel-to-wavelength line. Ticks stand at round wavelengths,
-// each label with as many decimals as its tick spacing needs, so no two labels read the same.
+// wavelengths through the installed pixel-to-wavelength line. Ticks stand at round pixel
+// positions, as on a plain numeric axis, each labelled with the wavelength there; the decimals
+// follow the pixel spacing, or the wavelength step between ticks where that is finer.
 #include <functional>
 #include <optional>
 #include <span>
@@ -67,12 +68,15 @@ public:
     // The axis length in pixels comes from this axis (the plot's bottom axis).
     void setAxis(QCPAxis *axis) { m_axis = axis; }
 
-    // Ticks (pixel positions) and their labels for the pixel range; sub-ticks of the finer levels.
+    // Ticks (pixel positions) and their labels for the pixel range; sub-ticks of the finer levels
+    // whose labels would crowd the axis, judged by `textWidth` (pixels of a label; the default
+    // font's when empty).
     struct Layout {
         std::vector<double> ticks, subTicks;
         QStringList labels;
     };
-    Layout layout(double lower, double upper, double sizePx) const;
+    Layout layout(double lower, double upper, double sizePx,
+                  const std::function<double(const QString &)> &textWidth = {}) const;
 
 protected:
     void generate(const QCPRange &range, const QLocale &locale, QChar formatChar, int precision, QVector<double> &ticks,

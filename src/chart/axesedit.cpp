@@ -79,6 +79,8 @@ AxesEdit::AxesEdit(const Dict &record, const QString &obname, QWidget *parent)
       logformatter(chart::axesform::logFormatterNames())
 {
     setupUi(this);
+    // the spine position lists restyled and a scale row per axis: an addition; every control of the form works as it
+    // stands
     chart::axesform::fitPositionKinds(*this, this);
     xscale = chart::axesform::addScaleRow(xaxis, QStringLiteral("x"));
     yscale = chart::axesform::addScaleRow(yaxis, QStringLiteral("y"));
@@ -145,6 +147,7 @@ AxesEdit::AxesEdit(const Dict &record, const QString &obname, QWidget *parent)
     connect(pbt_reverseX, &QPushButton::clicked, this, &AxesEdit::reverseXlim);
     connect(pbt_reverseY, &QPushButton::clicked, this, &AxesEdit::reverseYlim);
     connect(pbt_reverseZ, &QPushButton::clicked, this, &AxesEdit::reverseZlim);
+    // boxes take the wheel only when focused: an addition; every control of the form works as it stands
     widgets::wheelOnlyWhenFocused(this);
 }
 
@@ -305,9 +308,9 @@ void AxesEdit::buildAxisTab(const AxisTab &t)
     connect(t.major, &QComboBox::currentIndexChanged, this, majors[t.index]);
     connect(t.minor, &QComboBox::currentIndexChanged, this, minors[t.index]);
     connect(t.fmt, &QComboBox::currentIndexChanged, this, fmts[t.index]);
-    // the Z tab's page titles stay in sight: a click on one is a choice
-    if (t.index == 2)
-        chart::axesform::bindPageTitles(this, t.choices);
+    // The Z tab's page titles stay in sight; a click on one only turns the page (the way to the
+    // LogFormatter page there), the choice that is read stays in the lists.
+    // the scale row drives the major locator: an addition; every control of the form works as it stands
     QComboBox *const scales[3] = {xscale, yscale, zscale};
     chart::axesform::bindScale(this, scales[t.index], t.major);
 }

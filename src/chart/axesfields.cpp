@@ -46,6 +46,7 @@ const QVariant &need(const Dict &d, const QString &key)
     return requiredValue(d, nameOf(key).constData());
 }
 
+// a value that is no whole number is rounded, not refused
 int wholeOf(const QVariant &v, const QString &key)
 {
     const double x = requireNumber(v, nameOf(key).constData());
@@ -165,6 +166,7 @@ int lineStyleIndex(const Dict &d, bool longNames)
     const QString ls = textOf(d, rk::gridls);
     const QStringList codes = axesrules::linestyle().codes;
     qsizetype at = codes.indexOf(ls);
+    // long style names are mapped to codes; no code is refused
     if (at < 0 && longNames)
         at = codes.indexOf(plot::shortLineStyle(ls));
     if (at < 0)
@@ -196,8 +198,8 @@ void fillFrame(const FrameFields &f, const Dict &d, const FrameRules &rules)
         const char *side = rk::spineSides[i];
         s.shown->setChecked(flagOf(d, rk::spineKey(side, rk::spineShown)));
         const QString loc = rk::spineKey(side, rk::spineLoc);
-        // a named place ("center", "zero") has a type only
-        if (const QVariant &v = need(d, loc); v.typeId() == QMetaType::QString) {
+        // a named place ("center", "zero") is kept as stored; the page can show no amount for it
+        if (const QVariant &v = need(d, loc); rules.namedSpinePlaces && v.typeId() == QMetaType::QString) {
             s.type->setCurrentText(v.toString());
             continue;
         }
@@ -211,6 +213,7 @@ void fillFrame(const FrameFields &f, const Dict &d, const FrameRules &rules)
     if (f.legendShown) {
         f.legendShown->setChecked(axesrules::truthOf(need(d, rk::lengedShow)));
         const QVariant &loc = need(d, rk::lengedloc);
+        // an integer that is no location stays as stored behind customed; no entry would read back -1
         const bool code = isIntegerVariant(loc) && loc.toLongLong() >= 0 && loc.toLongLong() < customedLegendPlace;
         f.legendPlace->setCurrentIndex(code ? int(loc.toLongLong()) : customedLegendPlace);
         f.legendFrame->setChecked(flagOf(d, rk::lgframeon));

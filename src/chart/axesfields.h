@@ -124,15 +124,17 @@ struct FrameFields {
 // What an editor's own records may hold where the editors differ: the earlier editor's flat
 // records name a grid style by its code only and count legend columns in whole numbers.
 struct FrameRules {
-    bool longStyleNames = true;  // a grid style may be the plotting library's long name ("dashed")
+    bool longStyleNames = true;  // a grid style may be the plotting library's long name ("dashed"), mapped to its code
     bool wholeColumns = false;   // the legend columns must be an integer, not a float
+    bool namedSpinePlaces = true;  // a spine position may be a bare place name ("center")
 };
 
 // The legend place list's entry for a place no location code names.
 inline constexpr int customedLegendPlace = 11;
 
 // Shows a frame, in the order title, face, spines, legend, grid: a named spine place ("center")
-// picks its type only, a legend place that is no location code shows as "customed".
+// picks its type only where the rules allow one (else it fails as no pair), a legend place that
+// is no location code shows as "customed".
 void fillFrame(const FrameFields &f, const Dict &d, const FrameRules &rules = {});
 // The frame as the widgets show it, appended to `out` in the record's order (frameKeys());
 // "customed" reads back as `storedPlace()`, the place the record holds. IndexError for a grid

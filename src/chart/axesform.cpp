@@ -113,6 +113,8 @@ QString locatorOfScale(const QString &scale)
 
 }  // namespace
 
+// The scale row (linear, log, symlog) and the roomier spine position lists: an addition; every control of the form
+// works as it stands.
 void followScale(QComboBox *scale, const QComboBox *major)
 {
     const QSignalBlocker quiet(scale);
@@ -268,34 +270,6 @@ void fitPositionKinds(Ui_FramerulerForm &form, QObject *owner)
     style->setParent(owner);
     for (QComboBox *box : {form.leftpostype, form.rightpostype, form.bottompostype, form.toppostype})
         box->setStyle(style);
-}
-
-void bindPageTitles(QObject *context, const AxisChoices &axis)
-{
-    QObject::connect(axis.locatorPages, &QTabWidget::currentChanged, context, [axis](int index) {
-        if (index < 0 || index == axis.major->currentIndex())
-            return;
-        if (axis.major->isEnabled() && index < axis.major->count())
-            axis.major->setCurrentIndex(index);
-        else
-            axis.locatorPages->setCurrentIndex(axis.major->currentIndex());
-    });
-    QObject::connect(axis.formatterPages, &QTabWidget::currentChanged, context, [axis](int) {
-        const QWidget *page = axis.formatterPages->currentWidget();
-        if (!page)
-            return;
-        QString name = page->objectName();
-        if (!axis.pageSuffix.isEmpty() && name.endsWith(axis.pageSuffix))
-            name.chop(axis.pageSuffix.size());
-        const QString chosen = axis.formatter->currentText();
-        if (name == chosen)
-            return;
-        if (axis.formatter->isEnabled() && axis.formatter->findText(name) >= 0) {
-            axis.formatter->setCurrentText(name);
-        } else if (auto *own = axis.formatterPages->findChild<QWidget *>(chosen + axis.pageSuffix)) {
-            axis.formatterPages->setCurrentWidget(own);
-        }
-    });
 }
 
 }  // namespace tvn::chart::axesform

@@ -79,11 +79,6 @@ void bindChoices(QObject *context, const AxisChoices &axis);
 // to `owner`, which must outlive the boxes' use of it (the form's own widget).
 void fitPositionKinds(Ui_FramerulerForm &form, QObject *owner);
 
-// Tab widgets that show their page titles (the Z tab's): a click on a title chooses what the
-// page is for, so the page shown is always the choice that is read; a title with no choice of its
-// own, or whose combo box is disabled, goes back to the chosen page.
-void bindPageTitles(QObject *context, const AxisChoices &axis);
-
 // The Frame tab as the axes fields fill and read it: the form's widgets and the pickers an editor
 // put into its cells, which the editors of this form name alike (titlefont, titlecolor, axfc,
 // splinecolor, lgfont, lgcolor, gridcolor).

@@ -1,7 +1,5 @@
 #include "chart/binmesheditor.h"
 
-#include <QCoreApplication>
-
 #include "base/dictread.h"
 #include "base/errors.h"
 

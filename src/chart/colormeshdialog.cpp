@@ -1,10 +1,10 @@
 #include "chart/colormeshdialog.h"
 
-#include <QCoreApplication>
 #include <QIcon>
 
 #include "chart/warmgridform.h"
 #include "widgets/itemvalues.h"
+#include "windowkinds/tvntheme.h"
 
 namespace tvn::chart {
 
@@ -12,6 +12,7 @@ Warmgridstart::Warmgridstart(QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<warmgridform::Ui_warmgridformlog>())
 {
     m_ui->setupUi(this);
+    setStyleSheet(windowkinds::CommonHelper::readQss(windowkinds::tvntheme().qssfile()));
     setWindowTitle(QStringLiteral("Heatmap Init"));  // stays English in every language
     // the elements compare with these words; the boxes keep them whatever they show
     widgets::setItemValues(m_ui->comboBox, {QStringLiteral("Header"), QStringLiteral("Name"),

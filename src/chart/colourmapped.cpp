@@ -163,12 +163,25 @@ Dict ColourMappedEditor::readsetting() const
     Dict out = readControls();
     const QVariant *shownClim = m_shown.find("clim");
     const bool climEdited = shownClim && out.contains("clim") && !pyEqual(out.value("clim"), *shownClim);
+    const Dict shownNow = out;
     // a key whose controls still show what writesetting put there keeps the stored value: the
     // controls round numbers and cannot show every locator, the record must not change for that
     for (auto it = out.begin(); it != out.end(); ++it) {
         const QVariant *stored = m_parm.find(it.key());
         if (stored && m_shown.contains(it.key()) && pyEqual(it.value(), m_shown.value(it.key())))
             it.value() = *stored;
+    }
+    // The locator and formatter are read as one: once either is edited the formatter is the one
+    // the list shows (with its values when it is another kind than the stored one), or a stored
+    // formatter the list could not offer would come back beside the edited locator's values.
+    static const char *const ticks[] = {"ylocator", "ylctvalue", "yfmt", "yfmtvalue"};
+    const bool ticksEdited = std::any_of(std::begin(ticks), std::end(ticks), [&](const char *key) {
+        return shownNow.contains(key) && m_shown.contains(key) && !pyEqual(shownNow.value(key), m_shown.value(key));
+    });
+    if (ticksEdited && shownNow.contains("yfmt")) {
+        out.insert("yfmt", shownNow.value("yfmt"));
+        if (!pyEqual(shownNow.value("yfmt"), m_parm.value("yfmt")))
+            out.insert("yfmtvalue", shownNow.value("yfmtvalue"));
     }
     // the elements draw with the norm's limits ("clim" is their copy of them): edited limits go
     // into a norm that has them, as setting the limits of a drawn mappable does

@@ -251,6 +251,7 @@ AxesEdit::AxesEdit(std::optional<Dict> flatruler, QWidget *parent)
     connect(ymajorlocator, &QComboBox::currentIndexChanged, this, &AxesEdit::updateytmajor);
     connect(yminorlocator, &QComboBox::currentIndexChanged, this, &AxesEdit::updateytminor);
     connect(ytformatter, &QComboBox::currentIndexChanged, this, &AxesEdit::updateyfmt);
+    // a scale row per axis: an addition; it sets the major locator as the list does
     xscale = chart::axesform::addScaleRow(xaxis, QStringLiteral("x"));
     yscale = chart::axesform::addScaleRow(yaxis, QStringLiteral("y"));
     chart::axesform::bindScale(this, xscale, xmajorlocator);
@@ -438,8 +439,10 @@ axesfields::FrameFields AxesEdit::frameFields() const
 
 void AxesEdit::writeCommon(const Dict &d)
 {
-    // the flat records name a grid style by its code and count legend columns in whole numbers
-    axesfields::fillFrame(frameFields(), d, {false, true});
+    // the flat records name a grid style by its code and count legend columns in whole numbers;
+    // a spine place is a pair: a bare name ("center") fails here, since the page cannot show it
+    // and would send ['outward', 0.0] in its place
+    axesfields::fillFrame(frameFields(), d, {false, true, false});
 }
 
 axesfields::AxisFields AxesEdit::fieldsOf(const AxisWidgets &w)

@@ -44,7 +44,7 @@ void Sheetoutput::getpath()
 {
     const QString dir = m_dialogs->existingDirectory(
         this, QCoreApplication::translate("SheetoutputForm", "Export Folder"), path->text());
-    // a cancelled chooser keeps the folder shown
+    // a cancel keeps the folder; emptying it would lose the user's folder and fail the export
     if (!dir.isEmpty())
         path->setText(dir);
 }

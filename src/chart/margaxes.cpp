@@ -104,7 +104,8 @@ AxesmarginalEdit::AxesmarginalEdit(const QVariant &record, QWidget *parent)
                                "SymmetricalLogLocator", "NullLocator", "StrCategoryLocator"},
       formatter{"NullFormatter", "StrMethodFormatter", "ScalarFormatter",
                 "EngFormatter",  "PercentFormatter",   "StrCategoryFormatter"},
-      logformatter(chart::axesform::logFormatterNames())
+      logformatter(chart::axesform::logFormatterNames()), tickpos{QStringLiteral("in"), QStringLiteral("out"),
+                                                                  QStringLiteral("inout")}
 {
     setupUi(this);
     tabWidget->setTabPosition(QTabWidget::West);
@@ -227,6 +228,7 @@ AxesmarginalEdit::AxesmarginalEdit(const QVariant &record, QWidget *parent)
              myxtickspad, myxtcolor,    myxmajorlocator, myxlocatorNum, myxlocatorBase, nullptr,
              nullptr,     nullptr,      myxtformatter,   myxtlfmt,      myxtlunit,      myxtlvmax,
              myxtlfont,   myxtlcolor,   myxtldeg};
+    // an addition: a wheel over an unfocused box scrolls the page instead of changing a value
     widgets::wheelOnlyWhenFocused(this);
 }
 

@@ -36,6 +36,8 @@ public:
     void setFlatruler(const QVariant &flatruler) { m_flatruler = flatruler; }
 
     const QStringList locator, formatter, logformatter;
+    // the tick directions, kept as the earlier axes editor keeps them; nothing reads them here
+    const QStringList tickpos;
 
     widgets::Fontlayout *titlefont, *lgfont, *xlfont, *xtlfont, *ylfont, *ytlfont, *mxylfont, *mxytlfont, *myxlfont,
         *myxtlfont;

@@ -82,10 +82,9 @@ void Numberrow::buildui()
     m_htb->setColumnCount(int(m_data.size()));
     for (qsizetype i = 0; i < m_data.size(); ++i) {
         const QVariant &v = m_data[i];
-        // integers without a point, other numbers in their shortest form that reads back
-        const QString text =
-            v.typeId() == QMetaType::Double ? pyFloatRepr(v.toDouble()) : QString::number(v.toLongLong());
-        auto *item = new QTableWidgetItem(text);
+        // the value's own text: integers without a point, other numbers in their shortest form
+        // that reads back, anything else as it prints
+        auto *item = new QTableWidgetItem(pyStr(v));
         item->setTextAlignment(Qt::AlignCenter);
         m_htb->setItem(0, int(i), item);
     }

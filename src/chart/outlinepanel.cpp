@@ -128,7 +128,7 @@ void KDEOutlineform::writesetting()
 {
     QStringList labels;
     for (const QVariant &v : requireList(requiredValue(m_parm, k::label), k::label))
-        labels << v.toString();
+        labels << requireText(v, k::label);
     lineEdit->setText(labels.join(QLatin1Char(',')));
     polygonfccolor->setColor(requireList(requiredValue(m_parm, k::shortFace), k::shortFace));
     edgewidth->setValue(requireNumber(requiredValue(m_parm, k::edgewidth), k::edgewidth));

@@ -602,33 +602,31 @@ struct Inner {
     QVariant data;
 };
 
-// Why a number field's text is no setting (outside its validator's range, or no number); empty
-// when it is one.
+// The number a field's text stands for; none for a text that is no number. A number outside
+// the validator's range counts: the validator lets it stand while typing and the figure takes it.
+std::optional<double> typedValue(const QLineEdit *edit)
+{
+    if (qobject_cast<const QIntValidator *>(edit->validator())) {
+        if (const std::optional<qlonglong> w = widgets::typedWhole(edit->text()))
+            return double(*w);
+        return std::nullopt;
+    }
+    return widgets::typedDouble(edit->text());
+}
+
+// Why a number field's text is no setting; empty when it is one.
 QString numberRefusal(const QLineEdit *edit, const char *name)
 {
-    QString text = edit->text();
-    int pos = 0;
-    if (edit->validator()->validate(text, pos) == QValidator::Acceptable)
+    if (typedValue(edit))
         return {};
-    const auto *d = qobject_cast<const QDoubleValidator *>(edit->validator());
-    const auto *i = qobject_cast<const QIntValidator *>(edit->validator());
-    const QString lo = d ? QString::number(d->bottom()) : QString::number(i->bottom());
-    const QString hi = d ? QString::number(d->top()) : QString::number(i->top());
-    return violinText("%1 must be a number from %2 to %3, not '%4'")
-        .arg(QString::fromLatin1(name), lo, hi, edit->text());
+    return violinText("%1 must be a number, not '%2'").arg(QString::fromLatin1(name), edit->text());
 }
 
 // A number field's value; a text that is no number is refused (ValueError with the field's
 // refusal), never read as 0.
 double typedNumber(const QLineEdit *edit, const char *name)
 {
-    std::optional<double> v;
-    if (qobject_cast<const QIntValidator *>(edit->validator())) {
-        if (const std::optional<qlonglong> w = widgets::typedWhole(edit->text()))
-            v = double(*w);
-    } else {
-        v = widgets::typedDouble(edit->text());
-    }
+    const std::optional<double> v = typedValue(edit);
     if (!v)
         throw ValueError(numberRefusal(edit, name));
     return *v;

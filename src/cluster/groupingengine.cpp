@@ -56,16 +56,12 @@ const std::vector<MethodRow> &methodRows()
     static const std::vector<MethodRow> rows = {
         {"kmeans", &Groupingengine::kmeansTVN,
          [] {
-             return Dict{{"n_clusters", 2LL},
-                         {"init", "k-means++"},
-                         {"max_iter", 300LL},
-                         {"algorithm", "lloyd"},
-                         {"n_init", 10LL}};
+             return Dict{{"n_clusters", 2LL}, {"init", "k-means++"}, {"max_iter", 300LL}, {"algorithm", "lloyd"}};
          },
          0},
         {"MiniBatchKMeans", &Groupingengine::tvnMBK,
          [] {
-             return Dict{{"n_clusters", 2LL}, {"init", "k-means++"}, {"max_iter", 300LL}, {"batch_size", 1024LL}};
+             return Dict{{"n_clusters", 2LL}, {"init", "k-means++"}, {"max_iter", 300LL}};
          },
          0},
         {"DBSCAN", &Groupingengine::dbscanTVN,

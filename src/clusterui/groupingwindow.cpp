@@ -98,7 +98,7 @@ ClusterWidget::ClusterWidget(QWidget *parent, const Dict &info) : QDialog(parent
     figwidget = chart::makeChart(QStringLiteral("Scatternlabel"), widget_3).release();
     if (!figwidget)
         throw Error(QStringLiteral("this build has no labelled scatter chart"));
-    figwidget->info = Dict();
+    figwidget->info = info;
     prompter = std::make_shared<chart::DialogPrompter>();
     figwidget->setWindowTitle(figwidget->tag.value("figlabel").toString() +
                               QString::number(figwidget->fig()->number()));
@@ -113,7 +113,7 @@ void ClusterWidget::showDistanceUnits()
     const QString unit = ctr(" SD");
     const QString why = ctr("Every column is standardised (less its mean, divided by its standard deviation) before "
                             "clustering: this distance is in standard deviations, not in the data's units.");
-    for (QDoubleSpinBox *distance : {DBSCAN_eps, OPTICS_eps, MeanShift_bandwidth}) {
+    for (QDoubleSpinBox *distance : {DBSCAN_eps, OPTICS_eps}) {
         distance->setSuffix(unit);
         distance->setToolTip(why);
     }
@@ -170,16 +170,12 @@ Dict ClusterWidget::kmeansparm() const
     return Dict{{"n_clusters", val(kmeans_ncluster)},
                 {"init", kmeans_init->currentText()},
                 {"max_iter", val(kmeans_max_iter)},
-                {"algorithm", kmeans_algm->currentText()},
-                {"n_init", val(kmeans_n_init)}};
+                {"algorithm", kmeans_algm->currentText()}};
 }
 
 Dict ClusterWidget::MiniBatchKMeansparm() const
 {
-    return Dict{{"n_clusters", val(MBK_ncluster)},
-                {"init", MBK_init->currentText()},
-                {"max_iter", val(MBK_max_iter)},
-                {"batch_size", val(MBK_batch_size)}};
+    return Dict{{"n_clusters", val(MBK_ncluster)}, {"init", MBK_init->currentText()}, {"max_iter", val(MBK_max_iter)}};
 }
 
 Dict ClusterWidget::DBSCANparm() const
@@ -231,10 +227,7 @@ Dict ClusterWidget::SpectralClusteringparm() const
 
 Dict ClusterWidget::MeanShiftparm() const
 {
-    // the box's lowest value reads "auto": the estimator then estimates the bandwidth itself
-    const double bandwidth = MeanShift_bandwidth->value();
-    return Dict{{"bandwidth", bandwidth > MeanShift_bandwidth->minimum() ? QVariant(bandwidth) : QVariant()},
-                {"max_iter", val(MeanShift_max_iter)}};
+    return Dict{{"bandwidth", val(MeanShift_bandwidth)}, {"max_iter", val(MeanShift_max_iter)}};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -318,6 +311,7 @@ void Clustering::showOutcome(const QString &status, const QString &logline)
 
 void Clustering::runfit()
 {
+    // a job so Break can end it; a failure is logged, not passed over
     if (m_job)
         return;
     ++fitcounts;

@@ -185,7 +185,8 @@ NonlinearFitting::~NonlinearFitting()
 
 void NonlinearFitting::guarded(const std::function<void()> &fn)
 {
-    // The message stays on the window's status line as well as reaching the reporter.
+    // A failure is reported, never shown as success; the report stays for reading. The message
+    // stays on the window's status line as well as reaching the reporter.
     try {
         fn();
     } catch (...) {
@@ -443,10 +444,11 @@ void NonlinearFitting::cuntomedparm()
 
 QString NonlinearFitting::reportTitle() const
 {
+    // the names as they are: the log is text, and the view that renders it as markup escapes them
     if (datasource == QLatin1String("Figure"))
-        return QStringLiteral("## Fitting Report (") + comboBox_figobj->currentText().toHtmlEscaped() + ')';
-    return QStringLiteral("## Fitting Report (col:") + comboBox_xdata->currentText().toHtmlEscaped() + '_' +
-           comboBox_ydata->currentText().toHtmlEscaped() + ')';
+        return QStringLiteral("## Fitting Report (") + comboBox_figobj->currentText() + ')';
+    return QStringLiteral("## Fitting Report (col:") + comboBox_xdata->currentText() + '_' +
+           comboBox_ydata->currentText() + ')';
 }
 
 void NonlinearFitting::showFailure(const QString &message)
@@ -459,6 +461,7 @@ void NonlinearFitting::showFailure(const QString &message)
 
 void NonlinearFitting::runfit()
 {
+    // the fit runs as a job so the window stays live and Stop can end the run
     if (m_job) {  // the button reads "Stop" while a run is under way
         m_job->cancel();
         return;
@@ -671,22 +674,14 @@ void NonlinearFitting::applyfit()
     windowkinds::CurveFitApply out;
     out.datasource = datasource;
     if (datasource == QLatin1String("Figure")) {
-        // The chart of the fit is labelled as its source was, not with the result sheet's column
-        // keys; detached copies, so the sheet's own header stays as it is.
-        auto named = [&](const QString &key, const QString &name) {
-            TvnSeriers column = resultSheet->getcolitem(key).deepcopy();
-            if (!name.isEmpty() && !column.htinfo().isEmpty())
-                column.setLongname(name);
-            return column;
-        };
-        const QString xname = r.fitdata.size() == 2 ? r.fitdata[0].name : QString();
-        const QString yname = r.fitdata.size() == 2 ? r.fitdata[1].name : QString();
-        out.plotX = {named(QStringLiteral("A"), xname), named(QStringLiteral("C"), xname)};
-        out.plotY = {named(QStringLiteral("B"), yname), named(QStringLiteral("D"), yname)};
+        // the result sheet's columns as its header names them (x, x_fit, y, y_fit)
+        out.plotX = {resultSheet->getcolitem(QStringLiteral("A")), resultSheet->getcolitem(QStringLiteral("C"))};
+        out.plotY = {resultSheet->getcolitem(QStringLiteral("B")), resultSheet->getcolitem(QStringLiteral("D"))};
         out.workbook = std::make_shared<TvnTbModel>();
         out.workbook->appendlog(buildlog());
         out.workbook->addsheet(QStringLiteral("sheet1"), resultSheet);
     } else {
+        // the failed Apply is reported, not passed over
         if (!info.contains(QStringLiteral("sheetname")))
             throw KeyError("'sheetname'");
         out.sheetname = info.value(QStringLiteral("sheetname")).toString() + QStringLiteral("_fit%1").arg(applycount);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <complex>
+
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -123,6 +125,7 @@ ImportResult DataImport::load()
 {
     const QString &s = m_filesuffix;
     m_skipped.clear();
+    m_changed.clear();
     try {
         std::shared_ptr<TvnTbModel> result;
         if (s == QLatin1String(".xls") || s == QLatin1String(".xlsx")) {
@@ -185,7 +188,12 @@ void DataImport::addImportedSheet(Frame frame, const QStringList &names, const Q
     info.insert(QStringLiteral("comments"), comments);
     info.insert(QStringLiteral("range"), 0);
     sheet->setAttrinfo(info);
-    m_data->addStoredSheet(sheetname, sheet);
+    const QString stored = m_data->addStoredSheet(sheetname, sheet).second;
+    if (stored != sheetname)
+        m_changed << QCoreApplication::translate("Tarvena",
+                                                 "the sheet \"%1\" is imported as \"%2\": a sheet name "
+                                                 "cannot hold / \\ , : * ? [ ] \" < > | or control characters")
+                         .arg(sheetname, stored);
 }
 
 std::shared_ptr<TvnTbModel> DataImport::readcsv(const Frame &table)
@@ -335,6 +343,10 @@ void DataImport::addArraySheet(const io::NpyArray &a, const QString &sheetname)
                                                           : complexRepr(a.complexes[std::size_t(r * cols + c)]));
         columns.push_back(Column::fromStrings(texts));
     }
+    if (a.kind == io::NpyArray::Kind::Complex)
+        m_changed << QCoreApplication::translate("Tarvena", "%1: the complex numbers are imported as texts such as "
+                                                            "\"%2\"; they cannot be computed with")
+                         .arg(sheetname, a.complexes.empty() ? QStringLiteral("(1+2j)") : complexRepr(a.complexes[0]));
     const QStringList keys = iter_all_strings(cols).toList();
     QVariantList labels;
     for (const auto &k : keys)

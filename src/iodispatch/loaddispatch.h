@@ -88,6 +88,9 @@ public:
 
     // Sheets left out of the last import (empty or unreadable), with the reason.
     const QStringList &skipped() const { return m_skipped; }
+    // What the last import changed on the way in (a sheet's name the formats cannot hold, complex
+    // numbers held as their texts), a line each.
+    const QStringList &changed() const { return m_changed; }
 
 private:
     void addImportedSheet(Frame frame, const QStringList &names, const QStringList &dtypes, const QString &comments,
@@ -101,6 +104,7 @@ private:
     QString m_version;
     WizardFactory m_wizard;
     QStringList m_skipped;
+    QStringList m_changed;
 };
 
 }  // namespace tvn::iodispatch

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusTipEvent>
@@ -465,6 +466,28 @@ const char kDocumentRules[] = "h1 { color: #2c3e50; }\n"
                               "table { border-collapse: collapse; width: 100%; }\n"
                               "th, td { border: 1px solid #aaa; padding: 6px; }\n";
 
+// A fitting report's title carries the names of its data as they are ("## Fitting Report (a&b)");
+// rendered as markup, a name could open a tag or an entity and hide the rest of the log, so its
+// punctuation is escaped and the name reads as written.
+QString literalReportTitles(const QString &markdown)
+{
+    static const QRegularExpression title(QStringLiteral("^## Fitting Report \\((.*)\\)$"),
+                                          QRegularExpression::MultilineOption);
+    QString out;
+    qsizetype done = 0;
+    for (auto it = title.globalMatch(markdown); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += markdown.mid(done, m.capturedStart(1) - done);
+        for (const QChar c : m.capturedView(1)) {
+            if (c.unicode() < 128 && (c.isPunct() || c.isSymbol()))
+                out += QLatin1Char('\\');
+            out += c;
+        }
+        done = m.capturedEnd(1);
+    }
+    return out + markdown.mid(done);
+}
+
 }  // namespace
 
 MarkdownViewer::MarkdownViewer(QWidget *parent) : QTextBrowser(parent)
@@ -489,7 +512,7 @@ void MarkdownViewer::set_markdown(const QString &markdown)
     // widget style sheets do not reach rich text: the element rules go to the document, which
     // applies them to the HTML the Markdown becomes (no resource is loaded on the way)
     QTextDocument rendered;
-    rendered.setMarkdown(markdown);
+    rendered.setMarkdown(literalReportTitles(markdown));
     document()->setDefaultStyleSheet(QString::fromLatin1(kDocumentRules));
     setHtml(rendered.toHtml());
 }

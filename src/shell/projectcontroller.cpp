@@ -675,10 +675,10 @@ QString ProjectController::lockHolderText(const LockHolder &holder) const
             .arg(app, holder.host);
     case Kind::Broken:
         if (holder.fingerprint.endsWith(" dir\n"))
-            return m_shell.translate("Tarvena", "nobody: it is a folder, not a lock file");
+            return m_shell.translate("Tarvena", "nobody (it is a folder, not a lock file)");
         if (holder.pid > 0)
             return m_shell.translate("Tarvena", "process %1 (%2), which is not running").arg(holder.pid).arg(app);
-        return m_shell.translate("Tarvena", "nobody: the lock file is empty or unreadable");
+        return m_shell.translate("Tarvena", "nobody (the lock file is empty or unreadable)");
     case Kind::Gone:
         break;
     }

@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "config/settingkeys.h"
 #include "shell/shellsettings.h"
@@ -64,7 +65,12 @@ const WindowKind &Shellframe::windowKind()
         WindowKind k = chooseWindowKind(storedSetting(tvn::config::settingkeys::windowstyle), sysstr());
         if (k.writeBack) {
             setSetting(tvn::config::settingkeys::windowstyle, k.windowstyle);
-            writeSettings();
+            // a settings file that cannot be written now (a full disk) must not stop the start
+            try {
+                writeSettings();
+            } catch (const std::exception &e) {
+                qCWarning(lcShellframe).noquote() << errorMessage(e);
+            }
         }
         return k;
     }();

@@ -56,6 +56,8 @@ public:
     // Tells the user that the file at `path` was not read (or read in part), with `lines` saying
     // what was left out and why.
     void tellRefused(const QString &path, const QStringList &lines, bool partly);
+    // Tells the user what an import changed on the way in (`lines`, one change each).
+    void tellChanged(const QString &path, const QStringList &lines);
     void allfileEntrance();
     void dragloadfilewntrance(const QStringList &filename);
     void loadfile();

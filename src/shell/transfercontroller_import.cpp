@@ -55,6 +55,14 @@ void TransferController::tellRefused(const QString &path, const QStringList &lin
                               head + QLatin1Char('\n') + failureLines(lines), QMessageBox::Ok);
 }
 
+void TransferController::tellChanged(const QString &path, const QStringList &lines)
+{
+    const QString head = m_shell.translate("Tarvena", "%1 was imported with changes:").arg(path);
+    qCInfo(lcWorkbench).noquote() << head << lines.join(QStringLiteral("; "));
+    m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
+                                  head + QLatin1Char('\n') + failureLines(lines), QMessageBox::Ok);
+}
+
 void TransferController::readFolderFile(const QString &path, const std::function<QStringList(const QString &)> &read)
 {
     QStringList skipped;
@@ -226,6 +234,8 @@ void TransferController::importResultPaths(const QStringList &paths)
             m_projects.selectTreeNode(record.rootitem, QStringLiteral("Table"));
             if (!importer.skipped().isEmpty())
                 tellRefused(path, importer.skipped(), true);
+            if (!importer.changed().isEmpty())
+                tellChanged(path, importer.changed());
         } else {
             qCWarning(lcWorkbench) << "None data is tried to imported!";
             if (const QString *error = std::get_if<QString>(&imported.status))

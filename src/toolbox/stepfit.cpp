@@ -1377,14 +1377,19 @@ MultiStateResult Adept::fit(bool bounded)
         const LmOutcome lm = smallLm<0>(eval, edat.size(), x.size(), x.data(), 1e-7, 1e-7, 50000);
         countFit(lm.nfev);
         {
-            if (!lm.converged())
-                noteUnconverged("multi-state fit", lm);
             std::vector<double> a(static_cast<size_t>(n)), mu(static_cast<size_t>(n)), tau(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i) {
                 a[size_t(i)] = x[size_t(1 + 3 * i)];
                 mu[size_t(i)] = x[size_t(2 + 3 * i)];
                 tau[size_t(i)] = x[size_t(3 + 3 * i)];
             }
+            // A fit that leaves the window (a level beyond its samples, a time constant not
+            // positive or longer than the window, a step outside it) reads levels far outside the
+            // trace: it is fitted again within those bounds, and that fit is the one counted.
+            if (!withinWindow(x[0], a, mu, tau))
+                return boundedRefit();
+            if (!lm.converged())
+                noteUnconverged("multi-state fit", lm);
             MultiStateResult out = recordevent(x[0], a, mu, tau);
             out.converged = lm.converged();
             return out;
@@ -1475,6 +1480,134 @@ MultiStateResult Adept::fit(bool bounded)
     }
     MultiStateResult out = recordevent(r.params.at(0).value, a, mu, tau);
     out.converged = r.success;
+    return out;
+}
+
+Adept::WindowBounds Adept::windowBounds() const
+{
+    WindowBounds w;
+    if (!m_data.empty()) {
+        const auto [lo, hi] = std::minmax_element(m_data.begin(), m_data.end());
+        w.lo = *lo;
+        w.hi = *hi;
+    }
+    w.span = double(m_data.size()) * m_dt;
+    // a step sharper than a thousandth of a sample is a step; zero itself has no rise
+    w.tauMin = std::min(m_dt * 1e-3, w.span);
+    return w;
+}
+
+bool Adept::withinWindow(double b, const std::vector<double> &a, const std::vector<double> &mu,
+                         const std::vector<double> &tau) const
+{
+    const WindowBounds w = windowBounds();
+    double level = b;
+    if (!(level >= w.lo && level <= w.hi))
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        level += a[i];
+        if (!(level >= w.lo && level <= w.hi) || !(tau[i] > 0 && tau[i] <= w.span) || !(mu[i] >= 0 && mu[i] <= w.span))
+            return false;
+    }
+    return true;
+}
+
+MultiStateResult Adept::boundedRefit()
+{
+    // Fitted over the levels themselves (b = L0, a_i = L(i+1) - L(i)), so each is bounded to the
+    // window's range of samples; the time constants to (0, window], the step times to the window.
+    // A fit that ends on a bound has found no minimum inside them: it is not converged.
+    const WindowBounds w = windowBounds();
+    const int n = nStates();
+    const std::vector<double> &edat = m_data;
+    const auto &ts = m_ts;
+    const size_t m = ts.size();
+    const auto clampTo = [](double v, double lo, double hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; };
+    fit::Parameters params;
+    double level = clampTo(m_i0, w.lo, w.hi);
+    params.add("L0", level, w.hi > w.lo, w.lo, w.hi > w.lo ? w.hi : fit::kInf);
+    for (int i = 0; i < n; ++i) {
+        level = clampTo(level + m_a0[size_t(i)], w.lo, w.hi);
+        params.add("L" + std::to_string(i + 1), level, w.hi > w.lo, w.lo, w.hi > w.lo ? w.hi : fit::kInf);
+    }
+    for (int i = 0; i < n; ++i) {
+        const std::string p = "s" + std::to_string(i) + "_";
+        params.add(p + "mu", clampTo(m_mu0[size_t(i)], 0, w.span), true, 0, w.span);
+        params.add(p + "tau", clampTo(m_dt, w.tauMin, w.span), true, w.tauMin, w.span);
+    }
+    // levels L0..Ln, then mu and tau of each step
+    const auto unpack = [n](const fit::Parameters &p, double &b, std::vector<double> &a, std::vector<double> &mu,
+                            std::vector<double> &tau) {
+        a.resize(size_t(n));
+        mu.resize(size_t(n));
+        tau.resize(size_t(n));
+        b = p.at(0).value;
+        for (int i = 0; i < n; ++i) {
+            a[size_t(i)] = p.at(size_t(i + 1)).value - p.at(size_t(i)).value;
+            mu[size_t(i)] = p.at(size_t(n + 1 + 2 * i)).value;
+            tau[size_t(i)] = p.at(size_t(n + 2 + 2 * i)).value;
+        }
+    };
+    const auto objective = [&](const fit::Parameters &p, std::span<double> out) {
+        double b = 0;
+        std::vector<double> a, mu, tau;
+        unpack(p, b, a, mu, tau);
+        for (size_t k = 0; k < m; ++k) {
+            double v = b - edat[k];
+            for (int i = 0; i < n; ++i)
+                v += a[size_t(i)] * rise(ts[k], mu[size_t(i)], tau[size_t(i)]);
+            out[k] = v;
+        }
+    };
+    // Columns over the varied parameters in their order: L0..Ln (a level enters the step into it
+    // and the step out of it), then d/dmu and d/dtau of each step.
+    const auto jacobian = [&](const fit::Parameters &p, std::span<double> jac) {
+        double b = 0;
+        std::vector<double> a, mu, tau;
+        unpack(p, b, a, mu, tau);
+        size_t col = 0;
+        const bool levelsVary = p.at(0).vary;
+        for (size_t k = 0; k < m; ++k) {
+            double before = 1;  // d f / d L_j = rise_(j-1) - rise_j, with rise_(-1) = 1, rise_n = 0
+            for (int j = 0; j <= n && levelsVary; ++j) {
+                const double r = j < n ? stepAt(ts[k], mu[size_t(j)], tau[size_t(j)]).rise : 0.0;
+                jac[size_t(j) * m + k] = before - r;
+                before = r;
+            }
+        }
+        col = levelsVary ? size_t(n + 1) : 0;
+        for (int i = 0; i < n; ++i) {
+            double *dmu = jac.data() + (col + size_t(2 * i)) * m, *dtau = dmu + m;
+            for (size_t k = 0; k < m; ++k) {
+                const Step st = stepAt(ts[k], mu[size_t(i)], tau[size_t(i)]);
+                const double e = st.decay, ai = a[size_t(i)];
+                dmu[k] = std::isfinite(e) ? -ai * st.h * e / tau[size_t(i)] : 0.0;
+                dtau[k] = std::isfinite(e) ? ai * st.h * e * (mu[size_t(i)] - ts[k]) / (tau[size_t(i)] * tau[size_t(i)])
+                                           : 0.0;
+            }
+        }
+    };
+    fit::LeastSquaresOptions o;
+    o.xtol = o.ftol = 1e-7;
+    o.maxNfev = 50000;
+    o.nanPolicy = fit::NanPolicy::Propagate;
+    const fit::MinimizerResult r = fit::leastsq(objective, m, params, o, jacobian);
+    countFit(r.nfev);
+    double b = 0;
+    std::vector<double> a, mu, tau;
+    unpack(r.params, b, a, mu, tau);
+    bool onBound = false;
+    for (size_t k = 0; k < r.params.size(); ++k) {
+        const fit::Parameter &q = r.params.at(k);
+        if (!q.vary)
+            continue;
+        const double room = (q.max - q.min) * 1e-6;
+        onBound = onBound || !(q.value - q.min > room && q.max - q.value > room);
+    }
+    if (!r.success || onBound)
+        noteUnconverged("multi-state fit within the window", r);
+    MultiStateResult out = recordevent(b, a, mu, tau);
+    out.converged = r.success && !onBound;
     return out;
 }
 

@@ -51,14 +51,27 @@ public:
     Adept(std::vector<double> data, double dt, double i0, std::vector<double> initialAmplitudes,
           std::vector<double> initialTimes, double inittime);
     int nStates() const { return int(m_mu0.size()); }
-    // Levenberg-Marquardt over b, then a, mu, tau of every step (unbounded; ends early, not
-    // converged, once it stops improving as the two-state fit does).
+    // Levenberg-Marquardt over b, then a, mu, tau of every step (ends early, not converged, once it
+    // stops improving as the two-state fit does). An end outside the window (withinWindow) is
+    // fitted again over the levels bounded to the window's samples, the time constants to
+    // (0, window] and the step times to the window; a refit that ends on a bound is not converged.
     MultiStateResult runfit();
     // The same fit with amplitudes in [-R, R], times in [0, T], time constants in [dt, T].
     MultiStateResult fit_adept();
     const std::vector<double> &ts() const { return m_ts; }
 
 private:
+    struct WindowBounds {
+        double lo = 0, hi = 0;  // the window's extreme samples
+        double span = 0;        // its length in s
+        double tauMin = 0;
+    };
+    WindowBounds windowBounds() const;
+    // Every level (b and after each step) within the samples, every time constant in (0, span],
+    // every step time in [0, span].
+    bool withinWindow(double b, const std::vector<double> &a, const std::vector<double> &mu,
+                      const std::vector<double> &tau) const;
+    MultiStateResult boundedRefit();
     MultiStateResult fit(bool bounded);
     MultiStateResult recordevent(double b, const std::vector<double> &a, const std::vector<double> &mu,
                                  const std::vector<double> &tau) const;

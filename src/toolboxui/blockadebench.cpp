@@ -178,6 +178,10 @@ RaridovuVuzuRed::~RaridovuVuzuRed()
     // The list model refers to the document; it goes first.
     delete datalistmodel;
     datalistmodel = nullptr;
+    // The plot lets go of the samples it draws, then the document goes to the pool to be freed:
+    // over 2 x 10^8 samples giving the memory back took the closing window 0.1-0.3 s.
+    clearplot();
+    m_doc.releaseInBackground();
 }
 
 bool RaridovuVuzuRed::eventFilter(QObject *watched, QEvent *event)
@@ -422,11 +426,18 @@ bool RaridovuVuzuRed::startBatch(const Dict &parm, void (toolbox::RunBatch::*ope
     }
     statusbar->progressbar->show();
     statusbar->stopbatch->show();
-    connect(job, &toolbox::RunBatch::_trigger, this, &RaridovuVuzuRed::updateprogress);
+    // a run its window's close stopped ends without its "finished!" box
+    connect(job, &toolbox::RunBatch::_trigger, this, [this](int index) {
+        if (!m_jobs.closing)
+            updateprogress(index);
+    });
     if (withReport)
         connect(job, &toolbox::RunBatch::nanoporetriger, this, &RaridovuVuzuRed::extractionCallback);
     else
-        connect(job, &toolbox::RunBatch::failed, this, [this](const QString &reason) { alert(reason); });
+        connect(job, &toolbox::RunBatch::failed, this, [this](const QString &reason) {
+            if (!m_jobs.closing)
+                alert(reason);
+        });
     connect(job, &toolbox::RunBatch::finished, this, &RaridovuVuzuRed::batchfinshed);
     forbidbatchaction();
     (job->*operation)();
@@ -436,6 +447,9 @@ bool RaridovuVuzuRed::startBatch(const Dict &parm, void (toolbox::RunBatch::*ope
 void RaridovuVuzuRed::extractionCallback(bool flag, const QString &msg)
 {
     statusbar->progressbar->hide();
+    // A window that is closing says nothing of the run its close stopped; a run that finished
+    // first still counts as a change, so the close asks about it.
+    const bool quiet = m_jobs.closing;
     if (flag) {
         modified = true;
         // The document got the detector's parameters only now that its run succeeded.
@@ -454,8 +468,9 @@ void RaridovuVuzuRed::extractionCallback(bool flag, const QString &msg)
         const QString note = pt1 ? pt1->runNote() : QString();
         if (!note.isEmpty())
             text += QLatin1Char('\n') + note;
-        showNotice(detail::tr("Alert"), text);
-    } else {
+        if (!quiet)
+            showNotice(detail::tr("Alert"), text);
+    } else if (!quiet) {
         showNotice(detail::tr("Alert"), QCoreApplication::translate(kContext, msg.toUtf8().constData()));
     }
 }

@@ -140,6 +140,20 @@ void ToolboxDocument::install(std::shared_ptr<toolbox::SignalModel> model)
     m_stats.reset();
 }
 
+void ToolboxDocument::releaseInBackground()
+{
+    auto model = std::make_shared<std::shared_ptr<toolbox::SignalModel>>(std::move(signalmodel));
+    auto doubles = std::make_shared<std::vector<double>>(std::move(m_rawDoubles));
+    m_rawDoubles.clear();
+    m_stats.reset();
+    // Nothing else refers to either; samples shared with a recording stay with it.
+    Executor::post([model, doubles] {
+        model->reset();
+        doubles->clear();
+        doubles->shrink_to_fit();
+    });
+}
+
 bool ToolboxDocument::hasCurrentEvent() const
 {
     return signalmodel && signalmodel->currentindex() && signalmodel->events().contains(*signalmodel->currentindex());

@@ -36,6 +36,9 @@ public:
     static std::shared_ptr<toolbox::SignalModel> fromRecord(const Dict &record);
     // Takes `model` as the document, unmodified.
     void install(std::shared_ptr<toolbox::SignalModel> model);
+    // Lets go of the document and the trace's copy as doubles; the last references are dropped on
+    // the pool, so a closing window does not wait while the system takes gigabytes back.
+    void releaseInBackground();
 
     std::shared_ptr<toolbox::SignalModel> signalmodel;
     // The detector settings last asked for; the document keeps them once a run succeeded.

@@ -1,5 +1,6 @@
 #include "tools/smalltools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -55,6 +56,19 @@ double relativeCurrent(double poreNm, double analyteNm, double thicknessNm)
 Cacl::Cacl(QWidget *parent) : QMainWindow(parent)
 {
     setupUi(this);
+    // A refused value says why instead of nothing happening, in a status bar made here below the
+    // fixed 400 x 400 form: made on the first failure it would take its height from the form and
+    // cut the formula at its foot.
+    const int bar = statusBar()->sizeHint().height();
+    setFixedSize(400, 400 + bar);
+    // The formula is set in Calibri; where that font is missing its stand-in draws wider than the
+    // caption's 211 px and the formula would be cut: the caption then widens about its centre to
+    // show it whole, within the window.
+    if (const int need = label_tex->sizeHint().width(); need > label_tex->width()) {
+        const int width = std::min(need, 400);
+        const int left = std::clamp(label_tex->geometry().center().x() - width / 2, 0, 400 - width);
+        label_tex->setGeometry(left, label_tex->y(), width, label_tex->height());
+    }
     textEdit->setText(QStringLiteral("0"));
     textEdit_lq->setText(QStringLiteral("0"));
     connect(pushButton_11, &QPushButton::clicked, this, &Cacl::poresize);
@@ -181,7 +195,7 @@ Sonifier::Sonifier(const QString &flie, QWidget *parent) : QDialog(parent), file
     audiooutput = new QAudioOutput(this);
     mediaPlayer->setAudioOutput(audiooutput);
     mediaPlayer->setSource(QUrl::fromLocalFile(file));
-    audiooutput->setVolume(0.5);  // the output takes 0 to 1: half volume
+    audiooutput->setVolume(1.0);  // full volume: the output's scale runs 0 to 1
     connect(btn_play, &QPushButton::clicked, this, &Sonifier::play);
     connect(btn_pause, &QPushButton::clicked, mediaPlayer, &QMediaPlayer::pause);
     connect(btn_stop, &QPushButton::clicked, mediaPlayer, &QMediaPlayer::stop);

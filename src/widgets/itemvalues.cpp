@@ -20,13 +20,4 @@ QString currentValue(const QComboBox *box)
     return data.toString();
 }
 
-bool selectValue(QComboBox *box, const QVariant &value)
-{
-    const int at = box->findData(value);
-    if (at < 0)
-        return false;
-    box->setCurrentIndex(at);
-    return true;
-}
-
 }  // namespace tvn::widgets

@@ -252,7 +252,7 @@ TEST(AssistantWindow, FailuresAreShownLiterallyBelowWhatCame)
     EXPECT_EQ(w.chatmode.chatlist(), QStringList{"chat0"}) << "a failure adds no chat";
     const QString text = fx.view();
     EXPECT_TRUE(text.contains("go"));
-    EXPECT_LT(text.indexOf("one two"), text.indexOf("Error:"));
+    EXPECT_LT(text.indexOf("one two"), text.indexOf(QString::fromUtf8("错误：")));
     EXPECT_TRUE(text.contains("<b>x</b>"));
     EXPECT_FALSE(fx.html().contains("<b>x</b>"));
 
@@ -263,7 +263,7 @@ TEST(AssistantWindow, FailuresAreShownLiterallyBelowWhatCame)
     w.worker->setConfig(c);
     fx.type("again");
     ASSERT_TRUE(fx.waitAnswer());
-    EXPECT_TRUE(fx.view().contains("Error:"));
+    EXPECT_TRUE(fx.view().contains(QString::fromUtf8("错误：")));
     EXPECT_EQ(w.chatmode.size(), 1);
 }
 
@@ -505,28 +505,31 @@ TEST(AssistantWindow, ExportsIntoTheOwnersFolder)
     EXPECT_EQ(asked, 1);
 }
 
-// One language at a time: English texts without a catalogue, the Chinese ones once it is
-// installed, switched in the open window, and back.
-TEST(AssistantWindow, TextsFollowTheLanguageAtRunTime)
+// The prompt's hint and the error label are Chinese and the block heads English, whichever
+// language the interface speaks; switching it in the open window changes none of them.
+TEST(AssistantWindow, PromptHintErrorLabelAndBlockHeadsAreTheSameInBothLanguages)
 {
     Fixture fx;
     GPTAssistantGUI &w = *fx.window;
-    EXPECT_EQ(w.textEdit_send->placeholderText(), "Type your analysis request (several lines allowed)");
+    const QString hint = QString::fromUtf8("请输入你的分析请求（支持多行）");
+    auto expectFixedTexts = [&](const char *language) {
+        SCOPED_TRACE(language);
+        EXPECT_EQ(w.textEdit_send->placeholderText(), hint);
+        EXPECT_TRUE(fx.view().contains(QString::fromUtf8("Send：")));
+        EXPECT_TRUE(fx.view().contains("Response:"));
+        w.handle_error("boom");
+        EXPECT_TRUE(fx.view().contains(QString::fromUtf8("错误：")));
+        EXPECT_FALSE(fx.view().contains("Error:"));
+    };
+    expectFixedTexts("English");
     QTranslator zh;
     ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
     QCoreApplication::installTranslator(&zh);
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.textEdit_send->placeholderText(), QString::fromUtf8("请输入你的分析请求（支持多行）"));
-    // the chat on display shows its request's and its answer's heads anew
-    EXPECT_TRUE(fx.view().contains(QString::fromUtf8("发送：")));
-    EXPECT_TRUE(fx.view().contains(QString::fromUtf8("回复：")));
-    w.handle_error("boom");
-    EXPECT_TRUE(fx.view().contains(QString::fromUtf8("错误：")));
+    expectFixedTexts("Chinese");
     QCoreApplication::removeTranslator(&zh);
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.textEdit_send->placeholderText(), "Type your analysis request (several lines allowed)");
-    EXPECT_TRUE(fx.view().contains(QString::fromUtf8("Send：")));
-    EXPECT_TRUE(fx.view().contains("Response:"));
+    expectFixedTexts("English again");
 }
 
 TEST(AssistantWindow, RunHandsTheCodeToTheRunner)

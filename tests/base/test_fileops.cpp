@@ -80,7 +80,7 @@ TEST(FileOps, AFullDiskKeepsTheOldFileAndSaysWhichDisk)
             ADD_FAILURE() << "the write reported success";
         } catch (const IOError &e) {
             EXPECT_TRUE(e.message().contains(target)) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QFileInfo(target).absolutePath())) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("the disk mounted at " + disk.path())) << e.message().toStdString();
         }
         // the same through a file the caller writes itself
         QSaveFile file(target);

@@ -69,34 +69,37 @@ TEST(SpectrumAxis, LabelsThroughTheInstalledFunction)
         EXPECT_EQ(tickStrings(c.values, 1, c.spacing, c.f), c.want) << c.want.join(",").toStdString();
 }
 
-// On screen the ticks stand at round wavelengths, labelled with the decimals their own spacing
-// needs: a high-dispersion region (0.001 nm a pixel) still gives distinct labels.
-TEST(SpectrumAxis, ScreenTicksAtRoundWavelengths)
+// On screen the ticks stand at round pixel positions, each labelled with the wavelength there,
+// with the decimals of the pixel spacing; a finer level is labelled while the labels leave room.
+TEST(SpectrumAxis, ScreenTicksAtRoundPixelsLabelledWithTheirWavelengths)
 {
+    const auto sevenPerChar = [](const QString &text) { return 7.0 * double(text.size()); };
     SpectrumAxis axis;
-    auto check = [&](double m, double c, double lower, double upper) {
-        axis.setfunc({m, c}, {});
-        const auto l = axis.layout(lower, upper, 600);
-        ASSERT_GE(l.ticks.size(), 2u) << m;
-        std::set<QString> seen;
-        for (qsizetype i = 0; i < l.labels.size(); ++i) {
-            EXPECT_TRUE(seen.insert(l.labels[i]).second) << "repeated label " << l.labels[i].toStdString();
-            const double lambda = m * l.ticks[std::size_t(i)] + c;
-            EXPECT_NEAR(l.labels[i].toDouble(), lambda, std::abs(m) * 1e-6 + 1e-9) << "label matches its place";
-            EXPECT_GE(l.ticks[std::size_t(i)], lower - 1e-9);
-            EXPECT_LE(l.ticks[std::size_t(i)], upper + 1e-9);
-        }
-    };
-    check(200.0 / 1339, 500, 0, 1339);
-    check(0.001, 400, 0, 1339);
-    check(-0.15, 900, 0, 1339);  // falling wavelengths
     axis.setfunc({200.0 / 1339, 500}, {});
-    const auto l = axis.layout(0, 1339, 600);
-    EXPECT_EQ(l.labels, QStringList({"500", "520", "540", "560", "580", "600", "620", "640", "660", "680", "700"}));
-    EXPECT_NEAR(l.ticks[std::size_t(l.labels.indexOf("540"))], 40 * 1339 / 200.0, 1e-9);
+    // over 1339 columns at 600 px the levels are 2000, 1000 and 200 columns
+    auto l = axis.layout(0, 1339, 600, sevenPerChar);
+    EXPECT_EQ(l.ticks, (std::vector<double>{0, 200, 400, 600, 800, 1000, 1200}));
+    EXPECT_EQ(l.labels, QStringList({"500", "530", "560", "590", "619", "649", "679"}));
+    EXPECT_TRUE(l.subTicks.empty());
+    // wide labels crowd the finer level out: it keeps its ticks unlabelled
+    l = axis.layout(0, 1339, 600, [](const QString &) { return 80.0; });
+    EXPECT_EQ(l.ticks, (std::vector<double>{0, 1000}));
+    EXPECT_EQ(l.labels, QStringList({"500", "649"}));
+    EXPECT_EQ(l.subTicks, (std::vector<double>{200, 400, 600, 800, 1200}));
+    // falling wavelengths: the same places, the labels fall
+    axis.setfunc({-0.15, 900}, {});
+    l = axis.layout(0, 1339, 600, sevenPerChar);
+    EXPECT_EQ(l.ticks, (std::vector<double>{0, 200, 400, 600, 800, 1000, 1200}));
+    EXPECT_EQ(l.labels, QStringList({"900", "870", "840", "810", "780", "750", "720"}));
+    // Under a nanometre between ticks the pixel spacing's decimals would give every tick the same
+    // label: the labels take the decimals of the wavelength step and stay distinct.
+    axis.setfunc({0.001, 400}, {});
+    l = axis.layout(0, 1339, 600, sevenPerChar);
+    EXPECT_EQ(l.ticks, (std::vector<double>{0, 200, 400, 600, 800, 1000, 1200}));
+    EXPECT_EQ(l.labels, QStringList({"400", "400.2", "400.4", "400.6", "400.8", "401", "401.2"}));
     // Without a function the ticks label pixel columns.
     SpectrumAxis plain;
-    EXPECT_EQ(plain.layout(0, 1000, 600).labels.front(), "0");
+    EXPECT_EQ(plain.layout(0, 1000, 600, sevenPerChar).labels.front(), "0");
     EXPECT_TRUE(plain.layout(5, 5, 600).ticks.empty());
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -8,6 +10,7 @@
 #include "camera/imageview.h"
 #include "camera/roicheckview.h"
 #include "camerafixture.h"
+#include "fastview/levelhistogram.h"
 
 using namespace tvn;
 using namespace tvn::camera;
@@ -169,6 +172,14 @@ TEST(Imageview, RegionsAndLiveSpectrum)
     EXPECT_EQ(v.imageplot->xLimits()->lower, -102.4);
     EXPECT_EQ(v.curvechart->xLimits()->upper, 1024 + 102.4);
     EXPECT_EQ(v.imgitem->levels(), std::make_pair(0.0, 99 + 1023000.0));
+    // the level histogram counts on a plain linear axis from 0
+    EXPECT_EQ(v.countchart->yAxis->scaleType(), QCPAxis::stLinear);
+    EXPECT_EQ(v.countchart->yAxis->range().lower, 0);
+    double most = 0;
+    for (const QCPGraphData &bin : *v.countchart->histogram()->data())
+        most = std::max(most, bin.value);
+    EXPECT_GT(most, 0);
+    EXPECT_GE(v.countchart->yAxis->range().upper, most);
     std::vector<double> y = curveY(v);
     ASSERT_EQ(y.size(), 1024u);
     EXPECT_DOUBLE_EQ(y[0], 4.5);

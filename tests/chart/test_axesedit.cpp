@@ -146,28 +146,39 @@ TEST(AxesEdit, UntouchedOkOnEveryAxesKindChangesNothing)
     }
 }
 
-TEST(AxesEdit, AClickOnAZTabPageTitleIsTheChoiceThatIsRead)
+// The Z tab keeps its page titles in sight: a click on one turns the page and nothing else, the
+// locator and formatter read back are those the lists hold.
+TEST(AxesEdit, AClickOnAZTabPageTitleOnlyTurnsThePage)
 {
     auto [doc, name] = tvn::chart::testing::kindDocument("3d");
     AxesEdit ed(offeredRecord(*doc, name), name);
     ed.writesetting();
-    // the Z tab keeps its titles in sight; a click on "MaxNLocator" chooses it, and the page
-    // shown is what is read back
-    ASSERT_FALSE(ed.tabWidget_6->tabBar()->isHidden());
+    ed.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ed));
+    ed.tabWidget->setCurrentWidget(ed.tabWidget->findChild<QWidget *>("zaxis"));
+    // locators and formatters with fields show their pages
+    ed.zmajorlocator->setCurrentText("LinearLocator");
+    ed.ztformatter->setCurrentText("EngFormatter");
+    const Dict before = ed.readsetting().dict("zaxisparm");
+    const QString locator = ed.zmajorlocator->currentText(), formatter = ed.ztformatter->currentText();
+    QTabBar *locators = ed.tabWidget_6->tabBar();
+    ASSERT_TRUE(locators->isVisible());
     const int maxn = int(ed.locator.indexOf("MaxNLocator"));
-    ed.tabWidget_6->tabBar()->setCurrentIndex(maxn);
-    EXPECT_EQ(ed.zmajorlocator->currentText(), "MaxNLocator");
+    ASSERT_NE(ed.zmajorlocator->currentIndex(), maxn);
+    QTest::mouseClick(locators, Qt::LeftButton, {}, locators->tabRect(maxn).center());
     EXPECT_EQ(ed.tabWidget_6->currentIndex(), maxn);
-    EXPECT_EQ(ed.readsetting().dict("zaxisparm").value("zlocator").toString(), "MaxNLocator");
-    // a formatter page's title chooses its formatter
-    ed.tabWidget_7->setCurrentWidget(ed.tabWidget_7->findChild<QWidget *>("StrMethodFormatter_z"));
-    EXPECT_EQ(ed.ztformatter->currentText(), "StrMethodFormatter");
-    EXPECT_EQ(ed.readsetting().dict("zaxisparm").value("zfmt").toString(), "StrMethodFormatter");
-    // with the choice disabled a title click goes back to the chosen page
-    ed.zmajorlocator->setEnabled(false);
-    ed.tabWidget_6->tabBar()->setCurrentIndex(int(ed.locator.indexOf("LinearLocator")));
-    EXPECT_EQ(ed.tabWidget_6->currentIndex(), maxn);
-    EXPECT_EQ(ed.zmajorlocator->currentText(), "MaxNLocator");
+    EXPECT_EQ(ed.zmajorlocator->currentText(), locator);
+    QTabBar *formatters = ed.tabWidget_7->tabBar();
+    ASSERT_TRUE(formatters->isVisible());
+    const int method = ed.tabWidget_7->indexOf(ed.tabWidget_7->findChild<QWidget *>("StrMethodFormatter_z"));
+    ASSERT_GE(method, 0);
+    QTest::mouseClick(formatters, Qt::LeftButton, {}, formatters->tabRect(method).center());
+    EXPECT_EQ(ed.tabWidget_7->currentIndex(), method);
+    EXPECT_EQ(ed.ztformatter->currentText(), formatter);
+    const Dict after = ed.readsetting().dict("zaxisparm");
+    EXPECT_EQ(after.value("zlocator"), before.value("zlocator"));
+    EXPECT_EQ(after.value("zfmt"), before.value("zfmt"));
+    EXPECT_TRUE(pyEqual(after.toVariant(), before.toVariant()));
 }
 
 TEST(AxesEdit, WritingAnAxisSetsChoicesAndEnabledStatesAsItsKindsSay)

@@ -481,6 +481,15 @@ TEST(EarlyAxesEdit, AWriteStopsAtTheFirstBadKeyAndKeepsWhatItWrote)
         EXPECT_THROW(e.writesetting(), TypeError);
     }
     {
+        // a spine place that is a bare name is no position pair: the fill stops there, before the
+        // legend, rather than showing a place it would read back as ['outward', 0.0]
+        AxesEdit e(with(base, {{"leftloc", "center"}, {"leftVis", false}, {"lengedShow", false}}));
+        e.legendshow->setChecked(true);
+        EXPECT_THROW(e.writesetting(), TypeError);
+        EXPECT_FALSE(e.checkBox_spleft->isChecked());
+        EXPECT_TRUE(e.legendshow->isChecked());
+    }
+    {
         // a missing tick-label font entry stops before the rotation and the y axis
         Dict r = with(base, {{"xtl_deg", qlonglong(30)}, {"ylabel", "y"}});
         r.remove("fontweight_xtl");

@@ -15,6 +15,7 @@
 #include "chartdoc/dataelement.h"
 #include "chartfixture.h"
 #include "config/translationpack.h"
+#include "statfixture.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -98,28 +99,6 @@ template <class Make> auto filled(const Make &make)
 
 const auto readsetting = [](const auto &editor) { return editor.readsetting(); };
 
-// The stat figures' column list (keys "A", "B", "C") and a distribution figure's settings.
-QVariantList keyedColumns()
-{
-    return {QVariantList{"Time", "Current", "state", "None"}, QVariantList{"A", "B", "C", QVariant()}};
-}
-
-Dict distributionSettings()
-{
-    const Dict norm{{"normtype", "Normalize"}, {"value", Dict{{"vmax", 0}, {"vmin", 1}}.toVariant()}};
-    return Dict{{"x", "A"},
-                {"y", QVariant()},
-                {"hue", QVariant()},
-                {"kind", "hist"},
-                {"hue_norm", norm.toVariant()},
-                {"palette", "tab10"},
-                {"log_scale", false},
-                {"rug", false},
-                {"col", QVariant()},
-                {"row", QVariant()},
-                {"color", "#1f77b4ff"}};
-}
-
 }  // namespace
 
 TEST(EditorsInBothLanguages, EveryChoiceOfAnElementEditorWritesTheSameRecord)
@@ -158,7 +137,7 @@ TEST(EditorsInBothLanguages, EveryChoiceOfAStatFigureEditorWritesTheSameSettings
     expectTheSameInBothLanguages(
         [] {
             return std::make_unique<SNSDISEditer>(
-                nullptr, Dict{{"baseparm", distributionSettings().toVariant()}, {"datalist", keyedColumns()}});
+                nullptr, Dict{{"baseparm", distributionDefaults().toVariant()}, {"datalist", keyedColumns()}});
         },
         readform);
     expectTheSameInBothLanguages(

@@ -291,6 +291,13 @@ TEST(ElementEditors, RecordsTheEditorCannotShowFailWithoutADialog)
          }()},
         {"band without its fill record", "Line2d_fill", Dict{{"lineparm", good.toVariant()}}},
         {"stem without its base line", "stem", Dict{{"label", "s"}}},
+        // a layer's label is shown in the joined line: a number there is no label
+        {"layer label that is no text", "stackpolygon",
+         [&] {
+             Dict d = drawnElement(f, "stackpolygon")->plotparm();
+             d.insert("label", QVariantList{"low", 2});
+             return d;
+         }()},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.why);

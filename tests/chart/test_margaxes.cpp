@@ -175,6 +175,7 @@ TEST(MarginalAxesEditor, ConstructionFillsTheListsPlacesThePickersAndRunsNoRule)
     AxesmarginalEdit e{QVariant()};
     EXPECT_EQ(e.tabWidget->tabPosition(), QTabWidget::West);
     EXPECT_EQ(e.tabWidget->currentIndex(), 3);
+    EXPECT_EQ(e.tickpos, (QStringList{"in", "out", "inout"}));
     const QStringList styles{"Solid", "dashed", "Dash_dot", "Dotted", "None"};
     for (QComboBox *ls : {e.gridls, e.mxgridls, e.mygridls}) {
         EXPECT_EQ(items(ls), styles);

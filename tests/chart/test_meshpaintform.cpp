@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 
@@ -189,6 +190,33 @@ TEST(Meshpaintform, LocatorAndFormatterChooseTheirValueFields)
     Meshpaintform cat(with(base, {{"ylocator", "StrCategoryLocator"}}));
     cat.writesetting();
     EXPECT_FALSE(cat.barlocator->isEnabled());
+
+    // A log locator stored with a plain formatter shows the log formatter; once the base is typed
+    // the four come back as the form shows them, the formatter with the typed base.
+    {
+        const Dict stored = with(base, {{"ylocator", "LogLocator"},
+                                        {"ylctvalue", Dict{{"numticks", 4}, {"base", 10}}.toVariant()},
+                                        {"yfmt", "ScalarFormatter"},
+                                        {"yfmtvalue", Dict().toVariant()}});
+        Meshpaintform log(stored);
+        log.writesetting();
+        QLineEdit *field = log.barlocatorBase->findChild<QLineEdit *>();
+        ASSERT_TRUE(field);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, "2");
+        QTest::keyClick(field, Qt::Key_Return);
+        const Dict got = log.readsetting();
+        EXPECT_EQ(got.value("ylocator"), "LogLocator");
+        EXPECT_TRUE(pyEqual(got.value("ylctvalue"), Dict{{"numticks", 4}, {"base", 2}}.toVariant()));
+        EXPECT_EQ(got.value("yfmt"), "LogFormatterSciNotation");
+        EXPECT_TRUE(pyEqual(got.value("yfmtvalue"), Dict{{"base", 2}}.toVariant()));
+        // another key edited alone leaves the pair as stored
+        Meshpaintform other(stored);
+        other.writesetting();
+        other.baryl->setText("current");
+        for (const char *key : {"ylocator", "ylctvalue", "yfmt", "yfmtvalue"})
+            EXPECT_TRUE(pyEqual(other.readsetting().value(key), stored.value(key))) << key;
+    }
 
     // changing the locator replaces the formatter choice
     Meshpaintform ed(base);

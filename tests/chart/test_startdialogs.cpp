@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <QTest>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include "chart/boxstartdialog.h"
@@ -17,6 +18,7 @@
 #include "chart/wedgestartform.h"
 #include "chartdoc/plotdata.h"
 #include "widgets/typednumber.h"
+#include "windowkinds/tvntheme.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -116,6 +118,12 @@ TEST(Numberrow, ShowsTheListAndAnEditGivesANewList)
     EXPECT_EQ(given, (QVariantList{1, 2, 3})) << "the list handed in stays as it was";
     EXPECT_EQ(row.htb()->item(0, 1)->text(), "2.5");
     delete editor;
+    // a stored row may hold other numbers and values: each cell shows the value's own text
+    row.setDatalist({QVariant(1.5f), QVariant(0.25), QVariant(qlonglong(7)), QVariant("wide"), QVariant(true)});
+    QStringList shown;
+    for (int i = 0; i < row.htb()->columnCount(); ++i)
+        shown << row.htb()->item(0, i)->text();
+    EXPECT_EQ(shown, QStringList({"1.5", "0.25", "7", "wide", "True"}));
 }
 
 // Opening a cell and leaving it stores nothing, though the spin box shows the value clamped to
@@ -187,6 +195,21 @@ TEST(BoxStartDialog, AnswersNotchMeansAndOrientation)
 
 TEST(GridStartDialog, TheHeatMapsTwinAsksTheSameWithoutTranspose)
 {
+    // both wear the theme and keep their English titles under the Chinese interface
+    {
+        QTranslator zh;
+        ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+        QCoreApplication::installTranslator(&zh);
+        Warmgridstart heat;
+        Coloemeshparm mesh;
+        QCoreApplication::removeTranslator(&zh);
+        EXPECT_EQ(heat.windowTitle(), "Heatmap Init");
+        EXPECT_EQ(mesh.windowTitle(), "Colormesh Init");
+        const QString theme = windowkinds::CommonHelper::readQss(windowkinds::tvntheme().qssfile());
+        ASSERT_FALSE(theme.isEmpty());
+        EXPECT_EQ(heat.styleSheet(), theme);
+        EXPECT_EQ(mesh.styleSheet(), theme);
+    }
     Warmgridstart heat;
     EXPECT_EQ(heat.windowTitle(), "Heatmap Init");
     EXPECT_EQ(heat.size(), QSize(267, 185));

@@ -21,11 +21,13 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "base/pyrepr.h"
 #include "chart/lineeditors.h"
 #include "chart/stateditors.h"
 #include "chart/statwindow.h"
 #include "chartdoc/statfigures.h"
 #include "plot/figure.h"
+#include "statfixture.h"
 #include "tabwalk.h"
 #include "widgets/userdialogs.h"
 
@@ -34,6 +36,7 @@ using namespace tvn::widgets;
 using namespace tvn::chart;
 using namespace tvn::chartdoc;
 using namespace tvn::testing;
+using namespace tvn::chart::testing;
 
 namespace {
 
@@ -66,32 +69,6 @@ Sheetgrid testSheet(int rows = 90)
 }
 
 const QStringList kLabels{"Time", "Current", "state"};
-
-// A new figure's column list: labels of keys "A", "B", "C".
-QVariantList keyedColumns()
-{
-    return {QVariantList{"Time", "Current", "state", "None"}, QVariantList{"A", "B", "C", QVariant()}};
-}
-
-QVariant normDescription()
-{
-    return Dict{{"normtype", "Normalize"}, {"value", Dict{{"vmax", 0}, {"vmin", 1}}.toVariant()}}.toVariant();
-}
-
-Dict distributionDefaults()
-{
-    return Dict{{"x", "A"},
-                {"y", QVariant()},
-                {"hue", QVariant()},
-                {"kind", "hist"},
-                {"hue_norm", normDescription()},
-                {"palette", "tab10"},
-                {"log_scale", false},
-                {"rug", false},
-                {"col", QVariant()},
-                {"row", QVariant()},
-                {"color", "#1f77b4ff"}};
-}
 
 // One control changed, and the entries the settings then hold in place of the stored ones
 // (a null QVariant in `gone` marks a key that leaves).
@@ -720,8 +697,7 @@ TEST(ViolinEditor, BadValuesAreRefusedWithAMessage)
         const char *says;
     } cases[] = {
         {"emptied cut", [](Fiddleplotform &e) { e.lineEdit_cut->setText(""); }, "cut"},
-        {"gridsize below its range", [](Fiddleplotform &e) { e.lineEdit_gridsize->setText("5"); }, "gridsize"},
-        {"width above its range", [](Fiddleplotform &e) { e.lineEdit_width->setText("20"); }, "width"},
+        {"gridsize no number", [](Fiddleplotform &e) { e.lineEdit_gridsize->setText(""); }, "gridsize"},
         {"colour", [](Fiddleplotform &e) { e.color->lineedit()->setText("#12"); }, "#12"},
     };
     for (const auto &c : cases) {
@@ -740,6 +716,35 @@ TEST(ViolinEditor, BadValuesAreRefusedWithAMessage)
     e.updateunivariate();
     EXPECT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(e.combox_xdata->currentText(), "Time");
+}
+
+// The validators let a number outside their range stand while typing; OK delivers it as typed.
+TEST(ViolinEditor, ANumberOutsideTheFieldsRangeIsDeliveredAsTyped)
+{
+    const struct {
+        const char *field, *typed;
+        const char *key;
+        QVariant want;
+    } cases[] = {
+        {"lineEdit_gridsize", "5", "gridsize", qlonglong(5)},
+        {"lineEdit_width", "20", "width", 20.0},
+        {"lineEdit_cut", "150", "cut", 150.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        Messages messages;
+        Fiddleplotform e(nullptr, keyedColumns());
+        auto *edit = e.findChild<QLineEdit *>(c.field);
+        ASSERT_TRUE(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->text(), c.typed) << "the validator lets it stand";
+        const std::optional<Dict> got = pressOk(e, messages);
+        EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).toStdString();
+        ASSERT_TRUE(got);
+        EXPECT_TRUE(pyEqual(got->value(c.key), c.want) && pyKind(got->value(c.key)) == pyKind(c.want))
+            << pyRepr(got->value(c.key)).toStdString();
+    }
 }
 
 TEST(StatEditors, ApplyToAllSendsOnlyWhatOkWouldTake)

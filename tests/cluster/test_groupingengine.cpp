@@ -125,6 +125,9 @@ TEST(Groupingengine, TableAndDispatch)
     EXPECT_EQ(a.keys(), keys);
     EXPECT_EQ(a.at("OPTICS").parm.keys(),
               (QStringList{"min_samples", "cluster_method", "xi", "eps", "min_cluster_size", "algorithm"}));
+    // the k-means pair: the restarts and the batch size are left to the estimators
+    EXPECT_EQ(a.at("kmeans").parm.keys(), (QStringList{"n_clusters", "init", "max_iter", "algorithm"}));
+    EXPECT_EQ(a.at("MiniBatchKMeans").parm.keys(), (QStringList{"n_clusters", "init", "max_iter"}));
     // integer 5 for HDBSCAN, real 0.05 for OPTICS; the mixtures stop at 100 iterations
     EXPECT_EQ(tvn::pyKind(a.at("HDBSCAN").parm.at("min_cluster_size")), tvn::PyKind::Int);
     EXPECT_EQ(tvn::pyKind(a.at("OPTICS").parm.at("min_cluster_size")), tvn::PyKind::Float);

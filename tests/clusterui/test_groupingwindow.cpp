@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include "base/errors.h"
+#include "base/pyrepr.h"
 #include "chartdoc/dataelement.h"
 #include "cluster/groupingengine.h"
 #include "clusterui/groupingwindow.h"
@@ -172,26 +174,26 @@ TEST(GroupingForm, SpinBoxRangesStepsAndStartValues)
     auto d = [](QDoubleSpinBox *b) { return Row{b, b->minimum(), b->maximum(), b->singleStep(), b->value()}; };
     const std::vector<std::pair<Row, Row>> table = {
         {s(form.kmeans_ncluster), {nullptr, 2, 100, 1, 2}},
-        {s(form.kmeans_n_init), {nullptr, 1, 1000, 1, 10}},
+        {s(form.kmeans_n_init), {nullptr, 2, 1000000000, 1, 10}},
         {s(form.kmeans_max_iter), {nullptr, 300, 10000, 10, 300}},
         {s(form.MBK_ncluster), {nullptr, 2, 20, 1, 2}},
-        {s(form.MBK_max_iter), {nullptr, 1, 10000, 10, 300}},
+        {s(form.MBK_max_iter), {nullptr, 300, 10000, 10, 300}},
         {s(form.MBK_batch_size), {nullptr, 256, 1024000000, 1, 1024}},
         {d(form.DBSCAN_eps), {nullptr, 0.01, 99.99, 1, 0.5}},
         {s(form.DBSCAN_min_samples), {nullptr, 2, 20, 1, 5}},
-        {s(form.HDBSCAN_min_samples), {nullptr, 2, 20, 1, 5}},
-        {s(form.HDBSCAN_min_cluster_size), {nullptr, 2, 20, 1, 5}},
+        {s(form.HDBSCAN_min_samples), {nullptr, 2, 20, 1, 2}},
+        {s(form.HDBSCAN_min_cluster_size), {nullptr, 2, 20, 1, 2}},
         {s(form.GMM_n_components), {nullptr, 2, 20, 1, 2}},
-        {s(form.GMM_max_iter), {nullptr, 1, 10000, 10, 100}},
+        {s(form.GMM_max_iter), {nullptr, 300, 10000, 10, 300}},
         {s(form.BGM_n_components), {nullptr, 2, 20, 1, 2}},
-        {s(form.BGM_max_iter), {nullptr, 1, 10000, 10, 100}},
+        {s(form.BGM_max_iter), {nullptr, 300, 10000, 10, 300}},
         {s(form.OPTICS_min_samples), {nullptr, 2, 20, 1, 5}},
         {d(form.OPTICS_min_cluster_size), {nullptr, 0.01, 1, 0.01, 0.05}},
-        {d(form.OPTICS_eps), {nullptr, 0.01, 99.99, 1, 0.5}},
+        {d(form.OPTICS_eps), {nullptr, 0, 99.99, 1, 0.05}},
         {d(form.OPTICS_xi), {nullptr, 0.01, 0.99, 0.01, 0.05}},
         {s(form.SPEC_ncluster), {nullptr, 2, 20, 1, 2}},
-        {s(form.SPEC_random_state), {nullptr, 0, 2147483647, 1, 0}},
-        {d(form.MeanShift_bandwidth), {nullptr, 0, 100, 0.1, 0}},
+        {s(form.SPEC_random_state), {nullptr, 2, 20, 1, 2}},
+        {s(form.MeanShift_bandwidth), {nullptr, 0, 100, 10, 2}},
         {s(form.MeanShift_max_iter), {nullptr, 300, 10000, 10, 300}},
     };
     for (const auto &[got, want] : table) {
@@ -202,26 +204,56 @@ TEST(GroupingForm, SpinBoxRangesStepsAndStartValues)
         EXPECT_DOUBLE_EQ(got.value, want.value) << name;
         EXPECT_EQ(got.box->maximumHeight(), 25) << name;
     }
-    EXPECT_EQ(form.MeanShift_bandwidth->text(), "auto");
+    // the bandwidth steps by ten from its start of 2
+    form.MeanShift_bandwidth->stepUp();
+    EXPECT_EQ(form.MeanShift_bandwidth->text(), "12");
+    form.MeanShift_bandwidth->setValue(2);
+    form.MeanShift_bandwidth->stepDown();
+    EXPECT_EQ(form.MeanShift_bandwidth->value(), 0);
 }
 
-// The panel's untouched pages give the engine's own reference parameters, key for key and in the
-// same order, and every option text of every page is a value the engine takes.
+// The panel's untouched pages give the keys of the engine's table in its order, with the values
+// the boxes start at; every option text of every page is a value the engine takes.
 TEST(ClusterPanel, ReadersMatchTheEngineTable)
 {
-    ClusterWidget panel;
+    const Dict chartInfo{{"rootitem", "Folder1"}, {"childitem", "Table"}, {"itemname", "wb1"}};
+    ClusterWidget panel(nullptr, chartInfo);
     EXPECT_TRUE(panel.testAttribute(Qt::WA_DeleteOnClose));
     panel.setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_FALSE(panel.tabWidget->tabBar()->isVisibleTo(&panel));
     EXPECT_TRUE(panel.figwidget->windowTitle().startsWith("ScatterN"));
+    EXPECT_TRUE(pyEqual(panel.figwidget->info.toVariant(), chartInfo.toVariant())) << "the chart takes the panel's";
     const std::vector<double> x{0, 0, 0.1, 0.1, 0.2, 0, 5, 5, 5.1, 5.2, 5.2, 5, 0.1, 0.2, 5.1, 5.1};
     cluster::Groupingengine probe({x, x.size() / 2, 2}, Dict{{"methods", "kmeans"}, {"fitparm", Dict().toVariant()}});
     const cluster::MethodTable table = probe.clusterinfo();
+    const std::map<QString, Dict> untouched = {
+        {"kmeans", Dict{{"n_clusters", 2}, {"init", "k-means++"}, {"max_iter", 300}, {"algorithm", "lloyd"}}},
+        {"MiniBatchKMeans", Dict{{"n_clusters", 2}, {"init", "k-means++"}, {"max_iter", 300}}},
+        {"DBSCAN", Dict{{"eps", 0.5}, {"min_samples", 5}, {"algorithm", "auto"}}},
+        {"HDBSCAN", Dict{{"min_cluster_size", 2}, {"min_samples", 2}, {"algorithm", "best"}}},
+        {"GaussianMixture",
+         Dict{{"n_components", 2}, {"covariance_type", "full"}, {"init_params", "kmeans"}, {"max_iter", 300}}},
+        {"BayesianGaussianMixture",
+         Dict{{"n_components", 2}, {"covariance_type", "full"}, {"init_params", "kmeans"}, {"max_iter", 300}}},
+        // min_cluster_size starts at 0.05: the estimator refuses 0 on every run
+        {"OPTICS", Dict{{"min_samples", 5},
+                        {"cluster_method", "xi"},
+                        {"xi", 0.05},
+                        {"eps", 0.05},
+                        {"min_cluster_size", 0.05},
+                        {"algorithm", "auto"}}},
+        {"SpectralClustering", Dict{{"n_clusters", 2}, {"assign_labels", "kmeans"}, {"random_state", 2}}},
+        {"MeanShift", Dict{{"bandwidth", 2}, {"max_iter", 300}}},
+    };
     for (const QString &key : Clustering::clustermethods()) {
-        const Dict read = panel.getclusterparm(key), want = table.at(key).parm;
-        EXPECT_EQ(read.keys(), want.keys()) << key.toStdString();
+        SCOPED_TRACE(key.toStdString());
+        const Dict read = panel.getclusterparm(key);
+        EXPECT_EQ(read.keys(), table.at(key).parm.keys());
+        const Dict &want = untouched.at(key);
+        EXPECT_EQ(read.keys(), want.keys());
         for (const QString &k : want.keys())
-            EXPECT_TRUE(pyEqual(read.value(k), want.value(k))) << key.toStdString() << " " << k.toStdString();
+            EXPECT_TRUE(pyEqual(read.value(k), want.value(k)) && pyKind(read.value(k)) == pyKind(want.value(k)))
+                << k.toStdString() << " " << pyRepr(read.value(k)).toStdString();
     }
     EXPECT_THROW(panel.getclusterparm("KMeans"), KeyError);
     EXPECT_THROW(panel.getclusterparm("dbscan"), KeyError);
@@ -257,15 +289,15 @@ TEST(ClusterPanel, ReadersMatchTheEngineTable)
     EXPECT_EQ(panel.tabWidget->currentWidget(), panel.tab5);
     panel.updateui(-1);
     EXPECT_EQ(panel.tabWidget->currentWidget(), panel.tab5);
-    // mean shift: "auto" is None, anything above it the bandwidth itself
-    EXPECT_FALSE(panel.MeanShiftparm().value("bandwidth").isValid());
-    panel.MeanShift_bandwidth->setValue(0.5);
-    EXPECT_DOUBLE_EQ(panel.MeanShiftparm().value("bandwidth").toDouble(), 0.5);
-    // the readers take every box they show, the restarts and batch size included
+    // mean shift's bandwidth is the box's whole number, 0 as well
+    panel.MeanShift_bandwidth->setValue(0);
+    EXPECT_TRUE(pyEqual(panel.MeanShiftparm().value("bandwidth"), qlonglong(0)));
+    // the restarts and the batch size are read by no reader
+    const Dict kmeans = panel.kmeansparm(), batches = panel.MiniBatchKMeansparm();
     panel.kmeans_n_init->setValue(3);
     panel.MBK_batch_size->setValue(300);
-    EXPECT_EQ(panel.kmeansparm().value("n_init").toLongLong(), 3);
-    EXPECT_EQ(panel.MiniBatchKMeansparm().value("batch_size").toLongLong(), 300);
+    EXPECT_TRUE(pyEqual(panel.kmeansparm().toVariant(), kmeans.toVariant()));
+    EXPECT_TRUE(pyEqual(panel.MiniBatchKMeansparm().toVariant(), batches.toVariant()));
 }
 
 namespace {
@@ -583,13 +615,14 @@ TEST(Clustering, DistancesSayTheyAreInStandardDeviations)
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    for (QDoubleSpinBox *distance : {w.DBSCAN_eps, w.OPTICS_eps}) {
+    for (const auto &[distance, shown] : {std::pair{w.DBSCAN_eps, "0.50 SD"}, std::pair{w.OPTICS_eps, "0.05 SD"}}) {
         SCOPED_TRACE(distance->objectName().toStdString());
-        EXPECT_EQ(distance->text(), "0.50 SD");
+        EXPECT_EQ(distance->text(), shown);
         EXPECT_TRUE(distance->toolTip().contains("standard deviations"));
     }
-    EXPECT_EQ(w.MeanShift_bandwidth->text(), "auto");
-    EXPECT_TRUE(w.MeanShift_bandwidth->toolTip().contains("standard deviations"));
+    // the mean-shift bandwidth is a plain whole number
+    EXPECT_EQ(w.MeanShift_bandwidth->text(), "2");
+    EXPECT_TRUE(w.MeanShift_bandwidth->toolTip().isEmpty());
 
     w.comboBox_model->setCurrentText("DBSCAN");
     QLineEdit *field = w.DBSCAN_eps->findChild<QLineEdit *>();

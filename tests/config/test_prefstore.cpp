@@ -369,6 +369,29 @@ TEST(SettingsStart, AnUnreadableOrUnwritableFileLeavesTheSettingsInMemory)
     }
 }
 
+// A write of the settings to a disk that filled up meanwhile fails, naming the disk, and the file
+// keeps the settings it held.
+TEST(SettingsStart, AWriteToAFullDiskKeepsTheFile)
+{
+    tvn::testing::SmallDisk disk(256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason.toStdString();
+    const QString file = disk.filePath("sysconfig.ini");
+    Settingsbase cfg(file, std::make_shared<MemorySecretStore>(true));
+    cfg.setItem("General", defaultconfig().section("General"));
+    const QByteArray before = readFile(file);
+    ASSERT_FALSE(before.isEmpty());
+    disk.fill();
+    (*cfg["General"]).set("theme", "dark");
+    try {
+        cfg.write();
+        ADD_FAILURE() << "the write reported success";
+    } catch (const IOError &e) {
+        EXPECT_TRUE(e.message().contains("the disk mounted at " + disk.path())) << e.message().toStdString();
+    }
+    EXPECT_EQ(readFile(file), before);
+}
+
 TEST(Settingsbase, WithoutFileLivesInMemory)
 {
     Settingsbase cfg(std::nullopt, std::make_shared<MemorySecretStore>());

@@ -230,7 +230,8 @@ TEST(TextContexts, EveryContextTheCodeNamesHasCatalogueEntries)
     ASSERT_TRUE(used.contains("Fig2DCore"));
     ASSERT_TRUE(catalogue.contains("Shellframe"));
     // forms whose texts stay English with the Chinese catalogue too
-    const QSet<QString> english = {"Ledgerdraft", "LedgerstubformForm", "Regressionpage", "errorEditerForm", "pcmedit"};
+    const QSet<QString> english = {"Ledgerdraft", "LedgerstubformForm", "Regressionpage", "errorEditerForm",
+                                   "pcmedit",     "nanoporeMain"};
     QStringList missing;
     for (auto it = used.begin(); it != used.end(); ++it)
         if (!catalogue.contains(it.key()) && !english.contains(it.key()))
@@ -266,20 +267,28 @@ TEST(TextContexts, EveryFormWithTextsHasSomeOfThemTranslatedInItsContext)
     // forms whose texts stay English with the Chinese catalogue too (by file: several forms share
     // the context "Dialog")
     const QSet<QString> english = {
-        "chart/axesform.ui",         "chart/bincurveform.ui",     "chart/binstackform.ui",
-        "chart/columnform.ui",       "chart/dotmarginform.ui",    "chart/endlessbandform.ui",
-        "chart/endlessruleform.ui",  "chart/fiddleform.ui",       "chart/figsavedialog.ui",
-        "chart/isolineform.ui",      "chart/outlineform.ui",      "chart/outlineformtwo.ui",
-        "chart/psdform.ui",          "chart/quartileform.ui",     "chart/quartilestartform.ui",
-        "chart/shadedtraceform.ui",  "chart/shiftedtraceform.ui", "chart/sidecarform.ui",
-        "chart/smoothareaform.ui",   "chart/snsdispedit.ui",      "chart/snspairedit.ui",
-        "chart/snsviolinedit.ui",    "chart/stalkform.ui",        "chart/taggeddotform.ui",
-        "chart/traceform.ui",        "chart/traceuncertform.ui",  "chart/warmgridform.ui",
-        "chart/wedgeform.ui",        "chart/wedgestartform.ui",   "clusterui/groupingpage.ui",
-        "fitting/regressionpage.ui", "shell/shellform.ui",        "tools/apertureform.ui",
-        "tools/driftform.ui",        "tools/partitionform.ui",    "trace/baselineform.ui",
-        "trace/formulaform.ui",      "trace/ivform.ui",           "trace/spanchoiceform.ui",
-        "widgets/typefaceform.ui",
+        "chart/axesform.ui",          "chart/bincurveform.ui",
+        "chart/binstackform.ui",      "chart/captionform.ui",
+        "chart/columnform.ui",        "chart/dotmarginform.ui",
+        "chart/endlessbandform.ui",   "chart/endlessruleform.ui",
+        "chart/fiddleform.ui",        "chart/figsavedialog.ui",
+        "chart/isolineform.ui",       "chart/outlineform.ui",
+        "chart/outlineformtwo.ui",    "chart/psdform.ui",
+        "chart/quartileform.ui",      "chart/quartilestartform.ui",
+        "chart/shadedtraceform.ui",   "chart/shiftedtraceform.ui",
+        "chart/sidecarform.ui",       "chart/smoothareaform.ui",
+        "chart/snsdispedit.ui",       "chart/snspairedit.ui",
+        "chart/snsviolinedit.ui",     "chart/stalkform.ui",
+        "chart/taggeddotform.ui",     "chart/traceform.ui",
+        "chart/traceuncertform.ui",   "chart/warmgridform.ui",
+        "chart/wedgeform.ui",         "chart/wedgestartform.ui",
+        "clusterui/groupingpage.ui",  "fitting/regressionpage.ui",
+        "shell/shellform.ui",         "toolboxui/toolboxmain.ui",
+        "tools/apertureform.ui",      "tools/driftform.ui",
+        "tools/partitionform.ui",     "trace/baselineform.ui",
+        "trace/formulaform.ui",       "trace/ivform.ui",
+        "trace/spanchoiceform.ui",    "widgets/typefaceform.ui",
+        "camera/cameralayoutform.ui",
     };
     QStringList missing;
     int forms = 0;

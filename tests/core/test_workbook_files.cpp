@@ -366,13 +366,12 @@ TEST(WorkbookFiles, ACsvExportToAFullDiskFailsAndKeepsTheOldFile)
         wb->to_csv(disk.filePath("run1"));
         ADD_FAILURE() << "the export reported success";
     } catch (const IOError &e) {
-        EXPECT_TRUE(e.message().contains(QFileInfo(disk.filePath("x")).absolutePath())) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("the disk mounted at " + disk.path())) << e.message().toStdString();
     }
     QFile old(disk.filePath("run1_Sheet1.csv"));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "old");
-    EXPECT_EQ(QDir(QFileInfo(disk.filePath("x")).absolutePath()).entryList(QDir::Files | QDir::Hidden),
-              QStringList({".filler", "run1_Sheet1.csv"}));
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", "run1_Sheet1.csv"}));
 }
 
 TEST(WorkbookFiles, OraclePandasAndScipyReadOurFilesAndWeReadTheirs)

@@ -285,7 +285,7 @@ TEST(FittingWindow, CutRangeAndChartSource)
     for (double x : second.x)
         second.y.push_back(x);
     r.figobjs.insert("ax1_line0", first);
-    r.figobjs.insert("ax2_line0", second);
+    r.figobjs.insert("ax2_a&b <i>", second);  // an element named by the user
     r.info = Dict{{"rootitem", "Folder1"}, {"childitem", "Figure"}, {"itemname", "fig"}, {"figtype", "Line"}};
     r.tag = Dict{{"widgettype", "figure"}, {"fitenabled", true}};
     NonlinearFitting w(nullptr, r);
@@ -315,12 +315,17 @@ TEST(FittingWindow, CutRangeAndChartSource)
     ASSERT_EQ(a.plotX.size(), 2);
     EXPECT_EQ(a.plotX[1].values().size(), 5) << "the plot data drop the padding";
     EXPECT_EQ(a.plotY[0].values().size(), 20);
-    // the fitted chart keeps the source's axis names, the sheet its own column names
-    for (const TvnSeriers &x : a.plotX)
-        EXPECT_EQ(x.longname().toString(), "time");
-    for (const TvnSeriers &y : a.plotY)
-        EXPECT_EQ(y.longname().toString(), "current");
+    // the chart's columns are the result sheet's, named as its header names them
+    QStringList names;
+    for (const TvnSeriers &c : {a.plotX[0], a.plotX[1], a.plotY[0], a.plotY[1]})
+        names << c.longname().toString();
+    EXPECT_EQ(names, QStringList({"x", "x_fit", "y", "y_fit"}));
     EXPECT_EQ(s.getcolitem("D").longname().toString(), "y_fit");
+    // the report names its source as it is named
+    w.comboBox_figobj->setCurrentIndex(1);
+    w.checkBox_setrange->setChecked(false);
+    ASSERT_TRUE(runFit(w));
+    EXPECT_TRUE(w.buildlog().startsWith("## Fitting Report (ax2_a&b <i>)\n")) << w.buildlog().left(60).toStdString();
 }
 
 TEST(FittingWindow, FailuresAreReportedNeverAsSuccess)

@@ -19,6 +19,7 @@
 #include "io/excelreader.h"
 #include "iotestutil.h"
 #include "oracle.h"
+#include "smalldisk.h"
 
 using namespace tvn;
 using namespace tvn::io;
@@ -330,4 +331,25 @@ TEST(ExcelExport, PandasReadsTheValuesAsWritten)
     EXPECT_EQ(changed, 0);
     for (std::size_t r = 0; r < std::size(kBigInts); ++r)
         EXPECT_EQ(lines[qsizetype(x.size() + r)], QString::number(kBigInts[r])) << r;
+}
+
+// An export to a full disk fails naming the disk and leaves the workbook it was to replace whole.
+TEST(ExcelExport, AFullDiskKeepsTheOldWorkbook)
+{
+    tvn::testing::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason.toStdString();
+    ASSERT_TRUE(disk.put("book.xlsx", "old workbook"));
+    disk.fill();
+    Sheetgrid sheet(SheetData(Frame({Column::fromDoubles(awkwardDoubles())}, QVariantList{"x"})));
+    try {
+        exportSheet(sheet, disk.filePath("book.xlsx"));
+        ADD_FAILURE() << "the export reported success";
+    } catch (const IOError &e) {
+        EXPECT_TRUE(e.message().contains("the disk mounted at " + disk.path())) << e.message().toStdString();
+    }
+    QFile old(disk.filePath("book.xlsx"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old workbook");
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", "book.xlsx"}));
 }

@@ -18,6 +18,7 @@
 #include "core/sheetgrid.h"
 #include "io/npyfile.h"
 #include "io/texttable.h"
+#include "io/zipfile.h"
 #include "iodispatch/importwizard.h"
 #include "iodispatch/loaddispatch.h"
 #include "iotestutil.h"
@@ -493,6 +494,54 @@ print(json.dumps(out))
 }
 
 // Time differences and dates beyond what nanoseconds hold are refused by name, not imported wrong.
+// A workbook file whose one sheet is named `name`, which the writer itself would refuse.
+QString workbookWithSheetNamed(const QTemporaryDir &dir, const QString &name)
+{
+    const QString written = dir.filePath("written.xlsx"), path = dir.filePath("named.xlsx");
+    lxw_workbook *wb = workbook_new(written.toUtf8().constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "PLACEHOLDER");
+    worksheet_write_string(ws, 0, 0, "x", nullptr);
+    worksheet_write_number(ws, 1, 0, 1, nullptr);
+    EXPECT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    io::zipfile::Rules rules;
+    rules.names = io::zipfile::Names::Paths;
+    io::zipfile::Reader in(written, rules);
+    io::zipfile::Writer out(path);
+    for (std::size_t i = 0; i < in.entries().size(); ++i) {
+        QByteArray bytes = in.read(i);
+        if (in.entries()[i].name == "xl/workbook.xml")
+            bytes.replace("PLACEHOLDER", name.toHtmlEscaped().toUtf8());
+        out.addBytes(in.entries()[i].name, bytes);
+    }
+    out.commit();
+    return path;
+}
+
+// What an import changes on the way in is said, not done silently: complex numbers become texts,
+// a sheet name the formats cannot hold becomes a generated one.
+TEST(DataImport, WhatAnImportChangesIsSaid)
+{
+    QTemporaryDir dir;
+    const double z[] = {1, 2, -0.5, 3};
+    DataImport complex(writeFile(dir, "z.npy", npyImage("<c16", {2}, z, sizeof z)));
+    ASSERT_TRUE(complex.load().data);
+    ASSERT_EQ(complex.changed().size(), 1);
+    EXPECT_TRUE(complex.changed()[0].contains("complex")) << complex.changed()[0].toStdString();
+    EXPECT_TRUE(complex.changed()[0].contains("(1+2j)")) << complex.changed()[0].toStdString();
+
+    DataImport named(workbookWithSheetNamed(dir, "a[b]"));
+    const ImportResult r = named.load();
+    ASSERT_TRUE(r.data);
+    EXPECT_EQ(r.data->datalist(), QStringList{"Sheet1"});
+    ASSERT_EQ(named.changed().size(), 1);
+    EXPECT_TRUE(named.changed()[0].contains("\"a[b]\" is imported as \"Sheet1\"")) << named.changed()[0].toStdString();
+
+    const double plain[] = {1.5, 2.5};
+    DataImport numbers(writeFile(dir, "p.npy", npyImage("<f8", {2}, plain, sizeof plain)));
+    ASSERT_TRUE(numbers.load().data);
+    EXPECT_TRUE(numbers.changed().isEmpty());
+}
+
 TEST(DataImport, ArraysASheetCannotHoldAreRefusedWithTheReason)
 {
     QTemporaryDir dir;

@@ -948,6 +948,10 @@ TEST(SheetModels, LogRendersWithItsStyleRules)
     EXPECT_EQ(first.charFormat().foreground().color(), QColor(QStringLiteral("#2c3e50")));
     EXPECT_TRUE(viewer.toPlainText().contains(QStringLiteral("1")));
     EXPECT_TRUE(sheet::MarkdownViewer::default_style().startsWith(QStringLiteral("QTextBrowser {")));
+    // a fitting report names its data as they are; the title shows them so, and hides nothing after
+    viewer.set_markdown(QStringLiteral("## Fitting Report (col:a&b_<!--*c*)\n<h2> Model</h2> Model(linear)\n"));
+    EXPECT_EQ(viewer.document()->begin().text(), QStringLiteral("Fitting Report (col:a&b_<!--*c*)"));
+    EXPECT_TRUE(viewer.toPlainText().contains(QStringLiteral("Model(linear)")));
 }
 
 TEST(SheetModels, SheetNameEditorTakesIdentifiersAndStartsWithTheSheetInView)

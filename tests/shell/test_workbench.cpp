@@ -37,6 +37,7 @@
 #include "filesizelimit.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
+#include "io/npyfile.h"
 #include "plot/rcparams.h"
 #include "project/ziparchive.h"
 #include "shell/shellsettings.h"
@@ -2341,4 +2342,25 @@ TEST(Tarvena, SavingOverAFileThatFailedToOpenAsks)
         win.w.saveproject();
         EXPECT_EQ(win.dialogs->shown, QStringList{"Notice"});
     }
+}
+
+// An import that changes what it takes in says so in a notice: an array of complex numbers is
+// held as texts.
+TEST(Tarvena, AnImportThatChangesItsDataSaysSo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("z.npy");
+    const double z[] = {1, 2, -0.5, 3};
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(io::npyImage("<c16", {2}, z, sizeof z));
+    f.close();
+    Window win;
+    win.select("Folder1", "Table");
+    win.w.importResultPaths({path});
+    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Table").keys(), QList<QString>({"Table1"}));
+    ASSERT_EQ(win.dialogs->shown, QStringList{"Notice"});
+    EXPECT_TRUE(win.dialogs->texts[0].startsWith(path + " was imported with changes:"))
+        << win.dialogs->texts[0].toStdString();
+    EXPECT_TRUE(win.dialogs->texts[0].contains("(1+2j)")) << win.dialogs->texts[0].toStdString();
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <set>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -1653,6 +1654,9 @@ TEST(FittedDetectors, DriftingRecordingGivesTheRecordedFits)
             names << r.header.at(0, c).toString();
         const qsizetype tau1 = names.indexOf(QLatin1String("tau1")), tau2 = names.indexOf(QLatin1String("tau2"));
         ASSERT_GE(std::min(tau1, tau2), 0);
+        const bool multi = std::string_view(model) == "multistepsadept";
+        const qsizetype label = names.indexOf(QLatin1String("signalLabel"));
+        std::set<double> refitted;  // multi-state events fitted again within their window
         for (qsizetype row = 0; row < rows; ++row) {
             std::vector<double> want(std::size_t(columns), 0.0);
             for (double &v : want)
@@ -1661,9 +1665,37 @@ TEST(FittedDetectors, DriftingRecordingGivesTheRecordedFits)
             const bool ramp = std::abs(want[std::size_t(tau1)]) > 100 || std::abs(want[std::size_t(tau2)]) > 100;
             for (qsizetype c = 0; c < columns; ++c) {
                 const double got = r.result.at(row, c).toDouble();
+                if (multi && !close(got, want[std::size_t(c)], ramp ? 1e-6 : 1e-9)) {
+                    refitted.insert(r.result.at(row, label).toDouble());
+                    break;
+                }
                 ASSERT_TRUE(close(got, want[std::size_t(c)], ramp ? 1e-6 : 1e-9))
                     << "row " << row << " " << names.value(c).toStdString() << ": " << got << " against "
                     << want[std::size_t(c)];
+            }
+        }
+        // The recorded multi-state fits that left their window (ramps with a time constant of
+        // seconds, levels beyond the samples) are fitted again within it: those events' rows hold
+        // levels within the samples around the event (40 ms either side, wider than any window
+        // here) and time constants no longer than that.
+        EXPECT_LE(refitted.size(), 12u);
+        const qsizetype initial = names.indexOf(QLatin1String("InitialTime")),
+                        time = names.indexOf(QLatin1String("Time"));
+        for (qsizetype row = 0; row < rows; ++row) {
+            if (!refitted.contains(r.result.at(row, label).toDouble()))
+                continue;
+            const double t0 = r.result.at(row, initial).toDouble(), dt = r.result.at(row, time).toDouble();
+            const auto from = std::size_t(std::max(0.0, (t0 - 40) * 500)),
+                       to = std::min(x.size(), std::size_t((t0 + std::abs(dt) + 40) * 500));
+            ASSERT_LT(from, to);
+            const auto [lo, hi] = std::minmax_element(x.begin() + std::ptrdiff_t(from), x.begin() + std::ptrdiff_t(to));
+            for (const char *level : {"Baseline", "Current"}) {
+                const double v = r.result.at(row, names.indexOf(QLatin1String(level))).toDouble();
+                EXPECT_TRUE(v >= *lo && v <= *hi) << "row " << row << " " << level << " " << v;
+            }
+            for (const qsizetype tau : {tau1, tau2}) {
+                const double v = r.result.at(row, tau).toDouble();
+                EXPECT_TRUE(v > 0 && v <= 40) << "row " << row << " " << v << " ms";
             }
         }
         double sums[2] = {0, 0}, missing = 0;
@@ -1675,7 +1707,8 @@ TEST(FittedDetectors, DriftingRecordingGivesTheRecordedFits)
                 sums[i % 2] += v;
         }
         EXPECT_EQ(missing, wantMissing);
-        for (int c = 0; c < 2; ++c)
+        // the refitted events' curves differ; the second column is the fits' copy of the samples
+        for (int c = multi && !refitted.empty() ? 1 : 0; c < 2; ++c)
             EXPECT_TRUE(close(sums[c], wantSums[c], 1e-6)) << c << ": " << sums[c] << " against " << wantSums[c];
     }
 }
@@ -1722,12 +1755,6 @@ TEST(FittedDetectors, UnconvergedFitsAreCountedInOneLine)
         for (qsizetype row = 0; row < r.result.rowCount(); ++row)
             marked += r.result.at(row, marker).toDouble() != 0.0;
         EXPECT_EQ(marked, 0);
-        if (std::string_view(model) == "multistepsadept") {
-            // every fit here converges
-            EXPECT_TRUE(summaries.isEmpty());
-            EXPECT_EQ(r.counts.unconvergedFits, 0u);
-            continue;
-        }
         ASSERT_EQ(summaries.size(), 1) << g_warnings.join(QLatin1Char('\n')).toStdString();
         const QRegularExpressionMatch m = summary.match(summaries.front());
         const qsizetype unconverged = m.captured(1).toLongLong(), fits = m.captured(2).toLongLong();
@@ -1739,4 +1766,77 @@ TEST(FittedDetectors, UnconvergedFitsAreCountedInOneLine)
             QStringLiteral("%1 of %2 step fits did not converge.").arg(unconverged).arg(fits)))
             << runEndNote(r.counts).toStdString();
     }
+}
+
+namespace {
+
+// 300 known two-level blockades (100 -> 70 -> 40 pA, or the reverse order of depths) with
+// low-pass edges of a few samples, 3 pA of noise and a slow drift, 100 kHz.
+std::vector<double> twoLevelRecording()
+{
+    constexpr std::size_t period = 3000, events = 300;
+    std::uint64_t s = 0x2545f4914f6cdd1dULL;
+    const auto uniform = [&s] {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (double(s >> 11) + 0.5) / double(1ULL << 53);
+    };
+    std::vector<double> x(period * events);
+    double level = 0;
+    for (std::size_t e = 0; e < events; ++e) {
+        const std::size_t first = 80 + std::size_t(uniform() * 300), second = 40 + std::size_t(uniform() * 300);
+        const bool deeperFirst = uniform() < 0.3;
+        const double tau = 1 + uniform() * 4;
+        for (std::size_t k = 0; k < period; ++k) {
+            double target = 0;
+            if (k >= 1000 && k < 1000 + first)
+                target = deeperFirst ? -60 : -30;
+            else if (k >= 1000 + first && k < 1000 + first + second)
+                target = deeperFirst ? -30 : -60;
+            level += (target - level) * (1 - std::exp(-1 / tau));
+            const std::size_t i = e * period + k;
+            const double noise = (uniform() + uniform() + uniform() - 1.5) * 6;
+            x[i] = 100 + 3 * std::sin(double(i) * 6.283185307179586 / 400000.0) + level + noise;
+        }
+    }
+    return x;
+}
+
+}  // namespace
+
+// On a generated recording every level the multi-state fits report lies within the recording's
+// samples, and every time constant is positive and no longer than an event's window (events are
+// at most 6.4 ms here, with 1 ms either side); fits that end on a bound are counted as not
+// converged in the run's note.
+TEST(FittedDetectors, MultiStateLevelsStayWithinTheSamples)
+{
+    const std::vector<double> x = twoLevelRecording();
+    const auto [lo, hi] = std::minmax_element(x.begin(), x.end());
+    Dict r = record("multistepsadept", 85);
+    r["fs"] = qlonglong(100000);
+    const ExtractionResult res = run(r, x);
+    QStringList names;
+    for (qsizetype c = 0; c < res.header.columnCount(); ++c)
+        names << res.header.at(0, c).toString();
+    const auto column = [&](const char *name) { return res.result.column(qsizetype(names.indexOf(name))); };
+    ASSERT_GT(res.result.rowCount(), 600) << "most of the 300 events with two levels and a summary";
+    std::set<double> events;
+    for (qsizetype row = 0; row < res.result.rowCount(); ++row) {
+        events.insert(column("signalLabel").number(row));
+        for (const char *level : {"Baseline", "Current"}) {
+            const double v = column(level).number(row);
+            EXPECT_TRUE(v >= *lo && v <= *hi) << "row " << row << " " << level << " " << v;
+        }
+        EXPECT_LE(std::abs(column("DeltaI").number(row)), *hi - *lo) << "row " << row;
+        for (const char *tau : {"tau1", "tau2"}) {
+            const double v = column(tau).number(row);
+            EXPECT_TRUE(v > 0 && v <= 8.4) << "row " << row << " " << tau << " " << v << " ms";
+        }
+    }
+    EXPECT_GE(events.size(), 250u);
+    EXPECT_EQ(res.counts.fits, events.size());
+    if (res.counts.unconvergedFits > 0)
+        EXPECT_TRUE(runEndNote(res.counts)
+                        .contains(QStringLiteral("%1 of %2 step fits did not converge.")
+                                      .arg(res.counts.unconvergedFits)
+                                      .arg(res.counts.fits)));
 }

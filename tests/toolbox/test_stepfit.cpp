@@ -3,6 +3,7 @@
 // values, the result rows, the idealised trace and the gradient-descent variant.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -510,7 +511,9 @@ CreepingWindow creepingWindow()
 
 // A fit that keeps gaining a little in every window of evaluations ends once it has stopped
 // improving, not converged, with an event row to review. Let run, this one took 27,143
-// evaluations to a sum of squares of 752.7 and reported itself converged.
+// evaluations to a sum of squares of 752.7 and reported itself converged, with its last step
+// 3 ms long in a window of 1 ms and a last level 20 pA below the window's samples: it is fitted
+// again within the window, ends on a bound there and is counted once.
 TEST(MultiStateFit, CreepingFitEndsNotConverged)
 {
     const CreepingWindow w = creepingWindow();
@@ -525,10 +528,14 @@ TEST(MultiStateFit, CreepingFitEndsNotConverged)
     EXPECT_EQ(unconvergedFits() - open, 1);
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.fitted.size(), w.y.size());
-    double ss = 0;
-    for (size_t i = 0; i < w.y.size(); ++i)
-        ss += (r.fitted[i] - w.y[i]) * (r.fitted[i] - w.y[i]);
-    EXPECT_LT(ss, 752.7 * 1.05) << "the values it holds are nearly as good as the long run's (it stops at 768.2)";
+    const auto [lo, hi] = std::minmax_element(w.y.begin(), w.y.end());
+    const double span = double(w.y.size()) * w.dt * 1000;
+    for (const ResultRow &row : r.rows) {
+        EXPECT_TRUE(row.Baseline >= *lo && row.Baseline <= *hi) << row.Baseline;
+        EXPECT_TRUE(row.Current >= *lo && row.Current <= *hi) << row.Current;
+        EXPECT_TRUE(row.tau1 > 0 && row.tau1 <= span) << row.tau1;
+        EXPECT_TRUE(row.tau2 > 0 && row.tau2 <= span) << row.tau2;
+    }
 }
 
 namespace {

@@ -175,6 +175,51 @@ TEST(ToolboxSession, ClosingTheWindowStopsItsBatchJobWithinOneEvent)
     EXPECT_LT(QDir(dir.path()).entryList({"*_superlets*"}, QDir::Files).size(), events);
 }
 
+// A close during an extraction or the per-event multistep analysis stops the run and says
+// nothing of it: no "the extraction was stopped", no "finished!".
+TEST(ToolboxSession, ACloseDuringARunSaysNothing)
+{
+    for (const char *model : {"singleStepOriginal", "IDMS"}) {
+        SCOPED_TRACE(model);
+        Host x;
+        x.w->initdata(record(blockadeTrace(40000), eventPairs(40)));
+        std::atomic<bool> started{false};
+        x.w->services.extract = [&](Dict &, const NdArray &, const std::function<void(int)> &,
+                                    const std::atomic<bool> &stop) -> EngineOutput {
+            started = true;
+            while (!stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            throw ExtractionStopped();
+        };
+        x.w->services.idms = [&](std::span<const double> w, const Dict &, std::int64_t, std::int64_t label,
+                                 const QString &) {
+            started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            IdmsOutput o;
+            o.ok = true;
+            o.table =
+                std::make_shared<Frame>(std::vector<Column>{Column::fromDoubles(std::vector<double>{double(label)})},
+                                        QVariantList{"signalLabel"});
+            o.fit.assign(w.size(), 1.0);
+            return o;
+        };
+        Dict answer = defaultExtractionRecord(model);
+        answer.insert("fluctuation", 10.0);
+        x.w->hooks.extract = [&](QWidget *, const Dict &) -> std::optional<Dict> { return answer; };
+        x.w->show();
+        x.w->alysisDialog();
+        ASSERT_TRUE(x.w->jobRunning());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 5000));
+        x.dialogs->answers = {QMessageBox::Discard};  // the question about the unsaved model
+        const std::weak_ptr<SignalModel> document = x.w->signalmodel;
+        x.w->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x.w.isNull(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return document.expired(); }, 5000)) << "the document is freed";
+        for (const auto &n : x.dialogs->notices)
+            ADD_FAILURE() << n.first.toStdString() << ": " << n.second.toStdString();
+    }
+}
+
 // A Stop pressed while the cut runs keeps the cut it finishes and ends as a finished run, with no
 // alert of a stopped extraction.
 TEST(ToolboxSession, StopDuringTheCutKeepsTheFinishedCut)

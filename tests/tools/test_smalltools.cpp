@@ -9,6 +9,9 @@
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QStatusBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "base/errors.h"
@@ -40,7 +43,11 @@ TEST(PoreCalculator, DiameterAndRelativeCurrent)
     EXPECT_THROW(relativeCurrent(0, 1, 3.7), ValueError);
 
     Cacl window;
-    EXPECT_EQ(window.size(), QSize(400, 400));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // the form keeps its 400 x 400 whole above the status bar, before and after a message
+    EXPECT_EQ(window.centralWidget()->size(), QSize(400, 400));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
     EXPECT_EQ(window.textEdit->toPlainText(), "0");
     EXPECT_EQ(window.d0, 0);
     window.doubleSpinBox_3->setValue(10);
@@ -56,11 +63,41 @@ TEST(PoreCalculator, DiameterAndRelativeCurrent)
     EXPECT_EQ(window.textEdit_lq->toPlainText(), "0.982");
     EXPECT_NE(window.textEdit->toPlainText(), "12.98");
     EXPECT_FALSE(window.statusBar()->currentMessage().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.centralWidget()->size(), QSize(400, 400));
+    EXPECT_LE(window.label_tex->geometry().bottom(), window.centralWidget()->height());
+    // the formula shows whole, whatever font stands in for its Calibri
+    EXPECT_GE(window.label_tex->width(), std::min(window.label_tex->sizeHint().width(), 400));
+    EXPECT_GE(window.label_tex->x(), 0);
+    EXPECT_LE(window.label_tex->geometry().right(), 400);
     // Voltage 0 changes nothing shown.
     const QString before = window.textEdit->toPlainText();
     window.doubleSpinBox_2->setValue(0);
     window.poresize();
     EXPECT_EQ(window.textEdit->toPlainText(), before);
+}
+
+// The pore calculator's form as it is built: the formula caption under the grid, the title and
+// the ratio caption as rich text, the diameter box's start text.
+TEST(PoreCalculator, FormPlacesAndTexts)
+{
+    QMainWindow window;
+    apertureform::Ui_CaclNanopore form;
+    form.setupUi(&window);
+    EXPECT_EQ(form.label_tex->geometry(), QRect(100, 340, 211, 41));
+    EXPECT_EQ(form.label_9->textFormat(), Qt::AutoText);
+    EXPECT_TRUE(Qt::mightBeRichText(form.label_9->text()));
+    EXPECT_TRUE(form.label_9->text().contains("font-size:10pt")) << form.label_9->text().toStdString();
+    EXPECT_EQ(form.label_9->font().pointSize(), 11);
+    EXPECT_TRUE(form.label_9->font().bold());
+    EXPECT_TRUE(form.label_2->text().contains("font-weight:600")) << form.label_2->text().toStdString();
+    EXPECT_FALSE(form.label_2->font().bold());
+    EXPECT_EQ(form.textEdit->toPlainText(), "15");
+    const QTextCharFormat start = form.textEdit->document()->begin().begin().fragment().charFormat();
+    EXPECT_EQ(start.fontFamilies().toStringList(), QStringList{"SimSun"});
+    EXPECT_EQ(start.fontPointSize(), 18);
+    EXPECT_EQ(form.textEdit->document()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
 }
 
 TEST(ParameterDialogs, RecordsForDefaultsChangesAndCancels)
@@ -88,6 +125,18 @@ TEST(ParameterDialogs, RecordsForDefaultsChangesAndCancels)
 
     Driftform drift;
     EXPECT_EQ(drift.windowTitle(), "Baseline correct");
+    // the rows' sizes: labels 50 x 25 ("overlay" only 25 high), fields 100 x 25
+    for (QWidget *label : std::initializer_list<QWidget *>{drift.label, drift.label_2, drift.label_3}) {
+        EXPECT_EQ(label->minimumSize(), QSize(50, 25)) << label->objectName().toStdString();
+        EXPECT_EQ(label->maximumSize(), QSize(50, 25)) << label->objectName().toStdString();
+    }
+    EXPECT_EQ(drift.label_4->minimumSize(), QSize(0, 25));
+    EXPECT_EQ(drift.label_4->maximumSize(), QSize(16777215, 25));
+    for (QWidget *field :
+         std::initializer_list<QWidget *>{drift.spinBox, drift.doubleSpinBox, drift.spinBox_2, drift.comboBox}) {
+        EXPECT_EQ(field->minimumSize(), QSize(100, 25)) << field->objectName().toStdString();
+        EXPECT_EQ(field->maximumSize(), QSize(100, 25)) << field->objectName().toStdString();
+    }
     answer(drift, true);
     EXPECT_EQ(drift.getValue(), (Driftform::Values{12, 0.01, 10, 0}));
     drift.comboBox->setCurrentIndex(1);
@@ -211,7 +260,7 @@ TEST(Playback, TimeTextsSliderAndPlayer)
     EXPECT_TRUE(dialog->windowTitle().startsWith("Play Data as Music"));
     EXPECT_EQ(dialog->getCurrentMediaLength(), 99);
     EXPECT_TRUE(dialog->testAttribute(Qt::WA_DeleteOnClose));
-    EXPECT_EQ(dialog->audiooutput->volume(), 0.5f);
+    EXPECT_EQ(dialog->audiooutput->volume(), 1.0f);  // full volume
     EXPECT_EQ(dialog->label->text(), "00:00:00");
     EXPECT_EQ(dialog->btn_play->size(), QSize(25, 25));
     dialog->play();  // a missing file plays nothing and shows a length of 0
