@@ -4118,6 +4118,10 @@ Send the key over plain http to %2?</source>
         <source>Y column '%1' holds %2 values where X column '%3' holds %4</source>
         <translation>Y 列“%1”有 %2 个值，而 X 列“%3”有 %4 个值</translation>
     </message>
+    <message>
+        <source>yerr column '%1' holds %2 values where X column '%3' holds %4</source>
+        <translation>yerr 列“%1”有 %2 个值，而 X 列“%3”有 %4 个值</translation>
+    </message>
 </context>
 <context>
     <name>FramerulerForm</name>
@@ -5386,10 +5390,6 @@ Go on?</source>
     <message>
         <source>The grid holds %1 axes; one figure holds at most %2.</source>
         <translation>网格中有 %1 个坐标轴；一个图形最多容纳 %2 个。</translation>
-    </message>
-    <message>
-        <source>The cells of %1 form no rectangle: its axes would cover other axes. Select its cells again.</source>
-        <translation>%1 的单元格不构成矩形：其坐标轴会覆盖其他坐标轴。请重新选择它的单元格。</translation>
     </message>
     <message>
         <source>Error</source>

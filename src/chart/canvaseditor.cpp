@@ -53,9 +53,6 @@ CanvasWholefigtreeer::CanvasWholefigtreeer(const Dict &settingparm, bool isgrid,
     gridLayout_13->addWidget(suptitlecolor, 0, 0);
     gridLayout_13->addWidget(supxcolor, 0, 1);
     gridLayout_13->addWidget(supycolor, 0, 2);
-    // a title typed into an empty field is drawn in the figure's text colour
-    for (widgets::ColorLayout *c : {suptitlecolor, supxcolor, supycolor})
-        c->initsetcolor(QStringLiteral("black"));
     suptitlefont = new widgets::Fontlayout;
     supxfont = new widgets::Fontlayout;
     supyfont = new widgets::Fontlayout;
@@ -78,6 +75,8 @@ CanvasWholefigtreeer::TitleFields CanvasWholefigtreeer::titleFields(int i) const
     }
 }
 
+// An untouched control gives back the record's own value (1 stays 1, not 1.0), so an untouched
+// reading changes nothing.
 void CanvasWholefigtreeer::wrote(const QObject *control, const QVariant &shown, const QVariant &given)
 {
     m_written.insert(control, {shown, given});
@@ -114,10 +113,10 @@ void CanvasWholefigtreeer::writeRatios(QTableWidget *table, QLabel *caption, con
     delegate = std::move(fresh);
 }
 
-QVariant CanvasWholefigtreeer::readRatios(const QTableWidget *table, const QString &key) const
+QVariant CanvasWholefigtreeer::readRatios(const QTableWidget *table) const
 {
     if (table->isHidden())
-        return m_parm.value(key);  // the grid's own ratios stand (None: the key is left out)
+        return QVariantList{1};  // one row (column): its ratio is 1
     QVariantList out;
     for (int i = 0; i < table->columnCount(); ++i) {
         const QTableWidgetItem *item = table->item(0, i);
@@ -157,11 +156,12 @@ void CanvasWholefigtreeer::writesetting()
         wrote(box, box->value(), v);
     }
     writeRatios(htb, label_19, m_parm.value("height_ratios"), m_hdelegate);
+    // the column widths have no caption of their own: label_20 heads the title area
     writeRatios(wtb, nullptr, m_parm.value("width_ratios"), m_wdelegate);
-    // the switches align the labels of several axes: a single axes has nothing to align
-    checkBox_x->setVisible(m_isgrid);
-    checkBox_y->setVisible(m_isgrid);
-    for (int i = 0; i < 3; ++i) {
+    // the figure's titles are those of a grid of axes: a single axes neither shows nor reads them
+    widget->setHidden(!m_isgrid);
+    verticalFrame->setHidden(!m_isgrid);
+    for (int i = 0; m_isgrid && i < 3; ++i) {
         const QVariant v = m_parm.value(titleKeys[i]);
         if (!Dict::isDict(v))
             continue;
@@ -189,11 +189,12 @@ void CanvasWholefigtreeer::writesetting()
         wrote(f.font, f.font->font().toVariant(), font);
         f.color->initsetcolor(color);
     }
-    // without a stored choice the labels stay as the figure has them
+    // without a stored choice a switch shows the form's own default, checked (also on a refill)
     for (auto [key, box] : {std::pair{"alignedx", checkBox_x}, std::pair{"alignedy", checkBox_y}}) {
         const QVariant *v = m_parm.find(key);
-        box->setChecked(v && v->toBool());
-        wrote(box, box->isChecked(), v ? *v : QVariant());
+        box->setChecked(!v || v->toBool());
+        if (v)
+            wrote(box, box->isChecked(), *v);
     }
 }
 
@@ -209,15 +210,12 @@ Dict CanvasWholefigtreeer::readsetting() const
     out.insert("right", echo(sub_right, sub_right->value()));
     out.insert("hspace", echo(sub_hspace, sub_hspace->value()));
     out.insert("wspace", echo(sub_wspace, sub_wspace->value()));
-    if (m_isgrid) {
-        for (auto [key, table] : {std::pair{"height_ratios", htb}, std::pair{"width_ratios", wtb}})
-            if (const QVariant ratios = readRatios(table, key); ratios.isValid() && !isNone(ratios))
-                out.insert(key, ratios);
-        for (auto [key, box] : {std::pair{"alignedx", checkBox_x}, std::pair{"alignedy", checkBox_y}})
-            // an untouched switch of a record without the choice adds none
-            if (const QVariant v = echo(box, box->isChecked()); v.isValid())
-                out.insert(key, v);
-    }
+    if (!m_isgrid)
+        return out;
+    out.insert("height_ratios", readRatios(htb));
+    out.insert("width_ratios", readRatios(wtb));
+    out.insert("alignedx", echo(checkBox_x, checkBox_x->isChecked()));
+    out.insert("alignedy", echo(checkBox_y, checkBox_y->isChecked()));
     for (int i = 0; i < 3; ++i) {
         const TitleFields f = titleFields(i);
         if (f.text->text().isEmpty())

@@ -1,9 +1,10 @@
 #pragma once
 // The canvas settings editor: the figure record ("chartopts") of one chart on the canvas settings
 // page. writesetting shows the record, readsetting builds a new one; a field the user left alone
-// gives back the record's own value, so an untouched reading equals the record. The ratio tables
-// and the alignment switches belong to grid figures; the super title and labels show for every
-// figure.
+// gives back the record's own value. The ratio tables, the alignment switches (checked unless the
+// record says otherwise) and the super title and labels belong to grid figures: a single axes
+// reads the nine base keys alone. A title whose text is cleared is left out of the reading, and
+// the figure keeps it.
 #include <memory>
 
 #include <QHash>
@@ -50,7 +51,7 @@ private:
     TitleFields titleFields(int i) const;
     void writeRatios(QTableWidget *table, QLabel *caption, const QVariant &ratios,
                      std::unique_ptr<DoubleDelegate> &delegate);
-    QVariant readRatios(const QTableWidget *table, const QString &key) const;
+    QVariant readRatios(const QTableWidget *table) const;
     // What a control showed right after writesetting and the record value it showed: an
     // unchanged control reads back as that value.
     void wrote(const QObject *control, const QVariant &shown, const QVariant &given);

@@ -453,8 +453,7 @@ bool Fig2DCore::applyElementRecord(const QString &axobname, const QString &objna
 
 bool Fig2DCore::applyChartopts(const Dict &record)
 {
-    return applyRecords({{chartdoc::RecordTarget::figure(), withEmptiedTitles(record, *fig())}}, tr_("Figure settings"),
-                        tr_("Figure settings"));
+    return applyRecords({{chartdoc::RecordTarget::figure(), record}}, tr_("Figure settings"), tr_("Figure settings"));
 }
 
 QString Fig2DCore::copyElementTo(const QString &axobname, const QString &objname, const QString &target)
@@ -616,6 +615,7 @@ OrderedDict<QString, windowkinds::FitSeries> Fig2DCore::getfittingdata()
 OrderedDict<QString, std::vector<chartdoc::FitColumn>> Fig2DCore::fittingColumns() const
 {
     OrderedDict<QString, std::vector<chartdoc::FitColumn>> out;
+    // elements without fit data (3-D lines and points among them) stay out of the list
     for (auto a = m_doc->settings().axs.begin(); a != m_doc->settings().axs.end(); ++a)
         for (auto e = a.value()->elements.begin(); e != a.value()->elements.end(); ++e)
             if (auto data = e.value()->fitobjdata(); !data.empty())
@@ -935,6 +935,7 @@ QString Fig2DCore::addFigureText(const Dict &record)
     } catch (const std::exception &) {
         if (caption)
             caption->remove();
+        // a refused text is shown in the error box, not passed over
         reportCurrentException(tr_("Add %1").arg(name));
         return {};
     }
@@ -1086,12 +1087,8 @@ void Fig2DCore::pasteallfigsetup()
     chartdoc::Chartsettings &from = source->settings();
     if (from.axs.size() != m_doc->settings().axs.size())
         return;
-    // what the source shows, read without storing anything in it
+    // the stored records: an axes that holds none passes nothing, and its partner keeps its own
     chartdoc::Chartsettings::Copy incoming = from.copyparm();
-    const QStringList names = from.axs.keys();
-    for (qsizetype i = 0; i < names.size(); ++i)
-        if (isNone(incoming.axes[size_t(i)].record))
-            incoming.axes[size_t(i)].record = from.axesReading(names[i], true).toVariant();
     incoming.chartopts = source->record(chartdoc::RecordTarget::figure());
     QStringList kept;
     try {
@@ -1174,7 +1171,7 @@ bool Fig2DCore::applyWholeParm(const Dict &parm)
     std::vector<std::pair<chartdoc::RecordTarget, Dict>> records;
     const Dict chartopts = parm.dict("chartopts");
     if (!chartopts.isEmpty())
-        records.emplace_back(chartdoc::RecordTarget::figure(), withEmptiedTitles(chartopts, *fig()));
+        records.emplace_back(chartdoc::RecordTarget::figure(), chartopts);
     const Dict axesparm = parm.dict("axesparm");
     for (auto it = axesparm.begin(); it != axesparm.end(); ++it) {
         if (!m_doc->settings().axs.contains(it.key()) || !Dict::isDict(it.value()))

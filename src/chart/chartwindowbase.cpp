@@ -34,6 +34,7 @@ const std::vector<FigureActionRow> &figureToolbarTable()
         {"Pan", QT_TRANSLATE_NOOP("Fig2DCore", "Left button pans, Right button zooms"), true, "pan", "figpan"},
         {"Zoom", QT_TRANSLATE_NOOP("Fig2DCore", "Zoom to rectangl"), true, "zoom", "figzoom"},
         {"Subplots", QT_TRANSLATE_NOOP("Fig2DCore", "Configure subplot"), false, "configure_subplots", "figsp"},
+        // an addition: the drawing settings again; the other actions work as they always did
         {"actionSetup", QT_TRANSLATE_NOOP("Fig2DCore", "Plot Setup"), false, "openParmSetDialog", "figset"},
         {"actionsave_figure", QT_TRANSLATE_NOOP("Fig2DCore", "Figure Save"), false, "save_figure", "save-file-option"},
         {"actionautoscale", QT_TRANSLATE_NOOP("Fig2DCore", "autoscale"), false, "autoscale", "scale"},
@@ -104,6 +105,7 @@ void ChartWindowBase::buildFigureChrome(plotcanvas::FigureCanvas *canvas, const 
         m_toolbar->addAction(action);
         m_toolbar->barActions().insert(action->objectName(), action);
     }
+    // an added entry; the menu's other entries work as they always did
     m_figmenu->addAction(actioncontainer.value("actionSetup"));
     for (const QString &name : extraOnBar)
         m_toolbar->addAction(actioncontainer.value(name));
@@ -161,7 +163,9 @@ void ChartWindowBase::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
-    // the workspace closing all its windows (a new project, the program ending) asks nothing
+    // the workspace closing all its windows (a new project, the program ending, after its own
+    // Save/Discard/Cancel) and a hidden chart ask nothing; a close the user asks for on a shown
+    // chart asks first
     const bool ask = !closewithoutconfirm && !property("closewithoutconfirm").toBool() && window()->isVisible();
     if (ask && m_dialogs->question(this, tr_("Close"), tr_("Delete the current figure!"),
                                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {

@@ -53,23 +53,10 @@ void send(const QPointer<chartdoc::FigureDocument> &doc, const EditTarget &t, co
 {
     if (!doc)
         return;
-    guarded(t.where, [&] {
-        doc->setRecord(t.target, t.target.isFigure() ? withEmptiedTitles(record, *doc->figure()) : record, t.stepText);
-    });
+    guarded(t.where, [&] { doc->setRecord(t.target, record, t.stepText); });
 }
 
 }  // namespace
-
-Dict withEmptiedTitles(const Dict &record, const plot::Figure &fig)
-{
-    Dict out = record;
-    const std::pair<const char *, plot::TextPtr> titles[] = {
-        {"suptitle", fig.suptitleText()}, {"supxlabel", fig.supxlabelText()}, {"supylabel", fig.supylabelText()}};
-    for (const auto &[key, text] : titles)
-        if (text && !out.contains(key))
-            out.insert(key, Dict().toVariant());
-    return out;
-}
 
 QDialog *EditorHost::editElement(QWidget *parent, const EditTarget &t)
 {

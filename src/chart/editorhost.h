@@ -41,8 +41,4 @@ public:
     virtual std::optional<Dict> textParameters(QWidget *parent, const Dict &initial);
 };
 
-// The figure record as the document takes it from the canvas page, which leaves out a title the
-// user emptied: each title the figure shows and `record` lacks is given without a text.
-Dict withEmptiedTitles(const Dict &record, const plot::Figure &fig);
-
 }  // namespace tvn::chart

@@ -55,6 +55,8 @@ void ArtistParmSetter::writesetting()
     m_editor->writesetting();
 }
 
+// A change of the target's record (an undo, a redo, another window) shows again in the open host,
+// which closes when its target leaves the figure (the editor host ties them).
 void ArtistParmSetter::refill(const Dict &settingparm)
 {
     m_editor->setSettingparm(settingparm);

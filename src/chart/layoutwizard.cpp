@@ -66,7 +66,20 @@ void AxesWizard::setDialogs(std::unique_ptr<widgets::UserDialogs> dialogs)
 void AxesWizard::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::LanguageChange) {
+        // the form's translation writes the headers of two rows and two columns through their
+        // items: a grid of one row or column lacks one, and the switch would crash on it
+        const int rows = tableWidget->rowCount(), cols = tableWidget->columnCount();
+        tableWidget->setRowCount(std::max(rows, 2));
+        tableWidget->setColumnCount(std::max(cols, 2));
+        for (int i = 0; i < 2; ++i) {
+            if (!tableWidget->horizontalHeaderItem(i))
+                tableWidget->setHorizontalHeaderItem(i, new QTableWidgetItem);
+            if (!tableWidget->verticalHeaderItem(i))
+                tableWidget->setVerticalHeaderItem(i, new QTableWidgetItem);
+        }
         retranslateUi(this);
+        tableWidget->setRowCount(rows);
+        tableWidget->setColumnCount(cols);
         setWindowTitle(QStringLiteral("Axes Builder"));
     }
     QWizard::changeEvent(e);
@@ -142,8 +155,8 @@ std::optional<std::vector<int>> AxesWizard::buildgridspec()
             const int n = cellNumber(tableWidget->item(r, c));
             if (n < 0) {
                 // the message as the wizard has always shown it, the same in every language
-                m_dialogs->warning(this, QStringLiteral("Error"),
-                                   QStringLiteral("There are empty cell without axes in the grid"), QMessageBox::Ok);
+                m_dialogs->critical(this, QStringLiteral("Error"),
+                                    QStringLiteral("There are empty cell without axes in the grid"), QMessageBox::Ok);
                 m_flag = false;
                 return std::nullopt;
             }
@@ -158,38 +171,17 @@ bool AxesWizard::checkTable()
     if (!cells)
         return false;
     const int rows = tableWidget->rowCount(), cols = tableWidget->columnCount();
-    struct Box {
-        int r0, r1, c0, c1;
-        int count = 0;
-    };
-    std::map<int, Box> boxes;  // by cell number, ascending
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            const int n = (*cells)[size_t(r) * size_t(cols) + size_t(c)];
-            auto [it, fresh] = boxes.try_emplace(n, Box{r, r, c, c});
-            Box &b = it->second;
-            b.r0 = std::min(b.r0, r);
-            b.r1 = std::max(b.r1, r);
-            b.c0 = std::min(b.c0, c);
-            b.c1 = std::max(b.c1, c);
-            ++b.count;
-        }
-    if (boxes.size() > size_t(chartdoc::kMaxChartPanels)) {
+    // an axes spans the rectangle around its cells, which may overlap another axes
+    std::set<int> numbers(cells->begin(), cells->end());
+    if (numbers.size() > size_t(chartdoc::kMaxChartPanels)) {
         refuse(tr("The grid holds %1 axes; one figure holds at most %2.")
-                   .arg(boxes.size())
+                   .arg(numbers.size())
                    .arg(chartdoc::kMaxChartPanels));
         return false;
     }
-    // an axes covers the rectangle around its cells: cells of another axes inside it would overlap
-    for (const auto &[n, b] : boxes)
-        if (b.count != (b.r1 - b.r0 + 1) * (b.c1 - b.c0 + 1)) {
-            refuse(tr("The cells of %1 form no rectangle: its axes would cover other axes. Select its cells again.")
-                       .arg(QStringLiteral("ax%1").arg(n)));
-            return false;
-        }
     // the names the kind page and the preview give, in the cells too
     std::map<int, int> order;
-    for (const auto &[n, b] : boxes)
+    for (const int n : numbers)
         order.emplace(n, int(order.size()));
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
@@ -209,6 +201,7 @@ bool AxesWizard::validateCurrentPage()
 {
     switch (currentId()) {
     case 1:
+        // Next is refused: a grid with an empty cell gives no layout on any later page
         return checkTable();
     case 2:
     case 3: {

@@ -34,6 +34,7 @@ windowkinds::PlotEntrance plotEntrance()
         if (const auto *input = std::any_cast<chartdoc::PlotInput>(&data))
             launcher.loaddata(*input);
         const auto [ok, text] = launcher.draw();
+        // a cancelled start dialog is a failure too: the main window shows "Cancel plot"
         if (!ok)
             return {nullptr, text};
         return {launcher.take().release(), std::nullopt};

@@ -181,9 +181,9 @@ void Fig2DCoreSNS::showFigure()
     teardown();
     const plot::FigurePtr fig = m_doc->figure();
     m_canvas = new plotcanvas::FigureCanvas(fig);
-    // the figure shows at its own size and scrolls: 100 pixels per inch whatever its dpi, at every
-    // size the figure takes
-    m_canvas->followFigureSize(100);
+    // the figure shows at its own pixel size (its inches at its dpi) and scrolls, at every size it
+    // takes
+    m_canvas->followFigureSize(fig->dpi());
     buildFigureChrome(m_canvas, figTable());
     verticalLayout->addWidget(m_toolbar);
     m_scroll = new QScrollArea;
@@ -250,6 +250,7 @@ void Fig2DCoreSNS::autoscale()
         m_canvas->drawIdle();
 }
 
+// "Plot Setup", an added entry: the drawing dialog again; the other entries work as they always did
 void Fig2DCoreSNS::openParmSetDialog()
 {
     editfigure();

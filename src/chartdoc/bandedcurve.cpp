@@ -9,6 +9,8 @@ void Xycurvefill::draw()
 {
     const plot::SharedValues &x = *column("x"), &y = *column("y");
     m_line = m_ax->plot(x, y);
+    // the legend names the element
+    m_line->setLabel(m_name);
     if (m_options.contains("color"))
         m_line->setColor(m_options.value("color"));
     m_line->setPicker(5.0);
@@ -74,6 +76,7 @@ void Xycurvefill::applyRecord(const Dict &parm)
     }
 }
 
+// a banded line offers its x and y to curve fitting, as a plain line does
 std::vector<FitColumn> Xycurvefill::fitobjdata() const
 {
     return {{m_longnames.value(0, "X"), column("x")->toVector(), m_units.value(0), QStringLiteral("float64")},

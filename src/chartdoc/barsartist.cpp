@@ -422,6 +422,7 @@ void Barsartist::setZorder(double num)
     }
 }
 
+// bars over numbers offer their first series to curve fitting, as a line does
 std::vector<FitColumn> Barsartist::fitobjdata() const
 {
     const auto ys = columns("y");

@@ -167,9 +167,6 @@ void curvechart(ChartBuilder &c, const PlotInput &in)
     for (size_t i = 0; i < p.size(); ++i) {
         auto curve = Xycurve::create(ax, p.x[i].v, p.y[i].v, {p.x[i].name, p.y[i].name},
                                      QStringLiteral("line%1").arg(i), {p.x[i].unit, p.y[i].unit});
-        // the legend names the column
-        if (!p.y[i].name.isEmpty())
-            curve->relabel(p.y[i].name);
         ax->setXlabel(p.x[i].label());
         ax->setYlabel(p.y[i].label());
         c.addElement("ax0", curve->name(), curve);
@@ -181,11 +178,10 @@ void lollipopchart(ChartBuilder &c, const PlotInput &in)
 {
     const Pairs p = pairsOf(in);
     oneAxes(c);
-    const int ncycle = int(std::max<qsizetype>(cycle().size(), 1));
     for (size_t i = 0; i < p.size(); ++i) {
         Dict o;
-        // one-digit cycle references only: the 11th series takes the first colour again
-        o.insert("linefmt", QStringLiteral("C%1-").arg(int(i) % ncycle));
+        // the cycle reference is not wrapped here: C10 is the engine's to read (the first colour)
+        o.insert("linefmt", QStringLiteral("C%1-").arg(i));
         element<Lollipops>(c, "ax0", QStringLiteral("stem%1").arg(i), {{"x", p.x[i].v}, {"y", p.y[i].v}},
                            {p.x[i].name, p.y[i].name}, {p.x[i].unit, p.y[i].unit}, o);
     }
@@ -372,6 +368,7 @@ void spectrogram(ChartBuilder &c, const PlotInput &in)
     };
     s.addaxs(upper, "ax0", "default", gsi(0));
     s.addaxs(lower, "ax1", "default", gsi(1));
+    // without a signal the upper panel stays empty: there is no curve to draw
     if (!tf.y.empty()) {
         std::vector<double> t(tf.y.size());
         for (size_t i = 0; i < t.size(); ++i)
@@ -396,6 +393,7 @@ void spectrogram(ChartBuilder &c, const PlotInput &in)
     lower->setYlabel("frequency (Hz)");
     lower->setMargins(0, 0);
     ChartBuilder::hideTickLabels(upper, true);
+    // an upper panel's x label would sit on the panel below
     upper->setXlabel(QString());
     c.addaxparm("ax0", true, false, true);
     c.addaxparm("ax1");
@@ -465,7 +463,16 @@ void barplot(ChartBuilder &c, const PlotInput &in)
                                  .arg(col.v.size())
                                  .arg(x[0].name)
                                  .arg(x[0].v.size()));
-    const std::vector<Col> yerr = sideCols(in, "yerr", p);
+    // every error column goes into the element (it draws those it has series for), so the
+    // figure file keeps them all
+    const std::vector<Col> yerr = colsOf(in, "yerr");
+    for (const Col &col : yerr)
+        if (col.v.size() != x[0].v.size())
+            throw ValueError(chartText("yerr column '%1' holds %2 values where X column '%3' holds %4")
+                                 .arg(col.name)
+                                 .arg(col.v.size())
+                                 .arg(x[0].name)
+                                 .arg(x[0].v.size()));
     const QString kind = c.tag.value("figtype").toString();
     Dict o;
     o.insert("orientation", kind == "BarPlot1ax" || kind == "Barlayerchart1ax" ? "vertical" : "horizontal");
@@ -510,6 +517,7 @@ Dataelement::Columns cloudColumns(const Pairs &p, size_t i, const std::vector<Co
 }
 
 // Colour and size columns as long as each pair they go with (the first goes with every pair).
+// Another length, or a role with no column, is refused here rather than failing the drawing.
 std::vector<Col> sharedSide(const PlotInput &in, const QString &role, const Pairs &p, bool firstOnly)
 {
     std::vector<Col> out = colsOf(in, role);

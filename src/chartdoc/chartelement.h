@@ -42,6 +42,9 @@ public:
     // Applies a record: the whole record is checked before anything changes, so a bad record
     // throws and leaves the element as it was.
     virtual void setPlotparm(const Dict &parm) = 0;
+    // What "paste all setup" hands to a partner element of the same kind: the whole record, or
+    // for a kind whose record also holds where it stands, only its look.
+    virtual Dict pastedRecord() const { return plotparm(); }
 
     // A new element with the same data and record, drawn into `target` (not registered).
     virtual std::shared_ptr<ChartElement> copy(plot::Axes *target) const = 0;

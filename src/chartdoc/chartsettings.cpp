@@ -777,6 +777,9 @@ void Chartsettings::axsetter(const Dict &record, const QString &axobname)
 
 QVariant legendPlace(const plot::Legend &legend)
 {
+    // a legend with no entries keeps no place of its own: "best" (0)
+    if (legend.texts().empty())
+        return QVariant(0);
     const QVariant loc = legend.loc();
     return loc.typeId() == QMetaType::QVariantList ? loc : QVariant(plot::legendLocCode(loc));
 }
@@ -1364,7 +1367,7 @@ Chartsettings::Copy Chartsettings::copyparm() const
         a.axtype = it.value()->axtype;
         a.record = axesparm(it.key());
         for (auto e = it.value()->elements.begin(); e != it.value()->elements.end(); ++e)
-            a.elements.emplace_back(e.value()->artisttype(), e.value()->plotparm());
+            a.elements.emplace_back(e.value()->artisttype(), e.value()->pastedRecord());
         c.axes.push_back(std::move(a));
     }
     return c;

@@ -218,7 +218,7 @@ QStringList tvnfuncformater();
 QString scaledTickLabel(double x, double factor, const QString &prefix = {}, const QString &suffix = {});
 
 // Where a legend stands as axes records hold it: a pair of axes fractions (dragged there), or the
-// code of a named place.
+// code of a named place; 0 for a legend without entries.
 QVariant legendPlace(const plot::Legend &legend);
 
 // An axes record with the given x and y limits in the axis parts it has.

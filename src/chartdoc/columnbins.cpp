@@ -79,7 +79,8 @@ Dict TvnFrmeHist::defaultBinning() const
         throw ValueError(QStringLiteral("zero-size array to reduction operation minimum which has no identity"));
     const Extremes x = extremesOf(cols);
     Dict b;
-    // the missing values that pad shorter columns take no part in the range, nor in the counts
+    // the missing values that pad shorter columns take no part in the range, nor in the counts: a
+    // range that is no number would only close the window
     b.insert("range", QVariantList{x.min, x.max});
     b.insert("bins", 100);
     b.insert("density", true);

@@ -158,6 +158,7 @@ void Dataelement::setPlotparm(const Dict &parm)
         applyRecord(parm);
         m_parm = parm;
     } catch (const std::exception &) {
+        // the old look goes back and the refusal goes on to the caller, who reports it
         qCCritical(lcDataelement) << "newparm has error, return old parm";
         try {
             applyRecord(m_parm);
@@ -203,6 +204,7 @@ void Dataelement::save(const h5::Group &group) const
     h5::PyDictItems info;
     info.emplace_back(h5::PyValue("objtype"), h5::PyValue(artisttype()));
     info.emplace_back(h5::PyValue("name"), h5::PyValue(m_name));
+    // names, units and options are stored so a reload keeps them
     info.emplace_back(h5::PyValue("longnames"), tupleOf(m_longnames));
     info.emplace_back(h5::PyValue("units"), tupleOf(m_units));
     info.emplace_back(h5::PyValue("plotparm"), h5::fromVariant(m_parm.toVariant()));

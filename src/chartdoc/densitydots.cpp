@@ -341,14 +341,15 @@ void Densitydots::draw(const Dict &parm)
     const std::vector<double> &c = *m_data.color;
     plot::ScatterOptions o;
     o.cValues = c;
-    // marker areas: the scale times each point's size, or the scale alone
+    // marker areas: the scale times each point's size squared, or the scale squared; the same on
+    // the first drawing and on every Apply, so an unchanged record changes no point's size
     const double s = parm.value("s", m_sizescale).toDouble();
     if (m_data.size) {
         o.s.resize(m_data.size->size());
         for (size_t i = 0; i < o.s.size(); ++i)
-            o.s[i] = s * std::abs((*m_data.size)[i]);
+            o.s[i] = s * (*m_data.size)[i] * (*m_data.size)[i];
     } else {
-        o.s = {s};
+        o.s = {s * s};
     }
     o.norm = normOf(parm);
     o.cmapObject = plot::getCmap(parm.dict("cmap").value("name", "jet_r").toString(),
@@ -369,6 +370,7 @@ void Densitydots::draw(const Dict &parm)
     m_removed = false;
     if (const QVariant *legend = parm.find("legend"))
         m_scatter->setLabel(legend->toString());
+    // the limits read from the drawing are applied back, so the editor's colour limits take effect
     if (const QVariant *clim = parm.find("clim")) {
         const QVariantList l = clim->toList();
         auto limit = [](const QVariant &v) { return isNone(v) ? std::optional<double>() : v.toDouble(); };
@@ -410,7 +412,8 @@ void Densitydots::setPlotparm(const Dict &parm)
     try {
         draw(next);
     } catch (...) {
-        // the bar refused part of the record: the element goes back to what it was
+        // the bar refused part of the record: the element goes back to what it was, and the caller
+        // learns of the refusal
         draw(before);
         throw;
     }

@@ -236,7 +236,8 @@ void Densityridges::applyRecord(const Dict &parm)
         plot::toRgba(fc[qsizetype(i)]);
         plot::toRgba(ec[qsizetype(i)]);
     }
-    // either estimation setting changed: the curves are estimated afresh
+    // either estimation setting changed: the curves are estimated afresh, so a new bandwidth
+    // takes effect at once
     if (!pyEqual(parm.value(k::num), m_parm.value(k::num)) || !pyEqual(bw, m_parm.value(k::bwMethod))) {
         std::vector<std::vector<double>> table = estimate(bw, num);
         for (const auto &p : m_polygons) {

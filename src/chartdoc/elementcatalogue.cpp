@@ -71,8 +71,11 @@ template <class E> ElementPtr drawn(ElementInput in)
 ElementPtr curve(ElementInput in)
 {
     std::vector<double> x = take(in.plotdata, "x"), y = take(in.plotdata, "y");
-    return Xycurve::create(in.ax, std::move(x), std::move(y), in.longnames,
-                           in.name.isEmpty() ? QStringLiteral("line0") : in.name, in.units);
+    auto el = Xycurve::create(in.ax, std::move(x), std::move(y), in.longnames,
+                              in.name.isEmpty() ? QStringLiteral("line0") : in.name, in.units);
+    in.ax->setXlabel(el->xlabel());
+    in.ax->setYlabel(el->ylabel());
+    return el;
 }
 
 ElementPtr densityCloud(ElementInput in)
@@ -204,14 +207,22 @@ const QStringList xyz = {QStringLiteral("x"), QStringLiteral("y"), QStringLitera
 OrderedDict<QString, Artistobj::Row> buildTable()
 {
     const std::vector<Artistobj::Row> rows = {
+        // obj() lists the kinds in this order
         {"barpatchsets", make<Barsartist>, drawn<Barsartist>, Source::Data, xy},
         {"box", make<QuartileboxPatch>, boxes, Source::Data, {"z"}},
+        {"QuadContourSetfill", make<Isobands>, drawn<Isobands>, Source::Data, {"z"}},
+        {"QuadContourSet", make<Isolines>, drawn<Isolines>, Source::Data, {"z"}},
         {"ellipse", make<TvnEllipse>, drawn<TvnEllipse>, Source::Data, xy},
+        {"ev", make<TvnEvent>, eventRaster, Source::Data, {"z"}},
+        {"histmesh", make<TvnFrmeHist>, drawn<TvnFrmeHist>, Source::Data, {"z"}},
+        {"heatmesh", make<TvnHeatmap>, heatMap, Source::Data, {"z"}},
+        {"Hist2d", make<Binnedgrid>, drawn<Binnedgrid>, Source::Data, xy},
         {"Line2d", make<Xycurve>, curve, Source::Data, xy},
         {"histpatch", make<Countbars>, drawn<Countbars>, Source::Data, {"y"}},
         {"quadmesh", make<Rasterimage>, drawn<Rasterimage>, Source::Data, {"z"}},
         {"kdePolygon", make<Densityridges>, densityPolygons, Source::Data, {"z"}},
         {"Line2d_fill", make<Xycurvefill>, drawn<Xycurvefill>, Source::Data, xy},
+        {"colormesh", make<Gridshading>, colourMesh, Source::Data, {"z"}},
         {"pie", make<Sectorwheel>, wedges, Source::Data, {"y"}},
         {"scatterkde2", make<Densitydots>, densityCloud, Source::Data, xy},
         {"scatter", make<Pointcloud>, drawn<Pointcloud>, Source::Data, xy},
@@ -222,13 +233,6 @@ OrderedDict<QString, Artistobj::Row> buildTable()
         {"InfSpan", make<Guideband>, nullptr, Source::Annotation, {}},
         {Canvascaption::kind, nullptr, nullptr, Source::Figure, {}, [] { return std::make_shared<Canvascaption>(); }},
         {"TextNote", make<Arrowcallout>, nullptr, Source::Annotation, {}},
-        {"Hist2d", make<Binnedgrid>, drawn<Binnedgrid>, Source::Data, xy},
-        {"histmesh", make<TvnFrmeHist>, drawn<TvnFrmeHist>, Source::Data, {"z"}},
-        {"QuadContourSetfill", make<Isobands>, drawn<Isobands>, Source::Data, {"z"}},
-        {"QuadContourSet", make<Isolines>, drawn<Isolines>, Source::Data, {"z"}},
-        {"heatmesh", make<TvnHeatmap>, heatMap, Source::Data, {"z"}},
-        {"colormesh", make<Gridshading>, colourMesh, Source::Data, {"z"}},
-        {"ev", make<TvnEvent>, eventRaster, Source::Data, {"z"}},
         {"scatter3d", make<Spacedots>, spaceLine<Spacedots>, Source::Data, xyz},
         {"line3d", make<Spacecurve>, spaceLine<Spacecurve>, Source::Data, xyz},
         {"surface3d",

@@ -12,25 +12,13 @@
 #include "h5/pyvariant.h"
 #include "plot/colors.h"
 #include "plot/distributions.h"
+#include "plot/rcparams.h"
+#include "plot/statplot.h"
 #include "plot/stats.h"
 
 namespace tvn::chartdoc {
 
 namespace {
-
-// The look of a fresh violin, in one place: bodies in the colour cycle with a dark outline, the
-// box inside in the outline's colour, a white median.
-struct ViolinLook {
-    double width = 0.8;  // of the widest point, in tick steps
-    int points = 100;    // density points along each body
-    const char *outline = "#3f3f3fff";
-    double edgewidth = 1.5;
-    double whiskerwidth = 1.5;
-    double barwidth = 4.5;
-    const char *median = "#ffffffff";
-    double mediansize = 4.5;
-};
-constexpr ViolinLook kLook;
 
 QVariant firstOf(QVariant v)
 {
@@ -71,45 +59,46 @@ void Fiddleshape::draw()
 {
     const auto cols = columns("z");
     const size_t n = cols.size();
-    std::vector<plot::Values> values;
+    std::vector<std::vector<double>> values(n);
+    for (size_t i = 0; i < n; ++i)
+        values[i] = finiteValues(*cols[i]).toVector();
+    // the violins of the categorical violin plot with its box inside, at its defaults: Scott's
+    // bandwidth, bodies reaching two bandwidths past the data, scaled by area across the
+    // violins, 0.8 wide at the widest, the colour cycle desaturated to 0.75, a gray from the
+    // lightest colour for the outlines and the box
+    const plot::stat::ViolinplotOptions vo;
+    const std::vector<plot::stat::ViolinBody> bodies = plot::stat::violinBodies(values, vo);
+    const plot::stat::ViolinColors palette = plot::stat::violinColors(int(n), vo);
+    const double lw = plot::rc().number(QStringLiteral("lines.linewidth")), half = vo.width / 2;
     std::vector<double> positions;
-    std::vector<plot::SharedValues> finite;  // the values viewed below live as long as the drawing
-    for (size_t i = 0; i < n; ++i)
-        finite.push_back(finiteValues(*cols[i]));
-    for (size_t i = 0; i < n; ++i) {
-        values.emplace_back(finite[i]);
-        positions.push_back(double(i));
-    }
-    plot::ViolinOptions o;
-    o.positions = positions;
-    o.widths = {kLook.width};
-    o.showextrema = false;
-    o.points = kLook.points;
-    // the box inside each violin: quartiles and whisker ends as a box plot computes them
-    std::vector<plot::BoxStats> box(n);
-    for (size_t i = 0; i < n; ++i)
-        box[i] = plot::boxplotStats(values[i]);
-    const plot::ViolinResult v = m_ax->violinplot(values, o);
     m_parts = {};
     for (size_t i = 0; i < n; ++i) {
-        const auto &body = v.bodies[i];
-        body->set(Dict{{"facecolor", QStringLiteral("C%1").arg(i % 10)},
-                       {"alpha", 1.0},
-                       {"edgecolor", kLook.outline},
-                       {"linewidth", kLook.edgewidth}});
-        m_parts.bodies.push_back(body);
-        const double x = positions[i];
-        auto whisker = std::make_shared<plot::Line2D>(std::vector<double>{x, x},
-                                                      std::vector<double>{box[i].whislo, box[i].whishi});
-        whisker->set(Dict{{"color", kLook.outline}, {"linewidth", kLook.whiskerwidth}, {"zorder", 2}});
-        auto bar = std::make_shared<plot::Line2D>(std::vector<double>{x, x}, std::vector<double>{box[i].q1, box[i].q3});
-        bar->set(Dict{{"color", kLook.outline}, {"linewidth", kLook.barwidth}, {"zorder", 2}});
-        auto median = std::make_shared<plot::Line2D>(std::vector<double>{x}, std::vector<double>{box[i].med});
-        median->set(Dict{{"color", kLook.median},
+        const double x = double(i);
+        positions.push_back(x);
+        const plot::stat::ViolinBody &b = bodies[i];
+        std::vector<double> left(b.support.size()), right(b.support.size());
+        for (size_t k = 0; k < b.support.size(); ++k) {
+            left[k] = x - b.density[k] * half;
+            right[k] = x + b.density[k] * half;
+        }
+        plot::FillBetweenOptions fo;
+        fo.props.insert("facecolor", QVariant(palette.faces[i].toTuple()));
+        fo.props.insert("edgecolor", palette.gray);
+        fo.props.insert("linewidth", lw);
+        m_parts.bodies.push_back(m_ax->fillBetweenx(b.support, left, right, fo));
+        // the box inside: quartiles and whisker ends as a box plot computes them
+        const plot::BoxStats box = plot::boxplotStats(values[i]);
+        auto whisker =
+            std::make_shared<plot::Line2D>(std::vector<double>{x, x}, std::vector<double>{box.whislo, box.whishi});
+        whisker->set(Dict{{"color", palette.gray}, {"linewidth", lw}});
+        auto bar = std::make_shared<plot::Line2D>(std::vector<double>{x, x}, std::vector<double>{box.q1, box.q3});
+        bar->set(Dict{{"color", palette.gray}, {"linewidth", lw * 3}});
+        auto median = std::make_shared<plot::Line2D>(std::vector<double>{x}, std::vector<double>{box.med});
+        median->set(Dict{{"color", QStringLiteral("#ffffffff")},
                          {"linestyle", "None"},
                          {"marker", "o"},
-                         {"markersize", kLook.mediansize},
-                         {"markeredgecolor", kLook.outline},
+                         {"markersize", lw * 2},
+                         {"markeredgecolor", palette.gray},
                          {"zorder", 3}});
         for (const auto &l : {whisker, bar, median})
             m_ax->addArtist(l);
@@ -126,6 +115,7 @@ void Fiddleshape::draw()
         m_ax->setXticks(positions);
     else
         m_ax->setXticks(positions, m_longnames);
+    m_ax->setXlimKeepAutoscale(-0.5, double(n) - 0.5);
 }
 
 void Fiddleshape::dressAxes()

@@ -681,6 +681,7 @@ StructureOp FigureDocument::runStructure(const StructureOp &op)
 
 void FigureDocument::takeRecords()
 {
+    // written as drawn, so labels and limits set outside a record reopen as they were shown
     for (const QString &name : m_settings.axs.keys())
         m_settings.get_axparm(name, true);
 }

@@ -90,20 +90,9 @@ void checkFreeLayout(const FreeLayout &layout)
             throw ValueError(QStringLiteral("an axes of the layout has no name"));
         if (!names.insert(a.name).second)
             throw ValueError(QStringLiteral("the layout names two axes '%1'").arg(a.name));
-        if (!freeLayoutKinds().contains(a.kind))
-            throw ValueError(QStringLiteral("axes '%1' is of kind '%2'; a free layout takes %3")
-                                 .arg(a.name, a.kind, freeLayoutKinds().join(QStringLiteral(", "))));
         checkPair(a, a.rows, layout.rows, "rows");
         checkPair(a, a.cols, layout.cols, "columns");
     }
-    for (size_t i = 0; i < layout.axes.size(); ++i)
-        for (size_t k = i + 1; k < layout.axes.size(); ++k) {
-            const FreeLayout::Cell &a = layout.axes[i], &b = layout.axes[k];
-            const auto ar = layoutSpan(a.rows), ac = layoutSpan(a.cols);
-            const auto br = layoutSpan(b.rows), bc = layoutSpan(b.cols);
-            if (ar.first < br.second && br.first < ar.second && ac.first < bc.second && bc.first < ac.second)
-                throw ValueError(QStringLiteral("axes '%1' and '%2' cover the same grid cells").arg(a.name, b.name));
-        }
 }
 
 void buildFreeLayout(ChartBuilder &c, const FreeLayout &layout)
@@ -113,8 +102,10 @@ void buildFreeLayout(ChartBuilder &c, const FreeLayout &layout)
     c.newGrid(layout.rows, layout.cols);
     for (const FreeLayout::Cell &a : layout.axes) {
         const auto r = layoutSpan(a.rows), col = layoutSpan(a.cols);
-        plot::Axes *ax = c.fig()->addSubplot(s.gs->span(r.first, r.second, col.first, col.second),
-                                             a.kind == QLatin1String("default") ? QString() : a.kind);
+        // a kind the wizard does not offer gives a plain axes, as the figure file reads it
+        const bool projected = a.kind == QLatin1String("3d") || a.kind == QLatin1String("polar");
+        plot::Axes *ax =
+            c.fig()->addSubplot(s.gs->span(r.first, r.second, col.first, col.second), projected ? a.kind : QString());
         Dict gsi;
         gsi.insert("row", QVariantList{a.rows.first, a.rows.second});
         gsi.insert("col", QVariantList{a.cols.first, a.cols.second});

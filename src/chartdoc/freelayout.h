@@ -25,7 +25,7 @@ struct FreeLayout {
         // (first, end) of the rows and of the columns: an equal pair is the one row (column)
         // a, any other pair the half-open range [a, b)
         std::pair<int, int> rows, cols;
-        QString kind;  // "default", "3d" or "polar"
+        QString kind;  // "default", "3d" or "polar"; another text is a plain axes of that kind
         bool operator==(const Cell &) const = default;
     };
     std::vector<Cell> axes;  // in the order the axes are made
@@ -42,8 +42,8 @@ inline constexpr double kFreeLayoutMaxCm = 500.0;
 
 // ValueError with a message naming the fault for a layout that cannot be built: no axes, more
 // than kMaxChartPanels, a grid without cells or larger than a figure file keeps, a name used
-// twice or empty, a pair outside the grid or reversed, two axes sharing a cell, an unknown kind,
-// a size outside 1-500 cm.
+// twice or empty, a pair outside the grid or reversed, a size outside 1-500 cm. Axes may overlap:
+// one that keeps only some of its cells spans the rectangle around them.
 void checkFreeLayout(const FreeLayout &layout);
 
 // The cell block of one axes as [first, end) rows and columns.

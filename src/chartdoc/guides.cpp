@@ -119,6 +119,14 @@ Dict Guiderule::plotparm() const
     return joined(m_pos, m_look);
 }
 
+Dict Guiderule::pastedRecord() const
+{
+    Dict look = m_look;
+    if (look.value(k::linelabel).toString() == "_" + m_name)
+        look.remove(k::linelabel);
+    return look;
+}
+
 Dict Guiderule::convertFlatRecord(const Dict &old)
 {
     // main's earlier records: linetype, xy1, slope, color, linewidth, linestyle (+ by, tansform,
@@ -429,7 +437,6 @@ ElementPtr Guideband::copy(plot::Axes *target) const
 
 void Guideband::save(const h5::Group &group) const
 {
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
     Dict info;
     info.insert("objtype", artisttype());
     info.insert("name", m_name);
@@ -437,6 +444,7 @@ void Guideband::save(const h5::Group &group) const
     info.insert("spanparm", m_look.toVariant());
     info.insert("axobname", m_ax ? m_ax->property("obname") : QVariant());
     h5::writeAttribute(group.id(), "artistinfo", h5::fromVariant(info.toVariant()));
+    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
 }
 
 void Guideband::load(plot::Axes *ax, const h5::Group &group)

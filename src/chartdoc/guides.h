@@ -30,6 +30,9 @@ public:
     void restore() override;
     Dict plotparm() const override;
     void setPlotparm(const Dict &parm) override;
+    // The look alone, a label that follows the name left out: a pasted setup must not move the
+    // target's line or rename it in a legend.
+    Dict pastedRecord() const override;
     ElementPtr copy(plot::Axes *target) const override;
     void save(const h5::Group &group) const override;
     void load(plot::Axes *ax, const h5::Group &group) override;
@@ -64,6 +67,8 @@ public:
     void restore() override;
     Dict plotparm() const override;
     void setPlotparm(const Dict &parm) override;
+    // The look alone: a pasted setup must not move the target's line or span.
+    Dict pastedRecord() const override { return m_look; }
     ElementPtr copy(plot::Axes *target) const override;
     void save(const h5::Group &group) const override;
     void load(plot::Axes *ax, const h5::Group &group) override;

@@ -15,6 +15,7 @@ void Isobands::applyRecord(const Dict &parm)
     const GridColourLook look = gridColourLook(parm, m_barOptions);
     const std::optional<LabelLook> labels = labelLook(parm, true);
     std::vector<QString> texts;
+    // labels are remade in the new fmt; keeping the old texts would make a changed fmt do nothing
     if (labels && m_labels)
         texts = labelTexts(labels->fmt, m_labelValues);
     else if (labels)

@@ -248,6 +248,7 @@ void Isolines::applyRecord(const Dict &parm)
     const std::optional<LabelLook> labels = labelLook(parm, false);
     std::vector<QString> texts;
     if (labels)
+        // labels are remade in the new fmt; keeping the old texts would make a changed fmt do nothing
         texts = labelTexts(labels->fmt, m_labels ? m_labelValues : m_set->levels());
 
     if (m_labels && !labels) {

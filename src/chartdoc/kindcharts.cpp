@@ -167,6 +167,7 @@ QStringList pieLabels(const TvnSeriers &labels)
 void scaledcounts(ChartBuilder &c, const PlotInput &in)
 {
     const std::vector<RoleCol> ys = roleCols(in, "Y"), ws = roleCols(in, "weights");
+    // a clear refusal in place of the missing-key error the drawing would raise
     if (ys.empty() || ws.empty())
         throw ValueError(QStringLiteral("one Y and one weights column must be selected at least!"));
     for (size_t i = 0; i < ys.size() && i < ws.size(); ++i)
@@ -259,6 +260,7 @@ void smoothdensity(ChartBuilder &c, const PlotInput &in)
 {
     Table t = tableOf(in);
     // a column without two distinct finite values has no density: it is left out, the others drawn
+    // (one flat column would otherwise fail the whole chart)
     Table drawn;
     for (size_t i = 0; i < t.z.size(); ++i) {
         std::set<double> distinct;

@@ -85,10 +85,12 @@ void Lollipops::applyRecord(const Dict &parm)
     sprops.remove("linestyle");
     sprops.insert("linestyles", stems.value("linestyle"));
     m_stem->stemlines()->set(sprops);
+    // the style last applied reads back (not always "-"), so the user's style is kept
     m_stemstyle = stems.value("linestyle").toString();
     m_stem->setLabel(label);
 }
 
+// stems offer their x and y to curve fitting, as a plain line does
 std::vector<FitColumn> Lollipops::fitobjdata() const
 {
     return {{m_longnames.value(0, "X"), column("x")->toVector(), m_units.value(0), QStringLiteral("float64")},

@@ -83,13 +83,6 @@ void Xycurve::setName(const QString &name)
     }
 }
 
-void Xycurve::relabel(const QString &label)
-{
-    m_line->setLabel(label);
-    if (m_parm.contains(QStringLiteral("linelabel")))
-        m_parm.insert(QStringLiteral("linelabel"), label);
-}
-
 void Xycurve::remove()
 {
     if (m_line && !m_removed) {

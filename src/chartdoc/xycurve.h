@@ -43,8 +43,6 @@ public:
 
     // The look of the drawn line as a fresh record.
     Dict detectsetupter() const;
-    // Sets the legend text of the line and keeps the record in step.
-    void relabel(const QString &label);
 
     const std::shared_ptr<plot::Line2D> &line() const { return m_line; }
     QStringList longnames() const { return m_longnames; }

@@ -225,6 +225,22 @@ struct ViolinplotOptions {
 };
 // Draws onto `ax`. ValueError for unknown options, no numeric value axis, caps exceeded.
 void violinplot(Axes &ax, const StatTable &data, const ViolinplotOptions &options);
+// The face colours of n violins (the palette, a colour or the cycle, desaturated) and the gray
+// of their outlines and inner marks.
+struct ViolinColors {
+    std::vector<Rgba> faces;
+    QString gray;
+};
+ViolinColors violinColors(int n, const ViolinplotOptions &options);
+// The bodies violinplot draws for plain columns (no hue), each of values without missing ones:
+// the kernel density on a support from the extremes less / plus `cut` bandwidths, scaled across
+// the columns as `scale` asks, in half widths. An empty column has no support, one of a single
+// value (or of equal values) a support of that value with density 1. The options are taken as
+// checked.
+struct ViolinBody {
+    std::vector<double> support, density;
+};
+std::vector<ViolinBody> violinBodies(const std::vector<std::vector<double>> &columns, const ViolinplotOptions &options);
 
 // ---- regression ----
 struct RegplotOptions {

@@ -69,6 +69,46 @@ Body estimate(const std::vector<double> &data, const ViolinplotOptions &o)
     return b;
 }
 
+// The bodies' densities scaled across groups (and levels) as `o.scale` asks.
+void scaleBodies(std::vector<std::vector<Body>> &bodies, bool hue, const ViolinplotOptions &o)
+{
+    double maxAll = 0, countAll = 0;
+    for (const auto &g : bodies)
+        for (const Body &b : g) {
+            maxAll = std::max(maxAll, b.maxDensity);
+            countAll = std::max(countAll, b.count);
+        }
+    for (auto &g : bodies) {
+        double maxGroup = 0, countGroup = 0;
+        for (const Body &b : g) {
+            maxGroup = std::max(maxGroup, b.maxDensity);
+            countGroup = std::max(countGroup, b.count);
+        }
+        for (Body &b : g) {
+            if (o.scale == QLatin1String("area")) {
+                const double m = hue && o.scaleHue ? maxGroup : maxAll;
+                if (b.density.size() > 1)
+                    for (double &d : b.density)
+                        d /= m;
+            } else if (o.scale == QLatin1String("width")) {
+                const double m = *std::max_element(b.density.begin(), b.density.end());
+                for (double &d : b.density)
+                    d /= m;
+            } else {
+                const double top = hue ? countGroup : countAll;
+                if (!hue && countAll == 0)
+                    continue;
+                if (hue && countGroup == 0)
+                    continue;
+                const double m = *std::max_element(b.density.begin(), b.density.end());
+                const double scaler = b.count / (hue && !o.scaleHue ? countAll : top);
+                for (double &d : b.density)
+                    d = d / m * scaler;
+            }
+        }
+    }
+}
+
 std::vector<double> numbersOf(const StatColumn &c)
 {
     if (!c.numeric)
@@ -77,6 +117,43 @@ std::vector<double> numbersOf(const StatColumn &c)
 }
 
 }  // namespace
+
+ViolinColors violinColors(int n, const ViolinplotOptions &o)
+{
+    ViolinColors out;
+    if (!o.palette.isEmpty())
+        out.faces = colorPalette(o.palette, n);
+    else if (o.color.isValid() && !o.color.toString().isEmpty())
+        out.faces.assign(std::size_t(n), toRgb(o.color));
+    else
+        out.faces = huePalette(QString(), n, 0.7);
+    if (o.saturation < 1)
+        for (Rgba &c : out.faces)
+            c = desaturate(c, o.saturation);
+    double lum = 1;
+    for (const Rgba &c : out.faces) {
+        const double mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
+        lum = std::min(lum, (mx + mn) / 2);
+    }
+    lum *= 0.6;
+    out.gray = toHex(Rgba{lum, lum, lum, 1});
+    return out;
+}
+
+std::vector<ViolinBody> violinBodies(const std::vector<std::vector<double>> &columns, const ViolinplotOptions &o)
+{
+    std::vector<std::vector<Body>> bodies(columns.size(), std::vector<Body>(1));
+    tvn::parallelFor(columns.size(), 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            bodies[i][0] = estimate(columns[i], o);
+    });
+    scaleBodies(bodies, false, o);
+    std::vector<ViolinBody> out;
+    out.reserve(columns.size());
+    for (auto &g : bodies)
+        out.push_back({std::move(g[0].support), std::move(g[0].density)});
+    return out;
+}
 
 void violinplot(Axes &ax, const StatTable &data, const ViolinplotOptions &o)
 {
@@ -172,24 +249,9 @@ void violinplot(Axes &ax, const StatTable &data, const ViolinplotOptions &o)
         throw ValueError(QStringLiteral("There must be exactly two hue levels to use `split`."));
 
     // Colours: one per group, or one per hue level.
-    const int ncolors = hue ? nh : int(groups.size());
-    std::vector<Rgba> colors;
-    if (!o.palette.isEmpty())
-        colors = colorPalette(o.palette, ncolors);
-    else if (o.color.isValid() && !o.color.toString().isEmpty())
-        colors.assign(std::size_t(ncolors), toRgb(o.color));
-    else
-        colors = huePalette(QString(), ncolors, 0.7);
-    if (o.saturation < 1)
-        for (Rgba &c : colors)
-            c = desaturate(c, o.saturation);
-    double lum = 1;
-    for (const Rgba &c : colors) {
-        const double mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
-        lum = std::min(lum, (mx + mn) / 2);
-    }
-    lum *= 0.6;
-    const QString gray = toHex(Rgba{lum, lum, lum, 1});
+    const ViolinColors palette = violinColors(hue ? nh : int(groups.size()), o);
+    const std::vector<Rgba> &colors = palette.faces;
+    const QString &gray = palette.gray;
     const double lw = rc().number(QStringLiteral("lines.linewidth"));
 
     // Densities, then their scale across groups and levels.
@@ -222,41 +284,7 @@ void violinplot(Axes &ax, const StatTable &data, const ViolinplotOptions &o)
         for (std::size_t k = from; k < to; ++k)
             bodies[all[k].first][all[k].second] = estimate(bodyData[all[k].first][all[k].second], o);
     });
-    double maxAll = 0, countAll = 0;
-    for (const auto &g : bodies)
-        for (const Body &b : g) {
-            maxAll = std::max(maxAll, b.maxDensity);
-            countAll = std::max(countAll, b.count);
-        }
-    for (auto &g : bodies) {
-        double maxGroup = 0, countGroup = 0;
-        for (const Body &b : g) {
-            maxGroup = std::max(maxGroup, b.maxDensity);
-            countGroup = std::max(countGroup, b.count);
-        }
-        for (Body &b : g) {
-            if (o.scale == QLatin1String("area")) {
-                const double m = hue && o.scaleHue ? maxGroup : maxAll;
-                if (b.density.size() > 1)
-                    for (double &d : b.density)
-                        d /= m;
-            } else if (o.scale == QLatin1String("width")) {
-                const double m = *std::max_element(b.density.begin(), b.density.end());
-                for (double &d : b.density)
-                    d /= m;
-            } else {
-                const double top = hue ? countGroup : countAll;
-                if (!hue && countAll == 0)
-                    continue;
-                if (hue && countGroup == 0)
-                    continue;
-                const double m = *std::max_element(b.density.begin(), b.density.end());
-                const double scaler = b.count / (hue && !o.scaleHue ? countAll : top);
-                for (double &d : b.density)
-                    d = d / m * scaler;
-            }
-        }
-    }
+    scaleBodies(bodies, hue, o);
     const double dwidth = (!hue || !o.dodge || o.split) ? o.width / 2 : o.width / (2.0 * nh);
     std::vector<double> offsets(std::size_t(std::max(nh, 0)), 0.0);
     if (hue && o.dodge) {

@@ -530,10 +530,15 @@ void ProjectController::readprojectOneFolder(const QString &folderArchive)
         QFile::remove(file);
     }
     // A newer version's part, a note beside the parts: kept as it is for the next save.
+    QStringList carried;
     for (const QString &member : folder.names()) {
         if (known.contains(member))
             continue;
         try {
+            // an archive holds one member of a name: a second one could not be written back
+            if (carried.contains(member))
+                throw KeyError(QStringLiteral("the folder holds two members of this name"));
+            carried << member;
             m_tree.carryMember(foldername, member, folder);
             qCInfo(lcWorkbench).noquote()
                 << QStringLiteral("folder %1: %2 is not read by this version and is kept as it is")

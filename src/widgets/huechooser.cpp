@@ -202,6 +202,7 @@ void HuechooserSel::refuse(const QString &text)
 
 bool HuechooserSel::eventFilter(QObject *watched, QEvent *event)
 {
+    // Return with a text that is no colour warns and keeps the dialog open, as OK does
     if (watched == lineEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !plot::isColorLike(lineEdit->text())) {
@@ -214,6 +215,7 @@ bool HuechooserSel::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+// OK takes a typed colour; a text that is no colour is refused with a warning, never dropped
 void HuechooserSel::accept()
 {
     const QString typed = lineEdit->text();

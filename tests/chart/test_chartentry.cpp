@@ -11,6 +11,7 @@
 #include "app/wiring.h"
 #include "chart/chartcore.h"
 #include "chart/statwindow.h"
+#include "chartdoc/freelayout.h"
 #include "chartdoc/statstore.h"
 #include "sheet/ledgerdesk.h"
 #include "toolboxui/eventsummaryfig.h"
@@ -23,9 +24,10 @@ namespace {
 class ScriptedDialogs : public tvn::widgets::UserDialogs {
 public:
     QString savePath;
-    QStringList texts;
-    int information(QWidget *, const QString &, const QString &text, int) override
+    QStringList texts, titles;
+    int information(QWidget *, const QString &title, const QString &text, int) override
     {
+        titles << title;
         texts << text;
         return QMessageBox::Ok;
     }
@@ -109,7 +111,8 @@ TEST(ChartEntry, LineChartOfSelectedColumnsSurvivesSaveAndReopen)
     auto curve = std::dynamic_pointer_cast<chartdoc::Xycurve>(chart->settings().getartist("ax0", "line0"));
     ASSERT_TRUE(curve);
     EXPECT_EQ(curve->line()->xdata().size(), 5000u);
-    EXPECT_EQ(curve->line()->label(), "current");
+    // the legend names the element, as the tree does
+    EXPECT_EQ(curve->line()->label(), "line0");
     EXPECT_EQ(chart->settings().axesItem("ax0").ax->xlabel(), "time");
     chart->applyElementRecord("ax0", "line0", Dict{{"color", "red"}});
     // the density scatter of the same columns
@@ -138,6 +141,23 @@ TEST(ChartEntry, LineChartOfSelectedColumnsSurvivesSaveAndReopen)
     reopened[1]->parentWidget()->close();
     QApplication::processEvents();
     EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{itemname});
+}
+
+// Cancelling the layout wizard of a free layout leaves no chart and says so in an "Alert" box.
+TEST(ChartEntry, ACancelledLayoutLeavesNoChartAndSaysSo)
+{
+    Tarvena w;
+    auto owned = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs *dialogs = owned.get();
+    w.setDialogs(std::move(owned));
+    const app::Wiring wiring(w);
+    chartdoc::setLayoutPrompter([](QWidget *) { return std::optional<chartdoc::FreeLayout>(); });
+    w.actionContainer["actioncustomplot"]->trigger();
+    chartdoc::setLayoutPrompter(nullptr);
+    EXPECT_EQ(dialogs->titles, QStringList{"Alert"});
+    EXPECT_EQ(dialogs->texts, QStringList{"Cancel plot"});
+    EXPECT_TRUE(chartWindows(w).empty());
+    EXPECT_TRUE(w.projecttree->project.at("Folder1").at("Figure").keys().isEmpty());
 }
 
 // A project's figures are documents: a folder that is not shown holds its charts, statistical

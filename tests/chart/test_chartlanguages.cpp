@@ -155,7 +155,7 @@ TEST(ChartDialogsInBothLanguages, SameChoiceSameRecord)
          "ha",
          {"center", "left", "right"},
          [](int i) {
-             CanvasWholefigtreeer page(canvasRecord(), false);
+             CanvasWholefigtreeer page(canvasRecord(), true);  // the titles of a grid
              page.writesetting();
              chooseItem(page.comboBox_titleha, i);
              return suptitleOf(page);
@@ -164,7 +164,7 @@ TEST(ChartDialogsInBothLanguages, SameChoiceSameRecord)
          "va",
          {"top", "center", "bottom"},
          [](int i) {
-             CanvasWholefigtreeer page(canvasRecord(), false);
+             CanvasWholefigtreeer page(canvasRecord(), true);  // the titles of a grid
              page.writesetting();
              chooseItem(page.comboBox_titleva, i);
              return suptitleOf(page);

@@ -328,7 +328,11 @@ TEST(ChartWindow, ActionsComeFromOneTable)
     copiedSettings().reset();
     w->findChild<QAction *>("actionpasteallsetup")->trigger();
     EXPECT_EQ(dialogs->told, QStringList{"Paste Error/Not parm have in copy."});
-    w->settings().axesItem("ax1").ax->setTitle("source");
+    Dict titled = w->getaxparm("ax1");
+    Dict face = titled.dict("faceparm");
+    face.insert("title", "source");
+    titled.insert("faceparm", face.toVariant());
+    ASSERT_TRUE(w->applyAxesRecord(titled, "ax1"));
     w->findChild<QAction *>("actioncopyallchartopts")->trigger();
     auto other = twoAxesChart();
     other->findChild<QAction *>("actionpasteallsetup")->trigger();
@@ -359,6 +363,49 @@ TEST(ChartWindow, PasteAllSetupTakesWhatTheSourceShowsAtThePaste)
     auto third = twoAxesChart();
     third->findChild<QAction *>("actionpasteallsetup")->trigger();
     EXPECT_EQ(third->settings().axesItem("ax1").ax->titleText(), "as it closed");
+    copiedSettings().reset();
+}
+
+// "paste all setup" hands over the records the source stores: an axes the user never set up
+// passes nothing, however it is titled on screen; a reference line or span takes the source's
+// look and stays where the target has it.
+TEST(ChartWindow, PasteAllSetupTakesStoredAxesRecordsAndOnlyTheLookOfGuides)
+{
+    auto make = [](double at, const char *colour, double from, const char *fill) {
+        auto w = twoAxesChart();
+        const QString line = w->addGuide("line", "ax0"), span = w->addGuide("span", "ax0");
+        EXPECT_TRUE(w->applyElementRecord("ax0", line, Dict{{"pos", at}, {"linecolor", colour}}));
+        EXPECT_TRUE(w->applyElementRecord("ax0", span, Dict{{"xmin", from}, {"xmax", from + 0.5}, {"fc", fill}}));
+        w->closewithoutconfirm = true;
+        return w;
+    };
+    auto source = make(0.5, "#0000ffff", 0.25, "#00ff0080");
+    Dict titled = source->getaxparm("ax0");
+    Dict face = titled.dict("faceparm");
+    face.insert("title", "stored");
+    titled.insert("faceparm", face.toVariant());
+    ASSERT_TRUE(source->applyAxesRecord(titled, "ax0"));
+    source->settings().axesItem("ax1").ax->setTitle("on screen only");
+    ASSERT_TRUE(isNone(source->settings().axesparm("ax1")));
+    source->findChild<QAction *>("actioncopyallchartopts")->trigger();
+
+    auto target = make(1.5, "#ff0000ff", 1.0, "#ffa50080");
+    const Dict lineBefore = target->settings().getartist("ax0", "infline1")->plotparm();
+    target->findChild<QAction *>("actionpasteallsetup")->trigger();
+    EXPECT_EQ(target->settings().axesItem("ax0").ax->titleText(), "stored");
+    EXPECT_EQ(target->settings().axesItem("ax1").ax->titleText(), "");
+    EXPECT_TRUE(isNone(target->settings().axesparm("ax1")));
+    const Dict line = target->settings().getartist("ax0", "infline1")->plotparm();
+    EXPECT_EQ(line.value("pos").toDouble(), 1.5);
+    EXPECT_EQ(line.value("linecolor").toString(), "#0000ffff");
+    const Dict span = target->settings().getartist("ax0", "infspan1")->plotparm();
+    EXPECT_EQ(span.value("xmin").toDouble(), 1.0);
+    EXPECT_EQ(span.value("xmax").toDouble(), 1.5);
+    EXPECT_EQ(span.value("fc").toString(), "#00ff0080");
+    // the paste is one step, which takes the look back
+    target->undoStack().undo();
+    EXPECT_TRUE(
+        pyEqual(target->settings().getartist("ax0", "infline1")->plotparm().toVariant(), lineBefore.toVariant()));
     copiedSettings().reset();
 }
 
@@ -434,7 +481,11 @@ TEST(ChartWindow, PasteAllSetupPastesTheRestWhenAViolinRefusesItsRecord)
         return w;
     };
     auto source = chart(2, 4.5);
-    source->settings().axesItem("ax0").ax->setTitle("source");
+    Dict titled = source->getaxparm("ax0");
+    Dict face = titled.dict("faceparm");
+    face.insert("title", "source");
+    titled.insert("faceparm", face.toVariant());
+    ASSERT_TRUE(source->applyAxesRecord(titled, "ax0"));
     Dict srcViolin = source->settings().getartist("ax0", "violin0")->plotparm();
     srcViolin.insert("edgewidth", 3.0);
     source->settings().getartist("ax0", "violin0")->setPlotparm(srcViolin);
@@ -2082,6 +2133,36 @@ TEST(ChartWindow, ALegendDraggedOnTheCanvasIsAStepThatUndoBringsBackAndRedoMoves
         EXPECT_TRUE(pyEqual(back.settings().axesItem("ax0").ax->getLegend()->loc(), dropped));
         w->closewithoutconfirm = true;
     }
+}
+
+// A legend without entries (an axes with no labelled element) dragged on the canvas keeps no
+// place: its record reads "best", 0.
+TEST(ChartWindow, AnEmptyLegendReleasedAfterADragStoresTheBestPlace)
+{
+    auto w = twoAxesChart();
+    Dict rec = w->getaxparm("ax1");
+    Dict face = rec.dict("faceparm");
+    face.insert("lengedShow", true);
+    face.insert("lengedloc", 2);
+    rec.insert("faceparm", face.toVariant());
+    ASSERT_TRUE(w->applyAxesRecord(rec, "ax1"));
+    plot::Axes *ax = w->settings().axesItem("ax1").ax;
+    ASSERT_TRUE(ax->getLegend());
+    ASSERT_TRUE(ax->getLegend()->texts().empty());
+    w->resize(800, 600);
+    w->show();
+    plotcanvas::FigureCanvas *canvas = w->canvas();
+    ASSERT_TRUE(canvas->draw());
+    const plot::Bbox legend = ax->getLegend()->extent(w->fig()->dpi());
+    const QPoint from = canvas->toWidget(QPointF((legend.x0 + legend.x1) / 2, (legend.y0 + legend.y1) / 2)).toPoint();
+    const QPoint to = from + QPoint(-120, 90);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QTest::mouseMove(canvas, from + QPoint(-60, 45));
+    QTest::mouseMove(canvas, to);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    EXPECT_EQ(w->document().record(RecordTarget::ofAxes("ax1")).dict("faceparm").value("lengedloc").toInt(), 0);
+    EXPECT_EQ(w->getaxparm("ax1").dict("faceparm").value("lengedloc").toInt(), 0);
+    w->closewithoutconfirm = true;
 }
 
 TEST(ChartWindow, ReadingRecordsStoresNothingAndAddsNoStep)

@@ -17,6 +17,7 @@
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "oracle.h"
+#include "plot/collections.h"
 #include "plot/colorbar.h"
 
 using namespace tvn;
@@ -52,6 +53,33 @@ TEST(Densitydots, OrdersPointsByDensityAndColoursThemZeroToOne)
         many[i] = double(i % 7);
     EXPECT_THROW(kdeDensity(many, many), ValueError);
     EXPECT_NO_THROW(Densitydots::create(f.ax(), {many, many, many, {}}, {}));
+}
+
+// Marker areas are the scale squared, or the scale times each size squared, from the first
+// drawing on: applying the record unchanged leaves every point its size.
+TEST(Densitydots, MarkerAreasAreTheScaleSquaredOrTimesTheSizeSquared)
+{
+    ChartFixture f;
+    auto areas = [](const Densitydots &d) {
+        return std::dynamic_pointer_cast<plot::PathCollection>(d.artists().front())->sizes();
+    };
+    auto plain = Densitydots::create(f.ax(), {{0, 1, 2, 3, 4}, {0, 1, 0, 1, 5}, {}, {}}, {"X", "Y"});
+    EXPECT_EQ(plain->plotparm().value("s").toDouble(), 3);
+    EXPECT_EQ(areas(*plain), std::vector<double>{9});
+    plain->setPlotparm(plain->plotparm());
+    EXPECT_EQ(areas(*plain), std::vector<double>{9});
+
+    auto sized = Densitydots::create(
+        f.ax(), {{0, 1, 2, 3, 4}, {0, 1, 0, 1, 5}, {}, std::vector<double>{1, -2, 3, 4, 5}}, {"X", "Y"});
+    EXPECT_EQ(sized->plotparm().value("s").toDouble(), 1);
+    std::vector<double> squares;
+    for (double v : *sized->data().size)
+        squares.push_back(v * v);
+    EXPECT_EQ(areas(*sized), squares);
+    sized->setPlotparm(Dict{{"s", 2.0}});
+    for (double &a : squares)
+        a *= 2;
+    EXPECT_EQ(areas(*sized), squares);
 }
 
 namespace {

@@ -248,7 +248,13 @@ TEST(DistElements, DrawTheSameAsTheLibrary)
             expectClose(parts.bars[k]->ydata().toVector(), {inner[2], inner[3]}, 1e-12, "quartile bar");
             expectClose(parts.medians[k]->ydata().toVector(), {inner[4]}, 1e-12, "median");
             EXPECT_EQ(parts.medians[k]->xdata(), (std::vector<double>{double(k)}));
+            // the cycle's colours desaturated, one gray for the outline and the box
+            EXPECT_EQ(el.plotparm().value("pygonfc").toList().value(qsizetype(k)).toString(),
+                      want["faces"].toArray()[qsizetype(k)].toString());
         }
+        EXPECT_EQ(el.plotparm().value("edgecolor").toString(), want["gray"].toString());
+        EXPECT_EQ(el.plotparm().value("qlinecolor").toString(), want["gray"].toString());
+        EXPECT_EQ(f.ax()->xlim(), (std::pair<double, double>{-0.5, double(violins[i].size()) - 0.5}));
         QStringList ticks;
         for (const auto &t : f.ax()->xaxis().tickLabels())
             ticks << t->text();

@@ -11,6 +11,7 @@
 #include "chartdoc/spiketrain.h"
 #include "chartfixture.h"
 #include "h5/pytables.h"
+#include "plot/legend.h"
 
 using namespace tvn;
 using namespace tvn::chartdoc;
@@ -197,6 +198,8 @@ TEST(ElementCatalogue, EveryDataKindBuildsDrawsSavesAndLoads)
     QStringList covered;
     for (const Case &c : all)
         covered << c.kind;
+    covered.sort();
+    dataKinds.sort();
     EXPECT_EQ(covered, dataKinds);
 
     auto check = [&](const Case &c, auto &f, auto &back) {
@@ -250,7 +253,35 @@ TEST(ElementCatalogue, KindsAreExactAndEachRowMakesItsOwnKind)
         EXPECT_EQ(bool(row.make), row.source != Artistobj::Source::Figure) << it.key().toStdString();
         EXPECT_EQ(bool(row.build), row.source == Artistobj::Source::Data) << it.key().toStdString();
     }
-    EXPECT_EQ(kinds.size(), 29);
+    EXPECT_EQ(kinds, (QStringList{"barpatchsets",
+                                  "box",
+                                  "QuadContourSetfill",
+                                  "QuadContourSet",
+                                  "ellipse",
+                                  "ev",
+                                  "histmesh",
+                                  "heatmesh",
+                                  "Hist2d",
+                                  "Line2d",
+                                  "histpatch",
+                                  "quadmesh",
+                                  "kdePolygon",
+                                  "Line2d_fill",
+                                  "colormesh",
+                                  "pie",
+                                  "scatterkde2",
+                                  "scatter",
+                                  "stackpolygon",
+                                  "stem",
+                                  "violin",
+                                  "InfLine",
+                                  "InfSpan",
+                                  "FigText",
+                                  "TextNote",
+                                  "scatter3d",
+                                  "line3d",
+                                  "surface3d",
+                                  "wireframe3d"}));
     for (const char *annotation : {"InfLine", "InfSpan", "TextNote"})
         EXPECT_EQ(Artistobj::get(annotation).source, Artistobj::Source::Annotation) << annotation;
     EXPECT_EQ(Artistobj::get("FigText").source, Artistobj::Source::Figure);
@@ -262,6 +293,27 @@ TEST(ElementCatalogue, KindsAreExactAndEachRowMakesItsOwnKind)
     } catch (const KeyError &e) {
         EXPECT_STREQ(e.what(), "'line2d'");  // the reader names the kind it could not make
     }
+}
+
+// The line factory titles the axes from the long names and units, as a chart does; the banded
+// line's legend entry is its name, not an anonymous child.
+TEST(ElementCatalogue, LineFactoriesTitleTheAxesAndNameTheirLegendEntries)
+{
+    ChartFixture f;
+    Artistobj::createline2d({{"x", {0, 1, 2}}, {"y", {1, 3, 2}}}, f.ax(), {"Time", "Current"}, {"s", "pA"});
+    EXPECT_EQ(f.ax()->xlabel(), "Time/s");
+    EXPECT_EQ(f.ax()->ylabel(), "Current/pA");
+    Artistobj::createline2d({{"x", {0, 1}}, {"y", {1, 3}}}, f.ax(), {"Time", "Current"}, {"", "pA"});
+    EXPECT_EQ(f.ax()->xlabel(), "Time");
+
+    ChartFixture g;
+    const ElementPtr band = Artistobj::createerrorband({{"x", {0, 1, 2}}, {"y", {1, 3, 2}}, {"yerr", {0.1, 0.2, 0.1}}},
+                                                       g.ax(), {"Time", "Current"}, {"s", "pA"}, "errfill0");
+    const plot::Legend *legend = g.ax()->legend();
+    ASSERT_TRUE(legend);
+    ASSERT_EQ(legend->texts().size(), 1u);
+    EXPECT_EQ(legend->texts().front()->text(), "errfill0");
+    EXPECT_EQ(band->plotparm().dict("lineparm").value("linelabel").toString(), "errfill0");
 }
 
 TEST(ElementCatalogue, AnElementMadeWithoutArgumentsHasItsKindsDefaultName)

@@ -185,6 +185,34 @@ TEST(FreeLayout, LayoutsBuildSaveAndReopenWithTheirKindsCellsAndRecords)
     }
 }
 
+// Axes may overlap (one that kept only some of its cells spans the rectangle around them), and a
+// kind the wizard does not offer gives a plain axes that keeps its kind's text.
+TEST(FreeLayout, OverlappingAxesAndUnknownKindsAreBuilt)
+{
+    FigureDocument doc(std::pair{12.0, 10.0});
+    LayoutAnswer answer(layoutOf(2, 2,
+                                 {{"ax0", {0, 2}, {0, 1}, "default"},
+                                  {"ax1", {1, 2}, {0, 2}, "3D"},
+                                  {"ax2", {1, 1}, {1, 1}, ""},
+                                  {"ax3", {0, 1}, {1, 2}, "polar"}}));
+    NoPrompter prompter;
+    buildChart(doc, "customplot", {}, prompter);
+    const Chartsettings &s = doc.settings();
+    ASSERT_EQ(s.axs.keys(), (QStringList{"ax0", "ax1", "ax2", "ax3"}));
+    EXPECT_EQ(doc.figure()->axes().size(), 4u);
+    EXPECT_EQ(s.axesItem("ax1").axtype, "3D");
+    EXPECT_EQ(s.axesItem("ax2").axtype, "");
+    for (const char *plain : {"ax1", "ax2"}) {
+        plot::Axes *ax = s.axesItem(QString::fromLatin1(plain)).ax;
+        EXPECT_FALSE(dynamic_cast<plot::Axes3D *>(ax) || dynamic_cast<plot::PolarAxes *>(ax)) << plain;
+    }
+    EXPECT_TRUE(dynamic_cast<plot::PolarAxes *>(s.axesItem("ax3").ax));
+    // ax0's column and ax1's row share the lower left cell
+    const plot::Bbox a = s.axesItem("ax0").ax->position(), b = s.axesItem("ax1").ax->position();
+    EXPECT_LT(std::max(a.x0, b.x0), std::min(a.x1, b.x1));
+    EXPECT_LT(std::max(a.y0, b.y0), std::min(a.y1, b.y1));
+}
+
 TEST(FreeLayout, ALayoutThatCannotBeBuiltIsRefusedBeforeTheFirstAxes)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -198,17 +226,10 @@ TEST(FreeLayout, ALayoutThatCannotBeBuiltIsRefusedBeforeTheFirstAxes)
         const char *message;  // a part of the message
     };
     const std::vector<Case> cases = {
-        {"overlapping rectangles", layoutOf(2, 2, {{"ax0", {0, 2}, {0, 1}, "default"}, {"ax1", {1, 2}, {0, 2}, "3d"}}),
-         "'ax0' and 'ax1' cover the same grid cells"},
-        {"an equal pair inside another axes",
-         layoutOf(2, 2, {{"ax0", {0, 2}, {0, 2}, "default"}, {"ax1", {1, 1}, {1, 1}, "default"}}),
-         "cover the same grid cells"},
         {"rows beyond the grid", layoutOf(2, 2, {{"ax0", {1, 3}, {0, 1}, "default"}}), "rows (1, 3) lie outside"},
         {"a single column beyond the grid", layoutOf(2, 2, {{"ax0", {0, 1}, {2, 2}, "default"}}), "columns (2, 2)"},
         {"a negative row", layoutOf(2, 2, {{"ax0", {-1, 1}, {0, 1}, "default"}}), "lie outside"},
         {"a reversed pair", layoutOf(2, 2, {{"ax0", {1, 0}, {0, 1}, "default"}}), "rows (1, 0)"},
-        {"an unknown kind", layoutOf(1, 1, {{"ax0", {0, 1}, {0, 1}, "3D"}}), "of kind '3D'"},
-        {"a kind not given", layoutOf(1, 1, {{"ax0", {0, 1}, {0, 1}, ""}}), "of kind ''"},
         {"no axes", layoutOf(2, 2, {}), "holds no axes"},
         {"two axes of one name", layoutOf(1, 2, {a, {"ax0", {0, 1}, {1, 2}, "default"}}), "two axes 'ax0'"},
         {"a grid without rows", layoutOf(0, 2, {a}), "grid of 0 x 2"},
@@ -285,11 +306,12 @@ TEST(FreeLayout, ThePlotMenuOpensAWindowOfTheLayoutAtItsSize)
         expectSameFigure(chart->settings(), back->settings());
         chart->closewithoutconfirm = back->closewithoutconfirm = true;
     }
-    // Cancel in the wizard: no chart, no message
+    // Cancel in the wizard: no chart, and the failure the main window shows
     LayoutAnswer cancel(std::nullopt);
     Visual2D launcher(Dict(), "customplot");
     const auto [ok, text] = launcher.draw();
     EXPECT_FALSE(ok);
+    EXPECT_EQ(text, "Cancel plot");
     EXPECT_TRUE(launcher.cancelled());
     EXPECT_FALSE(launcher.window());
 }

@@ -73,12 +73,15 @@ void expectSameRecords(const std::vector<Dict> &a, const std::vector<Dict> &b)
 }
 
 // The dialog's reading against the chart's dictionary: the canvas reading holds the figure
-// record's values for its own keys, everything else is the chart's.
+// record's values for its own keys (an alignment switch the record does not set reads checked),
+// everything else is the chart's.
 void expectReadsAsChart(const Dict &read, const Dict &parm)
 {
     const Dict opts = read.dict("chartopts");
-    for (const QString &key : opts.keys())
-        EXPECT_TRUE(pyEqual(opts.value(key), parm.dict("chartopts").value(key))) << key.toStdString();
+    for (const QString &key : opts.keys()) {
+        const QVariant unset = key.startsWith("aligned") ? QVariant(true) : QVariant();
+        EXPECT_TRUE(pyEqual(opts.value(key), parm.dict("chartopts").value(key, unset))) << key.toStdString();
+    }
     // an axes editor gives back the sections it shows; the chart's record keeps its other keys
     const Dict readAxes = read.dict("axesparm"), chartAxes = parm.dict("axesparm");
     EXPECT_EQ(readAxes.keys(), chartAxes.keys());
@@ -323,13 +326,18 @@ TEST(CanvasEditor, AnUntouchedReadingIsTheRecordAndGridPartsShowOnlyForGrids)
     big.insert("figsize", QVariantList{600.0, 0.5});
     const QStringList base = {"figsize", "facecolor", "autolayout", "top",   "bottom",
                               "left",    "right",     "hspace",     "wspace"};
+    Dict titledGrid = gridRecord();
+    titledGrid.insert("suptitle", titled.value("suptitle"));
+    const QStringList grid = base + QStringList{"height_ratios", "width_ratios", "alignedx", "alignedy"};
     const std::vector<Case> cases = {
         {"single axes", false, single, base},
-        {"single axes with a title", false, titled, base + QStringList{"suptitle"}},
+        // a single axes shows no title area and reads none
+        {"single axes with a title", false, titled, base},
         {"size beyond the boxes", false, big, base},
-        {"1 x 3 grid without alignment", true, gridRecord(), base + QStringList{"height_ratios", "width_ratios"}},
-        {"grid with alignment", true, aligned,
-         base + QStringList{"height_ratios", "width_ratios", "alignedx", "alignedy"}},
+        // the switches stay checked without a stored choice
+        {"1 x 3 grid without alignment", true, gridRecord(), grid},
+        {"grid with alignment", true, aligned, grid},
+        {"grid with a title", true, titledGrid, grid + QStringList{"suptitle"}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -338,9 +346,11 @@ TEST(CanvasEditor, AnUntouchedReadingIsTheRecordAndGridPartsShowOnlyForGrids)
         const Dict read = page.readsetting();
         EXPECT_EQ(read.keys().join(","), k.keys.join(","));
         for (const QString &key : read.keys())
-            EXPECT_TRUE(pyEqual(read.value(key), k.record.value(key))) << key.toStdString();
-        EXPECT_EQ(page.checkBox_x->isHidden(), !k.grid);
-        EXPECT_FALSE(page.widget->isHidden());  // the title area shows for every figure
+            EXPECT_TRUE(pyEqual(read.value(key), k.record.value(key, true))) << key.toStdString();
+        EXPECT_FALSE(page.checkBox_x->isHidden());
+        EXPECT_FALSE(page.checkBox_y->isHidden());
+        EXPECT_EQ(page.widget->isHidden(), !k.grid);
+        EXPECT_EQ(page.verticalFrame->isHidden(), !k.grid);
     }
 }
 
@@ -360,24 +370,28 @@ TEST(CanvasEditor, EditsReadBackAsTheFieldsShowThem)
     EXPECT_EQ(page.wtb->item(0, 2)->text(), "1e-05");
     EXPECT_EQ(page.wtb->item(0, 0)->textAlignment(), int(Qt::AlignCenter));
     EXPECT_TRUE(qobject_cast<DoubleDelegate *>(page.wtb->itemDelegate()));
-    // the alignment switches start off without a stored choice
-    EXPECT_FALSE(page.checkBox_x->isChecked());
+    // the alignment switches start checked without a stored choice
+    EXPECT_TRUE(page.checkBox_x->isChecked());
+    EXPECT_TRUE(page.checkBox_y->isChecked());
 
     page.figwidth->setValue(12.5);
     page.wtb->item(0, 0)->setText("2");
-    page.checkBox_x->setChecked(true);
+    page.checkBox_x->setChecked(false);
     page.suptitleedit->setText("T");
     const Dict read = page.readsetting();
     EXPECT_TRUE(pyEqual(read.value("figsize"), QVariantList{12.5, 7.0}));
     EXPECT_TRUE(pyEqual(read.value("width_ratios"), QVariantList{2.0, 0.5, 1e-05}));
-    EXPECT_EQ(read.value("alignedx"), QVariant(true));
-    EXPECT_FALSE(read.contains("alignedy"));
+    EXPECT_TRUE(pyEqual(read.value("height_ratios"), QVariantList{1}));  // its table is hidden
+    EXPECT_EQ(read.value("alignedx"), QVariant(false));
+    EXPECT_EQ(read.value("alignedy"), QVariant(true));
     const Dict title = read.dict("suptitle");
     EXPECT_EQ(title.keys(), (QStringList{"label", "font", "ha", "va", "pos", "color"}));
     EXPECT_EQ(title.value("label"), "T");
     EXPECT_EQ(title.value("ha"), "center");
     EXPECT_EQ(title.value("va"), "top");
     EXPECT_TRUE(pyEqual(title.value("pos"), QVariantList{0.5, 0.98}));
+    // a new title takes the colour widget's own default colour
+    EXPECT_EQ(title.value("color").toString(), widgets::ColorLayout().color().toString());
 
     page.wtb->item(0, 1)->setText("abc");
     EXPECT_THROW(page.readsetting(), ValueError);
@@ -459,6 +473,14 @@ TEST(ChartHosts, DoubleClicksOpenTheCanvasAndAxesHostsAndAnUntouchedOkChangesNot
         canvas->bt_ok->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(w->findChild<CanvasParmSetter *>());
+        if (cols > 1) {
+            // a grid's switches start checked: the first OK stores the labels aligned
+            EXPECT_EQ(w->undoStack().count(), 1);
+            EXPECT_EQ(w->settings().chartopts().value("alignedx"), QVariant(true));
+            EXPECT_EQ(w->settings().chartopts().value("alignedy"), QVariant(true));
+            w->undoStack().undo();
+            w->undoStack().clear();
+        }
         EXPECT_EQ(w->undoStack().count(), 0);
         expectSameRecords(allRecords(*w), before);
 
@@ -470,6 +492,30 @@ TEST(ChartHosts, DoubleClicksOpenTheCanvasAndAxesHostsAndAnUntouchedOkChangesNot
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(w->undoStack().count(), 0);
     }
+}
+
+// The canvas page of a single axes reads no titles: an OK or an Apply there keeps the title the
+// figure has.
+TEST(ChartHosts, ASingleAxesFigureKeepsItsTitleThroughTheCanvasPage)
+{
+    auto w = gridChart(1, 1);
+    Dict titled = w->getchartopts();
+    titled.insert("suptitle", Dict{{"label", "Run 3"}}.toVariant());
+    ASSERT_TRUE(w->applyChartopts(titled));
+    ASSERT_TRUE(w->fig()->suptitleText());
+    w->undoStack().clear();
+    doubleClick(*w, "Figure");
+    auto *host = w->findChild<CanvasParmSetter *>();
+    ASSERT_TRUE(host);
+    EXPECT_TRUE(host->setwidget()->widget->isHidden());
+    host->setwidget()->figwidth->setValue(15);
+    host->bt_apply->click();
+    EXPECT_EQ(w->undoStack().count(), 1);
+    host->bt_ok->click();
+    EXPECT_EQ(w->undoStack().count(), 1);
+    ASSERT_TRUE(w->fig()->suptitleText());
+    EXPECT_EQ(w->fig()->suptitleText()->text(), "Run 3");
+    EXPECT_NEAR(w->fig()->sizeInches().width(), 15 / 2.54, 1e-9);
 }
 
 TEST(ChartHosts, ACanvasChangeIsOneStepThatUndoesAndRedoesExactly)
@@ -528,7 +574,7 @@ std::pair<double, double> ylabelPlaces(Fig2DCore &w)
             w.settings().axesItem("ax1").ax->yaxis().label().position().x()};
 }
 
-TEST(ChartHosts, UntickingAlignmentAndEmptyingTheTitleTakeThemAwayAndUndoBringsThemBack)
+TEST(ChartHosts, UntickingAlignmentTakesItAwayAClearedTitleStaysAndUndoBringsThemBack)
 {
     auto w = gridChart(2, 1);
     for (const char *ax : {"ax0", "ax1"})
@@ -551,13 +597,14 @@ TEST(ChartHosts, UntickingAlignmentAndEmptyingTheTitleTakeThemAwayAndUndoBringsT
     ASSERT_TRUE(w->fig()->suptitleText());
     const std::vector<Dict> titled = allRecords(*w);
 
-    // a second edit on the same page: the switch off and the title emptied
+    // a second edit on the same page: the switch off and the title's text cleared, which leaves
+    // the title out of the reading, so the figure keeps it
     host->setwidget()->checkBox_y->setChecked(false);
     host->setwidget()->suptitleedit->clear();
     host->bt_apply->click();
     ASSERT_EQ(w->undoStack().count(), 2);
-    EXPECT_FALSE(w->fig()->suptitleText());
-    EXPECT_FALSE(w->settings().chartopts().contains("suptitle"));
+    ASSERT_TRUE(w->fig()->suptitleText());
+    EXPECT_EQ(w->fig()->suptitleText()->text(), "Run 7");
     const auto unaligned = ylabelPlaces(*w);
     EXPECT_NEAR(unaligned.first, own.first, 1e-9);
     EXPECT_NEAR(unaligned.second, own.second, 1e-9);
@@ -578,7 +625,8 @@ TEST(ChartHosts, UntickingAlignmentAndEmptyingTheTitleTakeThemAwayAndUndoBringsT
         expectSameRecords(allRecords(*w), before);
         w->undoStack().redo();
         w->undoStack().redo();
-        EXPECT_FALSE(w->fig()->suptitleText());
+        ASSERT_TRUE(w->fig()->suptitleText());
+        EXPECT_EQ(w->fig()->suptitleText()->text(), "Run 7");
     }
 }
 

@@ -35,6 +35,11 @@ public:
         shown << title + ": " + text;
         return QMessageBox::Ok;
     }
+    int critical(QWidget *, const QString &title, const QString &text, int) override
+    {
+        shown << "critical " + title + ": " + text;
+        return QMessageBox::Ok;
+    }
 };
 
 template <class T> T *part(QWidget &w, const char *name)
@@ -209,6 +214,15 @@ TEST(LayoutWizard, MarkedCellsGiveTheLayout)
          {"default", "3d"},
          {{"ax0", {1, 2}, {0, 2}, "default"}, {"ax1", {0, 1}, {0, 2}, "3d"}},
          {"ax1", "ax1", "ax0", "ax0"}},
+        // ax0 keeps the corners (0, 0) and (1, 1) after ax1 and ax2 take the other two: it spans
+        // the whole grid, over both
+        {"an axes keeping cells that are no rectangle overlaps the others",
+         2,
+         2,
+         {{0, 0, 1, 1}, {0, 1, 0, 1}, {1, 0, 1, 0}},
+         {"default", "polar", "3d"},
+         {{"ax0", {0, 2}, {0, 2}, "default"}, {"ax1", {0, 1}, {1, 2}, "polar"}, {"ax2", {1, 2}, {0, 1}, "3d"}},
+         {"ax0", "ax1", "ax2", "ax0"}},
         {"eleven axes: ax10 comes after ax9",
          1,
          11,
@@ -295,13 +309,12 @@ TEST(LayoutWizard, ATableThatCannotBeLaidOutKeepsThePageAndSaysWhy)
         const char *message;
     };
     const std::vector<Case> cases = {
-        {"a cell without an axes", 2, 2, {{0, 0, 1, 0}}, "Error: There are empty cell without axes in the grid"},
-        {"nothing marked", 1, 1, {}, "Error: There are empty cell without axes in the grid"},
-        {"an axes whose cells are no rectangle",
+        {"a cell without an axes",
          2,
          2,
-         {{0, 0, 1, 1}, {0, 0, 0, 0}},
-         "Error: The cells of ax0 form no rectangle: its axes would cover other axes. Select its cells again."},
+         {{0, 0, 1, 0}},
+         "critical Error: There are empty cell without axes in the grid"},
+        {"nothing marked", 1, 1, {}, "critical Error: There are empty cell without axes in the grid"},
         {"more axes than a figure holds", 1, 65, {}, "Error: The grid holds 65 axes; one figure holds at most 64."},
     };
     for (const Case &c : cases) {
@@ -417,14 +430,18 @@ TEST(LayoutWizard, ChineseTextsAndBackAfterALanguageSwitch)
     EXPECT_EQ(d.w.page(2)->title(), QString::fromUtf8("设置坐标轴类型"));
     EXPECT_EQ(part<QPushButton>(d.w, "pbt_set")->text(), QString::fromUtf8("添加坐标轴"));
     EXPECT_EQ(d.w.windowTitle(), "Axes Builder") << "the wizard's own title stays";
-    d.grid(2, 2);
-    d.mark(0, 0, 1, 1);
-    d.mark(0, 0, 0, 0);
+    d.grid(1, 65);
+    for (int k = 0; k < 65; ++k)
+        d.mark(0, k, 0, k);
     d.w.next();
-    EXPECT_EQ(d.dialogs->shown, QStringList{QString::fromUtf8(
-                                    "错误: ax0 的单元格不构成矩形：其坐标轴会覆盖其他坐标轴。请重新选择它的单元格。")});
+    EXPECT_EQ(d.dialogs->shown, QStringList{QString::fromUtf8("错误: 网格中有 65 个坐标轴；一个图形最多容纳 64 个。")});
+    // the switch back, with a grid of one row, keeps every marked cell
+    const QStringList marked = d.cellTexts();
     QCoreApplication::removeTranslator(&zh);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_EQ(d.table->rowCount(), 1);
+    EXPECT_EQ(d.table->columnCount(), 65);
+    EXPECT_EQ(d.cellTexts(), marked);
     EXPECT_EQ(d.w.page(2)->title(), "Set Axes Type");
     EXPECT_EQ(part<QLabel>(d.w, "label_4")->text(), "Figure Size");
     EXPECT_EQ(d.w.windowTitle(), "Axes Builder");

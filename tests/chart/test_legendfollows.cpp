@@ -129,7 +129,8 @@ TEST(LegendFollowsItsElements, ALabelEditAndADeletedElementShowInTheLegend)
         plottedChart("Curvechart1ax",
                      {{"X", "X", {0, 1, 2}}, {"Y", "up", {0, 1, 4}}, {"X", "X", {0, 1, 2}}, {"Y", "down", {4, 1, 0}}});
     showLegend(*chart);
-    EXPECT_EQ(legendTexts(*chart), (QStringList{"up", "down"}));
+    // the legend names the elements, as the tree does
+    EXPECT_EQ(legendTexts(*chart), (QStringList{"line0", "line1"}));
     FigureDocument &doc = chart->document();
     const QStringList names = chart->settings().ax_artistlist("ax0");
     ASSERT_EQ(names.size(), 2);
@@ -138,11 +139,11 @@ TEST(LegendFollowsItsElements, ALabelEditAndADeletedElementShowInTheLegend)
     r.insert("linelabel", "rising");
     r.insert("linecolor", green.name());
     ASSERT_TRUE(doc.setRecord(first, r));
-    EXPECT_EQ(legendTexts(*chart), (QStringList{"rising", "down"}));
+    EXPECT_EQ(legendTexts(*chart), (QStringList{"rising", "line1"}));
     EXPECT_EQ(swatch(*chart), green);
 
     doc.removeElement("ax0", names[1]);
     EXPECT_EQ(legendTexts(*chart), QStringList{"rising"});
     doc.undoStack().undo();
-    EXPECT_EQ(legendTexts(*chart), (QStringList{"rising", "down"}));
+    EXPECT_EQ(legendTexts(*chart), (QStringList{"rising", "line1"}));
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/errors.h"
 #include "chart/figdensityeditor.h"
 #include "chart/visual2d.h"
 #include "chartdoc/bandedcurve.h"
@@ -35,6 +36,7 @@
 #include "h5/pytables.h"
 #include "oracle.h"
 #include "plot/colors.h"
+#include "plot/legend.h"
 #include "plot/rcparams.h"
 
 using namespace tvn;
@@ -491,6 +493,21 @@ QStringList elementsOf(const Chartsettings &s)
     return out;
 }
 
+// The chart written to a figure file at `path` and opened again in a new chart of its kind.
+std::unique_ptr<Plotchart> throughFile(Plotchart &chart, const QString &path)
+{
+    {
+        h5::File file = h5::createPyTablesFile(path);
+        h5::writeAttribute(file.root().id(), "version", h5::PyValue(figversion()));
+        writeFigureGroup(chart.settings(), chart.tag, chart.info, h5::createPyGroup(file.root(), "fig"));
+        file.commit();
+    }
+    auto back = makeChart(chart.tag.value("figtype").toString());
+    h5::File file = h5::File::openRead(path);
+    back->loadfig(file, file.root().openGroup("fig"));
+    return back;
+}
+
 std::unique_ptr<Plotchart> drawn(const KindCase &c)
 {
     // the element questions: an event raster drawn horizontally (its question cancelled), boxes
@@ -845,11 +862,11 @@ TEST(PlotCharts, DistributionAndGridKindsRefuseWhatTheyCannotDrawBeforeAnyAxes)
         EXPECT_EQ(prompter->asked, r.pieAsked);
         EXPECT_TRUE(chart->settings().axs.isEmpty()) << "checked before the first axes";
     }
-    // the user's Cancel closes the chart without a message for the caller to show
+    // the user's Cancel closes the chart, with "Cancel plot" for the caller to show
     Visual2D launcher({}, "Pie");
     launcher.figobj()->setPrompter(std::make_shared<PieAnswer>(std::nullopt));
     launcher.loaddata(PlotInput{data({{"X", {k.L()}}, {"Y", {k.E()}}}), {}});
-    EXPECT_FALSE(launcher.draw().first);
+    EXPECT_EQ(launcher.draw(), (std::pair<bool, QString>{false, "Cancel plot"}));
     EXPECT_TRUE(launcher.cancelled());
     EXPECT_FALSE(launcher.take());
 }
@@ -1017,15 +1034,7 @@ TEST(PlotCharts, BarsOverTextsTimesAndTruthValuesStandAtTheirCategories)
         EXPECT_EQ(labels, c.texts);
         // stored as texts, back as texts
         const QString path = dir.filePath(QStringLiteral("bars%1.tvnfig").arg(c.texts.first().size()));
-        {
-            h5::File file = h5::createPyTablesFile(path);
-            h5::writeAttribute(file.root().id(), "version", h5::PyValue(figversion()));
-            writeFigureGroup(chart->settings(), chart->tag, chart->info, h5::createPyGroup(file.root(), "fig"));
-            file.commit();
-        }
-        auto back = makeChart("BarPlot1ax");
-        h5::File file = h5::File::openRead(path);
-        back->loadfig(file, file.root().openGroup("fig"));
+        auto back = throughFile(*chart, path);
         EXPECT_TRUE(back->document().loadProblems().isEmpty())
             << back->document().loadProblems().join("\n").toStdString();
         auto again = std::dynamic_pointer_cast<Barsartist>(back->settings().getartist("ax0", "barpatch1"));
@@ -1280,7 +1289,8 @@ TEST(PlotCharts, SeriesPastTheColourCycleStartItOver)
     stems->plot(data({{"X", {cols().A()}}, {"Y", y}}));
     auto stem10 = std::dynamic_pointer_cast<Lollipops>(stems->settings().getartist("ax0", "stem10"));
     ASSERT_TRUE(stem10);
-    EXPECT_EQ(stem10->options().value("linefmt").toString(), "C0-");
+    // the 11th series refers to colour 10 of the cycle, which the engine reads as the first
+    EXPECT_EQ(stem10->options().value("linefmt").toString(), "C10-");
     EXPECT_EQ(stem10->plotparm().dict("markerparm").value("markerfacecolor").toString(), "#1f77b4ff");
     auto stem2 = stems->settings().getartist("ax0", "stem2");
     EXPECT_EQ(stem2->plotparm().dict("stemlineparm").value("linecolor").toString(), "#2ca02cff");
@@ -1295,6 +1305,62 @@ TEST(PlotCharts, SeriesPastTheColourCycleStartItOver)
     // each cloud carries its own name as its label
     for (const QString &name : s.axesItem("ax0").elements.keys())
         EXPECT_EQ(std::dynamic_pointer_cast<Pointcloud>(s.getartist("ax0", name))->line()->label(), name);
+}
+
+// A legend of a line or band chart names each series by its element, the name the tree shows.
+TEST(PlotCharts, LinesAndBandsEnterTheLegendUnderTheirElementNames)
+{
+    const struct {
+        const char *figtype;
+        PlotData data;
+        QStringList entries;
+    } cases[] = {
+        {"Curvechart1ax", data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C()}}}), {"line0", "line1"}},
+        {"Bandchart1ax",
+         data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C()}}, {"yerr", {cols().E()}}}),
+         {"errfill0", "errfill1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.figtype);
+        auto chart = makeChart(c.figtype);
+        chart->plot(c.data);
+        const plot::Legend *legend = chart->settings().axesItem("ax0").ax->legend();
+        ASSERT_TRUE(legend);
+        QStringList texts;
+        for (const auto &t : legend->texts())
+            texts << t->text();
+        EXPECT_EQ(texts, c.entries);
+    }
+}
+
+// Error columns beyond the Y columns still go into the bars' element, and so into the figure
+// file; the element draws bars for the Y columns it has.
+TEST(PlotCharts, ABarChartKeepsEveryErrorColumn)
+{
+    QTemporaryDir dir;
+    auto chart = makeChart("BarPlot1ax");
+    const TvnSeriers g = series("G", "pA", cols().c, "yerr");
+    chart->plot(data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C()}}, {"yerr", {cols().E(), cols().F(), g}}}));
+    auto bars = std::dynamic_pointer_cast<Barsartist>(chart->settings().getartist("ax0", "barpatch1"));
+    ASSERT_TRUE(bars);
+    auto errors = [](const Dataelement &el) {
+        std::vector<std::vector<double>> out;
+        for (const Dataelement::Column &c : el.data())
+            if (c.key == "yerr")
+                out.push_back(c.values.toVector());
+        return out;
+    };
+    EXPECT_EQ(errors(*bars), (std::vector<std::vector<double>>{cols().e, cols().f, cols().c}));
+    auto back = throughFile(*chart, dir.filePath("bars.tvnfig"));
+    auto again = std::dynamic_pointer_cast<Barsartist>(back->settings().getartist("ax0", "barpatch1"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(errors(*again), errors(*bars));
+
+    // an error column of another length than X is refused before any axes
+    auto refused = makeChart("BarPlot1ax");
+    const TvnSeriers shortErrors = series("S", "pA", {0.1, 0.2}, "yerr");
+    EXPECT_THROW(refused->plot(data({{"X", {cols().A()}}, {"Y", {cols().B()}}, {"yerr", {shortErrors}}})), ValueError);
+    EXPECT_TRUE(refused->settings().axs.isEmpty());
 }
 
 TEST(PlotCharts, LabelGroupsComeSortedWithOneGroupOfMissingValues)

@@ -19,6 +19,7 @@
 #include "base/errors.h"
 #include "chart/chartcore.h"
 #include "chart/statwindow.h"
+#include "config/prefstore.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "plot/legend.h"
@@ -201,6 +202,28 @@ TEST(StatWindow, ColumnLabelsNameOneColumnEach)
     EXPECT_EQ(none.keys, QVariantList{QVariant()});
 }
 
+// The canvas is the figure's own pixels: its configured inches at its configured dpi.
+TEST(StatWindow, TheCanvasKeepsTheFiguresPixelSizeAtItsDpi)
+{
+    Dialogs dialogs;
+    config::IniSection *mpl = config::baseconfig()[QStringLiteral("matplotlib")];
+    ASSERT_TRUE(mpl);
+    const QVariant w0 = mpl->get("figwidth"), h0 = mpl->get("figheight"), d0 = mpl->get("figdpi");
+    mpl->set("figwidth", "8");
+    mpl->set("figheight", "6");
+    mpl->set("figdpi", "150");
+    {
+        auto w = open("SNS_Violin");
+        ASSERT_TRUE(w->fig());
+        EXPECT_EQ(w->fig()->dpi(), 150);
+        EXPECT_EQ(w->canvas()->size(), QSize(472, 354));  // 8 x 6 cm at 150 dpi
+        w->closewithoutconfirm = true;
+    }
+    mpl->set("figwidth", w0);
+    mpl->set("figheight", h0);
+    mpl->set("figdpi", d0);
+}
+
 TEST(StatWindow, EachFigureOpensFromASheetThroughItsDialog)
 {
     Dialogs dialogs;
@@ -226,9 +249,9 @@ TEST(StatWindow, EachFigureOpensFromASheetThroughItsDialog)
         EXPECT_EQ(w->info.value("rootitem").toString(), "Folder1");
         EXPECT_EQ(w->fig()->axes().size(), c.axes);
         EXPECT_EQ(w->document()->settings().parm.keys(), (QStringList{"chartopts", "initdrawparm"}));
-        // the figure keeps its size and scrolls
-        EXPECT_EQ(w->canvas()->size(), QSize(int(std::lround(w->fig()->sizeInches().width() * 100)),
-                                             int(std::lround(w->fig()->sizeInches().height() * 100))));
+        // the figure keeps its pixel size and scrolls
+        EXPECT_EQ(w->canvas()->size(), QSize(int(std::lround(w->fig()->sizeInches().width() * w->fig()->dpi())),
+                                             int(std::lround(w->fig()->sizeInches().height() * w->fig()->dpi()))));
         // the caller's sheet keeps its keys; the figure's copy takes the labels
         EXPECT_EQ(s.columns(), (QStringList{"A", "B", "C", "D"}));
         if (c.kind == "SNS_regplot") {

@@ -99,7 +99,7 @@ TEST(StatWindowMenu, EntriesOpenFiguresThatAProjectReopens)
         EXPECT_EQ(b.dialogs->texts.last(), "The settings dialog of this figure is not available.");
         EXPECT_TRUE(statWindows(b.w).empty());
 
-        // the user's Cancel: no figure, and the Alert says the plot was cancelled
+        // the user's Cancel: no figure, and an "Alert" box that says so
         chart::installStatSettingsDialog("SNS_DIS",
                                          [](QWidget *, const chart::StatSettingsRequest &) { return std::nullopt; });
         b.w.mdiMain->setActiveSubWindow(sheetSub);

@@ -38,6 +38,7 @@
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "io/npyfile.h"
+#include "oracle.h"
 #include "plot/rcparams.h"
 #include "project/ziparchive.h"
 #include "shell/shellsettings.h"
@@ -2363,4 +2364,38 @@ TEST(Tarvena, AnImportThatChangesItsDataSaysSo)
     EXPECT_TRUE(win.dialogs->texts[0].startsWith(path + " was imported with changes:"))
         << win.dialogs->texts[0].toStdString();
     EXPECT_TRUE(win.dialogs->texts[0].contains("(1+2j)")) << win.dialogs->texts[0].toStdString();
+}
+
+// A folder archive that holds two members of one name this version does not read keeps one of
+// them; the second is told at open, so that every save still writes a valid archive.
+TEST(Tarvena, ASecondMemberOfOneNameIsToldAndTheProjectStillSaves)
+{
+    TVN_REQUIRE_PYTHON_MODULES("zipfile");
+    QTemporaryDir dir;
+    savedFolder(dir);
+    const QString folder = dir.filePath("twice.tvnfd"), path = dir.filePath("twice.tvn");
+    // our writer refuses a second member of a name; Python's writes one (with a warning)
+    const auto res = tvn::testing::runPython("import sys, warnings, zipfile\n"
+                                             "warnings.simplefilter('ignore')\n"
+                                             "src = zipfile.ZipFile(sys.argv[1])\n"
+                                             "with zipfile.ZipFile(sys.argv[2], 'w') as out:\n"
+                                             "    for n in src.namelist(): out.writestr(n, src.read(n))\n"
+                                             "    out.writestr('note.txt', 'first')\n"
+                                             "    out.writestr('note.txt', 'second')\n"
+                                             "with zipfile.ZipFile(sys.argv[3], 'w') as p:\n"
+                                             "    p.write(sys.argv[2], 'Folder1.tvnfd')\n",
+                                             {dir.filePath("one.tvnfd"), folder, path});
+    ASSERT_TRUE(res.ok()) << res.err.toStdString();
+    Window win;
+    win.w.loadproject(QVariant(path));
+    ASSERT_EQ(win.dialogs->texts.size(), 1);
+    EXPECT_TRUE(win.dialogs->texts[0].contains("folder Folder1: note.txt could not be kept"))
+        << win.dialogs->texts[0].toStdString();
+    win.dialogs->saveAnswer = dir.filePath("saved.tvn");
+    win.w.saveproject();
+    EXPECT_EQ(win.w.statusbar->currentMessage(), "Project saving finished");
+    io::zipfile::Reader(dir.filePath("saved.tvn")).extract("Folder1.tvnfd", folder, project::kMemberLimit);
+    io::zipfile::Reader saved(folder);
+    EXPECT_EQ(saved.names().count("note.txt"), 1);
+    EXPECT_EQ(saved.read(*saved.find("note.txt")), "first");
 }

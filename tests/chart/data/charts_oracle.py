@@ -288,8 +288,23 @@ elif kind in ("kde", "violin", "box", "event", "contour", "contourf", "imshow", 
         ax.set_xlabel("values")
         ax.set_ylabel("Density")
     elif kind == "violin":
-        ax.violinplot(Y, positions=list(range(len(Y))), widths=0.8, showextrema=False, points=100)
+        # the categorical violin plot at its defaults (seaborn 0.12), written out: bodies two
+        # bandwidths past the data, scaled by the largest density, 0.8 wide, a box inside
+        from scipy.stats import gaussian_kde
+        dens = []
+        for col in Y:
+            col = col[np.isfinite(col)]
+            kde = gaussian_kde(col, "scott")
+            bw = kde.factor * col.std(ddof=1)
+            support = np.linspace(col.min() - 2 * bw, col.max() + 2 * bw, 100)
+            dens.append((support, kde.evaluate(support)))
+        top = max(d.max() for _, d in dens)
+        for i, (support, d) in enumerate(dens):
+            ax.fill_betweenx(support, i - d / top * 0.4, i + d / top * 0.4)
+            q1, q3 = np.percentile(Y[i], [25, 75])
+            ax.plot([i, i], [q1, q3], linewidth=4.5)
         ax.set_xticks(range(len(Y)), names)
+        ax.set_xlim(-0.5, len(Y) - 0.5)
         ax.set_xlabel("Items")
         ax.set_ylabel("Values")
     elif kind == "box":

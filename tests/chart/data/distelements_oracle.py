@@ -50,15 +50,38 @@ def box_case(c):
 
 
 def violin_case(c):
+    # the categorical violin plot with its box inside at its defaults (seaborn 0.12), written
+    # out: Scott's kernel density on a support two bandwidths past the extremes (100 points),
+    # densities scaled by the largest of all violins, bodies 0.8 wide at the widest, the colour
+    # cycle desaturated to 0.75 and a gray from the lightest of them
+    import colorsys
     fig, ax = plt.subplots()
     z = np.array(c["z"], dtype=float).T
     n = z.shape[1]
-    parts = ax.violinplot(z, positions=list(range(n)), widths=0.8, showextrema=False, points=100)
-    bodies = [b.get_paths()[0].vertices[:-1].tolist() for b in parts["bodies"]]  # without the CLOSEPOLY vertex
+    cols = [z[:, i][np.isfinite(z[:, i])] for i in range(n)]
+    supports, densities = [], []
+    for col in cols:
+        kde = gaussian_kde(col, "scott")
+        bw = kde.factor * col.std(ddof=1)
+        support = np.linspace(col.min() - bw * 2, col.max() + bw * 2, 100)
+        supports.append(support)
+        densities.append(kde.evaluate(support))
+    top = max(d.max() for d in densities)
+    bodies = []
+    for i, (support, d) in enumerate(zip(supports, densities)):
+        d = d / top * 0.4
+        pc = ax.fill_betweenx(support, i - d, i + d)
+        bodies.append(pc.get_paths()[0].vertices[:-1].tolist())  # without the CLOSEPOLY vertex
+    cycle = plt.rcParams["axes.prop_cycle"].by_key()["color"]
+    faces = []
+    for i in range(n):
+        h, l, s = colorsys.rgb_to_hls(*matplotlib.colors.to_rgb(cycle[i % len(cycle)]))
+        faces.append(colorsys.hls_to_rgb(h, l, s * 0.75))
+    lum = min(colorsys.rgb_to_hls(*f)[1] for f in faces) * 0.6
     from matplotlib import cbook
     stats = cbook.boxplot_stats(z)
     plt.close(fig)
-    return {"bodies": bodies,
+    return {"bodies": bodies, "faces": [hx(f) for f in faces], "gray": hx((lum, lum, lum)),
             "inner": [[s["whislo"], s["whishi"], s["q1"], s["q3"], s["med"]] for s in stats]}
 
 
