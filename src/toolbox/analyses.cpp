@@ -205,11 +205,13 @@ std::optional<StftTriple> stftanalysis(const SignalModel &model, const Dict &par
     return out;
 }
 
-void curvechartpsd(std::span<const double> x, std::span<const double> y, std::span<const double> times,
-                   std::span<const double> samples, const QString &key, const QString &unit, const QString &folder)
+std::unique_ptr<plot::Figure> psdFigure(std::span<const double> x, std::span<const double> y,
+                                        std::span<const double> times, std::span<const double> samples,
+                                        const QString &unit, const QString &powerUnit)
 {
     installFigureSettings();
-    plot::Figure fig;
+    auto figure = std::make_unique<plot::Figure>();
+    plot::Figure &fig = *figure;
     auto gs = fig.addGridspec(2, 1, {}, {}, {1, 3});
     plot::Axes *top = fig.addSubplot(gs->cell(0, 0));
     auto dots = top->plot({times.begin(), times.end()}, {samples.begin(), samples.end()}, QStringLiteral("."));
@@ -222,9 +224,18 @@ void curvechartpsd(std::span<const double> x, std::span<const double> y, std::sp
     bottom->setXscale(QStringLiteral("log"));
     bottom->setYscale(QStringLiteral("log"));
     bottom->setXlabel(QStringLiteral("Frequenct(Hz)"));
-    bottom->setYlabel(QStringLiteral("PSD(") + unit + QLatin1Char(')'));
+    // a density per hertz, not a current: "PSD(pA)" named the wrong unit
+    bottom->setYlabel(QStringLiteral("PSD(") + powerUnit + QLatin1Char(')'));
     fig.tightLayout();
-    fig.savefig(QDir(folder).filePath(key + QStringLiteral("_psd.tif")), {}, 300.0);
+    return figure;
+}
+
+void curvechartpsd(std::span<const double> x, std::span<const double> y, std::span<const double> times,
+                   std::span<const double> samples, const QString &key, const QString &unit, const QString &powerUnit,
+                   const QString &folder)
+{
+    psdFigure(x, y, times, samples, unit, powerUnit)
+        ->savefig(QDir(folder).filePath(key + QStringLiteral("_psd.tif")), {}, 300.0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // start times with its exponential model.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "dsp/spectral.h"
 #include "dsp/stft.h"
 #include "toolbox/signalmodel.h"
+
+namespace tvn::plot {
+class Figure;
+}  // namespace tvn::plot
 
 namespace tvn::toolbox {
 
@@ -51,9 +56,15 @@ struct StftTriple {
 // nperseg, detrend}.
 std::optional<StftTriple> stftanalysis(const SignalModel &model, const Dict &parm);
 
-// Writes folder/<key>_psd.tif (300 dpi): the trace as dots over the log-log spectrum.
+// The trace as dots (current in `unit`) over the log-log spectrum, whose values are labelled in
+// `powerUnit` (the density's "$pA^2/Hz$", or "$pA^2$").
+std::unique_ptr<plot::Figure> psdFigure(std::span<const double> x, std::span<const double> y,
+                                        std::span<const double> times, std::span<const double> samples,
+                                        const QString &unit, const QString &powerUnit);
+// Writes that figure to folder/<key>_psd.tif (300 dpi).
 void curvechartpsd(std::span<const double> x, std::span<const double> y, std::span<const double> times,
-                   std::span<const double> samples, const QString &key, const QString &unit, const QString &folder);
+                   std::span<const double> samples, const QString &key, const QString &unit, const QString &powerUnit,
+                   const QString &folder);
 
 // The recurrence plot of a series (standardised; a pair recurs when its distance lies below the
 // 20th percentile of all n x n distances), sampled at pixel x pixel by nearest neighbour without

@@ -450,7 +450,7 @@ void psdJob(RunContext &rc)
         if (tofigure) {
             const QString staged = QFileInfo(w.files.path(folder, stem + QStringLiteral("_psd.tif"))).fileName();
             curvechartpsd(s.freqs, s.pxx, times, seg, staged.chopped(int(QStringLiteral("_psd.tif").size())), doc.unit,
-                          folder);
+                          power, folder);
         }
     });
 }

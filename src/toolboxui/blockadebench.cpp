@@ -255,6 +255,13 @@ void RaridovuVuzuRed::selectRow(int row)
     listView->setCurrentIndex(datalistmodel->index(row));
 }
 
+const toolbox::SignalModel &RaridovuVuzuRed::loadedModel() const
+{
+    if (!signalmodel)
+        throw ValueError(QStringLiteral("the window has no document"));
+    return *signalmodel;
+}
+
 std::unique_ptr<toolbox::SignalModel> RaridovuVuzuRed::filtered_signals() const
 {
     if (!datalistmodel)
@@ -367,7 +374,9 @@ void RaridovuVuzuRed::alysisDialog()
         return;
     }
     Dict context;
-    const auto level = initlevel();
+    // Without level lines on screen (the event view a model load opens on) the dialog starts from
+    // the lines RawPlot would place, not from empty fields of 0 and 0.
+    const auto level = initlevel() ? initlevel() : m_pane.proposedLevels();
     std::optional<Dict> stored = analysisparm;
     // Level lines placed or dragged since the last run's settings were chosen are the newer
     // choice: the dialog opens with those settings and the lines' baseline and threshold.
@@ -389,6 +398,7 @@ void RaridovuVuzuRed::alysisDialog()
             showNotice(detail::tr("Alert"), detail::tr("Before IDMS, need run cutsignal first!"));
             return;
         }
+        // IDMS rewrites every event's stage table: asked before anything runs
         if (!confirmStageRewrite())
             return;
         m_doc.ensureOwnFit();

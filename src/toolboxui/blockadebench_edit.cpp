@@ -10,6 +10,7 @@
 #include "toolbox/signalextraction.h"
 #include "toolboxui/blockadebench.h"
 #include "toolboxui/blockadebench_text.h"
+#include "toolboxui/eventstats.h"
 #include "widgets/userdialogs.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
@@ -66,11 +67,12 @@ void RaridovuVuzuRed::buildstaticsFigure()
 {
     if (!requireDocument() || signalmodel->events().empty())
         return;
-    // the events that pass the list's filter (all of them without one)
+    // the events that pass the list's filter (all of them without one), one row each: stage
+    // rows are not events
     const std::unique_ptr<toolbox::SignalModel> shown = filtered_signals();
     Frame table;
     try {
-        table = shown->builtresult(0);
+        table = eventSummaryRows(*shown);
     } catch (const ValueError &) {
         status(detail::tr("No event has a stage table yet."), 5000);
         return;

@@ -71,6 +71,25 @@ OneSignalInfo getOneSignalInfo(const Frame &table)
     return r;
 }
 
+Frame eventSummaryRows(const toolbox::SignalModel &model)
+{
+    const QVariant stage(toolbox::resultColumnName(&R::stageindex));
+    std::vector<std::shared_ptr<Frame>> tables = model.chosenTables(toolbox::Choice::All);
+    for (std::shared_ptr<Frame> &t : tables) {
+        if (t->rowCount() < 2 || !t->hasColumn(stage))
+            continue;
+        const Column &c = t->column(stage);
+        std::vector<qsizetype> summary;
+        for (qsizetype r = 0; r < t->rowCount() && summary.empty(); ++r)
+            if (c.number(r) == -1)
+                summary.push_back(r);
+        if (summary.empty())
+            summary.push_back(0);
+        t = std::make_shared<Frame>(t->takeRows(summary));
+    }
+    return toolbox::joinTables(tables);
+}
+
 std::optional<Frame> occupancyTable(const toolbox::SignalModel &model)
 {
     if (!toolbox::fitModeView(model.fitmode()).marksStages)

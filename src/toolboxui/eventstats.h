@@ -35,6 +35,11 @@ struct OneSignalInfo {
 };
 OneSignalInfo getOneSignalInfo(const Frame &table);
 
+// The result table of the model's events with one row per event: where an event's table has
+// stage rows, its summary row (stageindex -1, else its first row) stands for it. ValueError when
+// no event has a table.
+Frame eventSummaryRows(const toolbox::SignalModel &model);
+
 // One row per event with a stage table (columns "A".."H"); null outside the fit modes that mark
 // stages.
 std::optional<Frame> occupancyTable(const toolbox::SignalModel &model);

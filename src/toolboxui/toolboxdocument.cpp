@@ -540,6 +540,27 @@ std::optional<QString> ToolboxDocument::addManualEvent(double start, double end)
         return std::nullopt;
     const QString key = signalmodel->addsignal(toolbox::SignalArray::make(s, e, 0));
     signalmodel->event(key).setName(key.mid(6).toLongLong());
+    // Filed where its start falls among the events rather than after the last one, so the list,
+    // the result table handed over and the model file keep the events in time order.
+    toolbox::SignalModel::Events ordered;
+    ordered.reserve(signalmodel->size());
+    const toolbox::SignalArray added = signalmodel->event(key);
+    bool placed = false;
+    for (const auto &[k, ev] : signalmodel->events()) {
+        if (k == key)
+            continue;
+        if (!placed && ev.startindex() > s) {
+            ordered.insert(key, added);
+            placed = true;
+        }
+        ordered.insert(k, ev);
+    }
+    if (!placed)
+        ordered.insert(key, added);
+    signalmodel->clearEvents();
+    signalmodel->reserveEvents(ordered.size());
+    for (const auto &[k, ev] : ordered)
+        signalmodel->putEvent(k, ev);
     modified = true;
     return key;
 }

@@ -91,10 +91,19 @@ void TracePane::drawWholeTrace()
 void TracePane::drawWithLevels()
 {
     drawWholeTrace();
-    const ToolboxDocument::TraceStats st = m_doc.traceStats();
-    if (st.count > 0)
-        addlevelline(st.mean, toolbox::guessedThreshold(st.mean, st.min, st.max));
+    if (const auto levels = proposedLevels())
+        addlevelline(levels->first, levels->second);
     pw->replot();
+}
+
+std::optional<std::pair<double, double>> TracePane::proposedLevels() const
+{
+    if (!m_doc.signalmodel || m_doc.signalmodel->rawdata().isNull())
+        return std::nullopt;
+    const ToolboxDocument::TraceStats st = m_doc.traceStats();
+    if (st.count == 0)
+        return std::nullopt;
+    return std::pair{st.mean, toolbox::guessedThreshold(st.mean, st.min, st.max)};
 }
 
 void TracePane::drawWithFit()

@@ -54,6 +54,9 @@ public:
     void addlevelline(double baseline, double signalstep);
     void updatelevelline(fastview::InfiniteLine *line);
     std::optional<std::pair<double, double>> initlevel() const;
+    // The baseline and threshold RawPlot places its level lines at (the trace's mean and the
+    // threshold guessed from it); none without samples.
+    std::optional<std::pair<double, double>> proposedLevels() const;
     // Counts the level lines' placements and drags, so a caller can tell whether they moved since.
     int levelStamp() const { return m_levelStamp; }
 

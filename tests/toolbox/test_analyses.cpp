@@ -12,6 +12,8 @@
 #include "base/errors.h"
 #include "dsp_oracle.h"
 #include "fixtures.h"
+#include "plot/axes.h"
+#include "plot/figure.h"
 #include "toolbox/analyses.h"
 
 using namespace tvn;
@@ -210,9 +212,15 @@ TEST(Spectra, EventFigure)
 {
     QTemporaryDir dir;
     const std::vector<double> f{1, 10, 100}, p{1, 0.1, 0.01}, t{0, 1e-5, 2e-5}, x{100, 60, 100};
-    curvechartpsd(f, p, t, x, "signal7", "pA", dir.path());
+    curvechartpsd(f, p, t, x, "signal7", "pA", "$pA^2/Hz$", dir.path());
     QImageReader img(dir.filePath("signal7_psd.tif"));
     EXPECT_EQ(img.size(), QSize(1920, 1440)) << "300 dpi of the default figure size";
+    // the spectrum's axis names the density's unit; the trace's names the current's
+    const auto fig = psdFigure(f, p, t, x, "pA", "$pA^2/Hz$");
+    ASSERT_EQ(fig->axes().size(), 2u);
+    EXPECT_EQ(fig->axes()[0]->ylabel(), "Current (pA)");
+    EXPECT_EQ(fig->axes()[1]->ylabel(), "PSD($pA^2/Hz$)");
+    EXPECT_EQ(fig->axes()[1]->xlabel(), "Frequenct(Hz)");
 }
 
 TEST(Recurrence, MatchesFullMatrixAndNearestResize)

@@ -28,6 +28,7 @@
 #include "toolbox/signalextraction.h"
 #include "toolboxdlg/extractdialog.h"
 #include "toolboxui/blockadebench.h"
+#include "toolboxui/eventsummaryfig.h"
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
@@ -738,4 +739,111 @@ TEST(ToolboxSession, TheExportsFinishedMessagesStay)
     ASSERT_TRUE(QFileInfo::exists(dir.filePath("trace.csv")));
     QTest::qWait(5300);
     EXPECT_EQ(x.w->statusbar->currentMessage().toStdString(), "exportRawData Finished!");
+}
+
+// An event the user adds by hand before later ones is filed in time order: the list shows it
+// there and the result handed to the project holds it there, every event by its start.
+TEST(ToolboxSession, AHandMadeEventIsHandedOverInTimeOrder)
+{
+    Host x;
+    x.w->initdata(record(staircaseTrace(3), eventPairs(3)));
+    for (int row = 0; row < 3; ++row) {
+        x.w->listView->setCurrentIndex(x.w->datalistmodel->index(row));
+        x.w->pointdbclicked(150);
+        x.w->pointdbclicked(350);
+        QTest::mouseClick(x.w->pbt_confirm, Qt::LeftButton);
+    }
+    QAction *manual = x.w->actioncontainer.at("actionManualAdd");
+    manual->trigger();
+    x.w->lr->setRegion(0.11, 0.13);  // between the first and the second event
+    x.w->actioncontainer.at("actionaddsignal")->trigger();
+    manual->trigger();
+    EXPECT_EQ(x.w->document()->datalist(), (QStringList{"signal0", "signal3", "signal1", "signal2"}));
+    EXPECT_EQ(x.w->datalistmodel->data(x.w->datalistmodel->index(1), Qt::DisplayRole).toString(), "signal3");
+    x.w->listView->setCurrentIndex(x.w->datalistmodel->index(1));
+    x.w->pointdbclicked(150);
+    x.w->pointdbclicked(350);
+    QTest::mouseClick(x.w->pbt_confirm, Qt::LeftButton);
+    ASSERT_TRUE(x.w->document()->event("signal3").signal());
+
+    QList<std::shared_ptr<TvnTbModel>> books;
+    x.w->resultSink = [&](const std::shared_ptr<TvnTbModel> &b, const QString &, const Dict &) { books << b; };
+    Dict target{{"target", "app"}, {"input", 0}};
+    x.w->hooks.exportTable = [&](QWidget *, const Dict &) -> std::optional<Dict> { return target; };
+    x.w->actioncontainer.at("actionResult")->trigger();
+    ASSERT_EQ(books.size(), 1);
+    const Frame sheet = books.front()->at("result")->data();
+    const qsizetype initial = resultColumns().indexOf("InitialTime"), label = resultColumns().indexOf("signalLabel");
+    ASSERT_EQ(sheet.rowCount(), 4) << "one row each: two boundaries make one stage";
+    std::vector<double> labels;
+    for (qsizetype r = 0; r < sheet.rowCount(); ++r) {
+        if (r > 0) {
+            EXPECT_LE(sheet.at(r - 1, initial).toDouble(), sheet.at(r, initial).toDouble()) << "row " << r;
+        }
+        const double l = sheet.at(r, label).toDouble();
+        if (labels.empty() || labels.back() != l)
+            labels.push_back(l);
+    }
+    EXPECT_EQ(labels, (std::vector<double>{0, 3, 1, 2}));
+}
+
+// The statistics figure counts events, not stages: of a multistep table only its summary row
+// stands for the event.
+TEST(ToolboxSession, InfoFigShowsOneRowAnEvent)
+{
+    Host x;
+    x.w->initdata(record(staircaseTrace(3), eventPairs(3)));
+    Dict answer = defaultExtractionRecord("IDMS");
+    answer.insert("fluctuation", 10.0);
+    x.w->hooks.extract = [&](QWidget *, const Dict &) -> std::optional<Dict> { return answer; };
+    x.w->alysisDialog();
+    ASSERT_TRUE(x.waitIdle());
+    ASSERT_EQ(x.w->document()->event("signal0").signal()->rowCount(), 3);
+    x.w->actioncontainer.at("actionInfoFig")->trigger();
+    ASSERT_EQ(x.w->linecontainer.size(), 1);
+    auto *chart = dynamic_cast<DediridaDida *>(x.w->linecontainer.value(x.w->linecontainer.keys().front()).data());
+    ASSERT_TRUE(chart);
+    const Frame &shown = chart->data();
+    ASSERT_EQ(shown.rowCount(), 3) << "three events";
+    for (qsizetype r = 0; r < 3; ++r) {
+        EXPECT_EQ(shown.column(QVariant("stageindex")).number(r), -1);
+        EXPECT_NEAR(shown.column(QVariant("Current")).number(r), 55, 0.5) << "the summary's mean level";
+    }
+    chart->closewithoutconfirm = true;
+    chart->close();
+}
+
+// After a model load the event view has no level lines; the extraction dialog starts from the
+// baseline and threshold RawPlot would place, not from 0 and 0.
+TEST(ToolboxSession, TheDialogAfterALoadStartsFromTheLevelLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("m.tvnmd");
+    {
+        Host x;
+        x.w->initdata(record(blockadeTrace(20000), eventPairs(3)));
+        x.dialogs->saves << path;
+        x.w->actioncontainer.at("actionsavemodel")->trigger();
+    }
+    Host y;
+    y.dialogs->opens << path;
+    y.w->actioncontainer.at("actionloadmodel")->trigger();
+    ASSERT_TRUE(y.w->document());
+    ASSERT_FALSE(y.w->initlevel()) << "no lines in the event view";
+    QList<Dict> runs;
+    y.w->services.extract = [&](Dict &parm, const NdArray &, const std::function<void(int)> &,
+                                const std::atomic<bool> &) {
+        runs << parm;
+        return EngineOutput{};
+    };
+    y.w->hooks.extract = acceptAsShown;
+    y.w->alysisDialog();
+    ASSERT_TRUE(y.waitIdle());
+    ASSERT_EQ(runs.size(), 1);
+    y.w->actioncontainer.at("actionplotrawdata")->trigger();
+    const auto lines = y.w->initlevel();
+    ASSERT_TRUE(lines);
+    EXPECT_NE(lines->second, 0);
+    EXPECT_DOUBLE_EQ(runs.front().value("baseLine").toDouble(), lines->first);
+    EXPECT_DOUBLE_EQ(runs.front().value("stepThrehold").toDouble(), lines->second);
 }
