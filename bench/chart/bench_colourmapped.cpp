@@ -104,7 +104,7 @@ std::unique_ptr<Fig2DCore> window(const std::function<ElementPtr(plot::Axes *)> 
 {
     auto w = std::make_unique<Fig2DCore>();
     w->closewithoutconfirm = true;
-    w->buildgridspec(1, 1);
+    w->buildgridspec(1, 1, true);
     const ElementPtr el = make(w->settings().axesItem("ax0").ax);
     w->settings().addartist("ax0", el->name(), el);
     w->treeInit();

@@ -320,7 +320,7 @@ void BM_TraceHistogram(benchmark::State &state)
     state.SetLabel(QStringLiteral("%1 float32 samples").arg(kTraceSamples).toStdString());
     for (auto _ : state) {
         auto chart = makeChart("1DHist");
-        chart->buildgridspec(1, 1, 1);
+        chart->buildgridspec(1, 1, true, 1);
         ChartBuilder builder = chart->builder();
         creatartist(builder, "hist0", trace, "ax0", "current", "pA", "#1f77b4ff");
         builder.addaxparm("ax0");

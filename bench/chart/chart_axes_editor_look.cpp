@@ -39,7 +39,7 @@ int main(int argc, char **argv)
         current[i] = 120.0 - 40.0 * (std::sin(double(i) * 0.0007) > 0.95) + 3.0 * std::sin(double(i) * 0.31);
     }
     auto doc = std::make_shared<chartdoc::FigureDocument>(std::pair{24.0, 14.0});
-    doc->buildgridspec(1, 1);
+    doc->buildgridspec(1, 1, true);
     chartdoc::Chartsettings &s = doc->settings();
     s.addartist("ax0", "line0", chartdoc::Xycurve::create(s.axesItem("ax0").ax, t, current, {"time (s)", "I (pA)"}));
     s.get_axparm("ax0", true);

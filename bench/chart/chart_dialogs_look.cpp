@@ -72,7 +72,7 @@ void round(const QDir &out, const QString &lang)
 {
     // a pie chart and its editor's pickers
     auto pie = std::make_unique<Fig2DCore>();
-    pie->buildgridspec(1, 1);
+    pie->buildgridspec(1, 1, true);
     auto p = std::make_shared<Sectorwheel>();
     Dict start{{"explode", QVariant()}, {"autopct", "%1.1f%%"}, {"pctdistance", 0.6}, {"shadow", false},
                {"normalize", true},     {"labeldistance", 1.1}, {"startangle", 90},   {"radius", 1}};
@@ -109,7 +109,7 @@ void round(const QDir &out, const QString &lang)
 
     // a 2-D histogram and its editor's norm button
     auto hist = std::make_unique<Fig2DCore>();
-    hist->buildgridspec(1, 1);
+    hist->buildgridspec(1, 1, true);
     ElementPtr el = Artistobj::createhist2d({{"x", normals(1000000, 1, 5)}, {"y", normals(1000000, 1.5, 6)}},
                                             hist->settings().axesItem("ax0").ax, {"dwell", "depth"});
     hist->settings().addartist("ax0", el->name(), el);

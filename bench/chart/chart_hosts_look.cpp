@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
     chart::Fig2DCore w(nullptr, {24, 16});
-    w.buildgridspec(2, 2);
+    w.buildgridspec(2, 2, true);
     const size_t n = 100000;
     for (int a = 0; a < 4; ++a) {
         std::vector<double> t(n), y(n);

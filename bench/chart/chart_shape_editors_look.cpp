@@ -157,7 +157,7 @@ int main(int argc, char **argv)
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
     for (const QString kind : {"box", "violin", "pie", "ev", "InfSpan", "kdePolygon", "stackpolygon"}) {
         auto doc = std::make_shared<FigureDocument>(std::pair{24.0, 14.0});
-        doc->buildgridspec(1, 1);
+        doc->buildgridspec(1, 1, true);
         const ElementPtr el = draw(*doc, kind);
         doc->settings().addartist("ax0", el->name(), el);
         Fig2DCore window(doc);
@@ -183,7 +183,7 @@ int main(int argc, char **argv)
     }
     // two pies in Figure Options: the first's wedge colour sent to all pies, then OK
     auto doc = std::make_shared<FigureDocument>(std::pair{24.0, 12.0});
-    doc->buildgridspec(1, 2);
+    doc->buildgridspec(1, 2, true);
     for (const QString ax : {"ax0", "ax1"}) {
         auto p = std::make_shared<Sectorwheel>();
         Dict start{{"explode", QVariant()}, {"autopct", "%1.1f%%"}, {"pctdistance", 0.6}, {"shadow", false},

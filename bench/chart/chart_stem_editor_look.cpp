@@ -41,7 +41,7 @@ int main(int argc, char **argv)
         depth[i] = 40.0 + 25.0 * std::fabs(std::sin(double(i) * 0.731)) + 5.0 * std::cos(double(i) * 0.097);
     }
     auto doc = std::make_shared<chartdoc::FigureDocument>(std::pair{24.0, 14.0});
-    doc->buildgridspec(1, 1);
+    doc->buildgridspec(1, 1, true);
     auto stem = std::dynamic_pointer_cast<chartdoc::Dataelement>(chartdoc::makeElement("stem"));
     stem->create(doc->settings().axesItem("ax0").ax, {{"x", t}, {"y", depth}}, {"time (s)", "depth (pA)"});
     doc->settings().addartist("ax0", "stem0", stem);

@@ -80,7 +80,7 @@ int main(int argc, char **argv)
             w->treeInit();
         } else {
             w = std::make_unique<Fig2DCore>();
-            w->buildgridspec(1, 1);
+            w->buildgridspec(1, 1, true);
             plot::Axes *ax = w->settings().axesItem("ax0").ax;
             ElementPtr el;
             if (kind == "QuadContourSet") {

@@ -47,7 +47,7 @@ Sheetgrid field(qsizetype rows, qsizetype cols)
 std::unique_ptr<chart::Fig2DCore> meshWindow(const Sheetgrid &sheet, const Dict &start)
 {
     auto w = std::make_unique<chart::Fig2DCore>();
-    w->buildgridspec(1, 1);
+    w->buildgridspec(1, 1, true);
     plot::Axes *ax = w->settings().axesItem("ax0").ax;
     chart::bench::FirstAnswers answer(start);
     chartdoc::ElementPtr el = chartdoc::Artistobj::createpcolor(sheet, ax, "mesh1", &answer);

@@ -2,9 +2,11 @@
 // float64 samples (80 MB, 300 blockades) as the recording window hands it over (a copy of the
 // samples), the trace drawn, an extraction run, a few events stepped through, and the window
 // closed; five times ($TVN_BENCH_ROUNDS). The resident memory is printed before the first window,
-// while each window is open and after it closed, with whether the window's document is still held
-// by anything, and what the C allocator counts in use and keeps free (its per-thread arenas keep
-// what the pool threads freed, for their next work). $TVN_BENCH_SCALE scales the samples.
+// while each window is open and a second after it closed (the pool frees the document and trims
+// the allocator's arenas meanwhile), with whether the window's document is still held by anything,
+// and what the C allocator counts in use and keeps free (its per-thread arenas keep what the pool
+// threads freed, for their next work). Run it with another allocator preloaded to compare (its
+// counts then read 0). $TVN_BENCH_SCALE scales the samples.
 #include <cstdio>
 #include <memory>
 
@@ -75,7 +77,11 @@ int main(int argc, char **argv)
     const NdArray source = recording(n, 300);
     settle();
     std::printf("%lld samples (%.0f MB), 300 blockades\n", (long long)n, double(n) * 8 / (1024.0 * 1024.0));
-    std::printf("before the first toolbox   %7.0f MB resident\n", statusMegabytes("VmRSS:"));
+    {
+        const struct mallinfo2 heap = mallinfo2();
+        std::printf("before the first toolbox   %7.0f MB resident, %7.0f MB in use by the allocator's callers\n",
+                    statusMegabytes("VmRSS:"), double(heap.uordblks + heap.hblkhd) / 1048576.0);
+    }
     const int rounds =
         qEnvironmentVariableIsSet("TVN_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("TVN_BENCH_ROUNDS") : 5;
     for (int round = 1; round <= rounds; ++round) {
@@ -106,8 +112,9 @@ int main(int argc, char **argv)
         const double open = statusMegabytes("VmRSS:");
         w->close();
         settle();
-        // the pool frees the document once the window is gone
-        for (int waited = 0; !document.expired() && waited < 5000; ++waited)
+        // the pool frees the document once the window is gone; read a second later, as the
+        // user's status bar would show it
+        for (int waited = 0; waited < 1000 || (!document.expired() && waited < 5000); ++waited)
             QThread::msleep(1);
         const struct mallinfo2 heap = mallinfo2();
         std::printf("round %d: %lld events   open %7.0f MB   after close %7.0f MB   window %s, document %s\n"

@@ -1,7 +1,8 @@
 // A toolbox session for a look under a display, with the program's own message boxes: the point
 // under the cursor on an event not extracted yet, an extraction that finds nothing, the level
 // lines and the extraction dialog opened after them, a cut and two IDMS runs over marked events
-// (the question before the second), an event added by hand and the hand-over, and a superlet run
+// (the question before the second), the model saved and loaded again with its marks, the
+// statistics figure, an event added by hand and the hand-over, and a superlet run
 // over every event closed midway; between them the marked stages exported and, in Chinese, a
 // script asked to run before the console is open. `--shots FOLDER` saves a picture of the whole screen (ImageMagick's
 // `import -window root`) after each step and quits; run it under xvfb-run.
@@ -24,6 +25,7 @@
 #include "toolbox/signalextraction.h"
 #include "toolboxdlg/extractdialog.h"
 #include "toolboxui/blockadebench.h"
+#include "widgets/userdialogs.h"
 
 using namespace tvn;
 using namespace tvn::toolbox;
@@ -32,6 +34,20 @@ using namespace tvn::toolboxui;
 namespace {
 
 constexpr double kRate = 10000;
+
+// File dialogs answered from lists; every box is the program's own.
+class FileAnswers : public tvn::widgets::UserDialogs {
+public:
+    QStringList saves, opens;
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return saves.isEmpty() ? QString() : saves.takeFirst();
+    }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return opens.isEmpty() ? QString() : opens.takeFirst();
+    }
+};
 
 // 100 pA with a 100 -> 70 -> 40 -> 100 staircase in every 1000 samples, some noise.
 NdArray recording(std::int64_t n)
@@ -168,6 +184,28 @@ int main(int argc, char **argv)
     w->listView->setCurrentIndex(w->datalistmodel->index(1));
     w->listView->setCurrentIndex(w->datalistmodel->index(0));
     save("idms_marks_kept");
+
+    // 4a. the analysed model saved and loaded again (file names answered, boxes the program's own),
+    // the marked stage still marked; then the statistics figure, one row an event
+    {
+        auto files = std::make_shared<FileAnswers>();
+        w->dialogs = files;
+        const QString model = QDir::temp().filePath(QStringLiteral("session_look.tvnmd"));
+        files->saves << model;
+        w->actioncontainer.at("actionsavemodel")->trigger();
+        save("idms_saved");
+        files->opens << model;
+        w->actioncontainer.at("actionloadmodel")->trigger();
+        save("idms_loaded");
+        w->listView->setCurrentIndex(w->datalistmodel->index(0));
+        save("idms_reloaded_marks");
+        w->actioncontainer.at("actionInfoFig")->trigger();
+        save("infofig_one_row_an_event");
+        for (const QString &key : w->linecontainer.keys())
+            if (QWidget *chart = w->linecontainer.value(key))
+                chart->hide();
+        w->dialogs = std::make_shared<tvn::widgets::UserDialogs>();
+    }
 
     // 4b. the marked stages exported ("ExportMS"), and a script asked to run before the console is
     // open, in Chinese

@@ -936,10 +936,6 @@
         <source>A query compares values; use == to test for equality.</source>
         <translation>查询用于比较值；判断相等请用 ==。</translation>
     </message>
-    <message>
-        <source>Unknown column: %1</source>
-        <translation>未知的列：%1</translation>
-    </message>
 </context>
 <context>
     <name>tvn::toolboxdlg::optionboxes::ExportRawdataDialog</name>
@@ -2496,18 +2492,6 @@ Save saves the project and closes the window, Discard closes it without saving, 
         <source>View Mode</source>
         <translation>查看模式</translation>
     </message>
-    <message>
-        <source>Mark Signal</source>
-        <translation>标记信号</translation>
-    </message>
-    <message>
-        <source>UnMark Signal</source>
-        <translation>取消标记信号</translation>
-    </message>
-    <message>
-        <source>finished!</source>
-        <translation>完成！</translation>
-    </message>
 </context>
 <context>
     <name>RaridovuVuzuRed</name>
@@ -3005,10 +2989,6 @@ Send the key over plain http to %2?</source>
         <translation>前缀</translation>
     </message>
     <message>
-        <source>newCol</source>
-        <translation>新列</translation>
-    </message>
-    <message>
         <source>suffix</source>
         <translation>后缀</translation>
     </message>
@@ -3296,28 +3276,12 @@ Send the key over plain http to %2?</source>
         <source>ignor_index</source>
         <translation>忽略索引</translation>
     </message>
-    <message>
-        <source>keys: give one key per picked sheet (%1), or none.</source>
-        <translation>键：请为每个选中的工作表（%1 个）各给一个键，或不填。</translation>
-    </message>
-    <message>
-        <source>keys: a key between commas is empty.</source>
-        <translation>键：逗号之间有空键。</translation>
-    </message>
 </context>
 <context>
     <name>PivotDialog</name>
     <message>
         <source>Pivot</source>
         <translation>透视</translation>
-    </message>
-    <message>
-        <source>Pivot Index: drag at least one column here.</source>
-        <translation>透视索引：请至少拖入一列。</translation>
-    </message>
-    <message>
-        <source>Pivot Values: drag at least one column here.</source>
-        <translation>透视值：请至少拖入一列。</translation>
     </message>
 </context>
 <context>
@@ -4148,6 +4112,18 @@ Send the key over plain http to %2?</source>
     <message>
         <source>one X and more than two Y column must be selected at least!</source>
         <translation>至少须选择一个 X 列和两个或更多 Y 列！</translation>
+    </message>
+    <message>
+        <source>one Y and one weights column must be selected at least!</source>
+        <translation>至少须选择一个 Y 列和一个权重列！</translation>
+    </message>
+    <message>
+        <source>one X, Y and Z must be selected at least!</source>
+        <translation>至少须选择一个 X 列、一个 Y 列和一个 Z 列！</translation>
+    </message>
+    <message>
+        <source>one Z must be selected at least!</source>
+        <translation>至少须选择一个 Z 列！</translation>
     </message>
     <message>
         <source>Only one X column is supported for this plot!</source>
@@ -5107,25 +5083,6 @@ Go on?</source>
     <message>
         <source>Set Plot InitParm</source>
         <translation>设置绘图初始参数</translation>
-    </message>
-</context>
-<context>
-    <name>HeadeTBModel</name>
-    <message>
-        <source>Name</source>
-        <translation>名称</translation>
-    </message>
-    <message>
-        <source>Unit</source>
-        <translation>单位</translation>
-    </message>
-    <message>
-        <source>Type</source>
-        <translation>类型</translation>
-    </message>
-    <message>
-        <source>Func</source>
-        <translation>函数</translation>
     </message>
 </context>
 <context>

@@ -95,4 +95,11 @@ void keepFreedBuffers() noexcept
 #endif
 }
 
+void returnFreedMemory() noexcept
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace tvn

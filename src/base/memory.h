@@ -41,4 +41,10 @@ void adviseHugePages(void *data, std::size_t bytes, std::size_t minBytes = 4 * k
 // once at the start of a program; it retains at most some hundred MiB of freed memory.
 void keepFreedBuffers() noexcept;
 
+// Gives the memory the C allocator keeps free back to the system, in every arena (the pool
+// threads' arenas included; glibc walks them all). For the end of a large piece of work, such as
+// a window over a long recording closing: what keepFreedBuffers retains for the next result would
+// otherwise stay with the process. Takes some milliseconds per GB kept; call it off the GUI thread.
+void returnFreedMemory() noexcept;
+
 }  // namespace tvn

@@ -160,7 +160,7 @@ void ChartTree::dragMoveEvent(QDragMoveEvent *e)
     } else {
         highlight(nullptr);
     }
-    if (e->mimeData()->hasText() && over && !over->data(0, AxesRole).toString().isEmpty())
+    if (e->mimeData()->hasText() && over && !axesOf(over).isEmpty())
         e->acceptProposedAction();
     else
         e->ignore();
@@ -177,7 +177,7 @@ void ChartTree::dropEvent(QDropEvent *e)
     highlight(nullptr);
     const QTreeWidgetItem *over = itemAt(e->position().toPoint());
     if (!e->mimeData()->hasText() || !over) {
-        qCInfo(lcChartcore) << "not accepted drag source";
+        qCWarning(lcChartcore) << "not accepted drag source";
         e->ignore();
         return;
     }
@@ -185,11 +185,20 @@ void ChartTree::dropEvent(QDropEvent *e)
     acceptDrop(e->source(), e->mimeData()->text(), over);
 }
 
-Dict ChartTree::recordOf(const QTreeWidgetItem *item)
+QString ChartTree::axesOf(const QTreeWidgetItem *item)
 {
     if (!item)
         return {};
-    const QString axes = item->data(0, AxesRole).toString();
+    // an element node names its axes in its payload
+    const QString payload = payloadOf(item);
+    if (!payload.isEmpty())
+        return payload.section(QLatin1Char(','), 0, 0);
+    return item->data(0, AxesRole).toString();
+}
+
+Dict ChartTree::recordOf(const QTreeWidgetItem *item)
+{
+    const QString axes = axesOf(item);
     if (axes.isEmpty())
         return {};
     const QString payload = payloadOf(item);
@@ -199,13 +208,13 @@ Dict ChartTree::recordOf(const QTreeWidgetItem *item)
 
 void ChartTree::acceptDrop(QObject *source, const QString &payload, const QTreeWidgetItem *over)
 {
-    const QString target = over ? over->data(0, AxesRole).toString() : QString();
+    const QString target = axesOf(over);
     if (!source || source == this) {
         emit elementDropped(payload, target);
         return;
     }
     if (!qobject_cast<ChartTree *>(source) || target.isEmpty()) {
-        qCInfo(lcChartcore) << "not accepted drag source";
+        qCWarning(lcChartcore) << "not accepted drag source";
         return;
     }
     emit stopcopyrtist(recordOf(over));
@@ -357,9 +366,10 @@ void Fig2DCore::addtreeaction()
         m_treemenu->addAction(tableAction(row, this, this));
 }
 
-void Fig2DCore::buildgridspec(int rows, int cols, int num)
+void Fig2DCore::buildgridspec(int rows, int cols, bool build, std::optional<int> num,
+                              const chartdoc::FigureDocument::GridOptions &options)
 {
-    m_doc->buildgridspec(rows, cols, num);
+    m_doc->buildgridspec(rows, cols, build, num, options);
     treeInit();
 }
 
@@ -405,6 +415,7 @@ bool Fig2DCore::deleteartist(const QString &axobname, const QString &objname)
 bool Fig2DCore::deleteaxes(const QString &axobname)
 {
     try {
+        // the only axes stays; the box says why
         if (m_doc->settings().axcount() <= 1)
             throw ValueError(tr_("Only one ax exists, you could delete this figure directly!"));
         m_doc->removeAxes(axobname, tr_("Delete %1").arg(axobname));
@@ -462,6 +473,7 @@ QString Fig2DCore::copyElementTo(const QString &axobname, const QString &objname
         return copyInto(m_doc->settings().getartist(axobname, objname), m_doc->settings().axesItem(axobname).axtype,
                         target);
     } catch (const std::exception &) {
+        // a copy that fails goes to the error reporter's box
         reportCurrentException(tr_("paste artist"));
         return {};
     }
@@ -472,7 +484,7 @@ QString Fig2DCore::copyInto(const chartdoc::ElementPtr &el, const QString &fromA
     try {
         const chartdoc::AxesItem &to = m_doc->settings().axesItem(target);
         if (to.axtype != fromAxtype) {
-            qCInfo(lcChartcore) << "can't paste artist to different ax type'";
+            qCWarning(lcChartcore) << "can't paste artist to different ax type'";
             return {};
         }
         // a copy is registered under the name it gives itself (a curve's copy is "line0", most
@@ -498,8 +510,12 @@ void Fig2DCore::copyartist(const Dict &item)
 {
     const QString axes = item.value("rootitem").toString();
     const QString element = item.value("childitem").toString();
-    if (!m_doc->settings().axs.contains(axes) || !m_doc->settings().axesItem(axes).elements.contains(element))
+    // A drag that carries no element of this chart empties the holder: its drop must not paste
+    // an element an earlier drag left behind.
+    if (!m_doc->settings().axs.contains(axes) || !m_doc->settings().axesItem(axes).elements.contains(element)) {
+        config::copyobject().setCopyfunc(std::any());
         return;
+    }
     copyartist(axes, element);
 }
 
@@ -510,7 +526,9 @@ QString Fig2DCore::pasteartist(const QString &target)
         return {};
     const CopiedElement copied = *held;
     const QString name = copyInto(copied.element, copied.axtype, target);
-    config::copyobject().setCopyfunc(std::any());
+    // a refused or failed paste keeps the element for the next drop
+    if (!name.isEmpty())
+        config::copyobject().setCopyfunc(std::any());
     return name;
 }
 
@@ -524,16 +542,16 @@ QString Fig2DCore::dropElement(const QString &payload, const QString &target)
 {
     const qsizetype comma = payload.indexOf(QLatin1Char(','));
     if (comma <= 0 || target.isEmpty() || !m_doc->settings().axs.contains(target)) {
-        qCInfo(lcChartcore) << "not accepted drag source";
+        qCWarning(lcChartcore) << "not accepted drag source";
         return {};
     }
     const QString from = payload.left(comma), element = payload.mid(comma + 1);
     if (from == target) {
-        qCInfo(lcChartcore) << "reject copy to self source";
+        qCWarning(lcChartcore) << "reject copy to self source";
         return {};
     }
     if (!m_doc->settings().axs.contains(from) || !m_doc->settings().axesItem(from).elements.contains(element)) {
-        qCInfo(lcChartcore) << "not accepted drag source";
+        qCWarning(lcChartcore) << "not accepted drag source";
         return {};
     }
     copyartist(from, element);
@@ -625,6 +643,7 @@ OrderedDict<QString, std::vector<chartdoc::FitColumn>> Fig2DCore::fittingColumns
 
 // ---- records ----
 
+// A reading stores nothing and adds no undo step.
 Dict Fig2DCore::getaxparm(const QString &axobname)
 {
     return m_doc->record(chartdoc::RecordTarget::ofAxes(axobname));

@@ -54,7 +54,8 @@ inline NameRun geneItemname(const QString &item = QStringLiteral("vline"))
 // a dictionary gives its keys, texts are atoms. TypeError when `items` itself is no collection.
 QVariantList flatten(const QVariant &items);
 
-// The object tree: drags an element node ("axes,element" as text) onto an axes node.
+// The object tree: drags an element node ("axes,element" as text) onto an axes node or onto an
+// element node, which stands for its axes.
 class ChartTree : public QTreeWidget {
     Q_OBJECT
 public:
@@ -73,6 +74,8 @@ public:
     void acceptDrop(QObject *source, const QString &payload, const QTreeWidgetItem *over);
     // {"rootitem": axes, "childitem": element or None} of a node; empty for the figure node.
     static Dict recordOf(const QTreeWidgetItem *item);
+    // The axes an axes or element node belongs to; empty for the figure node.
+    static QString axesOf(const QTreeWidgetItem *item);
 
 signals:
     void elementDropped(const QString &payload, const QString &targetAxes);
@@ -147,8 +150,10 @@ public:
     void setEditorHost(std::shared_ptr<EditorHost> host) { m_editors = std::move(host); }
 
     // ---- construction ----
-    // A rows x cols grid with one axes per cell (the first `num` cells when num > 0): "ax0", ...
-    void buildgridspec(int rows = 1, int cols = 1, int num = 0);
+    // The document's buildgridspec, then the tree shows what it built.
+    void buildgridspec(int rows, int cols, bool build, std::optional<int> num = std::nullopt,
+                       const chartdoc::FigureDocument::GridOptions &options = {});
+    void buildgridspec(int, int, int) = delete;
 
     // ---- undoable edits (false when the edit did not take place; the reason goes to the error
     // boundary's reporter) ----

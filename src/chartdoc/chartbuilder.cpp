@@ -28,9 +28,9 @@ void ChartBuilder::newGrid(int rows, int cols, std::vector<double> widthRatios, 
     settings().gs = fig()->addGridspec(rows, cols, {}, std::move(widthRatios), std::move(heightRatios));
 }
 
-void ChartBuilder::buildgridspec(int rows, int cols, int num)
+void ChartBuilder::buildgridspec(int rows, int cols, bool build, std::optional<int> num)
 {
-    m_doc.buildgridspec(rows, cols, num);
+    m_doc.buildgridspec(rows, cols, build, num);
 }
 
 plot::Axes *ChartBuilder::cellAxes(const QString &name, int row, int col, plot::Axes *sharex, plot::Axes *sharey)

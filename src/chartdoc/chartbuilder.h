@@ -39,8 +39,9 @@ public:
 
     // A grid of rows x cols with ratios; the figure's grid spec.
     void newGrid(int rows, int cols, std::vector<double> widthRatios = {}, std::vector<double> heightRatios = {});
-    // A rows x cols grid with one axes per cell (the first `num` cells when num > 0).
-    void buildgridspec(int rows = 1, int cols = 1, int num = 0);
+    // The document's buildgridspec.
+    void buildgridspec(int rows, int cols, bool build, std::optional<int> num = std::nullopt);
+    void buildgridspec(int, int, int) = delete;
     // An axes in grid cell (row, col) registered under `name`, sharing x / y with the given axes.
     plot::Axes *cellAxes(const QString &name, int row, int col, plot::Axes *sharex = nullptr,
                          plot::Axes *sharey = nullptr);

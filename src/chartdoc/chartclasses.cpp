@@ -681,7 +681,7 @@ void scatternlabel(ChartBuilder &c, const PlotInput &in)
     if (labels.isEmpty())
         qCWarning(lcTaggeddots) << "no label data is selected! Maybe you could use scatter to plot this datasets.";
     const auto [rows, cols] = c.setaxesgrid(int(p.size()));
-    c.buildgridspec(rows, cols, int(p.size()));
+    c.buildgridspec(rows, cols, true, int(p.size()));
     const QStringList axes = c.settings().axs.keys();
     for (size_t k = 0; k < p.size() && k < size_t(axes.size()); ++k) {
         const QString ax = axes[qsizetype(k)];
@@ -705,7 +705,7 @@ void scatteringkde(ChartBuilder &c, const PlotInput &in)
     const std::vector<Col> color = sharedSide(in, "color", p, false), size = sharedSide(in, "size", p, false);
     checkPanels(p.size());
     const auto [rows, cols] = c.setaxesgrid(int(p.size()));
-    c.buildgridspec(rows, cols, int(p.size()));
+    c.buildgridspec(rows, cols, true, int(p.size()));
     const QStringList axes = c.settings().axs.keys();
     for (size_t k = 0; k < p.size() && k < size_t(axes.size()); ++k) {
         Densitydots::Data d{p.x[k].v.toVector(), p.y[k].v.toVector(), {}, {}};

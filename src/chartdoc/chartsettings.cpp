@@ -328,7 +328,15 @@ Dict formatterValue(const plot::Formatter &fmt)
         {"StrMethodFormatter", {"fmt"}}, {"EngFormatter", {"unit", "sep"}}, {"PercentFormatter", {"xmax", "decimals"}}};
     Dict out;
     if (fmt.className() == "FuncFormatter") {
-        out.insert("func", QVariant());
+        // The scaled formatter says its factor, so that a figure file, a settings paste and the
+        // editor keep it; any other function reads as none.
+        const Dict params = fmt.params();
+        if (const QVariant *func = params.find("func")) {
+            out.insert("func", *func);
+            out.insert("parm", params.value("parm"));
+        } else {
+            out.insert("func", QVariant());
+        }
         return out;
     }
     const auto it = keys.find(fmt.className());
@@ -531,12 +539,12 @@ std::pair<bool, QString> Chartsettings::add_twinax(const QString &axobname, cons
 {
     AxesItem &base = axesItem(axobname);
     const QString letter = twinaxis == "x" ? QStringLiteral("x") : QStringLiteral("y");
+    // A taken name moves on to the next free one (ax1_twinx0): a figure file may hold two twins
+    // of one axes. Whether the user may add another is the window's question.
     const QString name = axobname + "_twin" + letter;
-    if (axs.contains(name))
-        return {false, name};
     plot::Axes *twin = letter == "x" ? base.ax->twinx() : base.ax->twiny();
     const Dict gsindexing = base.gsindexing;
-    const QString added = addaxs(twin, name, base.axtype, gsindexing);
+    const QString added = addaxs(twin, name, QStringLiteral("default"), gsindexing);
     axs.at(added)->twinedax = std::pair{axobname, twinaxis};
     return {true, added};
 }
@@ -815,12 +823,14 @@ Dict Chartsettings::get_axfaceparm(const QString &axobname) const
         p.insert(rk::spineKey(side, rk::spineShown), sp.visible());
         p.insert(rk::spineKey(side, rk::spineLoc), sp.position());
     }
-    if (plot::Legend *lg = ax->getLegend()) {
+    plot::Legend *lg = ax->getLegend();
+    if (lg && !lg->texts().empty()) {
         // the legend offers its font only for change (the engine has no read-only accessor)
         const plot::FontProperties lf = lg->prop();
         const auto texts = lg->texts();
         p.insert(rk::lengedShow, true);
         p.insert(rk::lengedloc, legendPlace(*lg));
+        // read from the legend itself: a frame the user turned off survives save, reopen and a paste
         p.insert(rk::lgframeon, lg->frameOn());
         font(rk::legendFont, lf.resolvedFamily(), lf);
         // the label colour as set; the legend's texts hold it resolved
@@ -831,10 +841,11 @@ Dict Chartsettings::get_axfaceparm(const QString &axobname) const
                                                                        : texts.front()->color());
         p.insert(rk::lgncol, lg->ncols());
     } else {
+        // a legend without entries shows nothing: it reads as none
         for (const rk::KeyDefault &k : rk::absentLegend)
             p.insert(QString::fromLatin1(k.key), k.value.toVariant());
-        // the frame a legend would get is the store's
-        p.insert(rk::lgframeon, axAdditional.value("frameon", true));
+        // the frame a legend would get: its own where there is one, else the store's
+        p.insert(rk::lgframeon, lg ? QVariant(lg->frameOn()) : axAdditional.value("frameon", true));
     }
     const plot::TickStyle &ts = ax->xaxis().tickStyle(true);
     p.insert(rk::gridshow, ts.gridOn);
@@ -902,6 +913,7 @@ void Chartsettings::setaxfaceparm(plot::Axes *ax, const Dict &parm)
             props.insert("linestyle", parm.value(rk::gridls, QStringLiteral("-")));
             props.insert("color", color);
             props.insert("alpha", plot::toRgba(color).a);
+            props.insert("zorder", 1);
             ax->grid(true, "major", "both", props);
         } else {
             ax->grid(false);
@@ -980,6 +992,7 @@ Dict Chartsettings::axisRecord(plot::Axes *ax, int index) const
     p.insert(ak::minorDirection.of(a), mj.direction);
     p.insert(ak::minorLength.of(a), mn.size);
     p.insert(ak::minorWidth.of(a), mn.width);
+    // the minor ticks' colour as drawn
     p.insert(ak::minorColor.of(a), mn.color);
     p.insert(ak::tickRotation.of(a), mj.labelrotation);
     p.insert(ak::tickLabelColor.of(a), mj.labelcolor.toString() == "inherit" ? mj.color : mj.labelcolor);
@@ -1092,6 +1105,13 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
             labels << t.toString();
         if (!locs.empty())
             axis.setTicks(locs, labels);
+        // the tick count thins the fixed ticks; none (or 0, the editor's "none") shows them all
+        if (axis.majorLocator()->className() == QLatin1String("FixedLocator")) {
+            const QVariant n = lct.value("nbins");
+            const qlonglong bins = isNone(n) ? 0 : requireInteger(n, "nbins");
+            axis.majorLocator()->setParams(Dict{{QStringLiteral("nbins"), bins > 0 ? QVariant(bins) : QVariant()}});
+            axis.markStale();
+        }
     } else if (!locname.isEmpty() && locname != "StrCategoryLocator" && tvnlocator().contains(locname)) {
         setScale("linear", {});
         if (axis.majorLocator()->className() != locname ||
@@ -1108,11 +1128,17 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
     const Dict fmtv = parm.dict(ak::formatterValue.of(a));
     if (fmtname == "FuncFormatter") {
         if (fmtv.value("func").toString() == "Scale Factor") {
+            // factor, prefix and suffix are this axis's: one process-wide factor would relabel
+            // every other scaled axis
             const double factor = fmtv.dict("parm").value("scalfactor", 1.0).toDouble();
             const QString prefix = parm.value(ak::tickPrefix.of(a)).toString();
             const QString suffix = parm.value(ak::tickSuffix.of(a)).toString();
+            Dict scaled;
+            scaled.insert("func", fmtv.value("func"));
+            scaled.insert("parm", Dict{{QStringLiteral("scalfactor"), factor}}.toVariant());
             axis.setMajorFormatter(std::make_shared<plot::FuncFormatter>(
-                [factor, prefix, suffix](double v, int) { return scaledTickLabel(v, factor, prefix, suffix); }));
+                [factor, prefix, suffix](double v, int) { return scaledTickLabel(v, factor, prefix, suffix); },
+                scaled));
         }
     } else if (!fmtname.isEmpty() && fmtname != "StrCategoryFormatter" && fmtname != "FixedFormatter" &&
                tvnformatter().contains(fmtname) &&
@@ -1126,6 +1152,7 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
     if (const QVariant *v = parm.find(recordkeys::fontKey(recordkeys::fontKeys[3], ak::tickLabelFont.of(a))))
         axis.tickStyle(true).labelsize = v->toDouble();
     Dict major, minor;
+    // a key the record lacks leaves that part of the axis as it is
     auto tickPart = [&](Dict &rec, const char *name, const recordkeys::AxisKeyForm &form) {
         if (const QVariant *v = parm.find(form.of(a)))
             rec.insert(QString::fromLatin1(name), *v);
@@ -1169,6 +1196,7 @@ void Chartsettings::setzaxisparm(plot::Axes *ax, const Dict &parm)
 
 // ---- figure record ----
 
+// A reading stores nothing (an undone title goes with its step).
 Dict Chartsettings::getfigureparm() const
 {
     Dict p;

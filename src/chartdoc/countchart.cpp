@@ -66,7 +66,7 @@ void countchart(ChartBuilder &c, const PlotInput &in)
     if (rows * cols > 1 && n > kMaxChartPanels)
         throw ValueError(
             QStringLiteral("%1 panels are more than one chart draws (at most %2)").arg(n).arg(kMaxChartPanels));
-    c.buildgridspec(rows, cols, n);
+    c.buildgridspec(rows, cols, true, n);
     const QStringList axes = c.settings().axs.keys();
     for (int i = 0; i < n; ++i) {
         // columns beyond the axes share the last one

@@ -233,6 +233,7 @@ void FigureDocument::applyPlotSettings()
     try {
         plot::rc().useStyle(style);
     } catch (const std::exception &e) {
+        // a figure with a missing style still opens
         qCWarning(lcFiguredoc).noquote() << "style" << style << ":" << e.what();
     }
     plot::rc().set(QStringLiteral("savefig.directory"), savedir);
@@ -247,20 +248,25 @@ void FigureDocument::applyPlotSettings()
     defautrcparm();
 }
 
-void FigureDocument::buildgridspec(int rows, int cols, int num)
+void FigureDocument::buildgridspec(int rows, int cols, bool build, std::optional<int> num, const GridOptions &options)
 {
-    m_settings.gs = m_fig->addGridspec(rows, cols);
+    m_settings.gs = m_fig->addGridspec(rows, cols, options.layout, options.widthRatios, options.heightRatios);
+    if (build)
+        buildaxs(rows, cols, num);
+}
+
+void FigureDocument::buildaxs(int rows, int cols, std::optional<int> num)
+{
     int made = 0;
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j < cols; ++j) {
-            if (num > 0 && made >= num)
-                break;
             plot::Axes *ax = m_fig->addSubplot(m_settings.gs->cell(i, j));
             Dict gsi;
             gsi.insert("row", QVariantList{i, i});
             gsi.insert("col", QVariantList{j, j});
             m_settings.addaxs(ax, QStringLiteral("ax%1").arg(i * cols + j), "default", gsi);
-            ++made;
+            if (num && ++made >= *num)
+                return;
         }
 }
 
@@ -634,9 +640,12 @@ StructureOp FigureDocument::runStructure(const StructureOp &op)
         return back;
     }
     case Kind::TwinIn: {
-        const auto [added, twin] = m_settings.add_twinax(op.axes, op.name);
-        if (!added)
-            throw ValueError(QStringLiteral("twin %1 exists").arg(twin));
+        // One twin per axis letter through the window's edits (the store numbers a second one for
+        // figure files that hold it).
+        const QString wanted = op.axes + "_twin" + (op.name == "x" ? QStringLiteral("x") : QStringLiteral("y"));
+        if (m_settings.axs.contains(wanted))
+            throw ValueError(QStringLiteral("twin %1 exists").arg(wanted));
+        const QString twin = m_settings.add_twinax(op.axes, op.name).second;
         back.kind = Kind::AxesOut;
         back.axes = twin;
         return back;
@@ -649,6 +658,7 @@ StructureOp FigureDocument::runStructure(const StructureOp &op)
     case Kind::AxesOut: {
         for (auto it = m_settings.axs.begin(); it != m_settings.axs.end(); ++it)
             if (it.value()->twinedax && it.value()->twinedax->first == op.axes)
+                // a twin would be left without its base
                 throw ValueError(windowText("Delete the twin axes %1 first").arg(it.key()));
         auto snap = std::make_shared<AxesSnapshot>(snapshotAxes(op.axes));
         m_settings.deleteaxes(op.axes);

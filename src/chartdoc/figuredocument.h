@@ -184,8 +184,20 @@ public:
     // entries in info (written as the file's "charttypes").
     Dict tag, info;
 
-    // A rows x cols grid with one axes per cell (the first `num` cells when num > 0): "ax0", ...
-    void buildgridspec(int rows = 1, int cols = 1, int num = 0);
+    // The grid-spec options buildgridspec hands to the figure: spacing and ratios.
+    struct GridOptions {
+        plot::GridLayoutParams layout;
+        std::vector<double> widthRatios, heightRatios;
+    };
+    // Stores a rows x cols grid (replacing the one before; axes on it stay) and, with `build`,
+    // builds its axes with buildaxs. Every call says whether it builds; the deleted overload
+    // refuses a count given where `build` goes.
+    void buildgridspec(int rows, int cols, bool build, std::optional<int> num = std::nullopt,
+                       const GridOptions &options = {});
+    void buildgridspec(int, int, int) = delete;
+    // One axes per cell of the stored grid, row by row, "ax0", ...: the first `num` of them when
+    // a count is given (one at least, as the count is tested after each axes).
+    void buildaxs(int rows, int cols, std::optional<int> num = std::nullopt);
 
     // ---- records ----
     // The record a target shows, read from what is drawn and stored, changing neither: the

@@ -135,7 +135,7 @@ QString registered(ChartBuilder &c, const QString &axes, const QString &name, El
 // The one axes of the single-axes kinds.
 QString oneAxes(ChartBuilder &c)
 {
-    c.buildgridspec(1, 1, 1);
+    c.buildgridspec(1, 1, true, 1);
     return c.settings().axs.keys().front();
 }
 
@@ -169,7 +169,7 @@ void scaledcounts(ChartBuilder &c, const PlotInput &in)
     const std::vector<RoleCol> ys = roleCols(in, "Y"), ws = roleCols(in, "weights");
     // a clear refusal in place of the missing-key error the drawing would raise
     if (ys.empty() || ws.empty())
-        throw ValueError(QStringLiteral("one Y and one weights column must be selected at least!"));
+        throw ValueError(chartText("one Y and one weights column must be selected at least!"));
     for (size_t i = 0; i < ys.size() && i < ws.size(); ++i)
         if (ys[i].v.size() != ws[i].v.size())
             throw ValueError(QStringLiteral("weights column '%1' holds %2 values where Y column '%3' holds %4")
@@ -181,7 +181,7 @@ void scaledcounts(ChartBuilder &c, const PlotInput &in)
     checkPanelCount(n);
     // 0 columns: one cell, every histogram overlaid in it
     const auto [rows, cols] = c.setaxesgrid(n, 0);
-    c.buildgridspec(rows, cols, n);
+    c.buildgridspec(rows, cols, true, n);
     const QStringList axes = c.settings().axs.keys();
     for (int i = 0; i < n; ++i) {
         const QString ax = axes[std::min<qsizetype>(i, axes.size() - 1)];
@@ -236,7 +236,7 @@ void gridcountchart(ChartBuilder &c, const PlotInput &in)
     // (0 columns: one cell, which shows the first pair only)
     const auto [rows, cols] = n > 1 && n < 4 ? std::pair{(n + 1) / 2, 2} : c.setaxesgrid(n, 0);
     // every cell gets its axes; those after the last pair stay empty, with no record
-    c.buildgridspec(rows, cols);
+    c.buildgridspec(rows, cols, true);
     const QStringList axes = c.settings().axs.keys();
     for (int k = 0; k < n && k < axes.size(); ++k) {
         const RoleCol &x = xs[size_t(k)], &y = ys[size_t(k)];
@@ -442,7 +442,7 @@ void wedgechart(ChartBuilder &c, const PlotInput &in)
         }
     const auto [rows, cols] = c.setaxesgrid(n);
     // every cell gets its axes; those after the last pie stay empty, with no record
-    c.buildgridspec(rows, cols);
+    c.buildgridspec(rows, cols, true);
     const QStringList axes = c.settings().axs.keys();
     for (int k = 0; k < n && k < axes.size(); ++k) {
         Dict initparm = *start;

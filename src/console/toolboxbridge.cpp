@@ -18,6 +18,7 @@ std::optional<toolboxui::ToolboxConsole> toolboxConsole(toolboxui::RaridovuVuzuR
 {
     namespace py = pybind11;
     QPointer<toolboxui::RaridovuVuzuRed> self(&w);
+    // the window's document at each call: never a model that was unloaded
     auto doc = [self]() -> toolbox::SignalModel & {
         if (!self || !self->document())
             throw ValueError(QStringLiteral("the toolbox has no document"));

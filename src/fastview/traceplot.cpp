@@ -70,7 +70,7 @@ TraceCurve *TracePlot::addTrace()
     curve->setLayer(QStringLiteral("main"));
     connect(curve, &TraceCurve::samplesChanged, this, [this] {
         if (m_autoRange)
-            autoRange();
+            autoRange(m_autoRangeAll);
     });
     return curve;
 }
@@ -124,14 +124,15 @@ double TracePlot::padding(int pixels) const
     return pixels > 0 ? std::clamp(1.0 / std::sqrt(double(pixels)), 0.02, 0.1) : 0.02;
 }
 
-void TracePlot::autoRange()
+void TracePlot::autoRange(bool allPlottables)
 {
     m_autoRange = true;
+    m_autoRangeAll = allPlottables;
     bool anyX = false, anyY = false;
     QCPRange xr, yr;
     for (int i = 0; i < plottableCount(); ++i) {
-        auto *curve = qobject_cast<TraceCurve *>(plottable(i));
-        if (!curve)
+        QCPAbstractPlottable *curve = plottable(i);
+        if (allPlottables ? !curve->visible() : !qobject_cast<TraceCurve *>(curve))
             continue;
         bool fx = false, fy = false;
         const QCPRange kx = curve->getKeyRange(fx);

@@ -50,8 +50,9 @@ public:
     std::optional<QCPRange> xLimits() const { return m_limits; }
 
     // Fits the view to the traces (lines and regions do not count) with a small padding and keeps
-    // doing so when the data change, until a manual pan or zoom.
-    void autoRange();
+    // doing so when the data change, until a manual pan or zoom. With `allPlottables`, graphs and
+    // scatters count as well: what the user's auto-scale button shows is everything drawn.
+    void autoRange(bool allPlottables = false);
     bool isAutoRange() const { return m_autoRange; }
     // A manual x pan (clamped to the limits); switches the auto-range off.
     void panBy(double dx);
@@ -84,6 +85,7 @@ private:
     std::optional<QCPRange> m_limits;
     QString m_timeName, m_timeUnit;
     bool m_autoRange = true;
+    bool m_autoRangeAll = false;  // the auto-range counts every visible plottable
     bool m_userAction = false;
     bool m_clamping = false;
 };

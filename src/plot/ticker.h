@@ -235,12 +235,19 @@ private:
 
 class FuncFormatter : public Formatter {
 public:
-    explicit FuncFormatter(std::function<QString(double, int)> f) : m_f(std::move(f)) {}
+    // `params` describe the function for whoever reads the axis back (the function itself cannot
+    // be read); empty for an anonymous one.
+    explicit FuncFormatter(std::function<QString(double, int)> f, Dict params = {})
+        : m_f(std::move(f)), m_params(std::move(params))
+    {
+    }
     QString className() const override { return QStringLiteral("FuncFormatter"); }
+    Dict params() const override { return m_params; }
     QString format(double x, int pos) const override { return m_f ? m_f(x, pos) : QString(); }
 
 private:
     std::function<QString(double, int)> m_f;
+    Dict m_params;
 };
 
 class FormatStrFormatter : public Formatter {

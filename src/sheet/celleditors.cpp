@@ -43,7 +43,8 @@ QByteArray asciiTrimmed(const QString &text)
 
 FloatEditer::FloatEditer(QWidget *parent) : QLineEdit(parent)
 {
-    // what users type for reals: 1E-9 and Inf as well as 1e-9 and inf, "1." while typing
+    // what users type for reals: 1E-9 and Inf as well as 1e-9 and inf, blanks around, "1." while
+    // typing
     static const QRegularExpression pattern(
         QStringLiteral("\\s*[-+]?(([0-9]*[.]?[0-9]+([eE][-+]?[0-9]+)?)|([0-9]+[.])|(inf)|(nan)|(infinity))\\s*"),
         QRegularExpression::CaseInsensitiveOption);
@@ -83,6 +84,7 @@ QVariant FloatEditer::getvalue() const
 
 IntEditer::IntEditer(QWidget *parent) : QLineEdit(parent)
 {
+    // up to 19 digits: every int64
     static const QRegularExpression pattern(QStringLiteral("\\s*[-+]?[0-9]{1,19}\\s*"));
     setValidator(new QRegularExpressionValidator(pattern, this));
 }

@@ -298,6 +298,7 @@ HeaderViewWidget::HeaderViewWidget(QWidget *parent) : QTableView(parent)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(ScrollPerPixel);
     setHorizontalScrollMode(ScrollPerPixel);
     setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectColumns);
@@ -1131,6 +1132,7 @@ void Ledgerdesk::timesum()
     if (!m_book || !m_book->hasCurrentdataindex())
         return;
     bool ok = false;
+    // six decimals: one (the default) would refuse 0.25
     const double value = dialogs->number(this, tr_("spit value"), tr_("ref value"), 0, -2147483647, 2147483647, 6, &ok);
     if (ok)
         runCommand(std::make_unique<TimeSumcommand>(steps(), value));
@@ -1485,7 +1487,7 @@ void Ledgerdesk::askExpression(bool eval)
     const std::optional<QString> text = dialog.getValue();
     if (!text || text->isEmpty())
         return;
-    // offered again from now on, once
+    // no repeated entries in the completion list
     if (compModel->findItems(*text, Qt::MatchExactly).isEmpty())
         compModel->appendRow(new QStandardItem(*text));
     if (eval)
@@ -1576,15 +1578,16 @@ void Ledgerdesk::simplestatics()
     }
     SimpleEval dialog(data, this);
     std::optional<StatResult> result = dialog.getvalue();
-    if (!result)
+    // a statistic over every cell has no place: neither a column nor a row of the log
+    if (!result || !result->axis)
         return;
     if (result->axis && *result->axis == 1) {
         runCommand(std::make_unique<InsertColumncommand>(steps(), tbmodel->columnCount(), result->name,
                                                          Column::fromDoubles(std::move(result->values))));
         return;
     }
-    // one row of the statistic, headed by the column keys (or by the statistic over every cell)
-    const QStringList heads = result->axis ? result->keys : QStringList{result->name};
+    // one row of the statistic, headed by the column keys
+    const QStringList &heads = result->keys;
     QString table = QStringLiteral("| |") + heads.join(QLatin1Char('|')) + QStringLiteral("|\n|---|");
     for (qsizetype i = 0; i < heads.size(); ++i)
         table += QStringLiteral("---|");

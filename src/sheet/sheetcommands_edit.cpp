@@ -116,6 +116,7 @@ bool Deletenanrowscommand::run(SheetRecord &record)
 }
 
 Seekswapformcommand::Seekswapformcommand(SheetSteps &steps, const Dict &parm)
+    // the undo entry names the step it undoes
     : SheetEditCommand(steps, "Seekswapformcommand", QT_TRANSLATE_NOOP("Seekswapformcommand", "Find and replace"),
                        Bars::Both),
       m_parm(parm)

@@ -135,6 +135,17 @@ std::optional<SynthResult> Synthsheetform::getValue()
 
 // --- SimpleEval --------------------------------------------------------------------------------------
 
+namespace {
+
+// The dialog's rows are 25 pixels high.
+void fixRowHeight(QWidget *w)
+{
+    w->setMinimumHeight(25);
+    w->setMaximumHeight(25);
+}
+
+}  // namespace
+
 const std::vector<SimpleEval::Formula> &SimpleEval::formuladict()
 {
     static const std::vector<Formula> table = {
@@ -153,9 +164,10 @@ QValidator *SimpleEval::qValidator()
     // created after the application, owned by it, shared by every dialog
     static QPointer<QDoubleValidator> shared;
     if (!shared) {
-        shared = new QDoubleValidator(0.0, 100.0, 2, qApp);
+        // 0 to 1 in the default (scientific) notation, which still lets a percentage such as 25
+        // be typed: it stays an intermediate input, not a refused one
+        shared = new QDoubleValidator(0.0, 1.0, 2, qApp);
         widgets::numberRule(shared.data());
-        shared->setNotation(QDoubleValidator::StandardNotation);
     }
     return shared;
 }
@@ -168,8 +180,10 @@ SimpleEval::SimpleEval(const Frame &data, QWidget *parent) : QDialog(parent), m_
     auto *top = new QFormLayout;
     auto *label = new QLabel(QStringLiteral("formula"), this);
     label->setObjectName(QStringLiteral("label1"));
+    fixRowHeight(label);
     formula = new QComboBox(this);
     formula->setObjectName(QStringLiteral("formula"));
+    fixRowHeight(formula);
     for (const Formula &f : formuladict())
         formula->addItem(QString::fromLatin1(f.key));
     top->addRow(label, formula);
@@ -178,6 +192,7 @@ SimpleEval::SimpleEval(const Frame &data, QWidget *parent) : QDialog(parent), m_
     layout->addLayout(form);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     box->setObjectName(QStringLiteral("buttonBox"));
+    box->setCenterButtons(true);
     layout->addWidget(box);
     connect(box, &QDialogButtonBox::accepted, this, &SimpleEval::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -198,14 +213,17 @@ void SimpleEval::buildui()
     for (const QString &name : f.params) {
         auto *label = new QLabel(name, this);
         label->setObjectName(name);
+        fixRowHeight(label);
         if (name == QLatin1String("q")) {
             auto *edit = new QLineEdit(this);
             edit->setObjectName(name + QStringLiteral("lineedit"));
+            fixRowHeight(edit);
             edit->setValidator(qValidator());
             form->addRow(label, edit);
         } else {
             auto *combo = new QComboBox(this);
             combo->setObjectName(name + QStringLiteral("combox"));
+            fixRowHeight(combo);
             combo->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("None")});
             form->addRow(label, combo);
         }

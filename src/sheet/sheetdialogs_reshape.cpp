@@ -59,9 +59,6 @@ Joinform::Joinform(QWidget *parent, const QStringList &sheetlist, const std::map
                                           QStringLiteral("right"), QStringLiteral("cross")});
     comboBox_left->addItems(sheetlist);
     comboBox_right->addItems(sheetlist);
-    // a merge needs two sheets: offer the second one on the right
-    if (sheetlist.size() > 1)
-        comboBox_right->setCurrentIndex(1);
     connect(comboBox_left, &QComboBox::currentIndexChanged, this, &Joinform::updateon);
     connect(comboBox_right, &QComboBox::currentIndexChanged, this, &Joinform::updateon);
     connect(radioButton, &QRadioButton::toggled, this, &Joinform::updateon);
@@ -91,7 +88,8 @@ void Joinform::updateon()
 {
     const QStringList left = keysOf(comboBox_left->currentText());
     const QStringList right = keysOf(comboBox_right->currentText());
-    // a common key must be in both sheets; offered once each, in the left sheet's order
+    // a common key must be in both sheets (other keys would fail in the merge); offered once
+    // each, in the left sheet's order
     const QSet<QString> inRight(right.begin(), right.end());
     QStringList common;
     QSet<QString> seen;
@@ -119,11 +117,11 @@ void Joinform::unpatesubOnenable()
 
 namespace {
 
-// The keys checked after the "None" entry, or null when "None" is checked or nothing is.
+// The keys checked, or null when the "None" entry is checked; nothing checked is an empty list.
 QVariant pickedKeys(const CheckList *picker)
 {
     const QList<int> rows = picker->checkedRows();
-    if (rows.isEmpty() || rows.first() == 0)
+    if (!rows.isEmpty() && rows.first() == 0)
         return QVariant();
     QVariantList out;
     for (int r : rows)
@@ -143,6 +141,7 @@ Dict Joinform::getparm() const
     d.insert(QStringLiteral("how"), widgets::currentValue(comboBox_how));
     const QVariant on = pickedKeys(combox_on);
     d.insert(QStringLiteral("on"), on);
+    // the side pickers count only while they are enabled, that is while "None" is a common key
     d.insert(QStringLiteral("left_on"), isNone(on) ? pickedKeys(combox_lefton) : QVariant());
     d.insert(QStringLiteral("right_on"), isNone(on) ? pickedKeys(combox_righton) : QVariant());
     d.insert(QStringLiteral("left_index"), checkBox_leftindex->isChecked());
@@ -157,6 +156,8 @@ QString Joinform::invalidReason() const
 {
     if (comboBox_left->count() == 0)
         return QCoreApplication::translate("Joinform", "There is no sheet to merge.");
+    // a sheet merged with itself or unequal side keys would fail in the merge: said in a box
+    // while the dialog stays open
     if (comboBox_left->currentText() == comboBox_right->currentText())
         return QCoreApplication::translate("Joinform", "Leftsheet and rightsheet: choose two different sheets.");
     const Dict d = getparm();
@@ -224,16 +225,11 @@ Dict Stackform::getparm() const
 QString Stackform::invalidReason() const
 {
     const QStringList sheets = sheetpicker->get_selected();
+    // said in a box (with OK) while the dialog stays open, so the pick can be mended
     if (sheets.size() < 2)
         return QCoreApplication::translate("Stackform", "Only one sheet is selected！");
-    if (checkBox_keys->isChecked() && !lineEdit_keys->text().isEmpty()) {
-        const QStringList pieces = lineEdit_keys->text().split(QLatin1Char(','), Qt::KeepEmptyParts);
-        if (pieces.size() != sheets.size())
-            return QCoreApplication::translate("Stackform", "keys: give one key per picked sheet (%1), or none.")
-                .arg(sheets.size());
-        if (pieces.contains(QString()))
-            return QCoreApplication::translate("Stackform", "keys: a key between commas is empty.");
-    }
+    // keys are not refused: a count that differs from the picked sheets gives the sheet names
+    // (getparm), and an empty piece is an empty key
     return {};
 }
 
@@ -288,10 +284,8 @@ Dict PivotDialog::getparm() const
 
 QString PivotDialog::invalidReason() const
 {
-    if (pivotindex->count() == 0)
-        return QCoreApplication::translate("PivotDialog", "Pivot Index: drag at least one column here.");
-    if (pivotvalue->count() == 0)
-        return QCoreApplication::translate("PivotDialog", "Pivot Values: drag at least one column here.");
+    // Empty lists are passed on: the pivot computes without an index or values, and refuses what
+    // it cannot build.
     return {};
 }
 

@@ -422,6 +422,8 @@ QString Exprformdailog::invalidReason() const
     if (text.size() > kMaxExpressionLength)
         return exprTr("The expression is longer than %1 characters.").arg(kMaxExpressionLength);
     try {
+        // an unknown column or an over-long text would fail in the step: refused here, the dialog
+        // stays open
         const expr::Expression e = expr::Expression::parse(text);
         for (const QString &name : e.columnNames())
             if (!m_localvar.contains(name))

@@ -158,8 +158,6 @@ QVariant Gridsource::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         // the full value, so an edit does not round what it leaves alone
         return sheet::sheetclip::copyText(column, row);
-    case Qt::TextAlignmentRole:
-        return int(Qt::AlignCenter);
     default:
         return {};
     }
@@ -176,9 +174,11 @@ QVariant Gridsource::headerData(int section, Qt::Orientation orientation, int ro
 
 Qt::ItemFlags Gridsource::flags(const QModelIndex &index) const
 {
+    // The root is no cell: Qt's item views take it only as a drop target, and a root that could
+    // be edited or selected breaks their model contract.
     if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDropEnabled;
 }
 
 // --- HeadeTBModel ------------------------------------------------------------------------------
@@ -254,10 +254,10 @@ QVariant HeadeTBModel::headerData(int section, Qt::Orientation orientation, int 
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical) {
-        static const char *const titles[] = {
-            QT_TRANSLATE_NOOP("HeadeTBModel", "Name"), QT_TRANSLATE_NOOP("HeadeTBModel", "Unit"),
-            QT_TRANSLATE_NOOP("HeadeTBModel", "Type"), QT_TRANSLATE_NOOP("HeadeTBModel", "Func")};
-        return section >= 0 && section < 4 ? QCoreApplication::translate("HeadeTBModel", titles[section]) : QVariant();
+        // the same in every language
+        static const QStringList rowindex{QStringLiteral("Name"), QStringLiteral("Unit"), QStringLiteral("Type"),
+                                          QStringLiteral("Func")};
+        return section >= 0 && section < 4 ? QVariant(rowindex[section]) : QVariant();
     }
     if (section < 0 || section >= m_keys.size())
         return {};
@@ -344,15 +344,17 @@ Qt::ItemFlags ListModel::flags(const QModelIndex &index) const
 
 bool ListModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole || index.row() >= m_names.size())
+    (void)role;  // a name is a name whichever role brings it
+    if (!index.isValid() || index.row() >= m_names.size())
         return false;
     const QString name = value.toString();
     if (m_names.contains(name)) {
         qCWarning(lcSheetModels) << "New Sheet Name is Exist!";
         return false;
     }
-    static const QRegularExpression identifier(QStringLiteral("^[a-zA-Z_][a-zA-Z0-9_]*$"));
-    if (!identifier.match(name).hasMatch()) {
+    // The list's editor keeps typed names to identifiers; any other caller may give a name the
+    // workbook holds, as long as it is not empty and does not start with a digit.
+    if (name.isEmpty() || name.front().isDigit()) {
         qCWarning(lcSheetModels) << "(None, empty, preffix with number) string is not supporting!";
         return false;
     }
@@ -396,6 +398,12 @@ CellEditor *cellEditor(QWidget *w)
 }
 
 }  // namespace
+
+void EditDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->displayAlignment = Qt::AlignCenter;
+}
 
 void EditDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -595,6 +603,7 @@ std::pair<int, QVariantList> HeaderviewDelegate::commitOf(const HeadeTBModel &mo
         }
         return {0, {old, typed, QVariantList{0, col}, QStringLiteral("info")}};
     }
+    // an unchanged unit and an empty formula are no edit: nothing is emitted
     case 1:
         if (typed == old)
             return {-1, {}};

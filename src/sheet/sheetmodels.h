@@ -185,6 +185,10 @@ public:
 
 signals:
     void editeredSignal(const QVariantList &valueinfo);
+
+protected:
+    // Cells are drawn centred both ways; the model gives no alignment.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };
 
 // The column-information grid's delegate: name and unit edits (editeredSignal with "info"), the

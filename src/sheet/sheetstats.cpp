@@ -138,8 +138,10 @@ StatResult computeStatistic(const Frame &data, Statistic kind, std::optional<int
                 r.values[c] = reduce(scratch, kind, q);
             }
         });
+        // the median and the percentile come back as plain sequences, keyed by position
+        const bool byPosition = kind == Statistic::Median || kind == Statistic::Percentile;
         for (std::size_t c = 0; c < ncols; ++c)
-            r.keys << pyStr(data.columnLabel(qsizetype(c)));
+            r.keys << (byPosition ? QString::number(c) : pyStr(data.columnLabel(qsizetype(c))));
     } else if (axis) {
         r.values = uninitialisedCells<double>(nrows);
         parallelFor(nrows, 1 << 16, [&](std::size_t b, std::size_t e) {

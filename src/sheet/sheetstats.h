@@ -18,7 +18,7 @@ enum class Statistic { Ptp, Percentile, Median, Mean, Std, Var };
 
 struct StatResult {
     ColumnVector<double> values;  // one per column (axis 0), per row (axis 1), or one
-    QStringList keys;             // the column keys for axis 0
+    QStringList keys;             // for axis 0: the column keys (positions for median, percentile)
     QString name;
     std::optional<int> axis;
 };

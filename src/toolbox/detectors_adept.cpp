@@ -293,6 +293,7 @@ DetectorRows singleStepFitted(std::span<const TD> data, const Smooth &smooth, Tw
     const std::int64_t N = std::int64_t(smooth.size());
     const std::vector<CandidateGroup> groups = findCandidateGroups(smooth, p.fluctuation, th, up);
 
+    // no group, or no fit that succeeds, leaves a table of 0 rows rather than an index error
     DetectorRows out;
     out.fitColumns = 2;
     FitCommitter fits(out, fit, N, control, fs);

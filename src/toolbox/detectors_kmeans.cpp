@@ -152,6 +152,7 @@ DetectorRows kmeansSteps(std::span<const TD> data, const Smooth &smooth, TwoColu
         return r;
     };
 
+    // no group, or none that clusters, leaves a table of 0 rows rather than an index error
     double prevInitial = 0, prevTimesum = 0;
     bool first = true;
     const std::size_t G = groups.size();

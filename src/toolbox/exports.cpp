@@ -80,6 +80,7 @@ void savedata(const QString &suffix, const Block &data, const QString &path, con
     } else if (suffix == QLatin1String(".mat")) {
         writeMatFile(path, {matrixOf(data, QStringLiteral("f"))});
     } else {
+        // refused, not reported as an export that finished
         throw ValueError(QStringLiteral("unsupported file format: %1").arg(suffix));
     }
 }

@@ -658,6 +658,7 @@ std::unique_ptr<SignalModel> loadModelFile(const QString &path, LoadReport *repo
         throw ValueError(QStringLiteral("invalid literal for int() with base 10: '%1'")
                              .arg(QString(version).remove(QLatin1Char('.'))));
     auto model = std::make_unique<SignalModel>();
+    // an early file without /signal is laid out as the second generation: read so, not refused
     if (number < kFirstLayoutTwoVersion && root.isGroup(QStringLiteral("signal")))
         loadmodelv1(*model, file);
     else

@@ -107,6 +107,7 @@ ExtractParams ExtractParams::fromRecord(Dict &record, std::size_t samples)
     p.end_th = readFloat(record, "end_th");
     p.base_num = readInt(record, "base_num");
     p.end_num = readInt(record, "end_num");
+    // a direction that is not a boolean would silently pick one
     p.is_up = requireBool(requiredValue(record, "is_up"), "is_up");
     p.clusterNum = readInt(record, "clusterNum");
     p.kernel_size = readInt(record, "kernelSize");
@@ -138,6 +139,7 @@ ExtractParams ExtractParams::fromRecord(Dict &record, std::size_t samples)
         throw ValueError(QStringLiteral("timethrehold must be a number or minus infinity"));
     if (p.fs <= 0)
         throw ValueError(QStringLiteral("fs must be positive (got %1)").arg(p.fs));
+    // a negative tolerance would match no sample and find nothing, without a word
     if (p.fluctuation < 0 || p.fluctuation2 < 0)
         throw ValueError(QStringLiteral("fluctuation must not be negative"));
     if (const DetectorEntry *row = findDetector(p.model); row && row->check)

@@ -519,6 +519,7 @@ LmOutcome smallLm(Eval &&eval, size_t m, size_t nr, double *x0, double ftol, dou
                     out.info = 7;
                 else if (gnorm <= epsmch)
                     out.info = 8;
+                // bounds a creeping fit; its end is reported as not converged
                 else if (out.nfev >= nextCheck) {
                     double &slot = earlier[size_t(checks % kCreepWindows)];
                     if (fnorm >= checkpoint * std::sqrt(1 - kStallGain) ||
@@ -1630,6 +1631,8 @@ MultiStateResult Adept::recordevent(double b, const std::vector<double> &a, cons
     }
     MultiStateResult out;
     out.ok = true;
+    // Times and time constants in ms and the level count as stageCount, as every detector's
+    // rows read in the one result table they land in.
     // The summary row stands for the first blocked level and the event's start.
     const double levelCount = double(n - 1);
     const auto row = [&](double blockedLevel, double level, double time, double tauIn, double tauOut, double start,
@@ -1696,6 +1699,13 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
                           double deltaI, double inittime, double signalRMS, double temp_base_std, double progressindex)
 {
     const size_t n = data.size();
+    // Fewer samples than the six fitted quantities leave the fit underdetermined: the solver
+    // would hand back its start values, which must not be reported as a fit. The caller skips
+    // the event.
+    if (n < 6)
+        throw TypeError(QStringLiteral("Improper input: func input vector length N=6 must not exceed func output "
+                                       "vector length M=%1")
+                            .arg(n));
     if (adept2CannotStart(n, i0))
         return unstartedAdept2(n, dt, i0, estart, eend, deltaI, inittime, signalRMS, temp_base_std, progressindex);
     // The samples are fitted as they are: the start values are in their units, and a trace whose

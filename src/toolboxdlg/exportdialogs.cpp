@@ -129,6 +129,7 @@ void ExportRawdataDialog::getpath()
     auto [folder, name] = toolboxdlg::splitPath(path);
     const QString ext = splitExt(name).second;
     int type = comboBox->currentIndex();
+    // a name without extension gets the chosen type's suffix; one with a suffix (any case) picks the type
     if (ext.isEmpty()) {
         name += comboBox->currentText();
     } else {
@@ -155,6 +156,7 @@ void ExportRawdataDialog::getpath()
 void ExportRawdataDialog::accept()
 {
     const QString path = joinPath(lineEdit->text(), lineEdit_2->text());
+    // an existing file is replaced only when the user says so
     if (radioButton->isChecked() && path != m_picked && QFileInfo::exists(path) &&
         !toolboxdlg::askReplace(*dialogs, this, windowTitle(), path))
         return;

@@ -150,9 +150,9 @@ QString Exprformdailog::invalidReason() const
         const expr::Expression e = expr::Expression::parse(text);
         if (e.isAssignment())
             return tr("A query compares values; use == to test for equality.");
-        for (const QString &name : e.columnNames())
-            if (!localvar.contains(name))
-                return tr("Unknown column: %1").arg(name);
+        // Names are not checked against the Variables menu: the events' tables hold more columns
+        // (Baseline_std, Charge, tau1, the k-means levels, ...), and a name no table holds leaves
+        // the filter unapplied.
     } catch (const Error &error) {
         return error.message();
     }

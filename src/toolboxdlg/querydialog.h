@@ -2,7 +2,7 @@
 // The toolbox's event query dialog: one expression over the columns of the event result table,
 // written with menus of functions, operators and column names and a completer over the function
 // names. Returns the expression text (possibly empty) when accepted; the text has been parsed by
-// the expression engine and names only the offered columns.
+// the expression engine and is no assignment.
 #include <memory>
 #include <optional>
 
@@ -53,7 +53,7 @@ public:
     std::shared_ptr<widgets::UserDialogs> dialogs = std::make_shared<widgets::UserDialogs>();
 
 public Q_SLOTS:
-    // Stays open with a message while the expression does not parse or names another column.
+    // Stays open with a message while the expression does not parse or is an assignment.
     void accept() override;
 
 private:

@@ -32,6 +32,7 @@ void SpectralDialog::prepare(const char *title, const QString &defaultsPath, con
 
 void SpectralDialog::addWholeField(QLineEdit *edit, const char *name, qlonglong lo, qlonglong hi)
 {
+    // Whole fields of at least 1: such values fail in the spectral step.
     // The validator keeps typing within the range; accept() catches what it lets through while
     // typing (an empty field, a lone sign, a number below the range's start).
     edit->setValidator(widgets::numberRule(new QIntValidator(int(lo), int(hi), edit)));

@@ -349,7 +349,7 @@ void RaridovuVuzuRedUi::updateprogress(int index)
     statusbar->progressbar->hide();
     // Opened without a nested event loop: the job's end may be delivered while the box is up.
     dialogs->notice(this, {QMessageBox::Information, QCoreApplication::translate("RaridovuVuzuRed", "Notice"),
-                           translate(kContext, "finished!")});
+                           QStringLiteral("finished!")});
 }
 
 void RaridovuVuzuRedUi::closeEvent(QCloseEvent *event)
@@ -383,7 +383,7 @@ void RaridovuVuzuRedUi::tbmenu()
          {Entry{"marksig", "Mark Signal", "marksignal"}, Entry{"unmarksig", "UnMark Signal", "unmarksignal"}}) {
         auto *a = new QAction(tbcontextMenu);
         a->setObjectName(QString::fromLatin1(e.name));
-        const QString text = translate(kContext, e.text);
+        const QString text = QString::fromLatin1(e.text);  // the same in every language
         a->setToolTip(text);
         a->setCheckable(false);
         a->setText(text);
@@ -553,7 +553,8 @@ void RaridovuVuzuRedUi::addsigmarker(const QString &, std::span<const double> va
 
 void RaridovuVuzuRedUi::autorange()
 {
-    pw->autoRange();
+    pw->autoRange(true);
+    pw->replot();
 }
 
 void RaridovuVuzuRedUi::crosshair()

@@ -255,6 +255,13 @@ void RaridovuVuzuRed::selectRow(int row)
     listView->setCurrentIndex(datalistmodel->index(row));
 }
 
+const toolbox::SignalModel &RaridovuVuzuRed::loadedModel() const
+{
+    if (!signalmodel)
+        throw ValueError(QStringLiteral("the window has no document"));
+    return *signalmodel;
+}
+
 std::unique_ptr<toolbox::SignalModel> RaridovuVuzuRed::filtered_signals() const
 {
     if (!datalistmodel)
@@ -391,6 +398,7 @@ void RaridovuVuzuRed::alysisDialog()
             showNotice(detail::tr("Alert"), detail::tr("Before IDMS, need run cutsignal first!"));
             return;
         }
+        // IDMS rewrites every event's stage table: asked before anything runs
         if (!confirmStageRewrite())
             return;
         m_doc.ensureOwnFit();

@@ -217,9 +217,10 @@ public:
     // the caller may go on.
     bool confirmDiscard() { return m_files.confirmDiscard(); }
     // The bar chart of marked-row counts, written to mkNum.tif in the work folder.
-    std::shared_ptr<plot::Figure> statistics() { return markedCountFigure(*signalmodel, workfolder); }
+    // Both throw ValueError in a window that has no document.
+    std::shared_ptr<plot::Figure> statistics() { return markedCountFigure(loadedModel(), workfolder); }
     // null outside the two fit modes that mark stages
-    std::optional<Frame> staticsTable() const { return occupancyTable(*signalmodel); }
+    std::optional<Frame> staticsTable() const { return occupancyTable(loadedModel()); }
     void addlevelline(double baseline, double signalstep) { m_pane.addlevelline(baseline, signalstep); }
     std::vector<double> timeMapdata(double start, double stop) const;
     static std::vector<double> timeMapdata(const std::vector<double> &times, const NdArray &window, double start,
@@ -245,6 +246,8 @@ private:
     void alert(const QString &text);
     void status(const QString &text, int ms);
     bool requireDocument();
+    // The document; ValueError when the window has none.
+    const toolbox::SignalModel &loadedModel() const;
     void setEditingEnabled(bool on);
     void showCurrentTable();
     void selectRow(int row);

@@ -90,7 +90,7 @@ void DediridaDida::_plot(const Frame &data)
     if (data.rowCount() == 0)
         throw ValueError(QStringLiteral("no events"));
     m_data = data;
-    buildgridspec(1, 3);
+    buildgridspec(1, 3, true);
     fig()->setSizeInches(7.8, 2.8);
     frameCanvas();
     std::vector<double> current = valuesOf(data.column(QVariant(currentName)));

@@ -89,6 +89,7 @@ std::pair<QString, QString> ToolboxDocks::script()
 void ToolboxDocks::runScript()
 {
     const auto [path, wdir] = script();
+    // without a console there is nowhere to run it: said, not ignored
     if (!ipythonqt) {
         m_host.notice(detail::tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
         return;

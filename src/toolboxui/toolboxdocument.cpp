@@ -8,6 +8,7 @@
 #include "base/arraysum.h"
 #include "base/errors.h"
 #include "base/executor.h"
+#include "base/memory.h"
 #include "data/samplearray.h"
 #include "dsp/spectral.h"
 #include "toolbox/signalextraction.h"
@@ -151,6 +152,8 @@ void ToolboxDocument::releaseInBackground()
         model->reset();
         doubles->clear();
         doubles->shrink_to_fit();
+        // what the allocator kept of the window's work (its jobs ran on every pool thread) goes too
+        returnFreedMemory();
     });
 }
 

@@ -97,7 +97,7 @@ void ToolboxFigures::allPointHist(bool event)
     if (v.isNull() || v.size() == 0)
         return;
     std::unique_ptr<chart::Plotchart> chart = chart::makeChart(QStringLiteral("1DHist"));
-    chart->buildgridspec(1, 1, 1);
+    chart->buildgridspec(1, 1, true, 1);
     chartdoc::ChartBuilder builder = chart->builder();
     chartdoc::creatartist(builder, QStringLiteral("hist0"), v, QStringLiteral("ax0"), QStringLiteral("current"),
                           model.unit, QStringLiteral("#1f77b4ff"));
@@ -225,6 +225,7 @@ void ToolboxFigures::currentEventSpectral(const QString &k, const Dict &parm)
         dots->setMarkersize(1);
         top->setXlim(0.0, t.empty() ? 0.0 : t.back());
         top->setXlabel(QStringLiteral("time (s)"));
+        // the unit the model holds
         top->setYlabel(QStringLiteral("Current (%1)").arg(model.unit));
         top->setTitle(QStringLiteral("Origin Data"));
         plot::Axes *bottom = fig->addSubplot(grid->cell(1, 0));

@@ -54,6 +54,7 @@ void ToolboxFiles::save()
     QString path =
         m_host.dialogs().saveFileName(&m_host.window, QCoreApplication::translate("ManualAnalysis", "Save Model"),
                                       m_host.savefilename.value_or(QString()), kModelFilter);
+    // a cancelled dialog keeps the previous path
     if (path.isEmpty())
         return;
     // A name the open dialog would not list gets the extension.

@@ -618,7 +618,7 @@ TEST(BinnedElements, DamagedGroupsDropTheirElementOrFallBackToTheDefaults)
 TEST(BinnedElements, CopyPasteRemoveAndUndoInTheChartWindow)
 {
     Fig2DCore w(nullptr, {24, 12});
-    w.buildgridspec(1, 2);
+    w.buildgridspec(1, 2, true);
     auto grid = hist2d(w.settings().axesItem("ax0").ax, normals(1000, 1, 0, 61), normals(1000, 1, 0, 62));
     auto cols = columnHist(w.settings().axesItem("ax0").ax, {normals(100, 1, 0, 63), normals(100, 1, 0, 64)});
     w.addartist("ax0", grid->name(), grid);

@@ -11,6 +11,7 @@
 #include "chartdoc/glyphoutlines.h"
 #include "chartfixture.h"
 #include "plot/axes3d.h"
+#include "plot/legend.h"
 #include "plot/lines.h"
 #include "plot/polar.h"
 
@@ -35,9 +36,13 @@ TEST(ChartRegistry, NamesAreFreedAndTakenInOrder)
 
     const auto twin = f.s.add_twinax("ax0", "x");
     EXPECT_EQ(twin, (std::pair<bool, QString>{true, "ax0_twinx"}));
-    EXPECT_EQ(f.s.add_twinax("ax0", "x"), (std::pair<bool, QString>{false, "ax0_twinx"}));
     EXPECT_EQ(f.s.axesItem("ax0_twinx").twinedax, (std::pair<QString, QString>{"ax0", "x"}));
     EXPECT_EQ(f.s.axesItem("ax0_twinx").ax->twinOf(), f.ax());
+    // a second x twin takes the next free name; the first keeps its own
+    EXPECT_EQ(f.s.add_twinax("ax0", "x"), (std::pair<bool, QString>{true, "ax0_twinx0"}));
+    EXPECT_EQ(f.s.axesItem("ax0_twinx0").ax->twinOf(), f.ax());
+    EXPECT_NE(f.s.axesItem("ax0_twinx0").ax, f.s.axesItem("ax0_twinx").ax);
+    EXPECT_EQ(f.s.axesItem("ax0_twinx0").gsindexing, f.s.axesItem("ax0").gsindexing);
 }
 
 TEST(ChartRegistry, RemovalsCheckNamesFirstAndKeepTheLastAxes)
@@ -124,6 +129,25 @@ TEST(ChartRecords, FaceRecordHasItsKeysInOrder)
                                             "fontsize_tl", "axfc", "aspecttype", "aspectvalue", "bottomwidth"}));
     EXPECT_EQ(keys.last(), "gridlc");
     EXPECT_EQ(f.s.get_axisparm(f.ax(), true).size(), 33);
+}
+
+TEST(ChartRecords, ALegendWithoutEntriesReadsAsNone)
+{
+    // a legend over an axes whose only curve has no label shows nothing: the record says so, with
+    // the defaults of an absent legend, so applying it back builds no empty legend
+    ChartFixture f;
+    f.curve("ax0", {0, 1}, {0, 1});
+    f.ax()->lines().front()->setLabel("_nolegend_");
+    ASSERT_TRUE(f.ax()->legend());
+    ASSERT_TRUE(f.ax()->getLegend()->texts().empty());
+    const Dict face = f.s.get_axfaceparm("ax0");
+    EXPECT_FALSE(face.value("lengedShow").toBool());
+    EXPECT_EQ(face.value("lengedloc").toInt(), 0);
+    EXPECT_EQ(face.value("fontname_lg"), "Times New Roman");
+    EXPECT_EQ(face.value("lgcolor"), "black");
+    EXPECT_EQ(face.value("lgncol").toInt(), 1);
+    f.s.setaxfaceparm(f.ax(), face);
+    EXPECT_EQ(f.ax()->getLegend(), nullptr);
 }
 
 TEST(ChartRecords, ABadRecordChangesNothing)
@@ -257,6 +281,48 @@ TEST(ChartRecords, ScaleFactorFormatterLabelsTicks)
     other.s.axsetter(rec, "ax0");
     EXPECT_EQ(other.ax()->xaxis().majorFormatter()->format(0.5, 0), "<1.0 ms");
     EXPECT_EQ(f.ax()->xaxis().majorFormatter()->format(0.5, 0), "<500.0 ms");
+
+    // read back, the record keeps the factor: applied to a fresh chart (a reopened file, a
+    // settings paste) it labels the ticks as before
+    const Dict read = f.s.get_axparm("ax0").dict("xaxisparm");
+    EXPECT_EQ(read.value("xfmt"), "FuncFormatter");
+    EXPECT_EQ(read.dict("xfmtvalue").value("func"), "Scale Factor");
+    EXPECT_EQ(read.dict("xfmtvalue").dict("parm").value("scalfactor").toDouble(), 1000.0);
+    ChartFixture reopened;
+    reopened.curve("ax0", {0, 1}, {0, 1});
+    Dict again = reopened.s.get_axparm("ax0");
+    again.insert("xaxisparm", read.toVariant());
+    reopened.s.axsetter(again, "ax0");
+    // (a reading carries no prefix or suffix: those live in the stored record)
+    EXPECT_EQ(reopened.ax()->xaxis().majorFormatter()->format(0.5, 0), "500.0");
+}
+
+TEST(ChartRecords, FixedTicksKeepTheirCount)
+{
+    // ten fixed ticks thinned to at most 3 by the record's nbins; the count reads back
+    ChartFixture f;
+    f.curve("ax0", {0, 9}, {0, 1});
+    Dict rec = f.s.get_axparm("ax0");
+    Dict x = rec.dict("xaxisparm");
+    QVariantList ticks, labels;
+    for (int i = 0; i < 10; ++i) {
+        ticks << double(i);
+        labels << QString::number(i);
+    }
+    x.insert("xlocator", "FixedLocator");
+    x.insert("xticks", Dict{{"ticks", ticks}, {"labels", labels}}.toVariant());
+    x.insert("xlctvalue", Dict{{"nbins", 3}}.toVariant());
+    x.insert("xfmt", "FixedFormatter");
+    rec.insert("xaxisparm", x.toVariant());
+    f.s.axsetter(rec, "ax0");
+    EXPECT_EQ(f.ax()->xaxis().majorLocator()->tickValues(0, 9), (std::vector<double>{0, 4, 8}));
+    const Dict read = f.s.get_axparm("ax0").dict("xaxisparm");
+    EXPECT_EQ(read.dict("xlctvalue").value("nbins").toInt(), 3);
+    // no count: every tick again
+    x.insert("xlctvalue", Dict{{"nbins", QVariant()}}.toVariant());
+    rec.insert("xaxisparm", x.toVariant());
+    f.s.axsetter(rec, "ax0");
+    EXPECT_EQ(f.ax()->xaxis().majorLocator()->tickValues(0, 9).size(), 10u);
 }
 
 TEST(ChartRecords, TickLabelScalerWritesPythonFloats)

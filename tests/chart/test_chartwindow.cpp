@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,7 +116,7 @@ std::unique_ptr<Fig2DCore> twoAxesChart()
 {
     auto w = std::make_unique<Fig2DCore>();
     w->setEditorHost(std::make_shared<AnswersGuides>());
-    w->buildgridspec(1, 2);
+    w->buildgridspec(1, 2, true);
     auto c = Xycurve::create(w->settings().axesItem("ax0").ax, {0, 1, 2}, {0, 1, 4}, {"X", "Y"});
     w->settings().addartist("ax0", "line0", c);
     w->treeInit();
@@ -435,7 +436,7 @@ TEST(ChartWindow, PasteAllSetupGivesTheFigureRecordToAChartThatHoldsFewKeys)
 
     // one column of two rows, with ratios and a title of its own
     auto tall = std::make_unique<Fig2DCore>();
-    tall->buildgridspec(2, 1);
+    tall->buildgridspec(2, 1, true);
     tall->treeInit();
     tall->settings().setChartopts(
         Dict{{"height_ratios", QVariantList{1, 2}}, {"suptitle", Dict{{"label", "mine"}}.toVariant()}});
@@ -462,7 +463,7 @@ TEST(ChartWindow, PasteAllSetupPastesTheRestWhenAViolinRefusesItsRecord)
     // source's, in one step
     auto chart = [](int violins, double linewidth) {
         auto w = std::make_unique<Fig2DCore>();
-        w->buildgridspec(1, 1);
+        w->buildgridspec(1, 1, true);
         plot::Axes *ax = w->settings().axesItem("ax0").ax;
         Dataelement::Columns z;
         QStringList names;
@@ -577,7 +578,7 @@ TEST(ChartWindow, ExportedFigureOpensInANewWindow)
     EXPECT_EQ(treeTexts(back.tree()), (QStringList{"Figure", "ax0", "line0", "ax1", "line0"}));
     EXPECT_EQ(describe(back), describe(*w));
     Fig2DCore again;
-    again.buildgridspec();
+    again.buildgridspec(1, 1, true);
     EXPECT_THROW(again.loadfig(file, file.root().openGroup("a_b")), ValueError);
 }
 
@@ -1522,7 +1523,7 @@ TEST(ChartWindow, EveryNewChartStartsFromTheConfiguredStyleAndRcFileWithFontsKep
         EXPECT_EQ(plot::rc().value("ps.fonttype").toInt(), 42);
         EXPECT_EQ(plot::rc().value("svg.fonttype").toString(), "none");
         EXPECT_EQ(plot::rc().value("savefig.directory").toString(), dir.path());
-        w.buildgridspec();
+        w.buildgridspec(1, 1, true);
         EXPECT_DOUBLE_EQ(w.settings().axesItem("ax0").ax->plot({0, 1}, {0, 1})->linewidth(), 3.25);
     }
     // a style that does not exist and a file that cannot be read leave the window usable
@@ -1530,7 +1531,7 @@ TEST(ChartWindow, EveryNewChartStartsFromTheConfiguredStyleAndRcFileWithFontsKep
     mpl->set("mplrcpath", dir.filePath("missing.rc"));
     {
         Fig2DCore w;
-        w.buildgridspec();
+        w.buildgridspec(1, 1, true);
         EXPECT_EQ(w.settings().axs.size(), 1);
         EXPECT_EQ(plot::rc().value("pdf.fonttype").toInt(), 42);
     }
@@ -1556,7 +1557,7 @@ TEST(ChartWindow, ANewChartTakesTheConfiguredFigureSizeAndResolution)
             EXPECT_EQ(fig->dpi(), 150);
         }
         // the window shows the whole figure at 100 pixels per inch, not its top left corner
-        plain.buildgridspec();
+        plain.buildgridspec(1, 1, true);
         plain.canvas()->draw();
         EXPECT_EQ(plain.canvas()->size(), QSize(315, 236));
         const QImage shown = plain.canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -1797,7 +1798,7 @@ TEST(ChartWindow, AnElementDraggedFromOneChartIsPastedIntoAnotherWithItsOwnData)
 {
     auto a = twoAxesChart();
     auto b = std::make_unique<Fig2DCore>();
-    b->buildgridspec(1, 2);
+    b->buildgridspec(1, 2, true);
     // the same names as in the source chart, other data: a drop must not copy this one
     b->settings().addartist("ax0", "line0",
                             Xycurve::create(b->settings().axesItem("ax0").ax, {0, 1}, {7, 8}, {"X", "Y"}));
@@ -1835,10 +1836,91 @@ TEST(ChartWindow, AnElementDraggedFromOneChartIsPastedIntoAnotherWithItsOwnData)
     b->closewithoutconfirm = true;
 }
 
+// The user's drag: press on an element node of one chart's tree and move past the drag distance;
+// the drag start carries that element; the pointer then goes over an element node of another
+// chart and the drop lands there, in that node's axes.
+TEST(ChartWindow, AnElementDraggedOntoAnElementNodeOfAnotherChartIsPastedIntoItsAxes)
+{
+    auto a = twoAxesChart();
+    a->expandall();
+    a->show();
+    Fig2DCore b;
+    b.buildgridspec(1, 2, true);
+    b.settings().addartist("ax1", "line0",
+                           Xycurve::create(b.settings().axesItem("ax1").ax, {0, 1}, {7, 8}, {"X", "Y"}));
+    b.treeInit();
+    b.expandall();
+    b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(a.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    auto node = [](Fig2DCore &w, const QString &text) {
+        return w.tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    };
+    // an element copied before: the drag must carry its own, not this one
+    b.copyartist("ax1", "line0");
+
+    QTreeWidgetItem *source = node(*a, "line0");
+    QTreeWidgetItem *onto = node(b, "line0");
+    ASSERT_TRUE(source && onto);
+    QSignalSpy started(a->tree(), &ChartTree::startcopyrtist);
+    const QPoint start = a->tree()->visualItemRect(source).center();
+    QTest::mousePress(a->tree()->viewport(), Qt::LeftButton, {}, start);
+    // moves with the button held, as the window system sends them: the first arms the drag, the
+    // one past the drag distance starts it
+    for (const QPoint to : {start + QPoint(2, 0), start + QPoint(QApplication::startDragDistance() + 10, 10)}) {
+        QMouseEvent drag(QEvent::MouseMove, to, a->tree()->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(a->tree()->viewport(), &drag);
+    }
+    QTest::mouseRelease(a->tree()->viewport(), Qt::LeftButton, {}, start);
+    ASSERT_EQ(started.count(), 1);
+    const Dict record = started[0][0].value<Dict>();
+    EXPECT_EQ(record.value("rootitem"), "ax0");
+    EXPECT_EQ(record.value("childitem"), "line0");
+
+    QMimeData mime;
+    mime.setText("ax0,line0");
+    const QPoint over = b.tree()->visualItemRect(onto).center();
+    QDragEnterEvent enter(over, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b.tree()->viewport(), &enter);
+    QDragMoveEvent move(over, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b.tree()->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(b.tree()->currentItem(), onto);
+    b.tree()->acceptDrop(a->tree(), mime.text(), b.tree()->currentItem());
+    ASSERT_EQ(b.settings().ax_artistlist("ax1"), (QStringList{"line0", "line1"}));
+    EXPECT_EQ(b.settings().getartist("ax1", "line1")->fitobjdata().at(1).data, (std::vector<double>{0, 1, 4}));
+    EXPECT_EQ(b.selection().childitem, "line1");
+    EXPECT_TRUE(b.settings().axesItem("ax0").elements.isEmpty());
+    a->closewithoutconfirm = b.closewithoutconfirm = true;
+}
+
+// The holder keeps its element through a refused paste (another kind of axes) for the next drop;
+// a drag start that names no element empties it.
+TEST(ChartWindow, ARefusedPasteKeepsTheElementAndADragOfNoElementPastesNothing)
+{
+    auto a = twoAxesChart();
+    Fig2DCore b;
+    b.buildgridspec(1, 1, true);
+    b.settings().addaxs(b.fig()->addSubplot(1, 2, 2, "3d"), "ax1", "3d");
+    b.treeInit();
+    const QStringList axes = b.settings().axs.keys();
+    ASSERT_EQ(axes, (QStringList{"ax0", "ax1"}));
+    emit a->tree()->startcopyrtist(Dict{{"rootitem", "ax0"}, {"childitem", "line0"}});
+    EXPECT_EQ(b.pasteartist(axes.at(1)), "");  // a 3-D axes takes no 2-D curve
+    EXPECT_EQ(b.pasteartist(axes.at(0)), "line0");
+    EXPECT_EQ(b.pasteartist(axes.at(0)), "");  // consumed
+    emit a->tree()->startcopyrtist(Dict{{"rootitem", "ax0"}, {"childitem", "line0"}});
+    emit a->tree()->startcopyrtist(Dict{});
+    EXPECT_EQ(b.pasteartist(axes.at(0)), "");
+    EXPECT_EQ(b.settings().ax_artistlist(axes.at(0)), QStringList{"line0"});
+    a->closewithoutconfirm = b.closewithoutconfirm = true;
+}
+
 TEST(ChartWindow, APastedCurveStartsAsLine0WhileOtherKindsKeepTheirSourcesName)
 {
     Fig2DCore a;
-    a.buildgridspec(1, 1);
+    a.buildgridspec(1, 1, true);
     plot::Axes *ax = a.settings().axesItem("ax0").ax;
     auto curve = Xycurve::create(ax, {0, 1, 2}, {0, 1, 4}, {"Time", "Current"}, "line2", {"s", "pA"});
     a.settings().addartist("ax0", "line2", curve);
@@ -1846,7 +1928,7 @@ TEST(ChartWindow, APastedCurveStartsAsLine0WhileOtherKindsKeepTheirSourcesName)
                            Artistobj::createscatter({{"x", {0, 1}}, {"y", {2, 3}}}, ax, {"a", "b"}, {"", ""}, "sc4"));
     a.treeInit();
     Fig2DCore b;
-    b.buildgridspec(1, 1);
+    b.buildgridspec(1, 1, true);
     b.treeInit();
     auto node = [](Fig2DCore &w, const QString &text) {
         return w.tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
@@ -1878,14 +1960,14 @@ TEST(ChartWindow, APastedOrReloadedDensityScatterKeepsItsAxesLabelsAndMargins)
     // a density chart labels its axes and zeroes their margins when it is made, not when an
     // element comes onto axes that have their own
     auto a = std::make_unique<Fig2DCore>();
-    a->buildgridspec(1, 1);
+    a->buildgridspec(1, 1, true);
     a->settings().addartist("ax0", "sckde0",
                             Densitydots::create(a->settings().axesItem("ax0").ax,
                                                 {{0, 1, 2, 3, 4}, {0, 1, 0, 1, 5}, {}, {}}, {"SrcX", "SrcY"}));
     a->treeInit();
     EXPECT_EQ(a->settings().axesItem("ax0").ax->margins(), (std::pair{0.0, 0.0}));
     auto b = std::make_unique<Fig2DCore>();
-    b->buildgridspec(1, 1);
+    b->buildgridspec(1, 1, true);
     plot::Axes *target = b->settings().axesItem("ax0").ax;
     target->setXlabel("Target X/pA");
     target->setYlabel("Target Y/nA");

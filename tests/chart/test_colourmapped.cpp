@@ -89,7 +89,7 @@ std::unique_ptr<Fig2DCore> windowOf(const QString &kind)
         return w;
     }
     auto w = std::make_unique<Fig2DCore>();
-    w->buildgridspec(1, 1);
+    w->buildgridspec(1, 1, true);
     plot::Axes *ax = w->settings().axesItem("ax0").ax;
     std::shared_ptr<Dataelement> el;
     if (kind == "QuadContourSet") {

@@ -375,7 +375,7 @@ TEST(ElementEditors, DoubleClickInTheTreeEditsTheElementAsOneUndoStep)
 {
     auto w = std::make_unique<Fig2DCore>();
     w->setEditorHost(std::make_shared<ElementEditorHost>());
-    w->buildgridspec(1, 1);
+    w->buildgridspec(1, 1, true);
     auto c = Xycurve::create(w->settings().axesItem("ax0").ax, {0, 1, 2}, {0, 1, 4}, {"X", "Y"});
     w->settings().addartist("ax0", "line0", c);
     w->treeInit();
@@ -513,7 +513,7 @@ TEST(ElementEditors, OpenEditorsShowWhatAnUndoPutsBack)
     // the element, axes and figure editors opened from the tree each make one step with Apply;
     // undone and redone while they stay open, each shows the record the figure holds again
     auto w = std::make_unique<Fig2DCore>();
-    w->buildgridspec(1, 1);
+    w->buildgridspec(1, 1, true);
     auto c = Xycurve::create(w->settings().axesItem("ax0").ax, {0, 1, 2}, {0, 1, 4}, {"X", "Y"});
     w->settings().addartist("ax0", "line0", c);
     w->treeInit();
@@ -573,7 +573,7 @@ TEST(ElementEditors, ARefusedRecordIsRefusedAgainWhenSentAgain)
     QStringList reports;
     setErrorReporter([&](const ErrorReport &r) { reports << r.text; });
     auto w = std::make_unique<Fig2DCore>();
-    w->buildgridspec(1, 1);
+    w->buildgridspec(1, 1, true);
     auto c = Xycurve::create(w->settings().axesItem("ax0").ax, {0, 1, 2}, {0, 1, 4}, {"X", "Y"});
     w->settings().addartist("ax0", "line0", c);
     w->treeInit();

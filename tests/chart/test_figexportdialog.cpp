@@ -140,7 +140,7 @@ TEST(FigureExportDialog, EachImageFormatIsWrittenThroughTheFigureDocument)
 {
     QTemporaryDir dir;
     Fig2DCore w;
-    w.buildgridspec(1, 1);
+    w.buildgridspec(1, 1, true);
     w.settings().addartist("ax0", "line0",
                            Xycurve::create(w.settings().axesItem("ax0").ax, {0, 1, 2}, {0, 1, 4}, {"X", "Y"}));
     struct Case {

@@ -176,6 +176,26 @@ TEST(ChartFigureFile, SpansAndOrderOfAGrid)
     EXPECT_EQ(back.axs.keys(), (QStringList{"ax0", "ax2"}));
 }
 
+TEST(ChartFigureFile, TwoTwinsOfOneAxesBothComeBack)
+{
+    QTemporaryDir dir;
+    ChartFixture f;
+    buildChart(f);
+    ASSERT_EQ(f.s.add_twinax("ax0", "x").second, "ax0_twinx0");
+    const QString path = dir.filePath("t.tvnfig");
+    writeFile(path, f.s);
+    Chartsettings back(std::make_shared<plot::Figure>(QSizeF(4, 3), 100));
+    h5::File file = h5::File::openRead(path);
+    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+    EXPECT_EQ(back.axs.keys(), (QStringList{"ax0", "ax0_twinx", "ax0_twinx0"}));
+    for (const char *twin : {"ax0_twinx", "ax0_twinx0"}) {
+        EXPECT_EQ(back.axesItem(twin).ax->twinOf(), back.axesItem("ax0").ax) << twin;
+        EXPECT_EQ(back.axesItem(twin).axtype, "default") << twin;
+    }
+    EXPECT_NE(back.axesItem("ax0_twinx").ax, back.axesItem("ax0_twinx0").ax);
+}
+
 TEST(ChartFigureFile, RecordsComeBackUnderTheNamesTheyWereStoredUnder)
 {
     QTemporaryDir dir;

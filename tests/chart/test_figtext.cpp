@@ -168,7 +168,7 @@ TEST(FigureText, DrawsWhatItsRecordSaysAndRefusesWhatItCannotDraw)
 TEST(FigureText, EditsAreStepsThatUndoAndRedoExactly)
 {
     Fig2DCore w;
-    w.buildgridspec(1, 1);
+    w.buildgridspec(1, 1, true);
     const QString name = w.addFigureText(textRecord());
     ASSERT_FALSE(name.isEmpty());
     FigureDocument &doc = w.document();
@@ -205,7 +205,7 @@ TEST(FigureText, NotesAndFigureTextsStayOutOfTheTightLayout)
     // a note or a figure text at the very edge leaves the axes where the layout puts them alone
     auto axesAfterLayout = [](const std::function<void(Fig2DCore &)> &add) {
         Fig2DCore w;
-        w.buildgridspec(1, 1);
+        w.buildgridspec(1, 1, true);
         add(w);
         w.fig()->tightLayout();
         const plot::Bbox p = w.settings().axesItem(w.settings().axs.keys().first()).ax->position();

@@ -34,7 +34,7 @@ namespace {
 std::shared_ptr<FigureDocument> curvesDocument()
 {
     auto doc = std::make_shared<FigureDocument>();
-    doc->buildgridspec(1, 2);
+    doc->buildgridspec(1, 2, true);
     Chartsettings &s = doc->settings();
     s.addartist("ax0", "line0", Xycurve::create(s.axesItem("ax0").ax, {0, 1, 2, 3}, {1, 0, 2, 5}, {}));
     s.addartist("ax1", "line0", Xycurve::create(s.axesItem("ax1").ax, {0, 1}, {3, 4}, {}));
@@ -90,6 +90,51 @@ Dict withEntry(Dict record, const QString &part, const QString &key, const QVari
 }
 
 }  // namespace
+
+TEST(FigureDocument, TheGridIsStoredAndItsAxesBuiltOnlyWhenAsked)
+{
+    struct Case {
+        int rows, cols;
+        bool build;
+        std::optional<int> num;
+        QStringList axes;
+    };
+    const std::vector<Case> cases{
+        {2, 3, true, std::nullopt, {"ax0", "ax1", "ax2", "ax3", "ax4", "ax5"}},
+        {2, 2, true, 3, {"ax0", "ax1", "ax2"}},  // the cell at row 1, column 1 stays empty
+        {2, 2, true, 0, {"ax0"}},                // a count of 0 or less still builds one
+        {2, 2, true, -4, {"ax0"}},
+        {2, 2, false, std::nullopt, {}},  // the grid only
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.axes.join(",").toStdString() + (c.build ? " built" : " stored"));
+        FigureDocument doc;
+        doc.buildgridspec(c.rows, c.cols, c.build, c.num);
+        ASSERT_TRUE(doc.settings().gs);
+        EXPECT_EQ(doc.settings().gs->nrows(), c.rows);
+        EXPECT_EQ(doc.settings().gs->ncols(), c.cols);
+        EXPECT_EQ(doc.settings().axs.keys(), c.axes);
+    }
+    FigureDocument six;
+    six.buildgridspec(2, 3, true);
+    EXPECT_EQ(six.settings().axesItem("ax4").gsindexing.value("row"), (QVariantList{1, 1}));
+    EXPECT_EQ(six.settings().axesItem("ax4").gsindexing.value("col"), (QVariantList{1, 1}));
+
+    // the grid options reach the grid; a grid stored again replaces the grid, not the axes
+    FigureDocument ratios;
+    ratios.buildgridspec(1, 2, true);
+    FigureDocument::GridOptions o;
+    o.widthRatios = {1, 3};
+    o.layout.wspace = 0.5;
+    ratios.buildgridspec(1, 2, false, std::nullopt, o);
+    EXPECT_EQ(ratios.settings().gs->widthRatios(), (std::vector<double>{1, 3}));
+    EXPECT_EQ(ratios.settings().axs.keys(), (QStringList{"ax0", "ax1"}));
+    // and axes come onto the stored grid when asked afterwards
+    FigureDocument later;
+    later.buildgridspec(1, 2, false);
+    later.buildaxs(1, 2, 1);
+    EXPECT_EQ(later.settings().axs.keys(), QStringList{"ax0"});
+}
 
 TEST(FigureDocument, SavedThroughTheProjectAndReadBackWithoutAWindow)
 {
@@ -329,7 +374,7 @@ TEST(FigureDocument, RefusedStructuralEditsLeaveNoStepAndNoChange)
     }
     // the only axes stays
     FigureDocument single;
-    single.buildgridspec();
+    single.buildgridspec(1, 1, true);
     EXPECT_THROW(single.removeAxes("ax0"), ValueError);
     EXPECT_EQ(single.undoStack().count(), 0);
     // nothing moved in place, nothing pasted between charts of different sizes: no step
@@ -365,7 +410,7 @@ TEST(FigureDocument, AWindowIsAViewOfItsDocument)
 TEST(RecordKeys, EachKindStartsFromItsTableInTheStoredOrder)
 {
     FigureDocument doc;
-    doc.buildgridspec();
+    doc.buildgridspec(1, 1, true);
     plot::Axes *ax = doc.settings().axesItem("ax0").ax;
     ax->setXlim(0, 10);
     ax->setYlim(-2, 2);
@@ -431,7 +476,7 @@ TEST(RecordKeys, AxesRecordsReadTheirSectionsInTheTablesOrder)
 {
     // a plain axes with a legend, one with fixed ticks and no legend, and a 3-D axes
     FigureDocument doc;
-    doc.buildgridspec(1, 2);
+    doc.buildgridspec(1, 2, true);
     Chartsettings &s = doc.settings();
     s.addartist("ax0", "line0", Xycurve::create(s.axesItem("ax0").ax, {0, 1, 2}, {1, 0, 2}, {}));
     s.axesItem("ax0").ax->legend();

@@ -602,7 +602,7 @@ TEST(ColourMesh, ABadGroupIsRefusedWithAMessage)
 TEST(ColourMesh, CopyPasteAndRemovalUndoInTheChartWindow)
 {
     Fig2DCore w;
-    w.buildgridspec(1, 2);
+    w.buildgridspec(1, 2, true);
     auto el = drawnMesh(w.settings().axesItem("ax0").ax);
     w.settings().addartist("ax0", el->name(), el);
     w.treeInit();

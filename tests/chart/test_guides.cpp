@@ -229,7 +229,7 @@ TEST(Guides, AddingOneIsAStepThatUndoAndRedoReplayExactly)
     };
     for (const auto &[lineRec, spanRec] : cases) {
         Fig2DCore w;
-        w.buildgridspec();
+        w.buildgridspec(1, 1, true);
         auto host = std::make_shared<FixedGuides>();
         host->line = lineRec;
         host->span = spanRec;
@@ -257,7 +257,7 @@ TEST(Guides, AddingOneIsAStepThatUndoAndRedoReplayExactly)
 TEST(Guides, RefuseAPlaceOrLookTheyCannotDrawAndChangeNothing)
 {
     Fig2DCore w;
-    w.buildgridspec();
+    w.buildgridspec(1, 1, true);
     plot::Axes *ax = w.settings().axesItem("ax0").ax;
     auto line = Guiderule::create(ax, Guiderule::defaultRecord(ax), "l");
     auto band = Guideband::create(ax, Guideband::defaultRecord(ax), "s");

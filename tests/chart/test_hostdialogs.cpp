@@ -43,7 +43,7 @@ namespace {
 std::unique_ptr<Fig2DCore> gridChart(int rows, int cols)
 {
     auto w = std::make_unique<Fig2DCore>();
-    w->buildgridspec(rows, cols);
+    w->buildgridspec(rows, cols, true);
     auto c = Xycurve::create(w->settings().axesItem("ax0").ax, {0, 1, 2}, {0, 1, 4}, {"X", "Y"});
     w->settings().addartist("ax0", "line0", c);
     w->treeInit();

@@ -580,7 +580,7 @@ print(json.dumps(out))
 TEST(ContourElements, CopiedAndRemovedThroughTheWindowWithUndo)
 {
     Fig2DCore w;
-    w.buildgridspec(1, 2);
+    w.buildgridspec(1, 2, true);
     plot::Axes *ax0 = w.settings().axesItem("ax0").ax;
     plot::Axes *ax1 = w.settings().axesItem("ax1").ax;
     for (const bool filled : {false, true}) {

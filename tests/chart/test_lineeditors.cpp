@@ -562,7 +562,7 @@ TEST(LineEditors, EachControlEditsItsKeyAsOneStepThatUndoesAndIsSaved)
             s.addaxs(w->document().figure()->addSubplot(s.gs->cell(0, 0), "3d"), "ax0", "3d",
                      Dict{{"row", QVariantList{0, 0}}, {"col", QVariantList{0, 0}}});
         } else {
-            w->buildgridspec(1, 1);
+            w->buildgridspec(1, 1, true);
         }
         plot::Axes *ax = w->settings().axesItem("ax0").ax;
         ElementPtr el;

@@ -298,7 +298,7 @@ TEST(Meshpaintform, TheNormButtonOpensTheChooserOnTheCurrentNorm)
 TEST(Meshpaintform, TheWindowAppliesAnEditWholeAsOneStepOrRefusesItWhole)
 {
     Fig2DCore w;
-    w.buildgridspec(1, 1);
+    w.buildgridspec(1, 1, true);
     auto el = drawnImage(w.settings().axesItem("ax0").ax);
     w.settings().addartist("ax0", "image1", el);
     w.treeInit();

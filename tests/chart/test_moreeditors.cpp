@@ -147,7 +147,7 @@ Dict densityRecord(const QVariant &s)
 {
     static const Dict base = [] {
         auto w = std::make_unique<Fig2DCore>();
-        w->buildgridspec(1, 1);
+        w->buildgridspec(1, 1, true);
         Densitydots::Data data;
         for (int i = 0; i < 300; ++i) {
             data.x.push_back(std::sin(i * 0.37) * 3 + i * 0.01);

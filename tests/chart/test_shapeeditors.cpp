@@ -351,7 +351,7 @@ TEST(ShapeEditors, EachControlEditsTheElementAsOneStepThatUndoesRedoesAndIsSaved
     for (const EditCase &c : editCases()) {
         SCOPED_TRACE(c.kind.toStdString());
         FigureDocument doc;
-        doc.buildgridspec(1, 1);
+        doc.buildgridspec(1, 1, true);
         const QString name = drawInto(doc, c.kind);
         const RecordTarget target = RecordTarget::ofElement("ax0", name);
         const ElementPtr el = doc.settings().getartist("ax0", name);

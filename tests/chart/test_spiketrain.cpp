@@ -496,7 +496,7 @@ TEST(EventRaster, CopiedAndRemovedInAChartWindowWithUndo)
 {
     Asked asked(QStringLiteral("vertical"));
     auto w = std::make_unique<Fig2DCore>();
-    w->buildgridspec(1, 2);
+    w->buildgridspec(1, 2, true);
     plot::Axes *a0 = w->settings().axesItem("ax0").ax, *a1 = w->settings().axesItem("ax1").ax;
     const auto z = trains(3, 30, 10);
     ElementPtr el = Artistobj::createevent(seriesColumns(z), a0, {"a", "b", "c"}, asked.prompter());
@@ -626,7 +626,7 @@ TEST(EventRaster, AChartWithARasterSurvivesSaveAndReopen)
     QTemporaryDir dir;
     Fig2DCore w;
     w.info.insert("itemname", "spikes");
-    w.buildgridspec(1, 1);
+    w.buildgridspec(1, 1, true);
     const auto z = trains(4, 50, 12);
     ElementPtr el = Artistobj::createevent(seriesColumns(z), w.settings().axesItem("ax0").ax, {"a", "b", "c", "d"},
                                            asked.prompter());

@@ -690,7 +690,7 @@ TEST(StatWindow, OpenedWhileAnotherIsMaximisedItFillsTheDocumentArea)
         for (const QString &kind : kKinds)
             windows.emplace_back(kind, open(kind).release());
         auto chart = std::make_unique<Fig2DCore>();
-        chart->buildgridspec(1, 1);
+        chart->buildgridspec(1, 1, true);
         windows.emplace_back("chart", chart.release());
         for (const auto &[name, widget] : windows) {
             // as the workbench opens a window: added, shown, placed, then maximised by the user

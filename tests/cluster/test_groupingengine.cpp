@@ -969,7 +969,10 @@ TEST(GroupingengineOracle, ArrayStartsAndPriorsAgreeWithScikitLearn)
               {"means_init", means},
               {"precisions_init", list({4.0, 5.0, 6.0})}},
          true},
-        {"gmm_means", "GaussianMixture", Dict{{"n_components", 3LL}, {"means_init", means}}, false},
+        // seeded on both sides: the k-means start of the other parameters finds another optimum
+        // (a partition of adjusted Rand index 0.55) for about one seed in a hundred
+        {"gmm_means", "GaussianMixture", Dict{{"n_components", 3LL}, {"means_init", means}, {"random_state", 0LL}},
+         false},
         {"bgm_mean", "BayesianGaussianMixture",
          Dict{{"n_components", 3LL}, {"mean_prior", list({0.5, -0.5})}, {"random_state", 0LL}}, false},
         {"bgm_full", "BayesianGaussianMixture",

@@ -154,6 +154,12 @@ TEST(SheetModels, GridsourcePagesAndFollowsEdits)
     EXPECT_EQ(grid.data(grid.index(0, 1)).toString(), QStringLiteral("1500"));
     EXPECT_EQ(grid.data(grid.index(0, 0)).toString(), QStringLiteral("1500.5000"));
     EXPECT_EQ(grid.headerData(3, Qt::Vertical).toString(), QStringLiteral("1503"));
+    // the three text roles only; every cell takes edits and drops, the root drops only
+    EXPECT_FALSE(grid.data(grid.index(0, 0), Qt::TextAlignmentRole).isValid());
+    EXPECT_EQ(grid.data(grid.index(0, 0), Qt::ToolTipRole).toString(), QStringLiteral("1500.5000"));
+    const Qt::ItemFlags all = Qt::ItemIsEditable | Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+    EXPECT_EQ(grid.flags(grid.index(0, 0)), all);
+    EXPECT_EQ(grid.flags(QModelIndex()), Qt::ItemIsDropEnabled);
     grid.currentgroup = 1;
     grid.reset();
     EXPECT_EQ(grid.realindex(3, 1), (std::pair<qsizetype, qsizetype>{503, 1}));
@@ -220,11 +226,18 @@ TEST(SheetModels, HeaderAndListModels)
     ListModel list(book);
     QAbstractItemModelTester listTester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy edits(&list, &ListModel::editsignal);
-    for (const char *refused : {"S2", "", "1abc", "a b"})
+    for (const char *refused : {"S2", "", "1abc", "S1"})
         EXPECT_FALSE(list.setData(list.index(0), QString::fromLatin1(refused))) << refused;
-    EXPECT_TRUE(list.setData(list.index(0), QStringLiteral("Volts")));
-    ASSERT_EQ(edits.count(), 1);
+    EXPECT_FALSE(list.setData(list.index(0), QVariant())) << "no value";
+    EXPECT_TRUE(edits.isEmpty());
+    // only a leading digit and the empty name are refused: the workbook holds any other name,
+    // whatever the role that brings it
+    const QStringList accepted{"Volts", "a b", "run-2", "s2", "_"};
+    for (const QString &name : accepted)
+        EXPECT_TRUE(list.setData(list.index(0), name, Qt::DisplayRole)) << name.toStdString();
+    ASSERT_EQ(edits.count(), accepted.size());
     EXPECT_EQ(edits[0][1].toString(), QStringLiteral("Volts"));
+    EXPECT_EQ(edits[1][1].toString(), QStringLiteral("a b"));
     book->addnewsheet();
     EXPECT_EQ(list.rowCount(), 3);
 }
@@ -281,7 +294,7 @@ TEST(SheetModels, ColumnInformationModelVetsWritesAndOnlyAnnouncesThem)
     EXPECT_FALSE(ht.setData(ht.index(0, 7), QStringLiteral("x")));
 }
 
-TEST(SheetModels, ColumnInformationCellsPaintTheirOwnFills)
+TEST(SheetModels, ColumnInformationCellsPaintTheirOwnFillsAndScrollByPixels)
 {
     auto book = bookOf({{"S", 3}});
     Ledgerdesk window;
@@ -299,6 +312,15 @@ TEST(SheetModels, ColumnInformationCellsPaintTheirOwnFills)
             ASSERT_TRUE(shot.rect().contains(cell.topLeft() + QPoint(3, 3)));
             EXPECT_EQ(shot.pixelColor(cell.topLeft() + QPoint(3, 3)).name(), row == 3 ? "#caa0ff" : "#946134");
         }
+
+    // squeezed below its four rows, the grid scrolls a few pixels at a time (both ways), not a row
+    const int rowHeight = grid->rowHeight(0);
+    grid->setFixedHeight(rowHeight * 2 + 2 * grid->frameWidth());
+    QCoreApplication::processEvents();
+    EXPECT_GT(grid->verticalScrollBar()->maximum(), 4) << "the bar counts pixels, not rows";
+    grid->verticalScrollBar()->setValue(rowHeight / 2);
+    EXPECT_EQ(grid->rowAt(0), 0);
+    EXPECT_EQ(grid->visualRect(grid->model()->index(0, 0)).top(), -(rowHeight / 2));
 }
 
 TEST(SheetModels, LogViewerOpensNoLocalFiles)
@@ -615,8 +637,8 @@ TEST_F(LedgerdeskTest, LogAndClose)
     EXPECT_EQ(closes, 1);
 }
 
-// An open sheet window follows the language both ways: ribbon tabs and actions, the size label
-// and the column-information grid's row titles.
+// An open sheet window follows the language both ways: ribbon tabs and actions and the size
+// label; the column-information grid's row titles are the same in every language.
 TEST_F(LedgerdeskTest, TextsFollowTheLanguageAtRunTime)
 {
     open({{"S", 5}});
@@ -635,7 +657,8 @@ TEST_F(LedgerdeskTest, TextsFollowTheLanguageAtRunTime)
     ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
     QCoreApplication::installTranslator(&zh);
     QCoreApplication::processEvents();
-    EXPECT_EQ(seen(), (QStringList{"数据", "工作表", "插入列", "行数：5，列数：2", "名称", "类型"}));
+    // the grid's row titles stay English
+    EXPECT_EQ(seen(), (QStringList{"数据", "工作表", "插入列", "行数：5，列数：2", "Name", "Type"}));
     QCoreApplication::removeTranslator(&zh);
     QCoreApplication::processEvents();
     EXPECT_EQ(seen(), english);

@@ -222,13 +222,15 @@ TEST(SheetForms, EachFormFindsItsCatalogueContext)
     MarkvchainInput chain(nullptr, {});
     const std::vector<std::pair<QString, QString>> seen = {
         {seek.windowTitle(), QStringLiteral("查找和替换")},    {seek.label->text(), QStringLiteral("查找范围")},
-        {query.pbt_func->text(), QStringLiteral("函数")},      {re.lineEdit_prefix->text(), QStringLiteral("新列")},
+        {query.pbt_func->text(), QStringLiteral("函数")},      {re.lineEdit_prefix->text(), QStringLiteral("newCol")},
         {synth.label->text(), QStringLiteral("行数：")},       {join.label->text(), QStringLiteral("左表")},
         {stack.label->text(), QStringLiteral("工作表")},       {pivot.label_2->text(), QStringLiteral("透视索引")},
         {melt.label_2->text(), QStringLiteral("标识列")},      {ramp.label->text(), QStringLiteral("起始")},
         {norm.label->text(), QStringLiteral("方法")},          {chain.label->text(), QStringLiteral("参考列")},
         {chain.windowTitle(), QStringLiteral("Markov Chain")},
     };
+    // the prefix starts as a name its own validator takes, in every language
+    EXPECT_TRUE(re.lineEdit_prefix->hasAcceptableInput());
     QCoreApplication::removeTranslator(&zh);
     for (const auto &[text, want] : seen)
         EXPECT_EQ(text, want);
@@ -822,7 +824,9 @@ TEST(SheetStats, AxesAndKeys)
     const Frame f = numbers({cols[0], cols[1], cols[2], cols[3]});
     for (Statistic kind : {Statistic::Mean, Statistic::Median, Statistic::Percentile}) {
         const StatResult a0 = computeStatistic(f, kind, 0, 50);
-        EXPECT_EQ(a0.keys, (QStringList{"A", "B", "C", "D"}));
+        // the median and the percentile are keyed by position, the others by column key
+        EXPECT_EQ(a0.keys,
+                  kind == Statistic::Mean ? (QStringList{"A", "B", "C", "D"}) : (QStringList{"0", "1", "2", "3"}));
         EXPECT_DOUBLE_EQ(a0.values[1], 99.0);
         const StatResult a1 = computeStatistic(f, kind, 1, 50);
         ASSERT_EQ(a1.values.size(), 100u);
@@ -838,6 +842,14 @@ TEST(SheetStats, AxesAndKeys)
 TEST(SimpleEval, RowsFollowTheFormula)
 {
     SimpleEval d(numbers({{1, 2, 3, 4}}));
+    EXPECT_TRUE(d.findChild<QDialogButtonBox *>("buttonBox")->centerButtons());
+    for (const char *row : {"label1", "axis", "axiscombox"}) {
+        auto *w = d.findChild<QWidget *>(row);
+        ASSERT_TRUE(w) << row;
+        EXPECT_EQ(w->minimumHeight(), 25) << row;
+        EXPECT_EQ(w->maximumHeight(), 25) << row;
+    }
+    EXPECT_EQ(d.formula->maximumHeight(), 25);
     ASSERT_EQ(d.formula->count(), 6);
     EXPECT_EQ(d.formula->itemText(0), QStringLiteral("peakTopeakValue"));
     EXPECT_EQ(d.formula->itemText(4), QStringLiteral("standarddeviation"));
@@ -852,10 +864,17 @@ TEST(SimpleEval, RowsFollowTheFormula)
     const auto *v = qobject_cast<const QDoubleValidator *>(q->validator());
     ASSERT_TRUE(v);
     EXPECT_EQ(v->bottom(), 0.0);
-    EXPECT_EQ(v->top(), 100.0);
+    EXPECT_EQ(v->top(), 1.0);
     EXPECT_EQ(v->decimals(), 2);
+    EXPECT_EQ(v->notation(), QDoubleValidator::ScientificNotation);
     EXPECT_FALSE(refusal(d).isEmpty());  // q left empty
-    q->setText("25");
+    // a percentage can still be typed, as can a fraction; a third decimal cannot
+    q->setFocus();
+    QTest::keyClicks(q, "0.125");
+    EXPECT_EQ(q->text(), QStringLiteral("0.12"));
+    q->clear();
+    QTest::keyClicks(q, "25");
+    EXPECT_EQ(q->text(), QStringLiteral("25"));
     StatResult r = d.compute();
     EXPECT_EQ(r.name, QStringLiteral("percentile_25"));
     EXPECT_DOUBLE_EQ(r.values[0], 1.75);
@@ -942,6 +961,12 @@ protected:
 TEST_F(JoinformTest, OpeningRecord)
 {
     Joinform d(nullptr, {"S1", "S2"}, info);
+    // both sides start on the first sheet, which OK refuses until the user picks another
+    EXPECT_EQ(d.comboBox_left->currentText(), QStringLiteral("S1"));
+    EXPECT_EQ(d.comboBox_right->currentText(), QStringLiteral("S1"));
+    EXPECT_TRUE(refusal(d).contains("rightsheet"));
+    d.comboBox_right->setFocus();
+    QTest::keyClick(d.comboBox_right, Qt::Key_Down);
     EXPECT_EQ(d.comboBox_right->currentText(), QStringLiteral("S2"));
     const Dict p = d.getparm();
     EXPECT_EQ(keysOf(p), (QStringList{"left", "right", "colindex", "how", "on", "left_on", "right_on", "left_index",
@@ -952,13 +977,12 @@ TEST_F(JoinformTest, OpeningRecord)
         EXPECT_TRUE(isNone(p.value(k))) << k;
     EXPECT_EQ(texts(p.value("suffixes")), (QStringList{"S1", "S2"}));
     EXPECT_TRUE(accepts(d));
-    d.comboBox_right->setCurrentIndex(0);
-    EXPECT_TRUE(refusal(d).contains("rightsheet"));
 }
 
 TEST_F(JoinformTest, KeyPickers)
 {
     Joinform d(nullptr, {"S1", "S2"}, info);
+    d.comboBox_right->setCurrentIndex(1);
     auto entries = [](const CheckList *c) {
         QStringList out;
         for (int r = 0; r < c->entryCount(); ++r)
@@ -970,9 +994,19 @@ TEST_F(JoinformTest, KeyPickers)
     EXPECT_EQ(entries(d.combox_righton), (QStringList{"None", "A", "B"}));
     EXPECT_TRUE(d.combox_lefton->isEnabled());
 
+    // nothing checked in the on picker: an empty list, and the disabled side pickers are not read
+    // even where they hold keys
+    d.combox_lefton->setChecked(0, false);
+    d.combox_lefton->setChecked(1, true);
     d.combox_on->setChecked(0, false);
     EXPECT_FALSE(d.combox_lefton->isEnabled());
-    EXPECT_TRUE(isNone(d.getparm().value("on")));  // nothing checked: merge on the common columns
+    const Dict nothing = d.getparm();
+    ASSERT_EQ(nothing.value("on").typeId(), QMetaType::QVariantList);
+    EXPECT_TRUE(nothing.value("on").toList().isEmpty());
+    EXPECT_TRUE(isNone(nothing.value("left_on")));
+    EXPECT_TRUE(isNone(nothing.value("right_on")));
+    d.combox_lefton->setChecked(1, false);
+    d.combox_lefton->setChecked(0, true);
     d.combox_on->setChecked(2, true);
     Dict p = d.getparm();
     EXPECT_EQ(texts(p.value("on")), QStringList{"B"});
@@ -1033,8 +1067,16 @@ TEST(Stackform, RecordAndKeys)
     EXPECT_TRUE(d.lineEdit_keys->isEnabled());
     EXPECT_EQ(texts(d.getparm().value("keys")), (QStringList{"p", "q"}));
     EXPECT_TRUE(accepts(d));
+    // "k," typed for two sheets: the key and an empty one
+    d.lineEdit_keys->clear();
+    d.lineEdit_keys->setFocus();
+    QTest::keyClicks(d.lineEdit_keys, "k,");
+    EXPECT_TRUE(accepts(d));
+    EXPECT_EQ(texts(d.getparm().value("keys")), (QStringList{"k", ""}));
+    // two keys for three sheets: OK takes it, with the sheet names as keys
     d.sheetpicker->setChecked(1, true);
-    EXPECT_TRUE(refusal(d).contains("keys"));
+    EXPECT_TRUE(accepts(d));
+    EXPECT_EQ(texts(d.getparm().value("keys")), (QStringList{"S1", "S2", "S3"}));
     d.lineEdit_keys->clear();
     EXPECT_EQ(texts(d.getparm().value("keys")), (QStringList{"S1", "S2", "S3"}));
     d.radioButton_2->setChecked(true);
@@ -1081,11 +1123,16 @@ TEST(PivotDialog, ListsBecomeTheRecord)
 {
     PivotDialog d(nullptr, {"t", "k", "x"});
     EXPECT_EQ(d.rawcol->count(), 3);
-    EXPECT_EQ(d.rawcol->dragDropMode(), QAbstractItemView::DragDrop);  // names can come back
+    EXPECT_EQ(d.rawcol->dragDropMode(), QAbstractItemView::DragOnly);  // the source of the names
+    EXPECT_TRUE(d.findChild<QDialogButtonBox *>("buttonBox")->centerButtons());
     EXPECT_EQ(d.comboBox_aggfunc->currentText(), QStringLiteral("sum"));
-    EXPECT_TRUE(refusal(d).contains("Pivot Index"));
+    // empty lists go to the pivot as they are: OK checks nothing
+    const Dict empty = d.getparm();
+    for (const char *k : {"index", "columns", "values"})
+        EXPECT_TRUE(empty.value(k).toList().isEmpty()) << k;
+    EXPECT_TRUE(accepts(d));
     d.pivotindex->addItem(d.rawcol->takeItem(1));
-    EXPECT_TRUE(refusal(d).contains("Pivot Values"));
+    EXPECT_TRUE(accepts(d));
     d.pivotvalue->addItem(d.rawcol->takeItem(1));
     d.comboBox_aggfunc->setCurrentText("count");
     const Dict p = d.getparm();

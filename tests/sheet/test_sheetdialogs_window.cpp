@@ -207,6 +207,22 @@ TEST_F(SheetDialogWindow, StatisticsAsColumnOrLog)
     EXPECT_TRUE(book->tvnlog.contains("### sheetname: S, function: variance")) << book->tvnlog.toStdString();
     EXPECT_TRUE(book->tvnlog.contains("|A|B|")) << book->tvnlog.toStdString();
     EXPECT_TRUE(book->tvnlog.contains("|variance|1.25|1.25|")) << book->tvnlog.toStdString();
+
+    // the median per column is a plain sequence: its row is headed by positions
+    answer<SimpleEval>([](SimpleEval &d) { d.formula->setCurrentText("median"); });
+    trigger("actionsimplestatics");
+    EXPECT_TRUE(book->tvnlog.contains("| |0|1|\n|---|---|---|\n|median|2.0|1.5|")) << book->tvnlog.toStdString();
+
+    // over every cell (axis None) there is nowhere to put it: nothing is inserted or logged
+    const QString log = book->tvnlog;
+    answer<SimpleEval>([](SimpleEval &d) {
+        d.formula->setCurrentText("mean");
+        d.findChild<QComboBox *>("axiscombox")->setCurrentText("None");
+    });
+    trigger("actionsimplestatics");
+    EXPECT_EQ(book->tvnlog, log);
+    EXPECT_EQ(data().columnCount(), 2);
+    EXPECT_EQ(window->undoStack->count(), steps);
 }
 
 TEST_F(SheetDialogWindow, FitRenameAndGenerate)
@@ -270,7 +286,8 @@ TEST_F(SheetDialogWindow, ReshapeAndCombineSheets)
 
     answer<Joinform>([](Joinform &d) {
         EXPECT_EQ(d.comboBox_left->currentText(), QStringLiteral("S"));
-        EXPECT_EQ(d.comboBox_right->currentText(), QStringLiteral("T"));
+        EXPECT_EQ(d.comboBox_right->currentText(), QStringLiteral("S"));
+        d.comboBox_right->setCurrentText(QStringLiteral("T"));
         d.combox_on->setChecked(0, false);
         d.combox_on->setChecked(2, true);  // B
     });
@@ -307,6 +324,10 @@ TEST_F(SheetDialogWindow, AMergeOnItsDefaultsKeepsTheColumnNames)
         auto *d = qobject_cast<Joinform *>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         EXPECT_TRUE(d->radioButton->isChecked());  // "Use Header"
+        // the right sheet: the second one, picked from the keyboard
+        d->comboBox_right->setFocus();
+        QTest::keyClick(d->comboBox_right, Qt::Key_Down);
+        EXPECT_EQ(d->comboBox_right->currentText(), QStringLiteral("sites"));
         // the "on" list: untick "None", tick the key column A
         d->combox_on->showPopup();
         QListWidget *list = d->combox_on->list();

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -16,6 +17,8 @@
 
 #include <qcustomplot.h>
 
+#include "fastview/samplesource.h"
+#include "fastview/tracecurve.h"
 #include "stylemargins.h"
 #include "toolboxui/benchframe.h"
 #include "toolboxui/detectsetup.h"
@@ -156,8 +159,16 @@ TEST(ToolboxFrame, ConstructionStatusBarAndTitle)
     ASSERT_EQ(boxes(w).size(), 1);
     EXPECT_EQ(boxes(w)[0]->windowTitle(), "Notice");
     EXPECT_EQ(boxes(w)[0]->text(), "finished!");
-    w->updateprogress(100);
-    EXPECT_EQ(boxes(w).size(), 2);
+    {
+        // the box text is the same under the Chinese interface
+        QTranslator zh;
+        ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+        QCoreApplication::installTranslator(&zh);
+        w->updateprogress(100);
+        QCoreApplication::removeTranslator(&zh);
+    }
+    ASSERT_EQ(boxes(w).size(), 2);
+    EXPECT_EQ(boxes(w)[1]->text(), "finished!");
     for (QMessageBox *b : boxes(w))
         b->close();
 
@@ -300,6 +311,11 @@ TEST(ToolboxFrame, ActionTableMenusAndToolBars)
 
 TEST(ToolboxFrame, ContextMenus)
 {
+    // the result table's entries are the same in every language: shown under the Chinese interface
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&zh); });
     FrameHost w;
     w.show();
     // the menus run modally: look at each while it is open, pick or close it
@@ -373,10 +389,21 @@ TEST(ToolboxFrame, PlotToolsPlaceItemsInTheView)
     EXPECT_EQ(w.pw->itemCount(), items + 4);
     EXPECT_FALSE(w.vLine->movable());
 
-    // auto-range after a zoom shows the whole trace again
-    w.pw->addTrace();
-    w.autorange();
+    // the tool bar's autoscale after a zoom shows the whole trace and everything drawn over it
+    // (a graph reaching above the trace), redrawn at once
+    w.pw->addTrace()->setSamples(fastview::SampleSource(w.rawdata(), nullptr), w.fs());
+    QCPGraph *above = w.pw->addGraph();
+    above->addData(5.0, 3.0);
+    w.pw->xAxis->setRange(1, 2);
+    w.pw->yAxis->setRange(0, 0.5);
+    QSignalSpy drawn(w.pw, &QCustomPlot::afterReplot);
+    w.actioncontainer.at("actionautoscale")->trigger();
     EXPECT_TRUE(w.pw->isAutoRange());
+    EXPECT_LE(w.pw->xAxis->range().lower, 0.0);
+    EXPECT_GE(w.pw->xAxis->range().upper, w.rawtime().back());
+    EXPECT_LT(w.pw->yAxis->range().lower, -0.99);
+    EXPECT_GT(w.pw->yAxis->range().upper, 3.0);
+    EXPECT_EQ(drawn.count(), 1);
 
     // item-view queries
     EXPECT_EQ(w.currentsignalindex(), -1);

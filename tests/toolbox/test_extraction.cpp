@@ -1627,6 +1627,8 @@ Dict driftingRecord(const char *model)
 // 1e-9 of its values either way. A step slower than its whole window is a ramp whose time constant and depth only the
 // samples' ratio fixes: the solver ends such a fit once its step is below its tolerance of 1e-7 of the values, so they
 // agree to about that, and so do the traces summed over the recording, which hold that fit's levels.
+// Event 12's window holds fewer samples than the fit has quantities: it is skipped, and event 13's
+// gap is measured from event 11.
 TEST(FittedDetectors, DriftingRecordingGivesTheRecordedFits)
 {
     const std::vector<float> x = driftingRecording();

@@ -164,11 +164,15 @@ TEST(TwoStateFit, BoundsAreClampedAndFailuresCounted)
     EXPECT_EQ(r.s3.size(), 50u);
     for (double v : r.s3)
         EXPECT_TRUE(std::isfinite(v));
-    const std::vector<double> few{1, 2, 3};
-    const std::int64_t before = unconvergedFits();
-    const TwoStateResult tiny = fit_adept2(few, kDt, 2, 1, 1, 1, 0, 0, 0, 0);
-    EXPECT_FALSE(tiny.converged) << "fewer samples than parameters";
-    EXPECT_EQ(unconvergedFits(), before + 1);
+}
+
+TEST(TwoStateFit, FewerSamplesThanParametersIsRefused)
+{
+    // Five samples cannot determine six quantities: no row of start values may pass as a fit.
+    const std::vector<double> few{1, 2, 3, 2, 1};
+    EXPECT_THROW(fit_adept2(few, kDt, 2, 1, 1, 1, 0, 0, 0, 0), TypeError);
+    const std::vector<double> six{1, 2, 3, 3, 2, 1};
+    EXPECT_NO_THROW(fit_adept2(six, kDt, 2, 1, 1, 1, 0, 0, 0, 0));
 }
 
 TEST(MultiStateFit, MatchesReferenceFit)

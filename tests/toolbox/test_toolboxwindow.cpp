@@ -1224,6 +1224,16 @@ TEST(ToolboxWindow, StatisticsSheetAndStateFiles)
     EXPECT_EQ(sheet->htinfo().at(2, 5), "ms");
     x.doc().setFitmode("IDMS");
     EXPECT_FALSE(x.w.createstaticssheet());
+
+    // a window opened from the menu has no document: the measuring operations end with an error
+    // and write nothing
+    QTemporaryDir emptyDir;
+    Host empty;
+    empty.w.workfolder = emptyDir.path();
+    EXPECT_THROW(empty.w.staticsTable(), ValueError);
+    EXPECT_THROW(empty.w.statistics(), ValueError);
+    EXPECT_FALSE(QFile::exists(emptyDir.filePath("mkNum.tif")));
+    EXPECT_FALSE(empty.w.createstaticssheet());
 }
 
 // "ExportMS": one MAT file per marked stage, holding the samples whose time lies within the

@@ -107,7 +107,7 @@ TEST(Exprformdailog, CompleterOffersFunctionNamesForTheWordBeingTyped)
     EXPECT_EQ(d.findChild<QMessageBox *>(), nullptr);
 }
 
-TEST(Exprformdailog, AcceptsOnlyExpressionsTheEngineParsesOverTheOfferedColumns)
+TEST(Exprformdailog, AcceptsWhatTheEngineParsesOverAnyColumn)
 {
     struct Case {
         const char *text;
@@ -119,7 +119,12 @@ TEST(Exprformdailog, AcceptsOnlyExpressionsTheEngineParsesOverTheOfferedColumns)
         {"Current > 3 and marker == 1", true},
         {"abs(DeltaI_I0) < 0.5", true},
         {"signalLabel == 3 or stageCount >= 2", true},
-        {"Charge > 1", false, "Charge"},
+        // every column of the events' tables, not only the ten the Variables menu offers
+        {"Charge > 1", true},
+        {"Baseline_std < 2 and std > 0.1", true},
+        {"InitialTime > 5 or timediff < 3", true},
+        {"tau1 + tau2 < 0.01", true},
+        {"level1 > 30", true},
         {"Current >", false},
         {"Current = 3", false, "=="},
         {"((Time > 1)", false},
@@ -174,8 +179,6 @@ TEST(Exprformdailog, RefusalsFollowTheLanguage)
     ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
     QCoreApplication::installTranslator(&zh);
     Exprformdailog d(nullptr, "Q");
-    d.lineEdit->setText("Charge > 1");
-    EXPECT_EQ(d.invalidReason().toStdString(), "未知的列：Charge");
     d.lineEdit->setText("Current = 3");
     EXPECT_EQ(d.invalidReason().toStdString(), "查询用于比较值；判断相等请用 ==。");
     QCoreApplication::removeTranslator(&zh);

@@ -67,7 +67,7 @@ int main(int argc, char **argv)
     const long long pairs = argc > 1 ? std::max(1LL, QString::fromLocal8Bit(argv[1]).toLongLong()) : 1000;
     Fig2DCore window(nullptr, {24, 18});
     window.setStyleSheet(windowkinds::CommonHelper::readQss(windowkinds::tvntheme().qssfile()));
-    window.buildgridspec(2, 2);
+    window.buildgridspec(2, 2, true);
     std::mt19937 gen(7);
     std::normal_distribution<double> normal;
     Chartsettings &s = window.settings();

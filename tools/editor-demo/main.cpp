@@ -98,7 +98,7 @@ int main(int argc, char **argv)
         depths[i] = 40 + 8 * std::tanh(dwells[i]) + noise(gen);
     }
     FigureDocument doc({24, 16});
-    doc.buildgridspec(1, 1);
+    doc.buildgridspec(1, 1, true);
     const QStringList names = {"dwell (ms)", "depth (pA)"};
     const Dict trace =
         Artistobj::createline2d({{"x", t}, {"y", current}}, axes(doc), {"time (s)", "current (pA)"}, {})->plotparm();
