@@ -2,7 +2,8 @@
 // editor with the edge left as it was, then a log y axis, x limits, a legend, a reference line
 // and a text), written as PNG, SVG and PDF beside matplotlib's files of the same figure: each of
 // our files looks like matplotlib's file of its format (the colour of the bars, the legend's
-// swatch) and the y label stands where matplotlib's does.
+// swatch), the chart window shows what the PNG shows, and the y label stands where matplotlib's
+// does: at this size the log axis' wider tick labels push both past the canvas' left edge.
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -24,6 +25,7 @@
 #include "base/pyrepr.h"
 #include "chart/axesedit.h"
 #include "chart/bareditors.h"
+#include "chart/plotcharts.h"
 #include "chartdoc/chartclasses.h"
 #include "chartdoc/countbars.h"
 #include "chartdoc/figtext.h"
@@ -34,6 +36,7 @@
 #include "plot/axes.h"
 #include "plot/legend.h"
 #include "plot/rcparams.h"
+#include "plotcanvas/canvas.h"
 #include "widgets/colorbutton.h"
 
 using namespace tvn;
@@ -176,7 +179,8 @@ TEST(HistFilesOracle, AnEditedHistogramOfAMillionRowsLooksLikeTheLibrarysInEvery
 
     // Plot > Histogram over the depth column
     const std::vector<double> v = depths();
-    FigureDocument doc;
+    auto shared = std::make_shared<FigureDocument>();
+    FigureDocument &doc = *shared;
     NoQuestions none;
     PlotData data;
     data.set("Y", {TvnSeriers(Column::fromDoubles(v), QVariantList{"Depth", "Y", "pA", "float64"})});
@@ -275,6 +279,19 @@ TEST(HistFilesOracle, AnEditedHistogramOfAMillionRowsLooksLikeTheLibrarysInEvery
         EXPECT_LE(distance(ma, mb), 3) << "bars " << show(ma) << " against the library's " << show(mb);
         const Mean sa = meanOf(a, swatch), sb = meanOf(b, swatch);
         EXPECT_LE(distance(sa, sb), 3) << "swatch " << show(sa) << " against the library's " << show(sb);
+    }
+
+    // and the chart window over the document shows the picture of the PNG
+    {
+        auto window = makeChartOn("1DHist", shared);
+        ASSERT_TRUE(window);
+        window->canvas()->draw();
+        images["screen"] = {window->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                            images["png"].second};
+        window->closewithoutconfirm = true;
+        const auto &[shown, library] = images["screen"];
+        EXPECT_LE(distance(meanOf(shown, bars), meanOf(library, bars)), 3) << "bars on screen";
+        EXPECT_LE(distance(meanOf(shown, swatch), meanOf(library, swatch)), 3) << "swatch on screen";
     }
 
     // the y label's ink stands where the library's stands, cut by the canvas where the
