@@ -4063,6 +4063,18 @@ Send the key over plain http to %2?</source>
         <translation>至少须选择一个 X 列和两个或更多 Y 列！</translation>
     </message>
     <message>
+        <source>one Y and one weights column must be selected at least!</source>
+        <translation>至少须选择一个 Y 列和一个权重列！</translation>
+    </message>
+    <message>
+        <source>one X, Y and Z must be selected at least!</source>
+        <translation>至少须选择一个 X 列、一个 Y 列和一个 Z 列！</translation>
+    </message>
+    <message>
+        <source>one Z must be selected at least!</source>
+        <translation>至少须选择一个 Z 列！</translation>
+    </message>
+    <message>
         <source>Only one X column is supported for this plot!</source>
         <translation>此图只支持一个 X 列！</translation>
     </message>

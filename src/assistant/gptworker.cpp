@@ -178,6 +178,7 @@ void GPTWorker::start(const QString &prompt)
             });
     }
     m_body.clear();
+    m_received = 0;
     m_reply = m_network->post(request, m_request.body);
     connect(m_reply, &QNetworkReply::readyRead, this, &GPTWorker::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &GPTWorker::onFinished);
@@ -188,6 +189,7 @@ void GPTWorker::onReadyRead()
     if (!m_reply)
         return;
     const QByteArray bytes = m_reply->readAll();
+    m_received += bytes.size();
     const int status = statusOf(m_reply);
     // An error status's body is the error's text (the plain local stream reads it as lines).
     const bool decode = m_streamed && (status < 400 || !m_request.checkStatus);
@@ -241,6 +243,15 @@ void GPTWorker::onFinished()
                             : e == QNetworkReply::RemoteHostClosedError ? QStringLiteral("the connection was closed")
                                                                         : reply->errorString();
         fail(ctr("The answer was cut off before its end (%1); what arrived is incomplete.").arg(why));
+        return;
+    }
+    // Qt's HTTP client at times ends a reply whose connection closed under way without an error,
+    // as if its body had ended there: a body shorter than its stated length is cut off all the
+    // same. (Qt drops the length of a body it decompresses, so a length left is the body's own.)
+    if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        length.isValid() && m_received < length.toLongLong()) {
+        fail(ctr("The answer was cut off before its end (%1); what arrived is incomplete.")
+                 .arg(QStringLiteral("the connection was closed")));
         return;
     }
     const QString body = QString::fromUtf8(m_body.left(2048));

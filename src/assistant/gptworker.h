@@ -80,6 +80,7 @@ private:
     bool m_streamed = false;
     std::unique_ptr<StreamDecoder> m_decoder;
     QByteArray m_body;
+    qint64 m_received = 0;  // body bytes read from the reply
 };
 
 }  // namespace tvn::assistant

@@ -1,6 +1,7 @@
 #include "chartdoc/charts3d.h"
 
 #include "base/errors.h"
+#include "chartdoc/chartclasses.h"
 #include "chartdoc/chartsettings.h"
 #include "chartdoc/elementcatalogue.h"
 #include "chartdoc/reliefsheet.h"
@@ -33,7 +34,7 @@ void groups3d(ChartBuilder &c, const PlotInput &in, bool line)
 {
     for (const char *role : {"X", "Y", "Z"})
         if (!in.data.has(QString::fromLatin1(role)))
-            throw ValueError(QStringLiteral("one X, Y and Z must be selected at least!"));
+            throw ValueError(chartText("one X, Y and Z must be selected at least!"));
     const QList<TvnSeriers> X = in.data.get("X"), Y = in.data.get("Y"), Z = in.data.get("Z");
     const qsizetype n = std::min({X.size(), Y.size(), Z.size()});
     for (qsizetype k = 0; k < n; ++k)
@@ -79,7 +80,7 @@ MeshTable tableOf(const PlotInput &in)
         names << longnameOf(s);
     }
     if (z.empty())
-        throw ValueError(QStringLiteral("one Z must be selected at least!"));
+        throw ValueError(chartText("one Z must be selected at least!"));
     return meshTableOf(std::move(z), names);
 }
 

@@ -169,7 +169,7 @@ void scaledcounts(ChartBuilder &c, const PlotInput &in)
     const std::vector<RoleCol> ys = roleCols(in, "Y"), ws = roleCols(in, "weights");
     // a clear refusal in place of the missing-key error the drawing would raise
     if (ys.empty() || ws.empty())
-        throw ValueError(QStringLiteral("one Y and one weights column must be selected at least!"));
+        throw ValueError(chartText("one Y and one weights column must be selected at least!"));
     for (size_t i = 0; i < ys.size() && i < ws.size(); ++i)
         if (ys[i].v.size() != ws[i].v.size())
             throw ValueError(QStringLiteral("weights column '%1' holds %2 values where Y column '%3' holds %4")

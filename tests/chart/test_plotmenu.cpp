@@ -157,6 +157,10 @@ TEST(PlotMenu, AChartRefusingTheSelectionSaysWhyInChinese)
         {"actionLayerchart", {0, 1}, QString::fromUtf8("至少须选择一个 X 列和两个或更多 Y 列！")},
         {"actionBarPlot", {0, 1, 2}, QString::fromUtf8("分组柱状图只能有一个 X 列！")},
         {"actionScatterDist", {0, 1, 2}, QString::fromUtf8("此散点图只支持一组数据！")},
+        // a column with no weights role beside it, and 3-D point kinds without a Z column
+        {"actionHistweightsPlot", {0}, QString::fromUtf8("至少须选择一个 Y 列和一个权重列！")},
+        {"action3dScatter", {0, 1}, QString::fromUtf8("至少须选择一个 X 列、一个 Y 列和一个 Z 列！")},
+        {"action3dLine", {0, 1}, QString::fromUtf8("至少须选择一个 X 列、一个 Y 列和一个 Z 列！")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);
