@@ -444,14 +444,6 @@
         <translation>导出数据表格</translation>
     </message>
     <message>
-        <source>Table</source>
-        <translation>表格</translation>
-    </message>
-    <message>
-        <source>Figure</source>
-        <translation>图片</translation>
-    </message>
-    <message>
         <source>The project tree</source>
         <translation>项目树</translation>
     </message>
@@ -1037,18 +1029,6 @@ Do you want to replace it?</source>
 <context>
     <name>Tracewindow</name>
     <message>
-        <source>Play</source>
-        <translation>播放</translation>
-    </message>
-    <message>
-        <source>Stop</source>
-        <translation>停止</translation>
-    </message>
-    <message>
-        <source>speed</source>
-        <translation>速度</translation>
-    </message>
-    <message>
         <source>idle</source>
         <translation>空闲</translation>
     </message>
@@ -1630,37 +1610,6 @@ Save saves the project and closes the window, Discard closes it without saving, 
     <message>
         <source>Error</source>
         <translation>错误</translation>
-    </message>
-</context>
-<context>
-    <name>Projecttree</name>
-    <message>
-        <source>Name</source>
-        <translation>名称</translation>
-    </message>
-    <message>
-        <source>Size</source>
-        <translation>大小</translation>
-    </message>
-    <message>
-        <source>Sweeps</source>
-        <translation>扫描数</translation>
-    </message>
-    <message>
-        <source>Comments</source>
-        <translation>备注</translation>
-    </message>
-    <message>
-        <source>Model</source>
-        <translation>模型</translation>
-    </message>
-    <message>
-        <source>Events</source>
-        <translation>事件数</translation>
-    </message>
-    <message>
-        <source>figType</source>
-        <translation>图类型</translation>
     </message>
 </context>
 <context>

@@ -22,6 +22,7 @@ windowkinds::PlotEntrance plotEntrance()
                        const std::any &data) -> windowkinds::PlotDrawn {
         if (chartdoc::isStatFigureKind(row.figtype)) {
             const auto *input = std::any_cast<chartdoc::PlotInput>(&data);
+            // a cancel is a failure like any other: its text ("Cancel plot") is shown
             try {
                 return {launchStatFigure(row.figtype, info, input ? *input : chartdoc::PlotInput{}).release(),
                         std::nullopt};

@@ -180,6 +180,7 @@ const std::array<const char *, 4> isabelle = {
 const std::array<const char *, 5> tomnook = {
     "#EF902E", "#8B534C", "#8B534C", "#7ACABB", "#7ACABB",
 };
+// The palettes' own colours; the counts differ where they repeat.
 const std::array<const char *, 256> glasbey = {
     "#d60000", "#0000ff", "#00ff00", "#000033", "#005500", "#ff22bb", "#ffcc00", "#0099ff", "#00ffbb", "#885544",
     "#119999", "#551199", "#ffaaee", "#bbcc77", "#ff9955", "#880055", "#ccff33", "#dd00ff", "#112211", "#ff5577",

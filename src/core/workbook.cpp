@@ -271,6 +271,7 @@ bool TvnTbModel::keepableName(const QString &name)
            name.trimmed() == name && !refused.match(name).hasMatch();
 }
 
+// Stored names survive a round trip; renaming them would lose the user's sheet names.
 TvnTbModel::AddResult TvnTbModel::addStoredSheet(const QString &storedname, std::shared_ptr<Sheetgrid> newdf)
 {
     if (!newdf)

@@ -160,6 +160,7 @@ QVariant TvnROI::min() const
     return extreme(m_data, false);
 }
 
+// Accumulated in double; float sums drift on large frames.
 double TvnROI::mean() const
 {
     const std::int64_t n = m_data.size();
@@ -476,6 +477,7 @@ h5::File &FramestackData::todf(h5::File &hfobj, const h5::Group &itemgroup, cons
     if (m_block)  // one region table for every frame
         for (const FrameRegion &r : m_block->regions)
             checkNodeName(r.name, "region");
+    // an item without an axis is saved with an empty one rather than failing the whole save
     const NdArray axis = m_wavelength ? *m_wavelength : NdArray::allocate(DType::Float64, {0});
     writePixels(itemgroup, QStringLiteral("wavelength"), axis);
     for (auto it = begin(); it != end(); ++it) {

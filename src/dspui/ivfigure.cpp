@@ -87,11 +87,75 @@ QCPItemStraightLine *addLine(QCustomPlot *plot, const Panel &p, bool vertical, d
     return line;
 }
 
-// Spines through the origin: drawn as solid lines at x = 0 and y = 0, with the dotted grid.
-void centerSpines(QCustomPlot *plot, const Panel &p)
+// A reference line across the whole panel whatever its range; the legend entry is an empty curve
+// with the same pen (an item has none), so it adds nothing to the panel's autoscale.
+void addRefLine(QCustomPlot *plot, const Panel &p, bool vertical, double at, const QPen &pen, const QString &label)
 {
-    addLine(plot, p, true, 0, QPen(Qt::black));
-    addLine(plot, p, false, 0, QPen(Qt::black));
+    addLine(plot, p, vertical, at, pen, label);
+    addCurve(p, {}, {}, pen, label);
+}
+
+QCPItemText *addAxisLabel(QCustomPlot *plot, const Panel &p, QCPAxis *axis)
+{
+    auto *text = new QCPItemText(plot);
+    text->setClipToAxisRect(false);
+    text->position->setType(QCPItemPosition::ptAbsolute);
+    text->setText(axis->label());
+    text->setFont(axis->labelFont());
+    text->setProperty("label", axis->property("label"));
+    if (axis == p.y) {
+        // rotated a quarter turn: the text's right end is its top, its bottom faces the axis
+        text->setRotation(-90);
+        text->setPositionAlignment(Qt::AlignRight | Qt::AlignBottom);
+    } else {
+        text->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
+    }
+    axis->setLabel(QString());
+    return text;
+}
+
+int widestTickLabel(const QCPAxis *axis)
+{
+    const QFontMetrics fm(axis->tickLabelFont());
+    int w = 0;
+    for (const QString &t : axis->tickVectorLabels())
+        w = std::max(w, fm.horizontalAdvance(t));
+    return w;
+}
+
+// The x label at the right end below the x axis line, the y label at the top left of the y axis
+// line, each beyond its tick labels. With `centred`, the axis lines run through the origin (kept
+// inside the panel when the origin is out of range), carrying their ticks, and the right and top
+// lines are hidden; the title stays above.
+void placeAxes(QCustomPlot *plot, const Panel &p, bool centred)
+{
+    QCPItemText *xlabel = addAxisLabel(plot, p, p.x);
+    QCPItemText *ylabel = addAxisLabel(plot, p, p.y);
+    p.rect->setMinimumMargins(QMargins(60, 15, 15, 45));
+    QCPAxis *top = p.rect->axis(QCPAxis::atTop);
+    QCPAxis *right = p.rect->axis(QCPAxis::atRight);
+    if (centred) {
+        top->setBasePen(Qt::NoPen);
+    } else {
+        right->setVisible(true);
+        right->setTicks(false);
+        right->setTickLabels(false);
+    }
+    QObject::connect(plot, &QCustomPlot::afterLayout, xlabel, [plot, p, centred, xlabel, ylabel] {
+        const QRect r = p.rect->rect();
+        if (centred) {
+            const double y0 = std::clamp(p.y->coordToPixel(0), double(r.top()), double(r.bottom()));
+            const double x0 = std::clamp(p.x->coordToPixel(0), double(r.left()), double(r.right()));
+            p.x->setOffset(int(std::lround(y0)) - r.bottom());
+            p.y->setOffset(r.left() - int(std::lround(x0)));
+        }
+        const int xline = r.bottom() + p.x->offset(), yline = r.left() - p.y->offset();
+        const int xdepth = p.x->tickLengthOut() + p.x->tickLabelPadding() +
+                           QFontMetrics(p.x->tickLabelFont()).height() + p.x->labelPadding();
+        const int ydepth = p.y->tickLengthOut() + p.y->tickLabelPadding() + widestTickLabel(p.y) + p.y->labelPadding();
+        xlabel->position->setCoords(r.right(), xline + xdepth);
+        ylabel->position->setCoords(yline - ydepth, r.top());
+    });
 }
 
 std::vector<double> branch(const std::vector<double> &v, int sign)
@@ -138,6 +202,9 @@ QCustomPlot *showIvAnalysis(const std::vector<double> &vols, const std::vector<d
     plot->setWindowTitle(QStringLiteral("I-V analysis_") + (title.isEmpty() ? QStringLiteral("None") : title));
     plot->resize(1000, 800);  // 10 by 8 inches at 100 dots per inch
     plot->plotLayout()->clear();
+    // each curve goes to its own panel's legend only; left on, every curve of the window also
+    // lands in the first panel's legend
+    plot->setAutoAddPlottableToLegend(false);
     const QString mv = QStringLiteral("Voltage (mV)");
 
     const Panel p1 =
@@ -151,11 +218,9 @@ QCustomPlot *showIvAnalysis(const std::vector<double> &vols, const std::vector<d
              QStringLiteral("$G^- = %1 \\, nS$").arg(a.negative.slope, 0, 'f', 2));
     addCurve(p1, vols, line(vols, a.all), QPen(Qt::darkGreen, 1, Qt::DashLine),
              QStringLiteral("$G\\quad= %1 \\, nS$").arg(a.all.slope, 0, 'f', 2));
-    const auto [vlo, vhi] = std::minmax_element(vols.begin(), vols.end());
-    // Reference lines that carry a legend entry are drawn as two-point curves across the panel.
-    addCurve(p1, {*vlo, *vhi}, {a.I0, a.I0}, QPen(Qt::gray, 1, Qt::DotLine),
-             QStringLiteral("$I_0 = %1 \\, pA$").arg(a.I0, 0, 'f', 2));
-    centerSpines(plot, p1);
+    addRefLine(plot, p1, false, a.I0, QPen(Qt::gray, 1, Qt::DotLine),
+               QStringLiteral("$I_0 = %1 \\, pA$").arg(a.I0, 0, 'f', 2));
+    placeAxes(plot, p1, true);
 
     const Panel p2 = addPanel(plot, 0, 1, QStringLiteral("Differential Conductance"), mv, QStringLiteral("dI/dV (nS)"),
                               false, false);
@@ -166,17 +231,21 @@ QCustomPlot *showIvAnalysis(const std::vector<double> &vols, const std::vector<d
     addLine(plot, p2, false, a.all.slope, QPen(Qt::darkGreen, 1, Qt::DashLine));
     addLine(plot, p2, false, a.positive.slope, QPen(Qt::red, 1, Qt::DashLine));
     addLine(plot, p2, false, a.negative.slope, QPen(Qt::blue, 1, Qt::DashLine));
+    placeAxes(plot, p2, false);
 
     const Panel p3 = addPanel(plot, 1, 0, QString::fromUtf8("d²I/dV²"), mv, QString::fromUtf8("d²I/dV²"), true, false);
     addCurve(p3, vols, a.d2IdV2, QPen(Qt::darkGreen), QString::fromUtf8("d²I/dV²"));
-    const auto [dlo, dhi] = std::minmax_element(a.d2IdV2.begin(), a.d2IdV2.end());
-    addCurve(p3, {a.Vpk, a.Vpk}, {std::min(*dlo, -1.0), std::max(*dhi, 1.0)}, QPen(Qt::black, 1, Qt::DotLine),
-             QString::fromUtf8("thresh volt ≈ %1 mV").arg(a.Vpk, 0, 'f', 0));
-    centerSpines(plot, p3);
+    addRefLine(plot, p3, true, a.Vpk, QPen(Qt::black, 1, Qt::DotLine),
+               QString::fromUtf8("thresh volt ≈ %1 mV").arg(a.Vpk, 0, 'f', 0));
+    placeAxes(plot, p3, true);
 
     const Panel p4 = addPanel(plot, 1, 1, QStringLiteral("Rectification Factor"), QStringLiteral("V_0 (mV)"),
                               QStringLiteral("$RF\\,=\\,|I_p\\, / \\,I_n|$"), false, false);
     addCurve(p4, a.rrVoltages, a.rr, QPen(QColor(220, 20, 60)), QStringLiteral("$RR(V_0)$"));
+    QCPAxis *right4 = p4.rect->axis(QCPAxis::atRight);  // the panel's box, as the other plain panel has
+    right4->setVisible(true);
+    right4->setTicks(false);
+    right4->setTickLabels(false);
 
     for (const Panel &p : {p1, p2, p3, p4}) {
         p.x->rescale(true);

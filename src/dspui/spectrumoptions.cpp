@@ -86,6 +86,7 @@ Dict Spectrumformparm::getparm() const
 
 void Spectrumformparm::accept()
 {
+    // refused here; the value would fail getparm after the dialog closed
     for (QLineEdit *field : {lineEdit_fs, lineEdit_nfft}) {
         if (!parseWhole(field->text())) {
             dialogs->warning(this, windowTitle(),

@@ -255,6 +255,42 @@ template <class T> Val compareAs(Op op, const Val &a, const Val &b, std::size_t 
 
 }  // namespace
 
+// where(c, x, y): x where the condition holds, else y, in the type the checker gave the result.
+template <class T> Val chooseAs(const std::vector<Val> &a, DType type, std::size_t n)
+{
+    const Val &c = a[0];
+    Val out;
+    if (c.scalar && a[1].scalar && a[2].scalar) {
+        out.scalar = true;
+        out.type = type;
+        const Val &from = c.is != 0 ? a[1] : a[2];
+        out.fs = from.fs;
+        out.is = from.is;
+        return out;
+    }
+    std::vector<T> buf(n);
+    const auto at = [](const Val &v, std::size_t k) { return v.scalar ? scalarOf<T>(v) : ptrOf<T>(v)[k]; };
+    for (std::size_t k = 0; k < n; ++k)
+        buf[k] = (c.scalar ? c.is != 0 : c.bp[k] != 0) ? at(a[1], k) : at(a[2], k);
+    setOut<T>(out, type, std::move(buf));
+    return out;
+}
+
+Val choose(std::vector<Val> &a, DType type, std::size_t n)
+{
+    for (Val *v : {&a[1], &a[2]}) {
+        if (type == DType::Float64)
+            toFloat(*v, n);
+        else if (type == DType::Int64)
+            toInt(*v, n);
+    }
+    if (type == DType::Float64)
+        return chooseAs<double>(a, type, n);
+    if (type == DType::Int64)
+        return chooseAs<std::int64_t>(a, type, n);
+    return chooseAs<std::uint8_t>(a, type, n);
+}
+
 Val evalNode(const Typed &t, std::size_t begin, std::size_t n)
 {
     const Node &nd = *t.n;
@@ -305,11 +341,17 @@ Val evalNode(const Typed &t, std::size_t begin, std::size_t n)
 
     switch (nd.op) {
     case Op::Call: {
+        if (nd.fn == Fn::Where)
+            return choose(a, t.type, n);
         for (Val &v : a)
             toFloat(v, n);
         if (nd.fn == Fn::Arctan2)
             return binary<double, double>(a[0], a[1], n, DType::Float64,
                                           [](double y, double x) { return std::atan2(y, x); });
+        // C's remainder: the sign of the dividend, NaN for a zero divisor
+        if (nd.fn == Fn::Fmod)
+            return binary<double, double>(a[0], a[1], n, DType::Float64,
+                                          [](double x, double y) { return std::fmod(x, y); });
         // the first argument unless the second compares greater (smaller): NaN second gives the first
         if (nd.fn == Fn::Max)
             return binary<double, double>(a[0], a[1], n, DType::Float64,

@@ -60,6 +60,8 @@ inline double applyFn(Fn fn, double x)
         return std::cosh(x);
     case Fn::Tanh:
         return std::tanh(x);
+    case Fn::Tan:
+        return std::tan(x);
     case Fn::Arcsin:
         return std::asin(x);
     case Fn::Arccos:
@@ -79,6 +81,8 @@ inline double applyFn(Fn fn, double x)
     case Fn::Arctan2:
     case Fn::Max:
     case Fn::Min:
+    case Fn::Fmod:
+    case Fn::Where:
         break;
     }
     return x;

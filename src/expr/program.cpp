@@ -98,6 +98,8 @@ void fnPartial(Fn fn, const double *a, const double *v, double *out, std::size_t
         return each([](double x, double) { return std::sinh(x); });
     case Fn::Tanh:
         return each([](double, double y) { return 1 - y * y; });
+    case Fn::Tan:
+        return each([](double, double y) { return 1 + y * y; });
     case Fn::Arcsin:
         return each([](double x, double) { return 1 / std::sqrt(1 - x * x); });
     case Fn::Arccos:
@@ -185,6 +187,9 @@ struct Program::Impl {
             s.a = operand(0);
             break;
         case Op::Call:
+            // the remainder and the choice have no derivative everywhere: the tree computes them
+            if (n.fn == Fn::Fmod || n.fn == Fn::Where)
+                throw NotCompiled{};
             s.fn = n.fn;
             s.kind = n.fn == Fn::Arctan2 ? Step::Arctan2
                      : n.fn == Fn::Max   ? Step::Max

@@ -58,6 +58,9 @@ enum class Fn {
     Arctan2,
     Max,
     Min,
+    Tan,
+    Fmod,
+    Where,
 };
 
 struct Node {
@@ -81,13 +84,14 @@ struct FnInfo {
     int arity;
     bool formulaOnly = false;  // only in the formula grammar
 };
+// In the order of the expression library's function table that the menus follow.
 inline constexpr FnInfo kFunctions[] = {
-    {"sin", Fn::Sin, 1},       {"cos", Fn::Cos, 1},         {"exp", Fn::Exp, 1},         {"log", Fn::Log, 1},
-    {"expm1", Fn::Expm1, 1},   {"log1p", Fn::Log1p, 1},     {"sqrt", Fn::Sqrt, 1},       {"sinh", Fn::Sinh, 1},
-    {"cosh", Fn::Cosh, 1},     {"tanh", Fn::Tanh, 1},       {"arcsin", Fn::Arcsin, 1},   {"arccos", Fn::Arccos, 1},
-    {"arctan", Fn::Arctan, 1}, {"arccosh", Fn::Arccosh, 1}, {"arcsinh", Fn::Arcsinh, 1}, {"arctanh", Fn::Arctanh, 1},
-    {"abs", Fn::Abs, 1},       {"arctan2", Fn::Arctan2, 2}, {"log10", Fn::Log10, 1},     {"max", Fn::Max, 2, true},
-    {"min", Fn::Min, 2, true},
+    {"sqrt", Fn::Sqrt, 1},       {"sin", Fn::Sin, 1},       {"cos", Fn::Cos, 1},         {"tan", Fn::Tan, 1},
+    {"arcsin", Fn::Arcsin, 1},   {"arccos", Fn::Arccos, 1}, {"arctan", Fn::Arctan, 1},   {"sinh", Fn::Sinh, 1},
+    {"cosh", Fn::Cosh, 1},       {"tanh", Fn::Tanh, 1},     {"arcsinh", Fn::Arcsinh, 1}, {"arccosh", Fn::Arccosh, 1},
+    {"arctanh", Fn::Arctanh, 1}, {"fmod", Fn::Fmod, 2},     {"arctan2", Fn::Arctan2, 2}, {"log", Fn::Log, 1},
+    {"log1p", Fn::Log1p, 1},     {"log10", Fn::Log10, 1},   {"exp", Fn::Exp, 1},         {"expm1", Fn::Expm1, 1},
+    {"abs", Fn::Abs, 1},         {"where", Fn::Where, 3},   {"max", Fn::Max, 2, true},   {"min", Fn::Min, 2, true},
 };
 
 struct ConstantInfo {

@@ -93,6 +93,15 @@ Typed check(const Node &n, const ColumnSource &src, bool formula)
             if (!isNumberOperand(a.type))
                 fail(QStringLiteral("%1 needs numbers, not text").arg(n.s), n.pos);
         t.type = DType::Float64;
+        if (n.fn == Fn::Where) {
+            // as the expression library types it: a true/false condition, the branches' common type
+            if (argType(0) != DType::Bool)
+                fail(QStringLiteral("where needs a condition of True/False values first"), n.pos);
+            if (argType(1) == DType::Bool && argType(2) == DType::Bool)
+                t.type = DType::Bool;
+            else if (isIntLike(argType(1)) && isIntLike(argType(2)))
+                t.type = DType::Int64;
+        }
         break;
     case Op::Add:
     case Op::Sub:

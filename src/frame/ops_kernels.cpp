@@ -366,8 +366,8 @@ LineFit fitLine(std::span<const double> x, std::span<const double> y, double alp
         sy += y[i];
         ++n;
     }
-    if (n < 3)
-        throw ValueError(QStringLiteral("a straight-line fit needs at least 3 rows with numbers, not %1").arg(n));
+    if (n < 2)
+        throw ValueError(QStringLiteral("a straight-line fit needs at least 2 rows with numbers, not %1").arg(n));
     const double mx = sx / double(n), my = sy / double(n);
     double sxx = 0, sxy = 0, syy = 0;
     for (std::size_t i = 0; i < rows; ++i) {
@@ -406,9 +406,12 @@ LineFit fitLine(std::span<const double> x, std::span<const double> y, double alp
         previous = e;
         first = false;
     }
-    f.sigma2 = ssr / df;
-    const boost::math::students_t tdist(df);
-    const double q = boost::math::quantile(tdist, 1.0 - alpha / 2.0);
+    // Two rows leave no degree of freedom: the line goes through both, its spread is unknown, so
+    // the bounds and the tests on the coefficients are missing while the fit itself stands.
+    const bool spread = df > 0;
+    f.sigma2 = spread ? ssr / df : INFINITY;
+    const boost::math::students_t tdist(spread ? df : 1.0);
+    const double q = spread ? boost::math::quantile(tdist, 1.0 - alpha / 2.0) : NAN;
     double *lower = f.obsLower.data(), *upper = f.obsUpper.data();
     parallelChunks(rows, [&](unsigned, std::size_t b, std::size_t e) {
         for (std::size_t i = b; i < e; ++i) {
@@ -425,6 +428,8 @@ LineFit fitLine(std::span<const double> x, std::span<const double> y, double alp
     f.seSlope = std::sqrt(f.sigma2 / sxx);
     f.seIntercept = std::sqrt(f.sigma2 * (1.0 / double(n) + mx * mx / sxx));
     auto pval = [&](double t) {
+        if (!spread)
+            return double(NAN);
         return std::isfinite(t) ? 2.0 * boost::math::cdf(boost::math::complement(tdist, std::fabs(t))) : 0.0;
     };
     f.tSlope = f.slope / f.seSlope;
@@ -436,8 +441,8 @@ LineFit fitLine(std::span<const double> x, std::span<const double> y, double alp
     f.ciIntercept[0] = f.intercept - q * f.seIntercept;
     f.ciIntercept[1] = f.intercept + q * f.seIntercept;
     f.rsquared = syy > 0 ? 1.0 - ssr / syy : NAN;
-    f.rsquaredAdj = 1.0 - (1.0 - f.rsquared) * double(n - 1) / df;
-    f.fvalue = (syy - ssr) / f.sigma2;
+    f.rsquaredAdj = spread ? 1.0 - (1.0 - f.rsquared) * double(n - 1) / df : NAN;
+    f.fvalue = spread ? (syy - ssr) / f.sigma2 : NAN;
     f.fPvalue = std::isfinite(f.fvalue) && f.fvalue >= 0
                     ? boost::math::cdf(boost::math::complement(boost::math::fisher_f(1.0, df), f.fvalue))
                     : NAN;

@@ -46,6 +46,7 @@ qlonglong Tdms_io::rateFromIncrement(double increment)
     const double q = 1.0 / increment;
     if (!std::isfinite(q) || std::fabs(q) > 9.0e18)
         throw ValueError(QStringLiteral("wf_increment %1 gives no usable sampling rate").arg(increment));
+    // 1/increment lands just above a whole rate in double precision; ceiling alone would add 1 Hz
     const double r = std::nearbyint(q);
     if (r != 0.0 && std::fabs(q - r) <= 1e-9 * std::fabs(r))
         return qlonglong(r);

@@ -228,6 +228,7 @@ std::shared_ptr<TvnTbModel> DataImport::readexcel()
         QStringList names;
         for (const auto &l : sh.frame.columnLabels())
             names << pyStr(l).remove(QLatin1Char(','));
+        // stored names survive a round trip; renaming them would lose the user's sheet names
         addImportedSheet(sh.frame, names, sh.frame.dtypeNames(), sh.name + QLatin1Char('_') + m_filename, sh.name);
         any = true;
     }

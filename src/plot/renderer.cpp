@@ -18,6 +18,7 @@
 #include "plot/hatch.h"
 #include "plot/mathtext.h"
 #include "plot/pathsnap.h"
+#include "plot/pdfmarkers.h"
 #include "plot/rasterglyphs.h"
 #include "plot/svgmarkers.h"
 
@@ -772,49 +773,6 @@ void Renderer::fillPolygon(const double *x, const double *y, std::size_t n, cons
     f.fill(*img, qPremultiply(fill.rgba()), rule == Qt::WindingFill ? FillRule::NonZero : FillRule::EvenOdd);
 }
 
-void Renderer::drawPath(const QPainterPath &path, const GraphicsContext &gcIn, const QColor &fill)
-{
-    // A file states no clip for a path that lies well inside its clip box (each facet of a 3-D
-    // surface would restate it).
-    GraphicsContext gc = gcIn;
-    if (m_vector && gc.clip && !m_clipDevice && gc.hatch.isEmpty()) {
-        const double pad = 2 * pointsToPixels(gc.linewidth) + 1;
-        const QRectF b = path.boundingRect().adjusted(-pad, -pad, pad, pad);
-        const Bbox &c = *gc.clip;
-        if (b.left() >= c.xmin() && b.right() <= c.xmax() && b.top() >= c.ymin() && b.bottom() <= c.ymax())
-            gc.clip.reset();
-    }
-    m_p->save();
-    applyClip(gc);
-    m_p->setRenderHint(QPainter::Antialiasing, gc.antialiased);
-    const bool filled = fill.isValid() && fill.alpha() > 0 && fillOnImage(path, gc, fill);
-    const bool stroked = gc.linewidth > 0 && gc.color.alpha() > 0;
-    if (filled && gc.hatch.isEmpty() && !stroked) {
-        m_p->restore();
-        return;  // the device copy of a large path is not needed
-    }
-    QTransform flip(1, 0, 0, -1, 0, m_h);
-    const QPainterPath p = flip.map(path);
-    if (m_vector && stroked && gc.hatch.isEmpty() && fill.isValid() && fill.alpha() > 0) {
-        // a file holds a patch with fill and edge as one element
-        m_p->setPen(makePen(gc));
-        m_p->setBrush(fill);
-        m_p->drawPath(p);
-        m_p->restore();
-        return;
-    }
-    if (fill.isValid() && fill.alpha() > 0 && !filled)
-        m_p->fillPath(p, fill);
-    if (!gc.hatch.isEmpty())
-        drawHatch(*m_p, p, gc.hatch, gc.color, m_dpi, pointsToPixels(gc.hatchLinewidth));
-    if (gc.linewidth > 0 && gc.color.alpha() > 0) {
-        m_p->setPen(makePen(gc));
-        m_p->setBrush(Qt::NoBrush);
-        m_p->drawPath(p);
-    }
-    m_p->restore();
-}
-
 void Renderer::drawMark(double x, double y, double dx0, double dy0, double dx1, double dy1, const GraphicsContext &gc)
 {
     if (!std::isfinite(x) || !std::isfinite(y))
@@ -852,9 +810,9 @@ void Renderer::drawMark(double x, double y, double dx0, double dy0, double dx1, 
 
 namespace {
 
-// Marker outlines are flattened and stroked as the reference's rasteriser does them, so that
-// their edge pixels match: a curve split in halves until it lies within half a pixel of its
-// chord, a stroke built from each line's two offset sides, its joins mitred up to a limit of the
+// Marker outlines (and, on raster output, every solid patch edge) are flattened and stroked as
+// the reference's rasteriser does them, so that their edge pixels match: a curve split in halves until it lies within
+// half a pixel of its chord, a stroke built from each line's two offset sides, its joins mitred up to a limit of the
 // stroke's width (in half widths) and bevelled past it, its inner corners mitred while they stay
 // within the shorter side. Qt's own stroker fills acute corners and crossing strokes otherwise.
 struct MarkerStroke {
@@ -1161,6 +1119,79 @@ QPainterPath snappedToGrid(QPainterPath p, double offset)
 }
 
 }  // namespace
+
+void Renderer::drawPath(const QPainterPath &path, const GraphicsContext &gcIn, const QColor &fill)
+{
+    // A file states no clip for a path that lies well inside its clip box (each facet of a 3-D
+    // surface would restate it).
+    GraphicsContext gc = gcIn;
+    if (m_vector && gc.clip && !m_clipDevice && gc.hatch.isEmpty()) {
+        const double pad = 2 * pointsToPixels(gc.linewidth) + 1;
+        const QRectF b = path.boundingRect().adjusted(-pad, -pad, pad, pad);
+        const Bbox &c = *gc.clip;
+        if (b.left() >= c.xmin() && b.right() <= c.xmax() && b.top() >= c.ymin() && b.bottom() <= c.ymax())
+            gc.clip.reset();
+    }
+    m_p->save();
+    applyClip(gc);
+    m_p->setRenderHint(QPainter::Antialiasing, gc.antialiased);
+    const bool filled = fill.isValid() && fill.alpha() > 0 && fillOnImage(path, gc, fill);
+    const bool stroked = gc.linewidth > 0 && gc.color.alpha() > 0;
+    if (filled && gc.hatch.isEmpty() && !stroked) {
+        m_p->restore();
+        return;  // the device copy of a large path is not needed
+    }
+    QTransform flip(1, 0, 0, -1, 0, m_h);
+    const QPainterPath p = flip.map(path);
+    if (m_vector && stroked && gc.color.alpha() < 255 && gc.hatch.isEmpty() && gc.dashes.empty() && !m_clipDevice) {
+        if (PdfMarkerScope *pdf = PdfMarkerScope::forPainter(m_p)) {
+            // Qt's PDF writer fills the outline of a translucent pen; viewers draw a thin stroke
+            // at least a device pixel wide but such an outline by its area, so an edge under a
+            // pixel (a histogram's bars) would show far less than the reference's. The edge goes
+            // out as a stroke under a stroke alpha, as the reference writes it.
+            SvgMarkerBatch b;
+            SvgMarkerLook look;
+            look.outline = p;
+            if (fill.isValid() && fill.alpha() > 0)
+                look.fill = fill;
+            look.pen = makePen(gc);
+            b.looks.push_back(std::move(look));
+            b.points.emplace_back(QPointF(0, 0), 0);
+            if (gc.clip)
+                b.clip = QRectF(QPointF(gc.clip->xmin(), m_h - gc.clip->ymax()),
+                                QPointF(gc.clip->xmax(), m_h - gc.clip->ymin()));
+            pdf->place(m_p, std::move(b));
+            m_p->restore();
+            return;
+        }
+    }
+    if (m_vector && stroked && gc.hatch.isEmpty() && fill.isValid() && fill.alpha() > 0) {
+        // a file holds a patch with fill and edge as one element
+        m_p->setPen(makePen(gc));
+        m_p->setBrush(fill);
+        m_p->drawPath(p);
+        m_p->restore();
+        return;
+    }
+    if (fill.isValid() && fill.alpha() > 0 && !filled)
+        m_p->fillPath(p, fill);
+    if (!gc.hatch.isEmpty())
+        drawHatch(*m_p, p, gc.hatch, gc.color, m_dpi, pointsToPixels(gc.hatchLinewidth));
+    if (gc.linewidth > 0 && gc.color.alpha() > 0) {
+        if (!m_vector && gc.antialiased && gc.dashes.empty()) {
+            // stroked as the reference's rasteriser strokes: Qt's stroker covers an outline that
+            // runs back over itself twice (a bar snapped to no width, as the bars of a
+            // histogram of many bins are), where the reference strokes it as one line
+            const double w = pointsToPixels(gc.linewidth);
+            m_p->fillPath(markerStroke(p, {w / 2, gc.join, gc.cap, w}), gc.color);
+        } else {
+            m_p->setPen(makePen(gc));
+            m_p->setBrush(Qt::NoBrush);
+            m_p->drawPath(p);
+        }
+    }
+    m_p->restore();
+}
 
 void Renderer::drawMarkers(const QPainterPath &marker, const double *x, const double *y, std::size_t n,
                            const GraphicsContext &gc, const QColor &fill, const QPainterPath &fillPart, MarkerSnap snap)

@@ -23,6 +23,14 @@ class Figure;
 
 namespace tvn::project {
 
+// The address of one item: its folder, kind and name.
+struct ItemAddress {
+    QString rootitem;
+    QString childitem;
+    QString itemname;
+    bool operator==(const ItemAddress &o) const = default;
+};
+
 // A window that shows one project item. The model never closes windows: it announces what it
 // removes (Projecttree::itemsRemoved), and a window whose item went closes itself.
 class ItemView {
@@ -33,6 +41,9 @@ public:
     // The item left the project. By default the window closes its sub-window (or itself when it
     // stands alone); a window may do otherwise, the model neither waits on it nor depends on it.
     virtual void itemRemoved();
+    // The item was renamed: the window takes its new address, under which the model finds
+    // it (a sheet dragged from the window names its workbook by it).
+    virtual void itemRenamed(const ItemAddress &address) { Q_UNUSED(address); }
 };
 
 // What the project holds of a figure: it draws and writes itself (a figure document), with or
@@ -137,14 +148,6 @@ private:
 using ProjectKind = OrderedDict<QString, ProjectItem>;
 // A folder: its kinds "Data", "Table" and "Figure", always in this order.
 using ProjectFolder = OrderedDict<QString, ProjectKind>;
-
-// The address of one item: its folder, kind and name.
-struct ItemAddress {
-    QString rootitem;
-    QString childitem;
-    QString itemname;
-    bool operator==(const ItemAddress &o) const = default;
-};
 
 // An item that left the project, as the model announces it: where it was (the kind is
 // address.childitem) and the item itself, which windows compare with the item they show.

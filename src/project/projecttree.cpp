@@ -105,6 +105,7 @@ QString Projecttree::addfolder()
     return name;
 }
 
+// A repeated folder name would empty the first one; both are kept.
 QString Projecttree::addfolderwithname(const QString &foldername, bool replaceEmpty)
 {
     const auto taken = [&](const QString &n) {

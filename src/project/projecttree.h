@@ -213,6 +213,8 @@ signals:
     // once the model is consistent again, so that a listener may use the model at once. The
     // windows of these items close themselves (followItem).
     void itemsRemoved(const QList<tvn::project::RemovedItem> &items);
+    // An item took a new name (its windows follow it, followItem).
+    void itemRenamed(const tvn::project::ItemAddress &address, const tvn::project::ProjectItem &item);
 
 private:
     ProjectKind &targetKind(const QString &kind);
@@ -244,7 +246,8 @@ private:
 };
 
 // Makes `view` follow the item it shows: when the model announces that the item went, the view's
-// itemRemoved runs. The link ends with the view's widget, so the view must live as long as it.
+// itemRemoved runs; when it was renamed, its itemRenamed. The link ends with the view's widget, so the view must live
+// as long as it.
 void followItem(Projecttree &model, const ProjectItem &item, ItemView &view);
 
 }  // namespace tvn::project

@@ -418,6 +418,7 @@ QStringList Projecttree::loadtablefolder(const QString &fileobj)
         walked = recordingTraces(project);
     const std::vector<FitArray::KnownTrace> &traces = m_openingTraces ? *m_openingTraces : walked;
     FitStoreReads reads;  // what the workbooks read so far hold
+    // one bad workbook no longer loses the whole folder; the skipped ones are reported
     for (const QString &name : TvnTbModel::folderstoretables(root)) {
         try {
             addTableItem(TvnTbModel::readfolderstore(root, name, traces, &reads), name);

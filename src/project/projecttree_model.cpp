@@ -1,7 +1,6 @@
 // The item table: rows of the current node, titles, cells, flags and in-place edits.
 #include <cstdio>
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QWidget>
 
@@ -106,8 +105,7 @@ QVariant Projecttree::headerData(int section, Qt::Orientation orientation, int r
     const QStringList titles = headerinfo();
     if (section < 0 || section >= titles.size())
         return {};
-    const QByteArray source = titles.at(section).toUtf8();
-    return QCoreApplication::translate("Projecttree", source.constData());
+    return titles.at(section);
 }
 
 void Projecttree::checkRow(int row) const
@@ -203,6 +201,7 @@ bool Projecttree::setData(const QModelIndex &index, const QVariant &value, int r
         buildRows();
         endResetModel();
         retitle(item, newname);
+        emit itemRenamed(ItemAddress{*m_currentRoot, *m_currentChild, newname}, item);
         emit projectchanged(true);
         return true;
     }

@@ -144,6 +144,11 @@ void followItem(Projecttree &model, const ProjectItem &item, ItemView &view)
                                  return;
                              }
                      });
+    QObject::connect(&model, &Projecttree::itemRenamed, widget,
+                     [item, view = &view](const ItemAddress &address, const ProjectItem &renamed) {
+                         if (renamed == item)
+                             view->itemRenamed(address);
+                     });
 }
 
 }  // namespace tvn::project

@@ -19,14 +19,12 @@ namespace tvn::shell {
 
 namespace {
 
-// The chart kinds drawn from counted bins: a fit on one of them is drawn as the histogram with its
-// fitted line. Whole keys, so a kind is never caught by a part of its name.
+// The histogram kinds: a fit on one of them is drawn as the histogram with its fitted line. Whole
+// keys, so a kind is never caught by a part of its name; other kinds keep their own.
 bool histogramKind(const QString &figtype)
 {
-    static const QStringList kinds{QStringLiteral("1DHist"),       QStringLiteral("1DHistweighted"),
-                                   QStringLiteral("Dotsmargins"),  QStringLiteral("Columnbinchart"),
-                                   QStringLiteral("Hist2d"),       QStringLiteral("Histfitline1ax"),
-                                   QStringLiteral("Tracemarginal")};
+    static const QStringList kinds{QStringLiteral("1DHist"), QStringLiteral("1DHistweighted"), QStringLiteral("Hist2d"),
+                                   QStringLiteral("Histfitline1ax")};
     return kinds.contains(figtype);
 }
 
@@ -106,7 +104,11 @@ void AnalysisController::curvefitapply(const tvn::windowkinds::CurveFitApply &re
                                             result.info.value(QStringLiteral("childitem")).toString(),
                                             result.info.value(QStringLiteral("itemname")).toString()};
     if (result.datasource == QLatin1String("Figure")) {
-        // the data and the fitted curve as a new chart of the source's kind, beside the source
+        // the data and the fitted curve as a new chart of the source's kind, in the folder in view;
+        // with none in view, beside the source
+        const std::optional<QString> current = m_tree.currentRoot();
+        const QString folder =
+            current && m_tree.project.contains(*current) ? *current : m_items.resultFolder(address.rootitem);
         Dict record = result.info;
         record.insert(QStringLiteral("itemname"), address.itemname + QStringLiteral("fitted"));
         QString figtype = record.take(QStringLiteral("figtype")).toString();
@@ -124,15 +126,20 @@ void AnalysisController::curvefitapply(const tvn::windowkinds::CurveFitApply &re
         if (chart) {
             chart->tag.insert(QStringLiteral("figtype"), figtype);
             chart->info.insert(QStringLiteral("itemname"), chart->figureWidget()->windowTitle());
-            m_figures.dockChart(chart, m_items.resultFolder(address.rootitem));
+            m_figures.dockChart(chart, folder);
         } else {
             qCCritical(lcWorkbench).noquote() << "Unsupported Fig!" << figtype << failure;
             m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Alert"), failure,
                                           QMessageBox::Ok);
         }
-        // the fit's numbers are filed beside the chart; the user opens them like any table
-        if (result.workbook)
-            m_items.fileWorkbook(result.workbook, address.rootitem);
+        // the fit's numbers are filed beside the chart, without turning the view to their Table
+        // node; the user opens them like any table
+        if (result.workbook) {
+            if (m_tree.currentRoot() == folder)
+                m_tree.addTableItem(result.workbook);
+            else
+                m_items.fileWorkbook(result.workbook, folder);
+        }
     } else if (result.datasource == QLatin1String("Table")) {
         const auto workbook = m_tree.findItem(address).workbook();
         if (!workbook || !result.sheet)

@@ -120,6 +120,7 @@ bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup,
     return true;
 }
 
+// Failures are listed; one bad group no longer ends the import.
 void FigureController::readFigureStore(h5::File &store, bool folder, QStringList &failures)
 {
     const h5::Group root = store.root();
@@ -162,6 +163,7 @@ QStringList FigureController::importTVNfigPaths(const QStringList &paths)
     return failures;
 }
 
+// Failures are listed; one bad file no longer ends the import of the later ones.
 void FigureController::importFigureFile(const QStringList &paths, bool folder)
 {
     for (const QString &path : folder ? paths.mid(0, 1) : paths) {

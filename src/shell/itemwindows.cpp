@@ -1,4 +1,6 @@
 // Opening items in sub-windows and keeping each item's view status in step with its window.
+#include <type_traits>
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -325,7 +327,11 @@ void openDataView(ItemWindowController &items, FigureController &figures, tvn::p
     sub->setWindowIcon(view->widget()->windowIcon());
     view->setmodel(item);
     view->widget()->show();
-    tvn::widgets::placeSubWindow(sub);
+    // a camera view keeps the size the area gives a new sub-window
+    if constexpr (std::is_same_v<View, tvn::windowkinds::CameraWindow>)
+        sub->show();
+    else
+        tvn::widgets::placeSubWindow(sub);
     item->setForm(sub);
     item->setWidget(view->widget());
     item->setViewed(true);

@@ -364,7 +364,8 @@ void ProjectController::deleteFolder()
     const TreeSelection node = m_shell.currentNode();
     if (node.rootitem.isNull())
         return;
-    // an empty folder loses nothing, so nothing is asked
+    // asked before a step that removes several items; an empty folder loses nothing, so nothing
+    // is asked
     if (const QStringList items = folderContents(node.rootitem);
         !items.isEmpty() &&
         !confirmDeletion(m_shell.translate("Tarvena", "Delete the folder %1 and everything in it?").arg(node.rootitem),
@@ -439,6 +440,7 @@ void ProjectController::deletecheckeddata()
         QStringList lines;
         for (const QString &name : m_tree.checkitemnames())
             lines << QStringLiteral("%1/%2/%3").arg(node.rootitem, node.childitem, name);
+        // asked before a step that removes several items
         if (lines.size() > 1 &&
             !confirmDeletion(m_shell.translate("Tarvena", "Delete these %1 items?").arg(lines.size()), lines))
             return;
@@ -454,6 +456,7 @@ void ProjectController::deletealldata()
     QStringList lines;
     for (const QString &name : m_tree.vieweditemnames())
         lines << QStringLiteral("%1/%2/%3").arg(node.rootitem, node.childitem, name);
+    // asked before a step that removes several items
     if (lines.size() > 1 &&
         !confirmDeletion(m_shell.translate("Tarvena", "Delete these %1 items?").arg(lines.size()), lines))
         return;
@@ -582,11 +585,12 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
 
     initLoadproject();
     project.loadFailures = staged.failures;
-    // The file's folders take the place of the new project's empty first folder; a file without
-    // folders keeps it.
+    // The file's folders take the place of the new project's empty first folder (the empty Folder1
+    // of the file is not brought back); a file without folders keeps it.
     if (!staged.folders.isEmpty())
         m_tree.projectInit(true);
     m_tree.takeUnshown();
+    // long opens and saves show their progress
     std::optional<ProjectProgress> progress;
     progress.emplace(&m_shell.parent, m_shell.translate("Tarvena", "Open Project"),
                      m_shell.translate("Tarvena", "Opening %1").arg(QFileInfo(fnload).fileName()));
@@ -598,7 +602,7 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     for (const ProjectArea::StagedFolder &folder : staged.folders) {
         tvn::project::reportFileProgress(folder.foldername, bytes);
         bytes += QFileInfo(folder.archive).size();
-        // a folder the file named before keeps what it read
+        // a repeated folder name would empty the first one; both are kept
         const QString foldername = addloadfolder(folder.foldername, false);
         if (foldername != folder.foldername)
             qCInfo(lcWorkbench).noquote()
@@ -836,6 +840,7 @@ void ProjectController::saveproject(bool saveAs)
     m_shell.note(m_shell.translate("Tarvena", "Project saving ......"));
     QString message;
     try {
+        // long opens and saves show their progress
         std::optional<ProjectProgress> progress;
         progress.emplace(&m_shell.parent, m_shell.translate("Tarvena", "Save Project"),
                          m_shell.translate("Tarvena", "Saving %1").arg(QFileInfo(path).fileName()));

@@ -27,11 +27,6 @@ void Shellframe::resetText()
             menu->setTitle(translate("Shellframe", row.text));
         }
     }
-    for (const tvn::shell::TreeFolderNode &node : std::as_const(treeRoot))
-        for (auto it = node.subtree.cbegin(); it != node.subtree.cend(); ++it) {
-            const QByteArray source = it.key().toUtf8();
-            it.value()->setText(0, translate("Shellframe", source.constData()));
-        }
 }
 
 void Shellframe::treeInit(const QList<QString> &folders)
@@ -70,11 +65,10 @@ QTreeWidgetItem *Shellframe::creatTreeRoot(const QString &rootname)
 
 QTreeWidgetItem *Shellframe::creatTreeChild(const QString &nodename)
 {
-    // The kind is kept as the node's key; the shown text is its translation.
+    // The kind's own name, in every language: it is the key the project and its files use.
     auto *item = new QTreeWidgetItem();
     item->setData(0, Qt::UserRole, nodename);
-    const QByteArray source = nodename.toUtf8();
-    item->setText(0, translate("Shellframe", source.constData()));
+    item->setText(0, nodename);
     return item;
 }
 

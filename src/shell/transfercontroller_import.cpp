@@ -42,6 +42,7 @@ std::optional<QString> opt(const QString &text)
 
 }  // namespace
 
+// Tells the user which file was not read.
 void TransferController::tellRefused(const QString &path, const QStringList &lines, bool partly)
 {
     const QString head = partly ? m_shell.translate("Tarvena", "%1 was read in part:").arg(path)

@@ -8,6 +8,8 @@
 #include <QDir>
 
 #include "base/dictread.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "dsp/spectral.h"
 #include "dsp/stft.h"
 #include "fit/curvefit.h"
@@ -88,7 +90,7 @@ void writeArrays(const QString &suffix, const QString &path, const std::vector<N
         writeMatFile(path, mat);
     else if (suffix == QLatin1String(".npy"))
         writeNpzFile(path, npz);
-    else
+    else  // a wrong suffix is reported, not passed over
         throw ValueError(QStringLiteral("unsupported file format: %1").arg(suffix));
 }
 
@@ -383,8 +385,14 @@ std::pair<std::vector<double>, std::vector<double>> densityHistogram(std::span<c
 {
     double first = 0, last = 1;
     if (!x.empty()) {
-        first = *std::min_element(x.begin(), x.end());
-        last = *std::max_element(x.begin(), x.end());
+        // a NaN among the values makes the range NaN, as numpy's minimum and maximum give it
+        const bool missing = std::any_of(x.begin(), x.end(), [](double v) { return std::isnan(v); });
+        first = missing ? NAN : *std::min_element(x.begin(), x.end());
+        last = missing ? NAN : *std::max_element(x.begin(), x.end());
+        // bins over a range that is not finite have no positions (and no sample a bin index)
+        if (!std::isfinite(first) || !std::isfinite(last))
+            throw ValueError(QStringLiteral("autodetected range of [%1, %2] is not finite")
+                                 .arg(pyFloatRepr(first), pyFloatRepr(last)));
         if (first == last) {
             first -= 0.5;
             last += 0.5;

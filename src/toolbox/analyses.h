@@ -84,14 +84,16 @@ std::optional<RecurrenceTriple> rcplot(const SignalModel &model, const Dict &par
 inline constexpr std::int64_t kMaxFullRecurrencePixels = 16384;
 
 double singleExponential(double t, double a, double tau);
-// [rate in events/s, rate / sqrt(N)] from start times in ms; [0, 0] when the fit fails.
+// [rate in events/s, rate / sqrt(N)] from start times in ms; [0, 0] when the fit fails. Start times
+// that are not numbers (NaN, infinite) are a ValueError of the histogram, not a failed fit.
 std::array<double, 2> capturerate(std::span<const double> startTimes);
 // The same estimate under the name the arrival-time module gives it.
 inline std::array<double, 2> capraterate(std::span<const double> startTimes)
 {
     return capturerate(startTimes);
 }
-// numpy's histogram(x, bins, density=True): the edges and the densities.
+// numpy's histogram(x, bins, density=True): the edges and the densities; ValueError for values
+// whose range is not finite.
 std::pair<std::vector<double>, std::vector<double>> densityHistogram(std::span<const double> x, int bins);
 
 }  // namespace tvn::toolbox

@@ -151,6 +151,7 @@ void exportRawdata(const SignalModel &model, const Dict &parm)
     const QString filename = readText(parm, "filename");
     const std::int64_t input = readInteger(parm, "input");
     const std::int64_t n = model.datasize();
+    // a choice outside 0-3 is refused instead of writing nothing
     if (input < 0 || input > 3)
         throw ValueError(QStringLiteral("the choice of events must be 0 to 3, not %1").arg(input));
     const Choice choice = Choice(input);
@@ -165,6 +166,7 @@ void exportRawdata(const SignalModel &model, const Dict &parm)
             if (events.empty())
                 throw ValueError(QStringLiteral("No event is selected"));
             block.columns.resize(source.size());
+            // the window may reach the last sample
             for (const auto &[key, ev] : events) {
                 const Block part =
                     traceBlock(model, source, eventWindow(ev.startindex(), ev.stopindex(), model.baseindex, n));
@@ -177,6 +179,7 @@ void exportRawdata(const SignalModel &model, const Dict &parm)
             plotdata(folder, QString::number(input), block, source, model.unit, double(model.fs()));
         return;
     }
+    // the window may reach the last sample
     for (const auto &[key, ev] : model.chosenEvents(choice)) {
         const Block part = traceBlock(model, source, eventWindow(ev.startindex(), ev.stopindex(), model.baseindex, n));
         savedata(suffix, part, dir.filePath(key + suffix), headers);

@@ -81,7 +81,8 @@ void writeRawGroup(const SignalModel &model, const h5::Group &root, const QStrin
                        h5::fromVariant(info.value(QStringLiteral("comments"), QString())));
 }
 
-// Reads a 1-D numeric array into its own element type (float32 stays float32).
+// Reads a 1-D numeric array into its own element type (float32 stays float32, integers stay the
+// integers they were).
 NdArray readTrace(const h5::Group &g, const QString &name)
 {
     if (!g.isDataset(name))
@@ -92,15 +93,29 @@ NdArray readTrace(const h5::Group &g, const QString &name)
         throw FormatError(QStringLiteral("/rawdata/%1 has %2 dimensions, not 1").arg(name).arg(dims.size()));
     const H5T_class_t cls = h5::elementClass(ds);
     const size_t size = h5::elementSize(ds);
-    DType type;
-    hid_t memType;
+    DType type = DType::Float64;
+    hid_t memType = H5T_NATIVE_DOUBLE;
     if (cls == H5T_FLOAT && size == 4) {
         type = DType::Float32;
         memType = H5T_NATIVE_FLOAT;
-    } else if (cls == H5T_FLOAT || cls == H5T_INTEGER) {
-        type = DType::Float64;
-        memType = H5T_NATIVE_DOUBLE;
-    } else {
+    } else if (cls == H5T_INTEGER) {
+        // an integer trace stays in its own type, so a resave stores what was read
+        const bool unsignedInt = h5::elementIsUnsigned(ds);
+        static const struct {
+            size_t size;
+            DType signedType, unsignedType;
+            hid_t signedMem, unsignedMem;
+        } integers[] = {{1, DType::Int8, DType::UInt8, H5T_NATIVE_INT8, H5T_NATIVE_UINT8},
+                        {2, DType::Int16, DType::UInt16, H5T_NATIVE_INT16, H5T_NATIVE_UINT16},
+                        {4, DType::Int32, DType::UInt32, H5T_NATIVE_INT32, H5T_NATIVE_UINT32},
+                        {8, DType::Int64, DType::UInt64, H5T_NATIVE_INT64, H5T_NATIVE_UINT64}};
+        const auto it =
+            std::find_if(std::begin(integers), std::end(integers), [&](const auto &row) { return row.size == size; });
+        if (it == std::end(integers))
+            throw FormatError(QStringLiteral("/rawdata/%1 holds %2-byte integers").arg(name).arg(size));
+        type = unsignedInt ? it->unsignedType : it->signedType;
+        memType = unsignedInt ? it->unsignedMem : it->signedMem;
+    } else if (cls != H5T_FLOAT) {
         throw FormatError(QStringLiteral("/rawdata/%1 does not hold numbers").arg(name));
     }
     const std::int64_t n = std::int64_t(dims[0]);
@@ -117,7 +132,7 @@ NdArray readTrace(const h5::Group &g, const QString &name)
             H5Fget_filesize(file, &fileSize);
     }
     const hsize_t stored = H5Dget_storage_size(ds);
-    if (stored > fileSize || (n > 0 && stored == 0 && fileSize < hsize_t(n) * 4))
+    if (stored > fileSize || (n > 0 && stored == 0 && fileSize < hsize_t(n) * hsize_t(size)))
         throw FormatError(QStringLiteral("/rawdata/%1 announces more bytes than the file holds").arg(name));
     NdArray out = NdArray::allocate(type, {n});
     if (n > 0)

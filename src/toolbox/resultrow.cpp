@@ -38,6 +38,7 @@ QString unitText(ColumnUnit unit, const QString &u)
     case ColumnUnit::Ms:
         return QStringLiteral("ms");
     case ColumnUnit::Charge:
+        // an empty unit gives plain coulombs instead of failing
         return u.left(1) + QStringLiteral("C");
     case ColumnUnit::None:
         break;

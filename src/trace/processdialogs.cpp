@@ -548,6 +548,7 @@ Dict DataFilter::getValue() const
 QString DataFilter::invalidReason() const
 {
     const bool band = radioButton_3->isChecked() || radioButton_4->isChecked();
+    // such a band would fail in the filter
     if (band && spinBox_low->value() >= spinBox_high->value())
         return tr("the low cut-off must be below the high cut-off");
     return {};
@@ -673,6 +674,7 @@ IvCurve::IvCurve(QWidget *parent, const QStringList &chns) : QDialog(parent)
 
 void IvCurve::accept()
 {
+    // a channel against itself gives no IV curve
     if (comboBox_vols->currentText() == comboBox_curr->currentText())
         return warn(*dialogs, this, tr("Choose two different channels for current and voltage."));
     QDialog::accept();

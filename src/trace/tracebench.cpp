@@ -45,6 +45,11 @@ const char *const kWritingActions[] = {"actionreset",  "actionDetrend", "actionr
 // At most this many points go into a preview curve: the extremes of each bucket keep its shape.
 constexpr std::size_t kPreviewPoints = 400000;
 
+bool anyRemoved(const std::vector<std::size_t> &removed)
+{
+    return std::any_of(removed.begin(), removed.end(), [](std::size_t n) { return n > 0; });
+}
+
 // A job's trace: the runners' arrays as they are, a baseline worker's list in its own type.
 SampleArray resultArray(const QVariant &v)
 {
@@ -176,6 +181,7 @@ std::optional<SampleSpan> Tracebench::cursorSpan()
         notice(QCoreApplication::translate("Tracewindow", "There is no data in view."));
         return std::nullopt;
     }
+    // reversed cursors would give an empty range
     const SampleSpan span = orderedSpan(model->mask, model->viewdata().size());
     if (span.empty()) {
         notice(ctr("The range between the cursors holds no samples."));
@@ -226,9 +232,17 @@ Tracebench::Preview Tracebench::currentKey(const Dict &parm)
     key.sweep = *model->currentviewsweep;
     key.channel = *model->currentviewchannel;
     key.parm = parm;
+    key.samples = samplesVersion();
     if (readBool(parm, "index"))
         key.span = orderedSpan(model->mask, model->viewdata().size());
     return key;
+}
+
+ModelessDialog *Tracebench::dialogOf(Runner kind) const
+{
+    return kind == Runner::Filter    ? filerparm.data()
+           : kind == Runner::Denoise ? denoiseparm.data()
+                                     : flatteningformparm.data();
 }
 
 void Tracebench::removePreview()
@@ -307,6 +321,7 @@ void Tracebench::runJob(Runner kind, Preview key, bool apply)
         endWriting();
         if (!ok) {
             showIdle();
+            // the reason is shown instead of passed over
             if (!reason.isEmpty())
                 alert(reason);
             return;
@@ -320,6 +335,7 @@ void Tracebench::runJob(Runner kind, Preview key, bool apply)
                                         : kind == Runner::Denoise ? tempdenoiseobj
                                                                   : tempbaseline;
         cache = std::move(key);
+        m_previewOwner = kind;
         showPreview(*cache);
         showIdle();
     };
@@ -379,18 +395,14 @@ void Tracebench::applyResult(Runner kind, Preview done, bool subtract)
     } catch (const ValueError &e) {
         return alert(e.message());
     }
-    // The time span stays where the user looked, also while the plot is still ranging
-    // automatically; the values follow the processed trace: the view moves as far as its level
-    // did (a filter leaves it where it was, a subtracted baseline takes it to the new level), and
-    // a view that would still show none of the samples in its span fits them.
+    // The visible range stays where the user looked, also while the plot is still ranging
+    // automatically. Only a view that would show none of the samples in its span fits them: a
+    // subtracted baseline takes the trace far from the values in view, which would leave an
+    // empty plot that looks like lost data.
     const QCPRange x = pw->xAxis->range();
     QCPRange y = pw->yAxis->range();
-    const std::optional<double> levelBefore =
-        baselinecurose ? std::optional<double>(baselinecurose->value()) : std::nullopt;
     updateplot(false);
     pw->setXRange(x.lower, x.upper);
-    if (levelBefore && baselinecurose && std::isfinite(baselinecurose->value() - *levelBefore))
-        y += baselinecurose->value() - *levelBefore;
     const fastview::MinMax seen = plotDataitem->extremes(x.lower, x.upper);
     if (seen.valid() && (seen.max < y.lower || seen.min > y.upper)) {
         const double pad = std::max((seen.max - seen.min) * 0.05, 1e-9 * std::max(1.0, std::abs(seen.max)));
@@ -406,12 +418,14 @@ void Tracebench::startPreviewed(Runner kind, int flag, const QVariant &parmValue
                                     : kind == Runner::Denoise ? tempdenoiseobj
                                                               : tempbaseline;
     if (flag == 0) {
-        if (m_writer && m_busyDialog) {
+        // A closed dialog ends only its own job and takes away only its own preview: another
+        // dialog's job goes on, with the writing actions still off until it ends.
+        if (m_writer && m_busyDialog && m_busyDialog == dialogOf(kind)) {
             m_writer->cancel();
             endWriting();
         }
-        // A closed dialog leaves no preview behind: neither the curve nor the computed trace.
-        removePreview();
+        if (m_previewOwner == kind)
+            removePreview();
         cache.reset();
         return;
     }
@@ -434,6 +448,7 @@ void Tracebench::startPreviewed(Runner kind, int flag, const QVariant &parmValue
     }
     if (flag == -1)
         return runJob(kind, key, false);
+    // An earlier dialog's preview curve goes too: it was computed for samples this Apply rewrites.
     removePreview();
     if (cache && cache->matches(key)) {
         Preview done = std::move(*cache);
@@ -455,6 +470,7 @@ void Tracebench::showProcessing(ModelessDialog *dialog, const QString &where,
     dialog->show();
     removePreview();
     tempplotDataitem = pw->addGraph();
+    m_previewOwner = dialog == filerparm ? Runner::Filter : dialog == denoiseparm ? Runner::Denoise : Runner::Baseline;
     tempplotDataitem->setPen(QPen(Qt::red, penWidth));
 }
 
@@ -563,6 +579,7 @@ void Tracebench::datadetrend()
     const TvnChannel &channel = model->viewdata();
     const double fs = double(channel.fs());
     const SampleView y = channel.data().view();
+    // a new polyline replaces the earlier one
     if (trendline)
         pw->removeItem(trendline);
     trendline = new fastview::PolyLineRoi(pw, {QPointF(0, y[0]), QPointF(double(y.size() - 1) / fs, y[y.size() - 1])});
@@ -596,6 +613,7 @@ void Tracebench::applydetrend(bool flag)
         }
         trend = piecewiseTrend(channel.size(), double(channel.fs()), std::move(points));
     } catch (const ValueError &e) {
+        // coincident points are refused: the least-squares line through them is garbage
         return alert(e.message());
     }
     const SampleView from = channel.data().view();
@@ -644,8 +662,8 @@ void Tracebench::apply_deletion()
     std::vector<std::pair<double, double>> ranges;
     for (fastview::LinearRegion *region : delete_regions)
         ranges.push_back(region->region());
-    if (!ranges.empty() && hasViewData()) {
-        cutTimeRanges(model->viewsweep(), ranges);
+    // OK with no region still takes out the samples that hold NaN, as every cut does
+    if (hasViewData() && anyRemoved(cutTimeRanges(model->viewsweep(), ranges))) {
         if (RecordingWindow::recordingChanged)
             RecordingWindow::recordingChanged();
     }
@@ -670,10 +688,8 @@ void Tracebench::dropdatainrange()
     const auto span = cursorSpan();
     if (!span)
         return;
-    const TvnChannel &channel = model->viewdata();
-    const double fs = double(channel.fs());
-    cutTimeRanges(model->viewsweep(), {{double(span->first) / fs, double(span->end) / fs}});
-    if (RecordingWindow::recordingChanged)
+    if (anyRemoved(cutSampleRange(model->viewsweep(), *span, double(model->viewdata().fs()))) &&
+        RecordingWindow::recordingChanged)
         RecordingWindow::recordingChanged();
     updateplot(true);
     updatecurosebound();
@@ -927,6 +943,7 @@ void Tracebench::runsignalExtraction(bool flag, const std::optional<Dict> &parmI
         if (!span)
             return;
         range = QVariantList{cv1->value(), cv2->value()};
+        // start time of the analysed samples, whichever cursor is left
         parm.insert(QStringLiteral("initialTime"), std::min(cv1->value(), cv2->value()) * 1000);
         data = channel.data().slice((long long)span->first, (long long)span->end);
     } else {
@@ -1038,6 +1055,7 @@ void Tracebench::manualcallback(bool flag, const QVariantList &signalindex, cons
 {
     statusbar->progressbar->hide();
     if (!flag) {
+        // the failure is reported, not passed over
         alert(msg);
         statusbar->showMessage(ctr("Manual analysis failed!..Idle..."));
         return;

@@ -55,9 +55,13 @@ public:
         // Filter and denoise results in the channel's element type; a baseline in float64, so
         // that subtracting it rounds once.
         SampleArray result;
+        // The channel's samples as the preview saw them: any later change of the samples in view
+        // (Reverse, an expression, another dialog's Apply...) makes the preview stale.
+        std::uint64_t samples = 0;
         bool matches(const Preview &other) const
         {
-            return sweep == other.sweep && channel == other.channel && span == other.span && parm == other.parm;
+            return sweep == other.sweep && channel == other.channel && span == other.span && parm == other.parm &&
+                   samples == other.samples;
         }
     };
     std::optional<Preview> tempfilteobj, tempdenoiseobj, tempbaseline;
@@ -154,6 +158,9 @@ private:
     QPointer<ModelessDialog> filerparm, denoiseparm, flatteningformparm;
     QPointer<Job> m_writer;  // the running sample-writing job
     QPointer<ModelessDialog> m_busyDialog;
+    // The dialog whose preview the red curve shows (the last one opened or previewed).
+    std::optional<Runner> m_previewOwner;
+    ModelessDialog *dialogOf(Runner kind) const;
     bool m_applyremove = true;
     QPointer<WorkerExtraction> m_extraction;
     QPointer<WorkerCutsignal> m_cutting;

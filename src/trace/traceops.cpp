@@ -100,45 +100,87 @@ void writeSamples(TvnChannel &channel, const std::optional<SampleSpan> &range, c
     writeView(channel, range, values.view(), &values);
 }
 
+namespace {
+
+// Removes the marked samples and every sample that already holds NaN: a cut takes out the
+// recording's missing samples as well, with or without stretches marked. Returns how many went.
+std::size_t removeMarked(TvnChannel &channel, std::vector<unsigned char> &cut)
+{
+    const std::size_t n = channel.size();
+    channel.data().view().visit([&](auto from) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::isnan(from[i]))
+                cut[i] = 1;
+    });
+    const std::size_t gone = std::size_t(std::count(cut.begin(), cut.end(), 1));
+    if (!gone)
+        return 0;
+    channel.setData(channel.data().view().visit([&](auto from) {
+        using T = typename decltype(from)::value_type;
+        std::vector<T> kept;
+        kept.reserve(n - gone);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!cut[i])
+                kept.push_back(from[i]);
+        if constexpr (std::is_same_v<T, float>)
+            return SampleArray::fromFloat32(std::move(kept));
+        else
+            return SampleArray(std::move(kept), channel.data().type());
+    }));
+    return gone;
+}
+
+std::size_t timeIndex(double t, double fs, std::size_t n)
+{
+    return std::size_t(std::clamp<double>(std::trunc(t * fs), 0, double(n)));
+}
+
+}  // namespace
+
 std::vector<std::size_t> cutTimeRanges(TracestoreSweep &sweep, const std::vector<std::pair<double, double>> &ranges)
+{
+    for (const auto &[t0, t1] : ranges)
+        if (!std::isfinite(t0) || !std::isfinite(t1))
+            throw ValueError(QStringLiteral("a stretch to cut has no finite time"));
+    std::vector<std::size_t> removed;
+    for (auto it = sweep.channelMap().begin(); it != sweep.channelMap().end(); ++it) {
+        TvnChannel &channel = *it.value();
+        const std::size_t n = channel.size();
+        // channels may have different rates
+        const double fs = double(channel.fs());
+        std::vector<unsigned char> cut(n, 0);
+        for (const auto &[t0, t1] : ranges) {
+            const std::size_t a = timeIndex(std::min(t0, t1), fs, n), b = timeIndex(std::max(t0, t1), fs, n);
+            std::fill(cut.begin() + std::ptrdiff_t(a), cut.begin() + std::ptrdiff_t(b), 1);
+        }
+        removed.push_back(removeMarked(channel, cut));
+    }
+    return removed;
+}
+
+std::vector<std::size_t> cutSampleRange(TracestoreSweep &sweep, SampleSpan span, double fs)
 {
     std::vector<std::size_t> removed;
     for (auto it = sweep.channelMap().begin(); it != sweep.channelMap().end(); ++it) {
         TvnChannel &channel = *it.value();
         const std::size_t n = channel.size();
-        const double fs = double(channel.fs());
-        std::vector<unsigned char> cut(n, 0);
-        for (const auto &[t0, t1] : ranges) {
-            if (!std::isfinite(t0) || !std::isfinite(t1))
-                throw ValueError(QStringLiteral("a stretch to cut has no finite time"));
-            const auto index = [&](double t) {
-                return std::size_t(std::clamp<double>(std::trunc(t * fs), 0, double(n)));
-            };
-            const std::size_t a = index(std::min(t0, t1)), b = index(std::max(t0, t1));
-            std::fill(cut.begin() + std::ptrdiff_t(a), cut.begin() + std::ptrdiff_t(b), 1);
+        const double own = double(channel.fs());
+        std::size_t a = std::min(span.first, n), b = std::min(span.end, n);
+        if (own != fs) {
+            a = timeIndex(double(span.first) / fs, own, n);
+            b = timeIndex(double(span.end) / fs, own, n);
         }
-        const std::size_t gone = std::size_t(std::count(cut.begin(), cut.end(), 1));
-        removed.push_back(gone);
-        if (!gone)
-            continue;
-        channel.setData(channel.data().view().visit([&](auto from) {
-            using T = typename decltype(from)::value_type;
-            std::vector<T> kept;
-            kept.reserve(n - gone);
-            for (std::size_t i = 0; i < n; ++i)
-                if (!cut[i])
-                    kept.push_back(from[i]);
-            if constexpr (std::is_same_v<T, float>)
-                return SampleArray::fromFloat32(std::move(kept));
-            else
-                return SampleArray(std::move(kept), channel.data().type());
-        }));
+        std::vector<unsigned char> cut(n, 0);
+        if (a < b)
+            std::fill(cut.begin() + std::ptrdiff_t(a), cut.begin() + std::ptrdiff_t(b), 1);
+        removed.push_back(removeMarked(channel, cut));
     }
     return removed;
 }
 
 std::pair<double, double> lineEquation(QPointF a, QPointF b)
 {
+    // coincident points are refused: the line through them is garbage
     if (a.x() == b.x())
         throw ValueError(QStringLiteral("two points of the trend line share the time %1 s").arg(a.x()));
     const double m = (b.y() - a.y()) / (b.x() - a.x());

@@ -40,9 +40,14 @@ void writeSamples(TvnChannel &channel, const std::optional<SampleSpan> &range, s
 void writeSamples(TvnChannel &channel, const std::optional<SampleSpan> &range, const SampleArray &values);
 
 // Removes the stretches [t0, t1] (seconds, either order) from every channel of the sweep, each
-// channel's positions from its own rate. Only marked samples go; overlapping stretches cut their
-// union once. Returns the number of samples removed from each channel, in channel order.
+// channel's positions from its own rate, together with every sample that already holds NaN (also
+// with no stretch at all); overlapping stretches cut their union once. Returns the number of
+// samples removed from each channel, in channel order.
 std::vector<std::size_t> cutTimeRanges(TracestoreSweep &sweep, const std::vector<std::pair<double, double>> &ranges);
+// Removes the samples [span.first, span.end) of a channel sampled at `fs` from every channel of
+// the sweep, and the NaN samples as above: channels at that rate lose exactly those positions,
+// others the same time span at their own rate.
+std::vector<std::size_t> cutSampleRange(TracestoreSweep &sweep, SampleSpan span, double fs);
 
 // The trend line through `points` (time in s, level) over n samples at fs: the points are sorted
 // by time, the first is moved to time 0 and the last to the last sample's time, and each sample

@@ -226,13 +226,13 @@ Tracewindow::Tracewindow(QWidget *parent) : QMainWindow(parent)
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({160, 440});
 
-    // The playback bar: its texts follow the language (retranslate), the speed factors are numbers.
+    // The playback bar: its texts stay English in every language, the speed factors are numbers.
     auto *hLayout_view = new QHBoxLayout();
-    btn_start = new QPushButton();
+    btn_start = new QPushButton(QStringLiteral("Play"));
     btn_start->setFixedSize(60, 30);
-    btn_pause = new QPushButton();
+    btn_pause = new QPushButton(QStringLiteral("Stop"));
     btn_pause->setFixedSize(60, 30);
-    s_label = new QLabel();
+    s_label = new QLabel(QStringLiteral("speed"));
     s_label->setFixedHeight(30);
     speed_Combox = new QComboBox();
     speed_Combox->setFixedSize(100, 30);
@@ -252,7 +252,8 @@ Tracewindow::Tracewindow(QWidget *parent) : QMainWindow(parent)
     timer = new QTimer(this);
     connect(btn_start, &QPushButton::clicked, this, [this] { guarded(QStringLiteral("Play"), [&] { viewstart(); }); });
     connect(btn_pause, &QPushButton::clicked, this, [this] { guarded(QStringLiteral("Stop"), [&] { viewpause(); }); });
-    connect(slider, &QSlider::valueChanged, this,
+    // only a drag of the slider moves the view; playback sets its value without moving it again
+    connect(slider, &QSlider::sliderMoved, this,
             [this](int v) { guarded(QStringLiteral("playback slider"), [&] { slider_changed(v); }); });
     connect(timer, &QTimer::timeout, this,
             [this] { guarded(QStringLiteral("playback"), [&] { update_view_range(); }); });
@@ -366,11 +367,6 @@ void Tracewindow::retranslate()
         action->setText(text);
         action->setToolTip(text);
     }
-    if (btn_start) {
-        btn_start->setText(QCoreApplication::translate("Tracewindow", "Play"));
-        btn_pause->setText(QCoreApplication::translate("Tracewindow", "Stop"));
-        s_label->setText(QCoreApplication::translate("Tracewindow", "speed"));
-    }
     if (statusbar && !m_idleShown.isEmpty() && statusbar->currentMessage() == m_idleShown)
         showIdle();
 }
@@ -470,9 +466,8 @@ void Tracewindow::setmodel(const std::shared_ptr<TvnSamData> &datas)
     buildtree();
     if (hasViewData()) {
         addcurose();
-        const TvnChannel *channel = viewChannel();
-        slider->setRange(0, int(std::min(lastTime() * 1000, 2.0e9)));
-        (void)channel;
+        // whole seconds of the channel's times, cut toward zero
+        slider->setRange(0, int(std::min(std::trunc(lastTime()), 2.0e9)));
     } else {
         slider->setRange(0, 0);
     }
@@ -489,8 +484,6 @@ void Tracewindow::updateview()
     model->updateview(sweep, channel);
     updateplot(true);
     currentview = {sweep, channel};
-    // The cursors follow the channel now in view.
-    updatecurosebound();
 }
 
 void Tracewindow::updateplot(bool autoscale)
@@ -848,11 +841,8 @@ void Tracewindow::update_view_range()
     const double step = std::min(dx / 10, last - (left + dx));
     pw->panBy(step);
     ptr = xaxisrange().first;
-    {
-        const QSignalBlocker block(slider);
-        slider->setValue(int(std::lround(ptr * 1000)));
-    }
-    // The view reached the end of the data: playback ends by itself.
+    slider->setValue(int(std::min(std::trunc(ptr), 2.0e9)));
+    // the last part of the data is shown and playback ends there
     if (xaxisrange().second >= last)
         viewpause();
     pw->replot(QCustomPlot::rpQueuedReplot);
@@ -862,16 +852,16 @@ void Tracewindow::slider_changed(int value)
 {
     if (!hasViewData())
         return;
-    const double start = value / 1000.0;
-    const double last = lastTime();
-    if (start > last) {
+    // the position the drag reached: the slider's value takes it only after this signal
+    ptr = value;
+    const double dx = viewdx();
+    const double start = ptr + dx / 10;
+    if (start > lastTime()) {
         qCInfo(lcTrace) << "exceed the data range!";
         viewpause();
         return;
     }
-    const double dx = viewdx();
     pw->setXRange(start, start + dx);
-    ptr = xaxisrange().first;
     pw->replot(QCustomPlot::rpQueuedReplot);
 }
 

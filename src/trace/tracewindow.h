@@ -180,6 +180,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void notice(const QString &text);
+    // Counts the redraws of the trace: every change of the samples in view is redrawn.
+    std::uint64_t samplesVersion() const { return m_version; }
 
 private:
     void createtoolbaraction();

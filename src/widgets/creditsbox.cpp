@@ -35,6 +35,7 @@ AboutWidget::AboutWidget(const QString &version, QWidget *parent) : QDialog(pare
     installEventFilter(this);
     label_4->setText(
         QCoreApplication::translate("DialogAbout", "Python: %1").arg(shortPythonVersion(interpreterVersion())));
+    // lists the libraries this build links
     label_11->setText(tvn::programVersion());
     label_12->setText(QString::fromLatin1(qVersion()));
     label_14->setText(

@@ -43,6 +43,7 @@ public:
     virtual QWidget *widget() = 0;
     QWidget *viewWidget() override { return widget(); }
     virtual void setinfo(const project::ItemAddress &info) = 0;
+    void itemRenamed(const project::ItemAddress &address) override { setinfo(address); }
     // The data of a Plot-menu row drawn from this window (the chart kinds' data, in a std::any
     // the drawing reads); throws the window's message when it has none, as every window without
     // chart data does.

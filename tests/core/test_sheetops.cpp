@@ -392,6 +392,22 @@ TEST(SheetStats, FitMatricesGrouping)
     EXPECT_EQ(texts(s.names())[9], "olsfit_B3");
     EXPECT_THROW(s.olsfit({"A", "Q"}), KeyError);
 
+    // two complete rows: the line goes through both, with no spread left for the bounds
+    Sheetgrid two = sheetOf({"x", "y"}, {{1.0, NaN, 3.0}, {2.0, 5.0, 8.0}});
+    const auto line = two.olsfit({"A", "B"});
+    ASSERT_TRUE(line.ok);
+    const auto fitted = two.data().column(2).doubles();
+    EXPECT_NEAR(fitted[0], 2.0, 1e-12);
+    EXPECT_TRUE(std::isnan(fitted[1]));
+    EXPECT_NEAR(fitted[2], 8.0, 1e-12);
+    for (int c : {3, 4})
+        for (double v : two.data().column(c).doubles())
+            EXPECT_TRUE(std::isnan(v));
+    EXPECT_TRUE(line.summary.contains("<th>Df Residuals:</th> <td>0</td>"));
+    Sheetgrid one = sheetOf({"x", "y"}, {{1.0, NaN}, {2.0, 5.0}});
+    EXPECT_THROW(one.olsfit({"A", "B"}), ValueError);
+    EXPECT_EQ(one.colcount(), 2);
+
     Sheetgrid m = sheetOf({"x", "y"}, {{1.0, 2.0, 3.0, 4.0}, {1.0, 8.0, 27.0, 64.0}});
     m.setSheetname("data");
     const auto cov = m.covariance();
@@ -447,6 +463,37 @@ TEST(SheetTimeMerge, SumsPerEvent)
     EXPECT_THROW(few.mergetime(1), ValueError);
     Sheetgrid lower = sheetOf({"signalLabel", "Current", "time"}, {{1}, {1.0}, {1.0}});
     EXPECT_THROW(lower.mergetime(1), KeyError);
+}
+
+// Columns of other types than float64: an integer Time keeps integer sums, and an object column
+// holding numbers (a column read as text and converted cell by cell) compares and sums by value.
+TEST(SheetTimeMerge, KeepsTheColumnTypes)
+{
+    auto merged = [](const Column &current, const Column &time) {
+        Sheetgrid s(SheetData(Frame({Column::fromValues({1, 1, 1, 1, 2, 2, 2}), current, time},
+                                    QVariantList{"signalLabel", "Current", "Time"})));
+        return s.mergetime(100);
+    };
+    const Column intTime = Column::fromValues({5, 2, 3, 4, 1, 1, 1});
+    const auto r = merged(Column::fromValues({100.0, 120.0, 80.0, 150.0, 1.0, 1.0, 1.0}), intTime);
+    EXPECT_EQ(texts(r.sheet->dtypes()).mid(3), (QStringList{"int64", "int64"}));
+    EXPECT_EQ(cells(*r.sheet, "D"), (QStringList{"6", "0"}));
+    EXPECT_EQ(cells(*r.sheet, "E"), (QStringList{"3", "2"}));
+
+    // numbers held as objects, a missing current counted with the rest, a text current not compared
+    // in an event's first row
+    const Column objects = Column::fromObjects(
+        {QVariant("x"), QVariant(120), QVariant(), QVariant(150.5), QVariant(1), QVariant(true), QVariant(200)});
+    const auto o = merged(objects, Column::fromObjects({QVariant(5), QVariant(2), QVariant(3), QVariant(4.5),
+                                                        QVariant(1), QVariant(1), QVariant()}));
+    EXPECT_EQ(texts(o.sheet->dtypes()).mid(3), (QStringList{"float64", "int64"}));
+    EXPECT_EQ(cells(*o.sheet, "D"), (QStringList{"6.5", "0.0"}));
+    EXPECT_EQ(cells(*o.sheet, "E"), (QStringList{"3", "1"}));
+
+    const Column text = Column::fromObjects(
+        {QVariant(1), QVariant("high"), QVariant(1), QVariant(1), QVariant(1), QVariant(1), QVariant(1)});
+    EXPECT_THROW(merged(text, intTime), TypeError);
+    EXPECT_THROW(merged(Column::fromValues({1, 1, 1, 1, 1, 1, 1}), text), TypeError);
 }
 
 TEST(WorkbookAnalyses, NamesAndResults)

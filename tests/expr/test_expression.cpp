@@ -121,6 +121,14 @@ TEST(Expression, ResultsAndTypes)
         {"abs(A)", "float64:1,7,3,0,12"},
         {"arctan2(A, B) > 0", "bool:T,F,T,F,T"},
         {"log10(100) + A * 0", "float64:2,2,2,2,2"},
+        // tan, fmod and where as the expression library computes and types them
+        {"tan(C)", "float64:14.1014199472,0.747022297239,nan,1.15782128235,0.255341921221"},
+        {"fmod(C, A)", "float64:0.5,-2.5,nan,nan,0.25"},
+        {"fmod(A, B)", "float64:1,-1,1,0,2"},
+        {"where(A > 2, A, B)", "int64:2,2,3,3,12"},
+        {"where(A > 2, C, A)", "float64:1,-7,nan,0,0.25"},
+        {"where(L, L, A > 0)", "bool:T,F,T,F,T"},
+        {"where(L, 1, 2.5)", "float64:1,2.5,1,2.5,1"},
         {"5", "int64:5,5,5,5,5"},
         {"True", "bool:T,T,T,T,T"},
         {"(A + B) * (C - 1)", "float64:1.5,17.5,nan,9,-12.75"},
@@ -211,6 +219,8 @@ TEST(Expression, ErrorsNamePositionAndProblem)
         {"", "empty expression"},
         {"1x + A", "invalid number '1x' at position 1"},
         {"A + S", "column 'S' holds float32 values, which expressions do not read at position 5"},
+        {"where(A, 1, 2)", "where needs a condition of True/False values first at position 1"},
+        {"where(L, 1)", "where takes 3 arguments, not 2 at position 1"},
     };
     for (const Case &c : cases) {
         Fixture f;

@@ -227,7 +227,8 @@ TEST(CurveFitController, ChartWithoutFitDataOpensNothingAndAChartFitAddsAWorkboo
 }
 
 // Apply on a fit from a chart draws data and fitted curve as a new chart, filed under the new
-// chart's own title; a histogram kind (by its whole key) becomes the histogram with a fitted line;
+// chart's own title; a histogram kind (by its whole key) becomes the histogram with a fitted line,
+// a trace's marginal histograms keep their kind;
 // a chart that cannot be drawn says so and the result workbook is still filed.
 TEST(CurveFitController, ChartFitIsDrawnAsANewChartOfTheSourceKind)
 {
@@ -237,7 +238,7 @@ TEST(CurveFitController, ChartFitIsDrawnAsANewChartOfTheSourceKind)
     };
     const Case cases[] = {{"Curvechart1ax", "Curvechart1ax"},
                           {"1DHist", "Histfitline1ax"},
-                          {"Tracemarginal", "Histfitline1ax"},
+                          {"Tracemarginal", "Tracemarginal"},
                           {"Hist2d", "Histfitline1ax"},
                           {"2DScattering1ax", "2DScattering1ax"}};
     for (const bool fails : {false, true})

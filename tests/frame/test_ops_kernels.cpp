@@ -184,9 +184,9 @@ print(json.dumps(out).replace("NaN", "null"))
     EXPECT_TRUE(html.contains("<th>A</th>"));
 }
 
-TEST(StatsKernels, LineFitNeedsThreeRowsAndSpread)
+TEST(StatsKernels, LineFitNeedsTwoRowsAndSpread)
 {
-    EXPECT_THROW(fitLine(std::vector<double>{1, 2}, std::vector<double>{1, 2}), tvn::ValueError);
+    EXPECT_THROW(fitLine(std::vector<double>{1, NAN}, std::vector<double>{1, 2}), tvn::ValueError);
     EXPECT_THROW(fitLine(std::vector<double>{1, 1, 1}, std::vector<double>{1, 2, 3}), tvn::ValueError);
     // exactly linear: the bounds collapse onto the values
     const LineFit f = fitLine(std::vector<double>{0, 1, 2, 3}, std::vector<double>{1, 3, 5, 7});

@@ -385,9 +385,10 @@ TEST_F(LedgerdeskTest, WindowIconActionIconsAndCompleterWords)
         }
     }
 
-    const QStringList words = {"sin",     "cos",     "exp",  "log",     "expm1",  "log1p",  "sqrt",
-                               "sinh",    "cosh",    "tanh", "arcsin",  "arccos", "arctan", "arccosh",
-                               "arcsinh", "arctanh", "abs",  "arctan2", "log10"};
+    // the expression library's function table, in its order, as far as the engine computes it
+    const QStringList words = {"sqrt",  "sin",   "cos",     "tan",     "arcsin",  "arccos", "arctan",  "sinh",
+                               "cosh",  "tanh",  "arcsinh", "arccosh", "arctanh", "fmod",   "arctan2", "log",
+                               "log1p", "log10", "exp",     "expm1",   "abs",     "where"};
     QStringList held;
     for (int r = 0; r < window->compModel->rowCount(); ++r)
         held << window->compModel->item(r)->text();
@@ -402,7 +403,7 @@ TEST_F(LedgerdeskTest, WindowIconActionIconsAndCompleterWords)
     QAbstractItemModel *shown = window->linecompleter->completionModel();
     for (int r = 0; r < shown->rowCount(); ++r)
         offered << shown->index(r, 0).data().toString();
-    EXPECT_EQ(offered, (QStringList{"sin", "sinh", "arcsin", "arcsinh"}));
+    EXPECT_EQ(offered, (QStringList{"sin", "arcsin", "sinh", "arcsinh"}));
 }
 
 TEST_F(LedgerdeskTest, PagesByBarButtonsAndKeys)

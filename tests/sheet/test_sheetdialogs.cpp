@@ -504,7 +504,8 @@ TEST(Exprformdailog, MenusOfferWhatTheEngineKnows)
     for (QAction *a : functions) {
         EXPECT_EQ(a->text(), a->objectName() + "()");
         const QString name = a->objectName();
-        EXPECT_NO_THROW(expr::Expression::parse(name + (name == "arctan2" ? "(A, B)" : "(A)"))) << name.toStdString();
+        const QString args = name == "arctan2" || name == "fmod" ? "(A, B)" : name == "where" ? "(A > 1, A, B)" : "(A)";
+        EXPECT_NO_THROW(expr::Expression::parse(name + args)) << name.toStdString();
     }
     EXPECT_EQ(d.pbt_localvar->menu()->actions().size(), 3);
     for (QAction *a : d.pbt_operate->menu()->actions()) {

@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <QMdiArea>
@@ -280,6 +282,36 @@ QStringList figureItems(Window &win)
 }
 
 }  // namespace
+
+// A workbook renamed in the item table while its sheet window is open: a sheet dragged from that
+// window names the workbook by its new name, and is found even after another workbook takes the
+// old one.
+TEST(Wiring, ARenamedWorkbooksWindowDragsItsSheetsUnderTheNewName)
+{
+    Window win;
+    const app::Wiring wiring(win.w);
+    win.w.show();
+    sheet::Ledgerdesk *desk = openRoledSheet(win);
+    ASSERT_TRUE(desk);
+    const auto book = win.w.projecttree->getitem({"Folder1", "Table", "tb"}).workbook();
+    const QModelIndex name = win.w.projecttree->index(0, 1);
+    win.w.tableWidget_PE->edit(name);
+    auto *editor = win.w.tableWidget_PE->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "runs");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the delegate commits a Return from the event loop
+    ASSERT_EQ(win.w.projecttree->getitem({"Folder1", "Table", "runs"}).workbook(), book);
+
+    const auto other = std::make_shared<TvnTbModel>();
+    other->insert("Sheet1",
+                  std::make_shared<Sheetgrid>(SheetData(Frame({Column::fromDoubles({7})}, QVariantList{"z"}))));
+    win.w.projecttree->addTableItem(other, QString("tb"));
+    const QString dragged = sheet::MyListview::dragText(desk->sheetlistview->sheetinfo(), "Sheet1");
+    EXPECT_EQ(dragged, "Folder1,Table,runs,Sheet1");
+    EXPECT_EQ(win.w.projecttree->getsheet(dragged), book->at("Sheet1"));
+}
 
 // A range cut made in a recording's window shows in the item table at once, and the project
 // counts it as a change.

@@ -1346,6 +1346,10 @@ TEST(Tarvena, CameraDataOpensOneViewAndClosesCleanly)
     win.w.tableWidget_PE->setCurrentIndex(win.w.projecttree->index(0, 0));
     win.w.allentranceOfrawdatafig();
     ASSERT_EQ(win.w.mdiMain->subWindowList().size(), 1);
+    // not set to the 800 x 600 of sheet windows: the size the area gives a new sub-window
+    QMdiSubWindow *sub = win.w.mdiMain->subWindowList().first();
+    EXPECT_FALSE(sub->isHidden());
+    EXPECT_NE(sub->size(), QSize(800, 600));
     win.w.allentranceOfrawdatafig();
     EXPECT_EQ(win.w.mdiMain->subWindowList().size(), 1);
     const auto camera = win.w.projecttree->getitem({"Folder1", "Data", "cam"}).camera();

@@ -264,9 +264,10 @@ TEST(TarvenaResults, ChartsAreFiledInTheirFolderAndUnsupportedKindsSaySo)
     EXPECT_EQ(win.charted.size(), before);
 }
 
-// A fit applied on a chart: the fitted chart is drawn with the source's kind ("Hist" kinds as the
-// histogram with its line) beside its source, and the fit's workbook is filed as a Table item of
-// that folder without a sheet window; a chart that cannot be drawn says so and keeps the workbook.
+// A fit applied on a chart: the fitted chart is drawn with the source's kind (histogram kinds as
+// the histogram with its line) in the folder in view, and the fit's workbook is filed as a Table
+// item of that folder without a sheet window and without turning to its Table node; a chart that
+// cannot be drawn says so and keeps the workbook. With no folder in view both go beside the source.
 TEST(TarvenaResults, AFitOnAChartFilesItsWorkbookWithoutOpeningIt)
 {
     Window win;
@@ -289,8 +290,9 @@ TEST(TarvenaResults, AFitOnAChartFilesItsWorkbookWithoutOpeningIt)
     struct Case {
         const char *figtype, *drawn;
         bool exists;
-    } cases[] = {{"Curvechart1ax", "Curvechart1ax", true},
-                 {"1DHist", "Histfitline1ax", true},
+    } cases[] = {{"Curvechart1ax", "Curvechart1ax", true},   {"1DHist", "Histfitline1ax", true},
+                 {"1DHistweighted", "Histfitline1ax", true}, {"Dotsmargins", "Dotsmargins", true},
+                 {"Columnbinchart", "Columnbinchart", true}, {"Tracemarginal", "Tracemarginal", true},
                  {"Scatter1ax", "Scatter1ax", false}};
     int filed = 0;
     for (const Case &c : cases) {
@@ -304,20 +306,31 @@ TEST(TarvenaResults, AFitOnAChartFilesItsWorkbookWithoutOpeningIt)
         fit.workbook = workbook(false);
         win.w.curvefitapply(fit);
         EXPECT_EQ(win.charted.last(), c.drawn);
-        EXPECT_EQ(win.items("Folder1", "Table").size(), ++filed);
-        const auto stored = win.w.projecttree->project["Folder1"]["Table"].values().last().workbook();
+        EXPECT_EQ(win.items("Folder2", "Table").size(), ++filed);
+        const auto stored = win.w.projecttree->project["Folder2"]["Table"].values().last().workbook();
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored, fit.workbook);
         EXPECT_FALSE(stored->viewed());
         EXPECT_EQ(sheetsOpened, 0);
-        EXPECT_EQ(win.w.getcurrentTreeSelected().rootitem, "Folder1");
-        EXPECT_EQ(win.w.getcurrentTreeSelected().childitem, "Table");
+        EXPECT_EQ(win.w.getcurrentTreeSelected().rootitem, "Folder2");
+        EXPECT_NE(win.w.getcurrentTreeSelected().childitem, "Table");
         if (c.exists)
             EXPECT_TRUE(win.dialogs->shown.isEmpty()) << win.dialogs->shown.join("; ").toStdString();
         else
             EXPECT_EQ(win.dialogs->shown, QStringList({"Alert: Unsupported Fig!"}));
     }
-    EXPECT_EQ(win.items("Folder1", "Figure").size(), 2);
+    EXPECT_EQ(win.items("Folder2", "Figure").size(), 6);
+    EXPECT_TRUE(win.items("Folder1", "Table").isEmpty());
+
+    win.w.projecttree->updateviewfolder(std::nullopt, std::nullopt);
+    win.chartsExist = true;
+    CurveFitApply fit;
+    fit.datasource = "Figure";
+    fit.info = Dict{{"rootitem", "Folder1"}, {"childitem", "Figure"}, {"itemname", "chart1"}, {"figtype", "1DHist"}};
+    fit.workbook = workbook(false);
+    win.w.curvefitapply(fit);
+    EXPECT_EQ(win.items("Folder1", "Figure").size(), 1);
+    EXPECT_EQ(win.items("Folder1", "Table").size(), 1);
 }
 
 TEST(TarvenaResults, FittedSignalViewerOpensOncePerWorkbookAndLeavesTheTableAlone)

@@ -5,8 +5,14 @@
 
 #include <clocale>
 
+#include "privatehome.h"
+
 int main(int argc, char **argv)
 {
+    // Every test process has a home of its own: the settings file under HOME is read once per
+    // process and written by any test that changes a setting, so test processes running side by
+    // side would read each other's changes (and leave them in the user's own settings).
+    tvn::testing::privateHome();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -317,6 +317,17 @@ TEST(CaptureRate, MatchesCurveFit)
     EXPECT_EQ(capturerate({}), (std::array<double, 2>{0, 0}));
     const std::vector<double> one{5.0};
     EXPECT_EQ(capturerate(one), (std::array<double, 2>{0, 0}));
+    // start times that are not numbers fail as numpy's histogram does, before any fit
+    for (const std::vector<double> &bad :
+         {std::vector<double>{10, NAN, 30, 45}, std::vector<double>{10, INFINITY, 30}}) {
+        try {
+            capturerate(bad);
+            ADD_FAILURE() << "no error";
+        } catch (const ValueError &e) {
+            EXPECT_TRUE(e.message().startsWith("autodetected range of [")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().endsWith("] is not finite")) << e.message().toStdString();
+        }
+    }
 
     // Exponential gaps of mean 100 ms from a fixed generator.
     std::vector<std::vector<double>> sets;

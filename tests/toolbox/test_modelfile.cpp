@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <tuple>
 
 #include <QDir>
 #include <QFile>
@@ -290,6 +291,50 @@ h.close()
         FAIL() << "a record naming a function loads";
     } catch (const FormatError &e) {
         EXPECT_TRUE(e.message().contains("unreadable record")) << e.message().toStdString();
+    }
+}
+
+// Traces stored as integers (a recorder's raw counts) are read in their own type and written back
+// in it, so a resave does not turn them into float64.
+TEST(ModelFile, IntegerTracesKeepTheirElementType)
+{
+    TVN_REQUIRE_PYTHON_MODULES("tables", "numpy");
+    QTemporaryDir dir;
+    const QString code = R"(
+import sys, os, tables, numpy as np
+folder = sys.argv[1]
+for name, dtype in (('i16.tvnmd', np.int16), ('u32.tvnmd', np.uint32)):
+    h = tables.open_file(os.path.join(folder, name), 'w')
+    g = h.create_group('/', 'rawdata', filters=tables.Filters(complib='blosc', complevel=9))
+    h.create_array(g, 'rawdata', (np.arange(1000) * 3).astype(dtype))
+    h.create_array(g, 'fitdata', np.full(1000, 7, dtype=dtype))
+    g._v_attrs.version = '3.0.7'
+    g._v_attrs.fs = 10000
+    g._v_attrs.unit = 'pA'
+    g._v_attrs.fitmode = 'manual'
+    h.close()
+)";
+    const auto r = tvn::testing::runPython(code, {dir.path()});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    for (const auto &[name, type, text] :
+         {std::tuple{"i16.tvnmd", DType::Int16, "int16"}, std::tuple{"u32.tvnmd", DType::UInt32, "uint32"}}) {
+        SCOPED_TRACE(name);
+        auto model = loadModelFile(dir.filePath(name));
+        EXPECT_EQ(model->rawdata().dtype(), type);
+        EXPECT_EQ(model->rawdata().value(999), 2997);
+        EXPECT_EQ(model->fitdata().dtype(), type);
+        const QString again = dir.filePath(QStringLiteral("again_") + name);
+        savemodelv2(*model, again);
+        const QJsonObject stored = pythonJson(R"(
+import sys, json, tables
+h = tables.open_file(sys.argv[1])
+print(json.dumps({'raw': str(h.root.rawdata.rawdata.dtype), 'fit': str(h.root.rawdata.fitdata.dtype),
+                  'last': int(h.root.rawdata.rawdata[-1])}))
+)",
+                                              again);
+        EXPECT_EQ(stored["raw"].toString(), text);
+        EXPECT_EQ(stored["fit"].toString(), text);
+        EXPECT_EQ(stored["last"].toInt(), 2997);
     }
 }
 

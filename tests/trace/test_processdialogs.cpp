@@ -450,8 +450,14 @@ TEST(ProcessDialogs, ExpressionDialog)
     DataEvalDia d(nullptr, QIcon(), {"I", "V", "sin"});
     EXPECT_EQ(d.windowTitle(), "Data Eval");
     const QList<QAction *> functions = d.pbt_func->menu()->actions();
-    ASSERT_EQ(functions.size(), expr::functionNames().size());
-    EXPECT_EQ(functions[0]->text(), expr::functionNames()[0] + "()");
+    // the expression library's function table in its order, as far as the engine computes it
+    QStringList entries;
+    for (QAction *a : functions)
+        entries << a->text();
+    EXPECT_EQ(entries, (QStringList{"sqrt()",    "sin()",   "cos()",     "tan()",  "arcsin()",  "arccos()",
+                                    "arctan()",  "sinh()",  "cosh()",    "tanh()", "arcsinh()", "arccosh()",
+                                    "arctanh()", "fmod()",  "arctan2()", "log()",  "log1p()",   "log10()",
+                                    "exp()",     "expm1()", "abs()",     "where()"}));
     EXPECT_EQ(d.pbt_operate->menu()->actions()[3]->text(), " /");
     EXPECT_EQ(d.pbt_localvar->menu()->actions().size(), 3);
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -180,6 +181,60 @@ TEST(Tracebench, CancellingAfterPreviewsLeavesTheSamplesAndRemovesTheCurve)
     EXPECT_TRUE(b.messages.isEmpty()) << b.messages.join("\n").toStdString();
 }
 
+// Apply leaves the visible range as it was, and never writes a preview made before the samples
+// changed: after a Reverse the same values are computed again on the reversed trace.
+TEST(Tracebench, ApplyKeepsTheViewAndRecomputesAPreviewTheSamplesHaveOutgrown)
+{
+    Bench b(twoSweeps());
+    b->pw->setXRange(0.2, 0.9);
+    b->pw->yAxis->setRange(95, 118);
+    b->filter();
+    const Dict parm = filterRecord(false);
+    b->applyfilter(-1, parm.toVariant());
+    ASSERT_TRUE(b.waitIdle());
+    ASSERT_TRUE(b->tempfilteobj);
+    b->signalreverse();
+    b->pw->setXRange(0.2, 0.9);
+    b->pw->yAxis->setRange(-118, -95);
+    b->applyfilter(1, parm.toVariant());
+    EXPECT_TRUE(b->busy()) << "the preview was made before the Reverse";
+    ASSERT_TRUE(b.waitIdle());
+    const auto filtered = samplesOf(b.viewed());
+    for (std::size_t i : {std::size_t(100), std::size_t(700), std::size_t(1900)})
+        EXPECT_LT(filtered[i], -80) << i;
+    const QCPRange x = b->pw->xAxis->range(), y = b->pw->yAxis->range();
+    EXPECT_DOUBLE_EQ(x.lower, 0.2);
+    EXPECT_DOUBLE_EQ(x.upper, 0.9);
+    EXPECT_DOUBLE_EQ(y.lower, -118);
+    EXPECT_DOUBLE_EQ(y.upper, -95);
+    EXPECT_TRUE(b.messages.isEmpty()) << b.messages.join("\n").toStdString();
+}
+
+// Two processing dialogs open: closing one neither stops the other's running preview nor turns
+// the writing actions back on under it, nor takes away the curve the other draws.
+TEST(Tracebench, CancellingOneDialogLeavesAnotherDialogsJobAndPreview)
+{
+    Bench b(twoSweeps());
+    b->filter();
+    b->denoise();
+    Denoise dialog;
+    Dict parm = dialog.getValue();
+    parm["index"] = false;
+    b->applydenoise(-1, parm.toVariant());
+    ASSERT_TRUE(b->busy());
+    b->applyfilter(0, QVariant());
+    EXPECT_TRUE(b->busy()) << "the denoiser's job goes on";
+    EXPECT_FALSE(b->actioncontainer.value("actionreverse")->isEnabled());
+    ASSERT_TRUE(b->tempplotDataitem);
+    ASSERT_TRUE(b.waitIdle());
+    ASSERT_TRUE(b->tempdenoiseobj);
+    ASSERT_TRUE(b->tempplotDataitem);
+    EXPECT_GT(b->tempplotDataitem->dataCount(), 0);
+    EXPECT_TRUE(b->actioncontainer.value("actionreverse")->isEnabled());
+    b->applydenoise(0, QVariant());
+    EXPECT_FALSE(b->tempplotDataitem);
+}
+
 TEST(Tracebench, BaselinePreviewThenApplyFitsOnceAndKeepOrSubtract)
 {
     Bench b(twoSweeps());
@@ -225,8 +280,8 @@ TEST(Tracebench, AFloat32ChannelTakesItsSubtractedBaselineInItsOwnBuffer)
     EXPECT_TRUE(b.messages.isEmpty()) << b.messages.join("\n").toStdString();
 }
 
-// After a subtracted baseline the view and the level lines follow the trace: the view as far as
-// its level moved (the user's zoom kept), the baseline at its new level, the threshold guessed
+// After a subtracted baseline the view and the level lines follow the trace: the view, which would
+// show none of the samples, fits them, the baseline at its new level, the threshold guessed
 // afresh between it and the blockades (a step kept from the old level would lie beyond them);
 // their labels lie on either side; the extraction dialog is offered those levels. After a scaling
 // the threshold is two thirds of the new level. A recording opened already around zero gets a
@@ -254,9 +309,11 @@ TEST(Tracebench, LevelLinesFollowAProcessedTrace)
     const QCPRange x = b->pw->xAxis->range(), y = b->pw->yAxis->range();
     EXPECT_DOUBLE_EQ(x.lower, 0.5);
     EXPECT_DOUBLE_EQ(x.upper, 1.0);
-    EXPECT_NEAR(y.size(), 20, 1e-9) << "the zoom is kept";
-    EXPECT_NEAR(y.lower, 80 + after - mean, 1e-9) << "the view moved with the level";
     const std::vector<double> subtracted = samplesOf(b.viewed());
+    const auto [low, high] = std::minmax_element(subtracted.begin() + 5000, subtracted.begin() + 10000);
+    EXPECT_LT(y.upper, 80) << "none of the samples lay in the old view: it fits them";
+    EXPECT_LE(y.lower, *low);
+    EXPECT_GE(y.upper, *high);
     const double blockade = subtracted[20];
     EXPECT_LT(b->levelcurose->value(), after - (after - blockade) / 4) << "off the baseline's noise";
     EXPECT_GT(b->levelcurose->value(), blockade + (after - blockade) / 4) << "above the blockades";
@@ -381,6 +438,35 @@ TEST(Tracebench, DeletionCutsMarkedRegionsFromEverySweepChannel)
         EXPECT_EQ(s[100] - s[99], 201) << "samples 100 to 299 are gone";
     }
     EXPECT_LE(b->cv2->bounds().second, 1.7991);
+}
+
+// OK with no region marked still takes out a missing sample of the recording, and the cursor
+// range is cut at exactly its sample positions (0.029 s times 1 kHz is 28.999... in double).
+TEST(Tracebench, CutsTakeOutMissingSamplesAndTheCursorRangeAtItsPositions)
+{
+    auto rec = recording({{"S1", {"C1", "C2"}}}, 1000, 2000,
+                         [](std::size_t i) { return i == 1500 ? double(NAN) : double(i); });
+    Bench b(rec);
+    b->dropdatamultirange();
+    auto *dialog = b->findChild<WaitDropdata *>();
+    ASSERT_TRUE(dialog);
+    QPushButton *ok = dialog->buttonBox->button(QDialogButtonBox::Ok);
+    ASSERT_TRUE(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_FALSE(b->deleting_mode);
+    for (const QString ch : {"C1", "C2"}) {
+        const auto s = samplesOf(rec->sweep("S1")[ch]);
+        ASSERT_EQ(s.size(), 1999u) << ch.toStdString();
+        EXPECT_EQ(s[1500] - s[1499], 2) << "sample 1500 is gone";
+    }
+
+    b.cursors(0.0295, 0.1005);
+    ASSERT_EQ(b->model->mask, (SampleMask{29, 100}));
+    b->dropdatainrange();
+    const auto s = samplesOf(rec->sweep("S1")["C1"]);
+    ASSERT_EQ(s.size(), 1999u - 71);
+    EXPECT_EQ(s[28], 28);
+    EXPECT_EQ(s[29], 100);
 }
 
 TEST(Tracebench, DetrendWithTheUntouchedLineStartsAndEndsAtZero)

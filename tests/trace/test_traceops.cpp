@@ -99,7 +99,7 @@ TEST(TraceOps, ARangeWriteLeavesWhatOthersReadOfTheSamples)
     EXPECT_EQ(std::vector<double>(kept.begin(), kept.end()), (std::vector<double>{0, 1, 2, -1, -2, 5, 6, 7, 8, 9}));
 }
 
-TEST(TraceOps, CuttingRemovesOnlyTheMarkedStretchesOfEachChannelAtItsOwnRate)
+TEST(TraceOps, CuttingRemovesTheMarkedStretchesOfEachChannelAtItsOwnRateAndEveryNaN)
 {
     ChannelMap channels;
     channels.insert("fast", channel("fast", "pA", 10, 20, [](std::size_t i) { return i == 15 ? NAN : double(i); }));
@@ -108,11 +108,11 @@ TEST(TraceOps, CuttingRemovesOnlyTheMarkedStretchesOfEachChannelAtItsOwnRate)
 
     // [0.2, 0.5) s twice over (overlapping) and [1.0, 1.2) s.
     const auto removed = cutTimeRanges(sweep, {{0.5, 0.2}, {0.3, 0.5}, {1.0, 1.2}});
-    EXPECT_EQ(removed, (std::vector<std::size_t>{5, 2}));
+    EXPECT_EQ(removed, (std::vector<std::size_t>{6, 2}));
     const auto fast = samplesOf(sweep["fast"]);
-    ASSERT_EQ(fast.size(), 15u);
+    ASSERT_EQ(fast.size(), 14u);
     EXPECT_EQ(std::vector<double>(fast.begin(), fast.begin() + 4), (std::vector<double>{0, 1, 5, 6}));
-    EXPECT_TRUE(std::isnan(fast[10])) << "a NaN outside the stretches stays";
+    EXPECT_EQ(fast[10], 16) << "the NaN sample goes with the stretches";
     // At 5 Hz the same stretches are samples [1, 2) and [5, 6).
     EXPECT_EQ(samplesOf(sweep["slow"]), (std::vector<double>{0, 2, 3, 4, 6, 7, 8, 9}));
     EXPECT_THROW(cutTimeRanges(sweep, {{0, NAN}}), ValueError);
