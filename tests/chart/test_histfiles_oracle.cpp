@@ -32,6 +32,7 @@
 #include "chartdoc/figuredocument.h"
 #include "chartdoc/guides.h"
 #include "frame/column.h"
+#include "noquestions.h"
 #include "oracle.h"
 #include "plot/axes.h"
 #include "plot/legend.h"
@@ -45,17 +46,7 @@ using namespace tvn::chartdoc;
 
 namespace {
 
-class NoQuestions : public ChartPrompter {
-public:
-    std::optional<QString> getItem(QWidget *, const QString &, const QString &, const QStringList &, int) override
-    {
-        return std::nullopt;
-    }
-    std::optional<int> getInt(QWidget *, const QString &, const QString &, int, int, int) override
-    {
-        return std::nullopt;
-    }
-};
+using tvn::chart::testprompt::NoQuestions;
 
 // A million blockade depths in pA: two populations, 35 and 55 pA.
 std::vector<double> depths()

@@ -17,6 +17,7 @@
 #include "chartdoc/chartclasses.h"
 #include "chartdoc/figuredocument.h"
 #include "core/sheetgrid.h"
+#include "noquestions.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -758,17 +759,7 @@ TEST(MarginalAxesEditor, ApplyToAllSendsTheThreeRecordsOrNothing)
 
 namespace {
 
-class NoQuestions : public ChartPrompter {
-public:
-    std::optional<QString> getItem(QWidget *, const QString &, const QString &, const QStringList &, int) override
-    {
-        return std::nullopt;
-    }
-    std::optional<int> getInt(QWidget *, const QString &, const QString &, int, int, int) override
-    {
-        return std::nullopt;
-    }
-};
+using tvn::chart::testprompt::NoQuestions;
 
 }  // namespace
 
