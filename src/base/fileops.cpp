@@ -148,12 +148,20 @@ void writeWholeFile(const QString &target, const QByteArray &bytes)
     commitSaveFile(file);
 }
 
-void requireFreeSpace(const QString &folder, std::uint64_t bytes, const QString &what)
+std::optional<std::uint64_t> freeBytes(const QString &folder)
 {
     const QStorageInfo storage(folder);
     if (!storage.isValid() || storage.bytesAvailable() < 0)
+        return std::nullopt;
+    return std::uint64_t(storage.bytesAvailable());
+}
+
+void requireFreeSpace(const QString &folder, std::uint64_t bytes, const QString &what)
+{
+    const std::optional<std::uint64_t> free = freeBytes(folder);
+    if (!free)
         return;
-    const auto available = std::uint64_t(storage.bytesAvailable());
+    const std::uint64_t available = *free;
     if (bytes > available)
         throw IOError(QStringLiteral("%1 needs %2 bytes, but only %3 bytes are free in %4")
                           .arg(what)

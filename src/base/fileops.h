@@ -2,6 +2,7 @@
 // Finishing a file written beside its target: the finished file takes the target's place in one
 // step, so readers see the old file or the new one, never neither.
 #include <cstdint>
+#include <optional>
 
 #include <QString>
 
@@ -38,6 +39,8 @@ QString diskOf(const QString &path);
 // write starts, so a file that claims to inflate to more than the disk holds is refused at once
 // instead of after filling it. `what` names the data in the message. Folders whose free space
 // cannot be read pass.
+// The bytes free to this user on the disk that holds `folder`; none where the system cannot tell.
+std::optional<std::uint64_t> freeBytes(const QString &folder);
 void requireFreeSpace(const QString &folder, std::uint64_t bytes, const QString &what);
 
 }  // namespace tvn

@@ -771,32 +771,31 @@ void ProjectController::saveproject(bool saveAs)
     std::unique_ptr<QLockFile> lock;
     std::optional<ProjectArea::FileStamp> accepted;  // the file as the user agreed to replace it
     QString askedPartly, askedRefused;
+    // What saving over the file would lose, and whether the user replaces it all the same.
+    const auto replaceAnyway = [&](const QString &loses, const QString &what) {
+        return m_shell.dialogs().question(&m_shell.parent, m_shell.translate("Tarvena", "Save Project"),
+                                          loses + QLatin1Char('\n') + what + QLatin1Char('\n') +
+                                              m_shell.translate("Tarvena", "Replace it all the same?"),
+                                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
     while (!path.isEmpty()) {
         const auto refused = project.refused.constFind(QFileInfo(path).absoluteFilePath());
         if (refused != project.refused.constEnd() && askedRefused != path && QFileInfo::exists(path)) {
-            const int answer = m_shell.dialogs().question(
-                &m_shell.parent, m_shell.translate("Tarvena", "Save Project"),
-                m_shell.translate("Tarvena", "%1 could not be opened (%2); saving over it replaces what it holds:")
-                        .arg(path, refused->reason) +
-                    QLatin1Char('\n') + refused->holds + QLatin1Char('\n') +
-                    m_shell.translate("Tarvena", "Replace it all the same?"),
-                QMessageBox::Yes | QMessageBox::No);
-            if (answer != QMessageBox::Yes) {
+            if (!replaceAnyway(
+                    m_shell.translate("Tarvena", "%1 could not be opened (%2); saving over it replaces what it holds:")
+                        .arg(path, refused->reason),
+                    refused->holds)) {
                 notSaved();
                 return;
             }
             askedRefused = path;
         }
         if (project.partlyReadFrom(path) && askedPartly != path) {
-            const int answer = m_shell.dialogs().question(
-                &m_shell.parent, m_shell.translate("Tarvena", "Save Project"),
-                m_shell.translate("Tarvena", "This project was read from %1 in part; saving over it loses what was not "
-                                             "loaded:")
-                        .arg(path) +
-                    QLatin1Char('\n') + failureLines(project.loadFailures) + QLatin1Char('\n') +
-                    m_shell.translate("Tarvena", "Replace it all the same?"),
-                QMessageBox::Yes | QMessageBox::No);
-            if (answer != QMessageBox::Yes) {
+            if (!replaceAnyway(m_shell
+                                   .translate("Tarvena", "This project was read from %1 in part; saving over it "
+                                                         "loses what was not loaded:")
+                                   .arg(path),
+                               failureLines(project.loadFailures))) {
                 notSaved();
                 return;
             }

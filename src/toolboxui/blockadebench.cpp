@@ -12,12 +12,12 @@
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QStorageInfo>
 
 #include <qcustomplot.h>
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "base/fileops.h"
 #include "core/workbook.h"
 #include "toolbox/batchplan.h"
 #include "toolbox/signalextraction.h"
@@ -450,13 +450,12 @@ bool RaridovuVuzuRed::confirmWrite(const QString &kind, const Dict &parm)
     if (plan.files == 0)
         return true;
     const QString folder = QDir::toNativeSeparators(QDir(plan.folder).absolutePath());
-    const QStorageInfo storage(plan.folder);
-    if (storage.isValid() && storage.bytesAvailable() >= 0 && plan.bytes > std::uint64_t(storage.bytesAvailable())) {
+    const std::optional<std::uint64_t> free = freeBytes(plan.folder);
+    if (free && plan.bytes > *free) {
         alert(detail::tr("The job would write %1 files, about %2, into %3, where only %4 are free. Nothing was "
                          "written: choose another folder or fewer events.")
                   .arg(plan.files)
-                  .arg(toolbox::sizeText(plan.bytes), folder,
-                       toolbox::sizeText(std::uint64_t(storage.bytesAvailable()))));
+                  .arg(toolbox::sizeText(plan.bytes), folder, toolbox::sizeText(*free)));
         return false;
     }
     if (plan.bytes <= kAskBytes)
