@@ -37,8 +37,8 @@ herr_t copyAttribute(hid_t from, const char *name, const H5A_info_t *, void *dat
         if (points > 0)
             h5::check(H5Aread(attr, type, bytes.data()), what);
         // variable-length parts were allocated by the read and are given back whatever happens
-        const bool variable = H5Tdetect_class(type, H5T_VLEN) > 0 ||
-                              (H5Tget_class(type) == H5T_STRING && H5Tis_variable_str(type) > 0);
+        const bool variable =
+            H5Tdetect_class(type, H5T_VLEN) > 0 || (H5Tget_class(type) == H5T_STRING && H5Tis_variable_str(type) > 0);
         struct Reclaim {
             bool on;
             hid_t type, space;

@@ -1,8 +1,8 @@
 #pragma once
 // A figure of a project being opened, not built yet: its group stays in its folder's figure file,
-// kept in a scratch folder, and it is built into its document (and its chart window made over that) the first time anything needs
-// it: its folder shown, the item opened, an export, the console. Saved unbuilt, it is written back
-// as it was read, so an open never pays for figures nobody looks at and loses none of them.
+// kept in a scratch folder, and it is built into its document (and its chart window made over that) the first time
+// anything needs it: its folder shown, the item opened, an export, the console. Saved unbuilt, it is written back as it
+// was read, so an open never pays for figures nobody looks at and loses none of them.
 #include <memory>
 #include <optional>
 
