@@ -3448,6 +3448,10 @@ Send the key over plain http to %2?</source>
         <source>Drawing</source>
         <translation>绘图</translation>
     </message>
+    <message>
+        <source>The drawing was stopped.</source>
+        <translation>绘图已停止。</translation>
+    </message>
 </context>
 <context>
     <name>Driftform</name>

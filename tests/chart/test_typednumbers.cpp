@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QDoubleValidator>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "chart/chartcore.h"
 #include "chart/hostdialogs.h"
 #include "chart/stateditors.h"
+#include "chartdoc/recordkeys.h"
 #include "widgets/typednumber.h"
 #include "widgets/userdialogs.h"
 
@@ -82,29 +84,49 @@ std::optional<Dict> typedViolin(const std::function<void(Fiddleplotform &)> &typ
 
 }  // namespace
 
+// A comma typed into a number field of the violin dialog stays in the field, where it used to be
+// dropped ("0,5" became 5, "1,000" 1000): OK is refused naming the field and the text, on every
+// system; the dots read as typed.
 TEST(TypedNumbers, TheViolinDialogTakesDotsAndRefusesCommasOnEverySystem)
 {
+    struct Comma {
+        QLineEdit *Fiddleplotform::*field;
+        const char *typed;
+        const char *refusal;
+    };
+    const Comma commas[] = {{&Fiddleplotform::lineEdit_cut, "0,5", "cut must be a number, not '0,5'"},
+                            {&Fiddleplotform::lineEdit_gridsize, "1,000", "gridsize must be a number, not '1,000'"},
+                            {&Fiddleplotform::lineEdit_width, "0,8", "width must be a number, not '0,8'"}};
     for (const char *system : kSystems) {
         SCOPED_TRACE(system);
         SystemLocale locale(system);
+        for (const Comma &c : commas) {
+            SCOPED_TRACE(c.typed);
+            Messages messages;
+            QString shown;
+            const std::optional<Dict> refused = typedViolin(
+                [&](Fiddleplotform &e) {
+                    typeInto(e.*c.field, c.typed);
+                    shown = (e.*c.field)->text();
+                },
+                messages);
+            EXPECT_EQ(shown, c.typed);
+            EXPECT_FALSE(refused);
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown.front().endsWith(c.refusal)) << messages.shown.front().toStdString();
+        }
         Messages messages;
-        QString cut, grid;
         const std::optional<Dict> got = typedViolin(
             [&](Fiddleplotform &e) {
                 typeInto(e.lineEdit_width, "0.8");
-                // a decimal comma and a group separator are keys the fields refuse
-                typeInto(e.lineEdit_cut, "0,5");
-                typeInto(e.lineEdit_gridsize, "1,000");
-                cut = e.lineEdit_cut->text();
-                grid = e.lineEdit_gridsize->text();
+                typeInto(e.lineEdit_cut, "0.5");
+                typeInto(e.lineEdit_gridsize, "1000");
             },
             messages);
-        EXPECT_EQ(cut, "05");
-        EXPECT_EQ(grid, "1000");
         ASSERT_TRUE(got) << messages.shown.join('\n').toStdString();
         EXPECT_TRUE(messages.shown.isEmpty());
         EXPECT_EQ(got->value("width").toDouble(), 0.8);
-        EXPECT_EQ(got->value("cut").toDouble(), 5.0);
+        EXPECT_EQ(got->value("cut").toDouble(), 0.5);
         EXPECT_EQ(got->value("gridsize").toLongLong(), 1000);
     }
 }
@@ -203,6 +225,69 @@ TEST(TypedNumbers, TheAxesEditorRefusesATypedCommaInsteadOfReadingItAway)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(doc->undoStack().count(), 1);
         EXPECT_EQ(ax->xlim().second, 1.5);
+        window.closewithoutconfirm = true;
+    }
+    setErrorReporter({});
+}
+
+// The axes editor's spin boxes take the same rule once the program has started: a comma typed
+// into one stays in view and OK refuses it by name, where the box used to drop the key ("2,5"
+// became 25) or put its last value back; a dot reads as typed.
+TEST(TypedNumbers, TheAxesEditorsSpinBoxesKeepATypedCommaToRefuseIt)
+{
+    std::vector<ErrorReport> reports;
+    setErrorReporter([&](const ErrorReport &r) { reports.push_back(r); });
+    const auto typeIntoBox = [](QAbstractSpinBox *box, const QString &keys) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, keys);
+    };
+    for (const char *system : kSystems) {
+        SCOPED_TRACE(system);
+        SystemLocale locale(system);
+        widgets::useNumberLocale();  // what the application does at start-up
+        auto [doc, name] = tvn::chart::testing::kindDocument("linear");
+        Fig2DCore window(doc);
+        window.treeInit();
+        for (QTreeWidgetItemIterator it(window.tree()); *it; ++it)
+            if ((*it)->text(0) == name)
+                emit window.tree()->itemDoubleClicked(*it, 0);
+        auto *host = window.findChild<AxesParmSetter *>();
+        ASSERT_NE(host, nullptr);
+        auto *ed = qobject_cast<AxesEdit *>(host->setwidget());
+        ASSERT_NE(ed, nullptr);
+        host->show();
+        struct Case {
+            QAbstractSpinBox *box;
+            const char *typed, *refusal;
+        };
+        for (const Case &c : {Case{ed->xticklength, "2,5", "could not convert string to float: '2,5'"},
+                              Case{ed->lgncol, "1,5", "invalid literal for int() with base 10: '1,5'"}}) {
+            SCOPED_TRACE(c.typed);
+            ASSERT_TRUE(c.box->isEnabled());
+            typeIntoBox(c.box, c.typed);
+            EXPECT_EQ(c.box->text().toStdString(), c.typed);
+            // a click on OK takes the focus from the box first
+            QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+            QCoreApplication::sendEvent(c.box, &out);
+            EXPECT_EQ(c.box->text().toStdString(), c.typed) << "the box put its last value back";
+            reports.clear();
+            host->bt_ok->click();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports.front().text, c.refusal);
+            EXPECT_EQ(doc->undoStack().count(), 0);
+            EXPECT_TRUE(host->isVisible());
+            typeIntoBox(c.box, QString::fromLatin1(c.typed).replace(',', '.').section('.', 0, 0));
+        }
+        typeIntoBox(ed->xticklength, "2.5");
+        reports.clear();
+        host->bt_ok->click();
+        EXPECT_TRUE(reports.empty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(doc->undoStack().count(), 1);
+        const Dict axis = doc->record(chartdoc::RecordTarget::ofAxes(name)).dict("xaxisparm");
+        EXPECT_EQ(axis.value(chartdoc::recordkeys::axis::majorLength.of("x")).toDouble(), 2.5);
         window.closewithoutconfirm = true;
     }
     setErrorReporter({});
