@@ -3431,6 +3431,21 @@ Send the key over plain http to %2?</source>
     </message>
 </context>
 <context>
+    <name>DrawJob</name>
+    <message>
+        <source>Drawing the chart of %1 values ...</source>
+        <translation>正在绘制 %1 个数值的图表……</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Drawing</source>
+        <translation>绘图</translation>
+    </message>
+</context>
+<context>
     <name>Driftform</name>
     <message>
         <source>Baseline correct</source>

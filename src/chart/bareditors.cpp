@@ -149,9 +149,29 @@ void Binstackform::writesetting()
     selectText(histtype, requiredValue(m_parm, k::histtype));
     selectText(comboBox_fs, requiredValue(m_parm, k::orientation));
     updatebinwidth();
+    m_shown = readControls();
 }
 
 Dict Binstackform::readsetting() const
+{
+    Dict d = readControls();
+    if (m_shown.isEmpty())
+        return d;
+    // the boxes round to their decimals and clamp to their ranges: a value still showing what
+    // writesetting put there is the stored one (each end of the range on its own)
+    for (const char *key : {k::bins, k::linewidth, k::rwidth})
+        if (pyEqual(d.value(key), m_shown.value(key)))
+            d.insert(key, m_parm.value(key));
+    const QVariantList now = d.value("range").toList(), shown = m_shown.value("range").toList();
+    const QVariantList stored = m_parm.value("range").toList();
+    QVariantList range;
+    for (qsizetype i = 0; i < 2; ++i)
+        range << (pyEqual(now[i], shown[i]) ? stored[i] : now[i]);
+    d.insert("range", range);
+    return d;
+}
+
+Dict Binstackform::readControls() const
 {
     Dict d;
     d.insert(k::bins, bincheck->isChecked() ? QVariant(binstg->currentText()) : QVariant(binnum->value()));

@@ -22,6 +22,9 @@ class Uncertaintyform;
 const QStringList &hatchStyles();
 
 // On its form (binstackform.ui); the edge and face colour pickers go into the form's rows 6 and 7.
+// A number the user left alone (an end of the range, the bin count, the edge width, the bar
+// width) comes back as stored, not as its box rounds or clamps it, so an untouched OK changes
+// nothing; a number the user changed comes back as the box holds it.
 class Binstackform : public ElementEditor, public Ui_BinstackformForm {
     Q_OBJECT
 public:
@@ -31,6 +34,11 @@ public:
     void updatebinwidth();
 
     ColorLayout *egcolor, *fccolor;
+
+private:
+    // The record as the controls show it now.
+    Dict readControls() const;
+    Dict m_shown;  // readControls() right after writesetting
 };
 
 class Columngroups : public ElementEditor {

@@ -40,6 +40,7 @@ public:
 
     void setPrompter(std::shared_ptr<chartdoc::ChartPrompter> p) { m_prompter = std::move(p); }
     chartdoc::ChartPrompter &prompter() { return *m_prompter; }
+    const std::shared_ptr<chartdoc::ChartPrompter> &sharedPrompter() const { return m_prompter; }
 
     // What the chart's kind draws with: this window's document, tag and prompter.
     chartdoc::ChartBuilder builder() { return chartdoc::ChartBuilder(document(), tag, *m_prompter, this); }

@@ -34,6 +34,9 @@ windowkinds::PlotEntrance plotEntrance()
         if (const auto *input = std::any_cast<chartdoc::PlotInput>(&data))
             launcher.loaddata(*input);
         const auto [ok, text] = launcher.draw();
+        // the user who stopped a long drawing has said all there is to say
+        if (launcher.stopped())
+            return {nullptr, std::nullopt};
         // a cancelled start dialog is a failure too: the main window shows "Cancel plot"
         if (!ok)
             return {nullptr, text};
@@ -59,6 +62,8 @@ windowkinds::ChartWindow *drawFromPlotData(const QString &figtype, const Dict &i
         input.data = chartdoc::plotDataOf(plotdata);
     launcher.loaddata(std::move(input));
     const auto [ok, text] = launcher.draw();
+    if (launcher.stopped())
+        throw chartdoc::PlotCancelled();
     if (!ok)
         throw ValueError(text);
     return launcher.take().release();

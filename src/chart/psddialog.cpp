@@ -41,9 +41,9 @@ Spectrumsetup::Spectrumsetup(QWidget *parent, const QVariant &fs) : QDialog(pare
     comboBox_window->addItems(dsp::windowNames());
     if (const int at = comboBox_window->findText(QStringLiteral("hanning")); at >= 0)
         comboBox_window->setCurrentIndex(at);
-    m_fsValidator = widgets::numberRule(new QIntValidator(this));
+    m_fsValidator = widgets::numberRule(new widgets::CommaKeepingRule<QIntValidator>(this));
     lineEdit_fs->setValidator(m_fsValidator);
-    m_nfftValidator = widgets::numberRule(new QIntValidator(this));
+    m_nfftValidator = widgets::numberRule(new widgets::CommaKeepingRule<QIntValidator>(this));
     lineEdit_nfft->setValidator(m_nfftValidator);
     lineEdit_fs->setText(fs.typeId() == QMetaType::QString ? fs.toString() : pyStr(fs));
 }

@@ -645,11 +645,12 @@ Fiddleplotform::Fiddleplotform(QWidget *, const QVariantList &fiddlepanel)
 
 void Fiddleplotform::_initcontrol()
 {
-    auto *cut = widgets::numberRule(new QDoubleValidator(0.0, 100, 2, lineEdit_cut));
+    auto *cut = widgets::numberRule(new widgets::CommaKeepingRule<QDoubleValidator>(0.0, 100, 2, lineEdit_cut));
     cut->setNotation(QDoubleValidator::StandardNotation);
     lineEdit_cut->setValidator(cut);
-    lineEdit_gridsize->setValidator(widgets::numberRule(new QIntValidator(10, 10000000, lineEdit_gridsize)));
-    auto *width = widgets::numberRule(new QDoubleValidator(0.1, 10, 2, lineEdit_width));
+    lineEdit_gridsize->setValidator(
+        widgets::numberRule(new widgets::CommaKeepingRule<QIntValidator>(10, 10000000, lineEdit_gridsize)));
+    auto *width = widgets::numberRule(new widgets::CommaKeepingRule<QDoubleValidator>(0.1, 10, 2, lineEdit_width));
     width->setNotation(QDoubleValidator::StandardNotation);
     lineEdit_width->setValidator(width);
     fillPalettes(comboBox_cmap);

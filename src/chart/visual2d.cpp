@@ -10,6 +10,7 @@
 
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "chart/drawjob.h"
 
 Q_LOGGING_CATEGORY(lcLauncher, "tvn.chartlauncher")
 
@@ -106,8 +107,41 @@ std::unique_ptr<Plotchart> Visual2D::take()
     return std::unique_ptr<Plotchart>(static_cast<Plotchart *>(m_chart.release()));
 }
 
+void Visual2D::closeChart()
+{
+    // a drawing run as a job has let go of the empty chart before it failed
+    if (m_chart) {
+        m_chart->closewithoutconfirm = true;
+        m_chart->close();
+        m_chart.reset();
+    }
+}
+
+bool Visual2D::drawChart()
+{
+    const chartdoc::PlotInput input = m_data.value_or(chartdoc::PlotInput{});
+    if (inputValues(input) < drawJobThreshold()) {
+        figobj()->plot(input);
+        return true;
+    }
+    // A large drawing goes to a document of its own, away from the GUI thread; the empty chart
+    // goes first, so the figure drawn takes its number, and the chart window comes over the
+    // drawn document, with the prompter the empty one had.
+    const std::shared_ptr<chartdoc::ChartPrompter> prompter = figobj()->sharedPrompter();
+    const Dict info = m_chart->info;
+    closeChart();
+    const std::shared_ptr<chartdoc::FigureDocument> doc = drawChartDocument(m_figtype, input, info, *prompter);
+    if (!doc)
+        return false;
+    std::unique_ptr<Plotchart> chart = makeChartOn(m_figtype, doc);
+    chart->setPrompter(prompter);
+    m_chart = std::move(chart);
+    return true;
+}
+
 std::pair<bool, QString> Visual2D::draw()
 {
+    m_cancelled = m_stopped = false;
     if (!m_chart)
         return {false, QStringLiteral("Unsupported Fig!")};
     try {
@@ -115,20 +149,19 @@ std::pair<bool, QString> Visual2D::draw()
             if (!m_draw)
                 throw ValueError(QStringLiteral("the chart '%1' has no drawing").arg(m_figtype));
             m_draw(m_record);
-        } else
-            figobj()->plot(m_data.value_or(chartdoc::PlotInput{}));
+        } else if (!drawChart()) {
+            m_stopped = true;
+            return {false, QString()};
+        }
         m_chart->setWindowTitle(m_chart->tag.value("figlabel").toString() + QString::number(m_chart->fig()->number()));
         return {true, QString()};
     } catch (const chartdoc::PlotCancelled &e) {
         m_cancelled = true;
-        m_chart->closewithoutconfirm = true;
-        m_chart->close();
-        m_chart.reset();
+        closeChart();
         m_draw = nullptr;
         return {false, e.message()};
     } catch (const std::exception &e) {
-        m_chart->closewithoutconfirm = true;
-        m_chart->close();
+        closeChart();
         const QString text = errorMessage(e);
         // the error's type as written in the code ("tvn::ValueError"), not the mangled name
         int status = 0;
@@ -137,7 +170,6 @@ std::pair<bool, QString> Visual2D::draw()
         qCWarning(lcLauncher).noquote() << m_figtype
                                         << "not drawn:" << (status == 0 && type ? type.get() : typeid(e).name())
                                         << text;
-        m_chart.reset();
         m_draw = nullptr;
         return {false, text};
     }

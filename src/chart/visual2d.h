@@ -53,6 +53,10 @@ public:
     LauncherKindScope &operator=(const LauncherKindScope &) = delete;
 
 private:
+    // A chart class's drawing of the loaded data; false when the user stopped it.
+    bool drawChart();
+    void closeChart();
+
     QString m_figtype;
     std::optional<LauncherKind> m_before;
 };
@@ -74,6 +78,9 @@ public:
     // Whether the last draw() ended at the user's Cancel of a start dialog: the caller closes
     // quietly then, with no message.
     bool cancelled() const { return m_cancelled; }
+    // Whether the last draw() ended at the user's Cancel of its progress (a drawing long enough to
+    // run as a job, chart/drawjob.h): nothing was drawn and nothing is to be said.
+    bool stopped() const { return m_stopped; }
     // The drawn chart (after a successful draw); the caller owns it from then on. take() gives
     // null for an installed kind, takeWindow() any kind.
     std::unique_ptr<Plotchart> take();
@@ -84,6 +91,10 @@ public:
     }
 
 private:
+    // A chart class's drawing of the loaded data; false when the user stopped it.
+    bool drawChart();
+    void closeChart();
+
     QString m_figtype;
     const LauncherKind *m_row = nullptr;
     std::unique_ptr<Fig2DCore> m_chart;
@@ -91,6 +102,7 @@ private:
     std::optional<chartdoc::PlotInput> m_data;
     std::any m_record;
     bool m_cancelled = false;
+    bool m_stopped = false;
 };
 
 }  // namespace tvn::chart

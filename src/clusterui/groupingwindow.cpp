@@ -1,5 +1,6 @@
 #include "clusterui/groupingwindow.h"
 
+#include <algorithm>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -116,6 +117,11 @@ void ClusterWidget::showDistanceUnits()
     for (QDoubleSpinBox *distance : {DBSCAN_eps, OPTICS_eps}) {
         distance->setSuffix(unit);
         distance->setToolTip(why);
+        // the form's widths leave no room for the unit (the OPTICS box of 60 pixels showed
+        // "0.05 S"): a box is widened to what its widest value with the unit needs
+        const int needed = distance->sizeHint().width();
+        distance->setMaximumWidth(std::max(distance->maximumWidth(), needed));
+        distance->setMinimumWidth(std::max(distance->minimumWidth(), needed));
     }
 }
 

@@ -60,8 +60,8 @@ Spectrumformparm::Spectrumformparm(QWidget *parent, const QVariant &fs) : QDialo
     setWindowFlags(Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
     comboBox_window->addItems(dsp::windowNames());
     comboBox_window->setCurrentText(QStringLiteral("hanning"));
-    lineEdit_fs->setValidator(widgets::numberRule(new QIntValidator(lineEdit_fs)));
-    lineEdit_nfft->setValidator(widgets::numberRule(new QIntValidator(lineEdit_nfft)));
+    lineEdit_fs->setValidator(widgets::numberRule(new widgets::CommaKeepingRule<QIntValidator>(lineEdit_fs)));
+    lineEdit_nfft->setValidator(widgets::numberRule(new widgets::CommaKeepingRule<QIntValidator>(lineEdit_nfft)));
     lineEdit_fs->setText(fsText(fs));
 }
 

@@ -10,6 +10,7 @@
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "widgets/typednumber.h"
 
 namespace tvn::sheet {
 
@@ -48,7 +49,7 @@ FloatEditer::FloatEditer(QWidget *parent) : QLineEdit(parent)
     static const QRegularExpression pattern(
         QStringLiteral("\\s*[-+]?(([0-9]*[.]?[0-9]+([eE][-+]?[0-9]+)?)|([0-9]+[.])|(inf)|(nan)|(infinity))\\s*"),
         QRegularExpression::CaseInsensitiveOption);
-    setValidator(new QRegularExpressionValidator(pattern, this));
+    setValidator(new widgets::CommaKeepingRule<QRegularExpressionValidator>(pattern, this));
 }
 
 void FloatEditer::setvalue(const QVariant &value)
@@ -86,7 +87,7 @@ IntEditer::IntEditer(QWidget *parent) : QLineEdit(parent)
 {
     // up to 19 digits: every int64
     static const QRegularExpression pattern(QStringLiteral("\\s*[-+]?[0-9]{1,19}\\s*"));
-    setValidator(new QRegularExpressionValidator(pattern, this));
+    setValidator(new widgets::CommaKeepingRule<QRegularExpressionValidator>(pattern, this));
 }
 
 void IntEditer::setvalue(const QVariant &value)

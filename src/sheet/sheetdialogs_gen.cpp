@@ -166,7 +166,7 @@ QValidator *SimpleEval::qValidator()
     if (!shared) {
         // 0 to 1 in the default (scientific) notation, which still lets a percentage such as 25
         // be typed: it stays an intermediate input, not a refused one
-        shared = new QDoubleValidator(0.0, 1.0, 2, qApp);
+        shared = new widgets::CommaKeepingRule<QDoubleValidator>(0.0, 1.0, 2, qApp);
         widgets::numberRule(shared.data());
     }
     return shared;

@@ -5,6 +5,8 @@
 
 #include <QRegularExpressionValidator>
 
+#include "widgets/typednumber.h"
+
 namespace tvn::sheet {
 
 std::optional<std::int64_t> parseInt64(const QString &text)
@@ -41,12 +43,13 @@ std::optional<double> parseDouble(const QString &text)
 
 QValidator *int64Validator(QObject *parent)
 {
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\s*[+-]?\\d{0,19}\\s*")), parent);
+    return new widgets::CommaKeepingRule<QRegularExpressionValidator>(
+        QRegularExpression(QStringLiteral("\\s*[+-]?\\d{0,19}\\s*")), parent);
 }
 
 QValidator *doubleValidator(QObject *parent)
 {
-    return new QRegularExpressionValidator(
+    return new widgets::CommaKeepingRule<QRegularExpressionValidator>(
         QRegularExpression(QStringLiteral("\\s*[+-]?(\\d*\\.?\\d*([eE][+-]?\\d*)?|inf|nan)\\s*")), parent);
 }
 

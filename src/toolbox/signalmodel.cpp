@@ -252,19 +252,10 @@ SignalModel::SignalModel() : version(programVersion()), attrinfo(std::make_share
     attrinfo->insert(QStringLiteral("Range"), QVariantList{0, -1});
 }
 
-// Releasing 10^5 records with their tables is millions of frees: they are spread over the
-// executor (records shared with clones only drop a reference).
-SignalModel::~SignalModel()
-{
-    std::vector<SignalArray *> records;
-    records.reserve(size_t(m_events.size()));
-    for (auto &item : m_events)
-        records.push_back(&item.second);
-    parallelFor(records.size(), 4096, [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
-            *records[i] = SignalArray();
-    });
-}
+// Releasing 10^5 records with their tables is millions of small frees. They stay on this thread:
+// spread over the executor, the threads queued for the allocator's arena locks (the tables come
+// from the loading threads' arenas or the main one) and the release took two to five times as long.
+SignalModel::~SignalModel() = default;
 
 std::int64_t SignalModel::fs() const
 {

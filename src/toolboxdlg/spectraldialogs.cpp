@@ -35,7 +35,7 @@ void SpectralDialog::addWholeField(QLineEdit *edit, const char *name, qlonglong 
     // Whole fields of at least 1: such values fail in the spectral step.
     // The validator keeps typing within the range; accept() catches what it lets through while
     // typing (an empty field, a lone sign, a number below the range's start).
-    edit->setValidator(widgets::numberRule(new QIntValidator(int(lo), int(hi), edit)));
+    edit->setValidator(widgets::numberRule(new widgets::CommaKeepingRule<QIntValidator>(int(lo), int(hi), edit)));
     m_whole.push_back({edit, QString::fromLatin1(name), lo, hi});
 }
 

@@ -290,7 +290,7 @@ Flatteningform::Flatteningform(QWidget *parent) : ModelessDialog(parent)
     setupUi(this);
     setWindowTitle(tr("Baseline Fit"));
     setupButtons(buttonBox);
-    auto *validator = widgets::numberRule(new QIntValidator(0, INT_MAX, lineEdit_segment));
+    auto *validator = widgets::numberRule(new widgets::CommaKeepingRule<QIntValidator>(0, INT_MAX, lineEdit_segment));
     lineEdit_segment->setValidator(validator);
     lineEdit_segment->setText(QStringLiteral("500000"));
     widgets::hidePageTabs(tabWidget);

@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include "chartdoc/barsartist.h"
 #include "chartdoc/countbars.h"
 #include "chartfixture.h"
+#include "germannumbers.h"
+#include "widgets/typednumber.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -82,8 +85,9 @@ TEST(HistogramEditor, ShowsTheRecordAndReadsBackTheTwelveKeys)
         {"a count", 100, {0.0, 50.0}, false, 100, 0.5, 0, 50, 100},
         {"a reversed range", 10, {5.0, 1.0}, false, 10, -0.4, 5, 1, 10},
         {"below the width box", 1, {5.0, 0.0}, false, 1, -1, 5, 0, 1},
-        {"past the count box", 8000, {0.0, 1.0}, false, 5000, 0.0002, 0, 1, 5000},
-        {"three decimals", 20, {0.12345, 9.87654}, false, 20, (9.877 - 0.123) / 20, 0.123, 9.877, 20},
+        // the boxes clamp and round what they show; the untouched values come back as stored
+        {"past the count box", 8000, {0.0, 1.0}, false, 5000, 0.0002, 0, 1, 8000},
+        {"three decimals", 20, {0.12345, 9.87654}, false, 20, (9.877 - 0.123) / 20, 0.12345, 9.87654, 20},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -101,7 +105,7 @@ TEST(HistogramEditor, ShowsTheRecordAndReadsBackTheTwelveKeys)
         EXPECT_EQ(back.keys(), (QStringList{"bins", "range", "density", "histtype", "facecolor", "edgecolor",
                                             "linewidth", "label", "stacked", "hatch", "orientation", "rwidth"}));
         EXPECT_TRUE(pyEqual(back.value("bins"), r.binsBack)) << back.value("bins").toString().toStdString();
-        EXPECT_TRUE(closeValue(back.value("range"), QVariantList{r.lo, r.hi}));
+        EXPECT_EQ(back.value("range").toList(), (QVariantList{r.lo, r.hi}));
         EXPECT_EQ(back.value("stacked"), false);
         EXPECT_EQ(back.value("hatch"), "") << "no hatch reads back as the empty text";
         EXPECT_EQ(back.value("rwidth").toDouble(), 1.0);
@@ -136,6 +140,63 @@ TEST(HistogramEditor, ShowsTheRecordAndReadsBackTheTwelveKeys)
     undrawn.remove("range");
     Binstackform none(undrawn);
     EXPECT_THROW(none.writesetting(), KeyError);
+}
+
+// The boxes show the range with three decimals, the edge width with one and the bar width in
+// tenths: an OK without edits leaves the element as it was, and a typed number (here on a German
+// system, after the program's start-up) comes back as typed beside the untouched ones as stored.
+TEST(HistogramEditor, UntouchedNumbersComeBackAsStoredAndTypedOnesAsTyped)
+{
+    tvn::testing::GermanNumbers german;
+    const QLocale before;
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    widgets::useNumberLocale();  // what the application does at start-up
+    ChartFixture f;
+    auto el = drawnHistogram(f.ax());
+    Dict stored = el->plotparm();  // as an earlier edit left it, with every key the editor gives
+    stored.insert("hatch", "");
+    stored.insert("stacked", false);
+    stored.insert("bins", 40);
+    stored.insert("range", QVariantList{15.12345, 75.5});
+    stored.insert("linewidth", 0.25);
+    stored.insert("rwidth", 0.85);
+    el->setPlotparm(stored);
+    const Dict original = el->plotparm();
+
+    QList<Dict> applied;
+    const auto editWithOk = [&](const std::function<void(Binstackform &)> &type) {
+        ArtistParmSetter *host = setterwidget(*el, nullptr, [&](const Dict &rec) {
+            applied << rec;
+            el->setPlotparm(rec);
+        });
+        auto *ed = dynamic_cast<Binstackform *>(host->setwidget());
+        ASSERT_NE(ed, nullptr);
+        if (type)
+            type(*ed);
+        host->okButton()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    editWithOk(nullptr);
+    EXPECT_TRUE(applied.isEmpty()) << "an untouched OK changes nothing";
+    EXPECT_TRUE(pyEqual(el->plotparm().toVariant(), original.toVariant()));
+
+    editWithOk([](Binstackform &ed) {
+        ed.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(ed.window()));
+        ed.binmax->setFocus();
+        QWidget *field = QApplication::focusWidget();
+        ASSERT_NE(field, nullptr);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, "80.25");
+        QTest::keyClick(field, Qt::Key_Tab);
+    });
+    ASSERT_EQ(applied.size(), 1);
+    EXPECT_EQ(applied[0].value("range").toList(), (QVariantList{15.12345, 80.25}));
+    EXPECT_EQ(applied[0].value("linewidth").toDouble(), 0.25);
+    EXPECT_EQ(applied[0].value("rwidth").toDouble(), 0.85);
+    EXPECT_EQ(applied[0].value("bins"), 40);
+    QLocale::setDefault(before);
 }
 
 TEST(HistogramEditor, TheElementDrawsWhatTheEditorReadsBack)

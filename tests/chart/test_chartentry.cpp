@@ -4,15 +4,24 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
 #include "app/wiring.h"
+#include "base/executor.h"
 #include "chart/chartcore.h"
+#include "chart/drawjob.h"
 #include "chart/statwindow.h"
 #include "chartdoc/freelayout.h"
 #include "chartdoc/statstore.h"
+#include "config/translationpack.h"
 #include "sheet/ledgerdesk.h"
 #include "toolboxui/eventsummaryfig.h"
 
@@ -141,6 +150,94 @@ TEST(ChartEntry, LineChartOfSelectedColumnsSurvivesSaveAndReopen)
     reopened[1]->parentWidget()->close();
     QApplication::processEvents();
     EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{itemname});
+}
+
+// A long drawing through the Plot menu runs as a job: the event loop keeps turning while it draws
+// (a timer fires, the progress dialog comes up with its Cancel), and the Cancel pressed there ends
+// it with nothing left: no chart window, no Figure item, no message to click away; the next
+// drawing is drawn. In English and in Chinese.
+TEST(ChartEntry, ALongDrawingIsCancelledFromItsProgress)
+{
+    Tarvena w;
+    auto owned = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs *dialogs = owned.get();
+    w.setDialogs(std::move(owned));
+    const app::Wiring wiring(w);
+    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
+    w.projecttree->addTableItem(sheetBook(5000), QString("tb"));
+    w.tableWidget_PE->selectRow(0);
+    w.actionContainer["actionOpenDataTable"]->trigger();
+    QMdiSubWindow *sheetSub = w.mdiMain->subWindowList()[0];
+    auto *desk = dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget());
+    ASSERT_TRUE(desk);
+    desk->htview->selectColumn(0);
+    desk->htview->selectionModel()->select(desk->htview->model()->index(0, 1),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Columns);
+
+    // 10^4 values count as long here; the job's first step waits for the cancel (20 s at most)
+    const std::size_t threshold = chart::drawJobThreshold();
+    chart::setDrawJobThreshold(1000);
+    chart::setDrawJobStepForTests([] {
+        for (int i = 0; i < 2000 && !tvn::cancelRequested(); ++i)
+            QThread::msleep(10);
+    });
+    struct Seen {
+        int ticks = 0;
+        QString label, button, title;
+    };
+    const auto cancelFromProgress = [&] {
+        Seen seen;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++seen.ticks;
+            auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (!progress || !progress->isVisible())
+                return;
+            timer.stop();
+            seen.title = progress->windowTitle();
+            seen.label = progress->labelText();
+            QPushButton *cancel = progress->findChild<QPushButton *>();
+            ASSERT_TRUE(cancel);
+            seen.button = cancel->text();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        timer.start();
+        w.mdiMain->setActiveSubWindow(sheetSub);
+        w.actionContainer["actionScatterkde"]->trigger();
+        EXPECT_FALSE(timer.isActive()) << "the drawing ended without its Cancel";
+        return seen;
+    };
+
+    const Seen english = cancelFromProgress();
+    EXPECT_GT(english.ticks, 1) << "the event loop stood still while the chart was drawn";
+    EXPECT_EQ(english.title, "Drawing");
+    EXPECT_EQ(english.label, "Drawing the chart of 10000 values ...");
+    EXPECT_EQ(english.button, "Cancel");
+    EXPECT_TRUE(chartWindows(w).empty());
+    EXPECT_TRUE(w.projecttree->project.at("Folder1").at("Figure").keys().isEmpty());
+    EXPECT_TRUE(dialogs->texts.isEmpty()) << dialogs->texts.join("\n").toStdString();
+    EXPECT_FALSE(QApplication::activeModalWidget());
+
+    QTranslator zh;
+    ASSERT_TRUE(config::translationpack::install(zh));
+    const Seen chinese = cancelFromProgress();
+    config::translationpack::remove(zh);
+    EXPECT_EQ(chinese.title, "绘图");
+    EXPECT_EQ(chinese.label, "正在绘制 10000 个数值的图表……");
+    EXPECT_EQ(chinese.button, "取消");
+    EXPECT_TRUE(chartWindows(w).empty());
+    EXPECT_TRUE(dialogs->texts.isEmpty()) << dialogs->texts.join("\n").toStdString();
+
+    // the next drawing, long as well, is drawn as a job and gets its chart and item
+    chart::setDrawJobStepForTests(nullptr);
+    w.mdiMain->setActiveSubWindow(sheetSub);
+    w.actionContainer["actionScatterkde"]->trigger();
+    chart::setDrawJobThreshold(threshold);
+    ASSERT_EQ(chartWindows(w).size(), 1u) << dialogs->texts.join("\n").toStdString();
+    EXPECT_EQ(chartWindows(w)[0]->settings().getartist("ax0", "sckde0")->artisttype(), "scatterkde2");
+    EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys().size(), 1);
+    EXPECT_EQ(chartWindows(w)[0]->windowTitle(), "ScatterKDE" + QString::number(chartWindows(w)[0]->fig()->number()));
 }
 
 // Cancelling the layout wizard of a free layout leaves no chart and says so in an "Alert" box.

@@ -1,6 +1,7 @@
 // The line, scatter and bar chart kinds, driven by one table: plot data in, axes laid out in
 // order, elements made under their names, axes records equal to the plotting library's for the
 // same figure, and a figure file that gives the same chart back.
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -11,10 +12,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "chart/drawjob.h"
 #include "chart/figdensityeditor.h"
 #include "chart/visual2d.h"
 #include "chartdoc/bandedcurve.h"
@@ -607,6 +610,58 @@ TEST(PlotCharts, EveryKindBuildsOnADocumentWithoutAWindow)
     ScriptedPrompter none({});
     EXPECT_THROW(buildChart(doc, "no such kind", PlotInput{}, none), KeyError);
     EXPECT_TRUE(doc.settings().axs.isEmpty());
+}
+
+// A drawing long enough to run as a job gives the chart the GUI thread draws: for every kind the
+// same axes, elements, records, questions and picture, the questions put from the job to the
+// prompter of the chart, on the GUI thread.
+TEST(PlotCharts, EveryKindDrawnAsAJobIsTheChartDrawnDirectly)
+{
+    std::atomic<int> jobs = 0;
+    std::atomic<bool> offTheGuiThread = true;
+    QThread *gui = QThread::currentThread();
+    for (const KindCase &c : kindCases()) {
+        SCOPED_TRACE(c.figtype);
+        auto direct = drawn(c);
+        ASSERT_TRUE(direct);
+        const QImage picture = direct->fig()->renderImage();
+        const Dict record = direct->document().record(RecordTarget::figure());
+        direct.reset();
+
+        const std::size_t threshold = drawJobThreshold();
+        setDrawJobThreshold(1);
+        setDrawJobStepForTests([&] {
+            ++jobs;
+            offTheGuiThread = offTheGuiThread && QThread::currentThread() != gui;
+        });
+        const int before = jobs;
+        auto job = drawn(c);
+        setDrawJobStepForTests(nullptr);
+        setDrawJobThreshold(threshold);
+        ASSERT_TRUE(job);
+        EXPECT_EQ(jobs, before + 1) << "not drawn as a job";
+        auto again = drawn(c);
+        ASSERT_TRUE(again);
+        const Chartsettings &s = again->settings(), &t = job->settings();
+        EXPECT_EQ(t.axs.keys(), s.axs.keys());
+        EXPECT_EQ(elementsOf(t), elementsOf(s));
+        for (const QString &name : s.axs.keys()) {
+            EXPECT_TRUE(pyEqual(t.axesparm().value(name), s.axesparm().value(name))) << name.toStdString();
+            const AxesItem &a = s.axesItem(name), &b = t.axesItem(name);
+            for (auto el = a.elements.begin(); el != a.elements.end(); ++el) {
+                const ElementPtr other = b.elements.value(el.key());
+                ASSERT_TRUE(other) << el.key().toStdString();
+                const QStringList diff = recordDifferences(other->plotparm(), el.value()->plotparm());
+                EXPECT_TRUE(diff.isEmpty()) << el.key().toStdString() << ": " << diff.join("; ").toStdString();
+            }
+        }
+        EXPECT_TRUE(pyEqual(job->document().record(RecordTarget::figure()).toVariant(), record.toVariant()));
+        EXPECT_EQ(job->tag.value("figtype").toString(), c.figtype);
+        EXPECT_EQ(job->windowTitle(), job->chartClass().figlabel + QString::number(job->fig()->number()));
+        EXPECT_EQ(job->document().undoStack().count(), 0);
+        EXPECT_TRUE(job->fig()->renderImage() == picture) << "the pictures differ";
+    }
+    EXPECT_TRUE(offTheGuiThread);
 }
 
 TEST(PlotCharts, AxesEqualTheLibrarysForTheSameFigure)

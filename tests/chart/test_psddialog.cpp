@@ -137,6 +137,11 @@ TEST(Spectrumsetup, ReturnsWhatTheUserEnteredAndRefusesFieldsThatHoldNoWholeNumb
     d.lineEdit_nfft->clear();
     QTest::keyClicks(d.lineEdit_nfft, "-1a2");
     EXPECT_EQ(d.lineEdit_nfft->text(), "-12");
+    // a comma stays in the field to be refused, where it was dropped ("1,024" read 1024)
+    d.lineEdit_nfft->clear();
+    QTest::keyClicks(d.lineEdit_nfft, "1,024");
+    EXPECT_EQ(d.lineEdit_nfft->text(), "1,024");
+    EXPECT_THROW(d.getparm(), ValueError);
 }
 
 TEST(Spectrumsetup, EveryOtherWayOfClosingReturnsNothing)

@@ -82,29 +82,49 @@ std::optional<Dict> typedViolin(const std::function<void(Fiddleplotform &)> &typ
 
 }  // namespace
 
+// A comma typed into a number field of the violin dialog stays in the field, where it used to be
+// dropped ("0,5" became 5, "1,000" 1000): OK is refused naming the field and the text, on every
+// system; the dots read as typed.
 TEST(TypedNumbers, TheViolinDialogTakesDotsAndRefusesCommasOnEverySystem)
 {
+    struct Comma {
+        QLineEdit *Fiddleplotform::*field;
+        const char *typed;
+        const char *refusal;
+    };
+    const Comma commas[] = {{&Fiddleplotform::lineEdit_cut, "0,5", "cut must be a number, not '0,5'"},
+                            {&Fiddleplotform::lineEdit_gridsize, "1,000", "gridsize must be a number, not '1,000'"},
+                            {&Fiddleplotform::lineEdit_width, "0,8", "width must be a number, not '0,8'"}};
     for (const char *system : kSystems) {
         SCOPED_TRACE(system);
         SystemLocale locale(system);
+        for (const Comma &c : commas) {
+            SCOPED_TRACE(c.typed);
+            Messages messages;
+            QString shown;
+            const std::optional<Dict> refused = typedViolin(
+                [&](Fiddleplotform &e) {
+                    typeInto(e.*c.field, c.typed);
+                    shown = (e.*c.field)->text();
+                },
+                messages);
+            EXPECT_EQ(shown, c.typed);
+            EXPECT_FALSE(refused);
+            ASSERT_EQ(messages.shown.size(), 1);
+            EXPECT_TRUE(messages.shown.front().endsWith(c.refusal)) << messages.shown.front().toStdString();
+        }
         Messages messages;
-        QString cut, grid;
         const std::optional<Dict> got = typedViolin(
             [&](Fiddleplotform &e) {
                 typeInto(e.lineEdit_width, "0.8");
-                // a decimal comma and a group separator are keys the fields refuse
-                typeInto(e.lineEdit_cut, "0,5");
-                typeInto(e.lineEdit_gridsize, "1,000");
-                cut = e.lineEdit_cut->text();
-                grid = e.lineEdit_gridsize->text();
+                typeInto(e.lineEdit_cut, "0.5");
+                typeInto(e.lineEdit_gridsize, "1000");
             },
             messages);
-        EXPECT_EQ(cut, "05");
-        EXPECT_EQ(grid, "1000");
         ASSERT_TRUE(got) << messages.shown.join('\n').toStdString();
         EXPECT_TRUE(messages.shown.isEmpty());
         EXPECT_EQ(got->value("width").toDouble(), 0.8);
-        EXPECT_EQ(got->value("cut").toDouble(), 5.0);
+        EXPECT_EQ(got->value("cut").toDouble(), 0.5);
         EXPECT_EQ(got->value("gridsize").toLongLong(), 1000);
     }
 }

@@ -1,5 +1,7 @@
 // The clustering window hands the same method and parameters to the engine in English and in
 // Chinese: the method and each of its choices are picked from the keyboard on the window's boxes.
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include "bothlanguages.h"
@@ -54,4 +56,28 @@ TEST(ClusteringInBothLanguages, SameChoiceSameParameters)
         parameter("OPTICS", "algorithm", &Clustering::OPTICS_algm, {"auto", "ball_tree", "kd_tree", "brute"}),
         parameter("SpectralClustering", "assign_labels", &Clustering::SPEC_assign_labels, {"kmeans", "discretize"}),
     });
+}
+
+// The distance boxes carry their unit after the number: the whole text stays in view in both
+// languages at the default font (the OPTICS box of the form's 60 pixels showed "0.05 S").
+TEST(ClusteringInBothLanguages, TheDistanceBoxesShowTheirWholeText)
+{
+    const auto cut = [] {
+        Clustering w(nullptr, pointSheet(), Dict{{"rootitem", "Folder1"}, {"childitem", "Table"}});
+        QStringList cut;
+        for (const char *method : {"DBSCAN", "OPTICS"}) {
+            chooseItem(w.comboBox_model, int(Clustering::clustermethods().indexOf(method)));
+            QDoubleSpinBox *box = QLatin1String(method) == QLatin1String("DBSCAN") ? w.DBSCAN_eps : w.OPTICS_eps;
+            EXPECT_TRUE(box->isVisible()) << method;
+            const QLineEdit *field = box->findChild<QLineEdit *>();
+            // the line edit keeps two pixels on each side of its text
+            const int room = field->contentsRect().marginsRemoved(field->textMargins()).width() - 4;
+            if (field->fontMetrics().horizontalAdvance(field->text()) > room)
+                cut << QStringLiteral("%1: '%2' in %3 px").arg(box->objectName(), field->text()).arg(room);
+        }
+        return cut;
+    };
+    const auto [english, chinese] = inBothLanguages(cut);
+    EXPECT_TRUE(english.isEmpty()) << english.join("; ").toStdString();
+    EXPECT_TRUE(chinese.isEmpty()) << chinese.join("; ").toStdString();
 }

@@ -3,8 +3,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include "base/errors.h"
@@ -161,7 +163,11 @@ TEST(SpectrumOptions, AcceptRejectAndHelp)
             Spectrumformparm d;
             auto warnings = std::make_shared<Warnings>();
             d.dialogs = warnings;
-            (fsField ? d.lineEdit_fs : d.lineEdit_nfft)->setText("2.5");
+            // a typed comma stays in the field to be refused (it was dropped: "1,024" read 1024)
+            QLineEdit *field = fsField ? d.lineEdit_fs : d.lineEdit_nfft;
+            field->clear();
+            QTest::keyClicks(field, "1,024");
+            EXPECT_EQ(field->text(), "1,024");
             bool stillOpen = false;
             whenShown([&](QDialog *dlg) {
                 static_cast<Spectrumformparm *>(dlg)->buttonBox->button(QDialogButtonBox::Ok)->click();

@@ -2,10 +2,12 @@
 // edit is emitted and how missing and empty cells are painted.
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <QValidator>
 #include <gtest/gtest.h>
 
@@ -34,8 +36,16 @@ TEST(CellEditors, WhatTheNumberEditorsAcceptAndRead)
     FloatEditer f;
     for (const char *ok : {"-inf", "+nan", ".5", "1e-5", "2.5e+3", "1E-9", "Inf", "NaN", " 3 "})
         EXPECT_EQ(check(f, QString::fromLatin1(ok)), QValidator::Acceptable) << ok;
-    for (const char *bad : {"1,5", "abc", "1e5e"})
+    for (const char *bad : {"abc", "1e5e"})
         EXPECT_EQ(check(f, QString::fromLatin1(bad)), QValidator::Invalid) << bad;
+    // a typed comma stays in the field and the edit is refused, where the key was dropped and
+    // "1,5" went in as 15
+    for (QLineEdit *typed : std::initializer_list<QLineEdit *>{new FloatEditer, new IntEditer}) {
+        std::unique_ptr<QLineEdit> owned(typed);
+        QTest::keyClicks(typed, "1,5");
+        EXPECT_EQ(typed->text(), "1,5");
+        EXPECT_THROW(dynamic_cast<CellEditor *>(typed)->getvalue(), ValueError);
+    }
     EXPECT_EQ(check(f, QStringLiteral("1e")), QValidator::Intermediate);
     f.setvalue(0.1);
     EXPECT_EQ(f.text(), QStringLiteral("0.1"));

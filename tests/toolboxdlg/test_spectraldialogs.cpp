@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolButton>
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -219,6 +220,20 @@ TEST(SpectralDialogs, WholeNumberFieldsOutOfRangeKeepTheDialogOpen)
                 EXPECT_THROW(d->getparm(), ValueError);
             }
         }
+    // a typed comma stays in the field to be refused, where it was dropped ("1,024" read 1024)
+    for (const Member &m : members()) {
+        if (QLatin1String(m.name) != QLatin1String("psd"))
+            continue;
+        auto d = m.make();
+        auto *nfft = child<QLineEdit>(*d, "lineEdit_nfft");
+        nfft->clear();
+        QTest::keyClicks(nfft, "1,024");
+        EXPECT_EQ(nfft->text(), "1,024");
+        d->accept();
+        EXPECT_NE(d->result(), QDialog::Accepted);
+        ASSERT_NE(d->findChild<QMessageBox *>(), nullptr);
+        EXPECT_TRUE(d->findChild<QMessageBox *>()->text().contains("nfft"));
+    }
     // the superlet orders must be ordered; equal orders are a fixed-order transform
     Scripted<SuperletswholefigtreeerDialog> s(nullptr, "/wf");
     s.spinBox_order_min->setValue(31);

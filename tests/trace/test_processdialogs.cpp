@@ -312,6 +312,12 @@ TEST(ProcessDialogs, BaselineSignalsAndABadSegment)
     EXPECT_EQ(spy.size(), 2) << "nothing goes out with an empty segment";
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(warning(f), "segmentation must be a whole number");
+    // a typed comma stays in the field to be refused, where it was dropped ("1,5" read 15)
+    QTest::keyClicks(f->lineEdit_segment, "1,5");
+    EXPECT_EQ(f->lineEdit_segment->text(), "1,5");
+    button(f, QDialogButtonBox::Apply)->click();
+    EXPECT_EQ(spy.size(), 2);
+    EXPECT_EQ(warning(f), "segmentation must be a whole number");
 
     f->reject();
     ASSERT_EQ(spy.size(), 3) << "Cancel still closes";

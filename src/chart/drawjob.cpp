@@ -1,0 +1,290 @@
+#include "chart/drawjob.h"
+
+#include <climits>
+#include <exception>
+#include <optional>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+
+#include "base/errors.h"
+#include "base/executor.h"
+#include "base/textcontext.h"
+#include "chart/chartcore.h"
+#include "chartdoc/chartclasses.h"
+#include "chartdoc/figuredocument.h"
+
+namespace tvn::chart {
+
+namespace {
+
+constexpr TextContext ctr{"DrawJob"};
+
+// The dialog waits this long before it shows: a drawing that ends sooner shows none.
+constexpr int kShowAfterMs = 300;
+
+std::size_t &threshold()
+{
+    static std::size_t values = 1000000;
+    return values;
+}
+
+std::function<void()> &testStep()
+{
+    static std::function<void()> step;
+    return step;
+}
+
+bool onGuiThread()
+{
+    return !qApp || QThread::currentThread() == qApp->thread();
+}
+
+// A running drawing, held by the GUI thread alone (the job sees it through a plain pointer), so
+// that what it keeps goes on the GUI thread when the job has ended, or when the wait for it
+// ends, whichever is later.
+struct Run {
+    explicit Run(Drawing d) : drawing(std::move(d)) {}
+    Drawing drawing;
+    QPointer<QWidget> over;
+    QPointer<QProgressDialog> dialog;
+    QTimer showTimer;
+    bool shown = false;
+    // false once runDrawing has stopped waiting: a question that reaches the GUI thread after
+    // that is not asked
+    bool waiting = true;
+    // written by the job, read after its end has reached the GUI thread
+    std::exception_ptr failure;
+
+    void pause()
+    {
+        showTimer.stop();
+        if (dialog && dialog->isVisible())
+            dialog->hide();
+    }
+    void resume()
+    {
+        if (!dialog)
+            return;
+        if (shown)
+            dialog->show();
+        else
+            showTimer.start();
+    }
+};
+
+// The drawing's questions from the job, put on the GUI thread while the job waits; the progress
+// dialog steps aside for them. A question after a cancel is not asked: it answers Cancel.
+class GuiAsker : public chartdoc::ChartPrompter {
+public:
+    explicit GuiAsker(Run &run) : m_run(run) {}
+
+    std::optional<QString> getItem(QWidget *parent, const QString &title, const QString &label,
+                                   const QStringList &items, int current) override
+    {
+        return ask<std::optional<QString>>(parent, [&](chartdoc::ChartPrompter &p, QWidget *w) {
+            return p.getItem(w, title, label, items, current);
+        });
+    }
+    std::optional<int> getInt(QWidget *parent, const QString &title, const QString &label, int value, int minimum,
+                              int maximum) override
+    {
+        return ask<std::optional<int>>(parent, [&](chartdoc::ChartPrompter &p, QWidget *w) {
+            return p.getInt(w, title, label, value, minimum, maximum);
+        });
+    }
+    std::optional<Dict> pieStart(QWidget *parent, int wedges) override
+    {
+        return ask<std::optional<Dict>>(parent,
+                                        [&](chartdoc::ChartPrompter &p, QWidget *w) { return p.pieStart(w, wedges); });
+    }
+    std::optional<Dict> boxStart(QWidget *parent) override
+    {
+        return ask<std::optional<Dict>>(parent, [&](chartdoc::ChartPrompter &p, QWidget *w) { return p.boxStart(w); });
+    }
+    std::optional<Dict> meshStart(QWidget *parent) override
+    {
+        return ask<std::optional<Dict>>(parent,
+                                        [&](chartdoc::ChartPrompter &p, QWidget *w) { return p.meshStart(w); });
+    }
+
+private:
+    template <typename R, typename F> R ask(QWidget *parent, F question)
+    {
+        if (tvn::cancelRequested() || !m_run.drawing.prompter)
+            return R();
+        R answer;
+        // the job's own drawing has no window yet: its dialogs stand over the user's
+        const auto put = [&] {
+            if (!m_run.waiting)
+                return;
+            m_run.pause();
+            answer = question(*m_run.drawing.prompter, parent ? parent : m_run.over.data());
+            m_run.resume();
+        };
+        if (onGuiThread())
+            put();
+        else
+            QMetaObject::invokeMethod(qApp, put, Qt::BlockingQueuedConnection);
+        return answer;
+    }
+
+    Run &m_run;
+};
+
+class NoQuestions : public chartdoc::ChartPrompter {
+public:
+    std::optional<QString> getItem(QWidget *, const QString &, const QString &, const QStringList &, int) override
+    {
+        return std::nullopt;
+    }
+    std::optional<int> getInt(QWidget *, const QString &, const QString &, int, int, int) override
+    {
+        return std::nullopt;
+    }
+};
+
+}  // namespace
+
+std::size_t drawJobThreshold()
+{
+    return threshold();
+}
+
+void setDrawJobThreshold(std::size_t values)
+{
+    threshold() = values;
+}
+
+void setDrawJobStepForTests(std::function<void()> step)
+{
+    testStep() = std::move(step);
+}
+
+std::size_t inputValues(const chartdoc::PlotInput &input)
+{
+    std::size_t n = 0;
+    for (const QString &role : input.data.roles.keys())
+        for (const TvnSeriers &s : input.data.get(role))
+            n += std::size_t(std::max<qsizetype>(s.shape(), 0));
+    if (input.sheet && input.sheet->hasData())
+        n += std::size_t(input.sheet->rowcount()) * std::size_t(input.sheet->colcount());
+    if (input.timefreq) {
+        for (const std::vector<double> &row : input.timefreq->ampls)
+            n += row.size();
+        n += input.timefreq->y.size();
+    }
+    return n;
+}
+
+bool runDrawing(Drawing drawing)
+{
+    if (!drawing.build)
+        return true;
+    NoQuestions none;
+    if (drawing.values < threshold() || !onGuiThread() || !qApp) {
+        drawing.build(drawing.prompter ? *drawing.prompter : none);
+        return true;
+    }
+    auto run = std::make_shared<Run>(std::move(drawing));
+    Run *const raw = run.get();
+    raw->over = raw->drawing.over ? raw->drawing.over : QApplication::activeWindow();
+
+    const std::function<void()> step = testStep();
+    const QPointer<Job> job = startJob(QStringLiteral("chart drawing"), [raw, step](JobContext &ctx) -> QVariant {
+        try {
+            if (step)
+                step();
+            GuiAsker asker(*raw);
+            raw->drawing.build(asker);
+        } catch (const JobCancelled &) {
+            throw;
+        } catch (...) {
+            // a drawing stopped by the cancel ends cancelled, whatever it threw on its way out
+            ctx.checkCancelled();
+            raw->failure = std::current_exception();
+        }
+        ctx.checkCancelled();
+        return {};
+    });
+    // the run goes with the job's end, on the GUI thread, however long after the wait that is
+    QObject::connect(job, &Job::ended, job, [run](Job::Status, const QVariant &, const QString &) {});
+
+    auto *dialog =
+        new QProgressDialog(ctr("Drawing the chart of %1 values ...").arg(raw->drawing.values), ctr("Cancel"), 0, 0,
+                            raw->over);
+    raw->dialog = dialog;
+    dialog->setWindowTitle(ctr("Drawing"));
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    // shown by the run's timer alone, never by the dialog's own
+    dialog->setMinimumDuration(INT_MAX);
+    dialog->hide();
+    raw->showTimer.setSingleShot(true);
+    raw->showTimer.setInterval(kShowAfterMs);
+    QObject::connect(&raw->showTimer, &QTimer::timeout, dialog, [raw] {
+        raw->shown = true;
+        if (raw->dialog)
+            raw->dialog->show();
+    });
+
+    QEventLoop loop;
+    std::optional<Job::Status> ended;
+    QString reason;
+    bool cancelled = false;
+    QObject::connect(job, &Job::ended, &loop, [&](Job::Status status, const QVariant &, const QString &why) {
+        ended = status;
+        reason = why;
+        loop.quit();
+    });
+    QObject::connect(dialog, &QProgressDialog::canceled, &loop, [&] {
+        cancelled = true;
+        if (job)
+            job->cancel();
+        loop.quit();
+    });
+    raw->showTimer.start();
+    // Until the dialog stands over the windows, a click or key waits in the queue rather than
+    // reaching a window while the chart is drawn; once it shows, its modality holds them off.
+    while (!ended && !cancelled && !raw->shown)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    if (!ended && !cancelled)
+        loop.exec();
+    raw->waiting = false;
+    raw->showTimer.stop();
+    delete dialog;
+    if (cancelled || *ended == Job::Status::Cancelled)
+        return false;
+    // the drawing's own failures are kept in the run; this is one of the job itself
+    if (*ended == Job::Status::Failed)
+        throw Error(reason);
+    if (raw->failure)
+        std::rethrow_exception(raw->failure);
+    return true;
+}
+
+std::shared_ptr<chartdoc::FigureDocument> drawChartDocument(const QString &figtype, const chartdoc::PlotInput &input,
+                                                            const Dict &info, chartdoc::ChartPrompter &prompter,
+                                                            QWidget *over)
+{
+    auto doc = Fig2DCore::newDocument();
+    doc->info = info;
+    Drawing d;
+    d.values = inputValues(input);
+    d.over = over;
+    d.keep = doc;
+    d.prompter = &prompter;
+    d.build = [raw = doc.get(), figtype, input](chartdoc::ChartPrompter &asker) {
+        chartdoc::buildChart(*raw, figtype, input, asker);
+    };
+    if (!runDrawing(std::move(d)))
+        return nullptr;
+    return doc;
+}
+
+}  // namespace tvn::chart
