@@ -51,7 +51,8 @@ int main(int argc, char **argv)
     std::vector<double> lab(static_cast<size_t>(n));
     for (std::int64_t i = 0; i < n; ++i)
         lab[size_t(i)] = double(i % 10);
-    auto sheet = std::make_shared<Sheetgrid>(SheetData(Frame({Column::fromDoubles(a), Column::fromDoubles(b)}, {"A", "B"})));
+    auto sheet =
+        std::make_shared<Sheetgrid>(SheetData(Frame({Column::fromDoubles(a), Column::fromDoubles(b)}, {"A", "B"})));
     const auto t0 = std::chrono::steady_clock::now();
     plot::FigurePtr fig;
     std::unique_ptr<FigureDocument> doc;
@@ -61,8 +62,7 @@ int main(int argc, char **argv)
             stat = std::make_unique<StatFigure>(kind);
             if (kind == "SNS_regplot")
                 stat->drawRegression({col("t", "X", t)}, {col("A", "Y", a)});
-            else
-            {
+            else {
                 Dict settings = statDefaultSettings(kind);
                 settings.remove("hue_order");
                 settings.remove("markers");

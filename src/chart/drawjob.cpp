@@ -86,9 +86,8 @@ public:
     std::optional<QString> getItem(QWidget *parent, const QString &title, const QString &label,
                                    const QStringList &items, int current) override
     {
-        return ask<std::optional<QString>>(parent, [&](chartdoc::ChartPrompter &p, QWidget *w) {
-            return p.getItem(w, title, label, items, current);
-        });
+        return ask<std::optional<QString>>(
+            parent, [&](chartdoc::ChartPrompter &p, QWidget *w) { return p.getItem(w, title, label, items, current); });
     }
     std::optional<int> getInt(QWidget *parent, const QString &title, const QString &label, int value, int minimum,
                               int maximum) override
@@ -108,8 +107,7 @@ public:
     }
     std::optional<Dict> meshStart(QWidget *parent) override
     {
-        return ask<std::optional<Dict>>(parent,
-                                        [&](chartdoc::ChartPrompter &p, QWidget *w) { return p.meshStart(w); });
+        return ask<std::optional<Dict>>(parent, [&](chartdoc::ChartPrompter &p, QWidget *w) { return p.meshStart(w); });
     }
 
 private:
@@ -214,9 +212,8 @@ bool runDrawing(Drawing drawing)
     // the run goes with the job's end, on the GUI thread, however long after the wait that is
     QObject::connect(job, &Job::ended, job, [run](Job::Status, const QVariant &, const QString &) {});
 
-    auto *dialog =
-        new QProgressDialog(ctr("Drawing the chart of %1 values ...").arg(raw->drawing.values), ctr("Cancel"), 0, 0,
-                            raw->over);
+    auto *dialog = new QProgressDialog(ctr("Drawing the chart of %1 values ...").arg(raw->drawing.values),
+                                       ctr("Cancel"), 0, 0, raw->over);
     raw->dialog = dialog;
     dialog->setWindowTitle(ctr("Drawing"));
     dialog->setWindowModality(Qt::ApplicationModal);

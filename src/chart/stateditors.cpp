@@ -862,8 +862,11 @@ void installStatEditors()
 {
     for (const QString &kind : editorKinds())
         installStatSettingsDialog(kind, [kind](QWidget *parent, const StatSettingsRequest &r) {
+            StatEditor::Check check = r.draw;
+            if (!check && r.sheet)
+                check = statDrawCheck(kind, *r.sheet);
             return runStatEditor(parent, kind, r.datalist.labels, r.datalist.keys, r.settings, r.edit,
-                                 r.sheet ? statDrawCheck(kind, *r.sheet) : StatEditor::Check());
+                                 std::move(check));
         });
 }
 

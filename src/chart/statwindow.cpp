@@ -14,6 +14,7 @@
 #include "base/stepcommand.h"
 #include "base/textcontext.h"
 #include "chart/documentcontent.h"
+#include "chart/drawjob.h"
 #include "chart/figtoolbar.h"
 #include "chartdoc/chartsettings.h"
 #include "chartdoc/figfile.h"
@@ -368,11 +369,25 @@ std::unique_ptr<Fig2DCoreSNS> openStatWindow(std::shared_ptr<chartdoc::StatDocum
 std::unique_ptr<Fig2DCoreSNS> launchStatFigure(const QString &figtype, const Dict &info,
                                                const chartdoc::PlotInput &input, QWidget *parent)
 {
-    auto doc = std::make_shared<chartdoc::StatFigure>(figtype);
-    doc->info = info;
+    // Each drawing goes to a figure of its own: one whose long drawing the user stopped may still
+    // be drawn by its job, and is let go when that ends.
+    const auto drawing =
+        [&](std::function<void(chartdoc::StatFigure &)> draw) -> std::shared_ptr<chartdoc::StatFigure> {
+        auto doc = std::make_shared<chartdoc::StatFigure>(figtype);
+        doc->info = info;
+        Drawing d;
+        d.values = inputValues(input);
+        d.over = parent;
+        d.keep = doc;
+        d.build = [raw = doc.get(), draw = std::move(draw)](chartdoc::ChartPrompter &) { draw(*raw); };
+        return runDrawing(std::move(d)) ? doc : nullptr;
+    };
+    std::shared_ptr<chartdoc::StatFigure> doc;
     if (figtype == QLatin1String("SNS_regplot")) {
         const QList<TvnSeriers> x = input.data.get("X"), y = input.data.get("Y");
-        doc->drawRegression({x.begin(), x.end()}, {y.begin(), y.end()});
+        doc =
+            drawing([x = std::vector<TvnSeriers>(x.begin(), x.end()), y = std::vector<TvnSeriers>(y.begin(), y.end())](
+                        chartdoc::StatFigure &f) { f.drawRegression(x, y); });
     } else {
         if (!input.sheet)
             throw ValueError(QStringLiteral("no data selected"));
@@ -388,11 +403,30 @@ std::unique_ptr<Fig2DCoreSNS> launchStatFigure(const QString &figtype, const Dic
         if (labelled->hasData())
             labelled->setColumns(chartdoc::statColumnLabels(*labelled));
         request.sheet = std::move(labelled);
+        // the dialog's OK draws the figure itself, so settings it refuses keep the dialog open and
+        // accepted ones are not drawn twice
+        std::optional<Dict> drawnWith;
+        const std::shared_ptr<const Sheetgrid> sheet = input.sheet;
+        request.draw = [&](const Dict &settings) -> QString {
+            try {
+                doc = drawing([sheet, settings](chartdoc::StatFigure &f) { f.draw(*sheet, settings); });
+            } catch (const std::exception &e) {
+                return errorMessage(e);
+            }
+            if (!doc)
+                return QCoreApplication::translate("DrawJob", "The drawing was stopped.");
+            drawnWith = settings;
+            return {};
+        };
         const std::optional<Dict> settings = (*dialog)(parent, request);
         if (!settings)
             throw chartdoc::PlotCancelled();
-        doc->draw(*input.sheet, settings);
+        if (!doc || !drawnWith || *drawnWith != *settings)
+            doc = drawing([sheet, settings](chartdoc::StatFigure &f) { f.draw(*sheet, settings); });
     }
+    // the user stopped the drawing: nothing is left and nothing is said
+    if (!doc)
+        return nullptr;
     return openStatWindow(std::move(doc), parent);
 }
 

@@ -43,6 +43,9 @@ struct StatSettingsRequest {
     bool edit = false;
     // The sheet drawn from, its columns keyed by their labels (for a dialog that tries settings).
     std::shared_ptr<const Sheetgrid> sheet;
+    // The new figure drawn from the settings on OK, which says why it refuses them (empty: drawn);
+    // a dialog given one tries the settings through it alone. Null for an edit.
+    std::function<QString(const Dict &settings)> draw;
 };
 // Runs the dialog modally; the settings the user accepted, nullopt on Cancel.
 using StatSettingsDialog = std::function<std::optional<Dict>(QWidget *parent, const StatSettingsRequest &request)>;
@@ -152,9 +155,10 @@ std::unique_ptr<Fig2DCoreSNS> openStatWindow(std::shared_ptr<chartdoc::StatDocum
                                              QWidget *parent = nullptr);
 
 // The Plot menu's road for a statistical kind: the pair, distribution and violin figures take
-// `input.sheet` (the sheet in view) and ask their settings dialog; the regression figure takes
-// the "X" and "Y" columns of `input.data`. PlotCancelled when the user cancels the dialog; what
-// the drawing refuses throws with its message; nothing is left behind either way.
+// `input.sheet` (the sheet in view) and ask their settings dialog, whose OK draws the figure; the
+// regression figure takes the "X" and "Y" columns of `input.data`. A large drawing runs as a job
+// (chart/drawjob.h): null when the user stopped it. PlotCancelled when the user cancels the
+// dialog; what the drawing refuses throws with its message; nothing is left behind either way.
 std::unique_ptr<Fig2DCoreSNS> launchStatFigure(const QString &figtype, const Dict &info,
                                                const chartdoc::PlotInput &input, QWidget *parent = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include "base/executor.h"
 #include "chartdoc/chartsettings.h"
 #include "chartdoc/chartutils.h"
 #include "chartdoc/figuredocument.h"
@@ -33,8 +34,20 @@ void ChartBuilder::buildgridspec(int rows, int cols, bool build, std::optional<i
     m_doc.buildgridspec(rows, cols, build, num);
 }
 
+namespace {
+
+// A drawing run as a job stops between its axes and elements once the user has cancelled it.
+void stopIfCancelled()
+{
+    if (tvn::cancelRequested())
+        throw JobCancelled();
+}
+
+}  // namespace
+
 plot::Axes *ChartBuilder::cellAxes(const QString &name, int row, int col, plot::Axes *sharex, plot::Axes *sharey)
 {
+    stopIfCancelled();
     plot::Axes *ax = fig()->addSubplot(settings().gs->cell(row, col));
     if (sharex)
         ax->sharex(sharex);
@@ -49,6 +62,7 @@ plot::Axes *ChartBuilder::cellAxes(const QString &name, int row, int col, plot::
 
 QString ChartBuilder::addElement(const QString &axobname, const QString &name, ElementPtr el)
 {
+    stopIfCancelled();
     return settings().addartist(axobname, name, std::move(el));
 }
 

@@ -111,6 +111,9 @@ void regplot(Axes &ax, std::span<const double> xIn, std::span<const double> yIn,
     tvn::parallelFor(nb, 8, [&](std::size_t from, std::size_t to) {
         std::vector<std::size_t> pick(n);
         for (std::size_t b = from; b < to; ++b) {
+            // each resample reads every point: a job cancelled meanwhile stops here
+            if (tvn::cancelRequested())
+                throw tvn::JobCancelled();
             std::seed_seq seq{o.seed, unsigned(b)};
             std::mt19937_64 gen(seq);
             std::uniform_int_distribution<std::size_t> draw(0, n - 1);

@@ -9,15 +9,21 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "base/executor.h"
 #include "chart/chartcore.h"
+#include "chart/drawjob.h"
 #include "chart/statwindow.h"
 #include "config/prefstore.h"
 #include "h5/pytables.h"
@@ -311,6 +317,74 @@ TEST(StatWindow, CancelAndRefusedSettingsLeaveNoFigure)
     installStatSettingsDialog("SNS_DIS", {});
     EXPECT_THROW(open("SNS_DIS"), ValueError);
     EXPECT_EQ(plot::figureNumbers(), before);
+}
+
+// A statistical figure of a large input is drawn as a job, once: the settings dialog's OK draws
+// the figure the window then shows, the same picture as one drawn on the GUI thread. The progress
+// dialog's Cancel leaves no figure: the regression opens none, and a dialog whose drawing was
+// stopped hears so and stays open.
+TEST(StatWindow, ALongFigureIsDrawnOnceAsAJobAndItsCancelLeavesNone)
+{
+    int jobs = 0;
+    std::vector<QString> refusals;
+    for (const char *name : {"SNS_PAIR", "SNS_DIS", "SNS_Violin"})
+        installStatSettingsDialog(name, [&, kind = QString(name)](QWidget *, const StatSettingsRequest &r) {
+            // as the dialog's OK: the settings are drawn, and a refusal keeps the dialog open
+            EXPECT_TRUE(r.draw);
+            const QString why = r.draw ? r.draw(settingsOf(kind)) : QString();
+            refusals.push_back(why);
+            return why.isEmpty() ? std::optional<Dict>(settingsOf(kind)) : std::nullopt;
+        });
+    const std::size_t threshold = drawJobThreshold();
+    const std::vector<int> figures = plot::figureNumbers();
+    for (const QString &kind : kKinds) {
+        SCOPED_TRACE(kind.toStdString());
+        const QImage direct = open(kind)->fig()->renderImage();
+        setDrawJobThreshold(1);
+        setDrawJobStepForTests([&] { ++jobs; });
+        const int before = jobs;
+        auto w = open(kind);
+        setDrawJobStepForTests(nullptr);
+        setDrawJobThreshold(threshold);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(jobs, before + 1) << "drawn other than once as a job";
+        EXPECT_TRUE(w->fig()->renderImage() == direct) << "the pictures differ";
+        EXPECT_EQ(w->undoStack().count(), 0);
+    }
+    // a job lets go of its figure when it is deleted, once control is back in the event loop
+    const auto settle = [&] {
+        for (int i = 0; i < 500 && plot::figureNumbers() != figures; ++i)
+            QTest::qWait(10);
+    };
+    settle();
+    EXPECT_EQ(plot::figureNumbers(), figures);
+
+    // the job waits for the cancel, which a timer presses on the progress dialog's button
+    setDrawJobThreshold(1);
+    setDrawJobStepForTests([] {
+        for (int i = 0; i < 2000 && !tvn::cancelRequested(); ++i)
+            QThread::msleep(10);
+    });
+    QTimer press;
+    press.setInterval(20);
+    QObject::connect(&press, &QTimer::timeout, [] {
+        if (auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()))
+            if (progress->isVisible())
+                QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+    });
+    press.start();
+    EXPECT_FALSE(open("SNS_regplot"));
+    refusals.clear();
+    EXPECT_THROW(open("SNS_DIS"), PlotCancelled);
+    EXPECT_EQ(refusals, std::vector<QString>{"The drawing was stopped."});
+    press.stop();
+    setDrawJobStepForTests(nullptr);
+    setDrawJobThreshold(threshold);
+    // the stopped jobs end, and their figures go with them
+    settle();
+    EXPECT_EQ(plot::figureNumbers(), figures);
+    for (const char *name : {"SNS_PAIR", "SNS_DIS", "SNS_Violin"})
+        installStatSettingsDialog(name, {});
 }
 
 TEST(StatWindow, FiguresReopenFromTheirFileWithEqualRecords)
