@@ -117,6 +117,8 @@ FigureController::makeChartWindow(const std::shared_ptr<tvn::project::FigureReco
         // a figure kept as stored is built here
         chart = pending.make ? pending.make() : nullptr;
     } catch (const std::exception &e) {
+        // The item stays with its stored group: dropping it, as an open that builds every figure
+        // drops one it cannot build, would lose the figure from the next save.
         const QString reason = errorMessage(e);
         qCCritical(lcWorkbench).noquote() << QStringLiteral("figure:%1, load error: %2").arg(name.left(80), reason);
         m_windows.unbuilt.insert(record.get(), {pending.folder, reason});

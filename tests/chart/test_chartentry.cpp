@@ -557,10 +557,18 @@ TEST(ChartEntry, AProjectOpensItsTreeBeforeBuildingAFigure)
             << dialogs->texts[0].toStdString();
         EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), (QStringList{"line", "stat", "broken"}));
         EXPECT_EQ(w.mdiMain->subWindowList().size(), 3) << "last, line and stat have their windows";
-        // opened from the item table it says so again, without building it again
+        // opened from the item table it says so again (here in the Chinese interface), without
+        // building it again
+        QTranslator zh;
+        ASSERT_TRUE(config::translationpack::install(zh));
         w.tableWidget_PE->selectRow(2);
         w.alldatatableEntrance();
-        EXPECT_EQ(dialogs->texts.size(), 2);
+        config::translationpack::remove(zh);
+        ASSERT_EQ(dialogs->texts.size(), 2);
+        EXPECT_EQ(dialogs->texts[1],
+                  "以下图表无法绘制；每个图表保留其存储的内容，并随项目保存：\n"
+                  "文件夹 Folder1，图表：figure 'broken' cannot be drawn: the axes ax0 of the figure are "
+                  "damaged");
         EXPECT_EQ(builds.size(), 4u);
         // the console and an export need the figure: told by their own errors, and nothing made
         EXPECT_THROW(w.loadfigtoip(QStringLiteral("Folder1,Figure,broken")), Error);
