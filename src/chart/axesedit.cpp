@@ -149,6 +149,7 @@ AxesEdit::AxesEdit(const Dict &record, const QString &obname, QWidget *parent)
     connect(pbt_reverseZ, &QPushButton::clicked, this, &AxesEdit::reverseZlim);
     // boxes take the wheel only when focused: an addition; every control of the form works as it stands
     widgets::wheelOnlyWhenFocused(this);
+    widgets::keepTypedCommas(this);
 }
 
 AxesEdit::AxisTab AxesEdit::tab(int index)
@@ -445,6 +446,7 @@ Dict AxesEdit::readWidgets() const
 
 Dict AxesEdit::readsetting() const
 {
+    widgets::refuseTypedCommas(this);
     return keepUntouched(m_flatruler, m_shown, readWidgets());
 }
 

@@ -21,7 +21,9 @@
 
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "base/executor.h"
 #include "base/fileops.h"
+#include "base/memory.h"
 #include "config/pathfinder.h"
 #include "project/fileprogress.h"
 #include "project/projecttree.h"
@@ -625,6 +627,9 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     if (const std::optional<QString> shown = m_tree.currentRoot())
         m_figures->makePendingCharts(*shown);
     progress.reset();
+    // The closed project and the reads' buffers were freed in small pieces the allocator would keep
+    // (a large project's reopen then held 1.2x what a fresh program held after opening it).
+    Executor::post([] { returnFreedMemory(); });
     if (project.loadFailures.isEmpty()) {
         project.savedAs(fnload);
         updatewindowTitle();
@@ -845,6 +850,7 @@ void ProjectController::saveproject(bool saveAs)
                          m_shell.translate("Tarvena", "Saving %1").arg(QFileInfo(path).fileName()));
         const auto [saved, text] = m_tree.saveproject(path);
         progress.reset();
+        Executor::post([] { returnFreedMemory(); });  // the parts' buffers, as after an open
         message = text;
         if (!saved) {
             // Nothing was written: the project keeps its file, name and unsaved state.

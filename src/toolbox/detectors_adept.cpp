@@ -82,9 +82,18 @@ struct PendingFit {
             else if (unstarted)
                 two = unstartedAdept2(unstarted, dt, temp_base, estart, eend, deltaI, inittime, signalRMS,
                                       temp_base_std, progressindex);
-            else
+            else {
                 two = fit_adept2(segment, dt, temp_base, estart, eend, deltaI, inittime, signalRMS, temp_base_std,
                                  progressindex);
+                // A level beyond every sample of its window (a slow rise overshooting a short
+                // event) is no minimum the samples hold: not counted as converged, as a
+                // multi-state fit that leaves its window is not.
+                if (two.converged && !segment.empty()) {
+                    const auto [lo, hi] = std::minmax_element(segment.begin(), segment.end());
+                    two.converged = two.rs.Current >= *lo && two.rs.Current <= *hi && two.rs.Baseline >= *lo &&
+                                    two.rs.Baseline <= *hi;
+                }
+            }
         } catch (const JobCancelled &) {
             cancelled = true;
         } catch (const std::exception &e) {

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace tvn::widgets {
 
 // The one locale of typed numbers (C, group separators neither written nor accepted).
@@ -44,6 +46,15 @@ public:
             V::fixup(input);
     }
 };
+
+// The same for the spin boxes under `root` whose locale writes a decimal dot: a typed comma is put
+// into the box's text, where the box would drop the key ("2,5" became 25), and kept there when the
+// box loses the focus or Return is pressed, where it would read the comma as a group separator.
+// The form's reader then refuses it with refuseTypedCommas.
+void keepTypedCommas(QWidget *root);
+// ValueError naming the text of the first such spin box under `root` that holds a comma, in the
+// words Python uses for a text that is no number.
+void refuseTypedCommas(const QWidget *root);
 
 // The number a field's text holds in the number locale (blanks around it allowed), or nothing.
 std::optional<double> typedDouble(const QString &text);

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QDoubleValidator>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "chart/chartcore.h"
 #include "chart/hostdialogs.h"
 #include "chart/stateditors.h"
+#include "chartdoc/recordkeys.h"
 #include "widgets/typednumber.h"
 #include "widgets/userdialogs.h"
 
@@ -150,6 +152,27 @@ TEST(TypedNumbers, SpinBoxesFollowTheSameRuleOnceTheProgramStarts)
         ASSERT_TRUE(got) << messages.shown.join('\n').toStdString();
         EXPECT_EQ(got->value("saturation").toDouble(), 0.5);
         EXPECT_EQ(got->value("width").toDouble(), 0.25);
+
+        // a comma typed into the box stays in view and OK is refused by name, where the box
+        // dropped the key ("0,5" became 5, held at its maximum of 1)
+        Messages refused;
+        QString kept;
+        const std::optional<Dict> none = typedViolin(
+            [&](Fiddleplotform &e) {
+                e.alpha->setFocus();
+                e.alpha->selectAll();
+                QTest::keyClick(e.alpha, Qt::Key_Backspace);
+                QTest::keyClicks(e.alpha, "0,5");
+                QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+                QCoreApplication::sendEvent(e.alpha, &out);
+                kept = e.alpha->text();
+            },
+            refused);
+        EXPECT_EQ(kept, "0,5");
+        EXPECT_FALSE(none);
+        ASSERT_EQ(refused.shown.size(), 1);
+        EXPECT_TRUE(refused.shown.front().endsWith("could not convert string to float: '0,5'"))
+            << refused.shown.front().toStdString();
     }
 }
 
@@ -225,5 +248,119 @@ TEST(TypedNumbers, TheAxesEditorRefusesATypedCommaInsteadOfReadingItAway)
         EXPECT_EQ(ax->xlim().second, 1.5);
         window.closewithoutconfirm = true;
     }
+    setErrorReporter({});
+}
+
+// The axes editor's spin boxes take the same rule once the program has started: a comma typed
+// into one stays in view and OK refuses it by name, where the box used to drop the key ("2,5"
+// became 25) or put its last value back; a dot reads as typed.
+TEST(TypedNumbers, TheAxesEditorsSpinBoxesKeepATypedCommaToRefuseIt)
+{
+    std::vector<ErrorReport> reports;
+    setErrorReporter([&](const ErrorReport &r) { reports.push_back(r); });
+    const auto typeIntoBox = [](QAbstractSpinBox *box, const QString &keys) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, keys);
+    };
+    for (const char *system : kSystems) {
+        SCOPED_TRACE(system);
+        SystemLocale locale(system);
+        widgets::useNumberLocale();  // what the application does at start-up
+        auto [doc, name] = tvn::chart::testing::kindDocument("linear");
+        Fig2DCore window(doc);
+        window.treeInit();
+        for (QTreeWidgetItemIterator it(window.tree()); *it; ++it)
+            if ((*it)->text(0) == name)
+                emit window.tree()->itemDoubleClicked(*it, 0);
+        auto *host = window.findChild<AxesParmSetter *>();
+        ASSERT_NE(host, nullptr);
+        auto *ed = qobject_cast<AxesEdit *>(host->setwidget());
+        ASSERT_NE(ed, nullptr);
+        host->show();
+        struct Case {
+            QAbstractSpinBox *box;
+            const char *typed, *refusal;
+        };
+        for (const Case &c : {Case{ed->xticklength, "2,5", "could not convert string to float: '2,5'"},
+                              Case{ed->lgncol, "1,5", "invalid literal for int() with base 10: '1,5'"}}) {
+            SCOPED_TRACE(c.typed);
+            ASSERT_TRUE(c.box->isEnabled());
+            typeIntoBox(c.box, c.typed);
+            EXPECT_EQ(c.box->text().toStdString(), c.typed);
+            // a click on OK takes the focus from the box first
+            QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+            QCoreApplication::sendEvent(c.box, &out);
+            EXPECT_EQ(c.box->text().toStdString(), c.typed) << "the box put its last value back";
+            reports.clear();
+            host->bt_ok->click();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports.front().text, c.refusal);
+            EXPECT_EQ(doc->undoStack().count(), 0);
+            EXPECT_TRUE(host->isVisible());
+            typeIntoBox(c.box, QString::fromLatin1(c.typed).replace(',', '.').section('.', 0, 0));
+        }
+        typeIntoBox(ed->xticklength, "2.5");
+        reports.clear();
+        host->bt_ok->click();
+        EXPECT_TRUE(reports.empty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(doc->undoStack().count(), 1);
+        const Dict axis = doc->record(chartdoc::RecordTarget::ofAxes(name)).dict("xaxisparm");
+        EXPECT_EQ(axis.value(chartdoc::recordkeys::axis::majorLength.of("x")).toDouble(), 2.5);
+        window.closewithoutconfirm = true;
+    }
+    setErrorReporter({});
+}
+
+// So do the spin boxes of the element and canvas editors (a line's width, the figure's size):
+// "2,5" stays in the box and OK refuses it by name, nothing applied.
+TEST(TypedNumbers, TheElementAndCanvasEditorsKeepATypedCommaToRefuseIt)
+{
+    std::vector<ErrorReport> reports;
+    setErrorReporter([&](const ErrorReport &r) { reports.push_back(r); });
+    SystemLocale locale("de_DE");
+    widgets::useNumberLocale();  // what the application does at start-up
+    auto [doc, name] = tvn::chart::testing::kindDocument("linear");
+    Fig2DCore window(doc);
+    window.treeInit();
+    const QString element = doc->settings().axesItem(name).elements.keys().value(0);
+    ASSERT_FALSE(element.isEmpty());
+    for (const QString &item : {element, QString("Figure")}) {
+        SCOPED_TRACE(item.toStdString());
+        QTreeWidgetItem *shown = nullptr;
+        for (QTreeWidgetItemIterator it(window.tree()); *it; ++it)
+            if ((*it)->text(0) == item)
+                shown = *it;
+        ASSERT_NE(shown, nullptr);
+        emit window.tree()->itemDoubleClicked(shown, 0);
+        QDialog *host = nullptr;
+        for (QDialog *d : window.findChildren<QDialog *>())
+            if (qobject_cast<ArtistParmSetter *>(d) || qobject_cast<CanvasParmSetter *>(d))
+                host = d;
+        ASSERT_NE(host, nullptr);
+        host->show();
+        QDoubleSpinBox *box = nullptr;
+        for (QDoubleSpinBox *b : host->findChildren<QDoubleSpinBox *>())
+            if (!box && b->isVisible() && b->isEnabled())
+                box = b;
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, "2,5");
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(box, &out);
+        EXPECT_EQ(box->text().toStdString(), "2,5") << box->objectName().toStdString();
+        reports.clear();
+        host->findChild<QPushButton *>("bt_ok")->click();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports.front().text, "could not convert string to float: '2,5'");
+        EXPECT_EQ(doc->undoStack().count(), 0);
+        EXPECT_TRUE(host->isVisible());
+        host->close();
+    }
+    window.closewithoutconfirm = true;
     setErrorReporter({});
 }

@@ -3,6 +3,8 @@
 // synthetic traces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <random>
@@ -1836,9 +1838,39 @@ TEST(FittedDetectors, MultiStateLevelsStayWithinTheSamples)
     }
     EXPECT_GE(events.size(), 250u);
     EXPECT_EQ(res.counts.fits, events.size());
-    if (res.counts.unconvergedFits > 0)
+    if (res.counts.unconvergedFits > 0) {
         EXPECT_TRUE(runEndNote(res.counts)
                         .contains(QStringLiteral("%1 of %2 step fits did not converge.")
                                       .arg(res.counts.unconvergedFits)
                                       .arg(res.counts.fits)));
+    }
+}
+
+// A blockade of 20 samples in 6 pA of noise (cut from a recording of such events, float32 at
+// 500 kHz): its one-stage fit rises so slowly that the level it reaches, 52.7 pA, lies below
+// every sample of its window (55.2 pA at the lowest). A level beyond the window's samples is no
+// minimum the samples hold: the fit counts as not converged, in the count and the run's note.
+TEST(FittedDetectors, AOneStageLevelBeyondItsWindowsSamplesIsNotConverged)
+{
+    QFile file(QStringLiteral(TVN_TEST_DATA_DIR "/short_event.f32"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    const std::vector<double> x(samples.begin(), samples.end());
+    const double lo = *std::min_element(x.begin(), x.end());
+    Dict r = defaultExtractionRecord("multistepsadept");
+    r["baseLine"] = 100.0;
+    r["stepThrehold"] = 85.0;
+    r["fluctuation"] = 10.0;
+    r["fluctuation2"] = 10.0;
+    r["fs"] = qlonglong(500000);
+    const ExtractionResult res = run(r, x);
+    ASSERT_EQ(res.result.rowCount(), 1);
+    EXPECT_EQ(cell(res, 0, "stageCount"), 1);
+    EXPECT_LT(cell(res, 0, "Current"), lo) << "the fixture's slow rise";
+    EXPECT_EQ(res.counts.fits, 1u);
+    EXPECT_EQ(res.counts.unconvergedFits, 1u);
+    EXPECT_TRUE(runEndNote(res.counts).contains(QStringLiteral("1 of 1 step fits did not converge.")))
+        << runEndNote(res.counts).toStdString();
 }
