@@ -28,10 +28,28 @@ QLineEdit *editOf(const QAbstractSpinBox *box)
     return box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// The number the box's text holds, without the box's prefix and suffix (a unit).
+QString typedText(const QAbstractSpinBox *box)
+{
+    QString text = editOf(box)->text();
+    QString prefix, suffix;
+    if (const auto *whole = qobject_cast<const QSpinBox *>(box)) {
+        prefix = whole->prefix();
+        suffix = whole->suffix();
+    } else if (const auto *real = qobject_cast<const QDoubleSpinBox *>(box)) {
+        prefix = real->prefix();
+        suffix = real->suffix();
+    }
+    if (!prefix.isEmpty() && text.startsWith(prefix))
+        text.remove(0, prefix.size());
+    if (!suffix.isEmpty() && text.endsWith(suffix))
+        text.chop(suffix.size());
+    return text.trimmed();
+}
+
 bool holdsComma(const QAbstractSpinBox *box)
 {
-    const QLineEdit *edit = editOf(box);
-    return dotOnly(box) && edit && edit->text().contains(QLatin1Char(','));
+    return dotOnly(box) && editOf(box) && typedText(box).contains(QLatin1Char(','));
 }
 
 // Marks a box whose form reads it at OK (keepTypedCommas): its comma waits there to be refused.
@@ -56,7 +74,7 @@ void putBack(QAbstractSpinBox *box, const QVariant &value)
 
 ValueError refusal(const QAbstractSpinBox *box)
 {
-    const QString text = pyRepr(editOf(box)->text());
+    const QString text = pyRepr(typedText(box));
     if (qobject_cast<const QSpinBox *>(box))
         return ValueError(QStringLiteral("invalid literal for int() with base 10: %1").arg(text));
     return ValueError(QStringLiteral("could not convert string to float: %1").arg(text));
@@ -88,14 +106,34 @@ public:
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             return ended(box);
         QLineEdit *edit = editOf(box);
-        if (key->text() != QLatin1String(",") || !edit || edit->isReadOnly())
+        if (!edit || edit->isReadOnly())
             return false;
-        // set as text: the box's own rule would refuse the comma as a key
+        // Once a comma is typed, the box's own rule would refuse it and every key after it that
+        // changes the text (the "5" of "1,5" past the maximum, a backspace): those are done here.
+        const bool commaKey = key->text() == QLatin1String(",");
+        if (!commaKey && !edit->text().contains(QLatin1Char(',')))
+            return false;
+        const bool erase = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
+        const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (!erase && !typed)
+            return false;
         QString text = edit->text();
-        const int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-        text.replace(at, int(edit->selectedText().size()), QLatin1Char(','));
+        int at = edit->cursorPosition();
+        if (edit->hasSelectedText()) {
+            at = edit->selectionStart();
+            text.remove(at, int(edit->selectedText().size()));
+        } else if (key->key() == Qt::Key_Backspace && at > 0) {
+            text.remove(--at, 1);
+        } else if (key->key() == Qt::Key_Delete) {
+            text.remove(at, 1);
+        }
+        if (typed) {
+            text.insert(at, key->text());
+            at += int(key->text().size());
+        }
         edit->setText(text);
-        edit->setCursorPosition(at + 1);
+        edit->setCursorPosition(at);
         return true;
     }
 

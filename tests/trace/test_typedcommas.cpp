@@ -2,8 +2,8 @@
 // stays in view and Preview and Apply refuse it by name, nothing sent and the dialog open, where
 // the box read "1,5" as 15; the dot form goes out as typed.
 #include <QDialogButtonBox>
-#include <QPointer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>

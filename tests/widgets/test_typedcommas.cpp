@@ -27,7 +27,9 @@ TEST(TypedCommas, ABoxAppliedAsItChangesRefusesACommaAndKeepsItsValue)
         };
         for (const Case &c : {Case{false, "1,5", "could not convert string to float: '1,5'"},
                               Case{true, "1,5", "invalid literal for int() with base 10: '1,5'"},
-                              Case{false, "2,", "could not convert string to float: '2,'"}}) {
+                              Case{false, "2,", "could not convert string to float: '2,'"},
+                              // past the box's maximum of 100 the keys after the comma were dropped
+                              Case{false, "99,5", "could not convert string to float: '99,5'"}}) {
             SCOPED_TRACE(c.typed);
             QDialog dialog;
             auto *layout = new QVBoxLayout(&dialog);
