@@ -137,8 +137,8 @@ std::shared_ptr<TvnTbModel> bigSheet(qsizetype rows)
         pore[k] = QString::fromLatin1(pores[i % 4]);
         id[k] = QStringLiteral("ev%1").arg(i);
     }
-    Frame frame({Column::fromDoubles(std::move(a)), Column::fromDoubles(std::move(b)), Column::fromDoubles(std::move(c)),
-                 Column::fromInt64(std::move(n)), Column::fromBools(std::move(flag)),
+    Frame frame({Column::fromDoubles(std::move(a)), Column::fromDoubles(std::move(b)),
+                 Column::fromDoubles(std::move(c)), Column::fromInt64(std::move(n)), Column::fromBools(std::move(flag)),
                  Column::fromDateTimes(std::move(when)), Column::fromObjects(std::move(pore)),
                  Column::fromObjects(std::move(id))},
                 QVariantList{"depth", "time", "quarter", "count", "flag", "when", "pore", "id"});
@@ -170,8 +170,8 @@ void addRecording(project::Projecttree &model, const QString &raw, qint64 sample
     record["fs"] = 100000;
     toolbox::SignalExtraction engine(record, data.view().visit([](auto s) { return toolbox::TraceView(s); }));
     const toolbox::ExtractionResult result = engine.runanalysis();
-    trace::ExtractionSource source{QStringLiteral("singleStepOriginal"), QStringLiteral("pA"), raw, raw, 100000, 0,
-                                   QVariantList{0, -1}};
+    trace::ExtractionSource source{
+        QStringLiteral("singleStepOriginal"), QStringLiteral("pA"), raw, raw, 100000, 0, QVariantList{0, -1}};
     auto book = trace::extractionWorkbook(result, data, source);
     std::printf("  extraction: %lld events\n", (long long)book->at("result")->data().rowCount());
     model.addTableItem(book, QStringLiteral("run_extraction"));
@@ -235,7 +235,7 @@ int main(int argc, char **argv)
     const qint64 samples = tvn::bench::scaled(100'000'000, 100'000);
     QTemporaryDir dir;
     const QString path = argc == 3 && QByteArray(argv[1]) == "--project" ? QString::fromLocal8Bit(argv[2])
-                                                                          : dir.filePath(QStringLiteral("reopen.tvn"));
+                                                                         : dir.filePath(QStringLiteral("reopen.tvn"));
     std::printf("%lld rows, %lld float32 samples\n", (long long)rows, (long long)samples);
     {
         auto window = std::make_unique<Tarvena>();
