@@ -3,10 +3,10 @@
 // samples), the trace drawn, an extraction run, a few events stepped through, and the window
 // closed; five times ($TVN_BENCH_ROUNDS). The resident memory is printed before the first window,
 // while each window is open and a second after it closed (the pool frees the document and trims
-// the allocator's arenas meanwhile), with whether the window's document is still held by anything,
-// and what the C allocator counts in use and keeps free (its per-thread arenas keep what the pool
-// threads freed, for their next work). Run it with another allocator preloaded to compare (its
-// counts then read 0). $TVN_BENCH_SCALE scales the samples.
+// the allocator's arenas and the pool threads' work arrays meanwhile) with its ratio to the first
+// figure (the goal: at most 1.5), whether the window's document is still held by anything, and what
+// the C allocator counts in use and keeps free. Run it with another allocator preloaded to compare
+// (its counts then read 0). $TVN_BENCH_SCALE scales the samples.
 #include <cstdio>
 #include <memory>
 
@@ -77,10 +77,11 @@ int main(int argc, char **argv)
     const NdArray source = recording(n, 300);
     settle();
     std::printf("%lld samples (%.0f MB), 300 blockades\n", (long long)n, double(n) * 8 / (1024.0 * 1024.0));
+    const double before = statusMegabytes("VmRSS:");
     {
         const struct mallinfo2 heap = mallinfo2();
         std::printf("before the first toolbox   %7.0f MB resident, %7.0f MB in use by the allocator's callers\n",
-                    statusMegabytes("VmRSS:"), double(heap.uordblks + heap.hblkhd) / 1048576.0);
+                    before, double(heap.uordblks + heap.hblkhd) / 1048576.0);
     }
     const int rounds =
         qEnvironmentVariableIsSet("TVN_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("TVN_BENCH_ROUNDS") : 5;
@@ -117,9 +118,10 @@ int main(int argc, char **argv)
         for (int waited = 0; waited < 1000 || (!document.expired() && waited < 5000); ++waited)
             QThread::msleep(1);
         const struct mallinfo2 heap = mallinfo2();
-        std::printf("round %d: %lld events   open %7.0f MB   after close %7.0f MB   window %s, document %s\n"
+        const double after = statusMegabytes("VmRSS:");
+        std::printf("round %d: %lld events   open %7.0f MB   after close %7.0f MB (%.2fx)   window %s, document %s\n"
                     "         in use by the allocator's callers %7.0f MB, kept free by the allocator %7.0f MB\n",
-                    round, (long long)events, open, statusMegabytes("VmRSS:"), w ? "alive" : "gone",
+                    round, (long long)events, open, after, after / before, w ? "alive" : "gone",
                     document.expired() ? "freed" : "still held", double(heap.uordblks + heap.hblkhd) / 1048576.0,
                     double(heap.fordblks) / 1048576.0);
     }

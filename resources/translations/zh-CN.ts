@@ -1372,6 +1372,10 @@ Save saves the project and closes the window, Discard closes it without saving, 
         <translation>项目载入成功！</translation>
     </message>
     <message>
+        <source>These figures cannot be drawn; each keeps what was stored and is saved with the project:</source>
+        <translation>以下图表无法绘制；每个图表保留其存储的内容，并随项目保存：</translation>
+    </message>
+    <message>
         <source>Project loaded in part; save it under a new name</source>
         <translation>项目仅部分载入；请另存为新文件</translation>
     </message>

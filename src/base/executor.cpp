@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,17 @@ struct JobShared;
 }
 
 namespace {
+
+// Pool threads started so far, each counted by its first task.
+std::atomic<int> g_poolThreads{0};
+thread_local bool t_poolThread = false;
+inline void notePoolThread()
+{
+    if (!t_poolThread) {
+        t_poolThread = true;
+        g_poolThreads.fetch_add(1, std::memory_order_relaxed);
+    }
+}
 
 // The job whose function runs on this thread, also while the thread runs a chunk of a loop that job
 // started, so cancelRequested() answers in every chunk of a job's loops and not on its own thread
@@ -436,6 +448,7 @@ void startHelpers(const std::shared_ptr<ChunkRun> &run)
             return;
         // not counted as queued: watchers make way for jobs, not for each other
         Pool::instance().threads.start([helped = run]() mutable {
+            notePoolThread();
             if (helped->claimSeat()) {
                 startHelpers(helped);
                 helped->work();
@@ -460,6 +473,7 @@ void startWatchers()
     Board::instance().expect(pool.size);
     for (unsigned k = 0; k < pool.size; ++k)
         pool.threads.start([] {
+            notePoolThread();
             warmThreadHeap();
             Board::instance().watch(true);
         });
@@ -491,10 +505,45 @@ void Executor::post(std::function<void()> task)
 {
     ++g_queued;
     Pool::instance().threads.start([task = std::move(task)] {
+        notePoolThread();
         --g_queued;
         task();
     });
     Board::instance().wakeEveryone();  // watchers give their threads back while a job waits
+}
+
+void Executor::runOnEachThread(void (*fn)(), std::chrono::milliseconds wait)
+{
+    fn();
+    const int others = g_poolThreads.load(std::memory_order_relaxed) - (t_poolThread ? 1 : 0);
+    if (others <= 0)
+        return;
+    using Clock = std::chrono::steady_clock;
+    struct Gathering {
+        void (*fn)();
+        int count;
+        Clock::time_point until;
+        std::mutex lock;
+        std::condition_variable changed;
+        int arrived = 0, done = 0;
+    };
+    auto g = std::make_shared<Gathering>(fn, others, Clock::now() + wait);
+    for (int k = 0; k < others; ++k)
+        post([g] {
+            std::unique_lock lock(g->lock);
+            if (Clock::now() >= g->until)  // came after the caller gave up on it
+                return;
+            ++g->arrived;
+            lock.unlock();
+            g->fn();
+            lock.lock();
+            ++g->done;
+            g->changed.notify_all();
+            // the thread is held until every task has one, so none runs two
+            g->changed.wait_until(lock, g->until, [&] { return g->arrived == g->count; });
+        });
+    std::unique_lock lock(g->lock);
+    g->changed.wait_until(lock, g->until, [&] { return g->done == g->count; });
 }
 
 void Executor::runChunks(std::size_t count, void (*chunk)(void *, std::size_t), void *ctx, std::size_t threads)

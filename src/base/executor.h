@@ -33,7 +33,11 @@
 //   (JobContext::forEachChunk, checkCancelled) and stops there, so a cancel takes effect within one
 //   chunk. Code deep inside a job asks tvn::cancelRequested(). Deleting a job (or its parent) also
 //   cancels it, silently: there is no object left to emit its end.
+// - State a thread keeps of its own (its allocator arena, its work arrays) is reached on that
+//   thread alone: runOnEachThread runs a function on every pool thread, and is the only call that
+//   holds pool threads waiting for each other, for a bounded time.
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -68,6 +72,13 @@ public:
     // before the serial work that precedes its loops, so that work overlaps the threads' wake-up,
     // which on some machines takes longer than a loop. A loop of p pieces uses p - 1 helpers.
     static void wakeHelpers(std::size_t helpers = std::size_t(-1));
+
+    // Runs fn() on the calling thread and once on each other pool thread started so far, and
+    // returns once all of them have run it. The pool threads taken wait for each other, so that no
+    // thread runs it twice; a thread still busy after `wait` (a long job) is left out, and the
+    // threads already waiting go back to work then. fn must not throw nor start loops. For the end
+    // of a large piece of work, not for kernels: it holds the idle pool threads meanwhile.
+    static void runOnEachThread(void (*fn)(), std::chrono::milliseconds wait);
 };
 
 // A grain that hands `items` out in about two pieces per pool thread (at least one item): enough

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include "base/executor.h"
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -87,19 +90,85 @@ void adviseHugePages(void *data, std::size_t bytes, std::size_t minBytes) noexce
 #endif
 }
 
+namespace {
+
+constexpr int kKeptTrimThreshold = 256 << 20;
+bool g_keepingFreed = false;  // set once at start-up, before other threads
+std::mutex g_returning;
+
+// Gives back this thread's scratch and the free top of its arena's heap. glibc's malloc_trim
+// gives back the free blocks inside every arena but shrinks the top of the main arena alone; a
+// thread's heap shrinks (or goes, when empty) only when that thread's arena frees a block of
+// 64 KiB or more while the top exceeds the trim threshold. So each thread frees one such block of
+// its own, below the mmap threshold so that it comes from the arena.
+void returnThreadMemory()
+{
+    detail::ThreadScratchEntry::releaseAll();
+#ifdef __GLIBC__
+    constexpr std::size_t kProbe = 96 << 10;
+    if (void *p = std::malloc(kProbe)) {
+        asm volatile("" : : "r"(p) : "memory");  // a pair the compiler may not drop
+        std::free(p);
+    }
+#endif
+}
+
+thread_local detail::ThreadScratchEntry *t_scratch = nullptr;
+
+}  // namespace
+
 void keepFreedBuffers() noexcept
 {
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, kKeptTrimThreshold);
+    g_keepingFreed = true;
 #endif
 }
 
 void returnFreedMemory() noexcept
 {
+    std::lock_guard lock(g_returning);  // one at a time: each lowers and restores the threshold
+#ifdef __GLIBC__
+    // glibc's own threshold meanwhile: the heaps keep no more than they would by default
+    if (g_keepingFreed)
+        mallopt(M_TRIM_THRESHOLD, 128 << 10);
+#endif
+    try {
+        // each pool thread takes some microseconds; one that does not come within this is busy
+        Executor::runOnEachThread(returnThreadMemory, std::chrono::milliseconds(100));
+    } catch (...) {
+        // no memory to queue the steps: the arenas keep what they hold
+    }
 #ifdef __GLIBC__
     malloc_trim(0);
+    if (g_keepingFreed)
+        mallopt(M_TRIM_THRESHOLD, kKeptTrimThreshold);
 #endif
 }
+
+namespace detail {
+
+ThreadScratchEntry::ThreadScratchEntry() noexcept : m_next(t_scratch)
+{
+    if (m_next)
+        m_next->m_prev = this;
+    t_scratch = this;
+}
+
+ThreadScratchEntry::~ThreadScratchEntry()
+{
+    (m_prev ? m_prev->m_next : t_scratch) = m_next;
+    if (m_next)
+        m_next->m_prev = m_prev;
+}
+
+void ThreadScratchEntry::releaseAll() noexcept
+{
+    for (ThreadScratchEntry *e = t_scratch; e; e = e->m_next)
+        e->release();
+}
+
+}  // namespace detail
 
 }  // namespace tvn

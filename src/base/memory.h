@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -38,13 +39,55 @@ void adviseHugePages(void *data, std::size_t bytes, std::size_t minBytes = 4 * k
 // Lets the C allocator keep buffers of up to 32 MiB that were freed, instead of handing each back
 // to the system and faulting fresh pages in at the next allocation: results of 10^5-10^6 rows are
 // allocated and freed all the time, and their page faults cost more than the work itself. Call
-// once at the start of a program; it retains at most some hundred MiB of freed memory.
+// once at the start of a program, before other threads; each thread's arena then retains what its
+// work freed (some hundred MiB over the pool) until returnFreedMemory.
 void keepFreedBuffers() noexcept;
 
-// Gives the memory the C allocator keeps free back to the system, in every arena (the pool
-// threads' arenas included; glibc walks them all). For the end of a large piece of work, such as
-// a window over a long recording closing: what keepFreedBuffers retains for the next result would
-// otherwise stay with the process. Takes some milliseconds per GB kept; call it off the GUI thread.
+// Gives the memory the C allocator keeps free back to the system, in every arena, and empties
+// the ThreadScratch of the calling thread and of the pool threads. For the end of a large piece of
+// work, such as a window over a long recording closing: what keepFreedBuffers retains for the next
+// result, and the work arrays sized for that recording, would otherwise stay with the process.
+// glibc trims a pool thread's arena only from that thread, so this runs a step on each of them
+// (Executor::runOnEachThread: one busy in a long job is left out). Takes some milliseconds per GB
+// kept; call it off the GUI thread, and outside any work that holds a ThreadScratch's value.
 void returnFreedMemory() noexcept;
+
+namespace detail {
+// A thread's ThreadScratch objects, listed so that returnFreedMemory can empty them on it.
+class ThreadScratchEntry {
+public:
+    ThreadScratchEntry(const ThreadScratchEntry &) = delete;
+    ThreadScratchEntry &operator=(const ThreadScratchEntry &) = delete;
+    virtual void release() noexcept = 0;
+    // Empties every entry of the calling thread.
+    static void releaseAll() noexcept;
+
+protected:
+    ThreadScratchEntry() noexcept;  // listed on the thread that makes it
+    ~ThreadScratchEntry();
+
+private:
+    ThreadScratchEntry *m_prev = nullptr, *m_next = nullptr;
+};
+}  // namespace detail
+
+// Work arrays a thread keeps from call to call, so that repeated calls find their pages in place,
+// and that returnFreedMemory empties: declare it thread_local and take get() for the length of a
+// call. The next get() after an emptying makes a fresh T.
+template <class T> class ThreadScratch final : detail::ThreadScratchEntry {
+public:
+    ThreadScratch() = default;
+    ~ThreadScratch() = default;
+    T &get()
+    {
+        if (!m_value)
+            m_value.emplace();
+        return *m_value;
+    }
+
+private:
+    void release() noexcept override { m_value.reset(); }
+    std::optional<T> m_value;
+};
 
 }  // namespace tvn

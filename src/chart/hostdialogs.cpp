@@ -8,6 +8,7 @@
 #include "chart/axeseditor.h"
 #include "chart/canvaseditor.h"
 #include "chart/elementeditors.h"
+#include "widgets/typednumber.h"
 #include "widgets/wheelguard.h"
 
 namespace tvn::chart {
@@ -46,6 +47,7 @@ ArtistParmSetter::ArtistParmSetter(const Dict &settingparm, const QString &artyp
     m_editor = editor.release();
     vbox->addWidget(m_editor);
     widgets::wheelOnlyWhenFocused(this);
+    widgets::keepTypedCommas(this);
     connect(bt_ok, &QPushButton::clicked, this, &ArtistParmSetter::accept);
     connect(bt_apply, &QPushButton::clicked, this, &ArtistParmSetter::apply);
     connect(bt_cancel, &QPushButton::clicked, this, &ArtistParmSetter::reject);
@@ -66,6 +68,7 @@ void ArtistParmSetter::refill(const Dict &settingparm)
 
 Dict ArtistParmSetter::readsetting() const
 {
+    widgets::refuseTypedCommas(this);
     return m_editor->readsetting();
 }
 
@@ -154,6 +157,7 @@ CanvasParmSetter::CanvasParmSetter(const Dict &settingparm, bool isgrid, QWidget
     m_editor = new CanvasWholefigtreeer(settingparm, isgrid, this);
     vbox->addWidget(m_editor);
     widgets::wheelOnlyWhenFocused(this);
+    widgets::keepTypedCommas(this);
     connect(bt_ok, &QPushButton::clicked, this, &CanvasParmSetter::accept);
     connect(bt_apply, &QPushButton::clicked, this, &CanvasParmSetter::apply);
     connect(bt_cancel, &QPushButton::clicked, this, &CanvasParmSetter::reject);
@@ -172,6 +176,7 @@ void CanvasParmSetter::refill(const Dict &settingparm)
 
 Dict CanvasParmSetter::readsetting() const
 {
+    widgets::refuseTypedCommas(this);
     return m_editor->readsetting();
 }
 

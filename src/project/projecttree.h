@@ -16,6 +16,7 @@
 #include "core/sheetgrid.h"
 #include "h5/hdf5.h"
 #include "project/projectitem.h"
+#include "project/storedgroup.h"
 
 namespace tvn::io::zipfile {
 class Reader;
@@ -37,7 +38,7 @@ struct KeptItem {
     QString kind;  // "Data"
     QString name;
     QString tvntype;
-    std::shared_ptr<h5::Handle> store;  // an in-memory HDF5 file holding the group as "item"
+    StoredGroup stored;
 };
 
 // A member of a folder archive that this version does not read (a newer version's part, a note put

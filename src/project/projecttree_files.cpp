@@ -1,5 +1,4 @@
 // The project file and the recording, workbook and figure folder files inside it.
-#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -208,8 +207,7 @@ QString Projecttree::savedatafolder(const QString &file_obj, const QString &root
     h5::markPyTablesRoot(root);
     h5::writeAttribute(root.id(), QStringLiteral("datalist"), h5::fromStringList(listed));
     for (const KeptItem &k : kept)
-        h5::check(H5Ocopy(*k.store, "item", root.id(), k.name.toUtf8().constData(), H5P_DEFAULT, H5P_DEFAULT),
-                  QStringLiteral("cannot write the kept item '%1'").arg(k.name));
+        k.stored.copyTo(root, k.name);
     // Every group carries the filter settings its sweeps and frames are given, as PyTables marks a
     // group created with them.
     const GroupFilters filters;
@@ -318,23 +316,14 @@ void Projecttree::keepItem(const h5::Group &root, const QString &name, const QSt
 {
     if (!m_currentRoot)
         throw KeyError(QStringLiteral("None"));
-    // A store in memory only: the driver keeps no file on disk.
-    static std::atomic<std::uint64_t> serial{0};
-    h5::Handle fapl(h5::checkId(H5Pcreate(H5P_FILE_ACCESS), QStringLiteral("cannot create file properties")));
-    h5::check(H5Pset_fapl_core(fapl, 1 << 20, 0), QStringLiteral("cannot keep the item '%1'").arg(name));
-    const QByteArray storeName = QStringLiteral("tarvena-kept-%1-%2").arg(getpid()).arg(serial++).toUtf8();
-    auto store =
-        std::make_shared<h5::Handle>(h5::checkId(H5Fcreate(storeName.constData(), H5F_ACC_EXCL, H5P_DEFAULT, fapl),
-                                                 QStringLiteral("cannot keep the item '%1'").arg(name)));
-    h5::check(H5Ocopy(root.id(), name.toUtf8().constData(), *store, "item", H5P_DEFAULT, H5P_DEFAULT),
-              QStringLiteral("cannot keep the item '%1'").arg(name));
+    StoredGroup stored(root, name);
     QList<KeptItem> &kept = m_kept[*m_currentRoot];
     // A name the folder already holds would clash on the next save.
     QString chosen = name;
     const ProjectKind &node = project.at(*m_currentRoot).at(kind);
     for (int counter = 0; node.contains(chosen) || isKeptName(kind, chosen); ++counter)
         chosen = QStringLiteral("%1_%2").arg(name).arg(counter);
-    kept.append({kind, chosen, tvntype, std::move(store)});
+    kept.append({kind, chosen, tvntype, std::move(stored)});
     m_unshown << QStringLiteral("%1/%2/%3 (%4)").arg(*m_currentRoot, kind, chosen, tvntype);
     emit projectchanged(true);
 }
@@ -460,8 +449,7 @@ QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QStri
         if (k.kind != QLatin1String("Figure"))
             continue;
         checkGroupName(k.name, QStringLiteral("figure"));
-        h5::check(H5Ocopy(*k.store, "item", root.id(), k.name.toUtf8().constData(), H5P_DEFAULT, H5P_DEFAULT),
-                  QStringLiteral("cannot write the kept figure '%1'").arg(k.name));
+        k.stored.copyTo(root, k.name);
         written << k.name;
     }
     h5::writeAttribute(root.id(), QStringLiteral("figurelist"), h5::fromStringList(written));

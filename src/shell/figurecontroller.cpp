@@ -3,15 +3,19 @@
 #include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 
 #include "base/errormessage.h"
 #include "base/errors.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "project/projecttree.h"
+#include "project/scratchdir.h"
+#include "project/storedgroup.h"
 #include "shell/figurecontroller.h"
 #include "shell/projectcontroller.h"
 #include "shell/transfercontroller.h"
+#include "shell/unbuiltfigure.h"
 #include "widgets/userdialogs.h"
 #include "widgets/windowplace.h"
 
@@ -95,9 +99,18 @@ bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup,
                 info.insert(QStringLiteral("rootitem"), node.rootitem);
                 info.insert(QStringLiteral("childitem"), node.childitem);
             }
-            tvn::windowkinds::StoredFigure stored = (*reader)(figgroup, info);
-            adoptStoredFigure(std::move(stored),
-                              info.contains(QStringLiteral("itemname")) ? itemname : QStringLiteral("newfig"), figtype);
+            const QString name = info.contains(QStringLiteral("itemname")) ? itemname : QStringLiteral("newfig");
+            if (m_deferring == 0 || !m_reading) {
+                adoptStoredFigure((*reader)(figgroup, info), name, figtype);
+                return true;
+            }
+            // While a project is opened a figure is kept as stored and built when first shown:
+            // a heavy one (a contour, millions of points) would hold the open before the tree
+            // shows, for a figure nobody may look at. Its record is filed as its window files it.
+            info.insert(QStringLiteral("rootitem"), m_tree.currentRoot().value_or(QString()));
+            info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
+            auto unbuilt = std::make_shared<UnbuiltFigure>(m_reading, figgroup.path(), std::move(info), *reader);
+            adoptStoredFigure({unbuilt, [unbuilt] { return unbuilt->built().view(); }}, name, figtype);
             return true;
         }
         chart.reset(m_windows.newChart(figtype));
@@ -147,8 +160,25 @@ void FigureController::readFigureStore(h5::File &store, bool folder, QStringList
 
 QStringList FigureController::importtvnfigfolderPath(const QString &path)
 {
-    h5::File store = h5::File::openRead(path);
+    // While a project is opened its figures wait to be built, in the folder's file: it is kept
+    // (moved out of the open's scratch files) as long as one of them needs it.
+    std::shared_ptr<tvn::project::KeptStore> kept;
+    if (m_deferring > 0) {
+        try {
+            std::shared_ptr<tvn::project::ScratchDir> dir = m_keptDir.lock();
+            if (!dir)
+                m_keptDir = dir = std::make_shared<tvn::project::ScratchDir>();
+            kept = std::make_shared<tvn::project::KeptStore>(dir, path);
+        } catch (const Error &e) {
+            // built now, as a figure file read on its own is
+            qCWarning(lcWorkbench).noquote()
+                << QStringLiteral("figures of %1 are built now: %2").arg(path, e.message());
+        }
+    }
+    h5::File store = h5::File::openRead(kept ? kept->path() : path);
     QStringList failures;
+    m_reading = kept;
+    const auto reset = qScopeGuard([this] { m_reading.reset(); });
     readFigureStore(store, true, failures);
     return failures;
 }

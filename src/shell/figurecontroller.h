@@ -13,7 +13,9 @@
 #include "windowkinds/windowkinds.h"
 
 namespace tvn::project {
+class KeptStore;
 class Projecttree;
+class ScratchDir;
 }  // namespace tvn::project
 
 namespace tvn::shell {
@@ -58,10 +60,12 @@ public:
     // visibility rule shows the folder or the item is opened (at once when no project is being
     // opened).
     void adoptStoredFigure(windowkinds::StoredFigure stored, const QString &itemname, const QString &figtype);
-    // The chart window of a figure item, made now for one whose window is pending; null when the
-    // item has none and cannot make one.
+    // The chart window of a figure item, made now (and its figure built) for one whose window is
+    // pending; null when the item has none and cannot make one. A figure that cannot be built is
+    // told, now and whenever it is asked for again.
     windowkinds::ChartWindow *showStoredFigure(const std::shared_ptr<project::FigureRecord> &record);
-    // Makes the pending chart windows of a folder, in the order their items came.
+    // Makes the pending chart windows of a folder, in the order their items came; the figures that
+    // cannot be built are told in one notice.
     void makePendingCharts(const QString &folder);
     // While one lives (a project being opened), stored figures get no window until shown.
     class DeferredWindows {
@@ -94,10 +98,21 @@ private:
     // finds it, its title and removal follow the item.
     void attachChartWindow(windowkinds::ChartWindow *window, const std::shared_ptr<project::FigureRecord> &record,
                            const QString &folder);
+    // Makes the pending window of an item now; null when the item went or its figure cannot be
+    // built, which adds its line to `failures` and keeps the item as it was stored.
     windowkinds::ChartWindow *makeChartWindow(const std::shared_ptr<project::FigureRecord> &record,
-                                              WindowArea::PendingChart &pending);
+                                              WindowArea::PendingChart &pending, QStringList &failures);
+    // The name of a figure item in `folder`, null when it is not there.
+    QString itemName(const std::shared_ptr<project::FigureRecord> &record, const QString &folder) const;
+    QString unbuiltLine(const QString &folder, const QString &name, const QString &reason) const;
+    // Tells which figures could not be built when shown: one notice for the lines of one showing.
+    void tellUnbuilt(const QStringList &failures);
 
     int m_deferring = 0;
+    // The figure folder file being read while a project is opened, which its figures keep; the
+    // scratch folder the kept files of an open share, while one lives.
+    std::shared_ptr<project::KeptStore> m_reading;
+    std::weak_ptr<project::ScratchDir> m_keptDir;
 
     ShellServices m_shell;
     project::Projecttree &m_tree;

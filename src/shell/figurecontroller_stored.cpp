@@ -1,9 +1,12 @@
-// Figures read with no window: the item holds its document, and its chart window is made when
-// the visibility rule shows the item's folder or the item is opened.
+// Figures read with no window: the item holds its document (or, while a project is opened, its
+// figure as stored, built then), and its chart window is made when the visibility rule shows the
+// item's folder or the item is opened.
+#include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include "base/errorboundary.h"
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "project/projecttree.h"
 #include "shell/figurecontroller.h"
@@ -11,6 +14,8 @@
 #include "shell/transfercontroller.h"
 #include "widgets/userdialogs.h"
 #include "widgets/windowplace.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 
 using namespace tvn;
 
@@ -45,9 +50,11 @@ void FigureController::adoptStoredFigure(tvn::windowkinds::StoredFigure stored, 
 
 void FigureController::makePendingCharts(const QString &folder)
 {
+    QStringList failures;
     for (WindowArea::PendingChart &pending : m_windows.takePending(folder))
         if (const auto record = pending.figure.lock())
-            guarded(QStringLiteral("show figure"), [&] { makeChartWindow(record, pending); });
+            guarded(QStringLiteral("show figure"), [&] { makeChartWindow(record, pending, failures); });
+    tellUnbuilt(failures);
 }
 
 tvn::windowkinds::ChartWindow *
@@ -57,27 +64,67 @@ FigureController::showStoredFigure(const std::shared_ptr<tvn::project::FigureRec
         return nullptr;
     if (tvn::windowkinds::ChartWindow *open = m_windows.chartOf(record.get()))
         return open;
-    std::optional<WindowArea::PendingChart> pending = m_windows.takePending(record.get());
-    return pending ? makeChartWindow(record, *pending) : nullptr;
+    QStringList failures;
+    tvn::windowkinds::ChartWindow *made = nullptr;
+    if (std::optional<WindowArea::PendingChart> pending = m_windows.takePending(record.get()))
+        made = makeChartWindow(record, *pending, failures);
+    else if (const auto failed = m_windows.unbuilt.constFind(record.get()); failed != m_windows.unbuilt.constEnd())
+        // opened again: the reason again, without building again
+        failures << unbuiltLine(failed->folder, itemName(record, failed->folder), failed->reason);
+    tellUnbuilt(failures);
+    return made;
+}
+
+QString FigureController::itemName(const std::shared_ptr<tvn::project::FigureRecord> &record,
+                                   const QString &folder) const
+{
+    // the item's name now (it may have been renamed while it had no window)
+    if (m_tree.project.contains(folder) && m_tree.project.at(folder).contains(QStringLiteral("Figure")))
+        for (const auto &[itemname, item] : m_tree.project.at(folder).at(QStringLiteral("Figure")))
+            if (item.figure() == record)
+                return itemname;
+    return QString();
+}
+
+QString FigureController::unbuiltLine(const QString &folder, const QString &name, const QString &reason) const
+{
+    // worded as the open words a figure it could not read
+    return m_shell.translate("Tarvena", "folder %1, %2: %3")
+        .arg(folder, m_shell.translate("Tarvena", "figures"),
+             QStringLiteral("figure '%1' cannot be drawn: %2").arg(name.left(80), reason));
+}
+
+void FigureController::tellUnbuilt(const QStringList &failures)
+{
+    if (failures.isEmpty())
+        return;
+    m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
+                              m_shell.translate("Tarvena", "These figures cannot be drawn; each keeps what was stored "
+                                                           "and is saved with the project:") +
+                                  QLatin1Char('\n') + failureLines(failures),
+                              QMessageBox::Ok);
 }
 
 tvn::windowkinds::ChartWindow *
 FigureController::makeChartWindow(const std::shared_ptr<tvn::project::FigureRecord> &record,
-                                  WindowArea::PendingChart &pending)
+                                  WindowArea::PendingChart &pending, QStringList &failures)
 {
-    // the item's name now (it may have been renamed while it had no window)
-    QString name;
-    const tvn::project::ProjectFolder *folder =
-        m_tree.project.contains(pending.folder) ? &m_tree.project.at(pending.folder) : nullptr;
-    if (folder && folder->contains(QStringLiteral("Figure")))
-        for (const auto &[itemname, item] : folder->at(QStringLiteral("Figure")))
-            if (item.figure() == record) {
-                name = itemname;
-                break;
-            }
+    const QString name = itemName(record, pending.folder);
     if (name.isNull())
         return nullptr;
-    tvn::windowkinds::ChartWindow *chart = pending.make ? pending.make() : nullptr;
+    tvn::windowkinds::ChartWindow *chart = nullptr;
+    try {
+        // a figure kept as stored is built here
+        chart = pending.make ? pending.make() : nullptr;
+    } catch (const std::exception &e) {
+        // The item stays with its stored group: dropping it, as an open that builds every figure
+        // drops one it cannot build, would lose the figure from the next save.
+        const QString reason = errorMessage(e);
+        qCCritical(lcWorkbench).noquote() << QStringLiteral("figure:%1, load error: %2").arg(name.left(80), reason);
+        m_windows.unbuilt.insert(record.get(), {pending.folder, reason});
+        failures << unbuiltLine(pending.folder, name, reason);
+        return nullptr;
+    }
     if (!chart)
         throw Error(QStringLiteral("the figure '%1' cannot be shown").arg(name));
     chart->info.insert(QStringLiteral("rootitem"), pending.folder);

@@ -139,6 +139,7 @@ std::optional<WindowArea::PendingChart> WindowArea::takePending(const tvn::proje
 void WindowArea::dropPending(const tvn::project::FigureRecord *figure)
 {
     takePending(figure);
+    unbuilt.remove(figure);
 }
 
 void ItemWindowController::raiseItemWindow(QObject *form)
@@ -166,8 +167,8 @@ void ItemWindowController::alldatatableEntrance()
         createtvntable(record);
     } else if (node.childitem == QLatin1String("Figure")) {
         auto fig = m_tree.getitem(record).figure();
-        // a figure whose folder was not shown yet gets its window now
-        if (fig && !fig->formID && windows.isPending(fig.get()))
+        // a figure whose folder was not shown yet gets its window now (or says why it cannot)
+        if (fig && !fig->formID)
             figures().showStoredFigure(fig);
         if (fig && fig->formID) {
             m_shell.subWindows.setActiveSubWindow(qobject_cast<QMdiSubWindow *>(fig->formID.data()));

@@ -65,6 +65,13 @@ struct WindowArea : windowkinds::WindowKinds {
     // Takes out the pending charts of a folder (in the order they came) or of one item.
     std::vector<PendingChart> takePending(const QString &folder);
     std::optional<PendingChart> takePending(const project::FigureRecord *figure);
+    // Figure items whose figure could not be built when shown: the folder they were shown in and
+    // why. They keep what was stored, and opening one tells the reason again.
+    struct Unbuilt {
+        QString folder;
+        QString reason;
+    };
+    QHash<const project::FigureRecord *, Unbuilt> unbuilt;
     // The item left the project: its document goes with it.
     void dropPending(const project::FigureRecord *figure);
     qsizetype pendingCount() const { return pendingFolder.size(); }

@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "base/executor.h"
+#include "base/memory.h"
 #include "dsp/linearfilter.h"
 #include "dsp/smoothing.h"
 #include "dsp/wavelet.h"
@@ -45,12 +46,13 @@ struct PrefilteredTrace::State {
     void range(ll lo, ll hi, double *out) const
     {
         // work arrays a thread keeps from range to range, so that reads in pieces fault in no
-        // fresh pages each time
+        // fresh pages each time; some MB a thread, emptied by returnFreedMemory (the toolbox closing)
         struct Work {
             dsp::WaveletDropFinestRange::Scratch scratch;
             std::vector<double> in, lp;
         };
-        thread_local Work work;
+        thread_local ThreadScratch<Work> kept;
+        Work &work = kept.get();
         dsp::WaveletDropFinestRange::Scratch &scratch = work.scratch;
         if (!lowpass && !sg) {
             first(lo, hi, out, scratch);

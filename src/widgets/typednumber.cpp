@@ -14,9 +14,11 @@ namespace tvn::widgets {
 
 namespace {
 
+// A number box (not a date or time edit, whose formats may hold commas) whose locale writes a dot.
 bool dotOnly(const QAbstractSpinBox *box)
 {
-    return box->locale().decimalPoint() != QLatin1String(",");
+    const bool number = qobject_cast<const QSpinBox *>(box) || qobject_cast<const QDoubleSpinBox *>(box);
+    return number && box->locale().decimalPoint() != QLatin1String(",");
 }
 
 QLineEdit *editOf(const QAbstractSpinBox *box)

@@ -49,8 +49,8 @@ public:
 
 // The same for the spin boxes under `root` whose locale writes a decimal dot: a typed comma is put
 // into the box's text, where the box would drop the key ("2,5" became 25), and kept there when the
-// box loses the focus or Return is pressed, where it would put its last value back. The form's
-// reader then refuses it with refuseTypedCommas.
+// box loses the focus or Return is pressed, where it would read the comma as a group separator.
+// The form's reader then refuses it with refuseTypedCommas.
 void keepTypedCommas(QWidget *root);
 // ValueError naming the text of the first such spin box under `root` that holds a comma, in the
 // words Python uses for a text that is no number.

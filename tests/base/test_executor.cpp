@@ -310,6 +310,96 @@ TEST(Executor, HelpersAsleepBetweenLoopsMakeWayForJobs)
     EXPECT_GT(threadsOfLoop(2000, std::chrono::microseconds(20)).size(), std::size_t(1));
 }
 
+namespace {
+
+// Holds every pool thread at once, so that all of them have started, and gives their ids.
+std::set<std::thread::id> everyPoolThread()
+{
+    const int n = int(tvn::Executor::threadCount());
+    std::mutex lock;
+    std::set<std::thread::id> ids;
+    std::atomic<int> started{0}, done{0};
+    for (int k = 0; k < n; ++k)
+        tvn::Executor::post([&] {
+            {
+                std::lock_guard guard(lock);
+                ids.insert(std::this_thread::get_id());
+            }
+            ++started;
+            spinUntil([&] { return started.load() == n; });
+            ++done;
+        });
+    EXPECT_TRUE(spinUntil([&] { return done.load() == n; }));
+    return ids;
+}
+
+std::mutex g_ranLock;
+std::vector<std::thread::id> g_ran;
+void noteThread()
+{
+    std::lock_guard guard(g_ranLock);
+    g_ran.push_back(std::this_thread::get_id());
+}
+
+std::vector<std::thread::id> runOnEachThread(std::chrono::milliseconds wait)
+{
+    {
+        std::lock_guard guard(g_ranLock);
+        g_ran.clear();
+    }
+    tvn::Executor::runOnEachThread(noteThread, wait);
+    std::lock_guard guard(g_ranLock);
+    return g_ran;
+}
+
+}  // namespace
+
+// What each thread keeps of its own is reached on every thread, once: the caller and each pool
+// thread, also after loops left the pool threads watching for the next one.
+TEST(Executor, RunOnEachThreadReachesTheCallerAndEveryPoolThreadOnce)
+{
+    const std::set<std::thread::id> pool = everyPoolThread();
+    ASSERT_EQ(pool.size(), std::size_t(tvn::Executor::threadCount()));
+    for (int round = 0; round < 3; ++round) {
+        threadsOfLoop(200, std::chrono::microseconds(20));
+        const std::vector<std::thread::id> ran = runOnEachThread(std::chrono::seconds(5));
+        const std::set<std::thread::id> distinct(ran.begin(), ran.end());
+        EXPECT_EQ(distinct.size(), ran.size()) << "a thread ran it twice";
+        std::set<std::thread::id> expected = pool;
+        expected.insert(std::this_thread::get_id());
+        EXPECT_EQ(distinct, expected) << round;
+    }
+}
+
+// A pool thread busy in a long job is left out once the wait has passed, and the step that comes
+// to it afterwards does not run: the call never hangs on work it cannot interrupt.
+TEST(Executor, RunOnEachThreadLeavesABusyThreadOut)
+{
+    if (tvn::Executor::threadCount() < 2)
+        GTEST_SKIP() << "one processor";
+    const std::set<std::thread::id> pool = everyPoolThread();
+    std::atomic<bool> release{false}, busy{false};
+    std::thread::id busyThread;
+    tvn::Executor::post([&] {
+        busyThread = std::this_thread::get_id();
+        busy = true;
+        spinUntil([&] { return release.load(); });
+        busy = false;
+    });
+    ASSERT_TRUE(spinUntil([&] { return busy.load(); }));
+    const std::vector<std::thread::id> ran = runOnEachThread(std::chrono::milliseconds(200));
+    release = true;
+    ASSERT_TRUE(spinUntil([&] { return !busy.load(); }));
+    everyPoolThread();  // the late step has had its thread by now
+    std::lock_guard guard(g_ranLock);
+    const std::set<std::thread::id> distinct(g_ran.begin(), g_ran.end());
+    EXPECT_EQ(g_ran.size(), ran.size()) << "the late step ran";
+    EXPECT_EQ(distinct.size(), g_ran.size());
+    EXPECT_EQ(distinct.size(), pool.size());  // the others and the caller
+    EXPECT_FALSE(distinct.count(busyThread));
+    EXPECT_TRUE(distinct.count(std::this_thread::get_id()));
+}
+
 TEST(Executor, JobEndsOnceQueuedToTheStartingThread)
 {
     struct Case {

@@ -1,6 +1,9 @@
 // The chart window in the workbench: the Plot menu's line chart of a sheet's selected columns
 // opens a chart window with its Figure item, and a saved project opens the chart again.
+#include <map>
+
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,9 +22,11 @@
 #include "chart/chartcore.h"
 #include "chart/drawjob.h"
 #include "chart/statwindow.h"
+#include "chartdoc/chartclasses.h"
 #include "chartdoc/freelayout.h"
 #include "chartdoc/statstore.h"
 #include "config/translationpack.h"
+#include "noquestions.h"
 #include "sheet/ledgerdesk.h"
 #include "toolboxui/eventsummaryfig.h"
 
@@ -414,4 +419,175 @@ TEST(ChartEntry, FiguresOfFoldersNotShownHaveNoWindow)
     w.projecttree->deletefolder(QStringLiteral("Folder1"));
     EXPECT_EQ(w.windows.pendingCount(), 0);
     EXPECT_TRUE(w.mdiMain->subWindowList().isEmpty());
+}
+
+namespace {
+
+// A project of two folders: Folder1 holds a line chart, a statistical figure and "broken"; Folder2,
+// read last, a line chart of its own.
+void writeTwoFolderProject(const QString &path)
+{
+    Tarvena w;
+    w.setDialogs(std::make_unique<ScriptedDialogs>());
+    const app::Wiring wiring(w);
+    const auto book = sheetBook(300);
+    const Sheetgrid &data = *book->at("Sheet1");
+    const auto column = [&](int c) { return data.getcolitem(data.columns().at(c), true, false); };
+    const auto lineChart = [&](const QString &name) {
+        chartdoc::PlotData plot;
+        plot.set("X", {column(0)});
+        plot.set("Y", {column(1)});
+        auto doc = std::make_shared<chartdoc::FigureDocument>();
+        chart::testprompt::NoQuestions prompter;
+        chartdoc::buildChart(*doc, "Curvechart1ax", chartdoc::PlotInput{plot, {}}, prompter);
+        auto record = std::make_shared<project::FigureRecord>();
+        record->content = chart::documentContent(doc);
+        record->figtype = doc->tag.value("figtype").toString();
+        w.projecttree->addFigureItem(record, name);
+    };
+    w.projecttree->updateviewfolder(QStringLiteral("Folder1"), QStringLiteral("Figure"));
+    lineChart("line");
+    auto stat = std::make_shared<chartdoc::StatFigure>("SNS_regplot");
+    stat->drawRegression({column(0)}, {column(1)});
+    auto record = std::make_shared<project::FigureRecord>();
+    record->content = chart::statContent(stat);
+    record->figtype = stat->figtype();
+    w.projecttree->addFigureItem(record, QStringLiteral("stat"));
+    lineChart("broken");
+    w.projecttree->addfolder();
+    w.projecttree->updateviewfolder(QStringLiteral("Folder2"), QStringLiteral("Figure"));
+    lineChart("last");
+    ASSERT_TRUE(w.projecttree->saveproject(path).first);
+}
+
+// Every figure of a project as drawn, by folder and name (exported as images from the item).
+std::map<QString, QImage> drawnFigures(Tarvena &w, const QString &dir)
+{
+    std::map<QString, QImage> drawn;
+    for (const QString folder : {"Folder1", "Folder2"}) {
+        w.projects().selectTreeNode(folder, QStringLiteral("Figure"));
+        for (const QString &name : w.projecttree->project.at(folder).at("Figure").keys()) {
+            w.projecttree->exportonefig(name, Dict{{"path", dir}, {"format", ".png"}, {"dpi", 40}}, false);
+            drawn[folder + "/" + name] = QImage(QDir(dir).filePath(name + ".png"));
+            QFile::remove(QDir(dir).filePath(name + ".png"));
+        }
+    }
+    return drawn;
+}
+
+}  // namespace
+
+// Opening a project fills the tree and the item table before any figure is built; a figure is
+// built when it is shown (the folder read last at the end of the open), and one that cannot be
+// built is told and kept as stored, so a save writes every figure back whole, shown or not.
+TEST(ChartEntry, AProjectOpensItsTreeBeforeBuildingAFigure)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.tvn");
+    writeTwoFolderProject(path);
+    std::map<QString, QImage> original;
+    {
+        Tarvena w;
+        w.setDialogs(std::make_unique<ScriptedDialogs>());
+        const app::Wiring wiring(w);
+        w.loadproject(QVariant(path));
+        original = drawnFigures(w, dir.path());
+    }
+    ASSERT_EQ(original.size(), 4u);
+
+    struct Build {
+        QString name;
+        QStringList folders;     // the tree's folder nodes then
+        QStringList folderOne;   // Folder1's items then
+        QStringList tableShows;  // the item table's names then
+    };
+    // the readers of the window's kinds, each build seen and "broken" failing as a damaged one does
+    const auto countBuilds = [](Tarvena &w, std::vector<Build> &builds) {
+        for (auto it = w.windows.storedFigures.begin(); it != w.windows.storedFigures.end(); ++it)
+            it.value() = [&w, &builds, read = it.value()](const h5::Group &group, const Dict &info) {
+                Build b{info.value("itemname").toString(), w.treeRoot.keys(), {}, {}};
+                b.folders.sort();
+                if (w.projecttree->project.contains("Folder1"))
+                    b.folderOne = w.projecttree->project.at("Folder1").at("Figure").keys();
+                for (const QVariantList &row : w.projecttree->viewitem)
+                    b.tableShows << row.at(0).toString();
+                builds.push_back(b);
+                if (b.name == "broken")
+                    throw FormatError("the axes ax0 of the figure are damaged");
+                return read(group, info);
+            };
+    };
+    const auto namesOf = [](const std::vector<Build> &builds) {
+        QStringList names;
+        for (const Build &b : builds)
+            names << b.name;
+        return names;
+    };
+    const QString neverShown = dir.filePath("never-shown.tvn"), shown = dir.filePath("shown.tvn");
+    {
+        Tarvena w;
+        auto owned = std::make_unique<ScriptedDialogs>();
+        ScriptedDialogs *dialogs = owned.get();
+        w.setDialogs(std::move(owned));
+        const app::Wiring wiring(w);
+        std::vector<Build> builds;
+        countBuilds(w, builds);
+        w.loadproject(QVariant(path));
+        ASSERT_TRUE(w.project.loadFailures.isEmpty()) << w.project.loadFailures.join("\n").toStdString();
+        // only the folder in view was built, after every folder and item was filed
+        ASSERT_EQ(namesOf(builds), QStringList{"last"});
+        EXPECT_EQ(builds[0].folders, (QStringList{"Folder1", "Folder2"}));
+        EXPECT_EQ(builds[0].folderOne, (QStringList{"line", "stat", "broken"}));
+        EXPECT_EQ(w.mdiMain->subWindowList().size(), 1);
+        // saved with Folder1 never shown: nothing of it is built
+        ASSERT_TRUE(w.projecttree->saveproject(neverShown).first);
+        EXPECT_EQ(namesOf(builds), QStringList{"last"});
+
+        // showing Folder1 builds its figures, the item table already listing them; the one that
+        // cannot be built is told once and stays an item
+        w.projects().selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Figure"));
+        ASSERT_EQ(namesOf(builds), (QStringList{"last", "line", "stat", "broken"}));
+        for (std::size_t i = 1; i < builds.size(); ++i)
+            EXPECT_EQ(builds[i].tableShows, (QStringList{"line", "stat", "broken"})) << builds[i].name.toStdString();
+        ASSERT_EQ(dialogs->texts.size(), 1) << dialogs->texts.join("\n").toStdString();
+        EXPECT_TRUE(dialogs->texts[0].startsWith(
+            "These figures cannot be drawn; each keeps what was stored and is saved with the project:\n"));
+        EXPECT_TRUE(dialogs->texts[0].contains(
+            "folder Folder1, figures: figure 'broken' cannot be drawn: the axes ax0 of the figure are damaged"))
+            << dialogs->texts[0].toStdString();
+        EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), (QStringList{"line", "stat", "broken"}));
+        EXPECT_EQ(w.mdiMain->subWindowList().size(), 3) << "last, line and stat have their windows";
+        // opened from the item table it says so again (here in the Chinese interface), without
+        // building it again
+        QTranslator zh;
+        ASSERT_TRUE(config::translationpack::install(zh));
+        w.tableWidget_PE->selectRow(2);
+        w.alldatatableEntrance();
+        config::translationpack::remove(zh);
+        ASSERT_EQ(dialogs->texts.size(), 2);
+        EXPECT_EQ(dialogs->texts[1],
+                  "以下图表无法绘制；每个图表保留其存储的内容，并随项目保存：\n"
+                  "文件夹 Folder1，图表：figure 'broken' cannot be drawn: the axes ax0 of the figure are "
+                  "damaged");
+        EXPECT_EQ(builds.size(), 4u);
+        // the console and an export need the figure: told by their own errors, and nothing made
+        EXPECT_THROW(w.loadfigtoip(QStringLiteral("Folder1,Figure,broken")), Error);
+        ASSERT_TRUE(w.projecttree->saveproject(shown).first);
+    }
+    // both saves hold every figure whole: with the readers as they are, each draws as at first
+    for (const QString &saved : {neverShown, shown}) {
+        SCOPED_TRACE(saved.toStdString());
+        Tarvena w;
+        w.setDialogs(std::make_unique<ScriptedDialogs>());
+        const app::Wiring wiring(w);
+        w.loadproject(QVariant(saved));
+        ASSERT_TRUE(w.project.loadFailures.isEmpty()) << w.project.loadFailures.join("\n").toStdString();
+        const std::map<QString, QImage> drawn = drawnFigures(w, dir.path());
+        ASSERT_EQ(drawn.size(), original.size());
+        for (const auto &[name, image] : original) {
+            ASSERT_TRUE(drawn.contains(name)) << name.toStdString();
+            EXPECT_FALSE(image.isNull()) << name.toStdString();
+            EXPECT_EQ(drawn.at(name), image) << name.toStdString();
+        }
+    }
 }

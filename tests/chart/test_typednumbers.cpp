@@ -292,3 +292,54 @@ TEST(TypedNumbers, TheAxesEditorsSpinBoxesKeepATypedCommaToRefuseIt)
     }
     setErrorReporter({});
 }
+
+// So do the spin boxes of the element and canvas editors (a line's width, the figure's size):
+// "2,5" stays in the box and OK refuses it by name, nothing applied.
+TEST(TypedNumbers, TheElementAndCanvasEditorsKeepATypedCommaToRefuseIt)
+{
+    std::vector<ErrorReport> reports;
+    setErrorReporter([&](const ErrorReport &r) { reports.push_back(r); });
+    SystemLocale locale("de_DE");
+    widgets::useNumberLocale();  // what the application does at start-up
+    auto [doc, name] = tvn::chart::testing::kindDocument("linear");
+    Fig2DCore window(doc);
+    window.treeInit();
+    const QString element = doc->settings().axesItem(name).elements.keys().value(0);
+    ASSERT_FALSE(element.isEmpty());
+    for (const QString &item : {element, QString("Figure")}) {
+        SCOPED_TRACE(item.toStdString());
+        QTreeWidgetItem *shown = nullptr;
+        for (QTreeWidgetItemIterator it(window.tree()); *it; ++it)
+            if ((*it)->text(0) == item)
+                shown = *it;
+        ASSERT_NE(shown, nullptr);
+        emit window.tree()->itemDoubleClicked(shown, 0);
+        QDialog *host = nullptr;
+        for (QDialog *d : window.findChildren<QDialog *>())
+            if (qobject_cast<ArtistParmSetter *>(d) || qobject_cast<CanvasParmSetter *>(d))
+                host = d;
+        ASSERT_NE(host, nullptr);
+        host->show();
+        QDoubleSpinBox *box = nullptr;
+        for (QDoubleSpinBox *b : host->findChildren<QDoubleSpinBox *>())
+            if (!box && b->isVisible() && b->isEnabled())
+                box = b;
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, "2,5");
+        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(box, &out);
+        EXPECT_EQ(box->text().toStdString(), "2,5") << box->objectName().toStdString();
+        reports.clear();
+        host->findChild<QPushButton *>("bt_ok")->click();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports.front().text, "could not convert string to float: '2,5'");
+        EXPECT_EQ(doc->undoStack().count(), 0);
+        EXPECT_TRUE(host->isVisible());
+        host->close();
+    }
+    window.closewithoutconfirm = true;
+    setErrorReporter({});
+}

@@ -1838,11 +1838,12 @@ TEST(FittedDetectors, MultiStateLevelsStayWithinTheSamples)
     }
     EXPECT_GE(events.size(), 250u);
     EXPECT_EQ(res.counts.fits, events.size());
-    if (res.counts.unconvergedFits > 0)
+    if (res.counts.unconvergedFits > 0) {
         EXPECT_TRUE(runEndNote(res.counts)
                         .contains(QStringLiteral("%1 of %2 step fits did not converge.")
                                       .arg(res.counts.unconvergedFits)
                                       .arg(res.counts.fits)));
+    }
 }
 
 // A blockade of 20 samples in 6 pA of noise (cut from a recording of such events, float32 at

@@ -1,0 +1,49 @@
+#pragma once
+// A figure of a project being opened, not built yet: its group stays in its folder's figure file,
+// kept in a scratch folder, and it is built into its document (and its chart window made over that) the first time
+// anything needs it: its folder shown, the item opened, an export, the console. Saved unbuilt, it is written back as it
+// was read, so an open never pays for figures nobody looks at and loses none of them.
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+#include "base/dict.h"
+#include "project/projectitem.h"
+#include "project/storedgroup.h"
+#include "windowkinds/windowkinds.h"
+
+namespace tvn::shell {
+
+class UnbuiltFigure final : public project::FigureContent {
+public:
+    // `group`: the path of the figure's group in `store`; `info`: its item record, which the built
+    // document takes; `reader`: the kind's reader of a stored figure.
+    UnbuiltFigure(std::shared_ptr<project::KeptStore> store, QString group, Dict info,
+                  windowkinds::StoredFigureReader reader);
+
+    // The figure built (its content and the maker of its window), built now when it was not. A
+    // figure that cannot be built throws its reason, now and at every later call, and stays as
+    // stored.
+    const windowkinds::StoredFigure &built() const;
+    bool isBuilt() const { return bool(m_built.content); }
+
+    void setItemname(const QString &name) override;
+    void savefig(const QString &path, double dpi, bool transparent) override;
+    void exporttvnfig(const QString &path) override;
+    // Unbuilt: the stored group, with the item record as it is now.
+    void getsavefigIO(h5::File &store, const h5::Group &figgroup) override;
+    // Builds the figure; throws when it cannot be built.
+    plot::Figure *figure() const override;
+
+private:
+    // built on first need, also from the const readers
+    mutable std::shared_ptr<project::KeptStore> m_store;  // until built
+    QString m_group;
+    mutable windowkinds::StoredFigure m_built;
+    mutable std::optional<QString> m_failure;
+    Dict m_info;
+    windowkinds::StoredFigureReader m_reader;
+};
+
+}  // namespace tvn::shell
