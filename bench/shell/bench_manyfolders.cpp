@@ -3,7 +3,8 @@
 // 2,000 folders in under 60 s and 1.5 GB; $TVN_BENCH_SCALE scales the counts;
 // $TVN_BENCH_STATFIGURES adds statistical figures): each project is written once through
 // the model's own save path with figures made on documents, then a fresh process of this program
-// opens it as the user opens it and prints the time and its peak resident memory. Beside it,
+// opens it as the user opens it and prints the time and its peak resident memory, then the time
+// of saving it again before any folder was shown. Beside it,
 // Python unpacks the same file and reads every folder's recording, workbooks and figure store
 // with PyTables and pandas.
 // With --look DIR it writes such a project ($TVN_BENCH_ROWS rows in each folder's first sheet)
@@ -161,6 +162,13 @@ int openAndMeasure(const QString &path, std::int64_t folders)
     std::printf("open %lld folders (%lld figures): %.1f s, peak %.0f MB resident (%.0f MB before opening)\n",
                 (long long)window.projecttree->project.size(), (long long)figures, seconds, statusMegabytes("VmHWM:"),
                 before);
+    // saved again at once: the figures go back from their stored groups, none of them built
+    timer.restart();
+    const QString again = path + QStringLiteral(".again.tvn");
+    const bool saved = window.projecttree->saveproject(again).first;
+    std::printf("saved again without showing a folder: %.1f s%s\n", double(timer.elapsed()) / 1000.0,
+                saved ? "" : " (failed)");
+    QFile::remove(again);
     return window.projecttree->project.size() == folders &&
                    figures == folders * (kFiguresPerFolder + kStatFiguresPerFolder)
                ? 0

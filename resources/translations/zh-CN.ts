@@ -4090,6 +4090,10 @@ Send the key over plain http to %2?</source>
         <translation>等高线图最多处理 %1 个单元格；所选数据有 %2 行 x %3 列：请选择更少的行或对网格重新采样</translation>
     </message>
     <message>
+        <source>a bar chart draws at most %1 bars; the selection holds %2 rows x %3 columns: select fewer rows</source>
+        <translation>柱状图最多绘制 %1 个柱；所选数据有 %2 行 x %3 列：请选择更少的行</translation>
+    </message>
+    <message>
         <source>column &apos;%1&apos; holds date-times (&apos;%2&apos;), which are no numbers: only numeric columns can be drawn</source>
         <translation>列“%1”含有日期时间（“%2”），不是数字：只能绘制数值列</translation>
     </message>

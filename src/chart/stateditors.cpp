@@ -209,7 +209,15 @@ std::optional<Dict> StatEditor::getValue()
 
 std::optional<Dict> StatEditor::checkedSetting()
 {
-    if (const QString why = refusal(); !why.isEmpty()) {
+    QString why = refusal();
+    // a comma typed into a spin box stays there to be refused, as in the text fields
+    try {
+        if (why.isEmpty())
+            widgets::refuseTypedCommas(this);
+    } catch (const ValueError &e) {
+        why = e.message();
+    }
+    if (!why.isEmpty()) {
         alert(editorText("Alert"), why);
         return std::nullopt;
     }
@@ -257,6 +265,7 @@ void StatEditor::fillPalettes(QComboBox *box)
 SNSDISEditer::SNSDISEditer(QWidget *, const Dict &dispsetting)
 {
     setupUi(this);
+    widgets::keepTypedCommas(this);
     setWindowTitle(disText("Displot Editer"));
     setStyleSheet(readstyle());
     m_settingparm = dispsetting;
@@ -471,6 +480,7 @@ void SNSDISEditer::applytoall()
 Matrixplotform::Matrixplotform(QWidget *, const Dict &pairsetting)
 {
     setupUi(this);
+    widgets::keepTypedCommas(this);
     setWindowModality(Qt::NonModal);
     setStyleSheet(readstyle());
     setWindowTitle(pairText("PairPlot Editer"));
@@ -637,6 +647,7 @@ double typedNumber(const QLineEdit *edit, const char *name)
 Fiddleplotform::Fiddleplotform(QWidget *, const QVariantList &fiddlepanel)
 {
     setupUi(this);  // the form connects OK and Cancel
+    widgets::keepTypedCommas(this);
     setWindowTitle(violinText("Fiddlechart Editer"));
     setStyleSheet(readstyle());
     setDatalist(fiddlepanel);

@@ -34,20 +34,11 @@ void ChartBuilder::buildgridspec(int rows, int cols, bool build, std::optional<i
     m_doc.buildgridspec(rows, cols, build, num);
 }
 
-namespace {
-
-// A drawing run as a job stops between its axes and elements once the user has cancelled it.
-void stopIfCancelled()
-{
-    if (tvn::cancelRequested())
-        throw JobCancelled();
-}
-
-}  // namespace
-
 plot::Axes *ChartBuilder::cellAxes(const QString &name, int row, int col, plot::Axes *sharex, plot::Axes *sharey)
 {
-    stopIfCancelled();
+    // a drawing run as a job stops between its axes and elements once the user has cancelled it
+    if (tvn::cancelRequested())
+        throw JobCancelled();
     plot::Axes *ax = fig()->addSubplot(settings().gs->cell(row, col));
     if (sharex)
         ax->sharex(sharex);
@@ -62,7 +53,8 @@ plot::Axes *ChartBuilder::cellAxes(const QString &name, int row, int col, plot::
 
 QString ChartBuilder::addElement(const QString &axobname, const QString &name, ElementPtr el)
 {
-    stopIfCancelled();
+    if (tvn::cancelRequested())
+        throw JobCancelled();
     return settings().addartist(axobname, name, std::move(el));
 }
 

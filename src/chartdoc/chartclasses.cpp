@@ -457,6 +457,20 @@ std::optional<QStringList> categoryTexts(const Column &col)
     return out;
 }
 
+// Every bar is a patch of its own: 10^6 of them took 6 s to make, 7 s to draw on the GUI thread at
+// every redraw and 3 GB, for more bars than the canvas has pixels. A chart draws at most 10^5.
+constexpr std::size_t kMaxChartBars = 100'000;
+
+void checkBarCount(std::size_t rows, std::size_t columns)
+{
+    if (rows * columns > kMaxChartBars)
+        throw ValueError(chartText("a bar chart draws at most %1 bars; the selection holds %2 rows x %3 columns: "
+                                   "select fewer rows")
+                             .arg(kMaxChartBars)
+                             .arg(rows)
+                             .arg(columns));
+}
+
 void barplot(ChartBuilder &c, const PlotInput &in)
 {
     checkBudget(in, 2);  // the element's columns and the bars' stacked bases
@@ -475,6 +489,7 @@ void barplot(ChartBuilder &c, const PlotInput &in)
                                  .arg(col.v.size())
                                  .arg(x[0].name)
                                  .arg(x[0].v.size()));
+    checkBarCount(x[0].v.size(), y.size());
     // every error column goes into the element (it draws those it has series for), so the
     // figure file keeps them all
     const std::vector<Col> yerr = colsOf(in, "yerr");
@@ -567,6 +582,7 @@ void fittedcounts(ChartBuilder &c, const PlotInput &in)
                                  .arg(x[i].v.size()));
     if (x[0].v.size() < 2)
         throw ValueError(QStringLiteral("the bars need at least two X values for their width"));
+    checkBarCount(x[0].v.size(), 1);
     oneAxes(c);
     Dict o;
     o.insert("orientation", "vertical");

@@ -133,6 +133,9 @@ std::vector<double> binnedKdeDensity(const std::vector<double> &x, const std::ve
         at = std::min(size_t(std::max(0.0, std::floor(f))), g.nodes - 2);
         frac = f - double(at);
     };
+    // each pass reads every point: a drawing cancelled meanwhile stops between them
+    if (tvn::cancelRequested())
+        throw JobCancelled();
     std::vector<double> grid(nu * nv, 0.0);
     for (size_t i = 0; i < n; ++i) {
         size_t iu, iv;
@@ -176,6 +179,8 @@ std::vector<double> binnedKdeDensity(const std::vector<double> &x, const std::ve
             }
         }
     });
+    if (tvn::cancelRequested())
+        throw JobCancelled();
     const double norm = 1.0 / (2 * M_PI * std::sqrt(k.det) * double(n));
     const double selfU = wu[wu.size() / 2 + 1], selfV = wv[wv.size() / 2 + 1];  // the kernel one cell away
     std::vector<double> out(n);

@@ -205,17 +205,43 @@ void InfiniteLine::draw(QCPPainter *painter)
             painter->drawPolygon(tri);
         }
         if (!m_label.text().isEmpty()) {
+            const QRectF box = labelRect();
+            if (m_labelFill) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(*m_labelFill);
+                painter->drawRect(box);
+            }
             painter->setPen(m_labelColor);
             if (m_labelFont)
                 painter->setFont(*m_labelFont);
-            const QSizeF size = m_label.size();
-            const double at = along(m_labelPosition);
-            const QPointF topLeft = vertical
-                                        ? QPointF(p + 4, at - size.height() / 2)
-                                        : QPointF(at - size.width() / 2, m_labelBelow ? p + 2 : p - size.height() - 2);
-            painter->drawStaticText(topLeft, m_label);
+            painter->drawStaticText(box.topLeft() + QPointF(labelPad(), labelPad()), m_label);
         }
     });
+}
+
+double InfiniteLine::labelPad() const
+{
+    return m_labelFill ? 2.0 : 0.0;
+}
+
+QRectF InfiniteLine::labelRect() const
+{
+    if (m_label.text().isEmpty() || !clipAxisRect())
+        return {};
+    const QRect rect = clipAxisRect()->rect();
+    const double p = pixelOf(m_value);
+    const bool vertical = orientation() == Qt::Vertical;
+    if (vertical ? (p < rect.left() - 1 || p > rect.right() + 1) : (p < rect.top() - 1 || p > rect.bottom() + 1))
+        return {};
+    // Along the line, a fraction of the span counts from the bottom (vertical) or the left.
+    const double at =
+        vertical ? rect.bottom() + 1 - m_labelPosition * rect.height() : rect.left() + m_labelPosition * rect.width();
+    const QSizeF size = m_label.size();
+    const QPointF topLeft = vertical ? QPointF(p + 4, at - size.height() / 2)
+                                     : QPointF(at - size.width() / 2, m_labelBelow ? p + 2 : p - size.height() - 2);
+    // the box grows around the text, which keeps its place
+    const double pad = labelPad();
+    return QRectF(topLeft, size).adjusted(-pad, -pad, pad, pad);
 }
 
 // ---------------------------------------------------------------------------------------------

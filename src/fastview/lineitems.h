@@ -92,6 +92,11 @@ public:
     void setLabelColor(const QColor &color);
     void setLabelFont(const QFont &font);
     QFont labelFont() const { return m_labelFont.value_or(QFont()); }
+    // A box filled behind the label (none by default), so the label reads over a dense trace.
+    void setLabelBackground(const QColor &fill) { m_labelFill = fill; }
+    // Where the label is drawn, its box included, in the plot's pixels; empty without a label or
+    // while the line lies outside the view.
+    QRectF labelRect() const;
 
     double selectTest(const QPointF &pos, bool onlySelectable, QVariant *details = nullptr) const override;
 
@@ -103,6 +108,7 @@ signals:
 protected:
     void draw(QCPPainter *painter) override;
     void boundsChanged() override { setValue(m_value); }
+    double labelPad() const;
     bool dragStart(double coord, const QPointF &pos) override;
     void dragTo(double coord) override { setValue(coord + m_grabOffset); }
     void dragEnd() override { emit positionChangeFinished(this); }
@@ -117,6 +123,7 @@ private:
     bool m_labelBelow = false;
     QColor m_labelColor = Qt::black;
     std::optional<QFont> m_labelFont;
+    std::optional<QColor> m_labelFill;
 };
 
 // A band between two edges; either edge drags alone, the inside drags both.

@@ -98,6 +98,7 @@ TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *
             baseline += laid[i - 1].descent + linespacing * std::max(lpAscent, laid[i].ascent);
     }
     lay.height = baselines[0] + laid[0].ascent;
+    lay.baselineDepth = laid[n - 1].ascent + (n > 1 ? lay.height - baselines[n - 2] + laid[n - 2].descent : 0.0);
     for (int i = 0; i < n; ++i) {
         const double shift = multialign == "center"  ? (lay.width - laid[i].width) / 2
                              : multialign == "right" ? lay.width - laid[i].width
@@ -159,15 +160,18 @@ void alignBox(const TextLayout &lay, double rotation, const QString &ha, const Q
     }
     double dx = ha == "right" ? -xmax : ha == "center" ? -(xmin + xmax) / 2 : -xmin;
     double dy;
+    // The baseline alignments measure from the turned box as the library does: the unturned
+    // descent above its bottom, half the baseline depth below its top. Measured along the turned
+    // baseline instead, a turned label stood up to a descent (at 90 degrees) or half its width (at
+    // 30) away from where the library draws it and gives its window extent.
     if (va == "top")
         dy = -ymax;
     else if (va == "center")
         dy = -(ymin + ymax) / 2;
     else if (va == "baseline")
-        dy = -(s * 0 + c * lay.descent);
+        dy = -ymin - lay.descent;
     else if (va == "center_baseline")
-        // the middle of the part above the baseline sits on the anchor
-        dy = -(ymin + ymax) / 2 - (c * lay.descent) / 2;
+        dy = -ymax + lay.baselineDepth / 2;
     else
         dy = -ymin;
     box = {ax + xmin + dx, ay + ymin + dy, ax + xmax + dx, ay + ymax + dy};

@@ -35,6 +35,10 @@ struct GraphicsContext {
 struct TextLayout {
     std::vector<TextRun> runs;
     double width = 0, height = 0, descent = 0;  // pixels
+    // The depth "center_baseline" centres on, as the library counts it: the last line's ascent
+    // below the bottom of the line above it (for one line, the distance from the top to the
+    // baseline).
+    double baselineDepth = 0;
 };
 
 // Splits math ($...$) from plain text and lays out lines; `device` gives the dpi.

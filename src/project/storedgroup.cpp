@@ -80,14 +80,6 @@ StoredGroup::StoredGroup(const h5::Group &parent, const QString &name)
               what);
 }
 
-h5::Group StoredGroup::group() const
-{
-    const QString name = QString::fromUtf8(m_name);
-    return h5::Group(h5::Handle(h5::checkId(H5Gopen2(*m_store, m_name.constData(), H5P_DEFAULT),
-                                            QStringLiteral("cannot open the kept '%1'").arg(name))),
-                     QLatin1Char('/') + name);
-}
-
 void StoredGroup::copyTo(const h5::Group &parent, const QString &name) const
 {
     h5::check(H5Ocopy(*m_store, m_name.constData(), parent.id(), name.toUtf8().constData(), H5P_DEFAULT, H5P_DEFAULT),

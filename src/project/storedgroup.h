@@ -17,8 +17,6 @@ public:
     // Chunks are copied as stored, not decoded. IOError on failure.
     StoredGroup(const h5::Group &parent, const QString &name);
 
-    // The group as it was read, under its own name.
-    h5::Group group() const;
     // Writes it as the new child `name` of `parent`.
     void copyTo(const h5::Group &parent, const QString &name) const;
 

@@ -845,7 +845,20 @@ TEST(PlotCharts, UnsuitableDataAreRefusedBeforeAnyAxes)
         PlotData data;
         const char *message;
     };
+    // one bar a row and Y column: two columns of 50001 rows are one bar more than a chart draws
+    std::vector<double> ramp(50001);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = double(i);
+    const TvnSeriers at = series("N", "", ramp, "X"), tall = series("H", "", ramp);
+    std::vector<double> more(100001, 1.0);
+    const TvnSeriers wide = series("W", "", more, "X"), heights = series("V", "", more);
     const std::vector<Row> rows = {
+        {"BarPlot1ax", data({{"X", {at}}, {"Y", {tall, tall}}}),
+         "a bar chart draws at most 100000 bars; the selection holds 50001 rows x 2 columns: select fewer rows"},
+        {"Barhlayerchart1ax", data({{"X", {at}}, {"Y", {tall, tall}}}),
+         "a bar chart draws at most 100000 bars; the selection holds 50001 rows x 2 columns: select fewer rows"},
+        {"Histfitline1ax", data({{"X", {wide, k.A()}}, {"Y", {heights, k.B()}}}),
+         "a bar chart draws at most 100000 bars; the selection holds 100001 rows x 1 columns: select fewer rows"},
         {"Curvechart1ax", data({{"Y", {k.B()}}}), "one X and Y must be selected at least!"},
         {"Lollipopchart1ax", data({{"X", {k.A()}}, {"Y", {}}}), "one X and Y must be selected at least!"},
         {"2DScattering1ax", PlotData{}, "one X and Y must be selected at least!"},

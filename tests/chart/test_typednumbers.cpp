@@ -152,6 +152,27 @@ TEST(TypedNumbers, SpinBoxesFollowTheSameRuleOnceTheProgramStarts)
         ASSERT_TRUE(got) << messages.shown.join('\n').toStdString();
         EXPECT_EQ(got->value("saturation").toDouble(), 0.5);
         EXPECT_EQ(got->value("width").toDouble(), 0.25);
+
+        // a comma typed into the box stays in view and OK is refused by name, where the box
+        // dropped the key ("0,5" became 5, held at its maximum of 1)
+        Messages refused;
+        QString kept;
+        const std::optional<Dict> none = typedViolin(
+            [&](Fiddleplotform &e) {
+                e.alpha->setFocus();
+                e.alpha->selectAll();
+                QTest::keyClick(e.alpha, Qt::Key_Backspace);
+                QTest::keyClicks(e.alpha, "0,5");
+                QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+                QCoreApplication::sendEvent(e.alpha, &out);
+                kept = e.alpha->text();
+            },
+            refused);
+        EXPECT_EQ(kept, "0,5");
+        EXPECT_FALSE(none);
+        ASSERT_EQ(refused.shown.size(), 1);
+        EXPECT_TRUE(refused.shown.front().endsWith("could not convert string to float: '0,5'"))
+            << refused.shown.front().toStdString();
     }
 }
 

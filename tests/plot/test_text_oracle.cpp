@@ -419,3 +419,76 @@ sys.stdout.write(img.astype(np.uint8).tobytes().hex())
         EXPECT_EQ(differing, 0) << "worst difference " << worst;
     }
 }
+
+namespace {
+
+// Each turned label alone on a figure: the reference's window extent, and the inked pixels of its
+// PNG (left, right, top, bottom).
+const char *kTurnedScript = R"PY(
+import json, sys
+import numpy as np
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+out = []
+for s, rot, ha, va in json.load(sys.stdin):
+    fig = plt.figure(figsize=(4, 3), dpi=100)
+    t = fig.text(0.5, 0.5, s, size=12, rotation=rot, ha=ha, va=va)
+    fig.canvas.draw()
+    img = np.asarray(fig.canvas.buffer_rgba())[:, :, :3].astype(int).sum(axis=2)
+    ys, xs = np.nonzero(img < 3 * 128)
+    out.append([list(t.get_window_extent().bounds), [int(xs.min()), int(xs.max()), int(ys.min()), int(ys.max())]])
+    plt.close(fig)
+print(json.dumps(out))
+)PY";
+
+}  // namespace
+
+// A turned label's window extent is the box of the text as drawn, before drawing and after, where
+// the reference has it for every alignment; and the ink lies where the reference's does.
+TEST(TextOracle, TurnedLabelsExtentIsTheBoxOfTheDrawnText)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    rc().resetToDefaults();
+    struct Case {
+        double rotation;
+        QString ha, va;
+    };
+    std::vector<Case> cases;
+    for (const double rotation : {30.0, 90.0})
+        for (const char *ha : {"left", "center", "right"})
+            for (const char *va : {"top", "center", "baseline", "bottom", "center_baseline"})
+                cases.push_back({rotation, QString::fromLatin1(ha), QString::fromLatin1(va)});
+    const QString text = QStringLiteral("Current (pA)");
+    QJsonArray in;
+    for (const Case &c : cases)
+        in.push_back(QJsonArray{text, c.rotation, c.ha, c.va});
+    const auto r = tvn::testing::runPython(kTurnedScript, {}, QJsonDocument(in).toJson());
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonArray want = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(want.size(), qsizetype(cases.size()));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(QStringLiteral("rotation %1, ha %2, va %3").arg(c.rotation).arg(c.ha, c.va).toStdString());
+        Figure fig(QSizeF(4, 3), 100);
+        const TextPtr t = fig.text(0.5, 0.5, text);
+        t->font().setSize(12);
+        t->setRotation(c.rotation);
+        t->setHa(c.ha);
+        t->setVa(c.va);
+        const Bbox before = t->windowExtent(100);
+        const QImage img = fig.renderImage();
+        const Bbox drawn = t->windowExtent();
+        const QJsonArray ext = want[qsizetype(i)].toArray()[0].toArray();
+        const QJsonArray ink = want[qsizetype(i)].toArray()[1].toArray();
+        for (const Bbox &b : {before, drawn}) {
+            EXPECT_NEAR(b.x0, ext[0].toDouble(), 0.02);
+            EXPECT_NEAR(b.y0, ext[1].toDouble(), 0.02);
+            EXPECT_NEAR(b.width(), ext[2].toDouble(), 0.02);
+            EXPECT_NEAR(b.height(), ext[3].toDouble(), 0.02);
+        }
+        const QJsonArray ours = inkBands(img, 1)[0].toArray();
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(ours[k].toInt(), ink[k].toInt(), 1) << "ink side " << k;
+    }
+}

@@ -309,6 +309,58 @@ TEST(Tracewindow, LevelLinesFromNanAwareMeanAndBounds)
     EXPECT_DOUBLE_EQ(v->levelcurose->value(), -60);
 }
 
+// The level labels keep their goldenrod text and their place beside the line, on a dark box that
+// hides the trace under them: over a dense trace the bare text was lost in the trace's blue.
+TEST(Tracewindow, LevelLabelsReadOverADenseTrace)
+{
+    Window w;
+    std::uint64_t state = 7;
+    w->setmodel(recording({{"S1", {"C1"}}}, 100000, 200000, [&state](std::size_t) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return 180.0 * double(state >> 11) / double(1ULL << 53);
+    }));
+    ASSERT_TRUE(w->levelcurose);
+    EXPECT_TRUE(w->levelcurose->labelText().startsWith("threshold "));
+    const QImage img =
+        w->pw->toPixmap(w->pw->width(), w->pw->height(), 1.0).toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor trace(0x1f, 0x77, 0xb4), text(0xDA, 0xA5, 0x20);
+    const auto near = [](QRgb p, const QColor &c, int by) {
+        return std::abs(qRed(p) - c.red()) <= by && std::abs(qGreen(p) - c.green()) <= by &&
+               std::abs(qBlue(p) - c.blue()) <= by;
+    };
+    for (fastview::InfiniteLine *line : {w->baselinecurose, w->levelcurose}) {
+        SCOPED_TRACE(line->name().toStdString());
+        // the label's text: the goldenrod pixels on its side of the line, away from the cursors
+        // (goldenrod lines across the whole view)
+        const int at = int(std::lround(w->pw->yAxis->coordToPixel(line->value())));
+        const int from = line->labelBelow() ? at + 1 : at - 30, to = line->labelBelow() ? at + 30 : at - 1;
+        const int clear = w->pw->axisRect()->top() + 40;
+        QRect ink;
+        for (int y = std::max(0, from); y <= std::min(img.height() - 1, to); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (near(img.pixel(x, y), text, 24) && !near(img.pixel(x, clear), text, 60))
+                    ink |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(ink.isEmpty()) << "the label is drawn in its colour";
+        EXPECT_NEAR(ink.center().x(), w->pw->axisRect()->center().x(), 8) << "in the middle of the line";
+        // no trace shows among the letters, and what lies behind them is dark
+        int traced = 0;
+        double light = 0;
+        int behind = 0;
+        for (int y = ink.top(); y <= ink.bottom(); ++y)
+            for (int x = ink.left(); x <= ink.right(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                traced += near(p, trace, 40);
+                if (!near(p, text, 90)) {
+                    light += qGray(p);
+                    ++behind;
+                }
+            }
+        EXPECT_EQ(traced, 0);
+        ASSERT_GT(behind, 0);
+        EXPECT_LT(light / behind, 60) << "the text stands on a dark ground";
+    }
+}
+
 TEST(Tracewindow, AutoscaleLimitsAndKeptZoom)
 {
     Window w;
