@@ -4,6 +4,8 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -204,6 +206,18 @@ void refuseTypedCommas(const QWidget *root)
 {
     if (const QString refused = typedCommaRefusal(root); !refused.isEmpty())
         throw ValueError(refused);
+}
+
+void refuseTypedCommasAtOk(QDialog *dialog, QDialogButtonBox *buttons)
+{
+    keepTypedCommas(dialog);
+    QObject::disconnect(buttons, &QDialogButtonBox::accepted, dialog, qOverload<>(&QDialog::accept));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog] {
+        for (const QAbstractSpinBox *box : dialog->findChildren<QAbstractSpinBox *>())
+            if (box->isEnabledTo(dialog) && holdsComma(box))
+                return reportError({dialog->windowTitle(), QStringLiteral("ValueError"), refusal(box).message()});
+        dialog->accept();
+    });
 }
 
 std::optional<double> typedDouble(const QString &text)

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QDialog;
+class QDialogButtonBox;
 class QWidget;
 
 namespace tvn::widgets {
@@ -60,6 +62,10 @@ void keepTypedCommas(QWidget *root);
 QString typedCommaRefusal(const QWidget *root);
 // ValueError in those words.
 void refuseTypedCommas(const QWidget *root);
+// For a dialog whose OK (the box's accepted) reads every enabled spin box: keepTypedCommas on it,
+// and OK refuses a comma in an enabled box (reported under the dialog's title, in those words)
+// and leaves the dialog open. Call after the form is set up.
+void refuseTypedCommasAtOk(QDialog *dialog, QDialogButtonBox *buttons);
 
 // The number a field's text holds in the number locale (blanks around it allowed), or nothing.
 std::optional<double> typedDouble(const QString &text);
