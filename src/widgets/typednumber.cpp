@@ -208,13 +208,13 @@ void refuseTypedCommas(const QWidget *root)
         throw ValueError(refused);
 }
 
-void refuseTypedCommasAtOk(QDialog *dialog, QDialogButtonBox *buttons)
+void refuseTypedCommasAtOk(QDialog *dialog, QDialogButtonBox *buttons, bool shownOnly)
 {
     keepTypedCommas(dialog);
     QObject::disconnect(buttons, &QDialogButtonBox::accepted, dialog, qOverload<>(&QDialog::accept));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog] {
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, shownOnly] {
         for (const QAbstractSpinBox *box : dialog->findChildren<QAbstractSpinBox *>())
-            if (box->isEnabledTo(dialog) && holdsComma(box))
+            if (box->isEnabledTo(dialog) && (!shownOnly || box->isVisibleTo(dialog)) && holdsComma(box))
                 return reportError({dialog->windowTitle(), QStringLiteral("ValueError"), refusal(box).message()});
         dialog->accept();
     });

@@ -64,8 +64,9 @@ QString typedCommaRefusal(const QWidget *root);
 void refuseTypedCommas(const QWidget *root);
 // For a dialog whose OK (the box's accepted) reads every enabled spin box: keepTypedCommas on it,
 // and OK refuses a comma in an enabled box (reported under the dialog's title, in those words)
-// and leaves the dialog open. Call after the form is set up.
-void refuseTypedCommasAtOk(QDialog *dialog, QDialogButtonBox *buttons);
+// and leaves the dialog open. Call after the form is set up. With `shownOnly`, a box the dialog's
+// choices hide (another page, a field of another kind) is not read, so not refused.
+void refuseTypedCommasAtOk(QDialog *dialog, QDialogButtonBox *buttons, bool shownOnly = false);
 
 // The number a field's text holds in the number locale (blanks around it allowed), or nothing.
 std::optional<double> typedDouble(const QString &text);
