@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include <QFile>
 
@@ -621,6 +622,26 @@ std::vector<hsize_t> pyTablesChunkShape(const std::vector<hsize_t> &dims, size_t
 
 namespace {
 
+std::function<void(qint64)> &writeProgress()
+{
+    thread_local std::function<void(qint64)> listener;
+    return listener;
+}
+
+}  // namespace
+
+ScopedWriteProgress::ScopedWriteProgress(std::function<void(qint64)> listener) : m_previous(std::move(writeProgress()))
+{
+    writeProgress() = std::move(listener);
+}
+
+ScopedWriteProgress::~ScopedWriteProgress()
+{
+    writeProgress() = std::move(m_previous);
+}
+
+namespace {
+
 using RowFill = std::function<void(size_t, size_t, void *)>;
 
 // Stores the data of a chunked, blosc-compressed array without HDF5's filter pipeline: chunks of
@@ -652,6 +673,7 @@ bool writeChunksInParallel(hid_t ds, const ArraySpec &spec, const Compression &h
     const size_t outBytes = chunkBytes + bloscOverhead();
     const std::unique_ptr<char[]> raw(new char[batch * chunkBytes]), packed(new char[batch * outBytes]);
     std::vector<size_t> sizes(batch);
+    qint64 stored = 0;
     for (size_t first = 0; first < chunks; first += batch) {
         const size_t count = std::min(batch, chunks - first);
         parallelFor(count, 1, [&](size_t b, size_t e) {
@@ -672,7 +694,11 @@ bool writeChunksInParallel(hid_t ds, const ArraySpec &spec, const Compression &h
                                   ? H5Dwrite_chunk(ds, H5P_DEFAULT, 0, offset, sizes[c], packed.get() + c * outBytes)
                                   : H5Dwrite_chunk(ds, H5P_DEFAULT, 1, offset, chunkBytes, raw.get() + c * chunkBytes);
             check(st, QStringLiteral("cannot write the array %1").arg(where));
+            stored += sizes[c] ? sizes[c] : chunkBytes;
         }
+        // a long write says how far it got, so the window showing it is not frozen meanwhile
+        if (first + count < chunks && writeProgress())
+            writeProgress()(std::exchange(stored, 0));
     }
     return true;
 }

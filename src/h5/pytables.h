@@ -20,6 +20,21 @@
 
 namespace tvn::h5 {
 
+// ---- progress of long writes ----
+// Told the stored bytes of each batch of a long array write while more batches follow, on the
+// thread that writes (the one holding HDF5), so a save can show progress within one large array.
+// Installed for a scope on that thread; the one installed before comes back at its end.
+class ScopedWriteProgress {
+public:
+    explicit ScopedWriteProgress(std::function<void(qint64 stored)> listener);
+    ~ScopedWriteProgress();
+    ScopedWriteProgress(const ScopedWriteProgress &) = delete;
+    ScopedWriteProgress &operator=(const ScopedWriteProgress &) = delete;
+
+private:
+    std::function<void(qint64)> m_previous;
+};
+
 // ---- attributes ----
 QStringList attributeNames(hid_t loc);  // in creation order when tracked
 bool hasAttribute(hid_t loc, const QString &name);

@@ -154,8 +154,15 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
             for (const Part &part : parts) {
                 const QString path =
                     temp.filePath(QStringLiteral("folder%1-%2").arg(index).arg(QLatin1String(part.member)));
-                reportFileProgress(QStringLiteral("%1: %2").arg(folder, QLatin1String(part.label)), bytes);
+                const QString step = QStringLiteral("%1: %2").arg(folder, QLatin1String(part.label));
+                reportFileProgress(step, bytes);
                 try {
+                    // one large sheet or recording is a long part: its writes say how far they got
+                    qint64 partBytes = 0;
+                    const h5::ScopedWriteProgress inPart([&](qint64 stored) {
+                        partBytes += stored;
+                        reportFileProgress(step, bytes + partBytes);
+                    });
                     part.write(path);
                     bytes += QFileInfo(path).size();
                     folderZip.addFile(QLatin1String(part.member), path);

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTreeWidgetItem>
+#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -69,6 +70,7 @@ public:
         m_dialog.setMinimumDuration(400);
         m_dialog.setWindowModality(Qt::WindowModal);
         m_dialog.setMinimumWidth(360);
+        m_started.start();
     }
 
     void show(const QString &step, qint64 bytes)
@@ -80,10 +82,30 @@ public:
                       .arg(m_doing, step,
                            QCoreApplication::translate("Tarvena", "%1 MB done").arg(double(bytes) / 1e6, 0, 'f', 1)));
         m_dialog.setValue(0);
+        // The dialog's own timer maps it only at a later step and paints it at the one after, so
+        // a long first step left it blank: it is shown here once the work outlasts a moment, and
+        // events are processed until the window system has it on screen (bounded, input waits).
+        if (!m_dialog.isVisible() && m_started.elapsed() >= kShowAfterMs) {
+            m_dialog.show();
+            QElapsedTimer mapping;
+            mapping.start();
+            while (!isExposed() && mapping.elapsed() < kMapWaitMs)
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+            m_dialog.repaint();
+        }
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
 private:
+    static constexpr qint64 kShowAfterMs = 400, kMapWaitMs = 300;
+
+    bool isExposed() const
+    {
+        const QWindow *window = m_dialog.windowHandle();
+        return window && window->isExposed();
+    }
+
+    QElapsedTimer m_started;
     QProgressDialog m_dialog;
     QString m_doing;
     tvn::project::ScopedFileProgress m_scope;

@@ -68,6 +68,42 @@ public:
 
 }  // namespace
 
+// A sheet of many chunks is one long part: the save says how far it got while writing it, so the
+// window showing the save keeps up, with the bytes growing within the part.
+TEST(ProjectFile, LongSheetReportsWithinItsPart)
+{
+    QTemporaryDir dir;
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    const qsizetype rows = 8'000'000;  // 64 MB: several batches of chunks
+    std::vector<double> cells(static_cast<std::size_t>(rows));
+    for (qsizetype i = 0; i < rows; ++i)
+        cells[std::size_t(i)] = std::sin(double(i) * 1e-3);
+    auto wb = std::make_shared<TvnTbModel>();
+    wb->addsheet(QString("big"), std::make_shared<Sheetgrid>(SheetData::fromArray(rows, 1, cells)));
+    model.addTableItem(wb, QString("table1"));
+    std::vector<qint64> table;
+    qint64 tableStart = -1, figureStart = -1;
+    {
+        ScopedFileProgress progress([&](const QString &step, qint64 done) {
+            if (step == "Folder1: Table") {
+                if (tableStart < 0)
+                    tableStart = done;
+                table.push_back(done);
+            } else if (step == "Folder1: Figure" && figureStart < 0) {
+                figureStart = done;
+            }
+        });
+        const auto [ok, message] = model.saveproject(dir.filePath("p.tvn"));
+        ASSERT_TRUE(ok) << message.toStdString();
+    }
+    ASSERT_GT(table.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end()));
+    EXPECT_GT(table.back(), tableStart);
+    EXPECT_LE(table.back(), figureStart);  // what was told within the part does not pass its file
+}
+
 TEST(ProjectFile, ArchiveLayoutAndComment)
 {
     QTemporaryDir dir;
