@@ -1,6 +1,8 @@
 #include "camera/crosscutdialog.h"
 
+#include "base/errorboundary.h"
 #include "widgets/itemvalues.h"
+#include "widgets/typednumber.h"
 
 namespace tvn::camera {
 
@@ -12,6 +14,15 @@ CrossSectionTool::CrossSectionTool(QWidget *parent) : QDialog(parent)
     // the extraction knows these words; the box shows them translated
     widgets::setItemValues(comboBox_2, {QStringLiteral("mean"), QStringLiteral("sum")});
     connect(comboBox, &QComboBox::currentIndexChanged, this, [this] { updateui(); });
+    widgets::keepTypedCommas(this);
+}
+
+void CrossSectionTool::accept()
+{
+    // the wavelength is read for the Raman shift alone, when its box is on
+    if (doubleSpinBox->isEnabled() && !guarded(windowTitle(), [this] { widgets::refuseTypedCommas(doubleSpinBox); }))
+        return;
+    QDialog::accept();
 }
 
 void CrossSectionTool::updateui()

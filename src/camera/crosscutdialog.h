@@ -22,6 +22,10 @@ public:
     Dict value() const;
     // Runs the dialog; the choices on OK, nothing on Cancel or close.
     std::optional<Dict> getValue();
+
+public slots:
+    // A comma typed into the laser wavelength is refused by name and the dialog stays open.
+    void accept() override;
 };
 
 }  // namespace tvn::camera

@@ -6,7 +6,9 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 
+#include "base/errorboundary.h"
 #include "plot/figure.h"
+#include "widgets/typednumber.h"
 #include "widgets/userdialogs.h"
 
 namespace tvn::chart {
@@ -22,6 +24,7 @@ Sheetstoreform::Sheetstoreform(QWidget *parent) : QDialog(parent), m_dialogs(std
     connect(pbt_path, &QPushButton::clicked, this, &Sheetstoreform::getpath);
     connect(buttonBox, &QDialogButtonBox::accepted, this, &Sheetstoreform::acceptnew);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &Sheetstoreform::rejectnew);
+    widgets::keepTypedCommas(this);
     // the formats the figure writes, by extension in code-point order
     auto types = plot::Figure::fileTypes();
     std::sort(types.begin(), types.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -74,6 +77,8 @@ Dict Sheetstoreform::getsaveparm() const
 void Sheetstoreform::acceptnew()
 {
     qCDebug(lcFigsave) << "accept";
+    if (!guarded(windowTitle(), [this] { widgets::refuseTypedCommas(this); }))
+        return;  // a comma in the resolution: nothing is saved and the dialog stays open
     emit saveSignal(true, getsaveparm());
     close();
 }

@@ -3,6 +3,7 @@
 #include "chart/endlessbandform.h"
 #include "chart/endlessruleform.h"
 #include "widgets/pagetabs.h"
+#include "widgets/typednumber.h"
 
 #include <QIcon>
 #include <QTabBar>
@@ -25,6 +26,7 @@ InfinityLineparm::InfinityLineparm(QWidget *parent)
     connect(m_ui->comboBox_by, &QComboBox::currentIndexChanged, this, &InfinityLineparm::updatelabel);
     m_ui->label_10->hide();
     m_ui->parm_y2->hide();
+    widgets::refuseTypedCommasAtOk(this, m_ui->buttonBox, true);
 }
 
 InfinityLineparm::~InfinityLineparm() = default;
@@ -81,6 +83,7 @@ InfinitySpanparm::InfinitySpanparm(QWidget *parent)
     connect(m_ui->rb_h, &QRadioButton::toggled, this, &InfinitySpanparm::updateui);
     connect(m_ui->rb_v, &QRadioButton::toggled, this, &InfinitySpanparm::updateui);
     m_ui->rb_v->setChecked(true);
+    widgets::refuseTypedCommasAtOk(this, m_ui->buttonBox);
 }
 
 InfinitySpanparm::~InfinitySpanparm() = default;

@@ -197,7 +197,8 @@ void Dataelement::save(const h5::Group &group) const
     QStringList labels;
     for (const Column &c : m_data) {
         h5::ColumnData cd;
-        cd.f64 = c.values.toVector();
+        const std::vector<double> values = c.values.toVector();
+        cd.f64.assign(values.begin(), values.end());
         f.data.push_back(std::move(cd));
         labels << c.key;
     }
@@ -371,7 +372,8 @@ h5::FrameData frameOf(const std::vector<const plot::SharedValues *> &cols, size_
     f.index = h5::Axis::range(rows);
     for (const plot::SharedValues *c : cols) {
         h5::ColumnData cd;
-        cd.f64 = c->toVector();
+        const std::vector<double> values = c->toVector();
+        cd.f64.assign(values.begin(), values.end());
         f.data.push_back(std::move(cd));
     }
     return f;
@@ -384,7 +386,7 @@ h5::FrameData frameOf(const std::vector<const std::vector<double> *> &cols, size
     f.index = h5::Axis::range(rows);
     for (const std::vector<double> *c : cols) {
         h5::ColumnData cd;
-        cd.f64 = *c;
+        cd.f64.assign(c->begin(), c->end());
         f.data.push_back(std::move(cd));
     }
     return f;
@@ -404,7 +406,7 @@ void Dataelement::applyStoredLook(const QString &name, const std::optional<Dict>
 std::vector<double> numericValues(const h5::ColumnData &c, const QString &what)
 {
     if (c.dtype == DType::Float64)
-        return c.f64;
+        return std::vector<double>(c.f64.begin(), c.f64.end());
     if (c.dtype == DType::Int64)
         return std::vector<double>(c.i64.begin(), c.i64.end());
     throw FormatError(QStringLiteral("%1 holds %2 values, not numbers").arg(what, dtypeName(c.dtype)));
@@ -436,7 +438,7 @@ void putNumberSeries(const h5::Group &group, const QString &key, const std::vect
     h5::SeriesData s;
     s.index = h5::Axis::range(values.size());
     s.values.dtype = DType::Float64;
-    s.values.f64 = values;
+    s.values.f64.assign(values.begin(), values.end());
     h5::putSeries(group, key, s);
 }
 

@@ -477,7 +477,7 @@ void Densitydots::save(const h5::Group &group) const
     f.index = h5::Axis::range(n);
     for (const auto *c : cols) {
         h5::ColumnData cd;
-        cd.f64 = *c;
+        cd.f64.assign(c->begin(), c->end());
         f.data.push_back(std::move(cd));
     }
     h5::putFrame(group, "savedata", f);

@@ -58,7 +58,7 @@ h5::SeriesData seriesOf(const MeshTicks &t)
             s.values.obj.emplace_back(text);
     } else {
         s.values.dtype = DType::Float64;
-        s.values.f64 = t.numbers;
+        s.values.f64.assign(t.numbers.begin(), t.numbers.end());
     }
     return s;
 }
@@ -68,7 +68,7 @@ MeshTicks ticksOf(const h5::SeriesData &s)
     MeshTicks t;
     switch (s.values.dtype) {
     case DType::Float64:
-        t.numbers = s.values.f64;
+        t.numbers.assign(s.values.f64.begin(), s.values.f64.end());
         return t;
     case DType::Int64:
         t.numbers.assign(s.values.i64.begin(), s.values.i64.end());

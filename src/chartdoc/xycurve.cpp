@@ -143,7 +143,8 @@ void Xycurve::save(const h5::Group &group) const
     f.index = h5::Axis::range(m_line->xdata().size());
     for (const plot::SharedValues *values : {&m_line->xdata(), &m_line->ydata()}) {
         h5::ColumnData cd;
-        cd.f64 = values->toVector();
+        const std::vector<double> cells = values->toVector();
+        cd.f64.assign(cells.begin(), cells.end());
         f.data.push_back(std::move(cd));
     }
     h5::PyDictItems info = elementInfo(artisttype(), m_name, m_parm, m_ax);

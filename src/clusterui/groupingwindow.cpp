@@ -24,6 +24,7 @@
 #include "plot/figure.h"
 #include "plotcanvas/canvas.h"
 #include "widgets/pagetabs.h"
+#include "widgets/typednumber.h"
 
 namespace tvn::clusterui {
 
@@ -96,6 +97,7 @@ ClusterWidget::ClusterWidget(QWidget *parent, const Dict &info) : QDialog(parent
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::NonModal);
     widgets::hidePageTabs(tabWidget);
+    widgets::keepTypedCommas(this);
     figwidget = chart::makeChart(QStringLiteral("Scatternlabel"), widget_3).release();
     if (!figwidget)
         throw Error(QStringLiteral("this build has no labelled scatter chart"));
@@ -165,6 +167,8 @@ void ClusterWidget::updateplot(const chartdoc::PlotData &data)
 Dict ClusterWidget::getclusterparm(const QString &method) const
 {
     const QString name = method + QStringLiteral("parm");
+    // the method's page, the one shown, holds the boxes read
+    widgets::refuseTypedCommas(tabWidget->currentWidget());
     for (const auto &[reader, call] : readerTable())
         if (reader == name)
             return (this->*call)();

@@ -150,13 +150,14 @@ Column fromStoreColumn(h5::ColumnData &c)
         cells.reserve(c.obj.size());
         for (const h5::PyValue &v : c.obj)
             cells.push_back(h5::toVariant(v));
+        std::vector<h5::PyValue>().swap(c.obj);  // the texts are shared by the cells now
         return Column::fromObjects(std::move(cells));
     }
     case DType::Category: {
         QVariantList cats;
         for (const h5::PyValue &v : c.categories)
             cats.append(h5::toVariant(v));
-        std::vector<int32_t> codes(c.i64.begin(), c.i64.end());
+        ColumnVector<int32_t> codes(c.i64.begin(), c.i64.end());
         return Column::fromCategories(std::move(codes), Column::fromValues(cats));
     }
     default:
@@ -180,8 +181,12 @@ Frame fromStoreFrame(h5::FrameData f)
 {
     std::vector<Column> cols;
     cols.reserve(f.data.size());
-    for (h5::ColumnData &c : f.data)
+    // Numbers move over; each column's stored cells go as soon as they are taken, so a long sheet is
+    // never held twice.
+    for (h5::ColumnData &c : f.data) {
         cols.push_back(fromStoreColumn(c));
+        c = h5::ColumnData();
+    }
     return Frame(std::move(cols), fromAxis(f.columns), fromAxis(f.index));
 }
 

@@ -26,6 +26,7 @@
 #include "plot/axes.h"
 #include "plot/lines.h"
 #include "plotcanvas/canvas.h"
+#include "widgets/typednumber.h"
 
 #include <QLoggingCategory>
 
@@ -88,6 +89,7 @@ Column padded(const Column &c, qsizetype n)
 CurveFitWidget::CurveFitWidget(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setupUi(this);
+    widgets::keepTypedCommas(this);
     figure = std::make_shared<plot::Figure>(QSizeF(6.4, 4.0));
     ax = figure->addSubplot(1, 1, 1);
     canvas = new plotcanvas::FigureCanvas(figure, widget_3);
@@ -286,6 +288,9 @@ std::pair<std::vector<double>, std::vector<double>> NonlinearFitting::updatefitd
     std::vector<double> x = doublesOf(fitdata[0]), y = doublesOf(fitdata[1]);
     if (x.size() != y.size())
         throw ValueError(ftr("x and y differ in length."));
+    if (checkBox_setrange->isChecked())
+        for (const QDoubleSpinBox *end : {rangeFrom, RangeTo})
+            widgets::refuseTypedCommas(end);
     const double lower = rangeFrom->value(), upper = RangeTo->value();
     if (checkBox_setrange->isChecked() && lower < upper) {
         std::vector<double> cx, cy;

@@ -178,3 +178,20 @@ std::size_t keptCellBytes() noexcept
 }
 
 }  // namespace tvn::detail
+
+namespace tvn {
+
+void releaseKeptCells() noexcept
+{
+    std::vector<std::pair<std::byte *, std::size_t>> given;
+    {
+        detail::KeptCells &k = detail::kept();
+        std::lock_guard guard(k.lock);
+        given.swap(k.buffers);
+        k.bytes = 0;
+    }
+    for (const auto &[p, size] : given)
+        detail::giveBack(p, size);
+}
+
+}  // namespace tvn

@@ -45,6 +45,10 @@ void freeLargeCells(void *p, std::size_t bytes) noexcept;
 std::size_t keptCellBytes() noexcept;
 }  // namespace detail
 
+// Gives every kept cell buffer back to the system: for the end of a large one-off piece of work
+// (opening or saving a project), whose buffers no next step reuses.
+void releaseKeptCells() noexcept;
+
 template <typename T> class ColumnAllocator {
 public:
     using value_type = T;

@@ -181,6 +181,12 @@ DType dtypeFromValueType(const QString &vt)
     throw FormatError(QStringLiteral("unsupported block type '%1'").arg(vt));
 }
 
+// A series' values, which the library reads whole into a vector of its own.
+template <class T> ColumnVector<T> cellsOf(const std::vector<T> &values)
+{
+    return ColumnVector<T>(values.begin(), values.end());
+}
+
 ColumnData emptyColumn(DType t)
 {
     ColumnData c;
@@ -1016,16 +1022,16 @@ SeriesData getSeries(const Group &root, const QString &key)
         if (times && ec == H5T_INTEGER && !findAttribute(ds, QStringLiteral("tz"))) {
             // pandas keeps datetime64[ns] values as their int64 nanoseconds
             s.values.dtype = DType::DateTime64;
-            s.values.i64 = readInt64(ds);
+            s.values.i64 = cellsOf(readInt64(ds));
         } else if (ec == H5T_FLOAT) {
             s.values.dtype = DType::Float64;
-            s.values.f64 = readFloat64(ds);
+            s.values.f64 = cellsOf(readFloat64(ds));
         } else if (ec == H5T_INTEGER && !elementIsUnsigned(ds) && !times) {
             s.values.dtype = DType::Int64;
-            s.values.i64 = readInt64(ds);
+            s.values.i64 = cellsOf(readInt64(ds));
         } else if ((ec == H5T_BITFIELD || ec == H5T_ENUM) && elementSize(ds) == 1) {
             s.values.dtype = DType::Bool;
-            s.values.b = readBool(ds);
+            s.values.b = cellsOf(readBool(ds));
         } else {
             throw FormatError(QStringLiteral("the series %1 has an unsupported element type").arg(g.path()));
         }

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include "base/dtype.h"
+#include "frame/buffer.h"
 #include "h5/hdf5.h"
 #include "h5/pyvalue.h"
 
@@ -30,11 +31,12 @@ class Group;
 constexpr int64_t kNaT = INT64_MIN;
 
 // One column of a frame kind (the data frame's six dtypes). Only the vector of its dtype is used.
+// Numbers are kept in the storage a sheet column takes over without a copy.
 struct ColumnData {
     DType dtype = DType::Float64;
-    std::vector<double> f64;          // Float64
-    std::vector<int64_t> i64;         // Int64, DateTime64 (ns since the epoch), Category codes (-1: missing)
-    std::vector<uint8_t> b;           // Bool (0/1)
+    ColumnVector<double> f64;         // Float64
+    ColumnVector<int64_t> i64;        // Int64, DateTime64 (ns since the epoch), Category codes (-1: missing)
+    ColumnVector<uint8_t> b;          // Bool (0/1)
     std::vector<PyValue> obj;         // Object cells
     std::vector<PyValue> categories;  // Category
 

@@ -365,7 +365,8 @@ void Machine::build()
             refuse(QStringLiteral("a list used after it became the cells of an array"));
         for (auto &c : cells.items)
             arr.objects.push_back(c.node ? toValue(c, 0) : std::move(c.value));
-        cells.items.clear();
+        // freed now, not with the machine: a text column of 10^7 cells held them twice meanwhile
+        std::vector<Entry>().swap(cells.items);
         cells.consumed = true;
     } else {
         const PyValue &raw = scalarOf(s[4], "the array data");

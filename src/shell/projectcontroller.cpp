@@ -25,6 +25,7 @@
 #include "base/fileops.h"
 #include "base/memory.h"
 #include "config/pathfinder.h"
+#include "frame/buffer.h"
 #include "project/fileprogress.h"
 #include "project/projecttree.h"
 #include "project/scratchdir.h"
@@ -476,6 +477,21 @@ void ProjectController::dropfitdata()
 
 // ---- opening ----
 
+namespace {
+
+// What an open or a save freed: the closed project, the files' buffers, kept by the allocator and
+// the column pool for work that does not come (a large project's reopen held 1.2x what a fresh
+// program held after opening it).
+void giveBackFreedMemory()
+{
+    Executor::post([] {
+        releaseKeptCells();
+        returnFreedMemory();
+    });
+}
+
+}  // namespace
+
 void ProjectController::initLoadproject()
 {
     // The old project's windows close themselves when the model is emptied; charts kept out of
@@ -627,9 +643,7 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     if (const std::optional<QString> shown = m_tree.currentRoot())
         m_figures->makePendingCharts(*shown);
     progress.reset();
-    // The closed project and the reads' buffers were freed in small pieces the allocator would keep
-    // (a large project's reopen then held 1.2x what a fresh program held after opening it).
-    Executor::post([] { returnFreedMemory(); });
+    giveBackFreedMemory();
     if (project.loadFailures.isEmpty()) {
         project.savedAs(fnload);
         updatewindowTitle();
@@ -850,7 +864,7 @@ void ProjectController::saveproject(bool saveAs)
                          m_shell.translate("Tarvena", "Saving %1").arg(QFileInfo(path).fileName()));
         const auto [saved, text] = m_tree.saveproject(path);
         progress.reset();
-        Executor::post([] { returnFreedMemory(); });  // the parts' buffers, as after an open
+        giveBackFreedMemory();
         message = text;
         if (!saved) {
             // Nothing was written: the project keeps its file, name and unsaved state.

@@ -15,6 +15,8 @@
 
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "base/executor.h"
+#include "base/memory.h"
 #include "base/version.h"
 #include "config/pathfinder.h"
 #include "config/translationpack.h"
@@ -198,6 +200,9 @@ void Tarvena::gcauto()
     printLine(QStringLiteral("'%1'").arg(QString(55, QLatin1Char('_'))));
     if (pid)
         statusbar->updatemem(memusage());
+    // What nothing refers to any more is already freed; what the allocator keeps of it, in every
+    // pool thread's arena, goes back to the system. Off the GUI thread: it takes some ms per GB.
+    Executor::post([] { returnFreedMemory(); });
 }
 
 void Tarvena::checksys()

@@ -14,6 +14,7 @@
 #include "toolbox/eventfinder.h"
 #include "toolbox/signalextraction.h"
 #include "widgets/formcontext.h"
+#include "widgets/typednumber.h"
 
 // The detection form of the toolbox serves here unchanged, under its own catalogue context.
 TVN_FORM_CONTEXT(detectsetup, "Dialog")
@@ -57,6 +58,7 @@ Extractdialog::Extractdialog(QWidget *parent, const std::optional<Dict> &temppar
     connect(f.sf_wl, &QSpinBox::valueChanged, this, &Extractdialog::checkinput);
     f.sf_wl->setToolTip(QStringLiteral("'window_length' must be a positive odd integer!"));
     f.sf_po->setToolTip(QStringLiteral("'polyorder' must be less than 'window_length'!"));
+    widgets::refuseTypedCommasAtOk(this, f.buttonBox);
     // connected after the box is filled, so filling it does not run the model switch
     connect(f.comboBox_model, &QComboBox::currentIndexChanged, this, &Extractdialog::setwidgetmodel);
     // the engine's own table, so the label the record carries is always one it knows

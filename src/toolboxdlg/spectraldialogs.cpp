@@ -95,6 +95,8 @@ void SpectralDialog::getpath()
 
 void SpectralDialog::accept()
 {
+    if (const QString comma = widgets::typedCommaRefusal(this); !comma.isEmpty())
+        return toolboxdlg::warnUser(*dialogs, this, windowTitle(), comma);
     if (const QString why = invalidReason(); !why.isEmpty())
         return toolboxdlg::warnUser(*dialogs, this, windowTitle(), why);
     QDialog::accept();
@@ -102,6 +104,7 @@ void SpectralDialog::accept()
 
 std::optional<Dict> SpectralDialog::getValue()
 {
+    widgets::keepTypedCommas(this);  // the subclass's form is built by now
     if (exec() != QDialog::Accepted)
         return std::nullopt;
     return getparm();

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "base/errors.h"
+#include "widgets/typednumber.h"
 
 namespace tvn::tools {
 
@@ -100,6 +101,7 @@ Partitionformpramget::Partitionformpramget(QWidget *parent) : QDialog(parent)
     setWindowTitle(QCoreApplication::translate("Partitionformpramget", "Set cluster parm"));
     setWindowModality(Qt::NonModal);
     connect(comboBox_method, &QComboBox::currentIndexChanged, this, &Partitionformpramget::setinput);
+    widgets::refuseTypedCommasAtOk(this, buttonBox);
 }
 
 void Partitionformpramget::setinput(int index)
@@ -137,6 +139,7 @@ Driftform::Driftform(QWidget *parent) : QDialog(parent)
     setupUi(this);
     setWindowTitle(QCoreApplication::translate("Driftform", "Baseline correct"));
     setWindowModality(Qt::NonModal);
+    widgets::refuseTypedCommasAtOk(this, buttonBox);
 }
 
 Driftform::Values Driftform::values() const

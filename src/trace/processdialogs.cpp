@@ -211,6 +211,7 @@ void ModelessDialog::setupButtons(QDialogButtonBox *box)
     box->button(QDialogButtonBox::Apply)->setText(tr("Preview"));
     setWindowModality(Qt::NonModal);
     setAttribute(Qt::WA_DeleteOnClose);
+    widgets::keepTypedCommas(this);
 }
 
 void ModelessDialog::setBusy(bool busy)
@@ -235,6 +236,7 @@ QVariant widgetValue(const QWidget *form, const BaselineParamRow &row)
         auto *w = form->findChild<QSpinBox *>(name);
         if (!w)
             throw KeyError(name);
+        widgets::refuseTypedCommas(w);
         return w->value();
     };
     switch (row.conv) {
@@ -252,6 +254,7 @@ QVariant widgetValue(const QWidget *form, const BaselineParamRow &row)
         auto *w = form->findChild<QDoubleSpinBox *>(name);
         if (!w)
             throw KeyError(name);
+        widgets::refuseTypedCommas(w);
         return w->value();
     }
     case ParamConv::Bool: {
@@ -378,6 +381,12 @@ QVariant Flatteningform::record(std::optional<int> segmentOverride) const
 QVariant Flatteningform::checkedValue()
 {
     try {
+        record(0);  // the boxes alone: a comma is refused in its own words
+    } catch (const ValueError &e) {
+        problem(e.message());
+        return {};
+    }
+    try {
         return getValue();
     } catch (const ValueError &) {
         problem(tr("segmentation must be a whole number"));
@@ -409,7 +418,11 @@ void Flatteningform::reject()
         try {
             record = getValue();
         } catch (const ValueError &) {
-            record = this->record(0);
+            try {
+                record = this->record(0);
+            } catch (const ValueError &) {  // a box holds a comma: what the viewer reads is enough
+                record = Dict{{"index", radioButton->isChecked()}}.toVariant();
+            }
         }
     });
     emit applysignal(0, record);
@@ -471,6 +484,9 @@ Dict Denoise::getValue() const
 
 QString Denoise::invalidReason() const
 {
+    // the page of the chosen method holds the boxes read
+    if (const QString comma = widgets::typedCommaRefusal(tabWidget->currentWidget()); !comma.isEmpty())
+        return comma;
     const QString method = comboBox_method->currentText();
     if (method == QLatin1String("savgol_filter") && spinBox_poly->value() >= spinBox_wl->value())
         return tr("polyorder must be less than window_length");
@@ -547,6 +563,8 @@ Dict DataFilter::getValue() const
 
 QString DataFilter::invalidReason() const
 {
+    if (const QString comma = widgets::typedCommaRefusal(this); !comma.isEmpty())
+        return comma;
     const bool band = radioButton_3->isChecked() || radioButton_4->isChecked();
     // such a band would fail in the filter
     if (band && spinBox_low->value() >= spinBox_high->value())

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QDialog;
+class QDialogButtonBox;
 class QWidget;
 
 namespace tvn::widgets {
@@ -47,14 +49,24 @@ public:
     }
 };
 
-// The same for the spin boxes under `root` whose locale writes a decimal dot: a typed comma is put
-// into the box's text, where the box would drop the key ("2,5" became 25), and kept there when the
-// box loses the focus or Return is pressed, where it would read the comma as a group separator.
-// The form's reader then refuses it with refuseTypedCommas.
+// The same for every spin box of the program whose locale writes a decimal dot, from
+// useNumberLocale on: a typed comma is put into the box's text, where the box would drop the key
+// ("2,5" became 25). A box applied as it changes refuses the comma when it loses the focus or
+// Return is pressed (reported as refuseTypedCommas words it) and gets back the value it had
+// before; the boxes under `root`, whose form reads them at OK, keep the comma there instead, where
+// the box would read it as a group separator, and the form's reader refuses it with
+// refuseTypedCommas.
 void keepTypedCommas(QWidget *root);
-// ValueError naming the text of the first such spin box under `root` that holds a comma, in the
-// words Python uses for a text that is no number.
+// The words of that refusal for the first such box that holds a comma, `root` itself or under it
+// (the words Python uses for a text that is no number), empty when none does.
+QString typedCommaRefusal(const QWidget *root);
+// ValueError in those words.
 void refuseTypedCommas(const QWidget *root);
+// For a dialog whose OK (the box's accepted) reads every enabled spin box: keepTypedCommas on it,
+// and OK refuses a comma in an enabled box (reported under the dialog's title, in those words)
+// and leaves the dialog open. Call after the form is set up. With `shownOnly`, a box the dialog's
+// choices hide (another page, a field of another kind) is not read, so not refused.
+void refuseTypedCommasAtOk(QDialog *dialog, QDialogButtonBox *buttons, bool shownOnly = false);
 
 // The number a field's text holds in the number locale (blanks around it allowed), or nothing.
 std::optional<double> typedDouble(const QString &text);

@@ -250,7 +250,7 @@ TEST(BarElement, GroupRoundTripAndTheOlderLayout)
     EXPECT_EQ(info.value("datalabel").toList(), (QVariantList{"x", "y", "yerr"}));
     EXPECT_EQ(h5::getFrame(g, "ydata").cols(), 2u);
     EXPECT_EQ(h5::getFrame(g, "yerrdata").cols(), 1u);
-    EXPECT_EQ(h5::getSeries(g, "xdata").values.f64, (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(h5::getSeries(g, "xdata").values.f64, (ColumnVector<double>{10, 20, 30}));
     for (const char *name : {"new", "old"}) {
         SCOPED_TRACE(name);
         ChartFixture back;

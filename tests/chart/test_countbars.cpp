@@ -155,7 +155,7 @@ TEST(Histogram, GroupRoundTripAndTheOlderLayout)
     const Dict info = h5::toVariant(h5::readAttribute(g.id(), "artistinfo")).value<Dict>();
     EXPECT_EQ(info.keys(), (QStringList{"objtype", "name", "plotparm", "initcolor"}));
     // weights are stored as the element uses them
-    EXPECT_EQ(h5::getSeries(g, "weightdata").values.f64, (std::vector<double>{1, 2, 1, 1, 1, 1, 1, 1, 3}));
+    EXPECT_EQ(h5::getSeries(g, "weightdata").values.f64, (ColumnVector<double>{1, 2, 1, 1, 1, 1, 1, 1, 3}));
     for (const char *name : {"new", "old"}) {
         SCOPED_TRACE(name);
         ChartFixture back;

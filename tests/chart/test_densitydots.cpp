@@ -232,7 +232,7 @@ TEST(Densitydots, FileGroupKeepsPointsColoursAndRecord)
     ASSERT_EQ(saved.data[3].f64.size(), 5u);
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(saved.data[3].f64[i], std::abs((*d->data().size)[i]));
-    EXPECT_EQ(saved.data[0].f64, d->data().x);
+    EXPECT_EQ(std::vector<double>(saved.data[0].f64.begin(), saved.data[0].f64.end()), d->data().x);
     auto fig = std::make_shared<plot::Figure>();
     Chartsettings back(fig);
     EXPECT_TRUE(readFigureGroup(back, file.root().openGroup("fig")).isEmpty());

@@ -117,7 +117,7 @@ TEST(LineElement, GroupRoundTripsInItsOwnLayout)
     ASSERT_EQ(xy.cols(), 2u);
     EXPECT_EQ(xy.rows(), 4u);
     EXPECT_EQ(xy.columns, h5::Axis::range(2));
-    EXPECT_EQ(xy.data[0].f64, (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(xy.data[0].f64, (ColumnVector<double>{1, 2, 3, 4}));
 
     ChartFixture back;
     Xycurve loaded;

@@ -226,7 +226,7 @@ TEST(ImageElement, GroupRoundTripAndTheOlderLayout)
     const h5::FrameData z = h5::getFrame(g, "zdata");
     EXPECT_EQ(z.rows(), 2u);
     EXPECT_EQ(z.cols(), 3u);
-    EXPECT_EQ(z.data[2].f64, (std::vector<double>{3, 6}));
+    EXPECT_EQ(z.data[2].f64, (ColumnVector<double>{3, 6}));
 
     // a new image labels its axes in pixels; a stored one leaves its axes as they were stored
     EXPECT_EQ(f.ax()->xlabel(), "xpixel");

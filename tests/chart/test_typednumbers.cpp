@@ -20,9 +20,14 @@
 #include "base/errors.h"
 #include "chart/axesedit.h"
 #include "chart/chartcore.h"
+#include "chart/endlessbandform.h"
+#include "chart/endlessruleform.h"
+#include "chart/figsavedialog.h"
+#include "chart/guidedialogs.h"
 #include "chart/hostdialogs.h"
 #include "chart/stateditors.h"
 #include "chartdoc/recordkeys.h"
+#include "typedcomma.h"
 #include "widgets/typednumber.h"
 #include "widgets/userdialogs.h"
 
@@ -362,5 +367,78 @@ TEST(TypedNumbers, TheElementAndCanvasEditorsKeepATypedCommaToRefuseIt)
         host->close();
     }
     window.closewithoutconfirm = true;
+    setErrorReporter({});
+}
+
+// The guide dialogs and the figure's save dialog refuse a comma typed into a box they read at OK
+// under a German system, reported by name with the dialog open and nothing sent, where the box
+// read "1,5" as 15; the dot form goes out.
+TEST(TypedNumbers, TheGuideAndSaveDialogsRefuseATypedCommaAtOk)
+{
+    tvn::testing::GermanSystem german;
+    if (!german.active())
+        GTEST_SKIP() << "no de_DE locale on this system";
+    std::vector<ErrorReport> reports;
+    setErrorReporter([&](const ErrorReport &r) { reports.push_back(r); });
+    struct Case {
+        const char *dialog, *typed, *refusal;
+        std::function<bool(const char *typed)> openAfterOk;  // types, presses OK
+    };
+    const auto okOf = [](QDialog &d) {
+        return d.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
+    };
+    const Case cases[] = {
+        {"line", "1,5", "could not convert string to float: '1,5'",
+         [&](const char *typed) {
+             InfinityLineparm d;
+             bool open = false;
+             QTimer::singleShot(0, &d, [&] {
+                 tvn::testing::typeIntoBox(d.form().parmpos, typed);
+                 okOf(d)->click();
+                 open = d.isVisible();
+                 d.reject();
+             });
+             d.getValue();
+             return open;
+         }},
+        {"span", "0,25", "could not convert string to float: '0,25'",
+         [&](const char *typed) {
+             InfinitySpanparm d;
+             bool open = false;
+             QTimer::singleShot(0, &d, [&] {
+                 tvn::testing::typeIntoBox(d.form().ymin, typed);
+                 okOf(d)->click();
+                 open = d.isVisible();
+                 d.reject();
+             });
+             d.getValue();
+             return open;
+         }},
+        {"save", "1,5", "invalid literal for int() with base 10: '1,5'",
+         [&](const char *typed) {
+             Sheetstoreform d;
+             int saved = 0;
+             QObject::connect(&d, &Sheetstoreform::saveSignal, &d, [&](bool ok, const Dict &) { saved += ok; });
+             d.show();
+             tvn::testing::typeIntoBox(d.dpi, typed);
+             okOf(d)->click();
+             EXPECT_EQ(saved, QByteArray(typed).contains(',') ? 0 : 1);
+             return d.isVisible();
+         }},
+    };
+    tvn::testing::inEnglishAndChinese([&] {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.dialog);
+            reports.clear();
+            EXPECT_TRUE(c.openAfterOk(c.typed));
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports.front().text.toStdString(), c.refusal);
+            reports.clear();
+            const QString dot = QString::fromLatin1(c.typed).replace(',', '.');
+            const QByteArray dotted = (c.dialog == std::string("save") ? QByteArray("150") : dot.toLatin1());
+            EXPECT_FALSE(c.openAfterOk(dotted.constData()));
+            EXPECT_TRUE(reports.empty());
+        }
+    });
     setErrorReporter({});
 }

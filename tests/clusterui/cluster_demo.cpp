@@ -12,6 +12,7 @@
 #include "app/wiring.h"
 #include "clusterui/groupingwindow.h"
 #include "sheet/ledgerdesk.h"
+#include "widgets/typednumber.h"
 
 using namespace tvn;
 using namespace tvn::shell;
@@ -19,6 +20,7 @@ using namespace tvn::shell;
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    tvn::widgets::useNumberLocale();  // as the program starts: its boxes take numbers in one form
     const int rows = argc > 1 ? QString(argv[1]).toInt() : 100000;
     const QString method = argc > 2 ? QString(argv[2]) : QStringLiteral("kmeans");
     const QDir out(argc > 3 ? QString(argv[3]) : QDir::currentPath());

@@ -209,6 +209,62 @@ TEST(WorkbookFiles, FolderStoreThroughTheEncoderKeepsTheLibrarysLayout)
     }
 }
 
+// Sheets too long for one chunk, of every column kind (two float columns share a stored block),
+// read back into the columns a sheet keeps without a copy: every cell and kind comes back, from a
+// table file and a folder store.
+TEST(WorkbookFiles, LongSheetsOfEveryKindComeBackAsWritten)
+{
+    QTemporaryDir dir;
+    const size_t n = 300000;
+    ColumnVector<double> x(n), y(n);
+    ColumnVector<int64_t> count(n), when(n);
+    ColumnVector<uint8_t> flag(n);
+    ColumnVector<int32_t> codes(n);
+    std::vector<QVariant> text(n);
+    for (size_t i = 0; i < n; ++i) {
+        x[i] = i % 101 == 0 ? std::nan("") : i % 103 == 0 ? -0.0 : double(i) * 0.37;
+        y[i] = -double(i) / 7;
+        count[i] = i % 2 ? INT64_MAX - int64_t(i) : INT64_MIN + int64_t(i);
+        when[i] = i % 97 == 0 ? Column::kNaT : 1704164645123456789LL + int64_t(i) * 1000003;
+        flag[i] = i % 3 == 0;
+        codes[i] = i % 89 == 0 ? -1 : int32_t(i % 3);
+        text[i] = i % 5 == 0   ? QVariant(QString::fromUtf8("孔 %1").arg(i))
+                  : i % 5 == 1 ? QVariant()
+                  : i % 5 == 2 ? QVariant(std::nan(""))
+                  : i % 5 == 3 ? QVariant(qlonglong(i))
+                               : QVariant(QStringLiteral("pore A"));
+    }
+    auto wb = std::make_shared<TvnTbModel>();
+    wb->addsheet(QString("long"),
+                 makeSheet({Column::fromDoubles(std::move(x)), Column::fromInt64(std::move(count)),
+                            Column::fromDoubles(std::move(y)), Column::fromBools(std::move(flag)),
+                            Column::fromDateTimes(std::move(when)),
+                            Column::fromCategories(std::move(codes), Column::fromValues({"low", "mid", "high"})),
+                            Column::fromObjects(std::move(text))},
+                           {"x", "count", "y", "flag", "when", "level", "text"}));
+    const QString table = dir.filePath("long.tvntb"), folder = dir.filePath("long.tvntbz");
+    wb->savetvntable(table);
+    {
+        h5::File store = h5::File::create(folder);
+        h5::markPyTablesRoot(store.root());
+        TvnTbModel::savefolderstores(store, {{"T", wb.get()}});
+        store.commit();
+    }
+    const h5::File stored = h5::File::openRead(folder);
+    const std::shared_ptr<TvnTbModel> back[] = {TvnTbModel::readtvntable(table),
+                                                TvnTbModel::readfolderstore(stored.root(), "T")};
+    for (const auto &got : back) {
+        expectSameWorkbook(*got, *wb);
+        const Frame &f = got->value("long")->data();
+        ASSERT_EQ(f.rowCount(), qsizetype(n));
+        EXPECT_EQ(f.dtypeNames(),
+                  (QStringList{"float64", "int64", "float64", "bool", "datetime64[ns]", "category", "object"}));
+        EXPECT_TRUE(std::signbit(f.column(0).doubles()[103]));
+        EXPECT_EQ(f.column(4).datetimes()[97], Column::kNaT);
+        EXPECT_EQ(f.column(6).at(5).toString(), QString::fromUtf8("孔 5"));
+    }
+}
+
 TEST(WorkbookFiles, FailedSaveKeepsThePreviousFile)
 {
     QTemporaryDir dir;

@@ -14,21 +14,21 @@ inline ColumnData floats(std::vector<double> v)
 {
     ColumnData c;
     c.dtype = DType::Float64;
-    c.f64 = std::move(v);
+    c.f64.assign(v.begin(), v.end());
     return c;
 }
 inline ColumnData ints(std::vector<int64_t> v, DType t = DType::Int64)
 {
     ColumnData c;
     c.dtype = t;
-    c.i64 = std::move(v);
+    c.i64.assign(v.begin(), v.end());
     return c;
 }
 inline ColumnData bools(std::vector<uint8_t> v)
 {
     ColumnData c;
     c.dtype = DType::Bool;
-    c.b = std::move(v);
+    c.b.assign(v.begin(), v.end());
     return c;
 }
 inline ColumnData objects(std::vector<PyValue> v)

@@ -379,8 +379,8 @@ pd.DataFrame({'huge': big}).to_hdf(os.path.join(d, 'one.h5'), key='S/df', mode='
         File f = File::openRead(dir.filePath("fits.h5"));
         const FrameData fr = getFrame(f.root(), "S/df");
         ASSERT_EQ(fr.cols(), 2u);
-        EXPECT_EQ(fr.data[0].i64, (std::vector<int64_t>{0, INT64_MAX, 5}));
-        EXPECT_EQ(fr.data[1].i64, (std::vector<int64_t>{5, INT64_MAX, 0}));
+        EXPECT_EQ(fr.data[0].i64, (tvn::ColumnVector<int64_t>{0, INT64_MAX, 5}));
+        EXPECT_EQ(fr.data[1].i64, (tvn::ColumnVector<int64_t>{5, INT64_MAX, 0}));
     }
     for (const char *name : {"big.h5", "one.h5"}) {
         SCOPED_TRACE(name);
@@ -458,7 +458,7 @@ put('dateindex', pd.DataFrame({'n': [1.0, 2, 3]}, index=pd.date_range('2024-01-0
         if (!*c.message) {
             const FrameData fr = getFrame(f.root(), "S/df");
             ASSERT_EQ(fr.rows(), 3u);
-            EXPECT_EQ(fr.data[0].f64, (std::vector<double>{1, 2, 3}));
+            EXPECT_EQ(fr.data[0].f64, (tvn::ColumnVector<double>{1, 2, 3}));
             continue;
         }
         QString msg = "no error";
