@@ -328,8 +328,9 @@ void Countbars::draw()
 {
     const bool first = m_drawn.isEmpty();
     drawWith(first ? defaultRecord() : m_drawn);
-    // a new histogram labels its axes (x "name/unit", y "Density"); a copy or a stored one does not
-    if (first)
+    // a new histogram labels its axes (x "name/unit", y "Density"); a copy or a stored one does not:
+    // a stored one has no names, and its "Y" stood on a shared axis that no record restores
+    if (first && !m_stored)
         labelAxes();
 }
 
@@ -469,6 +470,7 @@ void Countbars::save(const h5::Group &group) const
 
 void Countbars::load(plot::Axes *ax, const h5::Group &group)
 {
+    m_stored = true;
     if (!group.hasChild(QStringLiteral("ydata"))) {
         Dataelement::load(ax, group);
         return;

@@ -54,6 +54,7 @@ private:
     Dict m_drawn;                   // the record of the bars on the axes, range included
     std::vector<double> m_weights;  // |weight|
     bool m_barsShown = false;
+    bool m_stored = false;  // read from a figure file: the axes' records give the labels
 };
 
 }  // namespace tvn::chartdoc

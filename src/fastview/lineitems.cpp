@@ -219,6 +219,12 @@ void InfiniteLine::draw(QCPPainter *painter)
     });
 }
 
+void dressLevelLabel(InfiniteLine &line)
+{
+    line.setLabelColor(QColor(0xDA, 0xA5, 0x20));
+    line.setLabelBackground(QColor(0, 0, 0, 217));
+}
+
 double InfiniteLine::labelPad() const
 {
     return m_labelFill ? 2.0 : 0.0;

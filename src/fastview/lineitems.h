@@ -126,6 +126,11 @@ private:
     std::optional<QColor> m_labelFill;
 };
 
+// The label look of a trace's level line (baseline, threshold): goldenrod on a dark box, 6.8:1
+// over white, where the bare text was lost over a dense trace's blue and read at about 2:1 on the
+// light background.
+void dressLevelLabel(InfiniteLine &line);
+
 // A band between two edges; either edge drags alone, the inside drags both.
 class LinearRegion : public AxisItem {
     Q_OBJECT

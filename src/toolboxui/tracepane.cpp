@@ -371,7 +371,7 @@ void TracePane::addlevelline(double baseline, double signalstep)
         auto *line = new fastview::InfiniteLine(pw, Qt::Horizontal, value);
         line->setPen(pen);
         line->setName(name);
-        line->setLabelColor(QColor(QStringLiteral("#DAA520")));
+        fastview::dressLevelLabel(*line);
         line->setLabelText(QStringLiteral("%1 %2%3").arg(name, QString::asprintf("%.2f", value), unit));
         line->setLabelPosition(0.5);
         if (st.count > 0)

@@ -736,10 +736,7 @@ void Tracewindow::addlevelline(double baseline, double signalstep)
         auto *line = new InfiniteLine(pw, Qt::Horizontal, at);
         line->setName(name);
         line->setPen(pen);
-        line->setLabelColor(*fastview::colorFromText(u"#DAA520"));
-        // goldenrod reads on a dark box (6.8:1 over white), not over the trace's blue or the
-        // light background it lay on bare (about 2:1)
-        line->setLabelBackground(QColor(0, 0, 0, 217));
+        fastview::dressLevelLabel(*line);
         line->setLabelPosition(0.5);
         line->setMarker(0, 15);
         line->setLabelText(QStringLiteral("%1 %2%3").arg(name, twoDecimals(at), unit));

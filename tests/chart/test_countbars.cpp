@@ -167,3 +167,34 @@ TEST(Histogram, GroupRoundTripAndTheOlderLayout)
         EXPECT_TRUE(pyEqual(loaded.plotparm().toVariant(), el->plotparm().toVariant()));
     }
 }
+
+// A stored histogram has no column names: reading it must leave the labels to the axes (their
+// records, or the axes it shares one with), where it wrote "Y" and "Density" over them, and the
+// top histogram of a reopened scatter with margins was labelled "Y" under a column "A".
+TEST(Histogram, AStoredHistogramLeavesTheAxesLabelsAsTheyStand)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.h5");
+    ChartFixture f;
+    auto el = histogram(f.ax(), {1, 2, 2, 3, 3, 3, 4});
+    EXPECT_EQ(f.ax()->xlabel(), "Current/pA");
+    EXPECT_EQ(f.ax()->ylabel(), "Density");
+    {
+        h5::File file = h5::createPyTablesFile(path);
+        el->save(h5::createPyGroup(file.root(), "new"));
+        el->Dataelement::save(h5::createPyGroup(file.root(), "old"));
+        file.commit();
+    }
+    h5::File file = h5::File::openRead(path);
+    for (const char *name : {"new", "old"}) {
+        SCOPED_TRACE(name);
+        ChartFixture back;
+        back.ax()->setXlabel("A");
+        back.ax()->setYlabel("");
+        Countbars loaded;
+        loaded.load(back.ax(), file.root().openGroup(name));
+        EXPECT_EQ(loaded.hist().n, el->hist().n);
+        EXPECT_EQ(back.ax()->xlabel(), "A");
+        EXPECT_EQ(back.ax()->ylabel(), "");
+    }
+}

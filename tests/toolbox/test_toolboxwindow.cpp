@@ -522,6 +522,53 @@ TEST(ToolboxWindow, LevelLinesFollowTheTraceMean)
     EXPECT_FALSE(x.w.initlevel());
 }
 
+// The level labels of the raw trace stand on a dark box, as the recording view's: bare, their
+// goldenrod text was lost over a dense trace's blue.
+TEST(ToolboxWindow, LevelLabelsReadOverADenseTrace)
+{
+    Host x;
+    NdArray a = NdArray::allocate(DType::Float64, {200000});
+    auto s = a.mutableSpan<double>();
+    std::uint64_t state = 7;
+    for (double &v : s) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        v = -180.0 * double(state >> 11) / double(1ULL << 53);
+    }
+    x.w.initdata(record(a, {}));
+    x.w.plotrawdata();
+    ASSERT_TRUE(x.w.baselinecurose && x.w.levelcurose);
+    x.w.pw->resize(500, 300);
+    x.w.pw->replot();
+    const QImage img = x.w.pw->toPixmap(500, 300, 1.0).toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor trace(0x1f, 0x77, 0xb4), text(0xDA, 0xA5, 0x20);
+    const auto near = [](QRgb p, const QColor &c, int by) {
+        return std::abs(qRed(p) - c.red()) <= by && std::abs(qGreen(p) - c.green()) <= by &&
+               std::abs(qBlue(p) - c.blue()) <= by;
+    };
+    for (fastview::InfiniteLine *line : {x.w.baselinecurose, x.w.levelcurose}) {
+        SCOPED_TRACE(line->name().toStdString());
+        const QRect box = line->labelRect().toAlignedRect() & img.rect();
+        ASSERT_FALSE(box.isEmpty());
+        int traced = 0, inked = 0, behind = 0;
+        double light = 0;
+        for (int y = box.top() + 1; y < box.bottom(); ++y)
+            for (int px = box.left() + 1; px < box.right(); ++px) {
+                const QRgb p = img.pixel(px, y);
+                traced += near(p, trace, 40);
+                if (near(p, text, 24)) {
+                    ++inked;
+                } else if (!near(p, text, 90)) {
+                    light += qGray(p);
+                    ++behind;
+                }
+            }
+        EXPECT_GT(inked, 0) << "the text keeps its goldenrod";
+        EXPECT_EQ(traced, 0) << "no trace shows among the letters";
+        ASSERT_GT(behind, 0);
+        EXPECT_LT(light / behind, 60) << "the text stands on a dark ground";
+    }
+}
+
 // The whole-trace view of the window's plot as pixels, over [x0, x1] seconds (the whole trace
 // when x0 > x1).
 QImage drawnView(RaridovuVuzuRed &w, double x0 = 1, double x1 = 0)
