@@ -17,6 +17,7 @@
 #include "chart/chartcore.h"
 #include "chartdoc/chartclasses.h"
 #include "chartdoc/figuredocument.h"
+#include "plot/figure.h"
 
 namespace tvn::chart {
 
@@ -279,8 +280,13 @@ std::shared_ptr<chartdoc::FigureDocument> drawChartDocument(const QString &figty
     d.build = [raw = doc.get(), figtype, input](chartdoc::ChartPrompter &asker) {
         chartdoc::buildChart(*raw, figtype, input, asker);
     };
-    if (!runDrawing(std::move(d)))
+    // a cancelled drawing's figure lives on until its job stops: its number goes now, so the
+    // next chart does not count it
+    const int number = doc->figurePtr()->number();
+    if (!runDrawing(std::move(d))) {
+        plot::closeFigure(number);
         return nullptr;
+    }
     return doc;
 }
 

@@ -240,6 +240,7 @@ Bbox LineCollection::dataBounds() const
 void LineCollection::draw(Renderer &r)
 {
     m_display.clear();
+    m_displayStart.clear();
     m_extent = Bbox::null();
     if (!m_visible)
         return;
@@ -249,8 +250,35 @@ void LineCollection::draw(Renderer &r)
     if (ecs.empty())
         return;
     const TransformPtr t = transform();
-    std::vector<double> xs, ys;
-    Bbox ext = Bbox::null();
+    // every segment's points mapped in one pass: a stem or raster chart has 10^7 segments, and
+    // a transform chain composed per segment costs more than the drawing
+    std::size_t total = 0;
+    for (const Segment &s : m_segments)
+        total += s.size();
+    std::vector<double> xs(total), ys(total);
+    m_displayStart.assign(1, 0);
+    m_displayStart.reserve(m_segments.size() + 1);
+    for (const Segment &s : m_segments) {
+        std::size_t k = m_displayStart.back();
+        for (const QPointF &p : s) {
+            xs[k] = p.x();
+            ys[k] = p.y();
+            ++k;
+        }
+        m_displayStart.push_back(k);
+    }
+    t->mapMany(xs.data(), ys.data(), total);
+    m_display.resize(total);
+    double ex0 = std::numeric_limits<double>::infinity(), ey0 = ex0, ex1 = -ex0, ey1 = -ex0;
+    for (std::size_t k = 0; k < total; ++k) {
+        m_display[k] = {xs[k], ys[k]};
+        if (std::isfinite(xs[k]) && std::isfinite(ys[k])) {
+            ex0 = std::min(ex0, xs[k]);
+            ex1 = std::max(ex1, xs[k]);
+            ey0 = std::min(ey0, ys[k]);
+            ey1 = std::max(ey1, ys[k]);
+        }
+    }
     // runs of segments of one look share the painter's set-up
     std::optional<GraphicsContext> open;
     auto sameLook = [](const GraphicsContext &a, const GraphicsContext &b) {
@@ -258,7 +286,6 @@ void LineCollection::draw(Renderer &r)
                a.dashOffset == b.dashOffset && a.join == b.join && a.antialiased == b.antialiased && a.cap == b.cap &&
                a.clip.has_value() == b.clip.has_value() && (!a.clip || *a.clip == *b.clip);
     };
-    m_display.reserve(m_segments.size());
     // short opaque lines of one look are gathered and stroked together in bands
     std::vector<QPointF> runs;
     GraphicsContext runLook;
@@ -267,21 +294,10 @@ void LineCollection::draw(Renderer &r)
             r.strokeLines(runs, runLook);
         runs.clear();
     };
-    for (std::size_t i = 0; i < m_segments.size(); ++i) {
-        const Segment &s = m_segments[i];
-        xs.resize(s.size());
-        ys.resize(s.size());
-        for (std::size_t k = 0; k < s.size(); ++k) {
-            xs[k] = s[k].x();
-            ys[k] = s[k].y();
-        }
-        t->mapMany(xs.data(), ys.data(), s.size());
-        std::vector<QPointF> disp(s.size());
-        for (std::size_t k = 0; k < s.size(); ++k) {
-            disp[k] = {xs[k], ys[k]};
-            if (std::isfinite(xs[k]) && std::isfinite(ys[k]))
-                ext = ext.unite({xs[k], ys[k], xs[k], ys[k]});
-        }
+    // the look cycles through the colours, widths and styles: made once per distinct index
+    const std::size_t looks = std::size_t(
+        std::max<qsizetype>({qsizetype(ecs.size()), qsizetype(m_linewidths.size()), qsizetype(m_linestyles.size())}));
+    auto makeLook = [&](std::size_t i) {
         GraphicsContext gc;
         if (m_clipOn && m_axes)
             gc.clip = m_axes->windowBox();
@@ -290,36 +306,52 @@ void LineCollection::draw(Renderer &r)
         gc.dashes = dashPattern(m_linestyles[int(i % std::size_t(m_linestyles.size()))], gc.linewidth);
         gc.antialiased = m_antialiased;
         gc.cap = Qt::FlatCap;
+        return gc;
+    };
+    constexpr std::size_t kKeptLooks = 4096;
+    std::vector<GraphicsContext> kept;
+    if (looks <= kKeptLooks)
+        for (std::size_t i = 0; i < looks; ++i)
+            kept.push_back(makeLook(i));
+    GraphicsContext scratch;
+    auto look = [&](std::size_t i) -> const GraphicsContext & {
+        if (!kept.empty())
+            return kept[i % looks];
+        scratch = makeLook(i);
+        return scratch;
+    };
+    for (std::size_t i = 0; i < m_segments.size(); ++i) {
+        const std::size_t k0 = m_displayStart[i], n = m_displayStart[i + 1] - k0;
+        const GraphicsContext &gc = look(i);
         if (gc.linewidth > 0 && gc.color.alpha() > 0) {
             if (!runs.empty() && !sameLook(runLook, gc))
                 strokeRuns();
             if (runs.empty())
                 runLook = gc;
-            if (!r.appendLine(xs.data(), ys.data(), s.size(), gc, runs)) {
+            if (!r.appendLine(xs.data() + k0, ys.data() + k0, n, gc, runs)) {
                 strokeRuns();
                 if (!open || !sameLook(*open, gc)) {
                     r.beginLines(gc);
                     open = gc;
                 }
-                r.drawPolyline(xs.data(), ys.data(), s.size(), gc);
+                r.drawPolyline(xs.data() + k0, ys.data() + k0, n, gc);
             } else if (open) {
                 r.endLines();  // the painter's set-up ends before batched lines are stroked
                 open.reset();
             }
         }
-        m_display.push_back(std::move(disp));
     }
     strokeRuns();
     r.endLines();
-    m_extent = ext;
+    m_extent = ex1 >= ex0 ? Bbox{ex0, ey0, ex1, ey1} : Bbox::null();
 }
 
 bool LineCollection::contains(double x, double y, double radius) const
 {
     const double r2 = radius * radius;
-    for (const auto &s : m_display)
-        for (std::size_t k = 1; k < s.size(); ++k)
-            if (segmentDistance2({x, y}, s[k - 1], s[k]) <= r2)
+    for (std::size_t i = 0; i + 1 < m_displayStart.size(); ++i)
+        for (std::size_t k = m_displayStart[i] + 1; k < m_displayStart[i + 1]; ++k)
+            if (segmentDistance2({x, y}, m_display[k - 1], m_display[k]) <= r2)
                 return true;
     return false;
 }

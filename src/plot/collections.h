@@ -102,7 +102,9 @@ protected:
 
 private:
     std::vector<Segment> m_segments;
-    std::vector<std::vector<QPointF>> m_display;
+    // every segment's display points one after another; segment i's from m_displayStart[i]
+    std::vector<QPointF> m_display;
+    std::vector<std::size_t> m_displayStart;
 };
 using LineCollectionPtr = std::shared_ptr<LineCollection>;
 

@@ -518,4 +518,129 @@ void PolygonFill::fill(QImage &target, QRgb color, FillRule rule)
     });
 }
 
+bool fillAxisSegments(QImage &target, const QRect &clip, const QPointF *v, std::size_t n, double width, QRgb color)
+{
+    // every run first: nothing is drawn unless all are one axis-aligned segment
+    bool anyAcross = false, anyAlong = false;
+    for (std::size_t i = 0; i < n;) {
+        if (std::isnan(v[i].x())) {
+            ++i;
+            continue;
+        }
+        std::size_t e = i;
+        while (e < n && !std::isnan(v[e].x()))
+            ++e;
+        if (e - i == 2) {
+            const bool vertical = std::fabs(v[i].x() - v[i + 1].x()) < 1e-9;
+            if (!vertical && std::fabs(v[i].y() - v[i + 1].y()) >= 1e-9)
+                return false;
+            (vertical ? anyAlong : anyAcross) = true;
+        } else if (e - i != 1) {
+            return false;  // a lone point under a flat cap draws nothing
+        }
+        i = e;
+    }
+    const int w = clip.width(), h = clip.height();
+    if (w <= 0 || h <= 0 || qAlpha(color) == 0 || width <= 0)
+        return true;
+    const std::size_t cells = std::size_t(w) * std::size_t(h);
+    // log of the uncovered share: `down` holds steps summed down each column (vertical
+    // segments), `across` steps summed along each row, `direct` single cells
+    std::vector<double> down(anyAlong ? cells + std::size_t(w) : 0), across(anyAcross ? cells + std::size_t(h) : 0),
+        direct(cells, 0.0);
+    constexpr double kFull = -80.0;  // log of nothing left uncovered
+    auto uncovered = [](double a) { return a >= 1.0 ? kFull : std::log1p(-a); };
+    const double half = width / 2;
+    const double ox = clip.left(), oy = clip.top();
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (std::isnan(v[i].x()) || std::isnan(v[i + 1].x()))
+            continue;
+        const bool vertical = std::fabs(v[i].x() - v[i + 1].x()) < 1e-9;
+        // the stroke's rectangle: s along the segment, t across it, in clip pixels
+        double s0, s1, t0, t1;
+        if (vertical) {
+            s0 = std::min(v[i].y(), v[i + 1].y()) - oy;
+            s1 = std::max(v[i].y(), v[i + 1].y()) - oy;
+            t0 = v[i].x() - half - ox;
+            t1 = v[i].x() + half - ox;
+        } else {
+            s0 = std::min(v[i].x(), v[i + 1].x()) - ox;
+            s1 = std::max(v[i].x(), v[i + 1].x()) - ox;
+            t0 = v[i].y() - half - oy;
+            t1 = v[i].y() + half - oy;
+        }
+        const int sCount = vertical ? h : w, tCount = vertical ? w : h;
+        s0 = std::max(s0, 0.0);
+        s1 = std::min(s1, double(sCount));
+        t0 = std::max(t0, 0.0);
+        t1 = std::min(t1, double(tCount));
+        if (s1 <= s0 || t1 <= t0)
+            continue;
+        const int sa = int(s0), sb = std::min(int(std::ceil(s1)), sCount) - 1;
+        const int ta = int(t0), tb = std::min(int(std::ceil(t1)), tCount) - 1;
+        // whole cells along the segment run from fa to fb (exclusive); its end cells may be partial
+        auto along = [&](int k) { return std::min(s1, double(k + 1)) - std::max(s0, double(k)); };
+        const double aTop = along(sa), aEnd = along(sb);
+        const bool topFull = aTop >= 1.0 - 1e-12, endFull = aEnd >= 1.0 - 1e-12;
+        const int fa = topFull ? sa : sa + 1, fb = endFull ? sb + 1 : sb;
+        for (int t = ta; t <= tb; ++t) {
+            const double wide = std::min(t1, double(t + 1)) - std::max(t0, double(t));
+            auto cell = [&](int s) -> double & {
+                return vertical ? direct[std::size_t(s) * std::size_t(w) + std::size_t(t)]
+                                : direct[std::size_t(t) * std::size_t(w) + std::size_t(s)];
+            };
+            if (fb > fa) {
+                const double l = uncovered(wide);
+                if (vertical) {
+                    down[std::size_t(fa) * std::size_t(w) + std::size_t(t)] += l;
+                    down[std::size_t(fb) * std::size_t(w) + std::size_t(t)] -= l;
+                } else {
+                    across[std::size_t(t) * std::size_t(w + 1) + std::size_t(fa)] += l;
+                    across[std::size_t(t) * std::size_t(w + 1) + std::size_t(fb)] -= l;
+                }
+            }
+            if (!topFull)
+                cell(sa) += uncovered(wide * aTop);
+            if (sb != sa && !endFull)
+                cell(sb) += uncovered(wide * aEnd);
+        }
+    }
+    for (int r = 1; r < h && anyAlong; ++r) {
+        double *row = down.data() + std::size_t(r) * std::size_t(w);
+        const double *above = row - w;
+        for (int x = 0; x < w; ++x)
+            row[x] += above[x];
+    }
+    uchar *bits = target.bits();
+    const qsizetype bpl = target.bytesPerLine();
+    const bool opaque = qAlpha(color) == 255;
+    tvn::parallelFor(std::size_t(h), 64, [&](std::size_t r0, std::size_t r1) {
+        for (std::size_t r = r0; r < r1; ++r) {
+            const double *d = direct.data() + r * std::size_t(w);
+            const double *dn = anyAlong ? down.data() + r * std::size_t(w) : nullptr;
+            const double *ac = anyAcross ? across.data() + r * std::size_t(w + 1) : nullptr;
+            QRgb *dst = reinterpret_cast<QRgb *>(bits + qsizetype(clip.top() + int(r)) * bpl) + clip.left();
+            double run = 0;
+            for (int x = 0; x < w; ++x) {
+                double l = d[x];
+                if (dn)
+                    l += dn[x];
+                if (ac) {
+                    run += ac[x];
+                    l += run;
+                }
+                if (l > -1e-12)
+                    continue;
+                const double a = 1.0 - std::exp(l);
+                const unsigned c = a >= 1.0 - 1e-9 ? 255u : unsigned(a * 256.0);
+                if (c == 0)
+                    continue;
+                const QRgb src = c >= 255 ? color : byteMul(color, c);
+                dst[x] = opaque && c >= 255 ? src : src + byteMul(dst[x], 255 - qAlpha(src));
+            }
+        }
+    });
+    return true;
+}
+
 }  // namespace tvn::plot

@@ -17,6 +17,16 @@ namespace tvn::plot {
 
 enum class FillRule { NonZero, EvenOdd };
 
+// Many straight axis-aligned segments of one opaque colour stroked `width` pixels wide with flat
+// caps (a stem or event raster of 10^7 lines): each is the rectangle along it, blended over
+// `target` (Format_ARGB32_Premultiplied) within `clip` as if stroked one after the other. With one
+// opaque colour the order does not change the pixels, so each pixel keeps the product of what the
+// segments leave uncovered (a sum of logarithms, run down the columns or along the rows), which
+// costs the segments' width in pixels each and not their area. `v` holds the runs in device
+// pixels, y down, NaN-separated; false, drawing nothing, when a run is not one axis-aligned
+// segment.
+bool fillAxisSegments(QImage &target, const QRect &clip, const QPointF *v, std::size_t n, double width, QRgb color);
+
 class PolygonFill {
 public:
     // Only what falls inside `clip` (device pixels, y down) is kept and later filled.

@@ -203,6 +203,9 @@ constexpr int kChunk = 1 << 16;
 constexpr int kPiece = 16;
 constexpr int kWholeLine = 1024;             // vertices of a thin line stroked in one piece
 constexpr std::size_t kBandVertices = 8192;  // fewer vertices are stroked on the calling thread
+// Batched lines of at least this many vertices (NaN separators counted) that are all straight
+// axis-aligned segments are filled by our own rasteriser; fewer keep the painter's pixels.
+constexpr std::size_t kBulkSegmentVertices = 3 * 4096;
 
 // The painter strokes lines of at most a pixel with its one-pixel line drawer, whose ink per
 // length falls to 0.71 of the line's width on diagonals, so thin contour lines came out a shade
@@ -584,10 +587,19 @@ void Renderer::strokeLines(const std::vector<QPointF> &runs, const GraphicsConte
 {
     if (runs.empty())
         return;
+    // Many straight stems or raster lines: the painter strokes each on its own and costs its area
+    // in pixels, 36 s for 10^7 stems; our own fill of their rectangles costs their width.
+    const QPen pen = makePen(gc);
+    if (runs.size() >= kBulkSegmentVertices && gc.cap == Qt::FlatCap && pen.widthF() >= 1.0) {
+        QRect clip;
+        if (QImage *img = ownFillTarget(runs.size(), gc, gc.color, clip))
+            if (fillAxisSegments(*img, clip, runs.data(), runs.size(), pen.widthF(), qPremultiply(gc.color.rgba())))
+                return;
+    }
     m_p->save();
     applyClip(gc);
     m_p->setRenderHint(QPainter::Antialiasing, gc.antialiased);
-    m_p->setPen(makePen(gc));
+    m_p->setPen(pen);
     m_p->setBrush(Qt::NoBrush);
     strokePieces(runs, gc, false);
     m_p->restore();

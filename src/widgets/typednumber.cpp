@@ -140,7 +140,8 @@ public:
     }
 
 private:
-    // Whether the box's own end of editing (which reads a comma as a group separator) is held back.
+    // Whether the box's own end of editing (which reads a comma as a group separator) is held back:
+    // for a box read at OK; a box applied as it changes gets its number back and ends as usual.
     static bool ended(QAbstractSpinBox *box)
     {
         if (!holdsComma(box))
@@ -151,7 +152,7 @@ private:
         const QVariant before = box->property(kValueAtFocus);
         putBack(box, before.isValid() ? before : valueOf(box));
         reportError({box->window()->windowTitle(), QStringLiteral("ValueError"), refused.message()});
-        return true;
+        return false;  // the box ends its editing on a number again (held, it drew its cursor on)
     }
 };
 

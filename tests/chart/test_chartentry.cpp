@@ -27,6 +27,7 @@
 #include "chartdoc/statstore.h"
 #include "config/translationpack.h"
 #include "noquestions.h"
+#include "plot/figure.h"
 #include "sheet/ledgerdesk.h"
 #include "toolboxui/eventsummaryfig.h"
 
@@ -214,6 +215,10 @@ TEST(ChartEntry, ALongDrawingIsCancelledFromItsProgress)
         return seen;
     };
 
+    // the cancelled drawings take no figure number: the next chart is numbered as if they had
+    // never been started
+    const std::vector<int> numbersBefore = plot::figureNumbers();
+    const int nextNumber = numbersBefore.empty() ? 1 : numbersBefore.back() + 1;
     const Seen english = cancelFromProgress();
     EXPECT_GT(english.ticks, 1) << "the event loop stood still while the chart was drawn";
     EXPECT_EQ(english.title, "Drawing");
@@ -242,7 +247,7 @@ TEST(ChartEntry, ALongDrawingIsCancelledFromItsProgress)
     ASSERT_EQ(chartWindows(w).size(), 1u) << dialogs->texts.join("\n").toStdString();
     EXPECT_EQ(chartWindows(w)[0]->settings().getartist("ax0", "sckde0")->artisttype(), "scatterkde2");
     EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys().size(), 1);
-    EXPECT_EQ(chartWindows(w)[0]->windowTitle(), "ScatterKDE" + QString::number(chartWindows(w)[0]->fig()->number()));
+    EXPECT_EQ(chartWindows(w)[0]->windowTitle(), "ScatterKDE" + QString::number(nextNumber));
 }
 
 // Cancelling the layout wizard of a free layout leaves no chart and says so in an "Alert" box.

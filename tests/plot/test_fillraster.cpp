@@ -661,3 +661,76 @@ TEST(PolygonFill, LongLinesWithGapsThroughTheRenderer)
 }
 
 }  // namespace
+
+// Thousands of straight axis-aligned segments of one look (a stem or event raster chart) are
+// filled by our rasteriser: the pixels of the painter stroking each one, pixel for pixel where
+// they do not overlap, and the same ink where thousands pile up. A run that is not one straight
+// axis-aligned segment leaves the whole batch to the painter.
+TEST(PolygonFill, StraightSegmentsThroughTheRenderer)
+{
+    struct SegmentCase {
+        const char *name;
+        std::vector<std::pair<QPointF, QPointF>> segments;  // device pixels, y down
+        bool dense;
+    };
+    std::uint64_t seed = 5;
+    auto uniform = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(seed >> 11) / double(1ULL << 53);
+    };
+    std::vector<SegmentCase> cases(4);
+    cases[0].name = "apart, vertical";
+    cases[1].name = "apart, horizontal";
+    cases[2].name = "piled up";
+    cases[2].dense = true;
+    cases[3].name = "one slanted";
+    for (int i = 0; i < 5000; ++i) {
+        // a stem every 4.3 pixels in 50 rows of 100, from a base to a head at fractional pixels
+        const double x = 3.17 + 4.3 * (i % 100) / 3, y = 2.6 + 2.35 * (i / 100);
+        cases[0].segments.push_back({{x, y}, {x, y + 1.7 * uniform()}});
+        cases[1].segments.push_back({{y * 1.2 + 0.4, x * 0.7}, {y * 1.2 + 0.4 + 2.5 * uniform(), x * 0.7}});
+        const double t = 20.4 + 120 * uniform();
+        cases[2].segments.push_back({{t, 100.5}, {t, 100.5 - 80 * uniform()}});
+        cases[3].segments.push_back({{t, 100.5}, {t, 100.5 - 80 * uniform()}});
+    }
+    cases[3].segments[2500].second.rx() += 3;
+    const QColor blue(31, 119, 180);
+    const QRectF axes(10.3, 5.6, 135.4, 100.5);
+    for (const SegmentCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage theirs = blank(Qt::white), ours = blank(Qt::white);
+        GraphicsContext gc;
+        gc.color = blue;
+        gc.linewidth = 1.5;
+        gc.cap = Qt::FlatCap;
+        gc.clip = Bbox{axes.left(), ours.height() - axes.bottom(), axes.right(), ours.height() - axes.top()};
+        {
+            QPainter p(&theirs);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setClipRect(axes);
+            QPen pen(blue, 1.5 * 100 / 72.0);
+            pen.setCapStyle(Qt::FlatCap);
+            p.setPen(pen);
+            for (const auto &[a, b] : c.segments)
+                p.drawLine(a, b);
+        }
+        {
+            QPainter p(&ours);
+            Renderer r(&p, ours.width(), ours.height(), 100);
+            std::vector<QPointF> runs;
+            for (const auto &[a, b] : c.segments)
+                runs.insert(runs.end(), {a, b, QPointF(std::nan(""), std::nan(""))});
+            r.strokeLines(runs, gc);
+        }
+        const Difference d = compare(ours, theirs, QColor(Qt::white).rgba());
+        EXPECT_GT(d.inked, 0.03);
+        if (!c.dense) {
+            EXPECT_LE(d.worst, 6);
+            EXPECT_LT(d.off, 0.002);
+        }
+        const tvn::plottest::Ink a = tvn::plottest::inkIn(ours, ours.rect()),
+                                 b = tvn::plottest::inkIn(theirs, theirs.rect());
+        EXPECT_NEAR(a.share, b.share, 0.002);
+        EXPECT_NEAR(a.r + a.g + a.b, b.r + b.g + b.b, 1.5);
+    }
+}
