@@ -17,6 +17,7 @@
 #include "chartdoc/figuredocument.h"
 #include "chartdoc/statstore.h"
 #include "firstanswers.h"
+#include "gaussnoise.h"
 #include "guimain.h"
 #include "peer.h"
 
@@ -25,23 +26,11 @@ using namespace tvn::chart;
 using namespace tvn::chartdoc;
 using tvn::chart::bench::FirstAnswers;
 
+using tvn::chart::bench::noise;
+
 namespace {
 
 const std::int64_t kRows = tvn::bench::scaled(1000000, 10000);
-
-std::vector<double> noise(std::int64_t n, uint64_t seed, double centre, double spread)
-{
-    std::vector<double> v(static_cast<size_t>(n));
-    uint64_t s = seed;
-    for (double &x : v) {
-        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-        const double u = double(s >> 11) / double(1ULL << 53);
-        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-        const double w = double(s >> 11) / double(1ULL << 53);
-        x = centre + spread * std::sqrt(-2 * std::log(u + 1e-300)) * std::cos(6.283185307179586 * w);
-    }
-    return v;
-}
 
 TvnSeriers column(const QString &name, const QString &role, std::vector<double> v)
 {

@@ -10,24 +10,14 @@
 #include "chartdoc/figuredocument.h"
 #include "chartdoc/statstore.h"
 #include "firstanswers.h"
+#include "gaussnoise.h"
 
 using namespace tvn;
 using namespace tvn::chartdoc;
 
+using tvn::chart::bench::noise;
+
 namespace {
-std::vector<double> noise(std::int64_t n, uint64_t seed, double centre, double spread)
-{
-    std::vector<double> v(static_cast<size_t>(n));
-    uint64_t s = seed;
-    for (double &x : v) {
-        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-        const double u = double(s >> 11) / double(1ULL << 53);
-        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-        const double w = double(s >> 11) / double(1ULL << 53);
-        x = centre + spread * std::sqrt(-2 * std::log(u + 1e-300)) * std::cos(6.283185307179586 * w);
-    }
-    return v;
-}
 TvnSeriers col(const QString &name, const QString &role, std::vector<double> v)
 {
     return TvnSeriers(Column::fromDoubles(std::move(v)), QVariantList{name, role, "pA", "float64"});

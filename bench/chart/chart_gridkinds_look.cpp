@@ -19,12 +19,15 @@
 
 #include "app/wiring.h"
 #include "chart/chartcore.h"
+#include "gaussnoise.h"
 #include "sheet/ledgerdesk.h"
 #include "widgets/userdialogs.h"
 
 using namespace tvn;
 using namespace tvn::shell;
 using namespace tvn::widgets;
+
+using tvn::chart::bench::noise;
 
 namespace {
 
@@ -42,20 +45,6 @@ public:
         return savePath;
     }
 };
-
-std::vector<double> noise(std::size_t n, uint64_t seed, double centre, double spread)
-{
-    std::vector<double> v(n);
-    uint64_t s = seed;
-    for (double &x : v) {
-        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-        const double u = double(s >> 11) / double(1ULL << 53);
-        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-        const double w = double(s >> 11) / double(1ULL << 53);
-        x = centre + spread * std::sqrt(-2 * std::log(u + 1e-300)) * std::cos(6.283185307179586 * w);
-    }
-    return v;
-}
 
 std::shared_ptr<TvnTbModel> book(std::shared_ptr<Sheetgrid> sheet)
 {
