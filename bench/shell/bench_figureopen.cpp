@@ -27,6 +27,7 @@
 #include "chartdoc/chartclasses.h"
 #include "chartdoc/figuredocument.h"
 #include "chartdoc/statstore.h"
+#include "noquestions.h"
 #include "peer.h"
 #include "project/projecttree.h"
 #include "shell/workbench.h"
@@ -34,6 +35,8 @@
 using namespace tvn;
 using namespace tvn::project;
 using namespace tvn::shell;
+
+using tvn::chart::testprompt::NoQuestions;
 
 namespace {
 
@@ -47,18 +50,6 @@ double megabytes(const char *key)
     const double kb = tvn::bench::statusKilobytes(key);
     return kb < 0 ? -1 : kb / 1024.0;
 }
-
-class NoQuestions : public chartdoc::ChartPrompter {
-public:
-    std::optional<QString> getItem(QWidget *, const QString &, const QString &, const QStringList &, int) override
-    {
-        return std::nullopt;
-    }
-    std::optional<int> getInt(QWidget *, const QString &, const QString &, int, int, int) override
-    {
-        return std::nullopt;
-    }
-};
 
 // The peer computes the same numbers with numpy.
 std::vector<double> contourColumn(qsizetype rows, int c)

@@ -35,6 +35,7 @@
 #include "chartdoc/chartclasses.h"
 #include "chartdoc/figuredocument.h"
 #include "chartdoc/statstore.h"
+#include "noquestions.h"
 #include "peer.h"
 #include "project/projecttree.h"
 #include "shell/workbench.h"
@@ -42,6 +43,8 @@
 using namespace tvn;
 using namespace tvn::project;
 using namespace tvn::shell;
+
+using tvn::chart::testprompt::NoQuestions;
 
 namespace {
 
@@ -63,18 +66,6 @@ double statusMegabytes(const char *key)
     const double kb = tvn::bench::statusKilobytes(key);
     return kb < 0 ? -1 : kb / 1024.0;
 }
-
-class NoQuestions : public chartdoc::ChartPrompter {
-public:
-    std::optional<QString> getItem(QWidget *, const QString &, const QString &, const QStringList &, int) override
-    {
-        return std::nullopt;
-    }
-    std::optional<int> getInt(QWidget *, const QString &, const QString &, int, int, int) override
-    {
-        return std::nullopt;
-    }
-};
 
 TvnSeriers series(const QString &name, const QString &role, std::vector<double> v)
 {
