@@ -135,18 +135,6 @@ private:
     Run &m_run;
 };
 
-class NoQuestions : public chartdoc::ChartPrompter {
-public:
-    std::optional<QString> getItem(QWidget *, const QString &, const QString &, const QStringList &, int) override
-    {
-        return std::nullopt;
-    }
-    std::optional<int> getInt(QWidget *, const QString &, const QString &, int, int, int) override
-    {
-        return std::nullopt;
-    }
-};
-
 }  // namespace
 
 std::size_t drawJobThreshold()
@@ -184,7 +172,7 @@ bool runDrawing(Drawing drawing)
 {
     if (!drawing.build)
         return true;
-    NoQuestions none;
+    chartdoc::NoAnswers none;
     if (drawing.values < threshold() || !onGuiThread() || !qApp) {
         drawing.build(drawing.prompter ? *drawing.prompter : none);
         return true;

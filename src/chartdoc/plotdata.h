@@ -94,6 +94,20 @@ public:
     virtual std::optional<Dict> meshStart(QWidget *parent);
 };
 
+// A prompter that answers every question with Cancel's "no answer": a chart drawn through it
+// takes its defaults and asks nothing.
+class NoAnswers final : public ChartPrompter {
+public:
+    std::optional<QString> getItem(QWidget *, const QString &, const QString &, const QStringList &, int) override
+    {
+        return std::nullopt;
+    }
+    std::optional<int> getInt(QWidget *, const QString &, const QString &, int, int, int) override
+    {
+        return std::nullopt;
+    }
+};
+
 // The pie start settings a fresh start form shows.
 Dict defaultPieStart();
 
