@@ -20,6 +20,7 @@
 #include "plot/pathsnap.h"
 #include "plot/pdfmarkers.h"
 #include "plot/rasterglyphs.h"
+#include "plot/stampblend.h"
 #include "plot/svgmarkers.h"
 
 namespace tvn::plot {
@@ -732,7 +733,14 @@ QRect clipPixels(const QRectF &r)
 
 QImage *Renderer::ownFillTarget(std::size_t n, const GraphicsContext &gc, const QColor &fill, QRect &clip) const
 {
-    if (m_vector || m_clipDevice || !gc.antialiased || n < kOwnFillMinElements || !fill.isValid() || fill.alpha() == 0)
+    if (!gc.antialiased || n < kOwnFillMinElements || !fill.isValid() || fill.alpha() == 0)
+        return nullptr;
+    return imageTarget(gc, clip);
+}
+
+QImage *Renderer::imageTarget(const GraphicsContext &gc, QRect &clip) const
+{
+    if (m_vector || m_clipDevice)
         return nullptr;
     auto *img = dynamic_cast<QImage *>(m_p->device());
     // a shared image would be copied by the first write, away from the painter's pixels
@@ -1308,9 +1316,32 @@ void Renderer::drawMarkers(const QPainterPath &marker, const double *x, const do
             if (stroke)
                 sp.fillPath(edge, gc.color);
         }
-        for (std::size_t i = 0; i < n; ++i)
-            if (origin(i, o))
-                m_p->drawImage(o + box.topLeft(), stamp);
+        QRect cr;
+        if (QImage *img = imageTarget(gc, cr)) {
+            // blended by us in tiles of the image, with the painter's arithmetic: the painter's
+            // drawImage costs more per call than the marker's pixels (10^7 markers took seconds)
+            Stamp st;
+            st.bits = reinterpret_cast<const QRgb *>(stamp.constBits());
+            st.w = stamp.width();
+            st.h = stamp.height();
+            const std::vector<Stamp> stamps{st};
+            std::vector<Placed> placed;
+            constexpr std::size_t kBlock = std::size_t(1) << 18;
+            placed.reserve(std::min(n, kBlock));
+            for (std::size_t b = 0; b < n && !cr.isEmpty(); b += kBlock) {
+                if (tvn::cancelRequested())
+                    break;
+                placed.clear();
+                for (std::size_t i = b, end = std::min(n, b + kBlock); i < end; ++i)
+                    if (origin(i, o))
+                        placed.push_back({o.x() + box.left(), o.y() + box.top(), 0});
+                blendInTiles(*img, cr, placed, stamps);
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                if (origin(i, o))
+                    m_p->drawImage(o + box.topLeft(), stamp);
+        }
     } else {
         for (std::size_t i = 0; i < n; ++i) {
             if (!origin(i, o))

@@ -127,6 +127,9 @@ private:
     // The image our own fill draws n vertices into, and the pixels it may touch; null when the
     // painter must fill them.
     QImage *ownFillTarget(std::size_t n, const GraphicsContext &gc, const QColor &fill, QRect &clip) const;
+    // The image whose pixels may be written directly under this look's clip (`clip`: the pixels
+    // the painter's clip would leave), or null.
+    QImage *imageTarget(const GraphicsContext &gc, QRect &clip) const;
     QPen makePen(const GraphicsContext &gc) const;
     // oneLine: the runs are one line's (its overlaps are painted once), not separate lines.
     void strokePieces(const std::vector<QPointF> &v, const GraphicsContext &gc, bool oneLine);
