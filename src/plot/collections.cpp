@@ -341,7 +341,15 @@ void LineCollection::drawSegments(Renderer &r, const std::vector<Rgba> &ecs, con
         scratch = makeLook(i);
         return scratch;
     };
-    // one look for all: the gathered points are about the segments' points and a break each
+    // one look for all: the lines are gathered in one go, else about the segments' points and
+    // a break each
+    if (looks == 1 && kept.front().linewidth > 0 && kept.front().color.alpha() > 0 &&
+        r.appendLines(xs.data(), ys.data(), m_displayStart.data(), m_segments.size(), kept.front(), runs)) {
+        runLook = kept.front();
+        if (!tvn::cancelRequested())
+            strokeRuns();
+        return;
+    }
     if (looks == 1 && r.linesBatchable(kept.front()))
         runs.reserve(xs.size() + m_segments.size());
     constexpr std::size_t kCancelBlock = std::size_t(1) << 16;

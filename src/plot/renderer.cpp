@@ -1,6 +1,7 @@
 #include "plot/renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -580,6 +581,54 @@ bool Renderer::appendLine(const double *x, const double *y, std::size_t n, const
             py = m_h - snapToGrid(m_h - py, sv);
         }
         runs.emplace_back(px, m_h - py);
+    }
+    return true;
+}
+
+bool Renderer::appendLines(const double *x, const double *y, const std::size_t *starts, std::size_t lines,
+                           const GraphicsContext &gc, std::vector<QPointF> &runs) const
+{
+    if (lines == 0 || !runs.empty() || !linesBatchable(gc))
+        return false;
+    for (std::size_t i = 0; i < lines; ++i) {
+        const std::size_t n = starts[i + 1] - starts[i];
+        if (n == 0 || n >= kSimplifyMinPoints)
+            return false;
+    }
+    // with every point finite, line i takes the places from starts[i] + i on, a break before
+    // each but the first: the pieces fill their own places on the executor
+    const std::size_t total = starts[lines];
+    runs.resize(total + lines - 1);
+    const double sv = snapOffset(pointsToPixels(gc.linewidth));
+    const double nan = std::nan("");
+    std::atomic<bool> finite = true;
+    parallelFor(lines, total < (std::size_t(1) << 16) ? lines : twoPiecesPerThread(lines),
+                [&](std::size_t b, std::size_t e) {
+                    for (std::size_t i = b; i < e; ++i) {
+                        const std::size_t k0 = starts[i], n = starts[i + 1] - k0;
+                        QPointF *out = runs.data() + k0 + i;
+                        if (i > 0)
+                            out[-1] = QPointF(nan, nan);
+                        bool aligned = n >= 2;
+                        for (std::size_t k = k0 + 1; k < k0 + n && aligned; ++k)
+                            aligned = std::fabs(x[k] - x[k - 1]) < 1e-9 || std::fabs(y[k] - y[k - 1]) < 1e-9;
+                        for (std::size_t k = k0; k < k0 + n; ++k) {
+                            double px = x[k], py = y[k];
+                            if (!std::isfinite(px) || !std::isfinite(py)) {
+                                finite = false;
+                                return;
+                            }
+                            if (aligned) {
+                                px = snapToGrid(px, sv);
+                                py = m_h - snapToGrid(m_h - py, sv);
+                            }
+                            out[k - k0] = QPointF(px, m_h - py);
+                        }
+                    }
+                });
+    if (!finite) {
+        runs.clear();
+        return false;
     }
     return true;
 }

@@ -75,6 +75,11 @@ public:
     bool linesBatchable(const GraphicsContext &gc) const;
     bool appendLine(const double *x, const double *y, std::size_t n, const GraphicsContext &gc,
                     std::vector<QPointF> &runs) const;
+    // Lines i < `lines` of points [starts[i], starts[i + 1]) appended to an empty `runs` as
+    // appendLine appends them one by one, in pieces on the executor; false (runs left empty) when
+    // one of them must go through appendLine or drawPolyline (a non-finite point, a long line).
+    bool appendLines(const double *x, const double *y, const std::size_t *starts, std::size_t lines,
+                     const GraphicsContext &gc, std::vector<QPointF> &runs) const;
     void strokeLines(const std::vector<QPointF> &runs, const GraphicsContext &gc);
     // A closed or open path in display coordinates (y up), filled when fill is valid.
     void drawPath(const QPainterPath &path, const GraphicsContext &gc, const QColor &fill = QColor());

@@ -130,5 +130,4 @@ void blendInTiles(QImage &target, const QRect &cr, const std::vector<Placed> &pl
     });
 }
 
-
 }  // namespace tvn::plot
