@@ -177,9 +177,8 @@ bool runDrawing(Drawing drawing)
     // the run goes with the job's end, on the GUI thread, however long after the wait that is
     QObject::connect(job, &Job::ended, job, [run](Job::Status, const QVariant &, const QString &) {});
 
-    widgets::JobWait wait({ctr("Drawing"), ctr("Drawing the chart of %1 values ...").arg(raw->drawing.values),
-                           ctr("Cancel")},
-                          raw->over);
+    widgets::JobWait wait(
+        {ctr("Drawing"), ctr("Drawing the chart of %1 values ...").arg(raw->drawing.values), ctr("Cancel")}, raw->over);
     raw->wait = &wait;
     // the drawing's document goes with the job whenever it stops: the wait ends at the Cancel
     const widgets::JobWait::Outcome end = wait.wait(job, false);

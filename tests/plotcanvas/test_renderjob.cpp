@@ -118,8 +118,8 @@ TEST(RenderJob, ACancelledRenderKeepsTheLastImageAndTheNextChangeDraws)
         bool chinese;
         QString title, label, button;
     };
-    for (const Case &c : {Case{false, "Drawing", "Drawing the figure ...", "Cancel"},
-                          Case{true, "绘图", "正在绘制图形……", "取消"}}) {
+    for (const Case &c :
+         {Case{false, "Drawing", "Drawing the figure ...", "Cancel"}, Case{true, "绘图", "正在绘制图形……", "取消"}}) {
         SCOPED_TRACE(c.chinese ? "Chinese" : "English");
         QTranslator zh;
         if (c.chinese)
