@@ -51,8 +51,7 @@ Projecttree &model()
         ChannelMap channels;
         channels.insert(QStringLiteral("Im"), std::make_shared<TvnChannel>(SampleArray::fromFloat32(samples()),
                                                                            Dict{{QStringLiteral("unit"), "pA"}}));
-        rec->insert(QStringLiteral("sweep0"),
-                    std::make_shared<TracestoreSweep>(channels, QStringLiteral("sweep0")));
+        rec->insert(QStringLiteral("sweep0"), std::make_shared<TracestoreSweep>(channels, QStringLiteral("sweep0")));
         p.addDataItem(rec, QStringLiteral("trace"));
         return true;
     }();
@@ -95,8 +94,7 @@ def read():
         return f['Im'][...]
 write()
 )PY"),
-                             {{"Write", "write()"}, {"Read", "read()"}},
-                             [] {
+                             {{"Write", "write()"}, {"Read", "read()"}}, [] {
                                  return QStringList{folder().path(), QString::number(kSamples)};
                              });
 
@@ -127,8 +125,8 @@ void BM_ReadRecording(benchmark::State &state)
         if (!back.loaddatafolder(dataFile()).isEmpty())
             state.SkipWithError("the recording was not read");
         reports = listening.reports;
-        const auto rec = back.getitem({QStringLiteral("Folder1"), QStringLiteral("Data"), QStringLiteral("trace")})
-                             .recording();
+        const auto rec =
+            back.getitem({QStringLiteral("Folder1"), QStringLiteral("Data"), QStringLiteral("trace")}).recording();
         if (!rec || rec->sweep(QStringLiteral("sweep0")).channelMap().at(QStringLiteral("Im"))->data().size() !=
                         std::size_t(kSamples))
             state.SkipWithError("the recording came back short");
