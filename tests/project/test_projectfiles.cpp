@@ -218,12 +218,16 @@ TEST(ProjectFile, LongRecordingReportsWithinItsPartAndKeepsItsLayout)
     model.addDataItem(rec, QString("long"));
     std::vector<qint64> data;
     qint64 tableStart = -1;
+    const QRegularExpression copied("^(.+) (\\d+)%$");
+    QMap<QString, QList<int>> copies;
     {
         ScopedFileProgress progress([&](const QString &step, qint64 done) {
             if (step == "Folder1: Data")
                 data.push_back(done);
             else if (step == "Folder1: Table" && tableStart < 0)
                 tableStart = done;
+            else if (const auto m = copied.match(step); m.hasMatch())
+                copies[m.captured(1)].push_back(m.captured(2).toInt());
         });
         const auto [ok, message] = model.saveproject(dir.filePath("p.tvn"));
         ASSERT_TRUE(ok) << message.toStdString();
@@ -235,6 +239,15 @@ TEST(ProjectFile, LongRecordingReportsWithinItsPartAndKeepsItsLayout)
     EXPECT_TRUE(std::is_sorted(data.begin(), data.end()));
     EXPECT_GT(data.back(), qint64(n * 4));
     EXPECT_LE(data.back(), tableStart);
+    // the folder's parts and then the folders are copied into their archives, each copy saying how
+    // far it got
+    EXPECT_EQ(copies.keys(), QStringList({"Folder1", "p.tvn"}));
+    for (const auto &[what, percents] : copies.asKeyValueRange()) {
+        SCOPED_TRACE(what.toStdString());
+        EXPECT_GT(percents.size(), 10);
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        EXPECT_EQ(percents.back(), 100);
+    }
 
     io::zipfile::Reader archive(dir.filePath("p.tvn"));
     archive.extract("Folder1.tvnfd", dir.filePath("f.zip"), project::kMemberLimit);
