@@ -1131,6 +1131,29 @@ TEST(PlotCharts, TheDensityScatterWithMarginsTakesItsSizeColumn)
     EXPECT_EQ(drawn, sizes) << "the first size column gives the sizes";
 }
 
+// The colour bar stands between the scatter and the right histogram: its tick labels and the
+// histogram's "Density" each keep their own room on the drawn figure and in the saved picture.
+TEST(PlotCharts, TheDensityScatterWithMarginsKeepsItsColourBarClearOfTheRightHistogram)
+{
+    const Columns &k = cols();
+    Visual2D launcher({}, "Scatterkdehist");
+    ASSERT_TRUE(launcher.figobj());
+    launcher.loaddata(data({{"X", {k.A()}}, {"Y", {k.B()}}}));
+    ASSERT_TRUE(launcher.draw().first);
+    std::unique_ptr<Plotchart> chart = launcher.take();
+    plot::Figure *fig = chart->fig();
+    QTemporaryDir dir;
+    fig->savefig(dir.filePath("margins.png"));
+    ASSERT_EQ(fig->colorbars().size(), 1u);
+    const plot::Bbox bar = fig->colorbars().front()->ax()->tightBbox(fig->dpi());
+    const plot::Axes *right = chart->settings().axesItem("ax_twiny").ax;
+    ASSERT_EQ(right->ylabel(), "Density");
+    const plot::Bbox label = right->yaxis().label().windowExtent(fig->dpi());
+    EXPECT_LT(bar.x1, label.x0) << "the colour bar's ticks reach into the right histogram's label";
+    // and the label stays beside the histogram, inside the figure
+    EXPECT_LT(label.x1, right->position().x0 * fig->widthPx());
+}
+
 TEST(PlotCharts, BarsOverTextsTimesAndTruthValuesStandAtTheirCategories)
 {
     const Columns &k = cols();
