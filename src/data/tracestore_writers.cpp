@@ -19,7 +19,8 @@ void checkNodeName(const QString &name, const char *what)
                              .arg(QLatin1String(what), name));
 }
 
-// A contiguous single-precision array; HDF5 converts in-memory doubles while it writes.
+// A contiguous single-precision array; HDF5 converts in-memory doubles while it writes, a batch at
+// a time, so a long recording's save says how far it got.
 void writeFloat32Array(const h5::Group &g, const QString &name, SampleView samples)
 {
     const hsize_t dims[1] = {samples.size()};
@@ -29,9 +30,8 @@ void writeFloat32Array(const h5::Group &g, const QString &name, SampleView sampl
     h5::Handle ds(h5::checkId(H5Dcreate2(g.id(), n.constData(), H5T_IEEE_F32LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT),
                               QStringLiteral("cannot create the array %1").arg(g.childPath(name))));
     if (!samples.empty())
-        h5::check(H5Dwrite(ds, samples.isDouble() ? H5T_NATIVE_DOUBLE : H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT,
-                           samples.data()),
-                  QStringLiteral("cannot write the array %1").arg(g.childPath(name)));
+        h5::writeInBatches(ds, samples.isDouble() ? H5T_NATIVE_DOUBLE : H5T_NATIVE_FLOAT, samples.data(),
+                           g.childPath(name));
     h5::writeAsciiAttribute(ds, QStringLiteral("CLASS"), "ARRAY");
     h5::writeAsciiAttribute(ds, QStringLiteral("VERSION"), "2.4");
     h5::writeAsciiAttribute(ds, QStringLiteral("TITLE"), QByteArray());

@@ -338,7 +338,7 @@ void readAs(hid_t ds, hid_t memType, void *out, size_t count, const OneChunk *on
     if (n == 0)
         return;
     checkReadable(ds, storedBytes(ds, n));
-    check(H5Dread(ds, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, out), QStringLiteral("cannot read an array"));
+    readInBatches(ds, memType, out, QString());
 }
 
 }  // namespace
@@ -622,22 +622,138 @@ std::vector<hsize_t> pyTablesChunkShape(const std::vector<hsize_t> &dims, size_t
 
 namespace {
 
-std::function<void(qint64)> &writeProgress()
+template <Transfer direction> std::function<void(qint64)> &arrayProgress()
 {
     thread_local std::function<void(qint64)> listener;
     return listener;
 }
 
-}  // namespace
-
-ScopedWriteProgress::ScopedWriteProgress(std::function<void(qint64)> listener) : m_previous(std::move(writeProgress()))
+std::function<void(qint64)> &writeProgress()
 {
-    writeProgress() = std::move(listener);
+    return arrayProgress<Transfer::Write>();
 }
 
-ScopedWriteProgress::~ScopedWriteProgress()
+std::function<void(qint64)> &readProgress()
 {
-    writeProgress() = std::move(m_previous);
+    return arrayProgress<Transfer::Read>();
+}
+
+// About this many file bytes of a long array go between two reports. A batch is a hyperslab of the
+// caller's memory, with no buffer of its own to bound, so it is small: a 10^9-sample recording is
+// told 500 times, a moment apart, for a few microseconds of the library's each.
+constexpr size_t kBatchBytes = size_t(8) << 20;
+
+// The row batches of a long array: whole rows of about kBatchBytes of file bytes, a whole number
+// of chunks for a chunked dataset (so that no chunk is read or written twice).
+struct RowBatches {
+    std::vector<hsize_t> dims;
+    hsize_t batch = 0;  // rows; all of them when there is nothing to split
+
+    explicit RowBatches(hid_t ds) : dims(datasetDims(ds))
+    {
+        if (dims.empty())
+            return;
+        Handle type(checkId(H5Dget_type(ds), QStringLiteral("cannot read an array type")));
+        hsize_t rowBytes = H5Tget_size(type);
+        for (size_t i = 1; i < dims.size(); ++i)
+            rowBytes *= dims[i];
+        hsize_t unit = 1;
+        Handle dcpl(H5Dget_create_plist(ds));
+        if (dcpl.valid() && H5Pget_layout(dcpl) == H5D_CHUNKED) {
+            std::vector<hsize_t> chunk(dims.size(), 1);
+            if (H5Pget_chunk(dcpl, int(chunk.size()), chunk.data()) == int(chunk.size()) && chunk[0] > 0)
+                unit = chunk[0];
+        }
+        H5Eclear2(H5E_DEFAULT);
+        const hsize_t rows = std::max<hsize_t>(1, kBatchBytes / std::max<hsize_t>(rowBytes, 1));
+        batch = std::max<hsize_t>(unit, rows / unit * unit);
+    }
+
+    hsize_t rows() const { return dims.empty() ? 1 : dims[0]; }
+    bool split() const { return !dims.empty() && batch < dims[0]; }
+};
+
+// Moves a dataset and memory of its shape in row batches: `move(mspace, fspace, row0, rows, more)`
+// does one, `more` when others follow.
+template <typename Move> void moveInBatches(hid_t ds, const RowBatches &b, Move move)
+{
+    Handle fspace(checkId(H5Dget_space(ds), QStringLiteral("cannot read a dataset's shape")));
+    std::vector<hsize_t> start(b.dims.size(), 0), count = b.dims;
+    for (hsize_t r0 = 0; r0 < b.dims[0]; r0 += b.batch) {
+        start[0] = r0;
+        count[0] = std::min(b.batch, b.dims[0] - r0);
+        check(H5Sselect_hyperslab(fspace, H5S_SELECT_SET, start.data(), nullptr, count.data(), nullptr),
+              QStringLiteral("cannot select rows"));
+        Handle mspace(checkId(H5Screate_simple(int(count.size()), count.data(), nullptr),
+                              QStringLiteral("cannot create a dataspace")));
+        move(mspace.id(), fspace.id(), r0, count[0], r0 + count[0] < b.dims[0]);
+    }
+}
+
+size_t memoryRowBytes(const RowBatches &b, hid_t memType)
+{
+    size_t bytes = H5Tget_size(memType);
+    for (size_t i = 1; i < b.dims.size(); ++i)
+        bytes *= size_t(b.dims[i]);
+    return bytes;
+}
+
+}  // namespace
+
+template <Transfer direction>
+ScopedArrayProgress<direction>::ScopedArrayProgress(std::function<void(qint64)> listener)
+    : m_previous(std::move(arrayProgress<direction>()))
+{
+    arrayProgress<direction>() = std::move(listener);
+}
+
+template <Transfer direction> ScopedArrayProgress<direction>::~ScopedArrayProgress()
+{
+    arrayProgress<direction>() = std::move(m_previous);
+}
+
+template class ScopedArrayProgress<Transfer::Write>;
+template class ScopedArrayProgress<Transfer::Read>;
+
+void writeInBatches(hid_t ds, hid_t memType, const void *data, const QString &where)
+{
+    const RowBatches b(ds);
+    const QString failed = QStringLiteral("cannot write the array %1").arg(where);
+    if (!b.split() || !writeProgress()) {
+        check(H5Dwrite(ds, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data), failed);
+        return;
+    }
+    Handle type(checkId(H5Dget_type(ds), QStringLiteral("cannot read an array type")));
+    const size_t memRow = memoryRowBytes(b, memType), fileRow = memRow / H5Tget_size(memType) * H5Tget_size(type);
+    moveInBatches(ds, b, [&](hid_t mspace, hid_t fspace, hsize_t row0, hsize_t rows, bool more) {
+        check(H5Dwrite(ds, memType, mspace, fspace, H5P_DEFAULT, static_cast<const char *>(data) + row0 * memRow),
+              failed);
+        if (more)
+            writeProgress()(qint64(rows * fileRow));
+    });
+}
+
+void readInBatches(hid_t ds, hid_t memType, void *out, const QString &where)
+{
+    const RowBatches b(ds);
+    const QString failed = where.isEmpty() ? QStringLiteral("cannot read an array")
+                                           : QStringLiteral("cannot read the array %1").arg(where);
+    if (!b.split() || !readProgress()) {
+        check(H5Dread(ds, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, out), failed);
+        return;
+    }
+    // the share of what the file holds for the array, compressed or not
+    const double perRow = double(H5Dget_storage_size(ds)) / double(b.dims[0]);
+    const size_t memRow = memoryRowBytes(b, memType);
+    double told = 0;
+    moveInBatches(ds, b, [&](hid_t mspace, hid_t fspace, hsize_t row0, hsize_t rows, bool more) {
+        check(H5Dread(ds, memType, mspace, fspace, H5P_DEFAULT, static_cast<char *>(out) + row0 * memRow), failed);
+        if (more) {
+            const double upTo = std::floor(perRow * double(row0 + rows));
+            readProgress()(qint64(upTo - told));
+            told = upTo;
+        }
+    });
 }
 
 namespace {
@@ -800,8 +916,7 @@ Handle writeArray(const Group &g, const QString &name, const ArraySpec &spec)
     for (hsize_t d : spec.dims)
         count *= d;
     if (spec.data && count)
-        check(H5Dwrite(ds, mt, H5S_ALL, H5S_ALL, H5P_DEFAULT, spec.data),
-              QStringLiteral("cannot write the array %1").arg(g.childPath(name)));
+        writeInBatches(ds, mt, spec.data, g.childPath(name));
     markLeaf(ds, "ARRAY", "2.4", true);
     return ds;
 }
@@ -1046,10 +1161,14 @@ bool readChunksInParallel(hid_t ds, hid_t memType, hsize_t rows, hsize_t k, size
         });
         if (std::any_of(failed.begin(), failed.begin() + std::ptrdiff_t(count), [](char f) { return f != 0; }))
             throw FormatError(QStringLiteral("a compressed block of the file is damaged"));
+        qint64 read = 0;
         for (size_t c = 0; c < count; ++c) {
             const size_t row0 = (first + c) * chunkRows;
             sink(row0, std::min(chunkRows, size_t(rows) - row0), plain.get() + c * chunkBytes);
+            read += qint64(blocks[first + c].bytes);
         }
+        if (first + count < chunks && readProgress())
+            readProgress()(read);
     }
     return true;
 }
@@ -1154,8 +1273,7 @@ NdArray readNumericArray(const Group &group, const QString &name)
     checkFiltersAvailable(dataset);
     NdArray array = NdArray::allocate(elem, shape);
     if (array.size() > 0)
-        check(H5Dread(dataset, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, array.mutableBytes()),
-              QStringLiteral("cannot read the array %1").arg(name));
+        readInBatches(dataset, memType, array.mutableBytes(), name);
     return array;
 }
 

@@ -20,20 +20,34 @@
 
 namespace tvn::h5 {
 
-// ---- progress of long writes ----
-// Told the stored bytes of each batch of a long array write while more batches follow, on the
-// thread that writes (the one holding HDF5), so a save can show progress within one large array.
+// ---- progress of long transfers ----
+// Told the bytes of each batch of a long array write (the bytes stored) or read (the share of the
+// file's bytes for the array that it read) while more batches follow, on the thread that does it
+// (the one holding HDF5), so a save or an open can show progress within one large array.
 // Installed for a scope on that thread; the one installed before comes back at its end.
-class ScopedWriteProgress {
+enum class Transfer { Write, Read };
+
+template <Transfer direction> class ScopedArrayProgress {
 public:
-    explicit ScopedWriteProgress(std::function<void(qint64 stored)> listener);
-    ~ScopedWriteProgress();
-    ScopedWriteProgress(const ScopedWriteProgress &) = delete;
-    ScopedWriteProgress &operator=(const ScopedWriteProgress &) = delete;
+    explicit ScopedArrayProgress(std::function<void(qint64 bytes)> listener);
+    ~ScopedArrayProgress();
+    ScopedArrayProgress(const ScopedArrayProgress &) = delete;
+    ScopedArrayProgress &operator=(const ScopedArrayProgress &) = delete;
 
 private:
     std::function<void(qint64)> m_previous;
 };
+
+using ScopedWriteProgress = ScopedArrayProgress<Transfer::Write>;
+using ScopedReadProgress = ScopedArrayProgress<Transfer::Read>;
+
+// Writes the whole of the dataset `ds` from `data` (C order, elements of `memType`, which HDF5
+// converts to the file type as it goes) in batches of whole rows of about 32 MiB of file bytes,
+// telling the write progress between them. Each batch is a hyperslab of the caller's memory: no
+// copy of the array is made.
+void writeInBatches(hid_t ds, hid_t memType, const void *data, const QString &where);
+// The same the other way: the whole dataset read into `out` (its element count of `memType`).
+void readInBatches(hid_t ds, hid_t memType, void *out, const QString &where);
 
 // ---- attributes ----
 QStringList attributeNames(hid_t loc);  // in creation order when tracked

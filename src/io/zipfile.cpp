@@ -266,15 +266,15 @@ Buffer Reader::readBuffer(std::size_t index, const QString &label) const
     return out;
 }
 
-void Reader::extract(const QString &name, const QString &target, std::uint64_t limit) const
+void Reader::extract(const QString &name, const QString &target, std::uint64_t limit, const Progress &progress) const
 {
     const auto index = find(name);
     if (!index)
         throw KeyError(QStringLiteral("There is no item named '%1' in the archive").arg(name));
-    extract(*index, target, limit);
+    extract(*index, target, limit, progress);
 }
 
-void Reader::extract(std::size_t index, const QString &target, std::uint64_t limit) const
+void Reader::extract(std::size_t index, const QString &target, std::uint64_t limit, const Progress &progress) const
 {
     if (index >= m_entries.size())
         throw IndexError(QStringLiteral("the archive has no member %1").arg(index));
@@ -290,6 +290,7 @@ void Reader::extract(std::size_t index, const QString &target, std::uint64_t lim
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
         std::vector<char> buffer(1 << 20);
+        std::uint64_t written = 0;
         inflate(
             index, name, expected,
             [&](std::uint64_t done) {
@@ -298,6 +299,9 @@ void Reader::extract(std::size_t index, const QString &target, std::uint64_t lim
             [&](const char *data, std::uint64_t n) {
                 if (out.write(data, qint64(n)) != qint64(n))
                     throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+                written += n;
+                if (progress && written < expected)
+                    progress(written);
             });
         if (!out.flush())
             throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
@@ -371,8 +375,20 @@ void Writer::addBytes(const QString &name, const QByteArray &bytes)
     add(name, src);
 }
 
+void Writer::onProgress(std::function<void(double)> listener)
+{
+    m_progress = std::move(listener);
+}
+
 void Writer::commit()
 {
+    if (m_progress) {
+        const auto told = [](zip_t *, double done, void *writer) {
+            static_cast<const Writer *>(writer)->m_progress(done);
+        };
+        // a long archive is copied together in zip_close: told at every 1 %
+        zip_register_progress_callback_with_state(m_zip, 0.01, told, nullptr, this);
+    }
     if (zip_close(m_zip) < 0) {
         const QString text = zipError(m_zip);
         zip_discard(m_zip);

@@ -6,6 +6,7 @@
 // a crafted archive ends in a FormatError at its first false claim. The writer builds the archive
 // beside its target and renames it into place when complete.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -83,11 +84,13 @@ public:
     // A whole member in memory. `label` names it in messages (its name when empty).
     QByteArray read(std::size_t index, const QString &label = {}) const;
     Buffer readBuffer(std::size_t index, const QString &label = {}) const;
+    // Told the bytes taken out so far, after each block of a long extraction.
+    using Progress = std::function<void(std::uint64_t done)>;
     // Extracts one member to `target` (written whole, then renamed into place). Members larger
     // than `limit` bytes are refused, so a crafted archive cannot fill the disk.
-    void extract(const QString &name, const QString &target, std::uint64_t limit) const;
+    void extract(const QString &name, const QString &target, std::uint64_t limit, const Progress &progress = {}) const;
     // The same for member `index` (of entries()): of two members of one name, the second too.
-    void extract(std::size_t index, const QString &target, std::uint64_t limit) const;
+    void extract(std::size_t index, const QString &target, std::uint64_t limit, const Progress &progress = {}) const;
 
 private:
     struct Discard {
@@ -116,6 +119,8 @@ public:
     Writer &operator=(const Writer &) = delete;
 
     void setComment(const QByteArray &comment);
+    // Told the share (0 to 1) of the archive written while commit() copies the members in.
+    void onProgress(std::function<void(double done)> listener);
     // Adds the file at `source` (read when the archive is committed) under `name`.
     void addFile(const QString &name, const QString &source);
     void addBytes(const QString &name, const QByteArray &bytes);
@@ -130,6 +135,7 @@ private:
     zip *m_zip = nullptr;
     int m_lock = -1;
     std::vector<std::unique_ptr<QByteArray>> m_buffers;  // kept alive until the archive is written
+    std::function<void(double)> m_progress;
 };
 
 // Removes the hidden files that writers of `path` left beside it when they were killed: only files

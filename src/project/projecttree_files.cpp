@@ -130,7 +130,13 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
     archive.setComment(info);
     int index = 0;
     qint64 bytes = 0;  // of the parts written so far, before they are packed
+    // a long archive is copied together at its commit: the step says how far the copy got
+    const auto tellCopy = [&](io::zipfile::Writer &zip, const QString &what, qint64 size) {
+        if (size >= kLongCopy)
+            zip.onProgress([&bytes, what](double done) { reportFileProgress(copyStep(what, done), bytes); });
+    };
     for (const QString &folder : project.keys()) {
+        const qint64 folderStart = bytes;
         // Temporary files are named by position: folder names come from files and are no paths.
         const QString folderArchive = temp.filePath(QStringLiteral("folder%1.tvnfd").arg(index++));
         {
@@ -155,14 +161,9 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
                 const QString path =
                     temp.filePath(QStringLiteral("folder%1-%2").arg(index).arg(QLatin1String(part.member)));
                 const QString step = QStringLiteral("%1: %2").arg(folder, QLatin1String(part.label));
-                reportFileProgress(step, bytes);
                 try {
                     // one large sheet or recording is a long part: its writes say how far they got
-                    qint64 partBytes = 0;
-                    const h5::ScopedWriteProgress inPart([&](qint64 stored) {
-                        partBytes += stored;
-                        reportFileProgress(step, bytes + partBytes);
-                    });
+                    const PartProgress inPart(step, bytes);
                     part.write(path);
                     bytes += QFileInfo(path).size();
                     folderZip.addFile(QLatin1String(part.member), path);
@@ -179,8 +180,10 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
                 folderZip.addFile(c.member, c.file);
             // Every part is still tried, so the message names all that failed; the archives are
             // only put together when nothing did.
-            if (failed.isEmpty())
+            if (failed.isEmpty()) {
+                tellCopy(folderZip, folder, bytes - folderStart);
                 folderZip.commit();
+            }
             // The folder archive holds them now: the scratch folder needs not hold them twice.
             for (const QString &path : written)
                 QFile::remove(path);
@@ -191,6 +194,7 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
     if (!failed.isEmpty())
         return {false, ctr("the project was not saved: %1 was left as it was").arg(fname) + failed};
     reportFileProgress(QStringLiteral("%1").arg(QFileInfo(fname).fileName()), bytes);
+    tellCopy(archive, QFileInfo(fname).fileName(), bytes);
     archive.commit();
     reportFileProgress(QString(), bytes);
     return {true, message};

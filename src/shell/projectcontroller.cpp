@@ -75,6 +75,11 @@ public:
 
     void show(const QString &step, qint64 bytes)
     {
+        // Copies and batches may tell every megabyte: the window is brought up to date a few
+        // dozen times a second, not more.
+        if (m_updated.isValid() && m_updated.elapsed() < kUpdateMs)
+            return;
+        m_updated.start();
         m_dialog.setLabelText(
             step.isEmpty()
                 ? m_doing
@@ -97,7 +102,7 @@ public:
     }
 
 private:
-    static constexpr qint64 kShowAfterMs = 400, kMapWaitMs = 300;
+    static constexpr qint64 kShowAfterMs = 400, kMapWaitMs = 300, kUpdateMs = 40;
 
     bool isExposed() const
     {
@@ -105,7 +110,7 @@ private:
         return window && window->isExposed();
     }
 
-    QElapsedTimer m_started;
+    QElapsedTimer m_started, m_updated;
     QProgressDialog m_dialog;
     QString m_doing;
     tvn::project::ScopedFileProgress m_scope;
@@ -223,7 +228,11 @@ ProjectArea::Staged ProjectArea::stage(const QString &path, const tvn::project::
         // by its own name; the other folders are read.
         try {
             // By position: of two members of one name, each is taken out.
-            archive.extract(std::size_t(index), folderArchive, project::kMemberLimit);
+            const double size = double(archive.entries()[std::size_t(index)].size);
+            archive.extract(std::size_t(index), folderArchive, project::kMemberLimit, [&](std::uint64_t done) {
+                if (size >= double(tvn::project::kLongCopy))
+                    tvn::project::reportFileProgress(tvn::project::copyStep(foldername, double(done) / size), 0);
+            });
             io::zipfile::Reader check(folderArchive, project::projectRules());
             staged.folders.append({foldername, folderArchive});
         } catch (const std::exception &e) {
@@ -525,7 +534,7 @@ void ProjectController::initLoadproject()
     qCInfo(lcWorkbench) << "Open a new project";
 }
 
-void ProjectController::readprojectOneFolder(const QString &folderArchive)
+void ProjectController::readprojectOneFolder(const QString &folderArchive, qint64 before)
 {
     const QString foldername = m_tree.currentRoot().value_or(QString());
     io::zipfile::Reader folder(folderArchive, project::projectRules());
@@ -535,15 +544,16 @@ void ProjectController::readprojectOneFolder(const QString &folderArchive)
     // part could not read is told by folder and kind: the scratch files mean nothing to the user.
     struct Part {
         const char *member;
-        const char *kind;  // what the user lacks when the part is not read
+        const char *label;  // as the save's progress names the part
+        const char *kind;   // what the user lacks when the part is not read
         std::function<QStringList(const QString &)> read;
     };
     const Part parts[] = {
-        {"Data.tvndat", QT_TRANSLATE_NOOP("Tarvena", "recordings"),
+        {"Data.tvndat", "Data", QT_TRANSLATE_NOOP("Tarvena", "recordings"),
          [&](const QString &p) { return m_tree.loaddatafolder(p); }},
-        {"Table.tvntbz", QT_TRANSLATE_NOOP("Tarvena", "workbooks"),
+        {"Table.tvntbz", "Table", QT_TRANSLATE_NOOP("Tarvena", "workbooks"),
          [&](const QString &p) { return m_tree.loadtablefolder(p); }},
-        {"Figure.tvnfigz", QT_TRANSLATE_NOOP("Tarvena", "figures"),
+        {"Figure.tvnfigz", "Figure", QT_TRANSLATE_NOOP("Tarvena", "figures"),
          [&](const QString &p) { return m_figures->importtvnfigfolderPath(p); }},
     };
     QStringList known;
@@ -555,10 +565,18 @@ void ProjectController::readprojectOneFolder(const QString &folderArchive)
         const auto named = [&](QString text) {
             return text.replace(file, QStringLiteral("%1/%2").arg(foldername, name)).replace(folderArchive, foldername);
         };
+        const QString step = QStringLiteral("%1: %2").arg(foldername, QLatin1String(part.label));
+        const qint64 size = folder.contains(name) ? qint64(folder.size(name)) : 0;
         try {
             if (!folder.contains(name))
                 throw KeyError(QStringLiteral("the folder has no part %1").arg(name));
-            folder.extract(name, file, project::kMemberLimit);
+            tvn::project::reportFileProgress(step, before);
+            folder.extract(name, file, project::kMemberLimit, [&](std::uint64_t done) {
+                if (size >= tvn::project::kLongCopy)
+                    tvn::project::reportFileProgress(tvn::project::copyStep(step, double(done) / double(size)), before);
+            });
+            // a large sheet or recording is a long part: its reads say how far they got
+            const tvn::project::PartProgress inPart(step, before, size);
             for (const QString &line : part.read(file))
                 project.loadFailures
                     << m_shell.translate("Tarvena", "folder %1, %2: %3").arg(foldername, kind, named(line));
@@ -568,6 +586,7 @@ void ProjectController::readprojectOneFolder(const QString &folderArchive)
                                         .arg(foldername, kind, name, named(errorMessage(e)));
         }
         QFile::remove(file);
+        before += size;
     }
     // A newer version's part, a note beside the parts: kept as it is for the next save.
     QStringList carried;
@@ -604,11 +623,16 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     // current project is touched: a file that cannot be opened leaves the open project as it was.
     ProjectArea::Staged staged;
     std::optional<tvn::project::ScratchDir> temp;
+    // long opens and saves show their progress; taking the folders out is the open's first long step
+    std::optional<ProjectProgress> progress;
+    progress.emplace(&m_shell.parent, m_shell.translate("Tarvena", "Open Project"),
+                     m_shell.translate("Tarvena", "Opening %1").arg(QFileInfo(fnload).fileName()));
     try {
         tvn::project::removeStaleScratch();
         temp.emplace();
         staged = ProjectArea::stage(fnload, *temp);
     } catch (const std::exception &e) {
+        progress.reset();
         const QString reason = errorMessage(e);
         qCWarning(lcWorkbench).noquote() << QStringLiteral("Project Load failed: %1: %2").arg(fnload, reason);
         // a later save over this file asks first: the file may hold work a later version reads
@@ -630,10 +654,6 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     if (!staged.folders.isEmpty())
         m_tree.projectInit(true);
     m_tree.takeUnshown();
-    // long opens and saves show their progress
-    std::optional<ProjectProgress> progress;
-    progress.emplace(&m_shell.parent, m_shell.translate("Tarvena", "Open Project"),
-                     m_shell.translate("Tarvena", "Opening %1").arg(QFileInfo(fnload).fileName()));
     qint64 bytes = 0;
     // Charts get a window when their folder is shown: a project of thousands of folders would
     // otherwise make thousands of windows nobody sees.
@@ -641,6 +661,7 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     std::optional<tvn::project::Projecttree::Opening> opening(std::in_place, m_tree);
     for (const ProjectArea::StagedFolder &folder : staged.folders) {
         tvn::project::reportFileProgress(folder.foldername, bytes);
+        const qint64 before = bytes;
         bytes += QFileInfo(folder.archive).size();
         // a repeated folder name would empty the first one; both are kept
         const QString foldername = addloadfolder(folder.foldername, false);
@@ -650,7 +671,7 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
                        .arg(folder.foldername, foldername);
         m_tree.updateviewfolder(foldername, std::nullopt);
         try {
-            readprojectOneFolder(folder.archive);
+            readprojectOneFolder(folder.archive, before);
         } catch (const std::exception &e) {
             const QString line = QStringLiteral("folder %1: %2")
                                      .arg(foldername, errorMessage(e).replace(folder.archive, folder.foldername));

@@ -124,7 +124,8 @@ public:
     void tellUnshown();
 
     void initLoadproject();
-    void readprojectOneFolder(const QString &folderArchive);
+    // `before`: the bytes of the folders read before this one, from which its progress counts on.
+    void readprojectOneFolder(const QString &folderArchive, qint64 before);
     void loadproject(const QVariant &fnload);
     // `saveAs` asks for a file also when the project has one.
     void saveproject(bool saveAs);

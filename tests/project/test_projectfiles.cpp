@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -102,6 +104,141 @@ TEST(ProjectFile, LongSheetReportsWithinItsPart)
     EXPECT_TRUE(std::is_sorted(table.begin(), table.end()));
     EXPECT_GT(table.back(), tableStart);
     EXPECT_LE(table.back(), figureStart);  // what was told within the part does not pass its file
+
+    // the open of that part says how far its read got too, and the sheet comes back whole
+    io::zipfile::Reader archive(dir.filePath("p.tvn"));
+    archive.extract("Folder1.tvnfd", dir.filePath("f.zip"), project::kMemberLimit);
+    io::zipfile::Reader folder(dir.filePath("f.zip"));
+    folder.extract("Table.tvntbz", dir.filePath("Table.tvntbz"), project::kMemberLimit);
+    const qint64 size = qint64(folder.size("Table.tvntbz"));
+    Projecttree back("3.1.0");
+    back.projectInit();
+    back.initviewfolder();
+    std::vector<qint64> read;
+    {
+        ScopedFileProgress progress([&](const QString &step, qint64 done) {
+            EXPECT_EQ(step, "Folder1: Table");
+            read.push_back(done);
+        });
+        const PartProgress part("Folder1: Table", 1000, size);
+        ASSERT_TRUE(back.loadtablefolder(dir.filePath("Table.tvntbz")).isEmpty());
+    }
+    ASSERT_GT(read.size(), 2u);
+    EXPECT_EQ(read.front(), 1000);
+    EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+    EXPECT_GT(read.back(), 1000 + size / 2);
+    EXPECT_LE(read.back(), 1000 + size);
+    const auto sheet = back.getitem({"Folder1", "Table", "table1"}).workbook()->at("big");
+    ASSERT_TRUE(sheet);
+    const std::span<const double> values = sheet->data().column(0).doubles();
+    ASSERT_EQ(values.size(), cells.size());
+    EXPECT_TRUE(std::equal(values.begin(), values.end(), cells.begin()));
+}
+
+// A long recording is written and read a batch at a time, each batch told while more follow, in
+// the layout PyTables and h5py read: contiguous arrays of the samples' stored type, as before.
+TEST(ProjectFile, LongRecordingReportsWithinItsPartAndKeepsItsLayout)
+{
+    QTemporaryDir dir;
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    const std::size_t n = 8'000'000, m = 2'000'000;
+    std::vector<float> held(n);
+    std::vector<double> counted(m), wide(m);
+    for (std::size_t i = 0; i < n; ++i)
+        held[i] = float(std::sin(double(i) * 1e-3)) * 100.0f;
+    for (std::size_t i = 0; i < m; ++i) {
+        counted[i] = double(float(std::cos(double(i) * 1e-4)));  // float64 in memory, stored as float32
+        wide[i] = std::sqrt(double(i)) + 1e-9;
+    }
+    auto rec = std::make_shared<TvnSamData>();
+    rec->fileinfo().insert("fs", 250000.0);
+    ChannelMap channels;
+    channels.insert("Im", std::make_shared<TvnChannel>(SampleArray::fromFloat32(held), Dict{{"unit", "pA"}}));
+    channels.insert("Vm", std::make_shared<TvnChannel>(SampleArray(counted, DType::Float32), Dict{{"unit", "mV"}}));
+    channels.insert("Iw", std::make_shared<TvnChannel>(SampleArray(wide), Dict{{"unit", "pA"}}));
+    rec->insert("sweep0", std::make_shared<TracestoreSweep>(channels, "sweep0"));
+    model.addDataItem(rec, QString("long"));
+    std::vector<qint64> data;
+    qint64 tableStart = -1;
+    {
+        ScopedFileProgress progress([&](const QString &step, qint64 done) {
+            if (step == "Folder1: Data")
+                data.push_back(done);
+            else if (step == "Folder1: Table" && tableStart < 0)
+                tableStart = done;
+        });
+        const auto [ok, message] = model.saveproject(dir.filePath("p.tvn"));
+        ASSERT_TRUE(ok) << message.toStdString();
+    }
+    // 32 MB of float32 told after each of its first three batches, 8 MB of float32 from doubles in
+    // one batch, 16 MB of float64 told after its first
+    ASSERT_GT(data.size(), 4u);
+    EXPECT_EQ(data.front(), 0);
+    EXPECT_TRUE(std::is_sorted(data.begin(), data.end()));
+    EXPECT_GT(data.back(), qint64(n * 4));
+    EXPECT_LE(data.back(), tableStart);
+
+    io::zipfile::Reader archive(dir.filePath("p.tvn"));
+    archive.extract("Folder1.tvnfd", dir.filePath("f.zip"), project::kMemberLimit);
+    io::zipfile::Reader folder(dir.filePath("f.zip"));
+    const QString file = dir.filePath("Data.tvndat");
+    folder.extract("Data.tvndat", file, project::kMemberLimit);
+    const qint64 size = qint64(folder.size("Data.tvndat"));
+    Projecttree back("3.1.0");
+    back.projectInit();
+    back.initviewfolder();
+    std::vector<qint64> read;
+    {
+        ScopedFileProgress progress([&](const QString &, qint64 done) { read.push_back(done); });
+        const PartProgress part("Folder1: Data", 0, size);
+        ASSERT_TRUE(back.loaddatafolder(file).isEmpty());
+    }
+    ASSERT_GT(read.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+    EXPECT_GT(read.back(), qint64(n * 4));
+    EXPECT_LE(read.back(), size);
+    const auto again = back.getitem({"Folder1", "Data", "long"}).recording();
+    ASSERT_TRUE(again);
+    const ChannelMap &got = again->sweep("sweep0").channelMap();
+    const SampleArray &im = got.at("Im")->data(), &vm = got.at("Vm")->data(), &iw = got.at("Iw")->data();
+    ASSERT_EQ(im.storageType(), DType::Float32);
+    ASSERT_EQ(vm.storageType(), DType::Float32);
+    ASSERT_EQ(iw.storageType(), DType::Float64);
+    EXPECT_TRUE(std::equal(held.begin(), held.end(), im.f32().begin(), im.f32().end()));
+    ASSERT_EQ(vm.size(), m);
+    for (std::size_t i = 0; i < m; ++i)
+        ASSERT_EQ(double(vm.f32()[i]), counted[i]) << i;
+    EXPECT_TRUE(std::equal(wide.begin(), wide.end(), iw.f64().begin(), iw.f64().end()));
+
+    TVN_REQUIRE_PYTHON_MODULES("h5py", "numpy");
+    const auto result = tvn::testing::runPython(R"(
+import sys, h5py, numpy as np
+with h5py.File(sys.argv[1], "r") as f:
+    g = f["long/sweep0"]
+    for name in ("Im", "Vm", "Iw"):
+        d = g[name]
+        # PyTables stores an empty title as an attribute without a value
+        a = {k: ("" if isinstance(v, h5py.Empty) else v.decode() if isinstance(v, bytes) else v)
+             for k, v in d.attrs.items()}
+        print(name, d.dtype.str, d.shape, d.chunks, d.compression, d.id.get_create_plist().get_layout() == h5py.h5d.CONTIGUOUS,
+              sorted(a.items()))
+    print(float(g["Im"][4_000_000]), float(g["Vm"][-1]), float(g["Iw"][-1]))
+)",
+                                                {file});
+    ASSERT_TRUE(result.ok()) << result.err.toStdString();
+    const QStringList lines = result.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4) << result.out.toStdString();
+    const std::string attrs = "[('CLASS', 'ARRAY'), ('FLAVOR', 'numpy'), ('TITLE', ''), ('VERSION', '2.4')]";
+    EXPECT_EQ(lines[0].toStdString(), "Im <f4 (8000000,) None None True " + attrs);
+    EXPECT_EQ(lines[1].toStdString(), "Vm <f4 (2000000,) None None True " + attrs);
+    EXPECT_EQ(lines[2].toStdString(), "Iw <f8 (2000000,) None None True " + attrs);
+    EXPECT_EQ(lines[3].toStdString(), QString("%1 %2 %3")
+                                          .arg(double(held[4'000'000]), 0, 'g', QLocale::FloatingPointShortest)
+                                          .arg(counted.back(), 0, 'g', QLocale::FloatingPointShortest)
+                                          .arg(wide.back(), 0, 'g', QLocale::FloatingPointShortest)
+                                          .toStdString());
 }
 
 TEST(ProjectFile, ArchiveLayoutAndComment)
