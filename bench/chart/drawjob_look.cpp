@@ -1,8 +1,11 @@
 // The workbench under a display with a sheet of n rows (default 10^7; the second argument): its
 // two columns drawn through the Plot menu's density scatter, which runs as a job. The first
 // drawing is cancelled from its progress dialog a second after it starts, the second is left to
-// end; a timer ticking every 50 ms on the GUI thread measures how long the event loop ever stood
-// still. Screenshots of the screen go to the folder given (default: the current folder).
+// end. The chart's canvas then renders its first picture as a job of its own, under the same
+// progress dialog; a change to the figure renders again, cancelled a second after it starts, and
+// once more left to end. A timer ticking every 50 ms on the GUI thread measures how long the event
+// loop ever stood still. Screenshots of the screen go to the folder given (default: the current
+// folder).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,6 +24,8 @@
 #include "chart/chartcore.h"
 #include "looksheet.h"
 #include "lookshot.h"
+#include "plot/figure.h"
+#include "plotcanvas/canvas.h"
 #include "sheet/ledgerdesk.h"
 
 using namespace tvn;
@@ -51,6 +56,21 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point t0)
 {
     return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+plotcanvas::FigureCanvas *chartCanvas(Tarvena &w)
+{
+    for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+        if (auto *c = dynamic_cast<chart::Fig2DCore *>(sub->widget()))
+            return c->findChild<plotcanvas::FigureCanvas *>();
+    return nullptr;
+}
+
+// The progress dialog up over the windows, if any.
+QProgressDialog *progressShown()
+{
+    auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+    return progress && progress->isVisible() ? progress : nullptr;
 }
 
 }  // namespace
@@ -145,14 +165,69 @@ int main(int argc, char **argv)
     w.actionContainer["actionScatterkde"]->trigger();
     const double drawn = secondsSince(again);
     const double stillWhileDrawn = longest;
-    const Clock::time_point paint = Clock::now();
-    QApplication::processEvents();
-    QApplication::processEvents();
-    std::printf("drawn in %.2f s (%d ticks, longest stand-still %.3f s); first picture and window %.2f s; %d charts, "
-                "%lld messages\n",
-                drawn, ticks, stillWhileDrawn, secondsSince(paint), chartCount(w), (long long)dialogs->said.size());
-    tick.stop();
+    std::printf("drawn in %.2f s (%d ticks, longest stand-still %.3f s); %d charts, %lld messages\n", drawn, ticks,
+                stillWhileDrawn, chartCount(w), (long long)dialogs->said.size());
+
+    // 3: the canvas's first picture, rendered as a job; the screen shot a second into it
+    plotcanvas::FigureCanvas *canvas = chartCanvas(w);
+    if (!canvas)
+        return 1;
+    std::printf("the figure draws %zu values\n", canvas->figure()->drawnValues());
+    const auto waitForPicture = [&](const char *stage, bool cancelAfterASecond) {
+        longest = 0;
+        ticks = 0;
+        const Clock::time_point t0 = Clock::now();
+        last = t0;
+        bool done = false, shotUp = false, cancelled = false;
+        int pictures = 0;
+        const QMetaObject::Connection c = QObject::connect(canvas, &plotcanvas::FigureCanvas::drawn, [&] {
+            ++pictures;
+            done = true;
+        });
+        QTimer watch;
+        watch.setInterval(100);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QProgressDialog *progress = progressShown();
+            if (!progress || secondsSince(t0) < 1.0)
+                return;
+            if (!shotUp) {
+                shotUp = true;
+                std::printf("%s: progress \"%s\" up after %.2f s\n", stage, qPrintable(progress->labelText()),
+                            secondsSince(t0));
+                QGuiApplication::primaryScreen()->grabWindow(0).save(out.filePath(QString(stage) + "-progress.png"));
+                return;
+            }
+            if (cancelAfterASecond && !cancelled) {
+                cancelled = true;
+                std::printf("%s: Cancel pressed after %.2f s\n", stage, secondsSince(t0));
+                QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+            }
+        });
+        watch.start();
+        while (!done && !(cancelled && !progressShown()) && secondsSince(t0) < 120)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        watch.stop();
+        QObject::disconnect(c);
+        std::printf("%s: %s after %.2f s (%d ticks, longest stand-still %.3f s), %lld messages\n", stage,
+                    done ? "picture shown" : "no new picture", secondsSince(t0), ticks, longest,
+                    (long long)dialogs->said.size());
+    };
+    waitForPicture("drawjob-3-picture", false);
     look::shoot(out, "drawjob-3-drawn", 1500);
+
+    // 4: a change to the figure renders again; cancelled, the picture before stays
+    const QImage before = canvas->image();
+    canvas->figure()->axes()[0]->setTitle(QStringLiteral("changed"));
+    waitForPicture("drawjob-4-redraw", true);
+    std::printf("after the cancel the canvas shows %s\n",
+                canvas->image() == before ? "the picture before" : "another picture");
+    look::shoot(out, "drawjob-4-cancelled", 1000);
+
+    // 5: the next change renders again to the end
+    canvas->figure()->axes()[0]->setTitle(QStringLiteral("changed again"));
+    waitForPicture("drawjob-5-redraw", false);
+    tick.stop();
+    look::shoot(out, "drawjob-5-drawn", 1000);
     for (const QString &m : dialogs->said)
         std::printf("said: %s\n", qPrintable(m));
     // the charts close unasked

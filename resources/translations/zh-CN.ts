@@ -3435,6 +3435,21 @@ Send the key over plain http to %2?</source>
     </message>
 </context>
 <context>
+    <name>FigureCanvas</name>
+    <message>
+        <source>Drawing</source>
+        <translation>绘图</translation>
+    </message>
+    <message>
+        <source>Drawing the figure ...</source>
+        <translation>正在绘制图形……</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
     <name>DrawJob</name>
     <message>
         <source>Drawing the chart of %1 values ...</source>

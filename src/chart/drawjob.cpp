@@ -1,15 +1,11 @@
 #include "chart/drawjob.h"
 
-#include <climits>
 #include <exception>
 #include <optional>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QThread>
-#include <QTimer>
 
 #include "base/errors.h"
 #include "base/executor.h"
@@ -18,15 +14,13 @@
 #include "chartdoc/chartclasses.h"
 #include "chartdoc/figuredocument.h"
 #include "plot/figure.h"
+#include "widgets/jobwait.h"
 
 namespace tvn::chart {
 
 namespace {
 
 constexpr TextContext ctr{"DrawJob"};
-
-// The dialog waits this long before it shows: a drawing that ends sooner shows none.
-constexpr int kShowAfterMs = 300;
 
 std::size_t &threshold()
 {
@@ -52,30 +46,11 @@ struct Run {
     explicit Run(Drawing d) : drawing(std::move(d)) {}
     Drawing drawing;
     QPointer<QWidget> over;
-    QPointer<QProgressDialog> dialog;
-    QTimer showTimer;
-    bool shown = false;
-    // false once runDrawing has stopped waiting: a question that reaches the GUI thread after
-    // that is not asked
-    bool waiting = true;
+    // the wait's progress dialog, while runDrawing waits; null after that, when a question that
+    // reaches the GUI thread is not asked
+    widgets::JobWait *wait = nullptr;
     // written by the job, read after its end has reached the GUI thread
     std::exception_ptr failure;
-
-    void pause()
-    {
-        showTimer.stop();
-        if (dialog && dialog->isVisible())
-            dialog->hide();
-    }
-    void resume()
-    {
-        if (!dialog)
-            return;
-        if (shown)
-            dialog->show();
-        else
-            showTimer.start();
-    }
 };
 
 // The drawing's questions from the job, put on the GUI thread while the job waits; the progress
@@ -119,11 +94,12 @@ private:
         R answer;
         // the job's own drawing has no window yet: its dialogs stand over the user's
         const auto put = [&] {
-            if (!m_run.waiting)
+            widgets::JobWait *const wait = m_run.wait;
+            if (!wait)
                 return;
-            m_run.pause();
+            wait->pause();
             answer = question(*m_run.drawing.prompter, parent ? parent : m_run.over.data());
-            m_run.resume();
+            wait->resume();
         };
         if (onGuiThread())
             put();
@@ -201,54 +177,17 @@ bool runDrawing(Drawing drawing)
     // the run goes with the job's end, on the GUI thread, however long after the wait that is
     QObject::connect(job, &Job::ended, job, [run](Job::Status, const QVariant &, const QString &) {});
 
-    auto *dialog = new QProgressDialog(ctr("Drawing the chart of %1 values ...").arg(raw->drawing.values),
-                                       ctr("Cancel"), 0, 0, raw->over);
-    raw->dialog = dialog;
-    dialog->setWindowTitle(ctr("Drawing"));
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->setAutoClose(false);
-    dialog->setAutoReset(false);
-    // shown by the run's timer alone, never by the dialog's own
-    dialog->setMinimumDuration(INT_MAX);
-    dialog->hide();
-    raw->showTimer.setSingleShot(true);
-    raw->showTimer.setInterval(kShowAfterMs);
-    QObject::connect(&raw->showTimer, &QTimer::timeout, dialog, [raw] {
-        raw->shown = true;
-        if (raw->dialog)
-            raw->dialog->show();
-    });
-
-    QEventLoop loop;
-    std::optional<Job::Status> ended;
-    QString reason;
-    bool cancelled = false;
-    QObject::connect(job, &Job::ended, &loop, [&](Job::Status status, const QVariant &, const QString &why) {
-        ended = status;
-        reason = why;
-        loop.quit();
-    });
-    QObject::connect(dialog, &QProgressDialog::canceled, &loop, [&] {
-        cancelled = true;
-        if (job)
-            job->cancel();
-        loop.quit();
-    });
-    raw->showTimer.start();
-    // Until the dialog stands over the windows, a click or key waits in the queue rather than
-    // reaching a window while the chart is drawn; once it shows, its modality holds them off.
-    while (!ended && !cancelled && !raw->shown)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
-    if (!ended && !cancelled)
-        loop.exec();
-    raw->waiting = false;
-    raw->showTimer.stop();
-    delete dialog;
-    if (cancelled || *ended == Job::Status::Cancelled)
+    widgets::JobWait wait(
+        {ctr("Drawing"), ctr("Drawing the chart of %1 values ...").arg(raw->drawing.values), ctr("Cancel")}, raw->over);
+    raw->wait = &wait;
+    // the drawing's document goes with the job whenever it stops: the wait ends at the Cancel
+    const widgets::JobWait::Outcome end = wait.wait(job, false);
+    raw->wait = nullptr;
+    if (end.cancelled || !end.status || *end.status == Job::Status::Cancelled)
         return false;
     // the drawing's own failures are kept in the run; this is one of the job itself
-    if (*ended == Job::Status::Failed)
-        throw Error(reason);
+    if (*end.status == Job::Status::Failed)
+        throw Error(end.reason);
     if (raw->failure)
         std::rethrow_exception(raw->failure);
     return true;

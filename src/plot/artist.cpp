@@ -3,11 +3,18 @@
 #include <cmath>
 
 #include "base/errors.h"
+#include "base/executor.h"
 #include "plot/axes.h"
 #include "plot/figure.h"
 #include "plot/rcparams.h"
 
 namespace tvn::plot {
+
+void stopWhenCancelled()
+{
+    if (tvn::cancelRequested())
+        throw JobCancelled();
+}
 
 void Artist::setAlpha(std::optional<double> a)
 {

@@ -34,6 +34,10 @@ class Figure;
 class Artist;
 using ArtistPtr = std::shared_ptr<Artist>;
 
+// Throws JobCancelled when the job the calling thread runs was cancelled: a drawing asks it
+// between its parts, so that a cancelled render stops within one artist.
+void stopWhenCancelled();
+
 class Artist {
 public:
     virtual ~Artist() = default;
@@ -119,6 +123,9 @@ public:
     void setFigure(Figure *f) { m_figure = f; }
 
     virtual void draw(Renderer &r) = 0;
+    // About how many values a drawing goes through (points, paths, cells): what tells a long
+    // drawing from a short one before it starts. Cheap: it makes no pass over the data.
+    virtual std::size_t drawnValues() const { return 0; }
     // Whether the display point (pixels, y up) hits the artist within `radius` pixels.
     virtual bool contains(double x, double y, double radius) const;
     // The display box the artist covers on the last drawing (null when not drawn).

@@ -1596,8 +1596,10 @@ void Axes::drawInZOrder(Renderer &r, std::vector<DrawItem> decor,
     if (m_legend)
         items.push_back({m_legend->zorder(), [this, &r] { m_legend->draw(r); }});
     std::stable_sort(items.begin(), items.end(), [](const DrawItem &a, const DrawItem &b) { return a.z < b.z; });
-    for (const DrawItem &it : items)
+    for (const DrawItem &it : items) {
+        stopWhenCancelled();
         it.draw();
+    }
 }
 
 Bbox Axes::uniteTitles(Bbox b, double dpi) const

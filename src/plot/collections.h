@@ -51,6 +51,7 @@ public:
 
     // The number of paths drawn.
     virtual std::size_t size() const = 0;
+    std::size_t drawnValues() const override { return size(); }
 
     // Data values that autoscaling margins do not cross (a mesh's outer edges).
     std::vector<double> &stickyX() { return m_stickyX; }

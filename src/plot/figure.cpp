@@ -632,6 +632,7 @@ void Figure::drawContents(Renderer &r)
     std::stable_sort(order.begin(), order.end(),
                      [](const auto &a, const auto &b) { return a->zorder() < b->zorder(); });
     for (const auto &ax : order) {
+        stopWhenCancelled();
         QVariant savedFace;
         if (transparent) {
             savedFace = ax->m_facecolor;
@@ -646,6 +647,15 @@ void Figure::drawContents(Renderer &r)
     for (const TextPtr &t : {m_suptitle, m_supxlabel, m_supylabel})
         if (t)
             t->draw(r);
+}
+
+std::size_t Figure::drawnValues() const
+{
+    std::size_t n = 0;
+    for (const auto &ax : m_axes)
+        for (const ArtistPtr &a : ax->children())
+            n += a->drawnValues();
+    return n;
 }
 
 QImage Figure::renderImage(std::optional<double> dpi, bool transparent)

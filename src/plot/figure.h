@@ -155,7 +155,11 @@ public:
     // One constrained layout now (the drawing calls it).
     void doConstrainedLayout();
 
+    // A drawing stopped by a cancel of the job it runs in (tvn::cancelRequested, asked between
+    // axes and between artists) throws JobCancelled; the figure stays as it was, stale.
     void draw(Renderer &r);
+    // About how many values a drawing goes through: the artists' drawnValues over all axes.
+    std::size_t drawnValues() const;
     // A raster of the whole figure at the given dpi (the figure dpi when unset).
     QImage renderImage(std::optional<double> dpi = std::nullopt, bool transparent = false);
     // savefig: format from the argument or the file suffix ("png", "jpg"/"jpeg", "tif"/"tiff",

@@ -35,6 +35,7 @@ public:
     const std::vector<double> &data() const { return m_array; }
     int rows() const { return m_rows; }
     int cols() const { return m_cols; }
+    std::size_t drawnValues() const override { return m_array.size(); }
 
     // (left, right, bottom, top); the default puts pixel centres on whole numbers.
     std::array<double, 4> extent() const;

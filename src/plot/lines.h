@@ -1,6 +1,7 @@
 #pragma once
 // Line2D and the marker table. Every property reads back in the form it was set: the colour as
 // given, a marker 3 (an int, "caret down") apart from "3" (a string, "tri left").
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -60,6 +61,7 @@ public:
     }
     void setData(SharedValues x, SharedValues y);
     std::vector<std::pair<double, double>> xydata() const;
+    std::size_t drawnValues() const override { return std::max(m_x.size(), m_y.size()); }
 
     double linewidth() const { return m_linewidth; }
     void setLinewidth(double w)

@@ -304,6 +304,7 @@ public:
     static const PropertyTable &propertyTable();
     const PropertyTable &properties() const override { return propertyTable(); }
     const std::vector<std::vector<QPointF>> &paths() const { return m_polys; }
+    std::size_t drawnValues() const override { return m_polys.size(); }
     void setPaths(std::vector<std::vector<QPointF>> p)
     {
         m_polys = std::move(p);

@@ -1,14 +1,118 @@
 #include "plotcanvas/canvas.h"
 
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QThread>
 #include <QWheelEvent>
 
+#include "base/executor.h"
+#include "base/textcontext.h"
 #include "plot/legend.h"
+#include "widgets/jobwait.h"
 
 namespace tvn::plotcanvas {
+
+namespace {
+
+constexpr TextContext ctr{"FigureCanvas"};
+
+// A render slower than this sends the next ones to a job, whatever the figure's size.
+constexpr qint64 kSlowRenderMs = 300;
+
+std::size_t &threshold()
+{
+    static std::size_t values = 1000000;
+    return values;
+}
+
+std::function<void()> &testStep()
+{
+    static std::function<void()> step;
+    return step;
+}
+
+}  // namespace
+
+std::size_t renderJobThreshold()
+{
+    return threshold();
+}
+
+void setRenderJobThreshold(std::size_t values)
+{
+    threshold() = values;
+}
+
+void setRenderJobStepForTests(std::function<void()> step)
+{
+    testStep() = std::move(step);
+}
+
+// A render job, shared by the canvas and the job. The job reaches the figure through a plain
+// pointer: the canvas, which owns it, waits in its destructor until the render has stopped, so
+// the figure is never let go (or touched) by the GUI thread while the job draws it.
+struct FigureCanvas::RenderRun {
+    plot::Figure *figure = nullptr;
+    double dpi = 0;
+    QPointer<Job> job;
+    // written by the job before `state` turns Done, read after
+    QImage image;
+    std::exception_ptr failure;
+    bool cancelled = false;
+
+    enum class State { Waiting, Running, Done, Abandoned };
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = State::Waiting;
+
+    // The job's function: renders unless the canvas gave the run up before it started.
+    void render(const std::function<void()> &step)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (state == State::Abandoned)
+                return;
+            state = State::Running;
+        }
+        try {
+            if (step)
+                step();
+            plot::stopWhenCancelled();
+            image = figure->renderImage(dpi);
+        } catch (const JobCancelled &) {
+            cancelled = true;
+        } catch (...) {
+            // a render stopped by the cancel is cancelled, whatever it threw on its way out
+            if (tvn::cancelRequested())
+                cancelled = true;
+            else
+                failure = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex);
+            state = State::Done;
+        }
+        changed.notify_all();
+    }
+
+    // Stops the job and returns once the figure is no longer drawn; for the canvas's end.
+    void abandon()
+    {
+        if (job)
+            job->cancel();
+        std::unique_lock lock(mutex);
+        if (state == State::Waiting)
+            state = State::Abandoned;
+        changed.wait(lock, [this] { return state != State::Running; });
+    }
+};
 
 FigureCanvas::FigureCanvas(plot::FigurePtr figure, QWidget *parent) : QWidget(parent), m_figure(std::move(figure))
 {
@@ -26,11 +130,20 @@ FigureCanvas::FigureCanvas(plot::FigurePtr figure, QWidget *parent) : QWidget(pa
 FigureCanvas::~FigureCanvas()
 {
     m_figure->setStaleCallback(nullptr);
+    // a window closed while its figure renders: the render stops at its next check, and the
+    // figure goes (with this canvas) only once it has
+    if (m_render)
+        m_render->abandon();
 }
 
 void FigureCanvas::figureStale()
 {
     if (QThread::currentThread() == thread()) {
+        // the figure is the render job's: the change is drawn after it
+        if (m_render) {
+            m_redrawAfterRender = true;
+            return;
+        }
         takeFigureSize();
         drawIdle();
         return;
@@ -61,20 +174,65 @@ void FigureCanvas::takeFigureSize()
 
 QSize FigureCanvas::sizeHint() const
 {
+    // a render changes the figure's dpi while it draws
+    if (m_render)
+        return m_hintWhileRendering;
     return QSize(int(std::lround(m_figure->widthPx())), int(std::lround(m_figure->heightPx())));
 }
 
 void FigureCanvas::drawIdle()
 {
+    if (m_render) {
+        m_redrawAfterRender = true;
+        return;
+    }
     // changes made while drawing (tight layout on draw) need no second drawing
     if (!m_drawing && !m_idle.isActive())
         m_idle.start();
 }
 
+bool FigureCanvas::rendersAsJob() const
+{
+    return m_lastRenderSlow || m_figure->drawnValues() >= threshold();
+}
+
+bool FigureCanvas::renderAsJob(double dpi, QImage &image)
+{
+    auto run = std::make_shared<RenderRun>();
+    run->figure = m_figure.get();
+    run->dpi = dpi;
+    run->job = startJob(QStringLiteral("figure %1 render").arg(m_figure->number()),
+                        [run, step = testStep()](JobContext &) -> QVariant {
+                            run->render(step);
+                            return {};
+                        });
+    m_hintWhileRendering = sizeHint();
+    m_render = run;
+    const QPointer<FigureCanvas> self(this);
+    widgets::JobWait wait({ctr("Drawing"), ctr("Drawing the figure ..."), ctr("Cancel")}, window());
+    const widgets::JobWait::Outcome end = wait.wait(run->job, true);
+    // the canvas went during the wait; its destructor waited for the render to stop
+    if (!self)
+        return false;
+    m_render.reset();
+    if (end.cancelled || run->cancelled || run->state != RenderRun::State::Done)
+        return false;
+    if (run->failure)
+        std::rethrow_exception(run->failure);
+    image = std::move(run->image);
+    return true;
+}
+
 bool FigureCanvas::draw()
 {
-    m_idle.stop();
+    if (m_render) {
+        m_redrawAfterRender = true;
+        return false;
+    }
+    takeWidgetSize();
     takeFigureSize();  // a size changed from another thread reaches the widget here
+    m_idle.stop();
+    m_redrawAfterRender = false;
     const double dpr = devicePixelRatioF();
     // the figure is drawn at its dpi times the screen's pixel ratio, shown at its logical size; a
     // widget that follows the figure at its own pixels per inch is drawn at those, so a figure of
@@ -82,9 +240,26 @@ bool FigureCanvas::draw()
     const double perInch = m_pixelsPerInch > 0 ? m_pixelsPerInch : m_figure->dpi();
     m_drawing = true;
     QImage image;
+    const QPointer<FigureCanvas> self(this);
     try {
-        image = m_figure->renderImage(perInch * dpr);
+        QElapsedTimer clock;
+        clock.start();
+        if (rendersAsJob()) {
+            if (!renderAsJob(perInch * dpr, image)) {
+                if (!self)
+                    return false;
+                // a cancel leaves the last good image and no message; the next change draws
+                m_drawing = false;
+                m_failedOnce = true;
+                update();
+                return false;
+            }
+        } else {
+            image = m_figure->renderImage(perInch * dpr);
+        }
+        m_lastRenderSlow = clock.elapsed() > kSlowRenderMs;
     } catch (...) {
+        m_render.reset();
         m_drawing = false;
         // the canvas keeps its last good image; a failure that repeats on every redraw is
         // shown once, until a drawing succeeds again
@@ -104,15 +279,44 @@ bool FigureCanvas::draw()
     m_image.setDevicePixelRatio(dpr);
     update();
     emit drawn();
+    // what changed while the job drew (the window resized, the figure edited) is drawn now
+    if (m_redrawAfterRender || m_widgetSizePending) {
+        m_redrawAfterRender = false;
+        drawIdle();
+    }
     return true;
+}
+
+bool FigureCanvas::event(QEvent *e)
+{
+    // the figure is the render job's: clicks, keys and moves sent meanwhile reach nothing of it
+    if (m_render)
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return true;
+        default:
+            break;
+        }
+    return QWidget::event(e);
 }
 
 void FigureCanvas::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
-    if (m_image.isNull() && !m_failedOnce)
-        draw();
+    // a long first render goes to a job from the event loop, never from inside a paint
+    if (m_image.isNull() && !m_failedOnce && !m_render) {
+        if (rendersAsJob())
+            drawIdle();
+        else
+            draw();
+    }
     p.drawImage(QPointF(0, 0), m_image);
     if (!m_rubberBand.isEmpty()) {
         p.setPen(QPen(Qt::black, 1, Qt::DashLine));
@@ -124,13 +328,24 @@ void FigureCanvas::paintEvent(QPaintEvent *)
 void FigureCanvas::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
+    m_widgetSizePending = true;
+    // while a job renders the figure, the size waits for the next drawing
+    if (!m_render)
+        takeWidgetSize();
+    drawIdle();
+}
+
+void FigureCanvas::takeWidgetSize()
+{
+    if (!m_widgetSizePending)
+        return;
+    m_widgetSizePending = false;
     if (m_resizeFigure && width() > 0 && height() > 0) {
         const double w = width() / m_figure->dpi(), h = height() / m_figure->dpi();
         if (std::fabs(w - m_figure->sizeInches().width()) > 1e-9 ||
             std::fabs(h - m_figure->sizeInches().height()) > 1e-9)
             m_figure->setSizeInches(w, h);
     }
-    drawIdle();
 }
 
 QPointF FigureCanvas::toDisplay(QPointF w) const

@@ -10,9 +10,18 @@
 // queued. Drawing and event callbacks run inside the error boundary (base/errorboundary.h): a
 // failure is reported (a repeated drawing failure once), the last good image stays, and nothing
 // reaches the event loop.
+//
+// A long render (a figure of many drawn values, or one whose last render was slow) runs as a
+// job of the executor under a progress dialog with a Cancel (widgets/jobwait.h), the event loop
+// turning meanwhile. The figure is the job's until it has stopped: the canvas holds its own input,
+// paints its last image, keeps its size hint and queues the changes, resizes and redraws that
+// come in, for one redraw after the render. A cancelled render leaves the last good image (an
+// empty canvas on a first paint) and is not retried by a paint; the next change draws again.
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include <QImage>
@@ -35,6 +44,14 @@ struct MouseEvent {
     Qt::KeyboardModifiers modifiers;
 };
 
+// Figures of at least this many drawn values (plot::Figure::drawnValues) render as a job: 10^6
+// by default, where the slowest kinds take about a second. A test lowers it.
+std::size_t renderJobThreshold();
+void setRenderJobThreshold(std::size_t values);
+// The render job's slow step for tests, run before the render with the job's cancel check at
+// hand (null: none).
+void setRenderJobStepForTests(std::function<void()> step);
+
 struct PickEvent {
     plot::ArtistPtr artist;
     MouseEvent mouseevent;
@@ -47,7 +64,9 @@ public:
     ~FigureCanvas() override;
     plot::FigurePtr figure() const { return m_figure; }
 
-    // Renders now (and repaints); false when the drawing failed (it is reported).
+    // Renders now (and repaints); a long render waits for its job. False when the drawing failed
+    // (it is reported), when the user cancelled it, and when a render is already running (one
+    // more follows it).
     bool draw();
     // Renders once when control returns to the event loop, however often it is called.
     Q_INVOKABLE void drawIdle();
@@ -83,6 +102,7 @@ signals:
     void drawn();
 
 protected:
+    bool event(QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
@@ -95,6 +115,11 @@ protected:
 private:
     void figureStale();
     void takeFigureSize();
+    void takeWidgetSize();
+    bool rendersAsJob() const;
+    // The figure rendered by a job while the event loop turns; false when it was cancelled (or
+    // the canvas went meanwhile). Throws what the render throws.
+    bool renderAsJob(double dpi, QImage &image);
     void dispatch(const MouseEvent &ev);
     void pick(const MouseEvent &ev);
     static int buttonOf(Qt::MouseButton b);
@@ -106,7 +131,13 @@ private:
     double m_pixelsPerInch = 0;  // > 0: the widget follows the figure's size
     QSizeF m_followedInches;     // the figure size the widget last took
     bool m_drawing = false;
-    bool m_failedOnce = false;                 // a failed drawing is not retried by every paint
+    bool m_failedOnce = false;  // a failed or cancelled drawing is not retried by every paint
+    bool m_lastRenderSlow = false;
+    struct RenderRun;
+    std::shared_ptr<RenderRun> m_render;  // the render job running, if any
+    bool m_redrawAfterRender = false;
+    bool m_widgetSizePending = false;  // a resize the figure has yet to take
+    QSize m_hintWhileRendering;
     std::optional<ErrorReport> m_lastFailure;  // until a drawing succeeds
     std::atomic<bool> m_foreignMarkLogged{false};
     QRectF m_rubberBand;
