@@ -3445,6 +3445,14 @@ Send the key over plain http to %2?</source>
         <translation>正在绘制图形……</translation>
     </message>
     <message>
+        <source>Saving</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Saving the figure ...</source>
+        <translation>正在保存图形……</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>

@@ -118,8 +118,11 @@ h5::ColumnData toStoreColumn(const Column &c)
         break;
     case DType::Object:
         out.obj.reserve(size_t(c.size()));
-        for (const QVariant &v : c.objects())
+        for (const QVariant &v : c.objects()) {
             out.obj.push_back(h5::fromVariant(v));
+            if (out.obj.size() % h5::kCellsPerTell == 0)
+                h5::tellArrayProgress(h5::Transfer::Write, 0);
+        }
         break;
     case DType::Category: {
         out.i64.assign(c.codes().begin(), c.codes().end());
@@ -148,8 +151,11 @@ Column fromStoreColumn(h5::ColumnData &c)
     case DType::Object: {
         std::vector<QVariant> cells;
         cells.reserve(c.obj.size());
-        for (const h5::PyValue &v : c.obj)
+        for (const h5::PyValue &v : c.obj) {
             cells.push_back(h5::toVariant(v));
+            if (cells.size() % h5::kCellsPerTell == 0)
+                h5::tellArrayProgress(h5::Transfer::Read, 0);
+        }
         std::vector<h5::PyValue>().swap(c.obj);  // the texts are shared by the cells now
         return Column::fromObjects(std::move(cells));
     }

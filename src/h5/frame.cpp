@@ -234,6 +234,8 @@ std::vector<ColumnData> readBlock(const G &g, const QString &name, const Axis &i
                 const size_t i0 = transposed ? row : item, i1 = transposed ? item : row;
                 const size_t flat = (objects || !a.fortranOrder) ? i0 * d1 + i1 : i0 + i1 * d0;
                 out.push_back(objects ? std::move(a.objects[flat]) : a.element(int64_t(flat)));
+                if (row % kCellsPerTell == kCellsPerTell - 1)
+                    tellArrayProgress(Transfer::Read, 0);
             }
         }
         return cols;

@@ -1,5 +1,6 @@
 // The pickle reader's opcode loop, its protocol, mark and memo opcodes, and the value it hands out.
 #include "h5/pickle_machine.h"
+#include "h5/pytables.h"
 
 #include <array>
 #include <initializer_list>
@@ -77,7 +78,13 @@ PyValue Machine::toValue(const Entry &e, int depth) const
 
 PyValue Machine::run()
 {
-    while (true) {
+    // a long stream (a text column's cells) is the file's bytes of its array: how far it got is told
+    int64_t told = pos;
+    for (size_t ops = 1;; ++ops) {
+        if (ops % kCellsPerTell == 0) {
+            tellArrayProgress(Transfer::Read, qint64(pos - told));
+            told = pos;
+        }
         if (remaining() <= 0)
             refuse(QStringLiteral("the stream ends without a STOP opcode"));
         const unsigned char op = static_cast<unsigned char>(*take(1));

@@ -9,6 +9,7 @@
 #include "base/pyrepr.h"
 #include "h5/frame.h"
 #include "h5/pickle_machine.h"
+#include "h5/pytables.h"
 
 namespace tvn::h5 {
 
@@ -384,11 +385,17 @@ void binArrayHead(QByteArray &out, const QString &dtype, const std::vector<int64
 void binObjectCells(QByteArray &out, size_t count, const std::function<PyValue(size_t)> &cell, int depth)
 {
     out += ']';
+    // the pickle of a long text column is what its array write stores: its growth is told as such
+    qsizetype told = out.size();
     for (size_t i = 0; i < count; i += 1000) {
         out += '(';
         for (size_t j = i; j < std::min(count, i + 1000); ++j)
             writeBinary(out, cell(j), depth + 1);
         out += 'e';
+        if ((i / 1000) % (kCellsPerTell / 1000) == kCellsPerTell / 1000 - 1) {
+            tellArrayProgress(Transfer::Write, qint64(out.size() - told));
+            told = out.size();
+        }
     }
     out += 't';
     out += 'b';

@@ -715,6 +715,14 @@ template <Transfer direction> ScopedArrayProgress<direction>::~ScopedArrayProgre
 template class ScopedArrayProgress<Transfer::Write>;
 template class ScopedArrayProgress<Transfer::Read>;
 
+void tellArrayProgress(Transfer direction, qint64 bytes)
+{
+    const std::function<void(qint64)> &listener =
+        direction == Transfer::Write ? arrayProgress<Transfer::Write>() : arrayProgress<Transfer::Read>();
+    if (listener)
+        listener(bytes);
+}
+
 void writeInBatches(hid_t ds, hid_t memType, const void *data, const QString &where)
 {
     const RowBatches b(ds);

@@ -41,6 +41,14 @@ private:
 using ScopedWriteProgress = ScopedArrayProgress<Transfer::Write>;
 using ScopedReadProgress = ScopedArrayProgress<Transfer::Read>;
 
+// Tells the listener of `direction` on this thread, if any, `bytes` more. Also for the long steps
+// around a transfer that move no bytes of the file themselves (a text column's cells turned into
+// or from the objects that are pickled): told with 0 every so many cells, the window showing the
+// save or open stays painted through them.
+void tellArrayProgress(Transfer direction, qint64 bytes);
+// Every this many cells, such a long step tells.
+inline constexpr size_t kCellsPerTell = size_t(1) << 16;
+
 // Writes the whole of the dataset `ds` from `data` (C order, elements of `memType`, which HDF5
 // converts to the file type as it goes) in batches of whole rows of about 32 MiB of file bytes,
 // telling the write progress between them. Each batch is a hyperslab of the caller's memory: no

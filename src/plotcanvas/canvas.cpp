@@ -60,10 +60,9 @@ void setRenderJobStepForTests(std::function<void()> step)
 // the figure is never let go (or touched) by the GUI thread while the job draws it.
 struct FigureCanvas::RenderRun {
     plot::Figure *figure = nullptr;
-    double dpi = 0;
+    std::function<void(plot::Figure &)> work;
     QPointer<Job> job;
     // written by the job before `state` turns Done, read after
-    QImage image;
     std::exception_ptr failure;
     bool cancelled = false;
 
@@ -85,7 +84,7 @@ struct FigureCanvas::RenderRun {
             if (step)
                 step();
             plot::stopWhenCancelled();
-            image = figure->renderImage(dpi);
+            work(*figure);
         } catch (const JobCancelled &) {
             cancelled = true;
         } catch (...) {
@@ -196,12 +195,12 @@ bool FigureCanvas::rendersAsJob() const
     return m_lastRenderSlow || m_figure->drawnValues() >= threshold();
 }
 
-bool FigureCanvas::renderAsJob(double dpi, QImage &image)
+bool FigureCanvas::runAsJob(const QString &title, const QString &label, std::function<void(plot::Figure &)> work)
 {
     auto run = std::make_shared<RenderRun>();
     run->figure = m_figure.get();
-    run->dpi = dpi;
-    run->job = startJob(QStringLiteral("figure %1 render").arg(m_figure->number()),
+    run->work = std::move(work);
+    run->job = startJob(QStringLiteral("figure %1 drawing").arg(m_figure->number()),
                         [run, step = testStep()](JobContext &) -> QVariant {
                             run->render(step);
                             return {};
@@ -209,7 +208,7 @@ bool FigureCanvas::renderAsJob(double dpi, QImage &image)
     m_hintWhileRendering = sizeHint();
     m_render = run;
     const QPointer<FigureCanvas> self(this);
-    widgets::JobWait wait({ctr("Drawing"), ctr("Drawing the figure ..."), ctr("Cancel")}, window());
+    widgets::JobWait wait({title, label, ctr("Cancel")}, window());
     const widgets::JobWait::Outcome end = wait.wait(run->job, true);
     // the canvas went during the wait; its destructor waited for the render to stop
     if (!self)
@@ -219,8 +218,22 @@ bool FigureCanvas::renderAsJob(double dpi, QImage &image)
         return false;
     if (run->failure)
         std::rethrow_exception(run->failure);
-    image = std::move(run->image);
+    // what changed while the job worked (the window resized, the figure edited) is drawn next
+    if (m_redrawAfterRender || m_widgetSizePending) {
+        m_redrawAfterRender = false;
+        m_idle.start();
+    }
     return true;
+}
+
+bool FigureCanvas::saveFigure(const QString &path, std::optional<double> dpi, bool transparent)
+{
+    const auto save = [&](plot::Figure &f) { f.savefig(path, {}, dpi, transparent); };
+    if (m_render || !rendersAsJob()) {
+        save(*m_figure);
+        return true;
+    }
+    return runAsJob(ctr("Saving"), ctr("Saving the figure ..."), save);
 }
 
 bool FigureCanvas::draw()
@@ -245,7 +258,8 @@ bool FigureCanvas::draw()
         QElapsedTimer clock;
         clock.start();
         if (rendersAsJob()) {
-            if (!renderAsJob(perInch * dpr, image)) {
+            if (!runAsJob(ctr("Drawing"), ctr("Drawing the figure ..."),
+                          [&image, dpi = perInch * dpr](plot::Figure &f) { image = f.renderImage(dpi); })) {
                 if (!self)
                     return false;
                 // a cancel leaves the last good image and no message; the next change draws
@@ -279,11 +293,6 @@ bool FigureCanvas::draw()
     m_image.setDevicePixelRatio(dpr);
     update();
     emit drawn();
-    // what changed while the job drew (the window resized, the figure edited) is drawn now
-    if (m_redrawAfterRender || m_widgetSizePending) {
-        m_redrawAfterRender = false;
-        drawIdle();
-    }
     return true;
 }
 

@@ -71,6 +71,9 @@ public:
     // Renders once when control returns to the event loop, however often it is called.
     Q_INVOKABLE void drawIdle();
     const QImage &image() const { return m_image; }
+    // savefig of the figure; a long figure is written by a job as a long render is drawn. False
+    // when the user cancelled (no file is written). Throws what savefig throws.
+    bool saveFigure(const QString &path, std::optional<double> dpi = std::nullopt, bool transparent = false);
     // When on, resizing the widget changes the figure size (the figure follows the window).
     void setResizeFigure(bool on) { m_resizeFigure = on; }
     // The other way round: the widget takes the fixed size of the figure at `pixelsPerInch`
@@ -117,9 +120,10 @@ private:
     void takeFigureSize();
     void takeWidgetSize();
     bool rendersAsJob() const;
-    // The figure rendered by a job while the event loop turns; false when it was cancelled (or
-    // the canvas went meanwhile). Throws what the render throws.
-    bool renderAsJob(double dpi, QImage &image);
+    // `work` done on the figure by a job while the event loop turns, under a progress of `title`
+    // and `label`; false when it was cancelled (or the canvas went meanwhile). Throws what the
+    // work throws.
+    bool runAsJob(const QString &title, const QString &label, std::function<void(plot::Figure &)> work);
     void dispatch(const MouseEvent &ev);
     void pick(const MouseEvent &ev);
     static int buttonOf(Qt::MouseButton b);

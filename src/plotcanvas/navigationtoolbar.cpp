@@ -274,8 +274,9 @@ void NavigationToolbar::saveFigure()
     if (path.isEmpty())
         return;
     try {
-        m_canvas->figure()->savefig(path);
-        plot::rc().set("savefig.directory", QFileInfo(path).absolutePath());
+        // a save the user cancelled from its progress has written nothing and asks for no message
+        if (m_canvas->saveFigure(path))
+            plot::rc().set("savefig.directory", QFileInfo(path).absolutePath());
     } catch (const Error &e) {
         dialogs->critical(this, tr("Error saving file"), e.message(), QMessageBox::Ok);
     }

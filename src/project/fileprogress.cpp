@@ -47,7 +47,7 @@ void PartProgress::add(qint64 bytes)
 
 QString copyStep(const QString &what, double done)
 {
-    return QStringLiteral("%1 %2%").arg(what).arg(int(done * 100));
+    return QStringLiteral("%1 %2%").arg(what).arg(qRound(done * 100));
 }
 
 }  // namespace tvn::project

@@ -5,9 +5,12 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -21,6 +24,7 @@
 #include "config/translationpack.h"
 #include "plot/rcparams.h"
 #include "plotcanvas/canvas.h"
+#include "plotcanvas/navigationtoolbar.h"
 
 using namespace tvn::plot;
 using namespace tvn::plotcanvas;
@@ -279,4 +283,54 @@ TEST(RenderJob, ClosingTheWindowDuringTheRenderStopsIt)
     EXPECT_TRUE(s.reports.empty());
     s.ax->setTitle("after");
     EXPECT_NO_THROW(s.fig->renderImage());
+}
+
+// The tool bar's Save of a long figure writes it as a job under its own progress: cancelled,
+// it writes no file and says nothing; left to end, the file is the figure.
+TEST(RenderJob, TheToolbarSavesALongFigureAsAJob)
+{
+    struct Answers : tvn::widgets::UserDialogs {
+        QString answer;
+        QStringList said;
+        QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+        {
+            return answer;
+        }
+        int critical(QWidget *, const QString &title, const QString &text, int buttons) override
+        {
+            said << title + ": " + text;
+            return buttons;
+        }
+    };
+    Shown s;
+    QWidget window;
+    auto *tb = new NavigationToolbar(s.canvas.get(), &window);
+    window.show();
+    auto dialogs = std::make_shared<Answers>();
+    tb->dialogs = dialogs;
+    QTemporaryDir dir;
+    dialogs->answer = dir.filePath("long.png");
+    rc().set("savefig.directory", QStringLiteral("~"));
+    s.goLong(true);
+    const auto clickSave = [&] { QTest::mouseClick(tb->widgetForAction(tb->actions()["save"]), Qt::LeftButton); };
+
+    Seen seen;
+    QTimer poll;
+    cancelFromProgress(seen, poll);
+    clickSave();
+    EXPECT_TRUE(seen.clicked);
+    EXPECT_EQ(seen.title, "Saving");
+    EXPECT_EQ(seen.label, "Saving the figure ...");
+    EXPECT_FALSE(QFileInfo::exists(dialogs->answer));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "a temporary file was left";
+    EXPECT_TRUE(dialogs->said.isEmpty()) << dialogs->said.join("\n").toStdString();
+    EXPECT_EQ(rc().text("savefig.directory"), "~");
+
+    s.release = true;
+    clickSave();
+    EXPECT_EQ(s.steps, 2);
+    const QImage written(dialogs->answer);
+    EXPECT_EQ(written.size(), QSize(400, 300));
+    EXPECT_TRUE(dialogs->said.isEmpty()) << dialogs->said.join("\n").toStdString();
+    EXPECT_EQ(rc().text("savefig.directory"), QFileInfo(dir.path()).absoluteFilePath());
 }

@@ -135,6 +135,62 @@ TEST(ProjectFile, LongSheetReportsWithinItsPart)
     EXPECT_TRUE(std::equal(values.begin(), values.end(), cells.begin()));
 }
 
+// A long text column is stored as one pickle: turning its cells into the pickle's objects, the
+// pickling, and the way back at the open each tell how far they got, so the save and the open of
+// a sheet of texts show progress within their part too.
+TEST(ProjectFile, LongTextColumnReportsWithinItsPart)
+{
+    QTemporaryDir dir;
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    const std::size_t rows = 400'000;
+    std::vector<QVariant> cells(rows);
+    for (std::size_t i = 0; i < rows; ++i)
+        cells[i] = QStringLiteral("event %1").arg(i);
+    auto wb = std::make_shared<TvnTbModel>();
+    wb->addsheet(QString("texts"),
+                 std::make_shared<Sheetgrid>(SheetData(Frame({Column::fromObjects(cells)}, QVariantList{"id"}))));
+    model.addTableItem(wb, QString("table1"));
+    std::vector<qint64> saved;
+    {
+        ScopedFileProgress progress([&](const QString &step, qint64 done) {
+            if (step == "Folder1: Table")
+                saved.push_back(done);
+        });
+        const auto [ok, message] = model.saveproject(dir.filePath("p.tvn"));
+        ASSERT_TRUE(ok) << message.toStdString();
+    }
+    ASSERT_GT(saved.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(saved.begin(), saved.end()));
+    EXPECT_GT(saved.back(), saved.front());
+
+    io::zipfile::Reader archive(dir.filePath("p.tvn"));
+    archive.extract("Folder1.tvnfd", dir.filePath("f.zip"), project::kMemberLimit);
+    io::zipfile::Reader folder(dir.filePath("f.zip"));
+    folder.extract("Table.tvntbz", dir.filePath("Table.tvntbz"), project::kMemberLimit);
+    const qint64 size = qint64(folder.size("Table.tvntbz"));
+    Projecttree back("3.1.0");
+    back.projectInit();
+    back.initviewfolder();
+    std::vector<qint64> read;
+    {
+        ScopedFileProgress progress([&](const QString &, qint64 done) { read.push_back(done); });
+        const PartProgress part("Folder1: Table", 0, size);
+        ASSERT_TRUE(back.loadtablefolder(dir.filePath("Table.tvntbz")).isEmpty());
+    }
+    ASSERT_GT(read.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+    EXPECT_GT(read.back(), 0);
+    EXPECT_LE(read.back(), size);
+    const auto sheet = back.getitem({"Folder1", "Table", "table1"}).workbook()->at("texts");
+    ASSERT_TRUE(sheet);
+    const Column &ids = sheet->data().column(0);
+    ASSERT_EQ(ids.size(), qsizetype(rows));
+    EXPECT_EQ(ids.at(0).toString(), "event 0");
+    EXPECT_EQ(ids.at(qsizetype(rows) - 1).toString(), QString("event %1").arg(rows - 1));
+}
+
 // A long recording is written and read a batch at a time, each batch told while more follow, in
 // the layout PyTables and h5py read: contiguous arrays of the samples' stored type, as before.
 TEST(ProjectFile, LongRecordingReportsWithinItsPartAndKeepsItsLayout)
@@ -162,12 +218,16 @@ TEST(ProjectFile, LongRecordingReportsWithinItsPartAndKeepsItsLayout)
     model.addDataItem(rec, QString("long"));
     std::vector<qint64> data;
     qint64 tableStart = -1;
+    const QRegularExpression copied("^(.+) (\\d+)%$");
+    QMap<QString, QList<int>> copies;
     {
         ScopedFileProgress progress([&](const QString &step, qint64 done) {
             if (step == "Folder1: Data")
                 data.push_back(done);
             else if (step == "Folder1: Table" && tableStart < 0)
                 tableStart = done;
+            else if (const auto m = copied.match(step); m.hasMatch())
+                copies[m.captured(1)].push_back(m.captured(2).toInt());
         });
         const auto [ok, message] = model.saveproject(dir.filePath("p.tvn"));
         ASSERT_TRUE(ok) << message.toStdString();
@@ -179,6 +239,15 @@ TEST(ProjectFile, LongRecordingReportsWithinItsPartAndKeepsItsLayout)
     EXPECT_TRUE(std::is_sorted(data.begin(), data.end()));
     EXPECT_GT(data.back(), qint64(n * 4));
     EXPECT_LE(data.back(), tableStart);
+    // the folder's parts and then the folders are copied into their archives, each copy saying how
+    // far it got
+    EXPECT_EQ(copies.keys(), QStringList({"Folder1", "p.tvn"}));
+    for (const auto &[what, percents] : copies.asKeyValueRange()) {
+        SCOPED_TRACE(what.toStdString());
+        EXPECT_GT(percents.size(), 10);
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        EXPECT_EQ(percents.back(), 100);
+    }
 
     io::zipfile::Reader archive(dir.filePath("p.tvn"));
     archive.extract("Folder1.tvnfd", dir.filePath("f.zip"), project::kMemberLimit);
