@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "camera/camerawindow.h"
 #include "chart/chartcore.h"
+#include "chart/drawjob.h"
 #include "chart/figexportdialog.h"
 #include "chart/plotcharts.h"
 #include "chart/plotentrance.h"
@@ -118,9 +119,12 @@ windowkinds::WindowKinds windowKinds()
                 return chart::makeChart(figtype).release();
             });
             kinds.storedFigures.insert(k.figtype, [figtype = k.figtype](const h5::Group &group, const Dict &info) {
-                auto doc = chart::loadChartDocument(figtype, group, info);
-                return storedFigure(chart::documentContent(doc), doc,
-                                    [figtype](const auto &d) { return chart::makeChartOn(figtype, d).release(); });
+                chart::StagedChart staged = chart::stageChartDocument(figtype, group, info);
+                return windowkinds::StoredFigureBuild([figtype, staged] {
+                    staged.build();
+                    return storedFigure(chart::documentContent(staged.document), staged.document,
+                                        [figtype](const auto &d) { return chart::makeChartOn(figtype, d).release(); });
+                });
             });
         }
     // the statistical figures, drawn again from their stored sheet and settings
@@ -128,18 +132,34 @@ windowkinds::WindowKinds windowKinds()
         kinds.figattrsnew.insert(kind,
                                  [kind]() -> windowkinds::ChartWindow * { return new chart::Fig2DCoreSNS(kind); });
         kinds.storedFigures.insert(kind, [kind](const h5::Group &group, const Dict &info) {
-            auto doc = chart::loadStatDocument(kind, group, info);
-            return storedFigure(chart::statContent(doc), doc, [](const auto &d) { return new chart::Fig2DCoreSNS(d); });
+            auto [doc, draw] = chart::stageStatDocument(kind, group, info);
+            return windowkinds::StoredFigureBuild([doc, draw] {
+                draw();
+                return storedFigure(chart::statContent(doc), doc,
+                                    [](const auto &d) { return new chart::Fig2DCoreSNS(d); });
+            });
         });
     }
     // the toolbox's event summary, rebuilt from a stored figure like the chart kinds above
     const QString summary = toolboxui::eventSummaryKind();
     kinds.figattrsnew.insert(summary, []() -> windowkinds::ChartWindow * { return new toolboxui::DediridaDida; });
     kinds.storedFigures.insert(summary, [](const h5::Group &group, const Dict &info) {
+        // a summary of a few panels is read and built at once
         auto doc = toolboxui::loadEventSummary(group, info);
-        return storedFigure(chart::documentContent(doc), doc,
-                            [](const auto &d) { return new toolboxui::DediridaDida(d); });
+        return windowkinds::StoredFigureBuild([doc] {
+            return storedFigure(chart::documentContent(doc), doc,
+                                [](const auto &d) { return new toolboxui::DediridaDida(d); });
+        });
     });
+    kinds.buildStoredFigures = [](std::size_t values, QWidget *over, std::shared_ptr<void> keep,
+                                  std::function<void()> build) {
+        chart::Drawing d;
+        d.values = values;
+        d.over = over;
+        d.keep = std::move(keep);
+        d.build = [build = std::move(build)](chartdoc::ChartPrompter &) { build(); };
+        return chart::runDrawing(std::move(d));
+    };
     kinds.visual2D = chart::drawFromPlotData;
     kinds.signalview = [](const FitArray &fit, const Sheetgrid &events) -> windowkinds::SignalViewWindow * {
         return new trace::Cavas2DSignalview(fit, events);

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/wiring.h"
 #include "chart/chartcore.h"
@@ -29,6 +30,7 @@
 #include "chartdoc/statstore.h"
 #include "noquestions.h"
 #include "peer.h"
+#include "plotcanvas/canvas.h"
 #include "project/projecttree.h"
 #include "shell/workbench.h"
 
@@ -133,6 +135,16 @@ qsizetype windowsOf(Tarvena &window)
     return window.mdiMain->subWindowList().size();
 }
 
+// Every shown chart's canvas holds a picture.
+bool allDrawn(Tarvena &window)
+{
+    for (QMdiSubWindow *sub : window.mdiMain->subWindowList())
+        for (const plotcanvas::FigureCanvas *canvas : sub->findChildren<plotcanvas::FigureCanvas *>())
+            if (canvas->isVisible() && canvas->image().isNull())
+                return false;
+    return true;
+}
+
 void settle()
 {
     for (int i = 0; i < 5; ++i)
@@ -160,12 +172,27 @@ int openAndMeasure(const QString &path)
                 "%.0f MB resident\n",
                 opened, (long long)windowsOf(window), (long long)window.windows.pendingCount(), megabytes("VmRSS:"));
     std::fflush(stdout);
+    // the event loop's pulse meanwhile: the longest gap between two ticks of a 10 ms timer
+    QElapsedTimer beat;
+    qint64 stoodStill = 0;
+    QTimer pulse;
+    pulse.setInterval(10);
+    QObject::connect(&pulse, &QTimer::timeout, [&] { stoodStill = std::max(stoodStill, beat.restart()); });
     timer.restart();
+    beat.start();
+    pulse.start();
     window.projects().selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Figure"));
     settle();
     const double shown = double(timer.elapsed()) / 1000.0;
-    std::printf("Folder1 selected, its 3 figures built and drawn: %.2f s (%lld windows), peak %.0f MB resident\n",
-                shown, (long long)windowsOf(window), megabytes("VmHWM:"));
+    // the canvases draw their first pictures as jobs: until all three have one
+    while (!allDrawn(window) && timer.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const double drawn = double(timer.elapsed()) / 1000.0;
+    stoodStill = std::max(stoodStill, beat.elapsed());
+    pulse.stop();
+    std::printf("Folder1 selected, its 3 figures built: %.2f s, drawn: %.2f s (%lld windows), peak %.0f MB resident; "
+                "the event loop stood still at most %lld ms meanwhile\n",
+                shown, drawn, (long long)windowsOf(window), megabytes("VmHWM:"), (long long)stoodStill);
     std::printf("an open that builds every figure first would show its tree after about %.1f s\n", opened + shown);
     window.removeallsubwindows();
     QApplication::processEvents();

@@ -170,9 +170,17 @@ std::unique_ptr<Plotchart> makeChart(const QString &figtype, QWidget *parent)
 std::shared_ptr<chartdoc::FigureDocument> loadChartDocument(const QString &figtype, const h5::Group &figgroup,
                                                             const Dict &info)
 {
+    StagedChart staged = stageChartDocument(figtype, figgroup, info);
+    if (staged.build)
+        staged.build();
+    return staged.document;
+}
+
+StagedChart stageChartDocument(const QString &figtype, const h5::Group &figgroup, const Dict &info)
+{
     const chartdoc::ChartClass *cls = chartdoc::findChartClass(chartdoc::chartClassOf(figtype));
     if (!cls)
-        return nullptr;
+        return {};
     // the size and resolution a new chart window starts from; the file's own replace them, so
     // settings that are no numbers do not keep a stored figure from opening
     chartdoc::FigureSetting set{{12, 10}, 100};
@@ -187,13 +195,16 @@ std::shared_ptr<chartdoc::FigureDocument> loadChartDocument(const QString &figty
         doc->tag.insert("fitenabled", *cls->fitenabled);
     doc->tag.insert("figlabel", cls->figlabel);
     doc->info = info;
-    doc->load(figgroup);
-    if (cls->relayout) {
-        DialogPrompter prompter;
-        chartdoc::ChartBuilder b(*doc, doc->tag, prompter);
-        cls->relayout(b);
-    }
-    return doc;
+    std::function<void()> load = doc->stageLoad(figgroup);
+    return {doc, [raw = doc.get(), cls, load = std::move(load)] {
+                load();
+                if (cls->relayout) {
+                    // a stored figure is laid out again as it was stored: nothing to ask
+                    chartdoc::NoAnswers prompter;
+                    chartdoc::ChartBuilder b(*raw, raw->tag, prompter);
+                    cls->relayout(b);
+                }
+            }};
 }
 
 std::unique_ptr<Plotchart> makeChartOn(const QString &figtype, std::shared_ptr<chartdoc::FigureDocument> document,

@@ -75,6 +75,14 @@ std::unique_ptr<Plotchart> makeChart(const QString &figtype, QWidget *parent = n
 // when this build has no class for the kind.
 std::shared_ptr<chartdoc::FigureDocument> loadChartDocument(const QString &figtype, const h5::Group &figgroup,
                                                             const Dict &info);
+// loadChartDocument in two halves: the document with its group read (all that touches the file),
+// and the building of its figure, which touches no file, so a long one can run in a drawing job.
+// The document is null when this build has no class for the kind.
+struct StagedChart {
+    std::shared_ptr<chartdoc::FigureDocument> document;
+    std::function<void()> build;
+};
+StagedChart stageChartDocument(const QString &figtype, const h5::Group &figgroup, const Dict &info);
 // The chart window over such a document; null without a class for the kind.
 std::unique_ptr<Plotchart> makeChartOn(const QString &figtype, std::shared_ptr<chartdoc::FigureDocument> document,
                                        QWidget *parent = nullptr);

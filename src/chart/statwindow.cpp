@@ -352,9 +352,18 @@ std::shared_ptr<project::FigureContent> statContent(std::shared_ptr<chartdoc::St
 std::shared_ptr<chartdoc::StatFigure> loadStatDocument(const QString &figtype, const h5::Group &figgroup,
                                                        const Dict &info)
 {
-    std::shared_ptr<chartdoc::StatFigure> doc = chartdoc::StatFigure::read(figgroup, figtype);
-    doc->info = info;
+    auto [doc, draw] = stageStatDocument(figtype, figgroup, info);
+    draw();
     return doc;
+}
+
+std::pair<std::shared_ptr<chartdoc::StatFigure>, std::function<void()>>
+stageStatDocument(const QString &figtype, const h5::Group &figgroup, const Dict &info)
+{
+    chartdoc::StatFigure::Staged staged = chartdoc::StatFigure::stage(figgroup, figtype);
+    std::shared_ptr<chartdoc::StatFigure> doc = std::move(staged.figure);
+    doc->info = info;
+    return {doc, std::move(staged.draw)};
 }
 
 // ---- entrances ----

@@ -148,6 +148,10 @@ std::shared_ptr<project::FigureContent> statContent(std::shared_ptr<chartdoc::St
 // item record (StatFigure::read: throws for a group that cannot be drawn again).
 std::shared_ptr<chartdoc::StatFigure> loadStatDocument(const QString &figtype, const h5::Group &figgroup,
                                                        const Dict &info);
+// loadStatDocument in two halves: the document of the group, read now, and its drawing
+// (StatFigure::stage), which touches no file.
+std::pair<std::shared_ptr<chartdoc::StatFigure>, std::function<void()>>
+stageStatDocument(const QString &figtype, const h5::Group &figgroup, const Dict &info);
 
 // Opens a statistical window on a ready (drawn) document; the window is titled with the tag's
 // "figlabel" followed by the figure's number. The caller owns and shows it.

@@ -149,15 +149,17 @@ void Arrowcallout::save(const h5::Group &group) const
     h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
 }
 
-void Arrowcallout::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Arrowcallout::stage(plot::Axes *ax, const h5::Group &group)
 {
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const std::optional<Dict> parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
     if (!parm)
         throw ValueError(QStringLiteral("plotparm must be a dictionary"));
-    m_ax = ax;
-    m_name = readText(info, "name");
-    setPlotparm(*parm);
+    return [this, ax, name = readText(info, "name"), parm = *parm] {
+        m_ax = ax;
+        m_name = name;
+        setPlotparm(parm);
+    };
 }
 
 void Arrowcallout::updatepos(double fx, double fy)

@@ -343,12 +343,10 @@ void Barsartist::save(const h5::Group &group) const
         h5::putFrame(group, QStringLiteral("yerrdata"), frameOf(errs, x.size()));
 }
 
-void Barsartist::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Barsartist::stage(plot::Axes *ax, const h5::Group &group)
 {
-    if (!group.hasChild(QStringLiteral("xdata"))) {
-        Dataelement::load(ax, group);
-        return;
-    }
+    if (!group.hasChild(QStringLiteral("xdata")))
+        return Dataelement::stage(ax, group);
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
     const QStringList labels = textsOf(requiredValue(info, "datalabel"));
@@ -387,12 +385,14 @@ void Barsartist::load(plot::Axes *ax, const h5::Group &group)
     if (!isseq)
         options.insert("categories", categories);
     const auto parm = recordArg(info.value("plotparm"), "plotparm");
-    m_name = name;
     const QStringList longnames =
         QStringList{options.value("xnames").toStringList().value(0)} + options.value("ynames").toStringList();
-    create(ax, std::move(data), longnames, {}, options);
-    setName(name);
-    applyStoredLook(name, parm);
+    return [this, ax, name, parm, longnames, options, data = std::move(data)]() mutable {
+        m_name = name;
+        create(ax, std::move(data), longnames, {}, options);
+        setName(name);
+        applyStoredLook(name, parm);
+    };
 }
 
 double Barsartist::zorder() const

@@ -41,7 +41,7 @@ public:
     // The value labels drawn on bar set i (empty without).
     const std::vector<std::shared_ptr<plot::Annotation>> &barLabels(size_t i) const { return m_labels.at(i); }
     void save(const h5::Group &group) const override;
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
     void remove() override;
     // The first bar set as drawn, for a fit: where its bars stand and how high they are (none
     // for bars over categories).

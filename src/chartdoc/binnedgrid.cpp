@@ -294,7 +294,7 @@ void Binnedgrid::save(const h5::Group &group) const
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
-void Binnedgrid::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Binnedgrid::stage(plot::Axes *ax, const h5::Group &group)
 {
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
@@ -307,7 +307,9 @@ void Binnedgrid::load(plot::Axes *ax, const h5::Group &group)
     if (longnames.size() != 2)
         throw FormatError(QStringLiteral("element '%1' stores %2 long names, not 2").arg(name).arg(longnames.size()));
     const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
-    loadDrawn(ax, name, {{"x", std::move(x)}, {"y", std::move(y)}}, longnames, parm);
+    return [this, ax, name, longnames, parm, x = std::move(x), y = std::move(y)]() mutable {
+        loadDrawn(ax, name, {{"x", std::move(x)}, {"y", std::move(y)}}, longnames, parm);
+    };
 }
 
 }  // namespace tvn::chartdoc

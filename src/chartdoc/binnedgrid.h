@@ -73,7 +73,7 @@ public:
     // Group: frames "xdata" and "ydata" of one column each, "artistinfo" (objtype, name,
     // longnames, plotparm, axobname) and "artisttype".
     void save(const h5::Group &group) const override;
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
 
 protected:
     Dict defaultBinning() const override;

@@ -3,6 +3,7 @@
 // axes, reads and applies its settings record, copies itself into another axes and writes and
 // reads its group of a figure file. Elements are shared (the registry, the tree and a pending
 // copy refer to the same object), so a removed element lives on in an undo step.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,7 +53,11 @@ public:
     // The element's group of a figure file: "artisttype" and whatever the kind needs.
     virtual void save(const h5::Group &group) const = 0;
     // Draws the element into `ax` from its group; throws on a group it cannot read.
-    virtual void load(plot::Axes *ax, const h5::Group &group) = 0;
+    void load(plot::Axes *ax, const h5::Group &group) { stage(ax, group)(); }
+    // The two halves of load: reads and checks the group now (the file is touched here only) and
+    // returns the drawing into `ax`, which touches no file, so a long one can run in a drawing job
+    // with the figure. Each half throws what load throws.
+    virtual std::function<void()> stage(plot::Axes *ax, const h5::Group &group) = 0;
 
     // The drawn artists, for picking on the canvas.
     virtual std::vector<plot::ArtistPtr> artists() const = 0;

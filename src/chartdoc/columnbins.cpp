@@ -131,7 +131,7 @@ void TvnFrmeHist::save(const h5::Group &group) const
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
-void TvnFrmeHist::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> TvnFrmeHist::stage(plot::Axes *ax, const h5::Group &group)
 {
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
@@ -143,7 +143,7 @@ void TvnFrmeHist::load(plot::Axes *ax, const h5::Group &group)
     for (std::vector<double> &c : z)
         data.push_back({"z", std::move(c)});
     const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
-    loadDrawn(ax, name, std::move(data), {}, parm);
+    return [this, ax, name, parm, data = std::move(data)]() mutable { loadDrawn(ax, name, std::move(data), {}, parm); };
 }
 
 }  // namespace tvn::chartdoc

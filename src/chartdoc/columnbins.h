@@ -24,7 +24,7 @@ public:
     // ValueError for a range that is not finite or is reversed, or a count below 1.
     Binned preparedata(std::pair<double, double> range, int bins = 100, bool density = true) const;
     void save(const h5::Group &group) const override;
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
 
 protected:
     Dict defaultBinning() const override;

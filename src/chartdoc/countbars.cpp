@@ -468,13 +468,11 @@ void Countbars::save(const h5::Group &group) const
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
-void Countbars::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Countbars::stage(plot::Axes *ax, const h5::Group &group)
 {
     m_stored = true;
-    if (!group.hasChild(QStringLiteral("ydata"))) {
-        Dataelement::load(ax, group);
-        return;
-    }
+    if (!group.hasChild(QStringLiteral("ydata")))
+        return Dataelement::stage(ax, group);
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
     Columns data{{"y", columnOf(group, QStringLiteral("ydata"), name)}};
@@ -488,19 +486,21 @@ void Countbars::load(plot::Axes *ax, const h5::Group &group)
     const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
     if (parm)
         options.insert("orientation", parm->value("orientation", QStringLiteral("vertical")));
-    m_name = name;
-    m_drawn.clear();
-    m_y = NdArray();
-    create(ax, std::move(data), {}, {}, options);
-    setName(name);
-    if (parm) {
-        try {
-            setPlotparm(*parm);
-        } catch (const std::exception &e) {
-            // the values are intact: keep the bars of the fresh record
-            qCWarning(lcCountbars).noquote() << "element" << name << ": stored record not applied:" << e.what();
+    return [this, ax, name, parm, options, data = std::move(data)]() mutable {
+        m_name = name;
+        m_drawn.clear();
+        m_y = NdArray();
+        create(ax, std::move(data), {}, {}, options);
+        setName(name);
+        if (parm) {
+            try {
+                setPlotparm(*parm);
+            } catch (const std::exception &e) {
+                // the values are intact: keep the bars of the fresh record
+                qCWarning(lcCountbars).noquote() << "element" << name << ": stored record not applied:" << e.what();
+            }
         }
-    }
+    };
 }
 
 }  // namespace tvn::chartdoc

@@ -35,7 +35,7 @@ public:
     // the range it was binned over.
     void setPlotparm(const Dict &parm) override;
     void save(const h5::Group &group) const override;
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
     // The record a fresh element draws with.
     Dict defaultRecord() const;
 

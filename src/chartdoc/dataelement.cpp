@@ -216,7 +216,7 @@ void Dataelement::save(const h5::Group &group) const
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
-void Dataelement::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Dataelement::stage(plot::Axes *ax, const h5::Group &group)
 {
     m_ax = ax;
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
@@ -249,10 +249,12 @@ void Dataelement::load(plot::Axes *ax, const h5::Group &group)
     m_units = info.contains("units") ? textsOf(info.value("units")) : QStringList{"", ""};
     m_options = Dict::isDict(options) ? options.value<Dict>() : Dict();
     m_removed = false;
-    draw();
-    setName(name);
-    m_parm = readRecord();
-    applyStoredLook(name, parm);
+    return [this, name, parm] {
+        draw();
+        setName(name);
+        m_parm = readRecord();
+        applyStoredLook(name, parm);
+    };
 }
 
 void Dataelement::updateLimits()

@@ -494,7 +494,7 @@ void Densitydots::save(const h5::Group &group) const
     h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
 }
 
-void Densitydots::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Densitydots::stage(plot::Axes *ax, const h5::Group &group)
 {
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const h5::FrameData f = h5::getFrame(group, "savedata");
@@ -509,20 +509,23 @@ void Densitydots::load(plot::Axes *ax, const h5::Group &group)
     if (f.cols() == 4)
         d.size = cols[3];
     const auto parm = recordArg(info.value("plotparm"), "plotparm");
-    // the rebuilt axes has its stored labels and margins already
-    auto el = drawnFrom(ax, std::move(d), {ax->xlabel(), ax->ylabel()}, readText(info, "name"), f.cols() == 4 ? 1 : 3);
-    m_ax = ax;
-    m_name = el->m_name;
-    m_data = std::move(el->m_data);
-    m_longnames = el->m_longnames;
-    m_sizescale = f.cols() == 4 ? 1 : 3;
-    m_scatter = el->m_scatter;
-    m_bar = el->m_bar;
-    m_parm = el->m_parm;
-    el->m_scatter.reset();
-    el->m_bar.reset();
-    if (parm)
-        setPlotparm(*parm);
+    const double sizescale = f.cols() == 4 ? 1 : 3;
+    return [this, ax, parm, sizescale, name = readText(info, "name"), d = std::move(d)]() mutable {
+        // the rebuilt axes has its stored labels and margins already
+        auto el = drawnFrom(ax, std::move(d), {ax->xlabel(), ax->ylabel()}, name, sizescale);
+        m_ax = ax;
+        m_name = el->m_name;
+        m_data = std::move(el->m_data);
+        m_longnames = el->m_longnames;
+        m_sizescale = sizescale;
+        m_scatter = el->m_scatter;
+        m_bar = el->m_bar;
+        m_parm = el->m_parm;
+        el->m_scatter.reset();
+        el->m_bar.reset();
+        if (parm)
+            setPlotparm(*parm);
+    };
 }
 
 }  // namespace tvn::chartdoc

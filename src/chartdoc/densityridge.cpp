@@ -296,7 +296,7 @@ void Densityridges::save(const h5::Group &group) const
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
-void Densityridges::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Densityridges::stage(plot::Axes *ax, const h5::Group &group)
 {
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
@@ -326,10 +326,12 @@ void Densityridges::load(plot::Axes *ax, const h5::Group &group)
     m_units = units;
     m_kde = std::move(table);
     m_parm = parm ? *parm : defaultRecord();
-    draw();
-    setName(name);
-    m_parm = readRecord();
-    applyStoredLook(name, parm);
+    return [this, name, parm] {
+        draw();
+        setName(name);
+        m_parm = readRecord();
+        applyStoredLook(name, parm);
+    };
 }
 
 }  // namespace tvn::chartdoc

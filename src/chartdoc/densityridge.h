@@ -27,7 +27,7 @@ public:
     const std::vector<std::shared_ptr<plot::PolyCollection>> &artist() const { return m_polygons; }
     ElementPtr copy(plot::Axes *target) const override;
     void save(const h5::Group &group) const override;
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
     // The most points a density is evaluated at.
     static constexpr long long kMaxPoints = 100000;
 

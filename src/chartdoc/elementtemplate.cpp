@@ -109,7 +109,7 @@ void Elementtemplate::save(const h5::Group &group) const
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
-void Elementtemplate::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Elementtemplate::stage(plot::Axes *ax, const h5::Group &group)
 {
     m_ax = ax;
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), QStringLiteral("artistinfo"))).value<Dict>();
@@ -127,11 +127,13 @@ void Elementtemplate::load(plot::Axes *ax, const h5::Group &group)
         m_x[i] = values[i * cols];
         m_y[i] = values[i * cols + 1];
     }
-    plot();
-    if (parm)
-        setPlotparm(*parm);
-    else
-        m_parm.reset();
+    return [this, parm] {
+        plot();
+        if (parm)
+            setPlotparm(*parm);
+        else
+            m_parm.reset();
+    };
 }
 
 }  // namespace tvn::chartdoc

@@ -40,7 +40,7 @@ public:
     // names and units are the defaults, and the target's labels stay as they are.
     std::shared_ptr<Elementtemplate> copy(const QString &name, plot::Axes *target) const;
     void save(const h5::Group &group) const override;
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
     std::vector<plot::ArtistPtr> artists() const override;
 
     // The look of the drawing as a record: none until a kind says what it holds.

@@ -186,7 +186,7 @@ void Fiddleshape::save(const h5::Group &group) const
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
-void Fiddleshape::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Fiddleshape::stage(plot::Axes *ax, const h5::Group &group)
 {
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
@@ -207,10 +207,12 @@ void Fiddleshape::load(plot::Axes *ax, const h5::Group &group)
     m_name = name;
     m_data = std::move(data);
     m_longnames = longnames;
-    draw();
-    setName(name);
-    m_parm = readRecord();
-    applyStoredLook(name, parm);
+    return [this, name, parm] {
+        draw();
+        setName(name);
+        m_parm = readRecord();
+        applyStoredLook(name, parm);
+    };
 }
 
 }  // namespace tvn::chartdoc

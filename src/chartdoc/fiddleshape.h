@@ -27,7 +27,7 @@ public:
     };
     const Parts &artist() const { return m_parts; }
     void save(const h5::Group &group) const override;
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
 
 protected:
     void draw() override;

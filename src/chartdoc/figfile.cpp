@@ -1,6 +1,7 @@
 #include "chartdoc/figfile.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <QLoggingCategory>
 #include <QSet>
@@ -237,9 +238,9 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
     write(group, "figtext", h5::fromVariant(texts.toVariant()));
 }
 
-QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
+std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, const h5::Group &group,
+                                                    QStringList &problems)
 {
-    QStringList problems;
     const auto grid = read(group, "axgs").toList();
     if (grid.size() != 2)
         throw FormatError(QStringLiteral("axgs must hold the rows and columns of the grid"));
@@ -389,6 +390,14 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
                 problems << QStringLiteral("%1: %2").arg(p.name, errorMessage(e));
             }
         }
+    // Every element is read before the first is drawn, and drawn in the stored order: the draw order
+    // of artists with equal z-order is the order they were added in.
+    struct StagedElement {
+        QString axes, name;
+        ElementPtr element;
+        std::function<void()> draw;
+    };
+    std::vector<StagedElement> staged;
     for (const Pending &p : pending) {
         AxesItem &item = settings.axesItem(p.name);
         const h5::Group axg = group.openGroup(p.name);
@@ -397,8 +406,8 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
                 const h5::Group eg = axg.openGroup(el);
                 const QString kind = h5::toVariant(h5::readAttribute(eg.id(), "artisttype")).toString();
                 ElementPtr obj = makeElement(kind);
-                obj->load(item.ax, eg);
-                settings.addartist(p.name, obj->name().isEmpty() ? el : obj->name(), obj);
+                std::function<void()> draw = obj->stage(item.ax, eg);
+                staged.push_back({p.name, el, std::move(obj), std::move(draw)});
             } catch (const std::exception &e) {
                 // one unreadable element costs only itself
                 problems << QStringLiteral("%1/%2: %3").arg(p.name, el, errorMessage(e));
@@ -406,44 +415,65 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
             }
         }
     }
-    // records last: limits and ticks then describe the loaded data
-    for (const Pending &p : pending) {
-        if (isNone(p.record)) {
-            qCInfo(lcFigfile).noquote() << "axes" << p.name << "has no stored record";
-        } else {
+    // each axes' record, and the labels kept beside it (files written before they were kept have
+    // none)
+    std::vector<std::tuple<QString, QVariant, QVariant>> records;
+    for (const Pending &p : pending)
+        records.emplace_back(p.name, p.record, readOptional(group.openGroup(p.name), "ownlabels"));
+    return [&settings, staged = std::move(staged), records = std::move(records), figtext,
+            chartopts](QStringList &problems) {
+        for (const StagedElement &s : staged) {
             try {
-                settings.axsetter(p.record.value<Dict>(), p.name);
+                s.draw();
+                settings.addartist(s.axes, s.element->name().isEmpty() ? s.name : s.element->name(), s.element);
             } catch (const std::exception &e) {
-                problems << QStringLiteral("%1: %2").arg(p.name, errorMessage(e));
+                problems << QStringLiteral("%1/%2: %3").arg(s.axes, s.name, errorMessage(e));
+                qCWarning(lcFigfile).noquote() << "element not loaded:" << problems.last();
             }
         }
-        // files written before the labels were kept have none
-        try {
-            restoreLabelsOutsideRecord(settings.axesItem(p.name), p.record,
-                                       readOptional(group.openGroup(p.name), "ownlabels"));
-        } catch (const std::exception &e) {
-            problems << QStringLiteral("%1: %2").arg(p.name, errorMessage(e));
-        }
-    }
-    if (Dict::isDict(figtext)) {
-        const Dict texts = figtext.value<Dict>();
-        for (auto it = texts.begin(); it != texts.end(); ++it) {
+        // records last: limits and ticks then describe the loaded data
+        for (const auto &[name, record, labels] : records) {
+            if (isNone(record)) {
+                qCInfo(lcFigfile).noquote() << "axes" << name << "has no stored record";
+            } else {
+                try {
+                    settings.axsetter(record.value<Dict>(), name);
+                } catch (const std::exception &e) {
+                    problems << QStringLiteral("%1: %2").arg(name, errorMessage(e));
+                }
+            }
             try {
-                const auto rec = recordArg(it.value(), "figtext");
-                settings.text.insert(it.key(),
-                                     Canvascaption::create(settings.fig.get(), rec.value_or(Dict()), it.key()));
+                restoreLabelsOutsideRecord(settings.axesItem(name), record, labels);
             } catch (const std::exception &e) {
-                problems << QStringLiteral("figure text %1: %2").arg(it.key(), errorMessage(e));
+                problems << QStringLiteral("%1: %2").arg(name, errorMessage(e));
             }
         }
-    }
-    if (Dict::isDict(chartopts)) {
-        try {
-            settings.setChartopts(chartopts.value<Dict>());
-        } catch (const std::exception &e) {
-            problems << QStringLiteral("chartopts: %1").arg(errorMessage(e));
+        if (Dict::isDict(figtext)) {
+            const Dict texts = figtext.value<Dict>();
+            for (auto it = texts.begin(); it != texts.end(); ++it) {
+                try {
+                    const auto rec = recordArg(it.value(), "figtext");
+                    settings.text.insert(it.key(),
+                                         Canvascaption::create(settings.fig.get(), rec.value_or(Dict()), it.key()));
+                } catch (const std::exception &e) {
+                    problems << QStringLiteral("figure text %1: %2").arg(it.key(), errorMessage(e));
+                }
+            }
         }
-    }
+        if (Dict::isDict(chartopts)) {
+            try {
+                settings.setChartopts(chartopts.value<Dict>());
+            } catch (const std::exception &e) {
+                problems << QStringLiteral("chartopts: %1").arg(errorMessage(e));
+            }
+        }
+    };
+}
+
+QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
+{
+    QStringList problems;
+    stageFigureGroup(settings, group, problems)(problems);
     return problems;
 }
 

@@ -3,6 +3,8 @@
 // chartopts, axgs, width_ratios, height_ratios, axeslist; a group per axes with its record and a
 // group per element; then figtext), in the store layer's PyTables form, so Python reads it too.
 // A .tvnfig holds one chart; a figure folder (.tvnfigz) holds several plus "figurelist".
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +28,13 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
 // records beyond the bounds of checkFigureRecord) throws before any axes is made, and the caller
 // drops the figure.
 QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group);
+// readFigureGroup in two halves. The first reads and checks the whole group, makes the axes and
+// reads every element (the only half that touches the file; what it leaves out goes to
+// `problems`); the drawing it returns draws the elements and applies the stored records, adding
+// what it leaves out to the list it is given. The drawing touches no file, so a long one can run
+// in a drawing job with the figure, and it holds `settings` by reference.
+std::function<void(QStringList &problems)> stageFigureGroup(Chartsettings &settings, const h5::Group &group,
+                                                            QStringList &problems);
 
 // FormatError naming `what` when a stored record holds a text of more than 2^20 characters, or
 // more than 2^20 values in all.

@@ -713,12 +713,22 @@ void FigureDocument::exportFile(const QString &path, const QString &title, const
 
 QStringList FigureDocument::load(const h5::Group &group)
 {
+    stageLoad(group)();
+    return m_loadProblems;
+}
+
+std::function<void()> FigureDocument::stageLoad(const h5::Group &group)
+{
     if (!m_settings.axs.isEmpty())
         throw ValueError(QStringLiteral("the chart is not empty"));
-    m_loadProblems = readFigureGroup(m_settings, group);
-    for (const QString &p : m_loadProblems)
-        qCWarning(lcFiguredoc).noquote() << "figure load:" << p;
-    return m_loadProblems;
+    QStringList problems;
+    std::function<void(QStringList &)> draw = stageFigureGroup(m_settings, group, problems);
+    return [this, problems, draw = std::move(draw)]() mutable {
+        draw(problems);
+        m_loadProblems = problems;
+        for (const QString &p : m_loadProblems)
+            qCWarning(lcFiguredoc).noquote() << "figure load:" << p;
+    };
 }
 
 void FigureDocument::savefig(const QString &path, double dpi, bool transparent)

@@ -289,6 +289,9 @@ public:
     // Builds the figure of a group into this empty document (ValueError when it holds axes);
     // what had to be left out is returned and kept in loadProblems().
     QStringList load(const h5::Group &group);
+    // load in two halves (figfile.h stageFigureGroup): reads the group now; the drawing it returns
+    // builds the figure without touching the file (in a drawing job, say) and keeps the problems.
+    std::function<void()> stageLoad(const h5::Group &group);
     QStringList loadProblems() const { return m_loadProblems; }
     // The figure as an image; the format follows the file's extension.
     void savefig(const QString &path, double dpi, bool transparent);

@@ -309,7 +309,7 @@ void Gridshading::save(const h5::Group &group) const
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
-void Gridshading::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Gridshading::stage(plot::Axes *ax, const h5::Group &group)
 {
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
@@ -346,10 +346,12 @@ void Gridshading::load(plot::Axes *ax, const h5::Group &group)
     m_options = start;
     m_x = x;
     m_y = y;
-    draw();
-    setName(name);
-    m_parm = readRecord();
-    applyStoredLook(name, parm);
+    return [this, name, parm] {
+        draw();
+        setName(name);
+        m_parm = readRecord();
+        applyStoredLook(name, parm);
+    };
 }
 
 }  // namespace tvn::chartdoc

@@ -95,7 +95,7 @@ public:
     std::shared_ptr<plot::Colorbar> colorbar() const { return m_colorbar; }
 
     void save(const h5::Group &group) const override;
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
 
 protected:
     void draw() override;

@@ -261,24 +261,24 @@ void Guiderule::save(const h5::Group &group) const
     h5::writeAttribute(group.id(), "artistinfo", h5::fromVariant(info.toVariant()));
 }
 
-void Guiderule::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Guiderule::stage(plot::Axes *ax, const h5::Group &group)
 {
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const auto pos = recordArg(requiredValue(info, "plotparm"), "plotparm");
     m_ax = ax;
     m_name = readText(info, "name");
-    if (!info.contains("lineparm")) {
-        setPlotparm(convertFlatRecord(pos.value_or(Dict())));
-        return;
-    }
-    setPlotparm(pos.value_or(Dict()));
+    if (!info.contains("lineparm"))
+        return [this, pos] { setPlotparm(convertFlatRecord(pos.value_or(Dict()))); };
     const auto look = recordArg(requiredValue(info, "lineparm"), "lineparm");
-    try {
-        setPlotparm(look.value_or(Dict()));
-    } catch (const std::exception &e) {
-        // the line stays, in the look it was drawn with
-        qCWarning(lcGuides).noquote() << "reference line" << m_name << ": its stored look is refused:" << e.what();
-    }
+    return [this, pos, look] {
+        setPlotparm(pos.value_or(Dict()));
+        try {
+            setPlotparm(look.value_or(Dict()));
+        } catch (const std::exception &e) {
+            // the line stays, in the look it was drawn with
+            qCWarning(lcGuides).noquote() << "reference line" << m_name << ": its stored look is refused:" << e.what();
+        }
+    };
 }
 
 bool Guiderule::inAxesFractions() const
@@ -447,24 +447,24 @@ void Guideband::save(const h5::Group &group) const
     h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
 }
 
-void Guideband::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Guideband::stage(plot::Axes *ax, const h5::Group &group)
 {
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const Dict pos = recordArg(requiredValue(info, "plotparm"), "plotparm").value_or(Dict());
     m_ax = ax;
     m_name = readText(info, "name");
-    if (!info.contains("spanparm")) {
-        setPlotparm(convertFlatRecord(pos));
-        return;
-    }
-    setPlotparm(pos);
+    if (!info.contains("spanparm"))
+        return [this, pos] { setPlotparm(convertFlatRecord(pos)); };
     const Dict look = recordArg(requiredValue(info, "spanparm"), "spanparm").value_or(Dict());
-    try {
-        setPlotparm(look);
-    } catch (const std::exception &e) {
-        // the span stays, in the look it was drawn with
-        qCWarning(lcGuides).noquote() << "reference span" << m_name << ": its stored look is refused:" << e.what();
-    }
+    return [this, pos, look] {
+        setPlotparm(pos);
+        try {
+            setPlotparm(look);
+        } catch (const std::exception &e) {
+            // the span stays, in the look it was drawn with
+            qCWarning(lcGuides).noquote() << "reference span" << m_name << ": its stored look is refused:" << e.what();
+        }
+    };
 }
 
 void Guideband::updatepos(double xdata, double ydata)

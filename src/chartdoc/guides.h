@@ -35,7 +35,7 @@ public:
     Dict pastedRecord() const override;
     ElementPtr copy(plot::Axes *target) const override;
     void save(const h5::Group &group) const override;
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
     std::vector<plot::ArtistPtr> artists() const override { return {m_line}; }
     const std::shared_ptr<plot::Line2D> &line() const { return m_line; }
     // A sloped line through a point and a slope in axes fractions.
@@ -71,7 +71,7 @@ public:
     Dict pastedRecord() const override { return m_look; }
     ElementPtr copy(plot::Axes *target) const override;
     void save(const h5::Group &group) const override;
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
     std::vector<plot::ArtistPtr> artists() const override { return {m_band}; }
     // Centres the band on the mouse's x (vertical band) or y (horizontal band), width kept.
     void updatepos(double xdata, double ydata);

@@ -206,7 +206,7 @@ void Contourelement::save(const h5::Group &group) const
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
-void Contourelement::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Contourelement::stage(plot::Axes *ax, const h5::Group &group)
 {
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
@@ -223,9 +223,11 @@ void Contourelement::load(plot::Axes *ax, const h5::Group &group)
     m_name = name;
     m_ax = ax;
     m_data = std::move(data);
-    draw();
-    m_parm = readRecord();
-    applyStoredLook(name, parm);
+    return [this, name, parm] {
+        draw();
+        m_parm = readRecord();
+        applyStoredLook(name, parm);
+    };
 }
 
 // ---- the lines ----

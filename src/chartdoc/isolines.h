@@ -30,7 +30,7 @@ public:
     // The labels shown, or none while they are off.
     const std::optional<std::vector<plot::TextPtr>> &labels() const { return m_labels; }
     void save(const h5::Group &group) const override;
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
 
 protected:
     // A label record, checked: the texts it gives the labels it will style, its font and colour.

@@ -128,12 +128,10 @@ void Layeredarea::save(const h5::Group &group) const
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
-void Layeredarea::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Layeredarea::stage(plot::Axes *ax, const h5::Group &group)
 {
-    if (!group.hasChild(QStringLiteral("xdata"))) {
-        Dataelement::load(ax, group);
-        return;
-    }
+    if (!group.hasChild(QStringLiteral("xdata")))
+        return Dataelement::stage(ax, group);
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
     // x as a series (or the one-column frame of earlier files)
@@ -150,9 +148,11 @@ void Layeredarea::load(plot::Axes *ax, const h5::Group &group)
         longnames << v.toString();
     const auto parm = recordArg(info.value("plotparm"), "plotparm");
     m_name = name;
-    create(ax, std::move(data), longnames, {}, {});
-    setName(name);
-    applyStoredLook(name, parm);
+    return [this, ax, name, parm, longnames, data = std::move(data)]() mutable {
+        create(ax, std::move(data), longnames, {}, {});
+        setName(name);
+        applyStoredLook(name, parm);
+    };
 }
 
 }  // namespace tvn::chartdoc

@@ -14,7 +14,7 @@ public:
     QString artisttype() const override { return QStringLiteral("stackpolygon"); }
     const std::vector<std::shared_ptr<plot::PolyCollection>> &layers() const { return m_layers; }
     void save(const h5::Group &group) const override;
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
 
 protected:
     void draw() override;

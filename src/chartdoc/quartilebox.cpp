@@ -220,7 +220,7 @@ void QuartileboxPatch::save(const h5::Group &group) const
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
-void QuartileboxPatch::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> QuartileboxPatch::stage(plot::Axes *ax, const h5::Group &group)
 {
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
@@ -246,10 +246,12 @@ void QuartileboxPatch::load(plot::Axes *ax, const h5::Group &group)
     m_data = std::move(data);
     m_longnames = longnames;
     m_options = options.isEmpty() ? cancelledStart() : options;
-    draw();
-    setName(name);
-    m_parm = readRecord();
-    applyStoredLook(name, parm);
+    return [this, name, parm] {
+        draw();
+        setName(name);
+        m_parm = readRecord();
+        applyStoredLook(name, parm);
+    };
 }
 
 }  // namespace tvn::chartdoc

@@ -34,7 +34,7 @@ public:
     const Dict &initparm() const { return m_options; }
     const plot::BoxplotResult &artist() const { return m_box; }
     void save(const h5::Group &group) const override;
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
 
 protected:
     void draw() override;

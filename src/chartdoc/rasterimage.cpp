@@ -78,15 +78,15 @@ void Rasterimage::save(const h5::Group &group) const
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
-void Rasterimage::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Rasterimage::stage(plot::Axes *ax, const h5::Group &group)
 {
-    if (!group.hasChild(QStringLiteral("zdata"))) {
-        Dataelement::load(ax, group);
-        // a record of the older layout names only the map: take the full record of the drawing
-        if (!m_parm.contains("norm"))
-            m_parm = readRecord();
-        return;
-    }
+    if (!group.hasChild(QStringLiteral("zdata")))
+        return [this, drawn = Dataelement::stage(ax, group)] {
+            drawn();
+            // a record of the older layout names only the map: take the full record of the drawing
+            if (!m_parm.contains("norm"))
+                m_parm = readRecord();
+        };
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
     const h5::FrameData zf = h5::getFrame(group, QStringLiteral("zdata"));
@@ -115,10 +115,12 @@ void Rasterimage::load(plot::Axes *ax, const h5::Group &group)
     m_ax = ax;
     m_data = std::move(data);
     m_options = options;
-    draw();
-    setName(name);
-    m_parm = readRecord();
-    applyStoredLook(name, parm);
+    return [this, name, parm] {
+        draw();
+        setName(name);
+        m_parm = readRecord();
+        applyStoredLook(name, parm);
+    };
 }
 
 }  // namespace tvn::chartdoc

@@ -17,10 +17,10 @@ void Gridsheet3d::create3d(plot::Axes *ax, const MeshTable &table, const Dict &i
     create(ax, table, initparm, prompter, dialogParent);
 }
 
-void Gridsheet3d::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Gridsheet3d::stage(plot::Axes *ax, const h5::Group &group)
 {
     requireAxes3d(ax, artisttype());
-    Gridshading::load(ax, group);
+    return Gridshading::stage(ax, group);
 }
 
 Gridsheet3d::Grid Gridsheet3d::grid()

@@ -16,7 +16,7 @@ public:
     // As the colour mesh's, on a three-dimensional axes (ValueError otherwise).
     void create3d(plot::Axes *ax, const MeshTable &table, const Dict &initparm = {}, ChartPrompter *prompter = nullptr,
                   QWidget *dialogParent = nullptr);
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
 
 protected:
     bool labelsAxes() const override { return false; }

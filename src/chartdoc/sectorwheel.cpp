@@ -214,7 +214,7 @@ void Sectorwheel::save(const h5::Group &group) const
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
-void Sectorwheel::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Sectorwheel::stage(plot::Axes *ax, const h5::Group &group)
 {
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
@@ -238,10 +238,12 @@ void Sectorwheel::load(plot::Axes *ax, const h5::Group &group)
     m_labels = labels;
     m_data = {{"y", std::move(values)}};
     m_options = *start;
-    draw();
-    setName(name);
-    m_parm = readRecord();
-    applyStoredLook(name, parm);
+    return [this, name, parm] {
+        draw();
+        setName(name);
+        m_parm = readRecord();
+        applyStoredLook(name, parm);
+    };
 }
 
 }  // namespace tvn::chartdoc

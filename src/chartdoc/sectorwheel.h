@@ -30,7 +30,7 @@ public:
     const std::vector<plot::ArtistPtr> &shadows() const { return m_shadows; }
     ElementPtr copy(plot::Axes *target) const override;
     void save(const h5::Group &group) const override;
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
 
 protected:
     void draw() override;

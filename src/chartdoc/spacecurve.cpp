@@ -121,7 +121,7 @@ void Spaceline::save(const h5::Group &group) const
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
-void Spaceline::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Spaceline::stage(plot::Axes *ax, const h5::Group &group)
 {
     requireAxes3d(ax, artisttype());
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), QStringLiteral("artistinfo"))).value<Dict>();
@@ -136,10 +136,12 @@ void Spaceline::load(plot::Axes *ax, const h5::Group &group)
     m_x = std::move(cols[0]);
     m_y = std::move(cols[1]);
     m_z = std::move(cols[2]);
-    draw(ax);
-    m_parm = detectsetupter();
-    if (parm)
-        setPlotparm(*parm);
+    return [this, ax, parm] {
+        draw(ax);
+        m_parm = detectsetupter();
+        if (parm)
+            setPlotparm(*parm);
+    };
 }
 
 // --- the line ------------------------------------------------------------------------------

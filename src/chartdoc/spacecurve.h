@@ -30,7 +30,7 @@ public:
     void setPlotparm(const Dict &parm) override;
     ElementPtr copy(plot::Axes *target) const override;
     void save(const h5::Group &group) const override;
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
     std::vector<plot::ArtistPtr> artists() const override { return {m_line}; }
 
     const std::shared_ptr<plot::Line3D> &line() const { return m_line; }

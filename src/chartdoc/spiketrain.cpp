@@ -208,7 +208,7 @@ void TvnEvent::save(const h5::Group &group) const
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
-void TvnEvent::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> TvnEvent::stage(plot::Axes *ax, const h5::Group &group)
 {
     const QVariant stored = h5::toVariant(h5::readAttribute(group.id(), "artistinfo"));
     if (!Dict::isDict(stored))
@@ -228,8 +228,10 @@ void TvnEvent::load(plot::Axes *ax, const h5::Group &group)
         z.push_back({QStringLiteral("z"), std::move(c)});
     m_name = name;
     m_dress = false;
-    Dataelement::create(ax, std::move(z), textsOf(names), {}, Dict{{"orientation", o}});
-    applyStoredLook(name, parm);
+    return [this, ax, name, parm, o, longnames = textsOf(names), z = std::move(z)]() mutable {
+        Dataelement::create(ax, std::move(z), longnames, {}, Dict{{"orientation", o}});
+        applyStoredLook(name, parm);
+    };
 }
 
 }  // namespace tvn::chartdoc

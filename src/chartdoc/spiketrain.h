@@ -42,7 +42,7 @@ public:
     void save(const h5::Group &group) const override;
     // Reads the whole group before anything changes: FormatError (or KeyError for a missing
     // entry) for a group that is not an event raster's, and the element stays as it was.
-    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;
 
 protected:
     void draw() override;

@@ -585,6 +585,13 @@ void StatFigure::writeGroup(const h5::Group &group, const Dict &info)
 
 std::unique_ptr<StatFigure> StatFigure::read(const h5::Group &group, const QString &figtype)
 {
+    Staged staged = stage(group, figtype);
+    staged.draw();
+    return std::move(staged.figure);
+}
+
+StatFigure::Staged StatFigure::stage(const h5::Group &group, const QString &figtype)
+{
     QString kind = figtype;
     if (kind.isEmpty()) {
         const QVariant stored = h5::toVariant(h5::readAttribute(group.id(), "figtype"));
@@ -621,9 +628,11 @@ std::unique_ptr<StatFigure> StatFigure::read(const h5::Group &group, const QStri
     checkChartopts(chartopts.value<Dict>());
     Sheetgrid sheet = readSheetTables(group, QStringLiteral("data"), QStringLiteral("htinfo"));
     auto fig = std::make_unique<StatFigure>(kind);
-    fig->draw(sheet, settings);
-    fig->settings().setChartopts(chartopts.value<Dict>());
-    return fig;
+    StatFigure *raw = fig.get();
+    return {std::move(fig), [raw, sheet = std::move(sheet), settings, opts = chartopts.value<Dict>()] {
+                raw->draw(sheet, settings);
+                raw->settings().setChartopts(opts);
+            }};
 }
 
 }  // namespace tvn::chartdoc

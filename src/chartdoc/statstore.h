@@ -184,6 +184,15 @@ public:
     // "chartopts" applied. Throws, with a message naming what is wrong, for a group that lacks
     // any of them or whose records are refused.
     static std::unique_ptr<StatFigure> read(const h5::Group &group, const QString &figtype = {});
+    // read in two halves: the figure of the group, not drawn yet, and its drawing. The group is
+    // read and checked now (all that touches the file; it throws what read throws); the drawing
+    // draws the stored sheet into the figure and applies "chartopts", touching no file, so a long
+    // one can run in a drawing job.
+    struct Staged {
+        std::unique_ptr<StatFigure> figure;
+        std::function<void()> draw;
+    };
+    static Staged stage(const h5::Group &group, const QString &figtype = {});
 
     // A new figure of the same kind and sheet drawn with other settings (this one unchanged).
     std::unique_ptr<StatFigure> redrawn(const Dict &settings) const;

@@ -152,7 +152,7 @@ void Xycurve::save(const h5::Group &group) const
     writeElementInfo(group, artisttype(), std::move(info));
 }
 
-void Xycurve::load(plot::Axes *ax, const h5::Group &group)
+std::function<void()> Xycurve::stage(plot::Axes *ax, const h5::Group &group)
 {
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), QStringLiteral("artistinfo"))).value<Dict>();
     const QString name = readText(info, "name");
@@ -181,11 +181,13 @@ void Xycurve::load(plot::Axes *ax, const h5::Group &group)
     if (x.size() != y.size())
         throw FormatError(QStringLiteral("curve '%1': x and y differ in length").arg(name));
     m_longnames = longnames;
-    draw(ax, std::move(x), std::move(y));
-    setName(name);
-    m_parm = detectsetupter();
-    if (parm)
-        setPlotparm(*parm);
+    return [this, ax, name, parm, x = std::move(x), y = std::move(y)]() mutable {
+        draw(ax, std::move(x), std::move(y));
+        setName(name);
+        m_parm = detectsetupter();
+        if (parm)
+            setPlotparm(*parm);
+    };
 }
 
 std::vector<FitColumn> Xycurve::fitobjdata() const

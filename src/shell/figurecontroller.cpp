@@ -101,7 +101,7 @@ bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup,
             }
             const QString name = info.contains(QStringLiteral("itemname")) ? itemname : QStringLiteral("newfig");
             if (m_deferring == 0 || !m_reading) {
-                adoptStoredFigure((*reader)(figgroup, info), name, figtype);
+                adoptStoredFigure((*reader)(figgroup, info)(), name, figtype);
                 return true;
             }
             // While a project is opened a figure is kept as stored and built when first shown:
@@ -110,7 +110,7 @@ bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup,
             info.insert(QStringLiteral("rootitem"), m_tree.currentRoot().value_or(QString()));
             info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
             auto unbuilt = std::make_shared<UnbuiltFigure>(m_reading, figgroup.path(), std::move(info), *reader);
-            adoptStoredFigure({unbuilt, [unbuilt] { return unbuilt->built().view(); }}, name, figtype);
+            adoptStoredFigure({unbuilt, [unbuilt] { return unbuilt->built().view(); }}, name, figtype, unbuilt);
             return true;
         }
         chart.reset(m_windows.newChart(figtype));

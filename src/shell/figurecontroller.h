@@ -22,6 +22,7 @@ namespace tvn::shell {
 
 class ProjectController;
 class TransferController;
+class UnbuiltFigure;
 
 // The main window's figures; the window's slots of these names forward here. Charts are filed in
 // the project through the tree and the item windows; refusals are told through the imports.
@@ -59,7 +60,8 @@ public:
     // item holds the figure's content, and its chart window is made over that content when the
     // visibility rule shows the folder or the item is opened (at once when no project is being
     // opened).
-    void adoptStoredFigure(windowkinds::StoredFigure stored, const QString &itemname, const QString &figtype);
+    void adoptStoredFigure(windowkinds::StoredFigure stored, const QString &itemname, const QString &figtype,
+                           std::shared_ptr<UnbuiltFigure> unbuilt = nullptr);
     // The chart window of a figure item, made now (and its figure built) for one whose window is
     // pending; null when the item has none and cannot make one. A figure that cannot be built is
     // told, now and whenever it is asked for again.
@@ -98,6 +100,10 @@ private:
     // finds it, its title and removal follow the item.
     void attachChartWindow(windowkinds::ChartWindow *window, const std::shared_ptr<project::FigureRecord> &record,
                            const QString &folder);
+    // Builds the figures of `pending` not built yet: each group read now, then all of them built as
+    // one drawing job (one progress dialog). False when the user cancelled: none of them is built
+    // then. A figure that cannot be built keeps its reason for its window's making to tell.
+    bool buildUnbuilt(const std::vector<WindowArea::PendingChart> &pending);
     // Makes the pending window of an item now; null when the item went or its figure cannot be
     // built, which adds its line to `failures` and keeps the item as it was stored.
     windowkinds::ChartWindow *makeChartWindow(const std::shared_ptr<project::FigureRecord> &record,

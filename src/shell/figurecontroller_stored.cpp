@@ -1,6 +1,8 @@
 // Figures read with no window: the item holds its document (or, while a project is opened, its
 // figure as stored, built then), and its chart window is made when the visibility rule shows the
 // item's folder or the item is opened.
+#include <algorithm>
+
 #include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -8,10 +10,13 @@
 #include "base/errorboundary.h"
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "base/executor.h"
+#include "plot/figure.h"
 #include "project/projecttree.h"
 #include "shell/figurecontroller.h"
 #include "shell/projectcontroller.h"
 #include "shell/transfercontroller.h"
+#include "shell/unbuiltfigure.h"
 #include "widgets/userdialogs.h"
 #include "widgets/windowplace.h"
 
@@ -32,7 +37,7 @@ FigureController::DeferredWindows::~DeferredWindows()
 }
 
 void FigureController::adoptStoredFigure(tvn::windowkinds::StoredFigure stored, const QString &itemname,
-                                         const QString &figtype)
+                                         const QString &figtype, std::shared_ptr<UnbuiltFigure> unbuilt)
 {
     if (!stored.content || !stored.view)
         throw ValueError(QStringLiteral("a stored figure needs its content and its window"));
@@ -42,7 +47,8 @@ void FigureController::adoptStoredFigure(tvn::windowkinds::StoredFigure stored, 
     record->figDM = QStringLiteral("2D");
     record->viewed = true;
     m_tree.addFigureItem(record, itemname);
-    m_windows.enterPending(record, m_tree.currentRoot().value_or(QString()), std::move(stored.view));
+    m_windows.enterPending(record, m_tree.currentRoot().value_or(QString()), std::move(stored.view),
+                           std::move(unbuilt));
     // read while no project is being opened (a figure file imported), it shows at once
     if (m_deferring == 0)
         showStoredFigure(record);
@@ -50,11 +56,78 @@ void FigureController::adoptStoredFigure(tvn::windowkinds::StoredFigure stored, 
 
 void FigureController::makePendingCharts(const QString &folder)
 {
+    std::vector<WindowArea::PendingChart> pending = m_windows.takePending(folder);
+    if (!buildUnbuilt(pending)) {
+        // cancelled: the folder's figures wait, as stored, for the next time it is shown
+        for (WindowArea::PendingChart &p : pending)
+            m_windows.putBack(std::move(p));
+        return;
+    }
     QStringList failures;
-    for (WindowArea::PendingChart &pending : m_windows.takePending(folder))
-        if (const auto record = pending.figure.lock())
-            guarded(QStringLiteral("show figure"), [&] { makeChartWindow(record, pending, failures); });
+    for (WindowArea::PendingChart &p : pending)
+        if (const auto record = p.figure.lock())
+            guarded(QStringLiteral("show figure"), [&] { makeChartWindow(record, p, failures); });
     tellUnbuilt(failures);
+}
+
+bool FigureController::buildUnbuilt(const std::vector<WindowArea::PendingChart> &pending)
+{
+    struct Build {
+        std::shared_ptr<UnbuiltFigure> figure;
+        tvn::windowkinds::StoredFigureBuild build;
+        std::optional<tvn::windowkinds::StoredFigure> made;
+        QString failure;
+    };
+    auto builds = std::make_shared<std::vector<Build>>();
+    std::size_t values = 0;
+    const std::vector<int> numbered = plot::figureNumbers();
+    for (const WindowArea::PendingChart &p : pending) {
+        if (!p.unbuilt || p.unbuilt->isBuilt() || p.figure.expired())
+            continue;
+        try {
+            values += p.unbuilt->storedValues();
+            builds->push_back({p.unbuilt, p.unbuilt->read(), std::nullopt, QString()});
+        } catch (const std::exception &) {
+            // the figure keeps the reason; making its window tells it
+        }
+    }
+    if (builds->empty())
+        return true;
+    // run by the job: the documents being built are reached from here alone until it has ended
+    const auto buildAll = [raw = builds.get()] {
+        for (Build &b : *raw) {
+            if (tvn::cancelRequested())
+                return;
+            try {
+                b.made = b.build();
+            } catch (const std::exception &e) {
+                b.failure = errorMessage(e);
+            }
+        }
+    };
+    const bool built = m_windows.buildStoredFigures
+                           ? m_windows.buildStoredFigures(values, &m_shell.parent, builds, buildAll)
+                           : (buildAll(), true);
+    if (!built) {
+        // the figures of the cancelled builds live on until the job stops; their numbers go now,
+        // so the next chart does not count them
+        for (const int number : plot::figureNumbers())
+            if (!std::binary_search(numbered.begin(), numbered.end(), number))
+                plot::closeFigure(number);
+        return false;
+    }
+    for (Build &b : *builds) {
+        if (!b.made) {
+            b.figure->failed(b.failure);
+            continue;
+        }
+        try {
+            b.figure->adopt(std::move(*b.made));
+        } catch (const std::exception &e) {
+            b.figure->failed(errorMessage(e));
+        }
+    }
+    return true;
 }
 
 tvn::windowkinds::ChartWindow *
@@ -66,9 +139,13 @@ FigureController::showStoredFigure(const std::shared_ptr<tvn::project::FigureRec
         return open;
     QStringList failures;
     tvn::windowkinds::ChartWindow *made = nullptr;
-    if (std::optional<WindowArea::PendingChart> pending = m_windows.takePending(record.get()))
+    if (std::optional<WindowArea::PendingChart> pending = m_windows.takePending(record.get())) {
+        if (!buildUnbuilt({*pending})) {
+            m_windows.putBack(std::move(*pending));
+            return nullptr;
+        }
         made = makeChartWindow(record, *pending, failures);
-    else if (const auto failed = m_windows.unbuilt.constFind(record.get()); failed != m_windows.unbuilt.constEnd())
+    } else if (const auto failed = m_windows.unbuilt.constFind(record.get()); failed != m_windows.unbuilt.constEnd())
         // opened again: the reason again, without building again
         failures << unbuiltLine(failed->folder, itemName(record, failed->folder), failed->reason);
     tellUnbuilt(failures);

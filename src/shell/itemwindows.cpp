@@ -99,11 +99,21 @@ tvn::windowkinds::ItemWindow *WindowArea::viewOf(const QWidget *widget) const
 }
 
 void WindowArea::enterPending(const std::shared_ptr<tvn::project::FigureRecord> &figure, const QString &folder,
-                              std::function<tvn::windowkinds::ChartWindow *()> make)
+                              std::function<tvn::windowkinds::ChartWindow *()> make,
+                              std::shared_ptr<UnbuiltFigure> unbuilt)
 {
     dropPending(figure.get());
-    pendingCharts[folder].push_back({figure, folder, std::move(make)});
+    pendingCharts[folder].push_back({figure, folder, std::move(make), std::move(unbuilt)});
     pendingFolder.insert(figure.get(), folder);
+}
+
+void WindowArea::putBack(PendingChart pending)
+{
+    const std::shared_ptr<tvn::project::FigureRecord> figure = pending.figure.lock();
+    if (!figure || pendingFolder.contains(figure.get()))
+        return;
+    pendingFolder.insert(figure.get(), pending.folder);
+    pendingCharts[pending.folder].push_back(std::move(pending));
 }
 
 std::vector<WindowArea::PendingChart> WindowArea::takePending(const QString &folder)

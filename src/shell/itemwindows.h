@@ -26,6 +26,7 @@ class Projecttree;
 namespace tvn::shell {
 
 class FigureController;
+class UnbuiltFigure;
 class ProjectController;
 
 // Sub-windows: the window kinds the controller opens (each null when this build has none) and
@@ -58,9 +59,13 @@ struct WindowArea : windowkinds::WindowKinds {
         std::weak_ptr<project::FigureRecord> figure;
         QString folder;                                    // the folder the item is filed in
         std::function<windowkinds::ChartWindow *()> make;  // the chart window over the item's document
+        std::shared_ptr<UnbuiltFigure> unbuilt;            // the item's figure while it is not built
     };
     void enterPending(const std::shared_ptr<project::FigureRecord> &figure, const QString &folder,
-                      std::function<windowkinds::ChartWindow *()> make);
+                      std::function<windowkinds::ChartWindow *()> make,
+                      std::shared_ptr<UnbuiltFigure> unbuilt = nullptr);
+    // Puts a taken entry back, after the others of its folder (a show that was cancelled).
+    void putBack(PendingChart pending);
     bool isPending(const project::FigureRecord *figure) const { return pendingFolder.contains(figure); }
     // Takes out the pending charts of a folder (in the order they came) or of one item.
     std::vector<PendingChart> takePending(const QString &folder);

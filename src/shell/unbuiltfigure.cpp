@@ -17,21 +17,77 @@ const windowkinds::StoredFigure &UnbuiltFigure::built() const
 {
     if (m_built.content)
         return m_built;
-    if (m_failure)
-        throw Error(*m_failure);
+    const windowkinds::StoredFigureBuild build = read();
     try {
-        windowkinds::StoredFigure made = m_reader(m_store->group(m_group), m_info);
-        if (!made.content || !made.view)
-            throw ValueError(QStringLiteral("a stored figure needs its content and its window"));
-        m_built = std::move(made);
+        adopt(build());
     } catch (const std::exception &e) {
-        // the same reason every time, without building again what cannot be built
-        m_failure = errorMessage(e);
+        failed(errorMessage(e));
         throw;
     }
+    return m_built;
+}
+
+windowkinds::StoredFigureBuild UnbuiltFigure::read() const
+{
+    if (m_failure)
+        throw Error(*m_failure);
+    if (m_built.content)
+        return [made = m_built] { return made; };
+    try {
+        return m_reader(m_store->group(m_group), m_info);
+    } catch (const std::exception &e) {
+        // the same reason every time, without reading again what cannot be read
+        failed(errorMessage(e));
+        throw;
+    }
+}
+
+namespace {
+
+herr_t countValues(hid_t object, const char *name, const H5O_info_t *info, void *data)
+{
+    if (info->type != H5O_TYPE_DATASET)
+        return 0;
+    const hid_t set = H5Dopen2(object, name, H5P_DEFAULT);
+    if (set < 0)
+        return 0;
+    const hid_t space = H5Dget_space(set);
+    if (space >= 0) {
+        const hssize_t n = H5Sget_simple_extent_npoints(space);
+        if (n > 0)
+            *static_cast<std::size_t *>(data) += std::size_t(n);
+        H5Sclose(space);
+    }
+    H5Dclose(set);
+    return 0;
+}
+
+}  // namespace
+
+std::size_t UnbuiltFigure::storedValues() const
+{
+    if (!m_store)
+        return 0;
+    std::size_t values = 0;
+    // the arrays' shapes alone: no value is read
+    const h5::Group group = m_store->group(m_group);
+    if (H5Ovisit2(group.id(), H5_INDEX_NAME, H5_ITER_INC, countValues, &values, H5O_INFO_BASIC) < 0)
+        H5Eclear2(H5E_DEFAULT);
+    return values;
+}
+
+void UnbuiltFigure::adopt(windowkinds::StoredFigure made) const
+{
+    if (!made.content || !made.view)
+        throw ValueError(QStringLiteral("a stored figure needs its content and its window"));
+    m_built = std::move(made);
     // the document holds the figure now; the file goes with the last figure that needs it
     m_store.reset();
-    return m_built;
+}
+
+void UnbuiltFigure::failed(const QString &reason) const
+{
+    m_failure = reason;
 }
 
 void UnbuiltFigure::setItemname(const QString &name)

@@ -3,6 +3,11 @@
 // kept in a scratch folder, and it is built into its document (and its chart window made over that) the first time
 // anything needs it: its folder shown, the item opened, an export, the console. Saved unbuilt, it is written back as it
 // was read, so an open never pays for figures nobody looks at and loses none of them.
+//
+// Building is read, then build: read() reads the group on the thread that holds HDF5 (the GUI
+// thread), and the building it returns touches no file, so a shown folder builds its figures as
+// a drawing job; the figure stays unbuilt until adopt() takes what that built.
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -27,6 +32,17 @@ public:
     // stored.
     const windowkinds::StoredFigure &built() const;
     bool isBuilt() const { return bool(m_built.content); }
+
+    // The figure's group read (with the item record as it is now) and what is left to build it;
+    // throws the reason a figure cannot be built, and keeps it as built() does. The figure stays
+    // unbuilt: what the building makes is its own until adopt() takes it.
+    windowkinds::StoredFigureBuild read() const;
+    // The values of the group's stored arrays: what its building draws, about.
+    std::size_t storedValues() const;
+    // What a building of read() made becomes the figure (its stored group is let go), or the
+    // reason it failed is kept, as built() keeps one.
+    void adopt(windowkinds::StoredFigure made) const;
+    void failed(const QString &reason) const;
 
     void setItemname(const QString &name) override;
     void savefig(const QString &path, double dpi, bool transparent) override;

@@ -224,8 +224,19 @@ struct StoredFigure {
     std::shared_ptr<project::FigureContent> content;
     std::function<ChartWindow *()> view;
 };
-// Reads a figure group of a figure store (with the figure's item record); throws on damage.
-using StoredFigureReader = std::function<StoredFigure(const h5::Group &figgroup, const Dict &info)>;
+// What is left of a stored figure once its group is read: its building, which touches no file, so
+// a long one can run as a drawing job. Run once, on one thread, while nothing else reaches what it
+// builds; it throws what the building throws.
+using StoredFigureBuild = std::function<StoredFigure()>;
+// Reads a figure group of a figure store (with the figure's item record) and returns its building;
+// throws on damage.
+using StoredFigureReader = std::function<StoredFigureBuild(const h5::Group &figgroup, const Dict &info)>;
+// Runs the builds of stored figures being shown, whose stored arrays hold `values` values: as one
+// drawing job under one progress dialog over `over` when they are large, else at once. `keep`
+// holds what they build and is let go on the GUI thread once the job has stopped. False when the
+// user cancelled: what they built is dropped then. The builds keep their own failures.
+using StoredFigureBuilds =
+    std::function<bool(std::size_t values, QWidget *over, std::shared_ptr<void> keep, std::function<void()> build)>;
 
 // Where the controller gets its window kinds from; a kind that is not available is null.
 struct WindowKinds {
@@ -237,6 +248,8 @@ struct WindowKinds {
     // Kinds whose stored figures open with no window, the window made when first shown; other
     // kinds open a window at once.
     QMap<QString, StoredFigureReader> storedFigures;
+    // Null: the builds run at once.
+    StoredFigureBuilds buildStoredFigures;
     FigureExportDialog figureExport;
     CurveFitFactory curvefit;
     FitSheetAdder addFitSheet;

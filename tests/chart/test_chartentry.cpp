@@ -1,5 +1,6 @@
 // The chart window in the workbench: the Plot menu's line chart of a sheet's selected columns
 // opens a chart window with its Figure item, and a saved project opens the chart again.
+#include <atomic>
 #include <map>
 
 #include <QApplication>
@@ -9,11 +10,13 @@
 #include <QMdiSubWindow>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -26,8 +29,12 @@
 #include "chartdoc/freelayout.h"
 #include "chartdoc/statstore.h"
 #include "config/translationpack.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
+#include "io/zipfile.h"
 #include "noquestions.h"
 #include "plot/figure.h"
+#include "project/ziparchive.h"
 #include "sheet/ledgerdesk.h"
 #include "toolboxui/eventsummaryfig.h"
 
@@ -594,5 +601,240 @@ TEST(ChartEntry, AProjectOpensItsTreeBeforeBuildingAFigure)
             EXPECT_FALSE(image.isNull()) << name.toStdString();
             EXPECT_EQ(drawn.at(name), image) << name.toStdString();
         }
+    }
+}
+
+namespace {
+
+// A project whose Folder1 holds a density scatter, a violin chart and a statistical violin over
+// 3000 rows; Folder2, read last, a small line chart.
+void writeHeavyFolderProject(const QString &path)
+{
+    Tarvena w;
+    w.setDialogs(std::make_unique<ScriptedDialogs>());
+    const app::Wiring wiring(w);
+    const auto book = sheetBook(3000);
+    const auto sheet = book->at("Sheet1");
+    const auto column = [&](int c) { return sheet->getcolitem(sheet->columns().at(c), true, false); };
+    const auto addChart = [&](const QString &figtype, const chartdoc::PlotInput &input, const QString &name) {
+        auto doc = std::make_shared<chartdoc::FigureDocument>();
+        chart::testprompt::NoQuestions prompter;
+        chartdoc::buildChart(*doc, figtype, input, prompter);
+        auto record = std::make_shared<project::FigureRecord>();
+        record->content = chart::documentContent(doc);
+        record->figtype = doc->tag.value("figtype").toString();
+        w.projecttree->addFigureItem(record, name);
+    };
+    chartdoc::PlotData xy;
+    xy.set("X", {column(0)});
+    xy.set("Y", {column(1)});
+    w.projecttree->updateviewfolder(QStringLiteral("Folder1"), QStringLiteral("Figure"));
+    addChart("Scatteringkde", chartdoc::PlotInput{xy, {}}, "dots");
+    addChart("Violin", chartdoc::PlotInput{{}, {}, sheet}, "violin");
+    auto stat = std::make_shared<chartdoc::StatFigure>("SNS_Violin");
+    stat->draw(*sheet, chartdoc::statDefaultSettings("SNS_Violin"));
+    auto record = std::make_shared<project::FigureRecord>();
+    record->content = chart::statContent(stat);
+    record->figtype = stat->figtype();
+    w.projecttree->addFigureItem(record, QStringLiteral("stat"));
+    w.projecttree->addfolder();
+    w.projecttree->updateviewfolder(QStringLiteral("Folder2"), QStringLiteral("Figure"));
+    chartdoc::PlotData small;
+    small.set("X", {column(0)});
+    small.set("Y", {column(1)});
+    addChart("Curvechart1ax", chartdoc::PlotInput{small, {}}, "last");
+    ASSERT_TRUE(w.projecttree->saveproject(path).first);
+}
+
+// The figure file of a saved project's folder, extracted into `dir`.
+QString folderFigures(const QString &project, const QString &folder, const QString &dir)
+{
+    QDir().mkpath(dir);
+    const QString archive = QDir(dir).filePath(folder + ".tvnfd"), figures = QDir(dir).filePath(folder + ".tvnfigz");
+    io::zipfile::Reader(project).extract(folder + ".tvnfd", archive, project::kMemberLimit);
+    io::zipfile::Reader(archive).extract("Figure.tvnfigz", figures, project::kMemberLimit);
+    return figures;
+}
+
+// Two stored groups hold the same: the same attributes with the same values, the same children,
+// and arrays of the same type, shape and bytes (variable-length ones by shape). A figure's item
+// record ("charttypes") is written as the item is now: the same entries, and where it is filed.
+void expectSameGroup(const h5::Group &a, const h5::Group &b, const QString &path)
+{
+    SCOPED_TRACE(path.toStdString());
+    QStringList namesA = h5::attributeNames(a.id()), namesB = h5::attributeNames(b.id());
+    namesA.sort();
+    namesB.sort();
+    EXPECT_EQ(namesA, namesB);
+    for (const QString &name : namesA) {
+        if (!h5::hasAttribute(b.id(), name))
+            continue;
+        const QVariant va = h5::toVariant(h5::readAttribute(a.id(), name)),
+                       vb = h5::toVariant(h5::readAttribute(b.id(), name));
+        if (name != QLatin1String("charttypes")) {
+            EXPECT_EQ(va, vb) << name.toStdString();
+            continue;
+        }
+        const Dict ra = va.value<Dict>(), rb = vb.value<Dict>();
+        for (auto it = ra.begin(); it != ra.end(); ++it)
+            EXPECT_EQ(rb.value(it.key()), it.value()) << "charttypes " << it.key().toStdString();
+        EXPECT_EQ(rb.value("rootitem").toString(), "Folder1");
+    }
+    ASSERT_EQ(a.children(), b.children());
+    for (const QString &child : a.children()) {
+        if (a.isGroup(child)) {
+            ASSERT_TRUE(b.isGroup(child)) << child.toStdString();
+            expectSameGroup(a.openGroup(child), b.openGroup(child), path + "/" + child);
+            continue;
+        }
+        const h5::Handle da = a.openDataset(child), db = b.openDataset(child);
+        EXPECT_EQ(h5::datasetDims(da.id()), h5::datasetDims(db.id())) << child.toStdString();
+        const h5::Handle ta(H5Dget_type(da.id())), tb(H5Dget_type(db.id()));
+        ASSERT_GT(H5Tequal(ta.id(), tb.id()), 0) << child.toStdString();
+        if (H5Tdetect_class(ta.id(), H5T_VLEN) > 0 || H5Tis_variable_str(ta.id()) > 0)
+            continue;
+        const auto bytes = [](const h5::Handle &set, const h5::Handle &type) {
+            const h5::Handle space(H5Dget_space(set.id()));
+            QByteArray out(qsizetype(H5Sget_simple_extent_npoints(space.id())) * qsizetype(H5Tget_size(type.id())),
+                           '\0');
+            H5Dread(set.id(), type.id(), H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data());
+            return out;
+        };
+        EXPECT_EQ(bytes(da, ta), bytes(db, tb)) << child.toStdString();
+    }
+}
+
+}  // namespace
+
+// Showing a reopened folder of large figures builds them as one drawing job: the event loop turns
+// under a progress dialog whose Cancel (here clicked in English and in Chinese) leaves every figure
+// as it was stored, with its item and no window, and no message; a save then writes each back
+// unchanged, and the next show builds them, drawn as a build on the GUI thread draws them.
+TEST(ChartEntry, ShowingAFolderOfLargeFiguresCanBeCancelled)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("heavy.tvn");
+    writeHeavyFolderProject(path);
+    const QStringList names{"dots", "violin", "stat"};
+    const auto exported = [&](Tarvena &w) {
+        std::map<QString, QImage> drawn;
+        w.projects().selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Figure"));
+        for (const QString &name : names) {
+            w.projecttree->exportonefig(name, Dict{{"path", dir.path()}, {"format", ".png"}, {"dpi", 40}}, false);
+            drawn[name] = QImage(dir.filePath(name + ".png"));
+            QFile::remove(dir.filePath(name + ".png"));
+        }
+        return drawn;
+    };
+    std::map<QString, QImage> inline_;
+    {
+        // under the job threshold the figures are built on the GUI thread
+        Tarvena w;
+        w.setDialogs(std::make_unique<ScriptedDialogs>());
+        const app::Wiring wiring(w);
+        w.loadproject(QVariant(path));
+        w.projects().selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Figure"));
+        ASSERT_EQ(w.mdiMain->subWindowList().size(), 4);
+        inline_ = exported(w);
+    }
+
+    Tarvena w;
+    auto owned = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs *dialogs = owned.get();
+    w.setDialogs(std::move(owned));
+    const app::Wiring wiring(w);
+    w.resize(1200, 800);
+    w.show();
+    // hidden again before it goes, so its charts close without asking
+    const auto hide = qScopeGuard([&] { w.hide(); });
+    w.loadproject(QVariant(path));
+    ASSERT_TRUE(w.project.loadFailures.isEmpty()) << w.project.loadFailures.join("\n").toStdString();
+    ASSERT_EQ(w.windows.pendingCount(), 3);
+    const std::size_t threshold = chart::drawJobThreshold();
+    chart::setDrawJobThreshold(1000);
+    std::atomic<int> jobs{0};
+    chart::setDrawJobStepForTests([&jobs] {
+        ++jobs;
+        for (int i = 0; i < 2000 && !tvn::cancelRequested(); ++i)
+            QThread::msleep(10);
+    });
+    // the user clicks the folder in the tree
+    const auto clickFolder = [&](const QString &folder) {
+        QTreeWidgetItem *item = w.treeRoot[folder].id;
+        w.treeWidget_PE->scrollToItem(item);
+        QTest::mouseClick(w.treeWidget_PE->viewport(), Qt::LeftButton, {},
+                          w.treeWidget_PE->visualItemRect(item).center());
+    };
+    struct Seen {
+        int ticks = 0;
+        QString title, label, button;
+    };
+    const auto cancelShow = [&] {
+        Seen seen;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            ++seen.ticks;
+            auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (!progress || !progress->isVisible())
+                return;
+            timer.stop();
+            seen.title = progress->windowTitle();
+            seen.label = progress->labelText();
+            QPushButton *cancel = progress->findChild<QPushButton *>();
+            ASSERT_TRUE(cancel);
+            seen.button = cancel->text();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        timer.start();
+        clickFolder(QStringLiteral("Folder1"));
+        EXPECT_FALSE(timer.isActive()) << "the folder was shown without its progress";
+        // nothing of Folder1 was made, every item is there, nothing to click away
+        EXPECT_EQ(w.mdiMain->subWindowList().size(), 1);
+        EXPECT_EQ(w.windows.pendingCount(), 3);
+        EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), names);
+        EXPECT_TRUE(dialogs->texts.isEmpty()) << dialogs->texts.join("\n").toStdString();
+        EXPECT_FALSE(QApplication::activeModalWidget());
+        clickFolder(QStringLiteral("Folder2"));
+        return seen;
+    };
+    const Seen english = cancelShow();
+    EXPECT_GT(english.ticks, 1) << "the event loop stood still while the figures were built";
+    EXPECT_EQ(english.title, "Drawing");
+    EXPECT_TRUE(english.label.startsWith("Drawing the chart of ")) << english.label.toStdString();
+    EXPECT_EQ(english.button, "Cancel");
+    QTranslator zh;
+    ASSERT_TRUE(config::translationpack::install(zh));
+    const Seen chinese = cancelShow();
+    config::translationpack::remove(zh);
+    EXPECT_EQ(chinese.title, "绘图");
+    EXPECT_TRUE(chinese.label.startsWith("正在绘制 ")) << chinese.label.toStdString();
+    EXPECT_EQ(chinese.button, "取消");
+    EXPECT_EQ(jobs.load(), 2) << "one job for the folder's three figures, each time";
+
+    // saved now, each figure is written back as it was stored
+    const QString saved = dir.filePath("saved.tvn");
+    ASSERT_TRUE(w.projecttree->saveproject(saved).first);
+    {
+        const QString before = folderFigures(path, "Folder1", dir.filePath("before")),
+                      after = folderFigures(saved, "Folder1", dir.filePath("after"));
+        const h5::File a = h5::File::openRead(before), b = h5::File::openRead(after);
+        for (const QString &name : names)
+            expectSameGroup(a.root().openGroup(name), b.root().openGroup(name), name);
+    }
+
+    // shown again, the job builds them
+    chart::setDrawJobStepForTests([&jobs] { ++jobs; });
+    clickFolder(QStringLiteral("Folder1"));
+    chart::setDrawJobStepForTests(nullptr);
+    chart::setDrawJobThreshold(threshold);
+    EXPECT_EQ(jobs.load(), 3);
+    EXPECT_EQ(w.windows.pendingCount(), 0);
+    EXPECT_EQ(w.mdiMain->subWindowList().size(), 4);
+    EXPECT_TRUE(dialogs->texts.isEmpty()) << dialogs->texts.join("\n").toStdString();
+    const std::map<QString, QImage> built = exported(w);
+    for (const QString &name : names) {
+        ASSERT_FALSE(built.at(name).isNull()) << name.toStdString();
+        EXPECT_EQ(built.at(name), inline_.at(name)) << name.toStdString();
     }
 }
