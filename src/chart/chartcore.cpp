@@ -1075,14 +1075,19 @@ void Fig2DCore::figcustomMenu(const plotcanvas::MouseEvent &e)
 
 // ---- slots of the action tables ----
 
+// a long figure's copies are drawn as its renders are, as jobs the user can cancel
 void Fig2DCore::copytoAi()
 {
-    QGuiApplication::clipboard()->setText(m_doc->figure()->svgText());
+    QString svg;
+    if (m_canvas->drawCopy([&](plot::Figure &f) { svg = f.svgText(); }))
+        QGuiApplication::clipboard()->setText(svg);
 }
 
 void Fig2DCore::copyasbitmap()
 {
-    QGuiApplication::clipboard()->setImage(m_doc->figure()->renderImage(600));
+    QImage image;
+    if (m_canvas->drawCopy([&](plot::Figure &f) { image = f.renderImage(600); }))
+        QGuiApplication::clipboard()->setImage(image);
 }
 
 void Fig2DCore::reset()

@@ -2,7 +2,8 @@
 // The one way a chart's drawing leaves the GUI thread. A drawing of a large input (the values of
 // its columns, sheet cells or map at least drawJobThreshold()) runs as a job of the executor: the
 // GUI thread turns its event loop meanwhile (windows repaint, timers fire) under a modal progress
-// dialog whose Cancel ends the wait at once, and the drawing's questions (start dialogs, column
+// dialog whose Cancel ends the wait at once (widgets/jobwait.h, the canvas's long renders wait
+// the same way), and the drawing's questions (start dialogs, column
 // counts) are put to the user on the GUI thread while the job waits for the answer. A smaller
 // drawing runs inline, as before, with no dialog.
 //

@@ -230,7 +230,14 @@ void Fig2DCoreSNS::copyasbitmap()
     if (dpi < 600)
         qCInfo(lcStatwindow) << "bitmap of" << windowTitle() << "at" << dpi << "dpi to stay within"
                              << plot::stat::maxCanvasPixels << "pixels a side";
-    QGuiApplication::clipboard()->setImage(f->renderImage(dpi));
+    // a long figure's copy is drawn as its renders are, as a job the user can cancel
+    QImage image;
+    const auto copy = [&](plot::Figure &shown) { image = shown.renderImage(dpi); };
+    if (!m_canvas || m_canvas->figure().get() != f)
+        copy(*f);
+    else if (!m_canvas->drawCopy(copy))
+        return;
+    QGuiApplication::clipboard()->setImage(image);
 }
 
 void Fig2DCoreSNS::reset()

@@ -236,6 +236,15 @@ bool FigureCanvas::saveFigure(const QString &path, std::optional<double> dpi, bo
     return runAsJob(ctr("Saving"), ctr("Saving the figure ..."), save);
 }
 
+bool FigureCanvas::drawCopy(const std::function<void(plot::Figure &)> &work)
+{
+    if (m_render || !rendersAsJob()) {
+        work(*m_figure);
+        return true;
+    }
+    return runAsJob(ctr("Drawing"), ctr("Drawing the figure ..."), work);
+}
+
 bool FigureCanvas::draw()
 {
     if (m_render) {

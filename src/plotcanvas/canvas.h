@@ -74,6 +74,10 @@ public:
     // savefig of the figure; a long figure is written by a job as a long render is drawn. False
     // when the user cancelled (no file is written). Throws what savefig throws.
     bool saveFigure(const QString &path, std::optional<double> dpi = std::nullopt, bool transparent = false);
+    // Another drawing of the figure (a copy at another dpi, its vector text): done by a job as a
+    // long render is, inline for a short figure. False when the user cancelled. Throws what
+    // `work` throws.
+    bool drawCopy(const std::function<void(plot::Figure &)> &work);
     // When on, resizing the widget changes the figure size (the figure follows the window).
     void setResizeFigure(bool on) { m_resizeFigure = on; }
     // The other way round: the widget takes the fixed size of the figure at `pixelsPerInch`

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDrag>
 #include <QFile>
 #include <QHBoxLayout>
@@ -538,7 +539,6 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
 {
     if (const QString icon = QStringLiteral(":/blue/data_sheet_blue.svg"); QFile::exists(icon))
         setWindowIcon(QIcon(icon));
-    defaultsPath = parent ? parent->property("defaultsPath").toString() : QString();
     skinstyle = parent ? parent->property("skinstyle").toString() : QString();
     if (skinstyle.isEmpty())
         skinstyle = QStringLiteral("blue");
@@ -1331,8 +1331,10 @@ void Ledgerdesk::exporttvnlog()
 {
     if (!m_book)
         return;
+    // in the project's folder: the window had none and proposed "/name_log.md", the filesystem root
+    const QString folder = workfolder ? workfolder() : QString();
     QString path = dialogs->saveFileName(this, tr_("Export TVNLog"),
-                                         defaultsPath + QStringLiteral("/") + info.itemname + QStringLiteral("_log.md"),
+                                         QDir(folder).filePath(info.itemname + QStringLiteral("_log.md")),
                                          QStringLiteral("Markdown file (*.md)"));
     if (path.isEmpty())
         return;

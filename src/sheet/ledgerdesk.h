@@ -252,7 +252,7 @@ public:
     // The sheet in view for the plot data; ValueError without one.
     const Sheetgrid &plotSheet() const;
 
-    QString defaultsPath, skinstyle;
+    QString skinstyle;
     Dict tag;
     project::ItemAddress info;
     ToolTabwidget *tabtool;

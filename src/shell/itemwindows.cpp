@@ -204,6 +204,7 @@ void ItemWindowController::createtvntable(const tvn::project::ItemAddress &info)
     }
     tvn::windowkinds::SheetWindow *window = windows.sheet(&m_shell.parent);
     window->getpj = [this](const QString &source) { return m_tree.getsheet(source); };
+    window->workfolder = [this] { return m_projects.project.defaultsPath; };
     window->widget()->setWindowTitle(info.itemname);
     window->setinfo(info);
     followItem(item, *window);

@@ -94,7 +94,7 @@ void TransferController::exportFigureFolder()
 
 void TransferController::exportResult(const QString &actionName)
 {
-    const QString folder = m_shell.dialogs().existingDirectory(nullptr, QString(), QString());
+    const QString folder = m_shell.dialogs().existingDirectory(nullptr, QString(), m_projects.project.defaultsPath);
     const QString suffix = ExportArea::tableFormat(actionName);
     if (folder.isEmpty())
         return;

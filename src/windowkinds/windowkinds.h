@@ -58,6 +58,8 @@ public:
     virtual void _initdataset(const std::shared_ptr<TvnTbModel> &workbook) = 0;
     // Reaches sheets of other workbooks by their source text ("folder,kind,workbook,sheet").
     std::function<std::shared_ptr<Sheetgrid>(const QString &)> getpj;
+    // The project's folder, where the window proposes the files it writes.
+    std::function<QString()> workfolder;
     // Adds the data as a new sheet through the window's undoable command.
     virtual void addsheetfromIPython(const SheetData &data) = 0;
     // What the sheet layer's commands are made on: the window's workbook with the window's undo

@@ -8,11 +8,14 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 
@@ -21,6 +24,7 @@
 #include "base/errorboundary.h"
 
 #include "base/errors.h"
+#include "base/executor.h"
 #include "base/pyrepr.h"
 #include "chart/canvaseditor.h"
 #include "chart/chartcore.h"
@@ -38,6 +42,7 @@
 #include "h5/pytables.h"
 #include "plot/legend.h"
 #include "plot/rcparams.h"
+#include "plotcanvas/canvas.h"
 #include "plottedchart.h"
 
 using namespace tvn;
@@ -877,6 +882,48 @@ TEST(ChartWindow, ClipboardHoldsTheFigureAsVectorTextAndBitmap)
     w->findChild<QAction *>("actioncopyasbitmap")->trigger();
     const QImage image = QGuiApplication::clipboard()->image();
     EXPECT_EQ(image.size(), QSize(2834, 2362));  // 12 x 10 cm at 600 dpi
+}
+
+// A long figure's copies are drawn as its renders are, as jobs: the Cancel in their progress
+// leaves the clipboard as it was, and says nothing; left to end, they copy the figure.
+TEST(ChartWindow, CopiesOfALongFigureAreJobsTheUserCanCancel)
+{
+    auto w = twoAxesChart();
+    w->show();
+    QTest::qWait(20);
+    const std::size_t threshold = plotcanvas::renderJobThreshold();
+    plotcanvas::setRenderJobThreshold(1);
+    plotcanvas::setRenderJobStepForTests([] {
+        for (int i = 0; i < 2000 && !tvn::cancelRequested(); ++i)
+            QThread::msleep(10);
+    });
+    QStringList labels;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!progress || !progress->isVisible())
+            return;
+        labels << progress->labelText();
+        QTest::mouseClick(progress->findChild<QPushButton *>(), Qt::LeftButton);
+    });
+    poll.start();
+    QGuiApplication::clipboard()->setText("before");
+    w->findChild<QAction *>("actioncopyasbitmap")->trigger();
+    w->findChild<QAction *>("actioncopytoAi")->trigger();
+    EXPECT_EQ(labels, QStringList({"Drawing the figure ...", "Drawing the figure ..."}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+
+    plotcanvas::setRenderJobStepForTests(nullptr);
+    w->findChild<QAction *>("actioncopyasbitmap")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(2834, 2362));
+    w->findChild<QAction *>("actioncopytoAi")->trigger();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("<?xml"));
+    plotcanvas::setRenderJobThreshold(threshold);
+    EXPECT_EQ(labels.size(), 2);
+    w->closewithoutconfirm = true;
+    w->close();
 }
 
 TEST(ChartWindow, ActionTablesRegisterEveryActionOnceWithTheStyleIcons)

@@ -322,7 +322,7 @@ TEST(SheetInput, TheWindowsQuestionsGoThroughItsDialogs)
         for (const bool accepted : {false, true}) {
             SCOPED_TRACE(std::string(c.action) + (accepted ? " answered" : " cancelled"));
             Window w({"S1"});
-            w.desk.defaultsPath = "/d";
+            w.desk.workfolder = [] { return QStringLiteral("/d"); };
             w.desk.info.itemname = "data1";
             auto dialogs = std::make_shared<AskedDialogs>();
             dialogs->accepted = accepted;

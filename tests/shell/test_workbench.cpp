@@ -87,7 +87,12 @@ public:
         filters << filter;
         return {};
     }
-    QString existingDirectory(QWidget *, const QString &, const QString &) override { return folderAnswer; }
+    QStringList folderStarts;  // where the folder choosers started
+    QString existingDirectory(QWidget *, const QString &, const QString &dir) override
+    {
+        folderStarts << dir;
+        return folderAnswer;
+    }
     QStringList filters;  // of the multi-file dialogs, in order
 };
 
@@ -912,6 +917,34 @@ TEST(Tarvena, ExportsOfCheckedTablesAndOfFolders)
     other.select("Folder1", "Data");
     other.w.loadfilePath(data);
     EXPECT_EQ(other.w.projecttree->project.at("Folder1").at("Data").keys(), QList<QString>({"rec"}));
+}
+
+// The files a user exports are proposed in the project's folder (the documents folder while
+// the project has no file), never in the filesystem root or the working directory: the folder
+// chooser of Export Result and the sheet window's log export, also after a Save as elsewhere.
+TEST(Tarvena, ExportsStartInTheProjectsFolder)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.w.createNewTable();
+    auto *sheet = dynamic_cast<FakeSheet *>(win.w.mdiMain->subWindowList().first()->widget());
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->workfolder);
+    const QString documents = win.w.project.defaultsPath;
+    ASSERT_FALSE(documents.isEmpty());
+    win.select("Folder1", "Table");
+    win.w.projecttree->headerClick(true);
+    win.w.actionContainer["actionToExcel"]->trigger();  // answered with no folder: nothing written
+    EXPECT_EQ(win.dialogs->folderStarts, QStringList{documents});
+    EXPECT_EQ(sheet->workfolder(), documents);
+
+    win.dialogs->saveAnswer = dir.filePath("sub/work.tvn");
+    QDir().mkpath(dir.filePath("sub"));
+    win.w.actionContainer["actionSaveas"]->trigger();
+    ASSERT_TRUE(QFile::exists(dir.filePath("sub/work.tvn")));
+    win.w.actionContainer["actionToCSV"]->trigger();
+    EXPECT_EQ(win.dialogs->folderStarts.last(), dir.filePath("sub"));
+    EXPECT_EQ(sheet->workfolder(), dir.filePath("sub")) << "the open window follows the project";
 }
 
 // Merge, concat and counts name their results past Excel's 31 characters: the export writes
