@@ -84,10 +84,8 @@ const tvn::bench::Peer kPeer(
                    "figs['raster'] = fig\n"
                    "for key in ('heatmap', 'mesh'):\n"
                    "    fig, ax = figure()\n"
-                   "    q = ax.pcolormesh(np.column_stack((a, b)), cmap='viridis')\n"
-                   "    if key == 'heatmap':\n"
-                   "        ax.invert_yaxis()\n"
-                   "    fig.colorbar(q, ax=ax)\n"
+                   "    q = ax.pcolormesh(np.column_stack((a, b)), cmap=plt.get_cmap('jet', 256))\n"
+                   "    fig.colorbar(q, ax=ax, label='Value')\n"
                    "    figs[key] = fig\n")
         .arg(kRows),
     {{"lollipop", "figs['lollipop'].canvas.draw()"},
