@@ -16,7 +16,7 @@ void checkCanvas(double w, double h, double dpi)
         throw ValueError(QStringLiteral("the figure size must be positive"));
     if (w * dpi > maxCanvasPixels || h * dpi > maxCanvasPixels)
         throw ValueError(limitText("the figure would be %1 x %2 pixels, more than %3 a side; choose a smaller "
-                                    "height or aspect, or fewer panels")
+                                   "height or aspect, or fewer panels")
                              .arg(std::lround(w * dpi))
                              .arg(std::lround(h * dpi))
                              .arg(maxCanvasPixels));
