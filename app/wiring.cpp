@@ -120,7 +120,8 @@ windowkinds::WindowKinds windowKinds()
             });
             kinds.storedFigures.insert(k.figtype, [figtype = k.figtype](const h5::Group &group, const Dict &info) {
                 chart::StagedChart staged = chart::stageChartDocument(figtype, group, info);
-                return windowkinds::StoredFigureBuild([figtype, staged] {
+                // moved, not copied: the building holds the figure's data as read
+                return windowkinds::StoredFigureBuild([figtype, staged = std::move(staged)] {
                     staged.build();
                     return storedFigure(chart::documentContent(staged.document), staged.document,
                                         [figtype](const auto &d) { return chart::makeChartOn(figtype, d).release(); });
@@ -133,7 +134,7 @@ windowkinds::WindowKinds windowKinds()
                                  [kind]() -> windowkinds::ChartWindow * { return new chart::Fig2DCoreSNS(kind); });
         kinds.storedFigures.insert(kind, [kind](const h5::Group &group, const Dict &info) {
             auto [doc, draw] = chart::stageStatDocument(kind, group, info);
-            return windowkinds::StoredFigureBuild([doc, draw] {
+            return windowkinds::StoredFigureBuild([doc, draw = std::move(draw)] {
                 draw();
                 return storedFigure(chart::statContent(doc), doc,
                                     [](const auto &d) { return new chart::Fig2DCoreSNS(d); });

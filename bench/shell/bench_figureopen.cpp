@@ -151,8 +151,9 @@ void settle()
         QApplication::processEvents();
 }
 
-// The child: opens the project, then shows Folder1; prints each step's time and memory.
-int openAndMeasure(const QString &path)
+// The child: opens the project, then shows Folder1; prints each step's time and memory. `inline`:
+// the figures are built on the GUI thread, as before they were built as a drawing job.
+int openAndMeasure(const QString &path, bool inlineBuilds)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int argc = 1;
@@ -161,6 +162,8 @@ int openAndMeasure(const QString &path)
     QApplication app(argc, argv);
     Tarvena window;
     const app::Wiring wiring(window);
+    if (inlineBuilds)
+        window.windows.buildStoredFigures = nullptr;
     window.resize(1600, 1000);
     window.show();
     QElapsedTimer timer;
@@ -190,9 +193,10 @@ int openAndMeasure(const QString &path)
     const double drawn = double(timer.elapsed()) / 1000.0;
     stoodStill = std::max(stoodStill, beat.elapsed());
     pulse.stop();
-    std::printf("Folder1 selected, its 3 figures built: %.2f s, drawn: %.2f s (%lld windows), peak %.0f MB resident; "
-                "the event loop stood still at most %lld ms meanwhile\n",
-                shown, drawn, (long long)windowsOf(window), megabytes("VmHWM:"), (long long)stoodStill);
+    std::printf("Folder1 selected, its 3 figures built%s: %.2f s, drawn: %.2f s (%lld windows), peak %.0f MB "
+                "resident; the event loop stood still at most %lld ms meanwhile\n",
+                inlineBuilds ? " on the GUI thread" : " as a job", shown, drawn, (long long)windowsOf(window),
+                megabytes("VmHWM:"), (long long)stoodStill);
     std::printf("an open that builds every figure first would show its tree after about %.1f s\n", opened + shown);
     window.removeallsubwindows();
     QApplication::processEvents();
@@ -291,19 +295,23 @@ int measure(int argc, char **argv)
     else
         std::printf("peer not run\n");
     std::fflush(stdout);
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--open"), path});
-    child.waitForFinished(-1);
-    return child.exitCode();
+    int failed = 0;
+    for (const char *how : {"--open-inline", "--open"}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(how), path});
+        child.waitForFinished(-1);
+        failed |= child.exitCode();
+    }
+    return failed;
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && QByteArray(argv[1]) == "--open")
-        return openAndMeasure(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && (QByteArray(argv[1]) == "--open" || QByteArray(argv[1]) == "--open-inline"))
+        return openAndMeasure(QString::fromLocal8Bit(argv[2]), QByteArray(argv[1]) == "--open-inline");
     if (argc == 3 && QByteArray(argv[1]) == "--look")
         return look(QString::fromLocal8Bit(argv[2]));
     return measure(argc, argv);

@@ -86,6 +86,7 @@ ErrorReport describeCurrentException(const QString &where)
     } catch (const Error &e) {
         report.type = kindName(e);
         report.text = e.message();
+        report.refusedInput = dynamic_cast<const RefusedInput *>(&e) != nullptr;
     } catch (const std::exception &e) {
         report.type = kindName(e);
         report.text = errorMessage(e);
@@ -98,7 +99,10 @@ ErrorReport describeCurrentException(const QString &where)
 void reportError(const ErrorReport &report) noexcept
 {
     try {
-        qCCritical(lcErrors).noquote() << report.where << ":" << report.type << ":" << report.text;
+        if (report.refusedInput)
+            qCWarning(lcErrors).noquote() << report.where << ":" << report.type << ":" << report.text;
+        else
+            qCCritical(lcErrors).noquote() << report.where << ":" << report.type << ":" << report.text;
         QCoreApplication *app = QCoreApplication::instance();
         if (app && QThread::currentThread() != app->thread())
             QMetaObject::invokeMethod(

@@ -787,6 +787,10 @@ void scatterkdehist(ChartBuilder &c, const PlotInput &in)
     horizontal.insert("orientation", QStringLiteral("horizontal"));
     element<Countbars>(c, "ax_twinx", "histx", {{"y", p.x[0].v}}, {p.x[0].name}, {p.x[0].unit}, vertical);
     element<Countbars>(c, "ax_twiny", "histy", {{"y", p.y[0].v}}, {p.y[0].name}, {p.y[0].unit}, horizontal);
+    // The colour bar stands between the scatter and the right histogram: at the default spacing
+    // its tick labels ran into that histogram's "Density". Laid out tight, as the figure record
+    // (autolayout) has it and a reopen lays it out, the two stand apart.
+    c.fig()->tightLayout();
     c.addaxparm("ax0");
     c.addaxparm("ax_twinx", true, false, true);
     c.addaxparm("ax_twiny", true, true, false);

@@ -329,7 +329,7 @@ void Countbars::draw()
     const bool first = m_drawn.isEmpty();
     drawWith(first ? defaultRecord() : m_drawn);
     // a new histogram labels its axes (x "name/unit", y "Density"); a copy or a stored one does not:
-    // a stored one has no names, and its "Y" stood on a shared axis that no record restores
+    // a stored one has no names, and its axes gets its labels back from the figure file
     if (first && !m_stored)
         labelAxes();
 }

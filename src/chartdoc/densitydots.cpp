@@ -501,13 +501,13 @@ std::function<void()> Densitydots::stage(plot::Axes *ax, const h5::Group &group)
     if (f.cols() < 3 || f.cols() > 4)
         throw FormatError(QStringLiteral("a density scatter stores 3 or 4 columns, not %1").arg(f.cols()));
     // float64 columns, or int64 where every value is whole
-    const std::vector<std::vector<double>> cols = float64Columns(f, QStringLiteral("a density scatter"));
+    std::vector<std::vector<double>> cols = float64Columns(f, QStringLiteral("a density scatter"));
     Data d;
-    d.x = cols[0];
-    d.y = cols[1];
-    d.color = cols[2];
+    d.x = std::move(cols[0]);
+    d.y = std::move(cols[1]);
+    d.color = std::move(cols[2]);
     if (f.cols() == 4)
-        d.size = cols[3];
+        d.size = std::move(cols[3]);
     const auto parm = recordArg(info.value("plotparm"), "plotparm");
     const double sizescale = f.cols() == 4 ? 1 : 3;
     return [this, ax, parm, sizescale, name = readText(info, "name"), d = std::move(d)]() mutable {

@@ -193,15 +193,16 @@ std::function<void()> Fiddleshape::stage(plot::Axes *ax, const h5::Group &group)
     const QVariant names = requiredValue(info, "longname");
     const QStringList longnames = isNone(names) ? QStringList() : textsOf(names);
     const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
-    const auto z = float64Columns(h5::getFrame(group, QStringLiteral("zdata")), name + "/zdata");
+    auto z = float64Columns(h5::getFrame(group, QStringLiteral("zdata")), name + "/zdata");
     if (z.empty())
         throw FormatError(QStringLiteral("element '%1' stores no violin").arg(name));
     checkNames(longnames, z.size());
     Columns data;
-    for (const auto &c : z) {
-        if (c.size() != z.front().size())
+    const std::size_t rows = z.front().size();
+    for (auto &c : z) {
+        if (c.size() != rows)
             throw FormatError(QStringLiteral("element '%1': columns of unequal length").arg(name));
-        data.push_back({"z", c});
+        data.push_back({"z", std::move(c)});
     }
     m_ax = ax;
     m_name = name;

@@ -1,6 +1,7 @@
 #include "chartdoc/figfile.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <QLoggingCategory>
 #include <QSet>
@@ -8,6 +9,7 @@
 #include "base/dictread.h"
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "base/pyrepr.h"
 #include "base/version.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -111,6 +113,41 @@ void checkRecord(const QVariant &v, const QString &what)
     checkRecord(v, what, entries);
 }
 
+// The labels of the axes whose axis part the record lacks ({"x": ..., "y": ...}, an empty label
+// left out).
+Dict labelsOutsideRecord(const AxesItem &item, const QVariant &record)
+{
+    const Dict rec = Dict::isDict(record) ? record.value<Dict>() : Dict();
+    Dict labels;
+    if (!rec.contains("xaxisparm") && !item.ax->xlabel().isEmpty())
+        labels.insert("x", item.ax->xlabel());
+    if (!rec.contains("yaxisparm") && !item.ax->ylabel().isEmpty())
+        labels.insert("y", item.ax->ylabel());
+    return labels;
+}
+
+// Gives the axes back the labels labelsOutsideRecord kept (None: nothing kept); a label the record
+// holds an axis part for is the record's. FormatError for anything but texts under "x" and "y".
+void restoreLabelsOutsideRecord(AxesItem &item, const QVariant &record, const QVariant &labels)
+{
+    if (isNone(labels))
+        return;
+    if (!Dict::isDict(labels))
+        throw FormatError(QStringLiteral("ownlabels is not a record"));
+    checkRecord(labels, QStringLiteral("ownlabels"));
+    const Dict rec = Dict::isDict(record) ? record.value<Dict>() : Dict();
+    const Dict kept = labels.value<Dict>();
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if ((it.key() != "x" && it.key() != "y") || it.value().typeId() != QMetaType::QString)
+            throw FormatError(QStringLiteral("ownlabels holds %1, not a label of x or y").arg(pyRepr(it.key())));
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        const bool x = it.key() == "x";
+        if (rec.contains(x ? "xaxisparm" : "yaxisparm"))
+            continue;
+        x ? item.ax->setXlabel(it.value().toString()) : item.ax->setYlabel(it.value().toString());
+    }
+}
+
 }  // namespace
 
 void checkFigureRecord(const QVariant &record, const QString &what)
@@ -186,6 +223,11 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
         }
         write(axg, "xshare", h5::fromVariant(xshare));
         write(axg, "yshare", h5::fromVariant(yshare));
+        // The record leaves out an axis this axes shares, and with it the label the axes gives
+        // that axis of its own (the top histogram's x name, the right one's "Density"), which a
+        // reopen then lost: those labels are kept beside it.
+        if (const Dict labels = labelsOutsideRecord(item, settings.axesparm(it.key())); !labels.isEmpty())
+            write(axg, "ownlabels", h5::fromVariant(labels.toVariant()));
         write(axg, "artistlist", h5::fromStringList(item.elements.keys()));
         for (auto e = item.elements.begin(); e != item.elements.end(); ++e)
             e.value()->save(h5::createPyGroup(axg, e.key()));
@@ -373,9 +415,11 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
             }
         }
     }
-    std::vector<std::pair<QString, QVariant>> records;
+    // each axes' record, and the labels kept beside it (files written before they were kept have
+    // none)
+    std::vector<std::tuple<QString, QVariant, QVariant>> records;
     for (const Pending &p : pending)
-        records.emplace_back(p.name, p.record);
+        records.emplace_back(p.name, p.record, readOptional(group.openGroup(p.name), "ownlabels"));
     return [&settings, staged = std::move(staged), records = std::move(records), figtext,
             chartopts](QStringList &problems) {
         for (const StagedElement &s : staged) {
@@ -388,13 +432,18 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
             }
         }
         // records last: limits and ticks then describe the loaded data
-        for (const auto &[name, record] : records) {
+        for (const auto &[name, record, labels] : records) {
             if (isNone(record)) {
                 qCInfo(lcFigfile).noquote() << "axes" << name << "has no stored record";
-                continue;
+            } else {
+                try {
+                    settings.axsetter(record.value<Dict>(), name);
+                } catch (const std::exception &e) {
+                    problems << QStringLiteral("%1: %2").arg(name, errorMessage(e));
+                }
             }
             try {
-                settings.axsetter(record.value<Dict>(), name);
+                restoreLabelsOutsideRecord(settings.axesItem(name), record, labels);
             } catch (const std::exception &e) {
                 problems << QStringLiteral("%1: %2").arg(name, errorMessage(e));
             }

@@ -3,9 +3,11 @@
 // item's folder or the item is opened.
 #include <algorithm>
 
+#include <QApplication>
 #include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QThread>
 
 #include "base/errorboundary.h"
 #include "base/errormessage.h"
@@ -70,6 +72,20 @@ void FigureController::makePendingCharts(const QString &folder)
     tellUnbuilt(failures);
 }
 
+namespace {
+
+// Runs fn on the GUI thread and waits for it: from a job, through the GUI thread's event loop (the
+// drawing job keeps it turning), or at once on the GUI thread itself.
+void onGuiThread(const std::function<void()> &fn)
+{
+    if (QThread::currentThread() == qApp->thread())
+        fn();
+    else
+        QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
+}
+
+}  // namespace
+
 bool FigureController::buildUnbuilt(const std::vector<WindowArea::PendingChart> &pending)
 {
     struct Build {
@@ -78,7 +94,11 @@ bool FigureController::buildUnbuilt(const std::vector<WindowArea::PendingChart> 
         std::optional<tvn::windowkinds::StoredFigure> made;
         QString failure;
     };
-    auto builds = std::make_shared<std::vector<Build>>();
+    struct Builds {
+        std::vector<Build> list;
+        bool abandoned = false;  // the GUI thread's alone: the user cancelled, read nothing more
+    };
+    auto builds = std::make_shared<Builds>();
     std::size_t values = 0;
     const std::vector<int> numbered = plot::figureNumbers();
     for (const WindowArea::PendingChart &p : pending) {
@@ -86,18 +106,31 @@ bool FigureController::buildUnbuilt(const std::vector<WindowArea::PendingChart> 
             continue;
         try {
             values += p.unbuilt->storedValues();
-            builds->push_back({p.unbuilt, p.unbuilt->read(), std::nullopt, QString()});
         } catch (const std::exception &) {
-            // the figure keeps the reason; making its window tells it
+            // its reading below says why
         }
+        builds->list.push_back({p.unbuilt, {}, std::nullopt, QString()});
     }
-    if (builds->empty())
+    if (builds->list.empty())
         return true;
-    // run by the job: the documents being built are reached from here alone until it has ended
+    // Run by the job. Each figure's group is read on the GUI thread, which alone uses HDF5, while
+    // the job waits, one figure at a time, so the window stands still for one reading at most; the
+    // documents being built are reached from here alone until the job has ended.
     const auto buildAll = [raw = builds.get()] {
-        for (Build &b : *raw) {
+        for (Build &b : raw->list) {
             if (tvn::cancelRequested())
                 return;
+            onGuiThread([raw, &b] {
+                if (raw->abandoned)
+                    return;
+                try {
+                    b.build = b.figure->read();
+                } catch (const std::exception &e) {
+                    b.failure = errorMessage(e);
+                }
+            });
+            if (!b.build)
+                continue;
             try {
                 b.made = b.build();
             } catch (const std::exception &e) {
@@ -109,6 +142,7 @@ bool FigureController::buildUnbuilt(const std::vector<WindowArea::PendingChart> 
                            ? m_windows.buildStoredFigures(values, &m_shell.parent, builds, buildAll)
                            : (buildAll(), true);
     if (!built) {
+        builds->abandoned = true;
         // the figures of the cancelled builds live on until the job stops; their numbers go now,
         // so the next chart does not count them
         for (const int number : plot::figureNumbers())
@@ -116,7 +150,7 @@ bool FigureController::buildUnbuilt(const std::vector<WindowArea::PendingChart> 
                 plot::closeFigure(number);
         return false;
     }
-    for (Build &b : *builds) {
+    for (Build &b : builds->list) {
         if (!b.made) {
             b.figure->failed(b.failure);
             continue;

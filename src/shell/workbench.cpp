@@ -154,8 +154,11 @@ void Tarvena::setWindowKinds(tvn::windowkinds::WindowKinds kinds)
 
 void Tarvena::showErrorReport(const ErrorReport &report)
 {
-    qCCritical(lcWorkbench).noquote()
-        << QStringLiteral("%1 failed: %2: %3").arg(report.where, report.type, report.text);
+    const QString line = QStringLiteral("%1 failed: %2: %3").arg(report.where, report.type, report.text);
+    if (report.refusedInput)
+        qCWarning(lcWorkbench).noquote() << line;
+    else
+        qCCritical(lcWorkbench).noquote() << line;
     const QByteArray where = report.where.toUtf8();
     dialogs().warning(
         this, translate("Tarvena", "Error"),

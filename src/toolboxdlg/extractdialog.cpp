@@ -82,6 +82,15 @@ void Extractdialog::_setModel()
     modeltext << QStringLiteral("cutsignal");
     QComboBox *box = m_form->comboBox_model;
     box->addItems(modeltext);
+    // The form holds the box to 100 pixels, which cut "singleStepOriginal" to "singleStepOri…":
+    // the box takes the width of its longest name.
+    box->setMaximumWidth(QWIDGETSIZE_MAX);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setMinimumWidth(box->sizeHint().width());
+    // the number boxes beside it give way down to the 80 pixels the advanced inputs have
+    for (QDoubleSpinBox *spin : {m_form->doubleSpinBox_baseline, m_form->doubleSpinBox_Threhold,
+                                 m_form->doubleSpinBox_fluctuation, m_form->doubleSpinBox_fluctuation2})
+        spin->setMinimumWidth(80);
     box->setStyleSheet(kRowStyle);
     auto *view = new QListView(box);
     box->setView(view);

@@ -6,9 +6,17 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QIntValidator>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QStackedWidget>
+#include <QTextDocumentFragment>
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
@@ -74,12 +82,136 @@ void putBack(QAbstractSpinBox *box, const QVariant &value)
         static_cast<QDoubleSpinBox *>(box)->setValue(value.toDouble());
 }
 
-ValueError refusal(const QAbstractSpinBox *box)
+// The text of a label as the user reads it: no mnemonic mark, no markup, no closing colon.
+QString shownText(const QLabel *label)
 {
-    const QString text = pyRepr(typedText(box));
-    if (qobject_cast<const QSpinBox *>(box))
-        return ValueError(QStringLiteral("invalid literal for int() with base 10: %1").arg(text));
-    return ValueError(QStringLiteral("could not convert string to float: %1").arg(text));
+    QString text = label->text();
+    if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+        text = QTextDocumentFragment::fromHtml(text).toPlainText();
+    if (label->buddy())  // only then is "&" a mnemonic mark ("&&" one "&")
+        text.replace(QLatin1String("&&"), QChar(1)).remove(QLatin1Char('&')).replace(QChar(1), QLatin1Char('&'));
+    text = text.simplified();
+    while (text.endsWith(QLatin1Char(':')) || text.endsWith(QChar(0xFF1A)))  // also the full-width colon
+        text.chop(1);
+    return text.trimmed();
+}
+
+const QLabel *labelOf(const QLayoutItem *item)
+{
+    const auto *label = item ? qobject_cast<const QLabel *>(item->widget()) : nullptr;
+    return label && !label->isHidden() && !label->text().trimmed().isEmpty() ? label : nullptr;
+}
+
+// The item of `layout` (at any depth) that holds `widget`, or null.
+QLayoutItem *itemOf(QLayout *layout, const QWidget *widget)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget)
+            return item;
+        if (QLayoutItem *inner = item->layout() ? itemOf(item->layout(), widget) : nullptr)
+            return inner;
+    }
+    return nullptr;
+}
+
+bool holds(QLayoutItem *item, const QLayoutItem *target)
+{
+    if (item == target)
+        return true;
+    if (QLayout *inner = item->layout())
+        for (int i = 0; i < inner->count(); ++i)
+            if (holds(inner->itemAt(i), target))
+                return true;
+    return false;
+}
+
+// The label that names `target` in `layout`: the form row's label, the label just left of it or
+// just above it in a grid, the label before it in a row or column of widgets. The innermost
+// layout that names it wins; null when none does.
+const QLabel *labelIn(QLayout *layout, const QLayoutItem *target)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (!holds(item, target))
+            continue;
+        if (item != target)
+            if (const QLabel *inner = labelIn(item->layout(), target))
+                return inner;
+        if (auto *form = qobject_cast<QFormLayout *>(layout)) {
+            int row = -1;
+            QFormLayout::ItemRole role{};
+            form->getItemPosition(i, &row, &role);
+            return role == QFormLayout::FieldRole ? labelOf(form->itemAt(row, QFormLayout::LabelRole)) : nullptr;
+        }
+        if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+            int row = 0, col = 0, rows = 0, cols = 0;
+            grid->getItemPosition(i, &row, &col, &rows, &cols);
+            if (const QLabel *left = col > 0 ? labelOf(grid->itemAtPosition(row, col - 1)) : nullptr)
+                return left;
+            return row > 0 ? labelOf(grid->itemAtPosition(row - 1, col)) : nullptr;
+        }
+        for (int k = i - 1; k >= 0; --k)
+            if (!layout->itemAt(k)->spacerItem())  // past a stretch between them
+                return labelOf(layout->itemAt(k));
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// The field's name as its form shows it: the label given it as buddy, else the label its layout
+// sets beside or above it (or beside the plain container it stands in), else the title of the
+// group around it; empty when the form names it nowhere.
+QString fieldLabel(const QWidget *field)
+{
+    for (const QLabel *label : field->window()->findChildren<const QLabel *>())
+        if (label->buddy() == field)
+            return shownText(label);
+    const QWidget *item = field;
+    for (const QWidget *parent = field->parentWidget(); parent && !item->isWindow(); parent = item->parentWidget()) {
+        if (QLayout *layout = parent->layout())
+            if (const QLayoutItem *target = itemOf(layout, item))
+                if (const QLabel *label = labelIn(layout, target))
+                    return shownText(label);
+        if (const auto *group = qobject_cast<const QGroupBox *>(parent); group && !group->title().isEmpty())
+            return QString(group->title()).remove(QLatin1Char('&')).trimmed();
+        // a page of tabs or stacked pages, a scrolled area or the window: labels beyond it name
+        // other things
+        const QWidget *above = parent->parentWidget();
+        if (parent->isWindow() || qobject_cast<const QStackedWidget *>(above) ||
+            (above && qobject_cast<const QScrollArea *>(above->parentWidget())))
+            break;
+        item = parent;
+    }
+    return {};
+}
+
+// The words of a comma's refusal in a box: the field's name, then the words Python uses for a text
+// that is no number.
+QString refusal(const QWidget *field, const QString &typed, bool whole)
+{
+    const QString text = pyRepr(typed);
+    QString words = whole ? QStringLiteral("invalid literal for int() with base 10: %1").arg(text)
+                          : QStringLiteral("could not convert string to float: %1").arg(text);
+    if (const QString name = fieldLabel(field); !name.isEmpty())
+        words = name + QStringLiteral(": ") + words;
+    return words;
+}
+
+QString refusal(const QAbstractSpinBox *box)
+{
+    return refusal(box, typedText(box), qobject_cast<const QSpinBox *>(box) != nullptr);
+}
+
+QString refusal(const QLineEdit *edit, bool whole)
+{
+    return refusal(edit, edit->text().trimmed(), whole);
+}
+
+// One report of a refused comma, wherever the refusal comes: under `where`, logged as a warning.
+void reportRefusal(const QString &where, const QString &refused)
+{
+    reportError({where, QStringLiteral("ValueError"), refused, true});
 }
 
 // Watches every spin box of the program (installed on the application): a typed comma is put into
@@ -148,10 +280,10 @@ private:
             return false;
         if (box->property(kReadAtOk).toBool())
             return true;
-        const ValueError refused = refusal(box);
+        const QString refused = refusal(box);
         const QVariant before = box->property(kValueAtFocus);
         putBack(box, before.isValid() ? before : valueOf(box));
-        reportError({box->window()->windowTitle(), QStringLiteral("ValueError"), refused.message()});
+        reportRefusal(box->window()->windowTitle(), refused);
         return false;  // the box ends its editing on a number again (held, it drew its cursor on)
     }
 };
@@ -192,21 +324,25 @@ void keepTypedCommas(QWidget *root)
 
 QString typedCommaRefusal(const QWidget *root)
 {
-    QList<const QAbstractSpinBox *> boxes;
-    if (const auto *self = qobject_cast<const QAbstractSpinBox *>(root))
-        boxes << self;
-    for (const QAbstractSpinBox *box : root->findChildren<QAbstractSpinBox *>())
-        boxes << box;
-    for (const QAbstractSpinBox *box : boxes)
-        if (holdsComma(box))
-            return refusal(box).message();
+    QList<const QWidget *> fields{root};
+    for (const QWidget *w : root->findChildren<QWidget *>())
+        fields << w;
+    for (const QWidget *w : fields) {
+        if (const auto *box = qobject_cast<const QAbstractSpinBox *>(w); box && holdsComma(box))
+            return refusal(box);
+        // a field of a comma-keeping rule; a disabled one is not read
+        const auto *edit = qobject_cast<const QLineEdit *>(w);
+        if (edit && !qobject_cast<const QAbstractSpinBox *>(edit->parentWidget()) && edit->isEnabled() &&
+            dynamic_cast<const KeepsTypedCommas *>(edit->validator()) && edit->text().contains(QLatin1Char(',')))
+            return refusal(edit, qobject_cast<const QIntValidator *>(edit->validator()) != nullptr);
+    }
     return {};
 }
 
 void refuseTypedCommas(const QWidget *root)
 {
     if (const QString refused = typedCommaRefusal(root); !refused.isEmpty())
-        throw ValueError(refused);
+        throw RefusedInput(refused);
 }
 
 void refuseTypedCommasAtOk(QDialog *dialog, QDialogButtonBox *buttons, bool shownOnly)
@@ -216,7 +352,7 @@ void refuseTypedCommasAtOk(QDialog *dialog, QDialogButtonBox *buttons, bool show
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, shownOnly] {
         for (const QAbstractSpinBox *box : dialog->findChildren<QAbstractSpinBox *>())
             if (box->isEnabledTo(dialog) && (!shownOnly || box->isVisibleTo(dialog)) && holdsComma(box))
-                return reportError({dialog->windowTitle(), QStringLiteral("ValueError"), refusal(box).message()});
+                return reportRefusal(dialog->windowTitle(), refusal(box));
         dialog->accept();
     });
 }

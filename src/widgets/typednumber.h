@@ -30,10 +30,16 @@ template <class V> V *numberRule(V *validator)
     return validator;
 }
 
+// What every comma-keeping rule is, whatever validator it keeps commas for.
+class KeepsTypedCommas {
+public:
+    virtual ~KeepsTypedCommas() = default;
+};
+
 // A number-locale validator that keeps a typed comma in the field, as not yet acceptable, where
 // the plain validator would drop the key: on a decimal-comma system "1,5" would otherwise become
-// 15 without a word. The field's reader then refuses the text by name.
-template <class V> class CommaKeepingRule : public V {
+// 15 without a word. The field's reader then refuses the text by name (typedCommaRefusal).
+template <class V> class CommaKeepingRule : public V, public KeepsTypedCommas {
 public:
     using V::V;
     QValidator::State validate(QString &input, int &pos) const override
@@ -58,9 +64,12 @@ public:
 // refuseTypedCommas.
 void keepTypedCommas(QWidget *root);
 // The words of that refusal for the first such box that holds a comma, `root` itself or under it
-// (the words Python uses for a text that is no number), empty when none does.
+// (or enabled field of a CommaKeepingRule), empty when none does: the field's name as the user reads it (its label, in
+// the interface's language), then the words Python uses for a text that is no number ("Width: could not convert string
+// to float: '1,5'"). Every refusal of a comma, at OK or at once, uses these words and is logged as a warning: a refused
+// entry is no failure of the program.
 QString typedCommaRefusal(const QWidget *root);
-// ValueError in those words.
+// RefusedInput (a ValueError) in those words.
 void refuseTypedCommas(const QWidget *root);
 // For a dialog whose OK (the box's accepted) reads every enabled spin box: keepTypedCommas on it,
 // and OK refuses a comma in an enabled box (reported under the dialog's title, in those words)

@@ -21,6 +21,8 @@ TEST(TypedCommas, TheLaserWavelengthRefusesAComma)
         GTEST_SKIP() << "no de_DE locale on this system";
     std::vector<ErrorReport> reports;
     setErrorReporter([&](const ErrorReport &r) { reports.push_back(r); });
+    const char *const label[] = {"laser wavelength", "激光波长"};  // the field's label, English then Chinese
+    int language = 0;
     inEnglishAndChinese([&] {
         for (const char *typed : {"532,5", "532.5"}) {
             SCOPED_TRACE(typed);
@@ -45,13 +47,15 @@ TEST(TypedCommas, TheLaserWavelengthRefusesAComma)
                 EXPECT_TRUE(openAfterOk);
                 EXPECT_FALSE(got);
                 ASSERT_EQ(reports.size(), 1u);
-                EXPECT_EQ(reports.front().text.toStdString(), "could not convert string to float: '532,5'");
+                EXPECT_EQ(reports.front().text.toStdString(),
+                          std::string(label[language]) + ": could not convert string to float: '532,5'");
             } else {
                 EXPECT_TRUE(reports.empty());
                 ASSERT_TRUE(got);
                 EXPECT_EQ(got->value("laser").toDouble(), 532.5);
             }
         }
+        ++language;
     });
     setErrorReporter({});
 }

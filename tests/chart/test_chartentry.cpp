@@ -838,3 +838,47 @@ TEST(ChartEntry, ShowingAFolderOfLargeFiguresCanBeCancelled)
         EXPECT_EQ(built.at(name), inline_.at(name)) << name.toStdString();
     }
 }
+
+// A figure whose building fails in the job (its group was read) is told when its folder is shown,
+// keeps its item and is saved back as stored; the others of the folder get their windows.
+TEST(ChartEntry, AFigureWhoseBuildingFailsInTheJobIsToldAndKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.tvn"), saved = dir.filePath("saved.tvn");
+    writeTwoFolderProject(path);
+    const std::size_t threshold = chart::drawJobThreshold();
+    chart::setDrawJobThreshold(100);
+    std::atomic<int> jobs{0};
+    chart::setDrawJobStepForTests([&jobs] { ++jobs; });
+    {
+        Tarvena w;
+        auto owned = std::make_unique<ScriptedDialogs>();
+        ScriptedDialogs *dialogs = owned.get();
+        w.setDialogs(std::move(owned));
+        const app::Wiring wiring(w);
+        for (auto it = w.windows.storedFigures.begin(); it != w.windows.storedFigures.end(); ++it)
+            it.value() = [read = it.value()](const h5::Group &group, const Dict &info) {
+                windowkinds::StoredFigureBuild build = read(group, info);
+                if (info.value("itemname").toString() != "broken")
+                    return build;
+                return windowkinds::StoredFigureBuild(
+                    []() -> windowkinds::StoredFigure { throw ValueError("the figure's elements cannot be drawn"); });
+            };
+        w.loadproject(QVariant(path));
+        const int before = jobs.load();
+        w.projects().selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Figure"));
+        EXPECT_EQ(jobs.load(), before + 1) << "the folder is built as one job";
+        ASSERT_EQ(dialogs->texts.size(), 1) << dialogs->texts.join("\n").toStdString();
+        EXPECT_TRUE(
+            dialogs->texts[0].contains("figure 'broken' cannot be drawn: the figure's elements cannot be drawn"))
+            << dialogs->texts[0].toStdString();
+        EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), (QStringList{"line", "stat", "broken"}));
+        EXPECT_EQ(w.mdiMain->subWindowList().size(), 3) << "last, line and stat have their windows";
+        ASSERT_TRUE(w.projecttree->saveproject(saved).first);
+    }
+    chart::setDrawJobStepForTests(nullptr);
+    chart::setDrawJobThreshold(threshold);
+    const h5::File a = h5::File::openRead(folderFigures(path, "Folder1", dir.filePath("before"))),
+                   b = h5::File::openRead(folderFigures(saved, "Folder1", dir.filePath("after")));
+    expectSameGroup(a.root().openGroup("broken"), b.root().openGroup("broken"), "broken");
+}

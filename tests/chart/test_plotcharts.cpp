@@ -12,13 +12,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "chart/axesedit.h"
 #include "chart/drawjob.h"
 #include "chart/figdensityeditor.h"
+#include "chart/hostdialogs.h"
 #include "chart/visual2d.h"
 #include "chartdoc/bandedcurve.h"
 #include "chartdoc/barsartist.h"
@@ -1129,6 +1133,81 @@ TEST(PlotCharts, TheDensityScatterWithMarginsTakesItsSizeColumn)
     std::vector<double> drawn = *dots->data().size;
     std::sort(drawn.begin(), drawn.end());
     EXPECT_EQ(drawn, sizes) << "the first size column gives the sizes";
+}
+
+// The colour bar stands between the scatter and the right histogram: its tick labels and the
+// histogram's "Density" each keep their own room on the drawn figure and in the saved picture.
+TEST(PlotCharts, TheDensityScatterWithMarginsKeepsItsColourBarClearOfTheRightHistogram)
+{
+    const Columns &k = cols();
+    Visual2D launcher({}, "Scatterkdehist");
+    ASSERT_TRUE(launcher.figobj());
+    launcher.loaddata(data({{"X", {k.A()}}, {"Y", {k.B()}}}));
+    ASSERT_TRUE(launcher.draw().first);
+    std::unique_ptr<Plotchart> chart = launcher.take();
+    plot::Figure *fig = chart->fig();
+    QTemporaryDir dir;
+    fig->savefig(dir.filePath("margins.png"));
+    ASSERT_EQ(fig->colorbars().size(), 1u);
+    const plot::Bbox bar = fig->colorbars().front()->ax()->tightBbox(fig->dpi());
+    const plot::Axes *right = chart->settings().axesItem("ax_twiny").ax;
+    ASSERT_EQ(right->ylabel(), "Density");
+    const plot::Bbox label = right->yaxis().label().windowExtent(fig->dpi());
+    EXPECT_LT(bar.x1, label.x0) << "the colour bar's ticks reach into the right histogram's label";
+    // and the label stays beside the histogram, inside the figure
+    EXPECT_LT(label.x1, right->position().x0 * fig->widthPx());
+}
+
+// A marginal histogram shares one axis with the scatter and labels it all the same (the top one's
+// x with the column's name, the right one's y "Density"); the axes record leaves the shared axis
+// out, and with it those labels. Exported and opened again, every label comes back, the one the
+// user typed into the right histogram's x axis too.
+TEST(PlotCharts, TheMarginalHistogramsKeepTheirLabelsThroughAFigureFile)
+{
+    const Columns &k = cols();
+    Visual2D launcher({}, "Scatterkdehist");
+    ASSERT_TRUE(launcher.figobj());
+    launcher.loaddata(data({{"X", {k.A()}}, {"Y", {k.B()}}}));
+    ASSERT_TRUE(launcher.draw().first);
+    std::unique_ptr<Plotchart> chart = launcher.take();
+    chart->treeInit();
+    for (QTreeWidgetItemIterator it(chart->tree()); *it; ++it)
+        if ((*it)->text(0) == "ax_twiny")
+            emit chart->tree()->itemDoubleClicked(*it, 0);
+    auto *host = chart->findChild<AxesParmSetter *>();
+    ASSERT_NE(host, nullptr);
+    auto *editor = qobject_cast<AxesEdit *>(host->setwidget());
+    ASSERT_NE(editor, nullptr);
+    host->show();
+    editor->tabWidget->setCurrentIndex(1);
+    editor->xlabeledit->setFocus();
+    editor->xlabeledit->selectAll();
+    QTest::keyClicks(editor->xlabeledit, "counts per bin");
+    host->bt_ok->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const Chartsettings &s = chart->settings();
+    const std::map<QString, std::pair<QString, QString>> labels = {
+        {"ax0", {"Time/s", "I1/pA"}}, {"ax_twinx", {"Time/s", "Density"}}, {"ax_twiny", {"counts per bin", "Density"}}};
+    for (const auto &[name, xy] : labels) {
+        EXPECT_EQ(s.axesItem(name).ax->xlabel(), xy.first) << name.toStdString();
+        EXPECT_EQ(s.axesItem(name).ax->ylabel(), xy.second) << name.toStdString();
+    }
+    QTemporaryDir dir;
+    const QString path = chart->exporttvnfig(dir.filePath("margins.tvnfig"));
+    ASSERT_FALSE(path.isEmpty());
+    h5::File file = h5::File::openRead(path);
+    const QStringList groups = file.root().children();
+    ASSERT_EQ(groups.size(), 1);
+    auto back =
+        makeChartOn("Scatterkdehist", loadChartDocument("Scatterkdehist", file.root().openGroup(groups[0]), {}));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->document().loadProblems().isEmpty()) << back->document().loadProblems().join("\n").toStdString();
+    for (const auto &[name, xy] : labels) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(back->settings().axesItem(name).ax->xlabel(), xy.first);
+        EXPECT_EQ(back->settings().axesItem(name).ax->ylabel(), xy.second);
+    }
+    chart->closewithoutconfirm = true;
 }
 
 TEST(PlotCharts, BarsOverTextsTimesAndTruthValuesStandAtTheirCategories)

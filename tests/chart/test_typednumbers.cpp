@@ -242,7 +242,8 @@ TEST(TypedNumbers, TheAxesEditorRefusesATypedCommaInsteadOfReadingItAway)
         reports.clear();
         host->bt_ok->click();
         ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports.front().text, "could not convert string to float: '1,5'");
+        // named by the label beside the field
+        EXPECT_EQ(reports.front().text.toStdString(), "To: could not convert string to float: '1,5'");
         EXPECT_EQ(doc->undoStack().count(), 0);
         EXPECT_EQ(ax->xlim(), before);
 
@@ -288,8 +289,8 @@ TEST(TypedNumbers, TheAxesEditorsSpinBoxesKeepATypedCommaToRefuseIt)
             QAbstractSpinBox *box;
             const char *typed, *refusal;
         };
-        for (const Case &c : {Case{ed->xticklength, "2,5", "could not convert string to float: '2,5'"},
-                              Case{ed->lgncol, "1,5", "invalid literal for int() with base 10: '1,5'"}}) {
+        for (const Case &c : {Case{ed->xticklength, "2,5", "Length: could not convert string to float: '2,5'"},
+                              Case{ed->lgncol, "1,5", "ncol: invalid literal for int() with base 10: '1,5'"}}) {
             SCOPED_TRACE(c.typed);
             ASSERT_TRUE(c.box->isEnabled());
             typeIntoBox(c.box, c.typed);
@@ -301,7 +302,7 @@ TEST(TypedNumbers, TheAxesEditorsSpinBoxesKeepATypedCommaToRefuseIt)
             reports.clear();
             host->bt_ok->click();
             ASSERT_EQ(reports.size(), 1u);
-            EXPECT_EQ(reports.front().text, c.refusal);
+            EXPECT_EQ(reports.front().text.toStdString(), c.refusal);
             EXPECT_EQ(doc->undoStack().count(), 0);
             EXPECT_TRUE(host->isVisible());
             typeIntoBox(c.box, QString::fromLatin1(c.typed).replace(',', '.').section('.', 0, 0));
@@ -320,52 +321,69 @@ TEST(TypedNumbers, TheAxesEditorsSpinBoxesKeepATypedCommaToRefuseIt)
 }
 
 // So do the spin boxes of the element and canvas editors (a line's width, the figure's size):
-// "2,5" stays in the box and OK refuses it by name, nothing applied.
-TEST(TypedNumbers, TheElementAndCanvasEditorsKeepATypedCommaToRefuseIt)
+// "2,5" stays in the box and OK refuses it naming the field as its label reads, in either
+// language, nothing applied; the refusal is logged as a warning, no failure of the program.
+TEST(TypedNumbers, TheElementAndCanvasEditorsRefuseATypedCommaByTheFieldsName)
 {
+    tvn::testing::GermanSystem german;
+    if (!german.active())
+        GTEST_SKIP() << "no de_DE locale on this system";
     std::vector<ErrorReport> reports;
     setErrorReporter([&](const ErrorReport &r) { reports.push_back(r); });
-    SystemLocale locale("de_DE");
-    widgets::useNumberLocale();  // what the application does at start-up
+    static QList<QPair<QtMsgType, QString>> logged;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
+            logged.append({type, msg});
+        });
     auto [doc, name] = tvn::chart::testing::kindDocument("linear");
     Fig2DCore window(doc);
     window.treeInit();
     const QString element = doc->settings().axesItem(name).elements.keys().value(0);
     ASSERT_FALSE(element.isEmpty());
-    for (const QString &item : {element, QString("Figure")}) {
-        SCOPED_TRACE(item.toStdString());
-        QTreeWidgetItem *shown = nullptr;
-        for (QTreeWidgetItemIterator it(window.tree()); *it; ++it)
-            if ((*it)->text(0) == item)
-                shown = *it;
-        ASSERT_NE(shown, nullptr);
-        emit window.tree()->itemDoubleClicked(shown, 0);
-        QDialog *host = nullptr;
-        for (QDialog *d : window.findChildren<QDialog *>())
-            if (qobject_cast<ArtistParmSetter *>(d) || qobject_cast<CanvasParmSetter *>(d))
-                host = d;
-        ASSERT_NE(host, nullptr);
-        host->show();
-        QDoubleSpinBox *box = nullptr;
-        for (QDoubleSpinBox *b : host->findChildren<QDoubleSpinBox *>())
-            if (!box && b->isVisible() && b->isEnabled())
-                box = b;
-        ASSERT_NE(box, nullptr);
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Backspace);
-        QTest::keyClicks(box, "2,5");
-        QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
-        QCoreApplication::sendEvent(box, &out);
-        EXPECT_EQ(box->text().toStdString(), "2,5") << box->objectName().toStdString();
-        reports.clear();
-        host->findChild<QPushButton *>("bt_ok")->click();
-        ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports.front().text, "could not convert string to float: '2,5'");
-        EXPECT_EQ(doc->undoStack().count(), 0);
-        EXPECT_TRUE(host->isVisible());
-        host->close();
-    }
+    struct Case {
+        QString item;
+        const char *english, *chinese;
+    };
+    int language = 0;
+    tvn::testing::inEnglishAndChinese([&] {
+        // the line editor's form keeps its labels English in both interfaces
+        for (const Case &c : {Case{element, "linewidth", "linewidth"}, Case{QString(), "Width(cm)", "宽度(cm)"}}) {
+            SCOPED_TRACE(c.item.toStdString());
+            QTreeWidgetItem *shown = c.item.isEmpty() ? window.tree()->topLevelItem(0) : nullptr;  // the figure
+            for (QTreeWidgetItemIterator it(window.tree()); *it && !shown; ++it)
+                if ((*it)->text(0) == c.item)
+                    shown = *it;
+            ASSERT_NE(shown, nullptr);
+            emit window.tree()->itemDoubleClicked(shown, 0);
+            QDialog *host = nullptr;
+            for (QDialog *d : window.findChildren<QDialog *>())
+                if (qobject_cast<ArtistParmSetter *>(d) || qobject_cast<CanvasParmSetter *>(d))
+                    host = d;
+            ASSERT_NE(host, nullptr);
+            host->show();
+            QDoubleSpinBox *box = nullptr;
+            for (QDoubleSpinBox *b : host->findChildren<QDoubleSpinBox *>())
+                if (!box && b->isVisible() && b->isEnabled())
+                    box = b;
+            ASSERT_NE(box, nullptr);
+            tvn::testing::typeIntoBox(box, "2,5");
+            EXPECT_EQ(box->text().toStdString(), "2,5") << box->objectName().toStdString();
+            reports.clear();
+            logged.clear();
+            host->findChild<QPushButton *>("bt_ok")->click();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports.front().text.toStdString(), std::string(language == 0 ? c.english : c.chinese) +
+                                                              ": could not convert string to float: '2,5'");
+            for (const auto &[type, text] : logged)
+                EXPECT_NE(type, QtCriticalMsg) << "a refused entry logged as a failure: " << text.toStdString();
+            EXPECT_FALSE(logged.isEmpty()) << "the refusal is not logged";
+            EXPECT_EQ(doc->undoStack().count(), 0);
+            EXPECT_TRUE(host->isVisible());
+            delete host;
+        }
+        ++language;
+    });
+    qInstallMessageHandler(previous);
     window.closewithoutconfirm = true;
     setErrorReporter({});
 }
@@ -388,7 +406,7 @@ TEST(TypedNumbers, TheGuideAndSaveDialogsRefuseATypedCommaAtOk)
         return d.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
     };
     const Case cases[] = {
-        {"line", "1,5", "could not convert string to float: '1,5'",
+        {"line", "1,5", "coord: could not convert string to float: '1,5'",
          [&](const char *typed) {
              InfinityLineparm d;
              bool open = false;
@@ -401,7 +419,7 @@ TEST(TypedNumbers, TheGuideAndSaveDialogsRefuseATypedCommaAtOk)
              d.getValue();
              return open;
          }},
-        {"span", "0,25", "could not convert string to float: '0,25'",
+        {"span", "0,25", "ymin: could not convert string to float: '0,25'",
          [&](const char *typed) {
              InfinitySpanparm d;
              bool open = false;
@@ -414,7 +432,7 @@ TEST(TypedNumbers, TheGuideAndSaveDialogsRefuseATypedCommaAtOk)
              d.getValue();
              return open;
          }},
-        {"save", "1,5", "invalid literal for int() with base 10: '1,5'",
+        {"save", "1,5", "Dpi: invalid literal for int() with base 10: '1,5'",
          [&](const char *typed) {
              Sheetstoreform d;
              int saved = 0;

@@ -8,6 +8,11 @@
 #include "toolboxdlg/extractdialog.h"
 #include "toolboxdlg/spectraldialogs.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
 using namespace tvn;
 using namespace tvn::toolboxdlg;
 using namespace tvn::toolboxdlg::optionboxes;
@@ -103,4 +108,37 @@ TEST(ToolboxDialogsInBothLanguages, SameChoiceSameRecord)
              return d.getInput();
          }},
     });
+}
+
+// Each model name shows whole in the model box once chosen and in its open list, in both
+// languages, for both openers: a box held to 100 pixels cut "singleStepOriginal" to
+// "singleStepOri…".
+TEST(ToolboxDialogsInBothLanguages, TheModelBoxShowsEveryNameWhole)
+{
+    const auto clipped = [] {
+        QStringList cut;
+        for (const Extractdialog::Opener opener :
+             {Extractdialog::Opener::Toolbox, Extractdialog::Opener::RecordingWindow}) {
+            Extractdialog d(nullptr, std::nullopt, std::nullopt, opener);
+            QComboBox *box = d.findChild<QComboBox *>("comboBox_model");
+            for (int i = 0; i < box->count(); ++i) {
+                chooseItem(box, i);
+                QStyleOptionComboBox opt;
+                opt.initFrom(box);
+                opt.currentText = box->currentText();
+                const QRect field =
+                    box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+                const int text = box->fontMetrics().horizontalAdvance(box->currentText());
+                if (field.width() < text)
+                    cut << QStringLiteral("box: %1 (%2 of %3 px)").arg(box->currentText()).arg(field.width()).arg(text);
+                const int listed = box->view()->fontMetrics().horizontalAdvance(box->itemText(i));
+                if (box->view()->viewport()->width() < listed)
+                    cut << QStringLiteral("list: %1").arg(box->itemText(i));
+            }
+        }
+        return cut;
+    };
+    const auto [english, chinese] = inBothLanguages(clipped);
+    EXPECT_TRUE(english.isEmpty()) << english.join("\n").toStdString();
+    EXPECT_TRUE(chinese.isEmpty()) << chinese.join("\n").toStdString();
 }

@@ -48,6 +48,7 @@ TEST(TypedCommas, TheToolboxDialogsRefuseACommaAtOk)
         GTEST_SKIP() << "no de_DE locale on this system";
     std::vector<ErrorReport> reports;
     setErrorReporter([&](const ErrorReport &r) { reports.push_back(r); });
+    int language = 0;  // English, then Chinese
     inEnglishAndChinese([&] {
         for (const bool comma : {true, false}) {
             SCOPED_TRACE(comma ? "comma" : "dot");
@@ -62,7 +63,8 @@ TEST(TypedCommas, TheToolboxDialogsRefuseACommaAtOk)
                 EXPECT_EQ(got.has_value(), !comma);
                 ASSERT_EQ(reports.size(), comma ? 1u : 0u);
                 if (comma)
-                    EXPECT_EQ(reports.front().text.toStdString(), "could not convert string to float: '1,5'");
+                    EXPECT_EQ(reports.front().text.toStdString(), std::string(language == 0 ? "Threhold" : "阈值") +
+                                                                      ": could not convert string to float: '1,5'");
                 else
                     EXPECT_EQ(got->value("stepThrehold").toDouble(), 1.5);
             }
@@ -77,12 +79,14 @@ TEST(TypedCommas, TheToolboxDialogsRefuseACommaAtOk)
                 EXPECT_EQ(got.has_value(), !comma);
                 if (comma) {
                     ASSERT_EQ(notices->shown.size(), 1);
-                    EXPECT_EQ(notices->shown.front().toStdString(), "invalid literal for int() with base 10: '3,0'");
+                    EXPECT_EQ(notices->shown.front().toStdString(),
+                              "order_max: invalid literal for int() with base 10: '3,0'");
                 } else {
                     EXPECT_TRUE(notices->shown.isEmpty()) << notices->shown.join('\n').toStdString();
                 }
             }
         }
+        ++language;
     });
     setErrorReporter({});
 }

@@ -43,12 +43,13 @@ TEST(TypedCommas, TheSmallToolsDialogsRefuseACommaAtOk)
         for (const bool comma : {true, false}) {
             SCOPED_TRACE(comma ? "comma" : "dot");
             const char *typed = comma ? "0,5" : "0.5";
-            const auto refused = [&](bool openAfterOk, const char *text) {
+            // named by the field's label
+            const auto refused = [&](bool openAfterOk, const char *label, const char *text) {
                 EXPECT_EQ(openAfterOk, comma);
                 ASSERT_EQ(reports.size(), comma ? 1u : 0u);
                 if (comma)
                     EXPECT_EQ(reports.front().text.toStdString(),
-                              std::string("could not convert string to float: '") + text + "'");
+                              std::string(label) + ": could not convert string to float: '" + text + "'");
             };
             {
                 reports.clear();
@@ -56,7 +57,7 @@ TEST(TypedCommas, TheSmallToolsDialogsRefuseACommaAtOk)
                 d.comboBox_method->setCurrentIndex(1);  // the method that reads eps
                 bool open = false;
                 const Dict got = typedAndOk(d, d.eps, typed, open, [&] { return d.getValue(); });
-                refused(open, typed);
+                refused(open, "eps", typed);
                 if (!comma)
                     EXPECT_EQ(got.value("eps").toDouble(), 0.5);
             }
@@ -67,7 +68,7 @@ TEST(TypedCommas, TheSmallToolsDialogsRefuseACommaAtOk)
                 // the box ends at 0.01: the keys after the comma were dropped past it
                 const char *small = comma ? "0,005" : "0.005";
                 const auto got = typedAndOk(d, d.doubleSpinBox, small, open, [&] { return d.getValue(); });
-                refused(open, small);
+                refused(open, "p", small);
                 EXPECT_EQ(got.has_value(), !comma);
                 if (got)
                     EXPECT_EQ(std::get<1>(*got), 0.005);

@@ -34,6 +34,7 @@ TEST(TypedCommas, TheTraceDialogsRefuseACommaInABoxTheyRead)
         const char *dialog;
         std::function<ModelessDialog *()> make;
         const char *box, *key;
+        const char *label[2];  // the field's label, English and Chinese
     };
     const Case cases[] = {
         {"baseline",
@@ -42,10 +43,13 @@ TEST(TypedCommas, TheTraceDialogsRefuseACommaInABoxTheyRead)
              f->comboBox->setCurrentText("poly");
              return f;
          },
-         "spinBox_poly_order", "poly_order"},
-        {"denoise", [] { return new Denoise; }, "spinBox_wl", "window_length"},
-        {"filter", [] { return new DataFilter; }, "spinBox_order", "order"},
+         "spinBox_poly_order",
+         "poly_order",
+         {"poly_order", "poly_order"}},
+        {"denoise", [] { return new Denoise; }, "spinBox_wl", "window_length", {"window_length", "窗口长度"}},
+        {"filter", [] { return new DataFilter; }, "spinBox_order", "order", {"order", "阶数"}},
     };
+    int language = 0;
     inEnglishAndChinese([&] {
         for (const Case &c : cases) {
             SCOPED_TRACE(c.dialog);
@@ -62,7 +66,8 @@ TEST(TypedCommas, TheTraceDialogsRefuseACommaInABoxTheyRead)
                 notices->shown.clear();
                 buttons->button(which)->click();
                 ASSERT_EQ(notices->shown.size(), 1);
-                EXPECT_EQ(notices->shown.front(), "invalid literal for int() with base 10: '1,5'");
+                EXPECT_EQ(notices->shown.front().toStdString(),
+                          std::string(c.label[language]) + ": invalid literal for int() with base 10: '1,5'");
             }
             EXPECT_EQ(sent.size(), 0);
             EXPECT_TRUE(d->isVisible());
@@ -75,5 +80,6 @@ TEST(TypedCommas, TheTraceDialogsRefuseACommaInABoxTheyRead)
             EXPECT_EQ(value.toInt(), 5);
             delete d;
         }
+        ++language;
     });
 }

@@ -211,6 +211,9 @@ elif kind in ("kdemargins", "dotmargins"):
             ax.set_ylabel(ylab[i])
         hist(top, X[i], "vertical", xl)
         hist(right, Y[i], "horizontal", ylab[i])
+    if kind == "kdemargins":
+        # laid out tight, where the colour bar's tick labels stand clear of the right histogram
+        fig.tight_layout()
 elif kind == "histfit":
     # bars of the first pair at their x values, the line of the second pair over them
     ax = one()
