@@ -1,4 +1,5 @@
-// One chart kind's draw from n rows, timed by stage: the document's build and the first picture.
+// One chart kind's draw from n rows, timed by stage: the document's build and the first picture
+// (written to the PNG file a third argument names).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -83,7 +84,9 @@ int main(int argc, char **argv)
     }
     const double build = since(t0);
     const auto t1 = std::chrono::steady_clock::now();
-    fig->renderImage(100);
+    const QImage picture = fig->renderImage(100);
     std::printf("%-18s %9lld build %7.2f s  first picture %7.2f s\n", argv[1], (long long)n, build, since(t1));
+    if (argc > 3)
+        picture.save(QString::fromLocal8Bit(argv[3]));
     return 0;
 }

@@ -9,16 +9,13 @@
 #include <QImage>
 #include <QPainter>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/errors.h"
 #include "base/executor.h"
 #include "plot/axes.h"
 #include "plot/lines.h"
 #include "plot/pathsnap.h"
 #include "plot/rcparams.h"
+#include "plot/stampblend.h"
 #include "plot/svgmarkers.h"
 
 namespace tvn::plot {
@@ -101,9 +98,14 @@ std::vector<Rgba> Collection::mapped() const
     return toRgba(m_array, m_alpha);
 }
 
+bool Collection::facesMapped() const
+{
+    return m_hasArray && mapsFace() && !(m_fc.size() == 1 && isNoneColor(m_fc.front()));
+}
+
 std::vector<Rgba> Collection::facecolors() const
 {
-    if (m_hasArray && mapsFace() && !(m_fc.size() == 1 && isNoneColor(m_fc.front())))
+    if (facesMapped())
         return mapped();
     std::vector<Rgba> out;
     for (const QVariant &c : m_fc) {
@@ -239,7 +241,8 @@ Bbox LineCollection::dataBounds() const
 
 void LineCollection::draw(Renderer &r)
 {
-    m_display.clear();
+    m_dispX.clear();
+    m_dispY.clear();
     m_displayStart.clear();
     m_extent = Bbox::null();
     if (!m_visible)
@@ -251,34 +254,50 @@ void LineCollection::draw(Renderer &r)
         return;
     const TransformPtr t = transform();
     // every segment's points mapped in one pass: a stem or raster chart has 10^7 segments, and
-    // a transform chain composed per segment costs more than the drawing
-    std::size_t total = 0;
-    for (const Segment &s : m_segments)
-        total += s.size();
+    // a transform chain composed per segment costs more than the drawing; copied, mapped and
+    // measured in pieces of segments on the executor
+    const std::size_t segments = m_segments.size();
+    m_displayStart.resize(segments + 1);
+    m_displayStart[0] = 0;
+    for (std::size_t i = 0; i < segments; ++i)
+        m_displayStart[i + 1] = m_displayStart[i] + m_segments[i].size();
+    const std::size_t total = m_displayStart.back();
     std::vector<double> xs(total), ys(total);
-    m_displayStart.assign(1, 0);
-    m_displayStart.reserve(m_segments.size() + 1);
-    for (const Segment &s : m_segments) {
-        std::size_t k = m_displayStart.back();
-        for (const QPointF &p : s) {
-            xs[k] = p.x();
-            ys[k] = p.y();
-            ++k;
-        }
-        m_displayStart.push_back(k);
-    }
-    t->mapMany(xs.data(), ys.data(), total);
-    m_display.resize(total);
-    double ex0 = std::numeric_limits<double>::infinity(), ey0 = ex0, ex1 = -ex0, ey1 = -ex0;
-    for (std::size_t k = 0; k < total; ++k) {
-        m_display[k] = {xs[k], ys[k]};
-        if (std::isfinite(xs[k]) && std::isfinite(ys[k])) {
-            ex0 = std::min(ex0, xs[k]);
-            ex1 = std::max(ex1, xs[k]);
-            ey0 = std::min(ey0, ys[k]);
-            ey1 = std::max(ey1, ys[k]);
-        }
-    }
+    const std::size_t grain =
+        total < (std::size_t(1) << 16) ? std::max<std::size_t>(segments, 1) : twoPiecesPerThread(segments);
+    std::vector<Bbox> boxes(segments / grain + 1, Bbox::null());
+    parallelFor(segments, grain, [&](std::size_t b, std::size_t e) {
+        const std::size_t k0 = m_displayStart[b], k1 = m_displayStart[e];
+        std::size_t k = k0;
+        for (std::size_t i = b; i < e; ++i)
+            for (const QPointF &p : m_segments[i]) {
+                xs[k] = p.x();
+                ys[k] = p.y();
+                ++k;
+            }
+        t->mapMany(xs.data() + k0, ys.data() + k0, k1 - k0);
+        double ex0 = std::numeric_limits<double>::infinity(), ey0 = ex0, ex1 = -ex0, ey1 = -ex0;
+        for (k = k0; k < k1; ++k)
+            if (std::isfinite(xs[k]) && std::isfinite(ys[k])) {
+                ex0 = std::min(ex0, xs[k]);
+                ex1 = std::max(ex1, xs[k]);
+                ey0 = std::min(ey0, ys[k]);
+                ey1 = std::max(ey1, ys[k]);
+            }
+        if (ex1 >= ex0)
+            boxes[b / grain] = Bbox{ex0, ey0, ex1, ey1};
+    });
+    for (const Bbox &b : boxes)
+        m_extent = m_extent.unite(b);
+    drawSegments(r, ecs, xs, ys);
+    // kept for picking
+    m_dispX = std::move(xs);
+    m_dispY = std::move(ys);
+}
+
+void LineCollection::drawSegments(Renderer &r, const std::vector<Rgba> &ecs, const std::vector<double> &xs,
+                                  const std::vector<double> &ys)
+{
     // runs of segments of one look share the painter's set-up
     std::optional<GraphicsContext> open;
     auto sameLook = [](const GraphicsContext &a, const GraphicsContext &b) {
@@ -289,10 +308,12 @@ void LineCollection::draw(Renderer &r)
     // short opaque lines of one look are gathered and stroked together in bands
     std::vector<QPointF> runs;
     GraphicsContext runLook;
+    std::size_t runIndex = std::size_t(-1);  // the look index of the gathered lines
     auto strokeRuns = [&] {
         if (!runs.empty())
             r.strokeLines(runs, runLook);
         runs.clear();
+        runIndex = std::size_t(-1);
     };
     // the look cycles through the colours, widths and styles: made once per distinct index
     const std::size_t looks = std::size_t(
@@ -320,14 +341,32 @@ void LineCollection::draw(Renderer &r)
         scratch = makeLook(i);
         return scratch;
     };
+    // one look for all: the lines are gathered in one go, else about the segments' points and
+    // a break each
+    if (looks == 1 && kept.front().linewidth > 0 && kept.front().color.alpha() > 0 &&
+        r.appendLines(xs.data(), ys.data(), m_displayStart.data(), m_segments.size(), kept.front(), runs)) {
+        runLook = kept.front();
+        if (!tvn::cancelRequested())
+            strokeRuns();
+        return;
+    }
+    if (looks == 1 && r.linesBatchable(kept.front()))
+        runs.reserve(xs.size() + m_segments.size());
+    constexpr std::size_t kCancelBlock = std::size_t(1) << 16;
     for (std::size_t i = 0; i < m_segments.size(); ++i) {
+        if (i % kCancelBlock == 0 && tvn::cancelRequested())
+            break;
         const std::size_t k0 = m_displayStart[i], n = m_displayStart[i + 1] - k0;
+        // a kept look gathers with lines of its own index without comparing its properties
+        const std::size_t index = kept.empty() ? std::size_t(-1) : i % looks;
         const GraphicsContext &gc = look(i);
         if (gc.linewidth > 0 && gc.color.alpha() > 0) {
-            if (!runs.empty() && !sameLook(runLook, gc))
+            if (!runs.empty() && (index == std::size_t(-1) || index != runIndex) && !sameLook(runLook, gc))
                 strokeRuns();
-            if (runs.empty())
+            if (runs.empty()) {
                 runLook = gc;
+                runIndex = index;
+            }
             if (!r.appendLine(xs.data() + k0, ys.data() + k0, n, gc, runs)) {
                 strokeRuns();
                 if (!open || !sameLook(*open, gc)) {
@@ -341,9 +380,9 @@ void LineCollection::draw(Renderer &r)
             }
         }
     }
-    strokeRuns();
+    if (!tvn::cancelRequested())
+        strokeRuns();
     r.endLines();
-    m_extent = ex1 >= ex0 ? Bbox{ex0, ey0, ex1, ey1} : Bbox::null();
 }
 
 bool LineCollection::contains(double x, double y, double radius) const
@@ -351,7 +390,7 @@ bool LineCollection::contains(double x, double y, double radius) const
     const double r2 = radius * radius;
     for (std::size_t i = 0; i + 1 < m_displayStart.size(); ++i)
         for (std::size_t k = m_displayStart[i] + 1; k < m_displayStart[i + 1]; ++k)
-            if (segmentDistance2({x, y}, m_display[k - 1], m_display[k]) <= r2)
+            if (segmentDistance2({x, y}, {m_dispX[k - 1], m_dispY[k - 1]}, {m_dispX[k], m_dispY[k]}) <= r2)
                 return true;
     return false;
 }
@@ -570,60 +609,6 @@ QRgb premultiplied(const Rgba &c)
     return qPremultiply(qRgba(byte(c.r), byte(c.g), byte(c.b), byte(c.a)));
 }
 
-// src over dst for premultiplied pixels.
-inline QRgb over(QRgb src, QRgb dst)
-{
-    const quint32 ia = 255 - qAlpha(src);
-    if (ia == 0)
-        return src;
-    quint32 rb = (dst & 0x00ff00ff) * ia + 0x00800080;
-    rb = ((rb + ((rb >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
-    quint32 ag = ((dst >> 8) & 0x00ff00ff) * ia + 0x00800080;
-    ag = (ag + ((ag >> 8) & 0x00ff00ff)) & 0xff00ff00;
-    return src + (rb | ag);
-}
-
-// src over dst along a row. Four pixels at a time compute exactly what over() computes per pixel:
-// each channel's product stays below 2^16, and a blank source pixel leaves dst as it was.
-inline void overRow(const QRgb *src, QRgb *dst, int n)
-{
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(255), zero = _mm_setzero_si128();
-    auto scale = [&](__m128i v, __m128i f) {
-        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, f), half);
-        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-    };
-    for (; x + 4 <= n; x += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + x));
-        __m128i a = _mm_srli_epi32(s, 24);
-        a = _mm_sub_epi16(full, _mm_or_si128(a, _mm_slli_epi32(a, 16)));  // 255 - alpha in each half
-        const __m128i lo = scale(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a, a));
-        const __m128i hi = scale(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a, a));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + x), _mm_add_epi8(_mm_packus_epi16(lo, hi), s));
-    }
-#endif
-    for (; x < n; ++x)
-        if (src[x])
-            dst[x] = over(src[x], dst[x]);
-}
-
-// The inked part of one stamp: blank edges are not blended.
-struct Stamp {
-    std::uint32_t look = 0;
-    int qx = 0, qy = 0;
-    const QRgb *bits = nullptr;
-    int w = 0, h = 0;
-    int dx = 0, dy = 0;  // where the inked part starts in the look's box
-};
-
-// A point to blend: the top-left pixel of its look's box and its stamp.
-struct Placed {
-    int x, y;
-    std::uint32_t stamp;
-};
-
 // Draws the stamps in `todo` (indices into `stamps`) in parallel; their pixels go to `pools`,
 // one per chunk, which nothing resizes afterwards.
 void renderStamps(const std::vector<Look> &looks, std::vector<Stamp> &stamps, const std::vector<std::uint32_t> &todo,
@@ -677,86 +662,6 @@ void renderStamps(const std::vector<Look> &looks, std::vector<Stamp> &stamps, co
         // the pool has stopped growing: its pixels stay where they are
         for (std::size_t k = b; k < e; ++k)
             stamps[todo[k]].bits = pool.data() + at[k - b];
-    });
-}
-
-// Blends the points in order into the target's pixels inside `cr`, in square tiles of the output
-// on the executor: the points are sorted into the tiles they touch once, each tile sees its points
-// in drawing order (the blend depends on it) and writes only its own pixels.
-void blendInTiles(QImage &target, const QRect &cr, const std::vector<Placed> &placed, const std::vector<Stamp> &stamps)
-{
-    constexpr int kTile = 64;
-    const int tilesX = (cr.width() + kTile - 1) / kTile, tilesY = (cr.height() + kTile - 1) / kTile;
-    const std::size_t tiles = std::size_t(tilesX) * std::size_t(tilesY);
-    // the tiles a point touches, as a range of columns and rows (empty when it misses cr)
-    auto range = [&](const Placed &p, int &tx0, int &tx1, int &ty0, int &ty1) {
-        const Stamp &st = stamps[p.stamp];
-        const int x0 = std::max(p.x + st.dx, cr.left()) - cr.left(), y0 = std::max(p.y + st.dy, cr.top()) - cr.top();
-        const int x1 = std::min(p.x + st.dx + st.w, cr.right() + 1) - cr.left();
-        const int y1 = std::min(p.y + st.dy + st.h, cr.bottom() + 1) - cr.top();
-        if (x0 >= x1 || y0 >= y1)
-            return false;
-        tx0 = x0 / kTile;
-        tx1 = (x1 - 1) / kTile;
-        ty0 = y0 / kTile;
-        ty1 = (y1 - 1) / kTile;
-        return true;
-    };
-    // a counting sort by tile in parallel pieces of points: each piece writes its points to slots
-    // of its own, after those of earlier pieces in every tile
-    constexpr std::size_t kPiece = std::size_t(1) << 16;
-    const std::size_t pieces = (placed.size() + kPiece - 1) / kPiece;
-    std::vector<std::uint32_t> slot(pieces * tiles, 0);
-    auto eachTile = [&](std::size_t piece, auto &&f) {
-        const std::size_t k1 = std::min(placed.size(), (piece + 1) * kPiece);
-        for (std::size_t k = piece * kPiece; k < k1; ++k) {
-            int tx0, tx1, ty0, ty1;
-            if (range(placed[k], tx0, tx1, ty0, ty1))
-                for (int ty = ty0; ty <= ty1; ++ty)
-                    for (int tx = tx0; tx <= tx1; ++tx)
-                        f(placed[k], std::size_t(ty) * std::size_t(tilesX) + std::size_t(tx));
-        }
-    };
-    parallelFor(pieces, 1, [&](std::size_t c0, std::size_t c1) {
-        for (std::size_t c = c0; c < c1; ++c)
-            eachTile(c, [&](const Placed &, std::size_t t) { ++slot[c * tiles + t]; });
-    });
-    std::vector<std::uint32_t> start(tiles + 1, 0);
-    std::uint32_t total = 0;
-    for (std::size_t t = 0; t < tiles; ++t) {
-        start[t] = total;
-        for (std::size_t c = 0; c < pieces; ++c) {
-            const std::uint32_t count = slot[c * tiles + t];
-            slot[c * tiles + t] = total;
-            total += count;
-        }
-    }
-    start[tiles] = total;
-    // the points themselves are copied into the tiles: a tile then reads its points in a row
-    // instead of one scattered cache line each
-    std::vector<Placed> order(total);
-    parallelFor(pieces, 1, [&](std::size_t c0, std::size_t c1) {
-        for (std::size_t c = c0; c < c1; ++c)
-            eachTile(c, [&](const Placed &p, std::size_t t) { order[slot[c * tiles + t]++] = p; });
-    });
-    uchar *bits = target.bits();
-    const qsizetype bpl = target.bytesPerLine();
-    parallelFor(tiles, 1, [&](std::size_t t0, std::size_t t1) {
-        for (std::size_t t = t0; t < t1; ++t) {
-            const int left = cr.left() + int(t % std::size_t(tilesX)) * kTile;
-            const int top = cr.top() + int(t / std::size_t(tilesX)) * kTile;
-            const int right = std::min(left + kTile, cr.right() + 1), bottom = std::min(top + kTile, cr.bottom() + 1);
-            for (std::uint32_t o = start[t]; o < start[t + 1]; ++o) {
-                const Placed &p = order[o];
-                const Stamp &st = stamps[p.stamp];
-                const int px = p.x + st.dx, py = p.y + st.dy;
-                const int x0 = std::max(px, left), x1 = std::min(px + st.w, right);
-                const int y0 = std::max(py, top), y1 = std::min(py + st.h, bottom);
-                for (int y = y0; y < y1; ++y)
-                    overRow(st.bits + qsizetype(y - py) * st.w + (x0 - px),
-                            reinterpret_cast<QRgb *>(bits + qsizetype(y) * bpl) + x0, x1 - x0);
-            }
-        }
     });
 }
 

@@ -64,6 +64,8 @@ protected:
     void mappableChanged() override { markStale(); }
     // Whether mapped values colour the faces (true) or the edges.
     virtual bool mapsFace() const { return true; }
+    // Whether facecolors() are the mapped values (one a value, toRgba(v, m_alpha)).
+    bool facesMapped() const;
     std::vector<Rgba> mapped() const;
     static QVariantList colorList(const QVariant &c);
 
@@ -102,9 +104,12 @@ protected:
     bool mapsFace() const override { return false; }
 
 private:
+    // The segments' display points (xs, ys, by m_displayStart) stroked in their looks.
+    void drawSegments(Renderer &r, const std::vector<Rgba> &ecs, const std::vector<double> &xs,
+                      const std::vector<double> &ys);
     std::vector<Segment> m_segments;
     // every segment's display points one after another; segment i's from m_displayStart[i]
-    std::vector<QPointF> m_display;
+    std::vector<double> m_dispX, m_dispY;
     std::vector<std::size_t> m_displayStart;
 };
 using LineCollectionPtr = std::shared_ptr<LineCollection>;

@@ -518,6 +518,11 @@ void PolygonFill::fill(QImage &target, QRgb color, FillRule rule)
     });
 }
 
+namespace {
+// long loops look for a cancelled drawing once a block
+constexpr std::size_t kCancelBlock = std::size_t(1) << 16;
+}  // namespace
+
 bool fillAxisSegments(QImage &target, const QRect &clip, const QPointF *v, std::size_t n, double width, QRgb color)
 {
     // every run first: nothing is drawn unless all are one axis-aligned segment
@@ -549,10 +554,23 @@ bool fillAxisSegments(QImage &target, const QRect &clip, const QPointF *v, std::
     std::vector<double> down(anyAlong ? cells + std::size_t(w) : 0), across(anyAcross ? cells + std::size_t(h) : 0),
         direct(cells, 0.0);
     constexpr double kFull = -80.0;  // log of nothing left uncovered
-    auto uncovered = [](double a) { return a >= 1.0 ? kFull : std::log1p(-a); };
+    // snapped segments share a few coverages: each use keeps its last logarithm
+    struct Uncovered {
+        double a = std::nan(""), l = 0;
+        double operator()(double share)
+        {
+            if (share != a) {
+                a = share;
+                l = share >= 1.0 ? kFull : std::log1p(-share);
+            }
+            return l;
+        }
+    } across1, top1, end1;
     const double half = width / 2;
     const double ox = clip.left(), oy = clip.top();
     for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (i % kCancelBlock == 0 && tvn::cancelRequested())
+            return true;  // a cancelled drawing is thrown away: nothing more to draw
         if (std::isnan(v[i].x()) || std::isnan(v[i + 1].x()))
             continue;
         const bool vertical = std::fabs(v[i].x() - v[i + 1].x()) < 1e-9;
@@ -590,7 +608,7 @@ bool fillAxisSegments(QImage &target, const QRect &clip, const QPointF *v, std::
                                 : direct[std::size_t(t) * std::size_t(w) + std::size_t(s)];
             };
             if (fb > fa) {
-                const double l = uncovered(wide);
+                const double l = across1(wide);
                 if (vertical) {
                     down[std::size_t(fa) * std::size_t(w) + std::size_t(t)] += l;
                     down[std::size_t(fb) * std::size_t(w) + std::size_t(t)] -= l;
@@ -600,9 +618,9 @@ bool fillAxisSegments(QImage &target, const QRect &clip, const QPointF *v, std::
                 }
             }
             if (!topFull)
-                cell(sa) += uncovered(wide * aTop);
+                cell(sa) += top1(wide * aTop);
             if (sb != sa && !endFull)
-                cell(sb) += uncovered(wide * aEnd);
+                cell(sb) += end1(wide * aEnd);
         }
     }
     for (int r = 1; r < h && anyAlong; ++r) {

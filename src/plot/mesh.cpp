@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QImage>
 #include <QPainter>
@@ -113,6 +114,70 @@ void fillTriangle(const Pixels &img, int row0, int row1, const float *xs, const 
     }
 }
 
+// Meshes of at least this many cells on a rectilinear grid are sampled per pixel (below it the
+// triangles cost little and the oracle figures keep their pixels).
+constexpr std::size_t kSampledMeshCells = 4096;
+// Long loops over cells look for a cancelled drawing once a block.
+constexpr std::size_t kCancelBlock = std::size_t(1) << 16;
+
+// A cell row's or column's pixel edges (device pixels within the layer), as the triangles take
+// them: each display coordinate made a float, then the layer's origin taken off. Empty when the
+// edges are not monotonic (folded cells overlap, and their drawing order would count).
+std::vector<float> layerEdges(const double *v, std::size_t n, std::size_t stride, bool flip, double H, int origin)
+{
+    std::vector<float> e(n);
+    for (std::size_t i = 0; i < n; ++i)
+        e[i] = (flip ? float(H - v[i * stride]) : float(v[i * stride])) - float(origin);
+    const bool up = std::is_sorted(e.begin(), e.end());
+    if (!up && !std::is_sorted(e.rbegin(), e.rend()))
+        return {};
+    return e;
+}
+
+// For every pixel centre k + 0.5 of [0, pixels), the cell between two neighbouring edges that
+// holds it, or -1: the triangles own a cell's right and top edges (device y down), so across
+// a centre on an edge belongs to the cell left of it (lo < c <= hi), down to the cell below it
+// (lo <= c < hi).
+std::vector<int> cellOfPixel(const std::vector<float> &edges, int pixels, bool across)
+{
+    std::vector<int> out(std::size_t(std::max(pixels, 0)), -1);
+    const std::size_t n = edges.size();
+    if (n < 2)
+        return out;
+    const bool up = edges.front() <= edges.back();
+    std::vector<float> asc(edges);
+    if (!up)
+        std::reverse(asc.begin(), asc.end());
+    for (int k = 0; k < pixels; ++k) {
+        const float c = float(k) + 0.5f;
+        const std::size_t i = std::size_t(across ? std::lower_bound(asc.begin(), asc.end(), c) - asc.begin()
+                                                 : std::upper_bound(asc.begin(), asc.end(), c) - asc.begin());
+        if (i == 0 || i == n)
+            continue;
+        // the cell between asc[i - 1] and asc[i], counted from the first edge
+        out[std::size_t(k)] = up ? int(i - 1) : int(n - 1 - i);
+    }
+    return out;
+}
+
+// Whether every vertex row has the first row's x and every vertex column the first column's y
+// (all finite): then each cell is an axis-aligned rectangle of the grid. Nullopt once a drawing
+// is cancelled.
+std::optional<bool> isRectilinear(const std::vector<double> &x, const std::vector<double> &y, std::size_t rows,
+                                  std::size_t cols)
+{
+    for (std::size_t k = 0; k < rows * cols; k += kCancelBlock) {
+        if (tvn::cancelRequested())
+            return std::nullopt;
+        for (std::size_t i = k, end = std::min(rows * cols, k + kCancelBlock); i < end; ++i) {
+            const std::size_t r = i / cols, c = i % cols;
+            if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || x[i] != x[c] || y[i] != y[r * cols])
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 QuadMesh::QuadMesh(int rows, int cols, std::vector<double> x, std::vector<double> y, QString shading)
@@ -165,9 +230,6 @@ void QuadMesh::draw(Renderer &r)
     const bool gouraud = m_shading == QLatin1String("gouraud");
     const std::size_t nv = m_x.size();
     const std::size_t need = gouraud ? nv : size();
-    std::vector<Rgba> colors = facecolors();
-    if (colors.empty())
-        return;
 
     // vertices in display pixels
     m_dispX = m_x;
@@ -178,15 +240,33 @@ void QuadMesh::draw(Renderer &r)
     clip = {std::max(0.0, clip.xmin()), std::max(0.0, clip.ymin()), std::min(r.width(), clip.xmax()),
             std::min(H, clip.ymax())};
     const int cols = m_cols, cells = m_cols - 1;
-    auto colorAt = [&](std::size_t i) -> const Rgba & { return colors[colors.size() >= need ? i : i % colors.size()]; };
     auto finite = [&](std::size_t i) { return std::isfinite(m_dispX[i]) && std::isfinite(m_dispY[i]); };
-    const bool dropNan = dropsInvalid() && m_hasArray && m_array.size() >= size();
-
-    Bbox ext = Bbox::null();
+    double ex0 = INFINITY, ex1 = -INFINITY, ey0 = INFINITY, ey1 = -INFINITY;
     for (std::size_t i = 0; i < nv; ++i)
-        if (finite(i))
-            ext = ext.unite({m_dispX[i], m_dispY[i], m_dispX[i], m_dispY[i]});
-    m_extent = ext;
+        if (finite(i)) {
+            ex0 = std::min(ex0, m_dispX[i]);
+            ex1 = std::max(ex1, m_dispX[i]);
+            ey0 = std::min(ey0, m_dispY[i]);
+            ey1 = std::max(ey1, m_dispY[i]);
+        }
+    m_extent = ex0 <= ex1 ? Bbox{ex0, ey0, ex1, ey1} : Bbox::null();
+    const std::vector<Rgba> ecs = edgecolors();
+    const double lw = m_linewidths.empty() ? 0 : m_linewidths.front();
+    const bool outlined = !ecs.empty() && lw > 0;
+    if (!r.isVector() && !gouraud && !outlined && size() >= kSampledMeshCells) {
+        const std::optional<bool> grid = isRectilinear(m_dispX, m_dispY, std::size_t(m_rows), std::size_t(cols));
+        if (!grid)
+            return;
+        if (*grid) {
+            drawSampled(r, clip);
+            return;
+        }
+    }
+    std::vector<Rgba> colors = facecolors();
+    if (colors.empty())
+        return;
+    auto colorAt = [&](std::size_t i) -> const Rgba & { return colors[colors.size() >= need ? i : i % colors.size()]; };
+    const bool dropNan = dropsInvalid() && m_hasArray && m_array.size() >= size();
 
     // Emits the triangles of quad (row, col) with their colours to `out`.
     auto quadTriangles = [&](std::size_t row, std::size_t col, auto &&out) {
@@ -234,6 +314,8 @@ void QuadMesh::draw(Renderer &r)
         std::vector<std::vector<uint32_t>> buckets;
         buckets.resize(std::size_t(nb));
         for (std::size_t q = 0; q < qrows * qcols; ++q) {
+            if (q % kCancelBlock == 0 && tvn::cancelRequested())
+                return;
             const std::size_t a = (q / qcols) * cols + q % qcols;
             const std::size_t idx[4] = {a, a + 1, a + cols + 1, a + cols};
             double lo = INFINITY, hi = -INFINITY, xl = INFINITY, xh = -INFINITY;
@@ -254,6 +336,8 @@ void QuadMesh::draw(Renderer &r)
         tvn::parallelFor(std::size_t(nb), 1, [&](std::size_t from, std::size_t to) {
             for (std::size_t b = from; b < to; ++b) {
                 const int row0 = int(b) * band, row1 = std::min(h, row0 + band);
+                if (tvn::cancelRequested())
+                    return;
                 for (uint32_t q : buckets[b])
                     quadTriangles(q / qcols, q % qcols, [&](const float *xs, const float *ys, const Px *cs) {
                         const float lx[3] = {xs[0] - ox, xs[1] - ox, xs[2] - ox};
@@ -262,6 +346,8 @@ void QuadMesh::draw(Renderer &r)
                     });
             }
         });
+        if (tvn::cancelRequested())
+            return;
         GraphicsContext gc;
         r.drawImage({double(ox), H - double(oyTop + h), double(ox + w), H - double(oyTop)}, layer, gc);
     } else {
@@ -297,9 +383,7 @@ void QuadMesh::draw(Renderer &r)
     }
 
     // cell outlines when edge colours are set
-    const std::vector<Rgba> ecs = edgecolors();
-    const double lw = m_linewidths.empty() ? 0 : m_linewidths.front();
-    if (ecs.empty() || lw <= 0)
+    if (!outlined)
         return;
     GraphicsContext gc;
     if (m_clipOn && m_axes)
@@ -322,6 +406,64 @@ void QuadMesh::draw(Renderer &r)
             gc.color = ecs[(row * qcols + col) % ecs.size()].toQColor();
             r.drawPath(path, gc);
         }
+}
+
+// A flat mesh of many cells on a rectilinear grid: a cell holds the pixel centres between its
+// edges, so each pixel takes its colour from the cell its centre falls in, found once per pixel
+// column and row; the cost is the picture's pixels, not the cells (a heat map of 10^7 rows is
+// a few hundred pixels tall). Same pixels as the triangles give: no antialiasing, the same
+// owned edges, each pixel blended once over the transparent layer.
+void QuadMesh::drawSampled(Renderer &r, const Bbox &clip)
+{
+    const double H = r.height();
+    const int ox = int(std::floor(clip.xmin())), oyTop = int(std::floor(H - clip.ymax()));
+    const int w = int(std::ceil(clip.xmax())) - ox, h = int(std::ceil(H - clip.ymin())) - oyTop;
+    if (w <= 0 || h <= 0)
+        return;
+    const std::size_t cols = std::size_t(m_cols), cells = cols - 1;
+    const std::vector<float> ex = layerEdges(m_dispX.data(), cols, 1, false, H, ox);
+    const std::vector<float> ey = layerEdges(m_dispY.data(), std::size_t(m_rows), cols, true, H, oyTop);
+    const bool mappedFaces = facesMapped();
+    const std::vector<Rgba> listed = mappedFaces ? std::vector<Rgba>{} : facecolors();
+    if (ex.empty() || ey.empty() || (mappedFaces ? m_array.empty() : listed.empty()))
+        return;
+    const std::vector<int> colOf = cellOfPixel(ex, w, true), rowOf = cellOfPixel(ey, h, false);
+    const bool dropNan = dropsInvalid() && m_hasArray && m_array.size() >= size();
+    const std::size_t need = size();
+    // the premultiplied pixel of a cell, or 0 for none
+    auto cellPixel = [&](std::size_t cell) -> QRgb {
+        if (dropNan && std::isnan(m_array[cell]))
+            return 0;
+        const Rgba c = mappedFaces ? toRgba(m_array[cell % m_array.size()], m_alpha)
+                                   : listed[listed.size() >= need ? cell : cell % listed.size()];
+        QRgb px = 0;
+        blend(px, toPx(c));
+        return px;
+    };
+    QImage layer(w, h, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    const Pixels pixels(layer);
+    for (int py = 0; py < h; ++py) {
+        const int row = rowOf[std::size_t(py)];
+        if (row < 0)
+            continue;
+        QRgb *line = pixels.line(py);
+        std::size_t last = std::size_t(-1);
+        QRgb lastPixel = 0;
+        for (int px = 0; px < w; ++px) {
+            const int col = colOf[std::size_t(px)];
+            if (col < 0)
+                continue;
+            const std::size_t cell = std::size_t(row) * cells + std::size_t(col);
+            if (cell != last) {
+                last = cell;
+                lastPixel = cellPixel(cell);
+            }
+            line[px] = lastPixel;
+        }
+    }
+    GraphicsContext gc;
+    r.drawImage({double(ox), H - double(oyTop + h), double(ox + w), H - double(oyTop)}, layer, gc);
 }
 
 bool QuadMesh::contains(double x, double y, double) const

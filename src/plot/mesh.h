@@ -37,6 +37,9 @@ public:
 protected:
     // Cells whose value is NaN are left out rather than drawn in the map's bad colour.
     virtual bool dropsInvalid() const { return false; }
+    // Raster output of a flat mesh on a rectilinear display grid (m_dispX/m_dispY set), within
+    // `clip` (display box inside the device).
+    void drawSampled(Renderer &r, const Bbox &clip);
     int m_rows, m_cols;
     std::vector<double> m_x, m_y;
     QString m_shading;

@@ -1,6 +1,7 @@
 #include "plot/renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -20,6 +21,7 @@
 #include "plot/pathsnap.h"
 #include "plot/pdfmarkers.h"
 #include "plot/rasterglyphs.h"
+#include "plot/stampblend.h"
 #include "plot/svgmarkers.h"
 
 namespace tvn::plot {
@@ -583,6 +585,54 @@ bool Renderer::appendLine(const double *x, const double *y, std::size_t n, const
     return true;
 }
 
+bool Renderer::appendLines(const double *x, const double *y, const std::size_t *starts, std::size_t lines,
+                           const GraphicsContext &gc, std::vector<QPointF> &runs) const
+{
+    if (lines == 0 || !runs.empty() || !linesBatchable(gc))
+        return false;
+    for (std::size_t i = 0; i < lines; ++i) {
+        const std::size_t n = starts[i + 1] - starts[i];
+        if (n == 0 || n >= kSimplifyMinPoints)
+            return false;
+    }
+    // with every point finite, line i takes the places from starts[i] + i on, a break before
+    // each but the first: the pieces fill their own places on the executor
+    const std::size_t total = starts[lines];
+    runs.resize(total + lines - 1);
+    const double sv = snapOffset(pointsToPixels(gc.linewidth));
+    const double nan = std::nan("");
+    std::atomic<bool> finite = true;
+    parallelFor(lines, total < (std::size_t(1) << 16) ? lines : twoPiecesPerThread(lines),
+                [&](std::size_t b, std::size_t e) {
+                    for (std::size_t i = b; i < e; ++i) {
+                        const std::size_t k0 = starts[i], n = starts[i + 1] - k0;
+                        QPointF *out = runs.data() + k0 + i;
+                        if (i > 0)
+                            out[-1] = QPointF(nan, nan);
+                        bool aligned = n >= 2;
+                        for (std::size_t k = k0 + 1; k < k0 + n && aligned; ++k)
+                            aligned = std::fabs(x[k] - x[k - 1]) < 1e-9 || std::fabs(y[k] - y[k - 1]) < 1e-9;
+                        for (std::size_t k = k0; k < k0 + n; ++k) {
+                            double px = x[k], py = y[k];
+                            if (!std::isfinite(px) || !std::isfinite(py)) {
+                                finite = false;
+                                return;
+                            }
+                            if (aligned) {
+                                px = snapToGrid(px, sv);
+                                py = m_h - snapToGrid(m_h - py, sv);
+                            }
+                            out[k - k0] = QPointF(px, m_h - py);
+                        }
+                    }
+                });
+    if (!finite) {
+        runs.clear();
+        return false;
+    }
+    return true;
+}
+
 void Renderer::strokeLines(const std::vector<QPointF> &runs, const GraphicsContext &gc)
 {
     if (runs.empty())
@@ -732,7 +782,14 @@ QRect clipPixels(const QRectF &r)
 
 QImage *Renderer::ownFillTarget(std::size_t n, const GraphicsContext &gc, const QColor &fill, QRect &clip) const
 {
-    if (m_vector || m_clipDevice || !gc.antialiased || n < kOwnFillMinElements || !fill.isValid() || fill.alpha() == 0)
+    if (!gc.antialiased || n < kOwnFillMinElements || !fill.isValid() || fill.alpha() == 0)
+        return nullptr;
+    return imageTarget(gc, clip);
+}
+
+QImage *Renderer::imageTarget(const GraphicsContext &gc, QRect &clip) const
+{
+    if (m_vector || m_clipDevice)
         return nullptr;
     auto *img = dynamic_cast<QImage *>(m_p->device());
     // a shared image would be copied by the first write, away from the painter's pixels
@@ -1308,9 +1365,32 @@ void Renderer::drawMarkers(const QPainterPath &marker, const double *x, const do
             if (stroke)
                 sp.fillPath(edge, gc.color);
         }
-        for (std::size_t i = 0; i < n; ++i)
-            if (origin(i, o))
-                m_p->drawImage(o + box.topLeft(), stamp);
+        QRect cr;
+        if (QImage *img = imageTarget(gc, cr)) {
+            // blended by us in tiles of the image, with the painter's arithmetic: the painter's
+            // drawImage costs more per call than the marker's pixels (10^7 markers took seconds)
+            Stamp st;
+            st.bits = reinterpret_cast<const QRgb *>(stamp.constBits());
+            st.w = stamp.width();
+            st.h = stamp.height();
+            const std::vector<Stamp> stamps{st};
+            std::vector<Placed> placed;
+            constexpr std::size_t kBlock = std::size_t(1) << 18;
+            placed.reserve(std::min(n, kBlock));
+            for (std::size_t b = 0; b < n && !cr.isEmpty(); b += kBlock) {
+                if (tvn::cancelRequested())
+                    break;
+                placed.clear();
+                for (std::size_t i = b, end = std::min(n, b + kBlock); i < end; ++i)
+                    if (origin(i, o))
+                        placed.push_back({o.x() + box.left(), o.y() + box.top(), 0});
+                blendInTiles(*img, cr, placed, stamps);
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                if (origin(i, o))
+                    m_p->drawImage(o + box.topLeft(), stamp);
+        }
     } else {
         for (std::size_t i = 0; i < n; ++i) {
             if (!origin(i, o))

@@ -75,6 +75,11 @@ public:
     bool linesBatchable(const GraphicsContext &gc) const;
     bool appendLine(const double *x, const double *y, std::size_t n, const GraphicsContext &gc,
                     std::vector<QPointF> &runs) const;
+    // Lines i < `lines` of points [starts[i], starts[i + 1]) appended to an empty `runs` as
+    // appendLine appends them one by one, in pieces on the executor; false (runs left empty) when
+    // one of them must go through appendLine or drawPolyline (a non-finite point, a long line).
+    bool appendLines(const double *x, const double *y, const std::size_t *starts, std::size_t lines,
+                     const GraphicsContext &gc, std::vector<QPointF> &runs) const;
     void strokeLines(const std::vector<QPointF> &runs, const GraphicsContext &gc);
     // A closed or open path in display coordinates (y up), filled when fill is valid.
     void drawPath(const QPainterPath &path, const GraphicsContext &gc, const QColor &fill = QColor());
@@ -127,6 +132,9 @@ private:
     // The image our own fill draws n vertices into, and the pixels it may touch; null when the
     // painter must fill them.
     QImage *ownFillTarget(std::size_t n, const GraphicsContext &gc, const QColor &fill, QRect &clip) const;
+    // The image whose pixels may be written directly under this look's clip (`clip`: the pixels
+    // the painter's clip would leave), or null.
+    QImage *imageTarget(const GraphicsContext &gc, QRect &clip) const;
     QPen makePen(const GraphicsContext &gc) const;
     // oneLine: the runs are one line's (its overlaps are painted once), not separate lines.
     void strokePieces(const std::vector<QPointF> &v, const GraphicsContext &gc, bool oneLine);

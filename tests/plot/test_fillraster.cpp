@@ -13,6 +13,7 @@
 
 #include "imageink.h"
 
+#include "plot/collections.h"
 #include "plot/figure.h"
 #include "plot/fillraster.h"
 #include "plot/patches.h"
@@ -732,5 +733,54 @@ TEST(PolygonFill, StraightSegmentsThroughTheRenderer)
                                  b = tvn::plottest::inkIn(theirs, theirs.rect());
         EXPECT_NEAR(a.share, b.share, 0.002);
         EXPECT_NEAR(a.r + a.g + a.b, b.r + b.g + b.b, 1.5);
+    }
+}
+
+// A collection of one look gathers all its lines in one go on the executor; the same look given
+// twice gathers them line by line. Both give the same pixels, with NaN points, lone points and
+// a long line among them (which leave the lines to be gathered one by one).
+TEST(PolygonFill, LinesOfOneLookGatheredInOneGoAsOneByOne)
+{
+    std::uint64_t seed = 9;
+    auto uniform = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(seed >> 11) / double(1ULL << 53);
+    };
+    std::vector<LineCollection::Segment> stems;
+    for (int i = 0; i < 20000; ++i) {
+        const double x = 100 * uniform();
+        stems.push_back({{x, 0}, {x, 40 + 50 * uniform()}});
+    }
+    struct Row {
+        const char *name;
+        int at;
+        LineCollection::Segment odd;
+    };
+    LineCollection::Segment longLine;
+    for (int k = 0; k < 300; ++k)
+        longLine.push_back({k / 3.0, 50 + 20 * std::sin(k / 9.0)});
+    const Row rows[] = {{"all stems", -1, {}},
+                        {"a NaN point", 7000, {{30, 0}, {30, NAN}}},
+                        {"a lone point", 9000, {{60, 20}}},
+                        {"a long line", 12000, longLine}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<LineCollection::Segment> segs = stems;
+        if (row.at >= 0)
+            segs[std::size_t(row.at)] = row.odd;
+        auto draw = [&](const QVariantList &colors) {
+            Figure fig(QSizeF(3, 3), 100);
+            Axes *ax = fig.addAxes({0.1, 0.1, 0.8, 0.8});
+            ax->setXlim(0, 100);
+            ax->setYlim(0, 100);
+            auto lc = std::make_shared<LineCollection>(segs);
+            lc->setColor(colors);
+            lc->setLinewidths({1.5});
+            ax->addArtist(lc);
+            return fig.renderImage();
+        };
+        const QImage once = draw({QVariant("C0")}), byLine = draw({QVariant("C0"), QVariant("C0")});
+        EXPECT_EQ(once, byLine);
+        EXPECT_GT(tvn::plottest::inkIn(once, once.rect()).share, 0.1);
     }
 }

@@ -129,3 +129,57 @@ TEST(Mesh, PcolorLeavesOutCellsThatPcolormeshPaintsBad)
         EXPECT_EQ(nanCell, poly ? qRgb(255, 255, 255) : qRgb(255, 0, 0)) << poly;
     }
 }
+
+// A mesh of many cells on a rectilinear grid is drawn by sampling each pixel's cell; its
+// pixels must be those of the same cells drawn as meshes too small for that (the triangles).
+TEST(Mesh, LargeRectilinearMeshHasThePixelsOfItsCellsDrawnAsTriangles)
+{
+    rc().resetToDefaults();
+    const int rows = 90, cols = 80;  // 7200 cells; halves of 3600 take the triangles
+    // edges on pixel centres (k + 0.5), on pixel corners and in between, some cells empty
+    auto edges = [](int n, double step, unsigned seed) {
+        std::vector<double> e{4.5};
+        for (int k = 0; k < n; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            const int pick = int(seed >> 16) % 4;
+            e.push_back(e.back() + (pick == 0 ? 0.0 : pick == 1 ? 0.5 : pick == 2 ? 1.0 : step * 0.37));
+        }
+        return e;
+    };
+    const std::vector<double> xe = edges(cols, 5, 7), ye = edges(rows, 4, 11);
+    std::vector<double> c(std::size_t(rows * cols));
+    for (std::size_t i = 0; i < c.size(); ++i)
+        c[i] = i % 13 == 5 ? std::nan("") : std::sin(double(i) * 0.37);
+    for (const bool poly : {false, true})
+        for (const bool inverted : {false, true}) {
+            auto draw = [&](int parts) {
+                Figure fig(QSizeF(3, 3), 100);
+                Axes *ax = fig.addAxes({0, 0, 1, 1});
+                ax->setAxisOn(false);
+                // one data unit a pixel: the edges fall where they were put
+                ax->setXlim(0, 300);
+                inverted ? ax->setYlim(300, 0) : ax->setYlim(0, 300);
+                MeshOptions o;
+                o.cmap = "viridis";
+                o.vmin = -1;
+                o.vmax = 1;
+                o.alpha = 0.6;
+                const int band = rows / parts;
+                for (int p = 0; p < parts; ++p) {
+                    MeshGrid g;
+                    g.x = xe;
+                    g.y.assign(ye.begin() + p * band, ye.begin() + (p + 1) * band + 1);
+                    std::vector<double> part(c.begin() + p * band * cols, c.begin() + (p + 1) * band * cols);
+                    poly ? ax->pcolor(part, band, cols, g, o) : ax->pcolormesh(std::move(part), band, cols, g, o);
+                }
+                return fig.renderImage();
+            };
+            const QImage whole = draw(1), halves = draw(2);
+            ASSERT_EQ(whole.size(), halves.size());
+            int differ = 0;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x)
+                    differ += whole.pixel(x, y) != halves.pixel(x, y);
+            EXPECT_EQ(differ, 0) << "pcolor " << poly << " inverted " << inverted;
+        }
+}

@@ -1,6 +1,7 @@
 // Scatter without a reference interpreter: what a path collection reads back, the colours it
 // draws where, points left out, the stamped raster against drawn paths, vector output keeping
 // every marker, and refused arguments that add nothing.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -315,5 +316,64 @@ TEST(Scatter, TiledBlendEqualsThePaintersStampByStamp)
         for (int j = 0; j < tiled.height(); ++j)
             for (int i : {0, tiled.width() - 1})
                 EXPECT_EQ(tiled.pixel(i, j), blank.pixel(i, j)) << c.name << ": ink outside the axes at row " << j;
+    }
+}
+
+// A line's many markers are one stamp blended straight into the figure's pixels; they must come
+// out as the painter draws that stamp at each point: translucent edges over each other in order,
+// cut at the axes.
+TEST(Scatter, ManyLineMarkersBlendAsThePainterDrawsThem)
+{
+    rc().resetToDefaults();
+    std::vector<double> x, y;
+    std::uint64_t seed = 5;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(seed >> 11) / double(1ULL << 53);
+    };
+    for (int i = 0; i < 30000; ++i) {
+        x.push_back(-1 + 12 * next());
+        y.push_back(-1 + 12 * next());
+    }
+    for (const char *marker : {"o", "s", "^"}) {
+        ScatterFigure f;
+        f.fig.setFacecolor(QStringLiteral("white"));
+        f.ax->setPosition(Bbox{0.1, 0.1, 0.8, 0.8});
+        f.ax->setAxisOn(false);
+        auto line = f.ax->plot(SharedValues(x), SharedValues(y));
+        line->setLinestyle("None");
+        line->setMarker(QString::fromLatin1(marker));
+        line->setMarkerfacecolor(QVariantList{0.2, 0.4, 0.9, 0.35});
+        line->setMarkeredgecolor(QVariantList{0.8, 0.1, 0.1, 0.6});
+        // shifted by a whole pixel the renderer leaves the pixels to the painter, which then
+        // draws the stamp at every point
+        auto draw = [&](bool shifted) {
+            QImage img(301, 300, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            if (shifted)
+                p.translate(1, 0);
+            Renderer r(&p, 300, img.height(), 100.0);
+            f.fig.draw(r);
+            p.end();
+            return img.copy(shifted ? 1 : 0, 0, 300, 300);
+        };
+        const QImage direct = draw(false), painted = draw(true);
+        // the blend rounds as the reference's does and the painter's a little otherwise: a
+        // channel may differ by the rounding of the last blends, never by a blend out of order
+        // or a marker missed
+        int differing = 0, most = 0;
+        for (int j = 0; j < direct.height(); ++j)
+            for (int i = 0; i < direct.width(); ++i) {
+                const QRgb a = direct.pixel(i, j), b = painted.pixel(i, j);
+                const int d = std::max(
+                    {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                differing += d > 0;
+                most = std::max(most, d);
+            }
+        EXPECT_LE(most, 2) << marker;
+        EXPECT_LT(differing, direct.width() * direct.height() / 200) << marker;
+        EXPECT_NE(direct.pixel(150, 150), qRgb(255, 255, 255)) << marker;
+        EXPECT_EQ(direct.pixel(5, 150), qRgb(255, 255, 255)) << marker << ": ink outside the axes";
     }
 }
