@@ -5531,6 +5531,10 @@ Go on?</source>
         <source>Figure settings</source>
         <translation>图形设置</translation>
     </message>
+    <message>
+        <source>the figure would be larger than %1 pixels a side</source>
+        <translation>图形每边将超过 %1 像素</translation>
+    </message>
 </context>
 <context>
     <name>columngroupsForm</name>
@@ -6144,6 +6148,25 @@ Go on?</source>
     <message>
         <source>New Version is available!</source>
         <translation>有新版本可用！</translation>
+    </message>
+</context>
+<context>
+    <name>StatFigure</name>
+    <message>
+        <source>%1 x %2 variables are more than %3 a side; choose the variables to pair</source>
+        <translation>%1 x %2 个变量超过每边 %3 个；请选择要配对的变量</translation>
+    </message>
+    <message>
+        <source>a pair figure of %1 panels draws each of its rows %1 times: it takes at most %2 rows, and the sheet holds %3; sample the rows or pair fewer variables</source>
+        <translation>%1 个子图的配对图将每一行绘制 %1 次：最多处理 %2 行，而表格有 %3 行；请对行抽样或配对更少的变量</translation>
+    </message>
+    <message>
+        <source>the figure would be %1 x %2 pixels, more than %3 a side; choose a smaller height or aspect, or fewer panels</source>
+        <translation>图形将为 %1 x %2 像素，每边超过 %3；请选择更小的高度或宽高比，或更少的子图</translation>
+    </message>
+    <message>
+        <source>%1 panels are more than %2; choose row and col columns with fewer values</source>
+        <translation>%1 个子图超过 %2 个；请选择取值更少的行列变量</translation>
     </message>
 </context>
 </TS>

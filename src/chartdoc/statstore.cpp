@@ -475,8 +475,7 @@ std::unique_ptr<StatFigure::Drawing> StatFigure::build(std::shared_ptr<Sheetgrid
     const plot::FigurePtr fig = d->fig;
     const QSizeF in = fig->sizeInches();
     if (in.width() * 100 > plot::stat::maxCanvasPixels || in.height() * 100 > plot::stat::maxCanvasPixels)
-        throw ValueError(
-            QStringLiteral("the figure would be larger than %1 pixels a side").arg(plot::stat::maxCanvasPixels));
+        throw ValueError(docText("the figure would be larger than %1 pixels a side").arg(plot::stat::maxCanvasPixels));
     Drawing *raw = d.get();
     d->store = std::make_unique<StatSettings>(fig, [raw] {
         if (raw->grid)

@@ -274,7 +274,7 @@ StatGrid displot(const StatTable &data, const DisplotOptions &o)
     const int nrows = o.row.isEmpty() ? 1 : std::max(1, rowLv.size());
     const int ncols = o.col.isEmpty() ? 1 : std::max(1, colLv.size());
     if (nrows * ncols > maxFacets)
-        throw ValueError(QStringLiteral("%1 panels are more than %2; choose row and col columns with fewer values")
+        throw ValueError(limitText("%1 panels are more than %2; choose row and col columns with fewer values")
                              .arg(nrows * ncols)
                              .arg(maxFacets));
 

@@ -15,8 +15,8 @@ void checkCanvas(double w, double h, double dpi)
     if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
         throw ValueError(QStringLiteral("the figure size must be positive"));
     if (w * dpi > maxCanvasPixels || h * dpi > maxCanvasPixels)
-        throw ValueError(QStringLiteral("the figure would be %1 x %2 pixels, more than %3 a side; choose a smaller "
-                                        "height or aspect, or fewer panels")
+        throw ValueError(limitText("the figure would be %1 x %2 pixels, more than %3 a side; choose a smaller "
+                                   "height or aspect, or fewer panels")
                              .arg(std::lround(w * dpi))
                              .arg(std::lround(h * dpi))
                              .arg(maxCanvasPixels));

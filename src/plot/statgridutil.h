@@ -6,12 +6,17 @@
 
 #include <QSizeF>
 
+#include "base/textcontext.h"
 #include "plot/colormaps.h"
 #include "plot/hist.h"
 #include "plot/lines.h"
 #include "plot/statplot.h"
 
 namespace tvn::plot::stat {
+
+// The sizes these figures refuse are our own limits, told in the user's language; the
+// figure functions' other errors read as the library's do.
+inline constexpr TextContext limitText{"StatFigure"};
 
 class GridMaker {
 public:

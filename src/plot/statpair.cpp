@@ -182,7 +182,7 @@ StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
     if (yVars.isEmpty())
         throw ValueError(QStringLiteral("No variables found for grid rows."));
     if (xVars.size() > maxPairVariables || yVars.size() > maxPairVariables)
-        throw ValueError(QStringLiteral("%1 x %2 variables are more than %3 a side; choose the variables to pair")
+        throw ValueError(limitText("%1 x %2 variables are more than %3 a side; choose the variables to pair")
                              .arg(xVars.size())
                              .arg(yVars.size())
                              .arg(maxPairVariables));
@@ -192,9 +192,9 @@ StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
                 throw ValueError(QStringLiteral("column '%1' holds no numbers").arg(v));
     const std::int64_t panels = std::int64_t(xVars.size()) * std::int64_t(yVars.size());
     if (std::int64_t(data.rows()) * panels > maxPairPoints)
-        throw ValueError(QStringLiteral("a pair figure of %1 panels draws each of its rows %1 times: it takes at "
-                                        "most %2 rows, and the sheet holds %3; sample the rows or pair fewer "
-                                        "variables")
+        throw ValueError(limitText("a pair figure of %1 panels draws each of its rows %1 times: it takes at "
+                                   "most %2 rows, and the sheet holds %3; sample the rows or pair fewer "
+                                   "variables")
                              .arg(panels)
                              .arg(maxPairPoints / panels)
                              .arg(data.rows()));

@@ -2,6 +2,8 @@
 // results draw at once, stored settings are read strictly (unknown keys, wrong types and labels
 // of no column refused before anything is drawn), one ticked variable is a list of one, and the
 // regression pairs a single X with every Y without changing the caller's list.
+#include <QCoreApplication>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
@@ -211,6 +213,20 @@ TEST(StatFigures, APairFigureRefusesMoreRowsThanItsGridTakes)
                                            .arg(most)
                                            .arg(rows));
             }
+            // the limit is ours, so it is told in the user's language
+            QTranslator zh;
+            ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+            QCoreApplication::installTranslator(&zh);
+            try {
+                f.draw(s, Dict{});
+                ADD_FAILURE() << "drawn";
+            } catch (const ValueError &e) {
+                EXPECT_EQ(e.message(), QString("4 个子图的配对图将每一行绘制 4 次：最多处理 %1 行，而表格有 %2 行；"
+                                               "请对行抽样或配对更少的变量")
+                                           .arg(most)
+                                           .arg(rows));
+            }
+            QCoreApplication::removeTranslator(&zh);
             EXPECT_FALSE(f.drawn());
             EXPECT_EQ(figureNumbers(), before);
         } else {
