@@ -34,6 +34,7 @@
 #include "io/zipfile.h"
 #include "noquestions.h"
 #include "plot/figure.h"
+#include "progresscancel.h"
 #include "project/ziparchive.h"
 #include "sheet/ledgerdesk.h"
 #include "toolboxui/eventsummaryfig.h"
@@ -194,32 +195,13 @@ TEST(ChartEntry, ALongDrawingIsCancelledFromItsProgress)
         for (int i = 0; i < 2000 && !tvn::cancelRequested(); ++i)
             QThread::msleep(10);
     });
-    struct Seen {
-        int ticks = 0;
-        QString label, button, title;
-    };
+    using Seen = tvn::testing::SeenProgress;
     const auto cancelFromProgress = [&] {
-        Seen seen;
-        QTimer timer;
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            ++seen.ticks;
-            auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-            if (!progress || !progress->isVisible())
-                return;
-            timer.stop();
-            seen.title = progress->windowTitle();
-            seen.label = progress->labelText();
-            QPushButton *cancel = progress->findChild<QPushButton *>();
-            ASSERT_TRUE(cancel);
-            seen.button = cancel->text();
-            QTest::mouseClick(cancel, Qt::LeftButton);
-        });
-        timer.start();
+        tvn::testing::ProgressCanceller canceller;
         w.mdiMain->setActiveSubWindow(sheetSub);
         w.actionContainer["actionScatterkde"]->trigger();
-        EXPECT_FALSE(timer.isActive()) << "the drawing ended without its Cancel";
-        return seen;
+        EXPECT_FALSE(canceller.waiting()) << "the drawing ended without its Cancel";
+        return canceller.seen();
     };
 
     // the cancelled drawings take no figure number: the next chart is numbered as if they had
@@ -765,30 +747,15 @@ TEST(ChartEntry, ShowingAFolderOfLargeFiguresCanBeCancelled)
         QTest::mouseClick(w.treeWidget_PE->viewport(), Qt::LeftButton, {},
                           w.treeWidget_PE->visualItemRect(item).center());
     };
-    struct Seen {
-        int ticks = 0;
-        QString title, label, button;
-    };
+    using Seen = tvn::testing::SeenProgress;
     const auto cancelShow = [&] {
         Seen seen;
-        QTimer timer;
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            ++seen.ticks;
-            auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-            if (!progress || !progress->isVisible())
-                return;
-            timer.stop();
-            seen.title = progress->windowTitle();
-            seen.label = progress->labelText();
-            QPushButton *cancel = progress->findChild<QPushButton *>();
-            ASSERT_TRUE(cancel);
-            seen.button = cancel->text();
-            QTest::mouseClick(cancel, Qt::LeftButton);
-        });
-        timer.start();
-        clickFolder(QStringLiteral("Folder1"));
-        EXPECT_FALSE(timer.isActive()) << "the folder was shown without its progress";
+        {
+            tvn::testing::ProgressCanceller canceller;
+            clickFolder(QStringLiteral("Folder1"));
+            EXPECT_FALSE(canceller.waiting()) << "the folder was shown without its progress";
+            seen = canceller.seen();
+        }
         // nothing of Folder1 was made, every item is there, nothing to click away
         EXPECT_EQ(w.mdiMain->subWindowList().size(), 1);
         EXPECT_EQ(w.windows.pendingCount(), 3);

@@ -25,6 +25,7 @@
 #include "plot/rcparams.h"
 #include "plotcanvas/canvas.h"
 #include "plotcanvas/navigationtoolbar.h"
+#include "progresscancel.h"
 
 using namespace tvn::plot;
 using namespace tvn::plotcanvas;
@@ -85,31 +86,6 @@ struct Shown {
     }
 };
 
-struct Seen {
-    bool clicked = false;
-    QString title, label, button;
-};
-
-// Waits for the progress dialog over the windows and presses its Cancel with the mouse.
-void cancelFromProgress(Seen &seen, QTimer &poll)
-{
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&seen, &poll] {
-        auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
-        if (!progress || !progress->isVisible())
-            return;
-        poll.stop();
-        seen.title = progress->windowTitle();
-        seen.label = progress->labelText();
-        QPushButton *cancel = progress->findChild<QPushButton *>();
-        ASSERT_TRUE(cancel);
-        seen.button = cancel->text();
-        QTest::mouseClick(cancel, Qt::LeftButton);
-        seen.clicked = true;
-    });
-    poll.start();
-}
-
 }  // namespace
 
 // The Cancel pressed in the progress of a long redraw keeps the image shown before, says nothing
@@ -134,9 +110,8 @@ TEST(RenderJob, ACancelledRenderKeepsTheLastImageAndTheNextChangeDraws)
         QSignalSpy drawn(s.canvas.get(), &FigureCanvas::drawn);
         s.goLong(true);
 
-        Seen seen;
-        QTimer poll;
-        cancelFromProgress(seen, poll);
+        tvn::testing::ProgressCanceller canceller;
+        const tvn::testing::SeenProgress &seen = canceller.seen();
         s.ax->setTitle("changed");
         ASSERT_TRUE(QTest::qWaitFor([&] { return seen.clicked; }, 20000));
         QTest::qWait(30);
@@ -168,9 +143,8 @@ TEST(RenderJob, ACancelledRenderKeepsTheLastImageAndTheNextChangeDraws)
         s.release = false;
         FigureCanvas fresh(s.fig);
         fresh.setResizeFigure(false);
-        Seen first;
-        QTimer poll2;
-        cancelFromProgress(first, poll2);
+        tvn::testing::ProgressCanceller firstCanceller;
+        const tvn::testing::SeenProgress &first = firstCanceller.seen();
         fresh.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return first.clicked; }, 20000));
         QTest::qWait(30);
@@ -314,9 +288,8 @@ TEST(RenderJob, TheToolbarSavesALongFigureAsAJob)
     s.goLong(true);
     const auto clickSave = [&] { QTest::mouseClick(tb->widgetForAction(tb->actions()["save"]), Qt::LeftButton); };
 
-    Seen seen;
-    QTimer poll;
-    cancelFromProgress(seen, poll);
+    tvn::testing::ProgressCanceller canceller;
+    const tvn::testing::SeenProgress &seen = canceller.seen();
     clickSave();
     EXPECT_TRUE(seen.clicked);
     EXPECT_EQ(seen.title, "Saving");
