@@ -18,6 +18,7 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "base/executor.h"
 #include "base/textcontext.h"
 #include "chart/documentcontent.h"
 #include "chart/figeditors.h"
@@ -1298,6 +1299,13 @@ void Fig2DCore::twinFromTree(const QString &letter)
 
 void Fig2DCore::savefig(const QString &path, double dpi, bool transparent)
 {
+    // a long figure is written by its canvas's job, as its renders are drawn: an export of the
+    // project's figures never holds the windows, and the user's Cancel ends it with no file
+    if (m_canvas && m_canvas->figure() == m_doc->figurePtr()) {
+        if (!m_canvas->saveFigure(path, dpi, transparent))
+            throw JobCancelled();
+        return;
+    }
     m_doc->savefig(path, dpi, transparent);
 }
 

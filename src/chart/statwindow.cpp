@@ -11,6 +11,7 @@
 #include "base/errorboundary.h"
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "base/executor.h"
 #include "base/stepcommand.h"
 #include "base/textcontext.h"
 #include "chart/documentcontent.h"
@@ -300,6 +301,12 @@ void Fig2DCoreSNS::savefig(const QString &path, double dpi, bool transparent)
 {
     if (!m_doc)
         throw ValueError(QStringLiteral("the window shows no figure"));
+    // written by the canvas's job when long, as the chart windows' figures are
+    if (m_canvas && m_canvas->figure() == m_doc->figure()) {
+        if (!m_canvas->saveFigure(path, dpi, transparent))
+            throw JobCancelled();
+        return;
+    }
     m_doc->savefig(path, dpi, transparent);
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "base/executor.h"
 #include "project/projecttree.h"
 #include "shell/figurecontroller.h"
 #include "shell/itemwindows.h"
@@ -35,6 +36,9 @@ std::optional<int> TransferController::runCheckedExport(const std::function<int(
 {
     try {
         return write();
+    } catch (const JobCancelled &) {
+        // the user stopped a long figure's writing: nothing more is written, nothing to tell
+        return std::nullopt;
     } catch (const std::exception &e) {
         // said in a box as well as in the log: with no console in sight the log alone reads as success
         qCWarning(lcWorkbench).noquote() << "export failed:" << errorMessage(e);

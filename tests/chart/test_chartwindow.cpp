@@ -3,7 +3,10 @@
 // closing asks through the dialog seam, and a written figure file opens in a new window.
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -44,6 +47,7 @@
 #include "plot/rcparams.h"
 #include "plotcanvas/canvas.h"
 #include "plottedchart.h"
+#include "progresscancel.h"
 
 using namespace tvn;
 using namespace tvn::config;
@@ -922,6 +926,40 @@ TEST(ChartWindow, CopiesOfALongFigureAreJobsTheUserCanCancel)
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("<?xml"));
     plotcanvas::setRenderJobThreshold(threshold);
     EXPECT_EQ(labels.size(), 2);
+    w->closewithoutconfirm = true;
+    w->close();
+}
+
+// The project's export writes each checked figure through its window: a long one is written by
+// the canvas's job, and its Cancel leaves no file and tells the export to stop.
+TEST(ChartWindow, AnExportOfALongFigureIsAJobTheUserCanCancel)
+{
+    auto w = twoAxesChart();
+    w->show();
+    QTest::qWait(20);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("chart.png");
+    const std::size_t threshold = plotcanvas::renderJobThreshold();
+    plotcanvas::setRenderJobThreshold(1);
+    plotcanvas::setRenderJobStepForTests([] {
+        for (int i = 0; i < 2000 && !tvn::cancelRequested(); ++i)
+            QThread::msleep(10);
+    });
+    {
+        tvn::testing::ProgressCanceller canceller;
+        windowkinds::ChartWindow &content = *w;
+        EXPECT_THROW(content.savefig(path, 100, false), JobCancelled);
+        EXPECT_EQ(canceller.seen().label, "Saving the figure ...");
+        EXPECT_TRUE(canceller.seen().clicked);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty()) << "a temporary file was left";
+
+    plotcanvas::setRenderJobStepForTests(nullptr);
+    windowkinds::ChartWindow &content = *w;
+    content.savefig(path, 100, false);
+    EXPECT_FALSE(QImage(path).isNull());
+    plotcanvas::setRenderJobThreshold(threshold);
     w->closewithoutconfirm = true;
     w->close();
 }

@@ -144,7 +144,8 @@ public:
 class FakeChart : public QWidget, public tvn::windowkinds::ChartWindow {
 public:
     double payload = 0;
-    QStringList saved;  // image paths written by savefig
+    QStringList saved;        // image paths written by savefig
+    bool cancelSave = false;  // the user cancels the writing of a long figure
     tvn::plot::Figure figure;
     FakeChart()
     {
@@ -155,6 +156,8 @@ public:
     QWidget *figureWidget() override { return this; }
     void savefig(const QString &path, double, bool) override
     {
+        if (cancelSave)
+            throw tvn::JobCancelled();
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))
             saved << path;
@@ -1534,6 +1537,15 @@ TEST(Tarvena, FigureExportGuards)
     EXPECT_TRUE(chart->saved.isEmpty());
 
     win.w.projecttree->headerClick(true);  // check every row
+    // the user cancels the long figure's writing: the export stops and says nothing
+    chart->cancelSave = true;
+    const int boxes = int(win.dialogs->shown.size());
+    win.w.exportFigure();
+    EXPECT_EQ(win.dialogs->shown.size(), boxes);
+    EXPECT_TRUE(chart->saved.isEmpty());
+    EXPECT_NE(win.w.statusbar->currentMessage(), "Figure Export Success!");
+
+    chart->cancelSave = false;
     win.w.exportFigure();
     EXPECT_EQ(chart->saved, QStringList({dir.filePath("chart.png")}));
     EXPECT_EQ(win.w.statusbar->currentMessage(), "Figure Export Success!");
@@ -2245,8 +2257,9 @@ TEST(Tarvena, ALockNoLiveSaveHoldsIsBroken)
         EXPECT_FALSE(win.w.project.unsaved);
         EXPECT_TRUE(said.contains(lockPath)) << said.toStdString();
         EXPECT_TRUE(offered);
-        if (c.ask)
+        if (c.ask) {
             EXPECT_TRUE(said.contains("far-away-host.invalid")) << said.toStdString();
+        }
         EXPECT_FALSE(QFileInfo::exists(lockPath));
     }
 }
