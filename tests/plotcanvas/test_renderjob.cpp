@@ -102,8 +102,9 @@ TEST(RenderJob, ACancelledRenderKeepsTheLastImageAndTheNextChangeDraws)
          {Case{false, "Drawing", "Drawing the figure ...", "Cancel"}, Case{true, "绘图", "正在绘制图形……", "取消"}}) {
         SCOPED_TRACE(c.chinese ? "Chinese" : "English");
         QTranslator zh;
-        if (c.chinese)
+        if (c.chinese) {
             ASSERT_TRUE(tvn::config::translationpack::install(zh));
+        }
         Shown s;
         const QImage before = s.canvas->image();
         ASSERT_FALSE(before.isNull());
