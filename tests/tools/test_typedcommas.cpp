@@ -47,9 +47,10 @@ TEST(TypedCommas, TheSmallToolsDialogsRefuseACommaAtOk)
             const auto refused = [&](bool openAfterOk, const char *label, const char *text) {
                 EXPECT_EQ(openAfterOk, comma);
                 ASSERT_EQ(reports.size(), comma ? 1u : 0u);
-                if (comma)
+                if (comma) {
                     EXPECT_EQ(reports.front().text.toStdString(),
                               std::string(label) + ": could not convert string to float: '" + text + "'");
+                }
             };
             {
                 reports.clear();
@@ -58,8 +59,9 @@ TEST(TypedCommas, TheSmallToolsDialogsRefuseACommaAtOk)
                 bool open = false;
                 const Dict got = typedAndOk(d, d.eps, typed, open, [&] { return d.getValue(); });
                 refused(open, "eps", typed);
-                if (!comma)
+                if (!comma) {
                     EXPECT_EQ(got.value("eps").toDouble(), 0.5);
+                }
             }
             {
                 reports.clear();
@@ -70,8 +72,9 @@ TEST(TypedCommas, TheSmallToolsDialogsRefuseACommaAtOk)
                 const auto got = typedAndOk(d, d.doubleSpinBox, small, open, [&] { return d.getValue(); });
                 refused(open, "p", small);
                 EXPECT_EQ(got.has_value(), !comma);
-                if (got)
+                if (got) {
                     EXPECT_EQ(std::get<1>(*got), 0.005);
+                }
             }
         }
     });
