@@ -717,20 +717,21 @@ template class ScopedArrayProgress<Transfer::Read>;
 
 void tellArrayProgress(Transfer direction, qint64 bytes)
 {
-    const std::function<void(qint64)> &listener =
-        direction == Transfer::Write ? arrayProgress<Transfer::Write>() : arrayProgress<Transfer::Read>();
+    const std::function<void(qint64)> &listener = direction == Transfer::Write ? writeProgress() : readProgress();
     if (listener)
         listener(bytes);
 }
 
 void writeInBatches(hid_t ds, hid_t memType, const void *data, const QString &where)
 {
-    const RowBatches b(ds);
     const QString failed = QStringLiteral("cannot write the array %1").arg(where);
-    if (!b.split() || !writeProgress()) {
-        check(H5Dwrite(ds, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data), failed);
-        return;
-    }
+    // with nobody listening, the array's shape and layout are not even asked for
+    const auto whole = [&] { check(H5Dwrite(ds, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data), failed); };
+    if (!writeProgress())
+        return whole();
+    const RowBatches b(ds);
+    if (!b.split())
+        return whole();
     Handle type(checkId(H5Dget_type(ds), QStringLiteral("cannot read an array type")));
     const size_t memRow = memoryRowBytes(b, memType), fileRow = memRow / H5Tget_size(memType) * H5Tget_size(type);
     moveInBatches(ds, b, [&](hid_t mspace, hid_t fspace, hsize_t row0, hsize_t rows, bool more) {
@@ -743,13 +744,14 @@ void writeInBatches(hid_t ds, hid_t memType, const void *data, const QString &wh
 
 void readInBatches(hid_t ds, hid_t memType, void *out, const QString &where)
 {
-    const RowBatches b(ds);
     const QString failed = where.isEmpty() ? QStringLiteral("cannot read an array")
                                            : QStringLiteral("cannot read the array %1").arg(where);
-    if (!b.split() || !readProgress()) {
-        check(H5Dread(ds, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, out), failed);
-        return;
-    }
+    const auto whole = [&] { check(H5Dread(ds, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, out), failed); };
+    if (!readProgress())
+        return whole();
+    const RowBatches b(ds);
+    if (!b.split())
+        return whole();
     // the share of what the file holds for the array, compressed or not
     const double perRow = double(H5Dget_storage_size(ds)) / double(b.dims[0]);
     const size_t memRow = memoryRowBytes(b, memType);

@@ -50,7 +50,7 @@ void tellArrayProgress(Transfer direction, qint64 bytes);
 inline constexpr size_t kCellsPerTell = size_t(1) << 16;
 
 // Writes the whole of the dataset `ds` from `data` (C order, elements of `memType`, which HDF5
-// converts to the file type as it goes) in batches of whole rows of about 32 MiB of file bytes,
+// converts to the file type as it goes) in batches of whole rows of about 8 MiB of file bytes,
 // telling the write progress between them. Each batch is a hyperslab of the caller's memory: no
 // copy of the array is made.
 void writeInBatches(hid_t ds, hid_t memType, const void *data, const QString &where);
