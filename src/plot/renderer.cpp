@@ -143,6 +143,18 @@ double snapToGrid(double v, double offset)
     return std::floor(v + 0.5) + offset;
 }
 
+// Whether a line of n >= 2 device points runs along the axes only (each segment horizontal or
+// vertical): such a line is snapped to the pixel grid, so that it stays crisp.
+bool alongAxes(const double *x, const double *y, std::size_t n)
+{
+    if (n < 2)
+        return false;
+    for (std::size_t i = 1; i < n; ++i)
+        if (std::fabs(x[i] - x[i - 1]) >= 1e-9 && std::fabs(y[i] - y[i - 1]) >= 1e-9)
+            return false;
+    return true;
+}
+
 // Offset of the text box's bottom-left corner from the anchor, in the text's own (rotated) frame,
 // and the display box.
 void alignBox(const TextLayout &lay, double rotation, const QString &ha, const QString &va, double &bx, double &by,
@@ -393,10 +405,7 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
             sx[i] = m.m11() * xin[i] + m.m21() * yin[i] + m.dx();
             sy[i] = m.m12() * xin[i] + m.m22() * yin[i] + m.dy();
         }
-        bool aligned = true;
-        for (std::size_t i = 1; i < n && aligned; ++i)
-            aligned = std::fabs(sx[i] - sx[i - 1]) < 1e-9 || std::fabs(sy[i] - sy[i - 1]) < 1e-9;
-        if (aligned && !m_snapping) {
+        if (alongAxes(sx.data(), sy.data(), n) && !m_snapping) {
             const double sv = snapOffset(pointsToPixels(gc.linewidth));
             for (std::size_t i = 0; i < n; ++i) {
                 sx[i] = snapToGrid(sx[i], sv);
@@ -563,9 +572,7 @@ bool Renderer::appendLine(const double *x, const double *y, std::size_t n, const
     if (n >= kSimplifyMinPoints || !linesBatchable(gc))
         return false;
     // the same points drawPolyline strokes: axis-aligned short lines snapped to the pixel grid
-    bool aligned = n >= 2;
-    for (std::size_t i = 1; i < n && aligned; ++i)
-        aligned = std::fabs(x[i] - x[i - 1]) < 1e-9 || std::fabs(y[i] - y[i - 1]) < 1e-9;
+    const bool aligned = alongAxes(x, y, n);
     const double sv = snapOffset(pointsToPixels(gc.linewidth));
     if (!runs.empty() && !std::isnan(runs.back().x()))
         runs.emplace_back(std::nan(""), std::nan(""));
@@ -609,9 +616,7 @@ bool Renderer::appendLines(const double *x, const double *y, const std::size_t *
                         QPointF *out = runs.data() + k0 + i;
                         if (i > 0)
                             out[-1] = QPointF(nan, nan);
-                        bool aligned = n >= 2;
-                        for (std::size_t k = k0 + 1; k < k0 + n && aligned; ++k)
-                            aligned = std::fabs(x[k] - x[k - 1]) < 1e-9 || std::fabs(y[k] - y[k - 1]) < 1e-9;
+                        const bool aligned = alongAxes(x + k0, y + k0, n);
                         for (std::size_t k = k0; k < k0 + n; ++k) {
                             double px = x[k], py = y[k];
                             if (!std::isfinite(px) || !std::isfinite(py)) {
