@@ -24,14 +24,8 @@ void ResultTable::show(std::shared_ptr<Frame> table)
 std::pair<std::shared_ptr<TvnTbModel>, QString> ResultTable::resultBook(const toolbox::SignalModel &model,
                                                                         const Frame &data)
 {
-    const QString stamp = model.filename + QStringLiteral("_") + clock().toString(QStringLiteral("HHmmss"));
-    // Two results within one second would share a name; the later one gets a counter.
-    QString name = stamp;
-    if (m_lastResultName.startsWith(stamp))
-        name = stamp + QStringLiteral("_%1").arg(++m_resultCounter);
-    else
-        m_resultCounter = 0;
-    m_lastResultName = name;
+    // Two results within one second share this name; the project tree makes the later one unique.
+    const QString name = model.filename + QStringLiteral("_") + clock().toString(QStringLiteral("HHmmss"));
 
     Dict layer;
     layer.insert(QStringLiteral("model"), model.fitmode());

@@ -35,12 +35,8 @@ public:
     // Shows `table`; null shows nothing.
     void show(std::shared_ptr<Frame> table);
     // The result workbook of `data` (one sheet "result" with the document's header and layer
-    // record) and its name: "<file>_HHmmss", a counter added for a second result within a second.
+    // record) and its name: "<file>_HHmmss".
     std::pair<std::shared_ptr<TvnTbModel>, QString> resultBook(const toolbox::SignalModel &model, const Frame &data);
-
-private:
-    int m_resultCounter = 0;
-    QString m_lastResultName;
 };
 
 }  // namespace tvn::toolboxui

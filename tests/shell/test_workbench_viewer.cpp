@@ -225,6 +225,9 @@ TEST(TarvenaResults, AtMostFiveToolboxesAndTheirResultsReachTheirFolder)
 
     win.toolboxes[1]->applytable(workbook(false), "manual1", win.toolboxes[1]->info);
     EXPECT_EQ(win.items("Folder1", "Table"), QStringList({"manual1"}));
+    // a second result under the same name (two within one second) is kept beside the first
+    win.toolboxes[1]->applytable(workbook(false), "manual1", win.toolboxes[1]->info);
+    EXPECT_EQ(win.items("Folder1", "Table"), QStringList({"manual1", "manual1_0"}));
     for (auto &box : win.toolboxes)
         if (box)
             box->close();

@@ -1206,9 +1206,10 @@ TEST(ToolboxWindow, TableApplyNamesAndLayersTheResult)
     EXPECT_EQ(sheet.attrinfo().value("model"), "manual");
     EXPECT_EQ(sheet.attrinfo().value("fs").toDouble(), 10000);
     EXPECT_EQ(sheet.attrinfo().value("comments"), "");  // the document's own comment wins
-    // A second result in the same second gets a name of its own.
+    // A second result in the same second is handed over under the same name.
     x.w.tableapply(x.w.builtresult());
-    EXPECT_NE(x.results[1].second, x.results[0].second);
+    ASSERT_EQ(x.results.size(), 2);
+    EXPECT_EQ(x.results[1].second, "trace01_140309");
 }
 
 TEST(ToolboxWindow, OccupancyRecords)
