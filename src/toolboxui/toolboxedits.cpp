@@ -26,7 +26,7 @@ void ToolboxEdits::addBoundaryPoint(std::int64_t index)
         return;
     const int most = toolbox::fitModeView(m_host.doc.signalmodel->fitmode()).boundaryPoints;
     if (most > 0 && std::int64_t(m_host.pane.temppoint.size()) >= most) {
-        m_host.notice(detail::tr("Alert"), detail::tr("In single step model only 2 boundary point needed!"));
+        m_host.notice(detail::tr("Alert"), QStringLiteral("In single step model only 2 boundary point needed!"));
         return;
     }
     m_host.pane.addPoint(index);
@@ -41,7 +41,7 @@ void ToolboxEdits::stepsFromPoints()
         points.push_back(item.second);
     const std::shared_ptr<Frame> table = points.size() < 2 ? nullptr : m_host.doc.manualSteps(points);
     if (!table) {
-        m_host.notice(detail::tr("Alert"), detail::tr("only one boundary!"));
+        m_host.notice(detail::tr("Alert"), QStringLiteral("only one boundary!"));
         return;
     }
     m_host.table->updatedata(table);
@@ -144,7 +144,8 @@ void ToolboxEdits::deleteCurrent()
         return;
     m_host.events->resetmodel();
     m_host.statusChanged();
-    // The event that took the deleted one's place is shown, so nothing deleted stays on screen.
+    // The event that took the deleted one's place is shown: a deleted event must not stay on
+    // screen as if it were still in the list.
     if (m_host.events->rowCount() == 0) {
         m_host.table->updatedata({});
         m_host.clearPlot();

@@ -74,7 +74,7 @@ void ToolboxFiles::save()
     }
     m_host.savefilename = path;
     m_host.doc.modified = false;
-    m_host.notice(detail::tr("Notice"), detail::tr("Model save finished!"));
+    m_host.notice(detail::tr("Notice"), QStringLiteral("Model save finished!"));
     m_host.titleChanged();
 }
 
@@ -103,6 +103,7 @@ bool ToolboxFiles::confirmDiscard()
 void ToolboxFiles::load()
 {
     qCDebug(lcToolbox) << "Loading";
+    // the loaded model would replace unsaved events
     if (!confirmDiscard())
         return;
     const QString path = m_host.dialogs().openFileName(
@@ -137,7 +138,7 @@ void ToolboxFiles::load()
                           .arg(report.rowsLeftOut)
                           .arg(report.storedRows));
     else
-        m_host.notice(detail::tr("Notice"), detail::tr("Model Load succeed!"));
+        m_host.notice(detail::tr("Notice"), QStringLiteral("Model Load succeed!"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -1183,6 +1184,33 @@ TEST(ToolboxWindow, ModelSaveAndLoad)
     EXPECT_ANY_THROW(b.w.loadmodel());
     EXPECT_EQ(b.w.signalmodel.get(), before);
     EXPECT_EQ(b.doc().size(), 3);
+}
+
+// The boundary and model-file notices are shown as they are written, in every language.
+TEST(ToolboxWindow, BoundaryAndModelNoticesStayEnglishUnderChinese)
+{
+    QTemporaryDir dir;
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&zh); });
+    Host a;
+    a.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    a.click({399});
+    a.w.generatesteps();
+    ASSERT_FALSE(a.notices.isEmpty());
+    EXPECT_EQ(a.notices.last().second, "only one boundary!");
+    a.doc().setFitmode("singleStepOriginal");
+    a.click({299, 350});
+    EXPECT_EQ(a.notices.last().second, "In single step model only 2 boundary point needed!");
+    a.w.generatesteps();
+    a.dialogs->saves << dir.filePath("m.tvnmd");
+    a.w.savemodel();
+    EXPECT_EQ(a.notices.last().second, "Model save finished!");
+    Host b;
+    b.dialogs->opens << dir.filePath("m.tvnmd");
+    b.w.loadmodel();
+    EXPECT_EQ(b.notices.last().second, "Model Load succeed!");
 }
 
 // ---------------------------------------------------------------------------------------------
