@@ -110,7 +110,8 @@ std::optional<toolboxui::ToolboxConsole> toolboxConsole(toolboxui::RaridovuVuzuR
     QPointer<QtConsoleWidget> guard(widget);
     toolboxui::ToolboxConsole c;
     c.widget = widget;
-    // A fixed text: the path and the folder come from _toolbox_script as string objects.
+    // A fixed text: the path and the folder come from _toolbox_script as string objects, so a
+    // quote in a path must not become code.
     const QString scriptCommand = QStringLiteral("(lambda s: runfile(s[0], wdir=s[1]))(_toolbox_script())");
     auto queueScript = [pending](const QString &path, const QString &wdir) {
         const std::lock_guard<std::mutex> hold(pending->lock);

@@ -52,6 +52,7 @@ void ExportTableDialog::getpath()
 void ExportTableDialog::accept()
 {
     const QString path = lineEdit->text();
+    // no file is replaced without a question
     if (radioButton_2->isChecked() && path != m_picked && QFileInfo::exists(path) &&
         !toolboxdlg::askReplace(*dialogs, this, windowTitle(), path))
         return;

@@ -130,6 +130,7 @@ void Exprformdailog::updateCompletion()
     linecompleter->complete();
 }
 
+// Only the word at the cursor is replaced, so the expression typed so far is kept.
 void Exprformdailog::insertCompletion(const QString &name)
 {
     const QString text = lineEdit->text();

@@ -228,7 +228,8 @@ bool RaridovuVuzuRed::requireDocument()
 void RaridovuVuzuRed::initdata(const Dict &record)
 {
     installDocument(ToolboxDocument::fromRecord(record));
-    // the recording's own folder takes the exports and figures, where it is known and exists
+    // the recording's own folder takes the exports and figures, where it is known and exists, so a
+    // batch's figures and files do not land in the working directory
     const QFileInfo source(record.dict(QStringLiteral("attrinfo")).value(QStringLiteral("filename")).toString());
     if (source.isAbsolute() && source.dir().exists())
         workfolder = source.absolutePath();
@@ -384,7 +385,7 @@ void RaridovuVuzuRed::alysisDialog()
     }
     Dict context;
     // Without level lines on screen (the event view a model load opens on) the dialog starts from
-    // the lines RawPlot would place, not from empty fields of 0 and 0.
+    // the lines RawPlot would place: from 0 and 0 the threshold sits at zero and the run finds no event.
     const auto level = initlevel() ? initlevel() : m_pane.proposedLevels();
     std::optional<Dict> stored = analysisparm;
     // Level lines placed or dragged since the last run's settings were chosen are the newer
@@ -419,6 +420,7 @@ void RaridovuVuzuRed::alysisDialog()
     }
 }
 
+// IDMS rebuilds the stage tables with no way back, so it asks first.
 bool RaridovuVuzuRed::confirmStageRewrite()
 {
     qsizetype withTables = 0;
@@ -562,6 +564,8 @@ void RaridovuVuzuRed::setEditingEnabled(bool on)
     listView->setEnabled(on && workmodel != QLatin1String("manualmode"));
 }
 
+// Edits are locked while a job runs: its patch replaces the document's events at its end, so an
+// edit made meanwhile would be dropped silently.
 void RaridovuVuzuRed::forbidbatchaction()
 {
     for (const QString &name : batchaction)
@@ -590,6 +594,7 @@ void RaridovuVuzuRed::closeEvent(QCloseEvent *event)
         return;
     }
     m_jobs.closing = false;
+    // unsaved events are not lost on close
     if (!confirmDiscard()) {
         event->ignore();
         return;

@@ -152,6 +152,7 @@ void ToolboxDocks::closeConsole()
 {
     if (!ipythonqt)
         return;
+    // closing the kernel under a running script would hang the window
     if (m_host.jobs.scriptRunning()) {
         m_host.status(detail::tr("The console is running code; stop it first."), 5000);
         return;
