@@ -715,6 +715,11 @@ void Ledgerdesk::_initdataset(const std::shared_ptr<TvnTbModel> &data)
     tbmodel = new Gridsource(data, this);
     myDelegate = new EditDelegate(this);
     connect(myDelegate, &EditDelegate::editeredSignal, this, &Ledgerdesk::edittablevalue);
+    // a cell's refused text is told where the window tells its notes, the status bar
+    connect(myDelegate, &EditDelegate::refusedSignal, this, [this](const QString &reason) {
+        QStatusTipEvent note(reason);
+        QCoreApplication::sendEvent(this, &note);
+    });
     tb->setItemDelegate(myDelegate);
     tb->setmodel(tbmodel);
     connect(htview->htvdelegate, &HeaderviewDelegate::editeredSignal, this, &Ledgerdesk::edittablevalue);

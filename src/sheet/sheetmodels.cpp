@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -467,6 +468,7 @@ void EditDelegate::fillEditor(QWidget *editor, const Gridsource &model, const QM
     const QVariant old = cellValue(model, index);
     editor->setProperty("tvnOldValue", old);
     editor->setProperty("tvnAt", QVariantList{row, col});
+    editor->setProperty("tvnColumnKey", iter_all_strings::keyAt(index.column()));
     const Column &column = model.model()->viewdata().column(col);
     try {
         if (missingCell(column, row)) {
@@ -500,6 +502,44 @@ QVariantList EditDelegate::commitOf(const QWidget *editor)
     if (sameCellValue(old, value))
         return {};
     return {old, value, editor->property("tvnAt").toList(), QStringLiteral("data")};
+}
+
+QString EditDelegate::refusalOf(const QWidget *editor)
+{
+    const auto *line = qobject_cast<const QLineEdit *>(editor);
+    const CellEditor *typed = dynamic_cast<const CellEditor *>(editor);
+    if (!line || !typed || line->hasAcceptableInput())
+        return {};
+    try {
+        typed->getvalue();
+    } catch (const std::exception &e) {
+        // the field's name as the grid shows it, then the words of the failed reading, as the
+        // forms refuse a typed number
+        return editor->property("tvnColumnKey").toString() + QStringLiteral(": ") + QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+bool EditDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    // The item view's own filter keeps the editor open on Enter and Tab, and drops the text when
+    // the editor is left, whenever the text is not acceptable: without a word, the user saw a
+    // comma typed on a German system do nothing.
+    auto *editor = qobject_cast<QWidget *>(object);
+    bool ends = false;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent *>(event)->key();
+        ends = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    } else if (event->type() == QEvent::FocusOut && editor) {
+        const QWidget *focus = QApplication::focusWidget();
+        ends = !focus || (focus != editor && !editor->isAncestorOf(focus));
+    }
+    if (ends)
+        if (const QString reason = refusalOf(editor); !reason.isEmpty()) {
+            qCWarning(lcSheetModels).noquote() << "cell edit refused:" << reason;
+            emit refusedSignal(reason);
+        }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 QVariantList EditDelegate::editOf(const Gridsource &model, const QModelIndex &index, const QString &typed)

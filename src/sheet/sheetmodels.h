@@ -182,11 +182,18 @@ public:
     static QVariantList commitOf(const QWidget *editor);
     // The same for a text typed into the cell's editor (a combo box picks the item of that text).
     static QVariantList editOf(const Gridsource &model, const QModelIndex &index, const QString &typed);
+    // Why the text of a typed editor cannot be committed, named by the column's key ("A: could not
+    // convert string to float: '1,5'"), or empty when it can.
+    static QString refusalOf(const QWidget *editor);
 
 signals:
     void editeredSignal(const QVariantList &valueinfo);
+    // Enter, Tab or leaving the editor met a text that does not convert: the editor keeps it (or,
+    // left, drops it) and the cell keeps its value.
+    void refusedSignal(const QString &reason);
 
 protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
     // Cells are drawn centred both ways; the model gives no alignment.
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };

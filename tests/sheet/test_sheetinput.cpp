@@ -29,6 +29,7 @@
 #include "sheet/ledgerdesk.h"
 #include "sheet/sheetclipboard.h"
 #include "sheet/sheetcommands.h"
+#include "typedcomma.h"
 
 using namespace tvn;
 using namespace tvn::sheet;
@@ -588,5 +589,54 @@ TEST(SheetInput, RenamingAnAnalysisResultInTheListSaysWhyItKeepsItsName)
         EXPECT_EQ(book->datalist(), (QStringList{"S1", "result"}));
         EXPECT_EQ(list->model()->index(1, 0).data().toString(), "result");
         EXPECT_EQ(desk.undoStack->count(), 0);
+    }
+}
+
+// On a German system "1,5" typed into a number cell is refused where the user looks: Enter leaves
+// the editor open and the status bar says why, and clicking away drops the text with the same
+// words; the cell keeps its value either way. Before, both said nothing.
+TEST(SheetInput, ACommaTypedIntoANumberCellIsRefusedInTheStatusBar)
+{
+    tvn::testing::GermanSystem german;
+    const struct {
+        int column;
+        bool leaveByClick;
+        const char *reason;
+    } cases[] = {
+        {0, false, "A: could not convert string to float: '1,5'"},
+        {1, false, "B: invalid literal for int() with base 10: '1,5'"},
+        {0, true, "A: could not convert string to float: '1,5'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.column) + (c.leaveByClick ? " left by a click" : " Enter"));
+        QMainWindow main;
+        auto *area = new QMdiArea;
+        main.setCentralWidget(area);
+        main.statusBar();
+        main.resize(1200, 800);
+        const auto book = bookOf({"S1"});
+        auto *desk = new Ledgerdesk;
+        desk->_initdataset(book);
+        area->addSubWindow(desk)->resize(1000, 650);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        focusGrid(*area, *desk);
+        const QVariant before = book->viewdata().at(2, c.column);
+        clickCell(desk->tb, 2, c.column);
+        QTest::keyClick(desk->tb, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("1,5"));
+        if (c.leaveByClick) {
+            clickCell(desk->tb, 4, 2);
+        } else {
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_EQ(QApplication::focusWidget(), editor) << "the editor stays open for the user to mend the text";
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(main.statusBar()->currentMessage().toStdString(), c.reason);
+        EXPECT_EQ(book->viewdata().at(2, c.column), before);
+        EXPECT_EQ(desk->undoStack->count(), 0);
     }
 }
