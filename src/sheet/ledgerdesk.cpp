@@ -837,8 +837,17 @@ void Ledgerdesk::dataviewupdate()
 
 void Ledgerdesk::reset()
 {
-    if (listmodel)
+    if (listmodel) {
         listmodel->reset();
+        // a reloaded list has no current row: the sheet in view is highlighted again, as the sheet
+        // it now shows (an added one after a merge), never the row that was highlighted before
+        const qsizetype row =
+            m_book && m_book->hasCurrentdataindex() ? listmodel->datalist().indexOf(m_book->currentdataindex()) : -1;
+        if (row >= 0) {
+            const QSignalBlocker block(sheetlistview->selectionModel());
+            sheetlistview->setCurrentIndex(listmodel->index(int(row)));
+        }
+    }
     resetview();
 }
 

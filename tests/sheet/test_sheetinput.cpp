@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include "sheet/ledgerdesk.h"
 #include "sheet/sheetclipboard.h"
 #include "sheet/sheetcommands.h"
+#include "sheet/sheetdialogs.h"
 #include "typedcomma.h"
 
 using namespace tvn;
@@ -639,4 +641,36 @@ TEST(SheetInput, ACommaTypedIntoANumberCellIsRefusedInTheStatusBar)
         EXPECT_EQ(book->viewdata().at(2, c.column), before);
         EXPECT_EQ(desk->undoStack->count(), 0);
     }
+}
+
+// A merge made from the tool bar shows the merged sheet, and the sheet list highlights that sheet
+// and no other; undone, the list highlights the sheet shown again.
+TEST(SheetInput, AfterAMergeTheSheetListHighlightsTheSheetShown)
+{
+    Window w({"S1", "S2", "S3"});
+    MyListview *list = w.desk.sheetlistview;
+    const auto highlighted = [&] {
+        QStringList names;
+        for (const QModelIndex &i : list->selectionModel()->selectedIndexes())
+            names << i.data().toString();
+        return names;
+    };
+    // the user looks at S2 and merges S1 with S2
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    ASSERT_EQ(w.desk.currentsheet(), "S2");
+    QTimer::singleShot(0, [] {
+        auto *merge = qobject_cast<Joinform *>(QApplication::activeModalWidget());
+        ASSERT_NE(merge, nullptr);
+        merge->comboBox_right->setCurrentIndex(1);
+        QTest::mouseClick(merge->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    clickButton(w.desk, "actionjoinform");
+    ASSERT_EQ(w.book->datalist().size(), 4);
+    const QString merged = w.book->datalist().last();
+    EXPECT_EQ(w.desk.currentsheet(), merged);
+    EXPECT_EQ(list->currentIndex().data().toString(), merged);
+    EXPECT_EQ(highlighted(), QStringList{merged});
+
+    w.desk.undoStack->undo();
+    EXPECT_EQ(highlighted(), QStringList{w.desk.currentsheet()});
 }
