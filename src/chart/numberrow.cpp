@@ -3,41 +3,55 @@
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableWidget>
 
 #include "base/pyrepr.h"
 
 namespace tvn::chart {
 
+namespace {
+
+constexpr char kTouched[] = "tvnTouched";
+
+// Marks itself when the user types or steps: a value clamped at opening (120 shows 99.99) can
+// equal what the user then enters, so the value alone cannot tell an edit from none.
+class CellSpinBox : public QDoubleSpinBox {
+public:
+    explicit CellSpinBox(QWidget *parent) : QDoubleSpinBox(parent)
+    {
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this] { setProperty(kTouched, true); });
+    }
+    void stepBy(int steps) override
+    {
+        setProperty(kTouched, true);
+        QDoubleSpinBox::stepBy(steps);
+    }
+};
+
+}  // namespace
+
 QWidget *DoubleDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
-    auto *edit = new QDoubleSpinBox(parent);
+    auto *edit = new CellSpinBox(parent);
     const int column = index.column();
     // signals are emitted from a const editor factory: the delegate itself does not change
     auto *self = const_cast<DoubleDelegate *>(this);
     connect(edit, &QDoubleSpinBox::editingFinished, self, [self, edit, column] {
-        if (changedByUser(edit))
-            emit self->dataChanged(column, edit->value());
+        if (!changedByUser(edit))
+            return;
+        // the closing editor finishes once more when it loses the focus, maybe after the owner
+        // set a new list: only a new edit counts then
+        edit->setProperty(kTouched, false);
+        emit self->dataChanged(column, edit->value());
     });
     return edit;
 }
 
-namespace {
-constexpr char kShown[] = "tvnShownValue";
-}  // namespace
-
 bool DoubleDelegate::changedByUser(const QWidget *editor)
 {
     const auto *spin = qobject_cast<const QDoubleSpinBox *>(editor);
-    const QVariant shown = editor ? editor->property(kShown) : QVariant();
-    return !spin || !shown.isValid() || spin->value() != shown.toDouble();
-}
-
-void DoubleDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
-{
-    QItemDelegate::setEditorData(editor, index);
-    if (auto *spin = qobject_cast<QDoubleSpinBox *>(editor))
-        spin->setProperty(kShown, spin->value());
+    return !spin || spin->property(kTouched).toBool();
 }
 
 void DoubleDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const

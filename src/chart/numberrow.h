@@ -1,6 +1,6 @@
 #pragma once
 // A list of numbers shown as one table row, one cell per number, each edited in place with a
-// spin box (0.00 to 99.99, two decimals); a cell opened and left unchanged keeps its number. The
+// spin box (0.00 to 99.99, two decimals); a cell opened and left untouched keeps its number. The
 // owner reads datalist() when it needs the values.
 #include <QItemDelegate>
 #include <QVariantList>
@@ -16,16 +16,15 @@ class DoubleDelegate : public QItemDelegate {
 public:
     explicit DoubleDelegate(QObject *parent = nullptr) : QItemDelegate(parent) {}
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    // An editor opened and left unchanged stores nothing: the spin box shows a cell beyond its
+    // An editor opened and left untouched stores nothing: the spin box shows a cell beyond its
     // range or decimals clamped, and that must not replace the cell's own value.
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
-    // False for a spin box still on the value it was opened with.
+    // False for a cell editor the user neither typed in nor stepped.
     static bool changedByUser(const QWidget *editor);
 
 signals:
-    // (column, new value) once an edit that changed the number is finished
+    // (column, new value) once an edit the user typed or stepped is finished
     void dataChanged(int column, double value);
 };
 

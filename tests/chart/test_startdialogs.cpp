@@ -112,8 +112,9 @@ TEST(Numberrow, ShowsTheListAndAnEditGivesANewList)
     auto *spin = qobject_cast<QDoubleSpinBox *>(editor);
     ASSERT_TRUE(spin);
     EXPECT_DOUBLE_EQ(spin->maximum(), 99.99);
-    spin->setValue(2.5);
-    emit spin->editingFinished();
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, "2.5");
+    QTest::keyClick(spin, Qt::Key_Return);
     EXPECT_EQ(row.datalist(), (QVariantList{1, 2.5, 3}));
     EXPECT_EQ(given, (QVariantList{1, 2, 3})) << "the list handed in stays as it was";
     EXPECT_EQ(row.htb()->item(0, 1)->text(), "2.5");
@@ -127,7 +128,8 @@ TEST(Numberrow, ShowsTheListAndAnEditGivesANewList)
 }
 
 // Opening a cell and leaving it stores nothing, though the spin box shows the value clamped to
-// its range and decimals; a number typed on a decimal-comma system is stored.
+// its range and decimals; a number typed or stepped on a decimal-comma system is stored, even one
+// equal to the clamped value shown.
 TEST(Numberrow, ACellOpenedAndLeftKeepsItsNumberAndATypedOneIsStored)
 {
     const QLocale before;
@@ -156,13 +158,32 @@ TEST(Numberrow, ACellOpenedAndLeftKeepsItsNumberAndATypedOneIsStored)
         EXPECT_EQ(row.datalist().at(column).typeId(), given.at(column).typeId());
         EXPECT_EQ(table->item(0, column)->text(), QStringList({"120", "0.1234", "-1.5", "2"}).at(column));
     }
-    QWidget *editor = openCell(3);
-    ASSERT_TRUE(qobject_cast<QDoubleSpinBox *>(editor));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, "2.5");
-    QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(row.datalist(), (QVariantList{120, 0.1234, -1.5, 2.5}));
-    EXPECT_EQ(given.at(3), QVariant(2)) << "the list handed in stays as it was";
+    // A typed or stepped value is stored, also where it equals what the box showed clamped.
+    const struct {
+        int column;
+        const char *typed;  // nullptr: one step down and one up with the arrow keys
+        double stored;
+    } edits[] = {{3, "2.5", 2.5}, {0, "99.99", 99.99}, {1, "0.12", 0.12}, {0, nullptr, 99.99}};
+    QVariantList want = given;
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.typed ? e.typed : "down and up");
+        if (e.column == 0 && !e.typed)
+            row.setDatalist(given);  // 120 again, shown as 99.99
+        QWidget *editor = openCell(e.column);
+        ASSERT_TRUE(qobject_cast<QDoubleSpinBox *>(editor));
+        if (e.typed) {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, e.typed);
+        } else {
+            want = given;
+            QTest::keyClick(editor, Qt::Key_Down);
+            QTest::keyClick(editor, Qt::Key_Up);
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        want[e.column] = e.stored;
+        EXPECT_EQ(row.datalist(), want);
+    }
+    EXPECT_EQ(given, (QVariantList{120, 0.1234, -1.5, 2})) << "the list handed in stays as it was";
     QLocale::setDefault(before);
 }
 
