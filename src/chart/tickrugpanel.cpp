@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
 
@@ -78,13 +77,6 @@ void EventEditer::retranslateUi()
     label_1->setText(QCoreApplication::translate("EventEditer", "color"));
     label_2->setText(QCoreApplication::translate("EventEditer", "lineoffsets"));
     label_3->setText(QCoreApplication::translate("EventEditer", "linelengths"));
-}
-
-void EventEditer::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslateUi();
-    ElementEditor::changeEvent(event);
 }
 
 void EventEditer::writesetting()

@@ -27,10 +27,8 @@ public:
     ColorListLayout *coloredit;
     Numberrow *lineoffsetsedit, *linelengthsedit;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
+    // The labels' texts, set once at construction.
     void retranslateUi();
 };
 

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -462,6 +463,35 @@ TEST(ShapeEditors, FormsHoldTheirRowsNamesAndPickers)
     EventEditer ev(Dict{});
     EXPECT_EQ(ev.minimumSize(), QSize(400, 0));
     EXPECT_EQ(ev.maximumSize(), QSize(450, 600));
+}
+
+// The event editor's labels pass through the catalogue under its class name once, when it is
+// built: a language installed later leaves an open editor as it is.
+TEST(ShapeEditors, EventEditorLabelsAreSetOnceAtConstruction)
+{
+    class MarkTranslator : public QTranslator {
+    public:
+        QString translate(const char *context, const char *source, const char *, int) const override
+        {
+            return QLatin1String(context) + '|' + QLatin1String(source);
+        }
+        bool isEmpty() const override { return false; }
+    };
+    const auto labels = [](const EventEditer &e) {
+        return QStringList{e.label_0->text(), e.label_s->text(), e.label_1->text(), e.label_2->text(),
+                           e.label_3->text()};
+    };
+    EventEditer before(Dict{});
+    MarkTranslator mark;
+    QCoreApplication::installTranslator(&mark);
+    QCoreApplication::sendPostedEvents();
+    EventEditer after(Dict{});
+    const QStringList untouched = labels(before), translated = labels(after);
+    QCoreApplication::removeTranslator(&mark);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(untouched, (QStringList{"linestyles", "linewidth", "color", "lineoffsets", "linelengths"}));
+    EXPECT_EQ(translated, (QStringList{"EventEditer|linestyles", "EventEditer|linewidth", "EventEditer|color",
+                                       "EventEditer|lineoffsets", "EventEditer|linelengths"}));
 }
 
 TEST(ShapeEditors, BoxEditorShowsTheGroupsItsRecordHoldsAndMarkersByKind)
