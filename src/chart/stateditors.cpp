@@ -551,15 +551,10 @@ void Matrixplotform::showDrawparm(const Dict &d)
 
 Dict Matrixplotform::readform() const
 {
-    // one ticked variable as a list of one: a lone text would be taken letter by letter
-    const auto variables = [](const CheckCombox *box) {
-        const QVariant v = box->get_selected();
-        return v.typeId() == QMetaType::QString ? QVariant(QVariantList{v}) : v;
-    };
     Dict out;
-    out.insert("x_vars", variables(combox_xdata));
-    out.insert("y_vars", variables(combox_ydata));
-    out.insert("vars", variables(combox_vars));
+    out.insert("x_vars", combox_xdata->get_selected());
+    out.insert("y_vars", combox_ydata->get_selected());
+    out.insert("vars", combox_vars->get_selected());
     out.insert("hue", combox_hue->get_selected());
     out.insert("palette", comboBox_cmap->currentText());
     out.insert("kind", combox_kind->currentText());

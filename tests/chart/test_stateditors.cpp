@@ -571,15 +571,13 @@ TEST(PairEditor, StoredSettingsComeBackWithEachChangeAlone)
                       {"corner", false},      {"dropna", false}};
     using E = Matrixplotform;
     const Change<E> changes[] = {
-        {"one variable is a list of one",
-         [](E &e) { tick(e.combox_vars, {"Current"}); },
-         {{"vars", QVariantList{"Current"}}}},
+        {"one variable is its column's name", [](E &e) { tick(e.combox_vars, {"Current"}); }, {{"vars", "Current"}}},
         {"x and y variables",
          [](E &e) {
              tick(e.combox_xdata, {"Time", "Current"});
              tick(e.combox_ydata, {"Current"});
          },
-         {{"x_vars", QVariantList{"Time", "Current"}}, {"y_vars", QVariantList{"Current"}}}},
+         {{"x_vars", QVariantList{"Time", "Current"}}, {"y_vars", "Current"}}},
         {"hue", [](E &e) { tick(e.combox_hue, {"state"}); }, {{"hue", "state"}}},
         {"palette", [](E &e) { e.comboBox_cmap->setCurrentText("Dark2"); }, {{"palette", "Dark2"}}},
         {"kind", [](E &e) { e.combox_kind->setCurrentText("reg"); }, {{"kind", "reg"}}},
