@@ -272,8 +272,7 @@ Clustering::Clustering(QWidget *parent, std::shared_ptr<Sheetgrid> sheet, const 
     connect(pbt_apply, &QPushButton::clicked, this, [this] { guarded(pbt_apply->text(), [this] { applyfit(); }); });
     connect(pbt_cancel, &QPushButton::clicked, this, &QWidget::close);
     pbt_apply->setEnabled(false);
-    pbt_break->setEnabled(false);   // until a run is under way
-    pushButton->setEnabled(false);  // there is no help page to open
+    pbt_break->setEnabled(false);  // until a run is under way
 }
 
 Clustering::~Clustering()

@@ -20,9 +20,9 @@
 namespace tvn::clusterui {
 
 // Where the form's boxes refuse what an estimator would refuse on every run they stop short of it:
-// DBSCAN_eps starts its range at 0.01, OPTICS_min_cluster_size runs 0.01 to 1.00 by 0.01 from 0.05
-// and OPTICS_xi 0.01 to 0.99 by 0.01 (xi 0 is refused, xi 1 divides by zero); the DBSCAN and OPTICS
-// eps boxes carry " SD", as the methods see standardised columns, and are widened to show it.
+// DBSCAN_eps starts its range at 0.01 and OPTICS_min_cluster_size runs 0.01 to 1.00 by 0.01 from
+// 0.05; the DBSCAN and OPTICS eps boxes carry " SD", as the methods see standardised columns, and
+// are widened to show it.
 class ClusterWidget : public QDialog, public groupingpage::Ui_Groupingpage {
     Q_OBJECT
 public:

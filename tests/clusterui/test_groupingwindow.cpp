@@ -190,7 +190,7 @@ TEST(GroupingForm, SpinBoxRangesStepsAndStartValues)
         {s(form.OPTICS_min_samples), {nullptr, 2, 20, 1, 5}},
         {d(form.OPTICS_min_cluster_size), {nullptr, 0.01, 1, 0.01, 0.05}},
         {d(form.OPTICS_eps), {nullptr, 0, 99.99, 1, 0.05}},
-        {d(form.OPTICS_xi), {nullptr, 0.01, 0.99, 0.01, 0.05}},
+        {d(form.OPTICS_xi), {nullptr, 0, 1, 1, 0.05}},
         {s(form.SPEC_ncluster), {nullptr, 2, 20, 1, 2}},
         {s(form.SPEC_random_state), {nullptr, 2, 20, 1, 2}},
         {s(form.MeanShift_bandwidth), {nullptr, 0, 100, 10, 2}},
@@ -282,6 +282,15 @@ TEST(ClusterPanel, ReadersMatchTheEngineTable)
             cluster::Groupingengine engine({x, x.size() / 2, 2}, run);
             EXPECT_NO_THROW(engine.run_fit()) << method.toStdString() << " " << box->currentText().toStdString();
         }
+    // one step of the xi box spans its range, and both ends run
+    panel.OPTICS_xi->stepUp();
+    EXPECT_DOUBLE_EQ(panel.OPTICS_xi->value(), 1.0);
+    for (const double end : {1.0, 0.0}) {
+        panel.OPTICS_xi->setValue(end);
+        const Dict run{{"methods", "OPTICS"}, {"fitparm", panel.OPTICSparm().toVariant()}};
+        cluster::Groupingengine engine({x, x.size() / 2, 2}, run);
+        EXPECT_EQ(engine.run_fit().size(), x.size() / 2) << "xi " << end;
+    }
 
     // pages follow the chooser; an index without a page changes nothing
     panel.comboBox_model->addItems(Clustering::clustermethods());
@@ -408,6 +417,13 @@ TEST(Clustering, FitRecordAndApply)
     EXPECT_FALSE(w.pbt_record->isEnabled());
     EXPECT_FALSE(w.pbt_apply->isEnabled());
     EXPECT_FALSE(w.pbt_break->isEnabled());
+    // the HELP button can be pressed and does nothing
+    EXPECT_EQ(w.pushButton->text(), "HELP");
+    EXPECT_TRUE(w.pushButton->isEnabled());
+    const auto tops = QApplication::topLevelWidgets().size();
+    QTest::mouseClick(w.pushButton, Qt::LeftButton);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), tops);
+    EXPECT_TRUE(w.textBrowser->toPlainText().isEmpty());
     int applied = 0;
     windowkinds::ClusterResult last;
     w.applysignal = [&](const windowkinds::ClusterResult &r) {
