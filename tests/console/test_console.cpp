@@ -462,6 +462,9 @@ TEST(Console, FileRunnerCapturesOutputAndRestoresTheStreams)
     EXPECT_TRUE(run(write("latin1.py", "s = '\xe9t\xe9'\n")).startsWith(prefix + "'utf-8' codec can't decode"));
     // A traceback of the file's code is captured too.
     EXPECT_TRUE(run(write("raise.py", "1 / 0\n")).contains(QStringLiteral("ZeroDivisionError")));
+    // The whole file runs, however large.
+    const QByteArray big = "# " + QByteArray(17 << 20, 'x') + "\nprint('big')\n";
+    EXPECT_EQ(run(write("big.py", big)).left(200), QStringLiteral("big\n"));
 }
 
 TEST(Console, ProjectDataArrivesReadOnlyWithoutCopies)

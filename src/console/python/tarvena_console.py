@@ -293,12 +293,9 @@ class Console:
         os.chdir(folder)
 
     def run_file(self, filepath):
-        # Reads the file as UTF-8 (at most 16 MiB) and runs it as one cell, capturing both streams.
-        import os
+        # Reads the whole file as UTF-8 and runs it as one cell, capturing both streams.
         buffer = io.StringIO()
         try:
-            if os.path.getsize(filepath) > 16 * 1024 * 1024:
-                raise OSError('the file is larger than 16 MiB: %r' % filepath)
             with open(filepath, 'r', encoding='utf-8') as f:
                 text = f.read()
         except Exception as e:
