@@ -85,6 +85,7 @@ TEST(PoreCalculator, FormPlacesAndTexts)
     apertureform::Ui_CaclNanopore form;
     form.setupUi(&window);
     EXPECT_EQ(form.label_tex->geometry(), QRect(100, 340, 211, 41));
+    EXPECT_EQ(form.label_9->geometry(), QRect(10, 10, 311, 16));
     EXPECT_EQ(form.label_9->textFormat(), Qt::AutoText);
     EXPECT_TRUE(Qt::mightBeRichText(form.label_9->text()));
     EXPECT_TRUE(form.label_9->text().contains("font-size:10pt")) << form.label_9->text().toStdString();
