@@ -238,6 +238,63 @@ bool isThisComputer(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
+namespace {
+
+QString environment(const char *lower, const char *upper)
+{
+    QByteArray value = qgetenv(lower).trimmed();
+    if (value.isEmpty())
+        value = qgetenv(upper).trimmed();
+    return QString::fromLocal8Bit(value);
+}
+
+bool bypassesProxy(const QUrl &url)
+{
+    const QString host = url.host().toLower();
+    if (isThisComputer(host))
+        return true;  // a local server is reached directly, whatever the proxy settings
+    const QString withPort = host + QLatin1Char(':') + QString::number(url.port(url.scheme() == "https" ? 443 : 80));
+    for (QString name : environment("no_proxy", "NO_PROXY").split(QLatin1Char(','))) {
+        name = name.trimmed().toLower();
+        while (name.startsWith(QLatin1Char('.')))
+            name.remove(0, 1);
+        if (name == QLatin1String("*"))
+            return true;
+        if (name.isEmpty())
+            continue;
+        const QString domain = QLatin1Char('.') + name;
+        if (host == name || withPort == name || host.endsWith(domain) || withPort.endsWith(domain))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QNetworkProxy proxyFromEnvironment(const QUrl &url)
+{
+    if (bypassesProxy(url))
+        return QNetworkProxy::NoProxy;
+    const bool https = url.scheme().toLower() == QLatin1String("https");
+    const char *variable = https ? "https_proxy" : "http_proxy";
+    QString address = https ? environment("https_proxy", "HTTPS_PROXY") : environment("http_proxy", "HTTP_PROXY");
+    if (address.isEmpty())
+        return QNetworkProxy::NoProxy;
+    if (!address.contains(QLatin1String("://")))
+        address.prepend(QLatin1String("http://"));
+    const QUrl proxy(address);
+    const QString scheme = proxy.scheme().toLower();
+    QNetworkProxy::ProxyType type = QNetworkProxy::HttpProxy;
+    if (scheme == QLatin1String("socks5") || scheme == QLatin1String("socks5h"))
+        type = QNetworkProxy::Socks5Proxy;
+    else if (scheme != QLatin1String("http"))
+        throw ValueError(QStringLiteral("the proxy in %1 is no http:// or socks5:// address").arg(variable));
+    if (!proxy.isValid() || proxy.host().isEmpty())
+        throw ValueError(QStringLiteral("the proxy in %1 names no host").arg(variable));
+    return QNetworkProxy(type, proxy.host(), quint16(proxy.port(type == QNetworkProxy::HttpProxy ? 80 : 1080)),
+                         proxy.userName(QUrl::FullyDecoded), proxy.password(QUrl::FullyDecoded));
+}
+
 bool keyInClear(const ChatRequest &request)
 {
     if (request.url.scheme().toLower() != QLatin1String("http") || isThisComputer(request.url.host()))

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkProxy>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,13 @@ void checkEndpointUrl(const QUrl &url);
 
 // localhost, 127.0.0.0/8 or ::1, told by the address text alone.
 bool isThisComputer(const QString &host);
+
+// The proxy a request to `url` goes through, read from the environment as the usual HTTP clients
+// read it: none for this computer or a host that no_proxy names (itself or a domain above it, "*"
+// for all), else https_proxy for https and http_proxy for http, the lower-case name before the
+// upper-case one; none when the variable is unset. ValueError for a proxy address that is neither
+// http:// nor socks5://.
+QNetworkProxy proxyFromEnvironment(const QUrl &url);
 
 // The request would carry a key unencrypted to another computer: plain http elsewhere than here,
 // with an Authorization header. Sent only when the user agreed for that host.

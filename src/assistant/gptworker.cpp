@@ -133,6 +133,7 @@ void GPTWorker::start(const QString &prompt)
     m_streamed = stream;
     traceLine(m_streamed ? "streamed answer" : "whole answer");
     QNetworkRequest request;
+    QNetworkProxy proxy;
     try {
         const Endpoint endpoint = readEndpoint(config());
         m_request = buildRequest(endpoint, prompt, m_streamed, m_streamed);
@@ -146,6 +147,7 @@ void GPTWorker::start(const QString &prompt)
                     .arg(m_request.url.host()));
         if (m_request.url.scheme() == QLatin1String("https") && !QSslSocket::supportsSsl())
             throw IOError(QStringLiteral("https is not available on this computer"));
+        proxy = proxyFromEnvironment(m_request.url);
     } catch (const std::exception &e) {
         fail(errorMessage(e));
         return;
@@ -166,9 +168,11 @@ void GPTWorker::start(const QString &prompt)
     }
     if (!m_network) {
         m_ownNetwork = std::make_unique<QNetworkAccessManager>();
-        m_ownNetwork->setProxy(QNetworkProxy::NoProxy);
         m_network = m_ownNetwork.get();
     }
+    // Behind a proxy no remote service is reached directly; a local one is reached past it.
+    if (m_network == m_ownNetwork.get())
+        m_ownNetwork->setProxy(proxy);
     if (m_streamed) {
         m_decoder = std::make_unique<StreamDecoder>(
             m_request.answer, [this](const QString &piece) { emit chunk_received(piece); },

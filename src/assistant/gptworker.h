@@ -36,7 +36,8 @@ public:
     void stop();
     bool busy() const { return m_reply != nullptr; }
 
-    // The network access the worker uses (tests give one of their own); the worker does not own it.
+    // The network access the worker uses (tests give one of their own); the worker does not own it,
+    // and leaves its proxy as it is. Its own goes through the proxy the environment names.
     void setNetwork(QNetworkAccessManager *network);
     // Certificates a test trusts besides the system's (https to a fixture server).
     static void setExtraCaCertificates(const QList<QByteArray> &pem);

@@ -5,9 +5,11 @@
 
 #include "assistant/chatservice.h"
 #include "base/errors.h"
+#include "proxyenvironment.h"
 
 using namespace tvn;
 using namespace tvn::assistant;
+using tvn::testing::ProxyEnvironment;
 
 namespace {
 
@@ -257,4 +259,65 @@ TEST(ChatService, StreamsAreBounded)
     const QByteArray longLine(kMaxLineBytes + 1, 'x');
     EXPECT_EQ(failure([&] { p.decoder.feed(longLine); }),
               QString("a line of the answer is longer than %1 bytes").arg(kMaxLineBytes));
+}
+
+// The proxy each address goes through, as the environment's variables give it.
+TEST(ChatService, ProxyFromTheEnvironment)
+{
+    const struct {
+        const char *what;
+        std::initializer_list<std::pair<const char *, QByteArray>> env;
+        const char *url;
+        QString proxy;  // "type host:port user:password", or "direct"
+    } cases[] = {
+        {"nothing set", {}, "https://api.example.com/v1", "direct"},
+        {"http", {{"http_proxy", "http://proxy.lan:3128"}}, "http://api.example.com", "http proxy.lan:3128 :"},
+        {"http is not https", {{"http_proxy", "http://proxy.lan:3128"}}, "https://api.example.com", "direct"},
+        {"https", {{"https_proxy", "proxy.lan:8080"}}, "https://api.example.com", "http proxy.lan:8080 :"},
+        {"upper case", {{"HTTPS_PROXY", "http://up.lan:1"}}, "https://api.example.com", "http up.lan:1 :"},
+        {"lower case first",
+         {{"HTTPS_PROXY", "http://up.lan:1"}, {"https_proxy", "http://low.lan:2"}},
+         "https://api.example.com",
+         "http low.lan:2 :"},
+        {"user and password",
+         {{"https_proxy", "http://me:p%40ss@proxy.lan"}},
+         "https://a.example",
+         "http proxy.lan:80 me:p@ss"},
+        {"socks", {{"https_proxy", "socks5h://s.lan:1080"}}, "https://a.example", "socks5 s.lan:1080 :"},
+        {"loopback address", {{"http_proxy", "http://proxy.lan:3128"}}, "http://127.0.0.1:11434", "direct"},
+        {"localhost", {{"http_proxy", "http://proxy.lan:3128"}}, "http://localhost:11434", "direct"},
+        {"no_proxy names the host",
+         {{"https_proxy", "p.lan:1"}, {"no_proxy", "x.org, api.example.com"}},
+         "https://api.example.com",
+         "direct"},
+        {"no_proxy names a domain above it",
+         {{"https_proxy", "p.lan:1"}, {"NO_PROXY", ".example.com"}},
+         "https://api.example.com",
+         "direct"},
+        {"a domain is no suffix of letters",
+         {{"https_proxy", "p.lan:1"}, {"no_proxy", "ample.com"}},
+         "https://api.example.com",
+         "http p.lan:1 :"},
+        {"no_proxy with the port",
+         {{"https_proxy", "p.lan:1"}, {"no_proxy", "api.example.com:443"}},
+         "https://api.example.com",
+         "direct"},
+        {"no_proxy star", {{"https_proxy", "p.lan:1"}, {"no_proxy", "*"}}, "https://api.example.com", "direct"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProxyEnvironment env(c.env);
+        const QNetworkProxy p = proxyFromEnvironment(QUrl(QString::fromLatin1(c.url)));
+        QString got = "direct";
+        if (p.type() != QNetworkProxy::NoProxy)
+            got = QStringLiteral("%1 %2:%3 %4:%5")
+                      .arg(p.type() == QNetworkProxy::HttpProxy ? "http" : "socks5", p.hostName())
+                      .arg(p.port())
+                      .arg(p.user(), p.password());
+        EXPECT_EQ(got, c.proxy);
+    }
+    ProxyEnvironment env{{"https_proxy", "https://secret:pw@p.lan"}};
+    const QString refused = failure([] { proxyFromEnvironment(QUrl("https://api.example.com")); });
+    EXPECT_EQ(refused, "the proxy in https_proxy is no http:// or socks5:// address");
+    EXPECT_FALSE(refused.contains("secret")) << "the proxy's password is never shown";
 }

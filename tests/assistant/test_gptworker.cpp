@@ -16,11 +16,13 @@
 
 #include "assistant/gptworker.h"
 #include "mockserver.h"
+#include "proxyenvironment.h"
 
 using namespace tvn;
 using namespace tvn::assistant;
 using tvn::testing::MockAnswer;
 using tvn::testing::MockServer;
+using tvn::testing::ProxyEnvironment;
 
 namespace {
 
@@ -95,6 +97,62 @@ TEST(GPTWorker, WholeAndStreamedAnswersOverTheWire)
     EXPECT_EQ(server.seen[0].header("Authorization"), "Bearer sk-test-SECRET");
     EXPECT_TRUE(server.seen[0].body.endsWith("\"stream\": false}"));
     EXPECT_TRUE(server.seen[1].body.endsWith("\"stream\": true}"));
+}
+
+// A remote service is asked through the proxy the environment names (the mock stands in for the
+// proxy; the remote host is never looked up here); a service on this computer is asked directly.
+TEST(GPTWorker, RemoteServicesGoThroughTheEnvironmentsProxy)
+{
+    MockServer proxy, local;
+    proxy.answers = {{"200 OK", "application/json", {{0, R"({"choices":[{"message":{"content":"via"}}]})"}}}};
+    local.answers = {{"200 OK", "application/json", {{0, R"({"choices":[{"message":{"content":"here"}}]})"}}}};
+    const QByteArray proxyAddress = proxy.url().toUtf8();
+    Dict remote = config("openai", "http://chat.example.invalid/v1/");
+    remote.insert(kKeyInClearHost, "chat.example.invalid");  // the user agreed to plain http
+    {
+        ProxyEnvironment env{{"http_proxy", proxyAddress}, {"no_proxy", "other.example"}};
+        GPTWorker w(remote);
+        Log log(w);
+        w.enqueue_prompt("first");
+        ASSERT_TRUE(log.waitResults(1));
+        EXPECT_EQ(log.events, QStringList{"answer:via"});
+        ASSERT_EQ(proxy.seen.size(), 1);
+        EXPECT_EQ(proxy.seen[0].path, "http://chat.example.invalid/v1/chat/completions");
+        EXPECT_EQ(proxy.seen[0].header("Host"), "chat.example.invalid");
+        // the same worker, now on a local server: past the proxy
+        int results = 1;
+        for (const QString &address : {local.url(), local.url().replace("127.0.0.1", "localhost")}) {
+            w.setConfig(config("openai", address + "/v1/"));
+            w.enqueue_prompt("again");
+            ASSERT_TRUE(log.waitResults(++results));
+        }
+        EXPECT_EQ(log.events, (QStringList{"answer:via", "answer:here", "answer:here"}));
+        EXPECT_EQ(local.seen.size(), 2);
+        EXPECT_EQ(proxy.seen.size(), 1);
+    }
+    {
+        // https goes through the proxy as a tunnel, which the stand-in cannot carry on
+        ProxyEnvironment env{{"HTTPS_PROXY", proxyAddress}};
+        GPTWorker w(config("openai", "https://chat.example.invalid/v1/"));
+        Log log(w);
+        w.enqueue_prompt("p");
+        ASSERT_TRUE(log.waitResults(1));
+        ASSERT_EQ(proxy.seen.size(), 2);
+        EXPECT_EQ(proxy.seen[1].method, "CONNECT");
+        EXPECT_EQ(proxy.seen[1].path, "chat.example.invalid:443");
+        ASSERT_EQ(log.events.size(), 1);
+        EXPECT_TRUE(log.events[0].startsWith("error:")) << log.events[0].toStdString();
+    }
+    {
+        ProxyEnvironment env{{"http_proxy", "ftp://" + proxyAddress.mid(7)}};
+        GPTWorker w(remote);
+        Log log(w);
+        w.enqueue_prompt("p");
+        ASSERT_TRUE(log.waitResults(1));
+        EXPECT_EQ(log.events, QStringList{"error:the proxy in http_proxy is no http:// or socks5:// address"});
+        EXPECT_EQ(proxy.seen.size(), 2) << "nothing sent";
+        EXPECT_FALSE(w.busy());
+    }
 }
 
 TEST(GPTWorker, FailuresAreReportedAndFreeTheWorker)
