@@ -35,7 +35,8 @@ QString stripEnds(QString s)
     return s.mid(b, e - b);
 }
 
-// Markdown to HTML; raw HTML in the text is shown as text, never rendered.
+// Markdown to HTML, raw HTML in the text passed through: the answer view runs no script, loads
+// no resource from outside and opens a link only on a click, so markup can only change the look.
 QString render(const QString &md)
 {
     const QByteArray in = md.toUtf8();
@@ -43,7 +44,7 @@ QString render(const QString &md)
     md_html(
         in.constData(), MD_SIZE(in.size()),
         [](const MD_CHAR *text, MD_SIZE size, void *user) { static_cast<QByteArray *>(user)->append(text, size); },
-        &out, MD_DIALECT_COMMONMARK | MD_FLAG_NOHTML, 0);
+        &out, MD_DIALECT_COMMONMARK, 0);
     while (out.endsWith('\n'))
         out.chop(1);
     return QString::fromUtf8(out);

@@ -1,7 +1,7 @@
 #pragma once
 // Answers of the chat service taken apart and dressed for the answer view: the code blocks and
-// the prose around them, Markdown rendered to HTML (raw HTML in an answer is shown as text, never
-// rendered), and the labelled blocks the view shows. Pure functions of their text.
+// the prose around them, Markdown rendered to HTML (raw HTML inline and in blocks passed through),
+// and the labelled blocks the view shows. Pure functions of their text.
 #include <QPair>
 #include <QString>
 

@@ -281,10 +281,10 @@ void GPTAssistantGUI::handle_response(const QString &response)
 void GPTAssistantGUI::handle_error(const QString &error_text)
 {
     pbt_send->setEnabled(true);
-    // The text is shown as received, never read as markup.
+    // The text goes in as received; the answer view runs no script and loads nothing from outside.
     textBrowser_response->append(QStringLiteral("<div style='background-color:#ffeeee;color:red'><b>") +
-                                 QStringLiteral("错误：") + QStringLiteral("</b><br><pre>") +
-                                 error_text.toHtmlEscaped() + QStringLiteral("</pre></div>"));
+                                 QStringLiteral("错误：") + QStringLiteral("</b><br><pre>") + error_text +
+                                 QStringLiteral("</pre></div>"));
 }
 
 std::optional<QString> GPTAssistantGUI::currentcode() const

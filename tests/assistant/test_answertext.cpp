@@ -43,16 +43,17 @@ TEST(AnswerText, BlocksAndRendering)
     EXPECT_TRUE(sent.contains("<code style='font-family:monospace;'>x</code>"));
     EXPECT_TRUE(sent.contains("<pre style='background:#f5f5f5;border-radius:6px;padding:10px;overflow:auto;'>"));
 
-    // Answers: code highlighted with inline colours on the dark background; raw HTML shown as text.
+    // Answers: code highlighted with inline colours on the dark background; raw HTML passed through.
     const QString answer = markdown_to_html("```python\nimport numpy as np\nx = 'a' # c\n```");
     EXPECT_TRUE(answer.contains("background: #272822"));
     EXPECT_TRUE(answer.contains("<span style=\"color: #f92672\">import</span>"));
     EXPECT_TRUE(answer.contains("<span style=\"color: #e6db74\">&#39;a&#39;</span>") ||
                 answer.contains("<span style=\"color: #e6db74\">'a'</span>"));
     EXPECT_TRUE(answer.contains("<span style=\"color: #75715e\"># c</span>"));
-    const QString raw = markdown_to_html("<script>alert(1)</script> <b>x</b>");
-    EXPECT_FALSE(raw.contains("<script>"));
-    EXPECT_FALSE(raw.contains("<b>"));
+    EXPECT_EQ(markdown_to_html("a <b>x</b> and <span style=\"color:red\">y</span>"),
+              "<p>a <b>x</b> and <span style=\"color:red\">y</span></p>");
+    EXPECT_EQ(markdown_to_html("<table><tr><td>1</td></tr></table>"), "<table><tr><td>1</td></tr></table>");
+    EXPECT_EQ(markdown_to_html_send("<i>sent</i>"), "<p><i>sent</i></p>");
     EXPECT_TRUE(format_assistant_message("ok").contains("<b style=\"color:#43a047;\">Response:</b>"));
     EXPECT_TRUE(format_code_message("ok").contains("<b style=\"color:#43a047;\">Code:</b>"));
 }

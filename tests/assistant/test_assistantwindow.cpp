@@ -204,8 +204,10 @@ TEST(AssistantWindow, StreamedPiecesThenTheRenderedChat)
     EXPECT_EQ(chat.value("code").toString(), "x = 1");
     EXPECT_EQ(w.code_edit->toPlainText(), "x = 1");
     EXPECT_EQ(w.currentcode(), "x = 1");
-    // The answer's raw HTML is shown as text, never rendered.
-    EXPECT_TRUE(fx.view().contains("<b>bold</b>"));
+    // The answer's raw HTML is rendered.
+    EXPECT_FALSE(fx.view().contains("<b>bold</b>"));
+    EXPECT_TRUE(fx.view().contains("bold"));
+    EXPECT_TRUE(fx.html().contains("font-weight:700;\">bold</span>")) << fx.html().toStdString();
     EXPECT_FALSE(fx.view().contains("x = 1")) << "the code went to the editor, not the answer";
 
     // An edit of the code is the current chat's code.
@@ -238,7 +240,7 @@ TEST(AssistantWindow, StreamedPiecesAppearRawWhileTheyArrive)
     EXPECT_EQ(w.code_edit->toPlainText(), "") << "an answer without code empties the editor";
 }
 
-TEST(AssistantWindow, FailuresAreShownLiterallyBelowWhatCame)
+TEST(AssistantWindow, FailuresAreShownAsReceivedBelowWhatCame)
 {
     MockServer server;
     server.answers = {{"200 OK",
@@ -253,8 +255,10 @@ TEST(AssistantWindow, FailuresAreShownLiterallyBelowWhatCame)
     const QString text = fx.view();
     EXPECT_TRUE(text.contains("go"));
     EXPECT_LT(text.indexOf("one two"), text.indexOf(QString::fromUtf8("错误：")));
-    EXPECT_TRUE(text.contains("<b>x</b>"));
-    EXPECT_FALSE(fx.html().contains("<b>x</b>"));
+    // the error text goes into the block as it came: its markup is markup
+    EXPECT_FALSE(text.contains("<b>x</b>"));
+    EXPECT_TRUE(text.endsWith("\nx")) << text.toStdString();
+    EXPECT_TRUE(fx.html().contains("font-weight:700; color:#ff0000;\">x</span></pre>")) << fx.html().toStdString();
 
     // A refused connection the same way, for a whole answer.
     fx.window->checkBox->setChecked(false);
