@@ -18,7 +18,6 @@ namespace tvn::assistant {
 namespace {
 
 constexpr qsizetype kMaxListBytes = qsizetype(1) << 20;
-constexpr int kMaxModels = 1000;
 constexpr int kListTimeoutMs = 2000;
 
 }  // namespace
@@ -189,8 +188,6 @@ void APIconfigDialog::modelsArrived(QNetworkReply *reply, const QString &backend
             if (!m.isObject() || !name.isString())
                 throw std::runtime_error("a model without a name");
             names.append(name.toString());
-            if (names.size() >= kMaxModels)
-                break;
         }
         comboBox_model->clear();
         comboBox_model->addItems(names);

@@ -1,6 +1,5 @@
 #include "assistant/scriptpad.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -19,9 +18,6 @@ const NamedStyle kMonokai[] = {
     {"keyword", {"66d9ef"}}, {"operator", {"f92672"}}, {"comment", {"75715e"}},
     {"string", {"e6db74"}},  {"number", {"ae81ff"}},   {"builtin", {"f8f8f2"}},
 };
-
-// Pasted text larger than this is refused: the editor is for scripts.
-constexpr qsizetype kMaxPasteChars = qsizetype(10) << 20;
 
 }  // namespace
 
@@ -125,10 +121,6 @@ void Scriptpador::insertFromMimeData(const QMimeData *source)
     if (!source || !source->hasText() || isReadOnly())
         return;
     QString text = source->text();
-    if (text.size() > kMaxPasteChars) {
-        QApplication::beep();
-        return;
-    }
     text.replace(QLatin1Char('\t'), QString(tab_spaces, QLatin1Char(' ')));
     textCursor().insertText(text);
 }

@@ -93,6 +93,14 @@ TEST(EndpointDialog, SwitchingBackendsNeverCarriesAKeyAcross)
 TEST(EndpointDialog, ModelListOfTheLocalServer)
 {
     MockServer server;
+    // a server with many models: every name is listed
+    QByteArray many = R"({"models":[)";
+    QStringList manyNames;
+    for (int i = 0; i < 1001; ++i) {
+        manyNames << QStringLiteral("m%1").arg(i);
+        many += (i ? ",{\"name\":\"" : "{\"name\":\"") + manyNames.last().toUtf8() + "\"}";
+    }
+    many += "]}";
     const struct {
         MockAnswer answer;
         QStringList names;
@@ -102,6 +110,7 @@ TEST(EndpointDialog, ModelListOfTheLocalServer)
         {{"500 Internal Server Error", "application/json", {{0, R"({"error":"x"})"}}}, {}},
         {{"200 OK", "application/json", {{0, "oops"}}}, {}},
         {{"200 OK", "application/json", {{0, R"({"models":[{"size":1}]})"}}}, {}},
+        {{"200 OK", "application/json", {{0, many}}}, manyNames},
     };
     // a failure is logged, never reported as a fault of the program (whose reporter shows a box)
     int reported = 0;
@@ -116,7 +125,7 @@ TEST(EndpointDialog, ModelListOfTheLocalServer)
         QTest::mouseClick(d.pbt_re, Qt::LeftButton);
         tvn::testing::LoggedWarnings warnings;
         waitListed(d);
-        EXPECT_EQ(items(d.comboBox_model), c.names) << c.answer.pieces.value(0).second.constData();
+        EXPECT_EQ(items(d.comboBox_model), c.names) << c.answer.pieces.value(0).second.left(80).constData();
         EXPECT_EQ(reported, 0);
         const bool failed =
             c.answer.status != "200 OK" || (c.answer.pieces.value(0).second != "{}" && c.names.isEmpty());

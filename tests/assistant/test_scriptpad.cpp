@@ -80,6 +80,14 @@ TEST(Scriptpad, ReportsOnlyEditsAfterTheFirstLoad)
     QGuiApplication::clipboard()->setMimeData(none);
     pad.paste();
     EXPECT_EQ(pad.toPlainText(), "a\tb    p    q");
+    // a paste goes in whole, however large
+    auto *big = new QMimeData;
+    big->setText(QString(10 << 20, QLatin1Char('x')) + "\ty");
+    QGuiApplication::clipboard()->setMimeData(big);
+    pad.paste();
+    const QString all = pad.toPlainText();
+    EXPECT_EQ(all.size(), 13 + (10 << 20) + 5);
+    EXPECT_TRUE(all.endsWith("xx    y"));
 
     pad.loadcode("");
     EXPECT_FALSE(pad.isReadOnly());
