@@ -17,6 +17,8 @@ namespace tvn::assistant {
 
 namespace {
 
+// An answer that never ends must not fill memory: nothing reads the reply before it ends, and the
+// time-out fires only while no data arrives.
 constexpr qsizetype kMaxListBytes = qsizetype(1) << 20;
 constexpr int kListTimeoutMs = 2000;
 
@@ -84,7 +86,8 @@ APIconfigDialog::APIconfigDialog(QWidget *parent, const std::optional<Dict> &def
 
 void APIconfigDialog::backendChosen()
 {
-    // The key field follows the backend: the new one's own key, never the old one's.
+    // The key field follows the backend: the new one's own key, never the old one's, or an OK
+    // would store one service's key under another and send it there.
     m_keys.insert(m_backend, lineEdit_api->text());
     m_backend = comboBox_backend->currentText();
     QString key = m_keys.value(m_backend);

@@ -190,6 +190,7 @@ bool GPTAssistantGUI::eventFilter(QObject *watched, QEvent *event)
 
 bool GPTAssistantGUI::keyMayTravel()
 {
+    // A key over plain http can be read on the way; the user agrees per host.
     ChatRequest request;
     try {
         request = buildRequest(readEndpoint(apiconfig), QString(), instream, instream);

@@ -23,7 +23,8 @@ namespace {
 // The worker's texts live in the catalogue under its bare class name.
 constexpr TextContext ctr{"GPTWorker"};
 
-// Streams may stay quiet between pieces while a model thinks, but not for ever.
+// Streams may stay quiet between pieces while a model thinks, but not for ever: a stalled
+// connection would hold the one-request worker for good.
 constexpr int kIdleMs = 120000;
 
 QList<QByteArray> &extraCas()

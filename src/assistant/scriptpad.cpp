@@ -107,7 +107,8 @@ void Scriptpador::on_text_changed()
 void Scriptpador::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Tab) {
-        // A cursor's insertText ignores read-only, so the waiting editor must refuse it here.
+        // The waiting editor refuses Tab: what it took would never reach code_changed and the
+        // next loadcode would drop it (a cursor's insertText ignores read-only).
         if (!isReadOnly())
             textCursor().insertText(QString(tab_spaces, QLatin1Char(' ')));
         event->accept();

@@ -46,7 +46,8 @@ const QVariant &need(const Dict &d, const QString &key)
     return requiredValue(d, nameOf(key).constData());
 }
 
-// a value that is no whole number is rounded, not refused
+// a value that is no whole number is rounded, not refused: the settings store writes xtl_deg from
+// the axis's label rotation, a double, so refusing would fail the fill of stored records
 int wholeOf(const QVariant &v, const QString &key)
 {
     const double x = requireNumber(v, nameOf(key).constData());

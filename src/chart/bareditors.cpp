@@ -158,7 +158,8 @@ Dict Binstackform::readsetting() const
     if (m_shown.isEmpty())
         return d;
     // the boxes round to their decimals and clamp to their ranges: a value still showing what
-    // writesetting put there is the stored one (each end of the range on its own)
+    // writesetting put there is the stored one (each end of the range on its own), so an
+    // untouched OK never rewrites a range of 15.12345 as 15.123
     for (const char *key : {k::bins, k::linewidth, k::rwidth})
         if (pyEqual(d.value(key), m_shown.value(key)))
             d.insert(key, m_parm.value(key));

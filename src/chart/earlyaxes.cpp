@@ -259,6 +259,7 @@ AxesEdit::AxesEdit(std::optional<Dict> flatruler, QWidget *parent)
     connect(applyaxset, &QPushButton::clicked, this, &AxesEdit::applytoall);
     connect(pbt_reverseX, &QPushButton::clicked, this, &AxesEdit::reverseXlim);
     connect(pbt_reverseY, &QPushButton::clicked, this, &AxesEdit::reverseYlim);
+    // an addition: a wheel over an unfocused box scrolls the page instead of changing a value
     widgets::wheelOnlyWhenFocused(this);
 }
 

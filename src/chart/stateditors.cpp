@@ -333,7 +333,9 @@ void SNSDISEditer::_initcontrol()
 void SNSDISEditer::writebaseparmsetting()
 {
     const Dict base = requireDict(requiredValue(m_settingparm, "baseparm"), "baseparm");
-    // a default x the sheet has no column for opens on the first column rather than failing
+    // a default x the sheet has no column for opens on the first column rather than failing: the
+    // figure's default x is the key "A", which a sheet need not have, and a dialog must open on
+    // its own starting values
     const QVariant &x = requiredValue(base, "x");
     combox_xdata->setCurrentIndex(isNone(x) || hasKey(x) ? keyIndex(x) : 0);
     combox_ydata->setCurrentIndex(keyIndex(requiredValue(base, "y")));

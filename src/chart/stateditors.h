@@ -15,7 +15,8 @@
 //
 // OK is refused, with the reason shown and the dialog left open, while the widgets do not make
 // settings the figure can draw with (a text field that is no number within its range, a colour
-// that is no colour, more than one hue column, a norm the engine does not know).
+// that is no colour, more than one hue column, a norm the engine does not know): closed, the
+// dialog would hand the caller an error at the drawing and lose what was set in it.
 #include <functional>
 #include <memory>
 #include <optional>

@@ -274,7 +274,8 @@ quint64 QtConsoleWidget::submit(Body body, Done done, Body interrupted)
         try {
             result = b(kernel->console);
         } catch (py::error_already_set &e) {
-            // Failures of the shell's own machinery (the user's errors the shell shows itself).
+            // A failure of the shell is shown, not passed over (the user's errors the shell shows
+            // itself).
             if (auto c = channel.lock())
                 c->append(QStringLiteral("%1: %2\n")
                               .arg(QString::fromStdString(py::str(e.type().attr("__name__"))), pythonErrorText(e)),
@@ -431,6 +432,8 @@ void QtConsoleWidget::request_restart_kernel()
 
 void QtConsoleWidget::stop_execution()
 {
+    // A runaway cell would hold the window until the program is killed, and killing it loses the
+    // unsaved project.
     for (auto it = m_runtimeIds.cbegin(); it != m_runtimeIds.cend(); ++it)
         PythonRuntime::instance().interrupt(it.value());
     // A long call inside a C extension only stops when it returns: say so if it goes on.
@@ -472,6 +475,7 @@ void QtConsoleWidget::set_default_styles()
 
 void QtConsoleWidget::clear()
 {
+    // The typed input survives a clear; without a prompt the console would take no more input.
     const QString pending = m_promptShown ? input() : QString();
     QPlainTextEdit::clear();
     m_parsers.clear();
@@ -848,7 +852,7 @@ void QtConsoleWidget::keyPressEvent(QKeyEvent *e)
         if (textCursor().hasSelection())
             copy();
         else
-            stop_execution();
+            stop_execution();  // nothing else could stop a runaway cell
         return;
     }
     if (key == Qt::Key_L && mods == Qt::ControlModifier) {

@@ -480,6 +480,8 @@ void NonlinearFitting::runfit()
             buildmodel();
         auto [x, y] = updatefitdata();
         record.total = x.size();
+        // points without a finite x and y are left out and counted in the report; one gap in a
+        // column would fail every fit of it
         for (std::size_t i = 0; i < x.size(); ++i)
             if (std::isfinite(x[i]) && std::isfinite(y[i])) {
                 outcome->x.push_back(x[i]);

@@ -109,7 +109,8 @@ public:
     std::shared_ptr<plot::Line2D> line1, line2;
 
     // The last complete run: everything Apply, the report and the tables read, taken when the run
-    // started or ended, so later edits in the window never reach them.
+    // started or ended, so later edits in the window never reach them (columns chosen after a fit
+    // would otherwise be paired with it, or start values shown as its result).
     struct RunRecord {
         std::vector<FitColumn> fitdata;
         QString title;  // "## Fitting Report (...)"
