@@ -58,6 +58,16 @@ TvnSamData::IvResult TvnSamData::ivcurve(const QString &vch, const QString &Ich,
     }
     if (names.isEmpty())
         throw IndexError("list index out of range");
+    // With fit, the analysis runs first: a branch without two different voltages fails the whole
+    // call, before any workbook exists.
+    if (fit) {
+        const QString title = QFileInfo(pyStr(filename())).fileName();
+        const dsp::IvAnalysis a = dsp::ivanalysis(v, i);
+        qCInfo(lcIvcurve).noquote() << listText(a.d2IdV2);
+        qCInfo(lcIvcurve).noquote() << listText(a.ratio);
+        if (presenter())
+            presenter()(v, i, a, title);
+    }
     const TracestoreSweep &first = sweep(names.front());
     const QVariantList header[4] = {{QStringLiteral("Voltage"), QStringLiteral("Current")},
                                     {QStringLiteral("X"), QStringLiteral("Y")},
@@ -77,21 +87,6 @@ TvnSamData::IvResult TvnSamData::ivcurve(const QString &vch, const QString &Ich,
     result.workbook->addsheet(QStringLiteral("IV"), sheet);
     result.plotdata.insert(QStringLiteral("X"), QList<TvnSeriers>{(*sheet)[QStringLiteral("A")].column()});
     result.plotdata.insert(QStringLiteral("Y"), QList<TvnSeriers>{(*sheet)[QStringLiteral("B")].column()});
-    if (fit) {
-        // The figure is optional: when its analysis cannot be made (too few voltage levels on a
-        // branch, no file name), the table is still returned and the reason is reported.
-        try {
-            const QString title = QFileInfo(pyStr(filename())).fileName();
-            const dsp::IvAnalysis a = dsp::ivanalysis(v, i);
-            qCInfo(lcIvcurve).noquote() << listText(a.d2IdV2);
-            qCInfo(lcIvcurve).noquote() << listText(a.ratio);
-            if (presenter())
-                presenter()(v, i, a, title);
-        } catch (const Error &e) {
-            result.analysisError = e.message();
-            qCWarning(lcIvcurve).noquote() << "current-voltage analysis skipped:" << e.message();
-        }
-    }
     return result;
 }
 

@@ -231,12 +231,11 @@ public:
     // Current-voltage table (channel_runners_iv.cpp): one row per sweep with the mean voltage of
     // `vch` (rounded half to even) and the mean current of `Ich` over the range, in sheet "IV" of
     // a new workbook, plus the plot data {"X": [A], "Y": [B]}. With `fit`, the analysis goes to
-    // the registered figure presenter; when it cannot be made, the table is still returned and
-    // analysisError says why.
+    // the registered figure presenter first; when it cannot be made (a branch without two
+    // different voltages), the call fails and no workbook is made.
     struct IvResult {
         std::shared_ptr<TvnTbModel> workbook;
         OrderedDict<QString, QList<TvnSeriers>> plotdata;
-        QString analysisError;
     };
     using IvPresenter = std::function<void(const std::vector<double> &vols, const std::vector<double> &currents,
                                            const dsp::IvAnalysis &analysis, const QString &title)>;

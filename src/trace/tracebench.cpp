@@ -319,6 +319,8 @@ void Tracebench::runJob(Runner kind, Preview key, bool apply)
     const bool subtract = m_applyremove;
     auto finish = [this, kind, key, apply, subtract](bool ok, const QVariant &result, const QString &reason) mutable {
         endWriting();
+        if (kind == Runner::Baseline)
+            centralwidget->setEnabled(true);
         if (!ok) {
             showIdle();
             // the reason is shown instead of passed over
@@ -353,6 +355,8 @@ void Tracebench::runJob(Runner kind, Preview key, bool apply)
                 });
         job = worker->start();
         dialog = flatteningformparm;
+        // the plot and its cursors rest until the fit's result comes back
+        centralwidget->setEnabled(false);
         statusbar->showMessage(QStringLiteral("Runing flatteningformting..."));
     } else {
         job = kind == Runner::Filter ? channel->startfilter(key.parm, index, this)
@@ -396,18 +400,10 @@ void Tracebench::applyResult(Runner kind, Preview done, bool subtract)
         return alert(e.message());
     }
     // The visible range stays where the user looked, also while the plot is still ranging
-    // automatically. Only a view that would show none of the samples in its span fits them: a
-    // subtracted baseline takes the trace far from the values in view, which would leave an
-    // empty plot that looks like lost data.
-    const QCPRange x = pw->xAxis->range();
-    QCPRange y = pw->yAxis->range();
+    // automatically.
+    const QCPRange x = pw->xAxis->range(), y = pw->yAxis->range();
     updateplot(false);
     pw->setXRange(x.lower, x.upper);
-    const fastview::MinMax seen = plotDataitem->extremes(x.lower, x.upper);
-    if (seen.valid() && (seen.max < y.lower || seen.min > y.upper)) {
-        const double pad = std::max((seen.max - seen.min) * 0.05, 1e-9 * std::max(1.0, std::abs(seen.max)));
-        y = QCPRange(seen.min - pad, seen.max + pad);
-    }
     pw->yAxis->setRange(y);
     pw->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -874,11 +870,15 @@ void Tracebench::ivcurve()
             return;
         index = asRange(span);
     }
-    const auto result = model->model->ivcurve(parm.value(QStringLiteral("vch")).toString(),
-                                              parm.value(QStringLiteral("Ich")).toString(), index,
-                                              parm.value(QStringLiteral("fit")).toBool());
-    if (!result.analysisError.isEmpty())
-        alert(result.analysisError);
+    TvnSamData::IvResult result;
+    try {
+        result = model->model->ivcurve(parm.value(QStringLiteral("vch")).toString(),
+                                       parm.value(QStringLiteral("Ich")).toString(), index,
+                                       parm.value(QStringLiteral("fit")).toBool());
+    } catch (const Error &e) {
+        // the reason is shown instead of passed over; a failed analysis leaves no table or chart
+        return alert(e.message());
+    }
     Dict data;
     for (auto it = result.plotdata.begin(); it != result.plotdata.end(); ++it)
         data.insert(it.key(), QVariant::fromValue(it.value()));
@@ -986,8 +986,7 @@ void Tracebench::runsignalExtraction(bool flag, const std::optional<Dict> &parmI
                 });
         worker->start();
     }
-    statusbar->showMessage(cut ? ctr("In progress ... (event files in the folder are overwritten)")
-                               : QStringLiteral("In progress ..."));
+    statusbar->showMessage(QStringLiteral("In progress ..."));
 }
 
 WorkerExtraction *Tracebench::startExtraction(Dict parm, SampleArray data)

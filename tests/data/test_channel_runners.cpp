@@ -277,17 +277,15 @@ TEST(IvCurve, FitHandsTheAnalysisToThePresenter)
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(title, "run7.dat");
     EXPECT_DOUBLE_EQ(g, 2);
-    EXPECT_TRUE(r.analysisError.isEmpty());
-    // One negative level: no figure, but the table is still made and the reason reported.
+    ASSERT_TRUE(r.workbook);
+    // One negative level: the branch's line fit fails the whole call, so there is no figure and
+    // no table.
     const TvnSamData one = ivRecording({-20, -20, 0, 20, 40}, {-40, -41, 0, 40, 80});
     title.clear();
     ::testing::internal::CaptureStdout();
-    const auto r2 = one.ivcurve("Voltage", "Current", SampleRange{1, std::nullopt}, true);
+    EXPECT_THROW(one.ivcurve("Voltage", "Current", SampleRange{1, std::nullopt}, true), ValueError);
     ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(title.isEmpty());
-    EXPECT_FALSE(r2.analysisError.isEmpty());
-    ASSERT_TRUE(r2.workbook);
-    EXPECT_EQ(r2.workbook->at("IV")->rowcount(), 5);
     TvnSamData::setIvPresenter({});
 }
 

@@ -240,7 +240,9 @@ TEST(Tracebench, BaselinePreviewThenApplyFitsOnceAndKeepOrSubtract)
     Bench b(twoSweeps());
     b->fitbaseline();
     b->startfitbaseline(-1, baselineRecord(false, true).toVariant());
+    EXPECT_FALSE(b->centralwidget->isEnabled()) << "the plot and its cursors rest during the fit";
     ASSERT_TRUE(b.waitIdle());
+    EXPECT_TRUE(b->centralwidget->isEnabled());
     ASSERT_TRUE(b->tempbaseline);
     const auto held = b->tempbaseline->result.f64();
     const std::vector<double> baseline(held.begin(), held.end());
@@ -309,11 +311,10 @@ TEST(Tracebench, LevelLinesFollowAProcessedTrace)
     const QCPRange x = b->pw->xAxis->range(), y = b->pw->yAxis->range();
     EXPECT_DOUBLE_EQ(x.lower, 0.5);
     EXPECT_DOUBLE_EQ(x.upper, 1.0);
+    // the y range stays too, though the subtracted trace now lies below it
+    EXPECT_DOUBLE_EQ(y.lower, 80);
+    EXPECT_DOUBLE_EQ(y.upper, 100);
     const std::vector<double> subtracted = samplesOf(b.viewed());
-    const auto [low, high] = std::minmax_element(subtracted.begin() + 5000, subtracted.begin() + 10000);
-    EXPECT_LT(y.upper, 80) << "none of the samples lay in the old view: it fits them";
-    EXPECT_LE(y.lower, *low);
-    EXPECT_GE(y.upper, *high);
     const double blockade = subtracted[20];
     EXPECT_LT(b->levelcurose->value(), after - (after - blockade) / 4) << "off the baseline's noise";
     EXPECT_GT(b->levelcurose->value(), blockade + (after - blockade) / 4) << "above the blockades";
@@ -525,6 +526,50 @@ TEST(Tracebench, AnalysesHandOverTheirTables)
     EXPECT_TRUE(b.messages.last().startsWith("Notice: "));
 }
 
+namespace {
+
+// One sweep per voltage level, each with a current channel (twice the level) and a voltage channel.
+std::shared_ptr<TvnSamData> voltageSteps(const std::vector<double> &levels)
+{
+    auto rec = std::make_shared<TvnSamData>();
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        const double level = levels[k];
+        ChannelMap channels;
+        channels.insert("Current", channel("Current", "pA", 1000, 50, [&](std::size_t) { return 2 * level; }));
+        channels.insert("Voltage", channel("Voltage", "mV", 1000, 50, [&](std::size_t) { return level; }));
+        const QString name = QString("S%1").arg(k + 1);
+        rec->insert(name, std::make_shared<TracestoreSweep>(std::move(channels), name));
+    }
+    rec->setFileinfo(Dict{{"filename", "steps.dat"}, {"fs", 1000.0}});
+    return rec;
+}
+
+}  // namespace
+
+TEST(Tracebench, CurrentVoltageFitThatCannotBeMadeGivesOnlyItsAlert)
+{
+    const Dict fitBoth{{"vch", "Voltage"}, {"Ich", "Current"}, {"spanchoiceform", false}, {"fit", true}};
+    // two levels on each branch: the table and its chart go out
+    Bench b(voltageSteps({-40, -20, 0, 20, 40}));
+    b->ivDialog = [&](const QStringList &) { return fitBoth.toVariant(); };
+    QSignalSpy charts(b.w, &Tracewindow::sigVisualanalysis);
+    b->actioncontainer.value("actionIVcurve")->trigger();
+    ASSERT_EQ(charts.size(), 1);
+    const Dict content = charts[0][0].value<Dict>().dict("content");
+    EXPECT_EQ(content.dict("info").value("itemname").toString(), "data1_IV");
+    ASSERT_TRUE(content.value("table").value<std::shared_ptr<TvnTbModel>>());
+    EXPECT_TRUE(b.messages.isEmpty()) << b.messages.join('\n').toStdString();
+
+    // one negative level (twice): the line fit fails, and neither the table nor a chart is made
+    Bench one(voltageSteps({-20, -20, 0, 20, 40}));
+    one->ivDialog = [&](const QStringList &) { return fitBoth.toVariant(); };
+    QSignalSpy none(one.w, &Tracewindow::sigVisualanalysis);
+    one->actioncontainer.value("actionIVcurve")->trigger();
+    EXPECT_EQ(none.size(), 0);
+    ASSERT_EQ(one.messages.size(), 1);
+    EXPECT_TRUE(one.messages[0].startsWith("Alert: ")) << one.messages[0].toStdString();
+}
+
 TEST(Tracebench, SoundOfOneSecondIsOneSecondAt44100)
 {
     Bench b(recording({{"S1", {"C1"}}}, 100000, 150000, [](std::size_t i) { return std::sin(double(i) * 0.01); }));
@@ -627,6 +672,7 @@ TEST(Tracebench, CuttingWithTheEventCutterWritesOneMatFilePerEvent)
     b->extractDialog = [&](const std::optional<Dict> &, std::pair<double, double>) { return std::optional(parm); };
     b.dialogs->folder = dir.path();
     b->openParmDialog();
+    EXPECT_EQ(b->statusbar->currentMessage(), "In progress ...");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !b.messages.isEmpty(); }, 20000));
     EXPECT_EQ(b.messages[0], "Notice: Success");
     EXPECT_EQ(b->statusbar->currentMessage(), "Signal Cutting finished!..Idle...");
