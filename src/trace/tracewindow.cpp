@@ -247,7 +247,6 @@ Tracewindow::Tracewindow(QWidget *parent) : QMainWindow(parent)
     hLayout_view->addWidget(speed_Combox);
     hLayout_view->addWidget(slider, 1);
     verticalLayout_3->addLayout(hLayout_view);
-    retranslate();
 
     timer = new QTimer(this);
     connect(btn_start, &QPushButton::clicked, this, [this] { guarded(QStringLiteral("Play"), [&] { viewstart(); }); });
@@ -349,7 +348,7 @@ void Tracewindow::createtoolbaraction()
         addAction(action);
         actioncontainer.insert(action->objectName(), action);
     }
-    retranslate();
+    setActionTexts();
 }
 
 void Tracewindow::setIcon(QAction *item, const QString &ico)
@@ -359,7 +358,7 @@ void Tracewindow::setIcon(QAction *item, const QString &ico)
     item->setIcon(icon);
 }
 
-void Tracewindow::retranslate()
+void Tracewindow::setActionTexts()
 {
     for (const TraceActionRow &row : traceActionTable()) {
         QAction *action = actioncontainer.value(QString::fromLatin1(row.name));
@@ -367,8 +366,6 @@ void Tracewindow::retranslate()
         action->setText(text);
         action->setToolTip(text);
     }
-    if (statusbar && !m_idleShown.isEmpty() && statusbar->currentMessage() == m_idleShown)
-        showIdle();
 }
 
 QString Tracewindow::idleText()
@@ -378,15 +375,7 @@ QString Tracewindow::idleText()
 
 void Tracewindow::showIdle()
 {
-    m_idleShown = idleText();
-    statusbar->showMessage(m_idleShown);
-}
-
-void Tracewindow::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-    QMainWindow::changeEvent(event);
+    statusbar->showMessage(idleText());
 }
 
 void Tracewindow::bindActions()

@@ -170,15 +170,13 @@ signals:
     void sigIVcurve(const tvn::Dict &figure);
 
 protected:
-    // The status text of a window at rest, in the current language; showIdle shows it, and a
-    // language switch turns it over while it is shown.
+    // The status text of a window at rest, in the language active when showIdle shows it.
     static QString idleText();
     void showIdle();
     // Connects every action of the table to its slot on the final class. Call it once at the end
     // of the final class's constructor: a slot the class lacks is a KeyError naming it.
     void bindActions();
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void notice(const QString &text);
     // Counts the redraws of the trace: every change of the samples in view is redrawn.
     std::uint64_t samplesVersion() const { return m_version; }
@@ -186,8 +184,8 @@ protected:
 private:
     void createtoolbaraction();
     void setIcon(QAction *item, const QString &ico);
-    void retranslate();
-    QString m_idleShown;  // the idle text as last shown, to turn over on a switch
+    // The tool-bar actions' texts and tooltips, in the language active when the window is built.
+    void setActionTexts();
     TvnChannel *viewChannel() const;
     double lastTime() const;
     void removeCursors();

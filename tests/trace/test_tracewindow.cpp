@@ -624,36 +624,40 @@ TEST(TraceBars, StatusBarAndToolBars)
     EXPECT_EQ(pg.allowedAreas(), Qt::TopToolBarArea | Qt::BottomToolBarArea);
 }
 
-TEST(Tracewindow, TextsFollowTheLanguage)
+// The tool-bar actions take their texts and tooltips once, in the language active when the
+// window is built: a later switch leaves an open window as it was.
+TEST(Tracewindow, ActionTextsComeOnceInTheLanguageOfTheirWindow)
 {
     TracebenchStub w;
-    QAction *reset = w.actioncontainer.value("actionreset");
-    const auto seen = [&] {
+    const auto seen = [](TracebenchStub &in) {
+        QAction *reset = in.actioncontainer.value("actionreset");
         return QStringList{reset->text(),
                            reset->toolTip(),
-                           w.btn_start->text(),
-                           w.btn_pause->text(),
-                           w.s_label->text(),
-                           w.speed_Combox->itemText(3),
-                           w.actioncontainer.value("actiontomusic")->text()};
+                           in.btn_start->text(),
+                           in.btn_pause->text(),
+                           in.s_label->text(),
+                           in.speed_Combox->itemText(3),
+                           in.actioncontainer.value("actiontomusic")->text()};
     };
     const QStringList english{"Reset", "Reset", "Play", "Stop", "speed", "0.5x", "ToMusic "};
-    ASSERT_EQ(seen(), english);
+    const QStringList chinese{"重置", "重置", "Play", "Stop", "speed", "0.5x", "ToMusic "};
+    ASSERT_EQ(seen(w), english);
     QTranslator translator;
     ASSERT_TRUE(translationpack::install(translator));
     QCoreApplication::sendPostedEvents();
-    // an open window follows the switch; the playback row, the speed factors and "ToMusic" stay
-    EXPECT_EQ(seen(), (QStringList{"重置", "重置", "Play", "Stop", "speed", "0.5x", "ToMusic "}));
+    EXPECT_EQ(seen(w), english) << "an open window keeps its texts";
+    // a window built under Chinese: the playback row, the speed factors and "ToMusic" stay
     TracebenchStub opened;
-    EXPECT_EQ(opened.btn_start->text(), "Play");
+    EXPECT_EQ(seen(opened), chinese);
     translationpack::remove(translator);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(seen(), english);
+    EXPECT_EQ(seen(opened), chinese);
+    EXPECT_EQ(seen(w), english);
 }
 
-// The status of a window at rest follows a switch while it is shown, and a message shown after it
-// is left alone.
-TEST(Tracewindow, IdleStatusFollowsTheLanguage)
+// The status of a window at rest is shown in the language active at that moment; a later switch
+// leaves it as it is.
+TEST(Tracewindow, IdleStatusIsInTheLanguageItWasShownIn)
 {
     Window w;
     w->setmodel(twoSweeps());
@@ -661,14 +665,11 @@ TEST(Tracewindow, IdleStatusFollowsTheLanguage)
     QTranslator translator;
     ASSERT_TRUE(translationpack::install(translator));
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(w->statusbar->currentMessage(), QString::fromUtf8("空闲"));
-    translationpack::remove(translator);
-    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(w->statusbar->currentMessage(), "idle");
-    w->statusbar->showMessage(QStringLiteral("cutting"));
-    ASSERT_TRUE(translationpack::install(translator));
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(w->statusbar->currentMessage(), "cutting");
+    Window opened;
+    opened->setmodel(twoSweeps());
+    EXPECT_EQ(opened->statusbar->currentMessage(), QString::fromUtf8("空闲"));
     translationpack::remove(translator);
     QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(opened->statusbar->currentMessage(), QString::fromUtf8("空闲"));
 }
