@@ -1,6 +1,8 @@
 #include "dsp/wavelet.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include <QHash>
 
@@ -197,6 +199,22 @@ QStringList discreteWaveletNames()
     QStringList names;
     for (const Wavelet &w : table())
         names << QString::fromLatin1(w.name);
+    return names;
+}
+
+QStringList waveletNames()
+{
+    // The continuous ones have no filter bank here; they are named so that a list of every
+    // wavelet reads as the library's.
+    QStringList names = discreteWaveletNames();
+    for (int k = 1; k <= 8; ++k)
+        names << QStringLiteral("gaus%1").arg(k) << QStringLiteral("cgau%1").arg(k);
+    names << QStringLiteral("mexh") << QStringLiteral("morl") << QStringLiteral("shan") << QStringLiteral("fbsp")
+          << QStringLiteral("cmor");
+    // the library's order: by the first two letters, then the length, then the name
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return std::make_tuple(a.left(2), a.size(), a) < std::make_tuple(b.left(2), b.size(), b);
+    });
     return names;
 }
 

@@ -34,6 +34,8 @@ enum class WaveletMode {
 
 // The discrete wavelet names, in the library's order.
 QStringList discreteWaveletNames();
+// Every wavelet name the library knows, discrete and continuous, in the library's order.
+QStringList waveletNames();
 // The extension mode names, in the library's order.
 QStringList waveletModeNames();
 // ValueError for an unknown (or continuous) wavelet name.

@@ -276,22 +276,12 @@ QVariant widgetValue(const QWidget *form, const BaselineParamRow &row)
     return {};
 }
 
-// Methods whose own half window replaces the family's shared one.
-bool ownsHalfWindow(const QString &family, const QString &method)
-{
-    for (const BaselineParamRow &row : baselineParamTable())
-        if (family == QLatin1String(row.family) && method == QLatin1String(row.method) &&
-            qstrcmp(row.key, "half_window") == 0)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 Flatteningform::Flatteningform(QWidget *parent) : ModelessDialog(parent)
 {
     setupUi(this);
-    setWindowTitle(tr("Baseline Fit"));
+    setWindowTitle(QStringLiteral("Baseline Fit"));
     setupButtons(buttonBox);
     auto *validator = widgets::numberRule(new widgets::CommaKeepingRule<QIntValidator>(0, INT_MAX, lineEdit_segment));
     lineEdit_segment->setValidator(validator);
@@ -313,8 +303,8 @@ Flatteningform::Flatteningform(QWidget *parent) : ModelessDialog(parent)
     connect(comboBox_2, &QComboBox::currentIndexChanged, this, &Flatteningform::updatetabwidget);
     updatefunc();
     connect(buttonBox->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &Flatteningform::apply);
-    buttonBox->addButton(QDialogButtonBox::Help);
-    connect(buttonBox, &QDialogButtonBox::helpRequested, this, [] { HelpLinks::open(HelpLinks::baseline); });
+    // the title bar's "?" enters What's-This mode, which opens the help (Qt 6 no longer sets it)
+    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     tabWidget->tabBar()->hide();
     tabWidget->setCurrentIndex(0);
 }
@@ -333,8 +323,6 @@ void Flatteningform::updatetabwidget()
     if (QTabWidget *inner = tabdict.value(QStringLiteral("tabWidget_") + comboBox->currentText());
         inner && comboBox_2->currentIndex() >= 0)
         inner->setCurrentIndex(comboBox_2->currentIndex());
-    // The shared half window means nothing to a method with its own.
-    spinBox_mor_half_window->setEnabled(!ownsHalfWindow(comboBox->currentText(), comboBox_2->currentText()));
 }
 
 QVariant Flatteningform::getValue() const
@@ -443,8 +431,7 @@ Denoise::Denoise(QWidget *parent) : ModelessDialog(parent)
     setupUi(this);
     setWindowTitle(tr("Denoise"));
     setupButtons(buttonBox);
-    // The multilevel decomposition needs discrete wavelets; continuous ones would always fail.
-    comboBox_wavelet->addItems(dsp::discreteWaveletNames());
+    comboBox_wavelet->addItems(dsp::waveletNames());
     comboBox_wavelet->setCurrentText(QStringLiteral("db4"));
     comboBox_wavemode->addItems(dsp::waveletModeNames());
     comboBox_wavemode->setCurrentText(QStringLiteral("symmetric"));
@@ -484,6 +471,8 @@ Dict Denoise::getValue() const
 
 QString Denoise::invalidReason() const
 {
+    // Refused here with a box, the dialog staying open: such values would fail in the denoiser,
+    // later, and a failed Apply would lose the settings.
     // the page of the chosen method holds the boxes read
     if (const QString comma = widgets::typedCommaRefusal(tabWidget->currentWidget()); !comma.isEmpty())
         return comma;
@@ -494,6 +483,10 @@ QString Denoise::invalidReason() const
         return tr("deriv must not exceed polyorder");
     if (method == QLatin1String("medfilt") && spinBox_kernelsize->value() % 2 == 0)
         return tr("kernel_size must be odd");
+    // the multilevel decomposition takes only discrete wavelets
+    if (const QString name = comboBox_wavelet->currentText();
+        method == QLatin1String("wavelets") && !dsp::discreteWaveletNames().contains(name))
+        return tr("%1 is a continuous wavelet; the wavelet denoising needs a discrete one").arg(name);
     return {};
 }
 
@@ -628,8 +621,8 @@ DataEvalDia::DataEvalDia(QWidget *parent, const QIcon &ico, const QStringList &l
     widgets::setEntryMenu(pbt_func, functions, true, pick);
     widgets::setEntryMenu(pbt_operate, operators(), false, pick);
     widgets::setEntryMenu(pbt_localvar, localvar, false, pick);
-    buttonBox->addButton(QDialogButtonBox::Help);
-    connect(buttonBox, &QDialogButtonBox::helpRequested, this, [] { HelpLinks::open(HelpLinks::expression); });
+    // the title bar's "?" enters What's-This mode, which opens the help (Qt 6 no longer sets it)
+    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
 }
 
 void DataEvalDia::addfunc(QAction *action)

@@ -232,7 +232,7 @@ TEST(ProcessDialogs, BaselineRecordSpecialRules)
     Dict r = f.getValue().value<Dict>();
     EXPECT_TRUE(r.contains("half_window") && r.value("half_window").isNull()) << "the method's own box wins";
     EXPECT_TRUE(r.contains("increment") && r.contains("max_hits"));
-    EXPECT_FALSE(f.spinBox_mor_half_window->isEnabled());
+    EXPECT_TRUE(f.spinBox_mor_half_window->isEnabled()) << "the shared half window stays open to every method";
     choose(f, "morphological", "mor");
     EXPECT_EQ(f.getValue().value<Dict>().value("half_window"), 5);
     EXPECT_TRUE(f.spinBox_mor_half_window->isEnabled());
@@ -350,15 +350,20 @@ TEST(ProcessDialogs, BusyStateAndHelp)
     QList<QUrl> opened;
     const auto saved = HelpLinks::opener();
     HelpLinks::opener() = [&](const QUrl &url) { opened << url; };
-    QEvent enter(QEvent::EnterWhatsThisMode);
-    QApplication::sendEvent(&f, &enter);
-    button(&f, QDialogButtonBox::Help)->click();
+    // help opens only on entering What's-This mode, from the title bar's "?"; the button rows
+    // hold no Help button
     DataEvalDia eval(nullptr, QIcon(), {});
-    eval.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Help)->click();
+    for (QDialog *d : {static_cast<QDialog *>(&f), static_cast<QDialog *>(&eval)}) {
+        EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+        EXPECT_FALSE(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Help));
+        QEvent enter(QEvent::EnterWhatsThisMode);
+        QApplication::sendEvent(d, &enter);
+    }
+    EXPECT_EQ(eval.findChild<QDialogButtonBox *>()->standardButtons(), QDialogButtonBox::Cancel | QDialogButtonBox::Ok);
     HelpLinks::opener() = saved;
-    ASSERT_EQ(opened.size(), 3);
+    ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], QUrl(HelpLinks::baseline));
-    EXPECT_EQ(opened[2], QUrl(HelpLinks::expression));
+    EXPECT_EQ(opened[1], QUrl(HelpLinks::expression));
     EXPECT_EQ(opened[0].scheme(), "https");
 }
 
@@ -368,11 +373,20 @@ TEST(ProcessDialogs, DenoiseRecordsAndRefusals)
     EXPECT_EQ(d->windowTitle(), "Denoise");
     EXPECT_EQ(d->comboBox_wavelet->currentText(), "db4");
     EXPECT_EQ(d->comboBox_wavemode->currentText(), "symmetric");
+    // every wavelet the library knows, the continuous ones too, in the library's order
     QStringList wavelets;
     for (int i = 0; i < d->comboBox_wavelet->count(); ++i)
         wavelets << d->comboBox_wavelet->itemText(i);
-    EXPECT_EQ(wavelets, dsp::discreteWaveletNames());
-    EXPECT_FALSE(wavelets.contains("morl")) << "continuous wavelets cannot decompose";
+    ASSERT_EQ(wavelets.size(), 127);
+    const struct {
+        int at;
+        const char *name;
+    } places[] = {{0, "bior1.1"}, {14, "bior6.8"}, {15, "cgau1"}, {22, "cgau8"}, {23, "cmor"},
+                  {24, "coif1"},  {40, "coif17"},  {41, "db1"},   {78, "db38"},  {79, "dmey"},
+                  {80, "fbsp"},   {81, "gaus1"},   {88, "gaus8"}, {89, "haar"},  {90, "mexh"},
+                  {91, "morl"},   {92, "rbio1.1"}, {107, "shan"}, {108, "sym2"}, {126, "sym20"}};
+    for (const auto &p : places)
+        EXPECT_EQ(wavelets.value(p.at), p.name) << p.at;
     EXPECT_EQ(
         d->getValue(),
         (Dict{{"method", "savgol_filter"},
@@ -407,6 +421,15 @@ TEST(ProcessDialogs, DenoiseRecordsAndRefusals)
     button(d, QDialogButtonBox::Ok)->click();
     EXPECT_EQ(spy.size(), 0);
     EXPECT_EQ(warning(d), "kernel_size must be odd");
+    // a continuous wavelet cannot decompose: refused, naming it
+    d->comboBox_method->setCurrentText("wavelets");
+    d->comboBox_wavelet->setCurrentText("morl");
+    button(d, QDialogButtonBox::Apply)->click();
+    EXPECT_EQ(spy.size(), 0);
+    const QList<QMessageBox *> boxes = d->findChildren<QMessageBox *>();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes.last()->text().startsWith("morl ")) << boxes.last()->text().toStdString();
+    d->comboBox_wavelet->setCurrentText("db4");
     d->comboBox_method->setCurrentText("savgol_filter");
     d->spinBox_poly->setValue(5);
     button(d, QDialogButtonBox::Apply)->click();
@@ -526,7 +549,7 @@ TEST(ProcessDialogs, TitlesAndRefusalsReadInChinese)
 
     QPointer<Flatteningform> f = new Flatteningform;
     f->show();
-    EXPECT_EQ(f->windowTitle(), "基线拟合");
+    EXPECT_EQ(f->windowTitle(), "Baseline Fit") << "the one title set as it stands";
     EXPECT_EQ(button(f, QDialogButtonBox::Ok)->text(), "应用");
     EXPECT_EQ(button(f, QDialogButtonBox::Apply)->text(), "预览");
     f->lineEdit_segment->setFocus();
