@@ -1,7 +1,5 @@
 #include "widgets/creditsbox.h"
 
-#include <QCoreApplication>
-
 #include <Eigen/Core>
 #include <fftw3.h>
 
@@ -31,10 +29,10 @@ AboutWidget::AboutWidget(const QString &version, QWidget *parent) : QDialog(pare
     // Each about request makes a new dialog: delete it on close instead of keeping hidden ones.
     setAttribute(Qt::WA_DeleteOnClose, true);
     setWindowIcon(QIcon(QStringLiteral(":/blue/about_blue.svg")));
-    label_2->setText(QCoreApplication::translate("DialogAbout", "Version: %1").arg(version));
+    // The two captions are plain format texts, shown as they stand in every language.
+    label_2->setText(QStringLiteral("Version: ") + version);
     installEventFilter(this);
-    label_4->setText(
-        QCoreApplication::translate("DialogAbout", "Python: %1").arg(shortPythonVersion(interpreterVersion())));
+    label_4->setText(QStringLiteral("Python: ") + shortPythonVersion(interpreterVersion()));
     // lists the libraries this build links
     label_11->setText(tvn::programVersion());
     label_12->setText(QString::fromLatin1(qVersion()));

@@ -47,8 +47,8 @@ public:
 
 // Texts shown in English on purpose: the window-style menu and its names, the console-restart entry, theme names,
 // the memory label's placeholder until its first refresh, the main form's own texts (it has no
-// Chinese), names of programs, libraries and file formats, and values (versions, the project's
-// file name).
+// Chinese), the about box's "Version: " caption, names of programs, libraries and file formats,
+// and values (versions, the project's file name).
 bool untranslated(const QString &text)
 {
     static const QStringList english = {"Windowstyle",
@@ -73,7 +73,8 @@ bool untranslated(const QString &text)
     if (english.contains(text) || english.contains(rest))
         return false;
     static const QRegularExpression names(
-        "Tarvena|IPython|Ipython|Python|Qt|Eigen|FFTW|TVN|CSV|Excel|MatlabFile|Serborn|seaborn|colormesh|Y-offset|X/Y|"
+        "Version: "
+        "|Tarvena|IPython|Ipython|Python|Qt|Eigen|FFTW|TVN|CSV|Excel|MatlabFile|Serborn|seaborn|colormesh|Y-offset|X/Y|"
         "\\dD|Folder\\d+|Table\\d+|untitled\\.tvn\\*?|\\(.*\\)|\\[.*\\]|\\S*\\d\\S*");
     rest.remove(names);
     static const QRegularExpression word("[A-Za-z]{3,}");
@@ -152,6 +153,9 @@ TEST(Chinese, EveryTextOfTheSliceIsTranslated)
 
     QTemporaryDir dir;
     AboutWidget about(QStringLiteral("3.1.0"), nullptr);
+    // its two captions are format texts that stay English
+    EXPECT_EQ(about.label_2->text(), "Version: 3.1.0");
+    EXPECT_TRUE(about.label_4->text().startsWith("Python: ")) << about.label_4->text().toStdString();
     collect(&about, texts);
     WaitDialog wait(QString::fromUtf8("请稍候"));
     collect(&wait, texts);
