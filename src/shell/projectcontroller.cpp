@@ -461,6 +461,13 @@ void ProjectController::deletedata()
     const int row = m_shell.currentRow();
     if (row == -1 || node.rootitem.isNull() || node.childitem.isNull())
         return;
+    // asked first, naming the item: a recording, sheet or figure and its edits went with one
+    // click, and nothing brings them back
+    if (const QStringList names = m_tree.vieweditemnames(); row < names.size()) {
+        const QString line = QStringLiteral("%1/%2/%3").arg(node.rootitem, node.childitem, names.at(row));
+        if (!confirmDeletion(m_shell.translate("Tarvena", "Delete this item?"), {line}))
+            return;
+    }
     m_tree.dropitem(node.rootitem, node.childitem, row);
 }
 

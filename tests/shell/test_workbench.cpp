@@ -1603,6 +1603,7 @@ TEST(Tarvena, RemovedItemsCloseTheirWindows)
     const auto first = win.w.projecttree->getitem({"Folder1", "Table", "Table1"}).workbook();
     QPointer<QObject> firstForm = first->form();
     win.w.tableWidget_PE->setCurrentIndex(win.w.projecttree->index(0, 0));
+    win.dialogs->answer = QMessageBox::Yes;  // the deletion's question
     win.w.deletedata();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(firstForm.isNull());
@@ -1618,6 +1619,7 @@ TEST(Tarvena, RemovedItemsCloseTheirWindows)
     stubborn->ignoreRemoval = true;
     win.w.tableWidget_PE->setCurrentIndex(win.w.projecttree->index(0, 0));
     win.w.deletedata();
+    win.dialogs->answer = QMessageBox::Ok;
     EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys(), QList<QString>({"c2"}));
     EXPECT_FALSE(stubborn->isHidden()) << "it was not closed";
     writeFigureStore(dir.filePath("g.tvnfigz"), {{"a", "FakeLine", Dict{{"itemname", "c1"}}, 3.0}});
@@ -1879,8 +1881,9 @@ TEST(Tarvena, ClosingWithUnsavedChangesOffersToSave)
     }
 }
 
-// Deleting a folder, every folder or more than one item asks first in a box the user answers,
-// naming what goes; No keeps it all. One item, and a folder that holds nothing, go unasked.
+// Deleting a folder, every folder or more than one checked item asks first in a box the user
+// answers, naming what goes; No keeps it all. One checked item, and a folder that holds nothing,
+// go unasked.
 TEST(Tarvena, DeletingFoldersOrSeveralItemsAsksFirst)
 {
     QTemporaryDir dir;
@@ -1969,6 +1972,54 @@ TEST(Tarvena, DeletingFoldersOrSeveralItemsAsksFirst)
     run("actionDeleteChecked", {});
     EXPECT_TRUE(win.w.project.unsaved);
     EXPECT_TRUE(win.w.windowTitle().endsWith('*'));
+}
+
+// DeleteCurrent of the item table's context menu asks first in either language, naming the item;
+// No keeps it, Yes deletes it and only it.
+TEST(Tarvena, DeletingTheCurrentItemAsksFirstNamingIt)
+{
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "zh-CN" : "eng");
+        Window win;
+        win.dialogs->realQuestions = true;
+        if (chinese)
+            win.w._toChinese();
+        win.w.show();
+        QMessageBox::StandardButton answer = QMessageBox::No;
+        tvn::testing::BoxClicker clicker([&](const tvn::testing::SeenBox &) { return answer; });
+        win.select("Folder1", "Table");
+        for (const char *name : {"a", "b", "c"})
+            win.w.projecttree->addTableItem(std::make_shared<TvnTbModel>(), QString(name));
+        win.w.updateItemsView();
+        const auto tables = [&] { return win.w.projecttree->project.at("Folder1").at("Table").keys(); };
+        const auto deleteCurrent = [&](int row) {
+            win.w.tableWidget_PE->selectRow(row);
+            clicker.seen.clear();
+            QAction *entry = nullptr;
+            for (QAction *a : win.w.buildTableMenu()->actions())
+                if (a->objectName() == "actionDeleteCurrent")
+                    entry = a;
+            ASSERT_TRUE(entry);
+            entry->trigger();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+
+        deleteCurrent(1);
+        ASSERT_EQ(clicker.seen.size(), 1);
+        EXPECT_EQ(clicker.seen[0].title, chinese ? QString::fromUtf8("删除") : QString("Delete"));
+        EXPECT_EQ(clicker.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_TRUE(clicker.seen[0].text.endsWith("\nFolder1/Table/b")) << clicker.seen[0].text.toStdString();
+        if (!chinese)
+            EXPECT_EQ(clicker.seen[0].text, "Delete this item?\nFolder1/Table/b");
+        EXPECT_EQ(tables(), QList<QString>({"a", "b", "c"}));
+
+        answer = QMessageBox::Yes;
+        deleteCurrent(1);
+        ASSERT_EQ(clicker.seen.size(), 1);
+        EXPECT_EQ(tables(), QList<QString>({"a", "c"}));
+        if (chinese)
+            win.w._toEnglish();
+    }
 }
 
 // A project that cannot be opened says why in the window, not only in the log; the open project
