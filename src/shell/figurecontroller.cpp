@@ -453,15 +453,6 @@ void FigureController::launchChart(const QString &action, const QString &table, 
     tvn::windowkinds::ChartWindow *chart = drawn.chart;
     const QString title = chart->figureWidget()->windowTitle();
     chart->info.insert(QStringLiteral("itemname"), title);
-    if (!custom && !source.rootitem.isEmpty()) {
-        // Filed beside its data, in the folder of the window it was drawn from, whichever folder
-        // the tree shows; a custom layout, drawn from no window, goes into the selected folder.
-        const QString folder = m_items.resultFolder(source.rootitem);
-        if (m_tree.currentRoot() != folder)
-            m_projects.selectTreeNode(folder, source.childitem);
-        if (m_tree.currentRoot() != folder)
-            m_tree.updateviewfolder(folder, QStringLiteral("Figure"));
-    }
     adoptChart(chart, title, figDM);
     // the model files the item in its current folder; closing the chart removes it from there
     chart->info.insert(QStringLiteral("rootitem"), m_tree.currentRoot().value_or(QString()));

@@ -3,14 +3,19 @@
 // from the sheet window and live as Figure items.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -435,9 +440,10 @@ TEST(Wiring, TableChartsOfTwoSelectedColumnsDrawOrSayWhy)
     }
 }
 
-// A chart drawn from a sheet window is filed in the sheet's folder, whichever folder the project
-// model has current at that moment, and its record names that folder.
-TEST(Wiring, AChartFromASheetIsFiledInTheSheetsFolder)
+// A chart drawn from a sheet window is filed in the Figure node of the folder the project model
+// has current at that moment, the tree stays where it was, and closing the chart removes that
+// item.
+TEST(Wiring, AChartFromASheetIsFiledInTheCurrentFolder)
 {
     Window win;
     const app::Wiring wiring(win.w);
@@ -447,21 +453,27 @@ TEST(Wiring, AChartFromASheetIsFiledInTheSheetsFolder)
     const QString other = win.w.projecttree->addfolder();
     ASSERT_NE(other, "Folder1");
     win.w.projecttree->updateviewfolder(other, QStringLiteral("Table"));
+    QTreeWidgetItem *const treeNode = win.w.treeWidget_PE->currentItem();
     for (int c = 0; c < 2; ++c)
         desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
                                                QItemSelectionModel::Select | QItemSelectionModel::Columns);
     win.w.mdiMain->setActiveSubWindow(win.w.mdiMain->subWindowList().first());
     win.w.actionContainer["actionCurvechart"]->trigger();
-    EXPECT_TRUE(win.w.projecttree->project.at(other).at("Figure").keys().isEmpty());
-    ASSERT_EQ(figureItems(win).size(), 1) << win.dialogs->texts.join("\n").toStdString();
-    const auto record = win.w.projecttree->getitem({"Folder1", "Figure", figureItems(win).first()}).figure();
+    EXPECT_TRUE(figureItems(win).isEmpty());
+    const QStringList filed = win.w.projecttree->project.at(other).at("Figure").keys();
+    ASSERT_EQ(filed.size(), 1) << win.dialogs->texts.join("\n").toStdString();
+    EXPECT_EQ(win.w.projecttree->currentRoot().value_or(QString()), other);
+    EXPECT_EQ(win.w.treeWidget_PE->currentItem(), treeNode) << "the tree is not moved";
+    const auto record = win.w.projecttree->getitem({other, "Figure", filed.first()}).figure();
     ASSERT_TRUE(record && record->formID);
     auto *chartWindow = dynamic_cast<windowkinds::ChartWindow *>(record->widgetID);
     ASSERT_TRUE(chartWindow);
-    EXPECT_EQ(chartWindow->info.value("rootitem").toString(), "Folder1");
-    EXPECT_EQ(chartWindow->figureWidget()->property("rootitem").toString(), "Folder1");
-    EXPECT_TRUE(desk->parentWidget()->isVisible()) << "the sheet stays in view beside its chart";
-    EXPECT_TRUE(record->formID->isVisible());
+    EXPECT_EQ(chartWindow->info.value("rootitem").toString(), other);
+    if (auto *chart = dynamic_cast<chart::Plotchart *>(qobject_cast<QMdiSubWindow *>(record->formID.data())->widget()))
+        chart->closewithoutconfirm = true;
+    record->formID->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(win.w.projecttree->project.at(other).at("Figure").keys().isEmpty());
     for (QMdiSubWindow *sub : win.w.mdiMain->subWindowList())
         if (auto *chart = dynamic_cast<chart::Plotchart *>(sub->widget()))
             chart->closewithoutconfirm = true;
