@@ -69,7 +69,7 @@ int main(int argc, char **argv)
     window.show();
     splash.finish(&window);
     window.initchecklog();
-    const int code = app.exec();
+    const int code = tvn::app::runMainWindow(window);
     qInstallMessageHandler(nullptr);
     g_log = nullptr;
     return code;

@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include <QApplication>
 #include <QPointer>
 
 #include "assistant/gptassistant.h"
@@ -231,6 +232,13 @@ Wiring::~Wiring()
     assistant::setCodeRunner({});
     TvnSamData::setIvPresenter({});
     plot::setShowHandler({});
+}
+
+int runMainWindow(QWidget &window)
+{
+    const int code = QApplication::exec();
+    // an accepted close hides the window; only then does the run end with the closed status 1
+    return code == 0 && !window.isVisible() ? 1 : code;
 }
 
 }  // namespace tvn::app

@@ -46,4 +46,8 @@ private:
     ChartRegistrations m_charts;
 };
 
+// Runs the application's event loop with `window` as the main window. A close the window accepted
+// ends with status 1, not 0; a loop ended otherwise (the window still shown) keeps its own status.
+int runMainWindow(QWidget &window);
+
 }  // namespace tvn::app

@@ -670,3 +670,54 @@ TEST(Wiring, ANewProjectLetsEachChartAskAndKeepsTheChartsKept)
         EXPECT_EQ(figureItems(win), made);
     }
 }
+
+namespace {
+
+// Answers the close's question with Cancel.
+class CancellingDialogs : public tvn::widgets::UserDialogs {
+public:
+    int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Cancel; }
+};
+
+}  // namespace
+
+// The launcher's run ends with status 1 when the user closes the main window; a close the window
+// refuses (the unsaved question cancelled) leaves the loop's own status. Each run is a child
+// process of this test, since ending the event loop ends the process's work.
+TEST(Wiring, ClosingTheMainWindowEndsTheRunWithStatusOne)
+{
+    if (const QByteArray mode = qgetenv("TVN_CLOSE_CHILD"); !mode.isEmpty()) {
+        int status = -1;
+        {
+            Tarvena w;
+            w.setDialogs(std::make_unique<CancellingDialogs>());
+            const app::Wiring wiring(w);
+            if (mode == "refused")
+                w.createNewTable();
+            w.show();
+            QTimer::singleShot(0, &w, [&] {
+                w.close();
+                QCoreApplication::exit(0);
+            });
+            status = app::runMainWindow(w);
+        }
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    const struct {
+        const char *mode;
+        int status;
+    } cases[] = {{"accepted", 1}, {"refused", 0}};
+    for (const auto &c : cases) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TVN_CLOSE_CHILD", c.mode);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=Wiring.ClosingTheMainWindowEndsTheRunWithStatusOne"});
+        ASSERT_TRUE(child.waitForFinished(60000)) << c.mode;
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << c.mode;
+        EXPECT_EQ(child.exitCode(), c.status) << c.mode << "\n" << child.readAllStandardError().toStdString();
+    }
+}
