@@ -486,7 +486,7 @@ QString Denoise::invalidReason() const
     // the multilevel decomposition takes only discrete wavelets
     if (const QString name = comboBox_wavelet->currentText();
         method == QLatin1String("wavelets") && !dsp::discreteWaveletNames().contains(name))
-        return tr("%1 is a continuous wavelet; the wavelet denoising needs a discrete one").arg(name);
+        return QStringLiteral("%1 is a continuous wavelet; the wavelet denoising needs a discrete one").arg(name);
     return {};
 }
 

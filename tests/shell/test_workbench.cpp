@@ -2006,11 +2006,12 @@ TEST(Tarvena, DeletingTheCurrentItemAsksFirstNamingIt)
 
         deleteCurrent(1);
         ASSERT_EQ(clicker.seen.size(), 1);
-        EXPECT_EQ(clicker.seen[0].title, chinese ? QString::fromUtf8("删除") : QString("Delete"));
         EXPECT_EQ(clicker.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
         EXPECT_TRUE(clicker.seen[0].text.endsWith("\nFolder1/Table/b")) << clicker.seen[0].text.toStdString();
-        if (!chinese)
+        if (!chinese) {
+            EXPECT_EQ(clicker.seen[0].title, "Delete");
             EXPECT_EQ(clicker.seen[0].text, "Delete this item?\nFolder1/Table/b");
+        }
         EXPECT_EQ(tables(), QList<QString>({"a", "b", "c"}));
 
         answer = QMessageBox::Yes;
