@@ -213,6 +213,11 @@ Columngroups::Columngroups(const Dict &parm, QWidget *parent) : ElementEditor(pa
     blcolor = new ColorLayout(this);
     blpad = spin(this, 0, 1000, 2);
     fmt = new QLineEdit(this);
+    const std::pair<QWidget *, const char *> named[] = {
+        {barlabel, "barlabel"}, {barlw, "barlw"},   {barls, "barls"},   {barhatch, "barhatch"}, {checkBox, "checkBox"},
+        {barwidth, "barwidth"}, {blshow, "blshow"}, {bltype, "bltype"}, {blpad, "blpad"},       {fmt, "fmt"}};
+    for (const auto &[widget, name] : named)
+        widget->setObjectName(QLatin1String(name));
     form->addRow(ctx("barLabel"), barlabel);                      // 0
     form->addRow(ctx("linewidth"), barlw);                        // 1
     form->addRow(ctx("linestyle"), barls);                        // 2

@@ -228,6 +228,10 @@ TEST(BarEditors, OneBarSetShowsAndReadsItsLookAndLabels)
     auto el = twoSets(f.ax());
     const Dict entry = el->plotparm().dict("rect1");
     Columngroups ed(entry);
+    // the widgets go by their form's object names
+    for (const char *name : {"barlabel", "barlw", "barls", "barhatch", "checkBox", "barwidth", "blshow", "bltype",
+                             "blpad", "fmt", "pbt_applytoall"})
+        EXPECT_TRUE(ed.findChild<QWidget *>(QLatin1String(name))) << name;
     ed.writesetting();
     const Dict back = ed.readsetting();
     EXPECT_EQ(back.keys(), (QStringList{"barparm", "barlabelparm"}));
