@@ -117,19 +117,33 @@ int removeLeftovers(const QString &path)
     return removed;
 }
 
-bool acceptableName(const QString &name, Names rule)
+QString nameRefusal(const QString &name, Names rule)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
-        return false;
-    if (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter())  // a drive
-        return false;
+    if (rule == Names::Any)
+        return {};
+    if (name.isEmpty())
+        return QStringLiteral("it is empty");
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+        return QStringLiteral("it is an absolute path");
+    // a drive matters only to a name taken as a path
+    if (rule == Names::Paths && name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter())
+        return QStringLiteral("it names a drive");
     // Backslashes count as separators too: other systems' unpackers take them as such.
     QString unified = name;
     unified.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (rule == Names::Plain && (unified.contains(QLatin1Char('/')) || unified == QLatin1String(".")))
-        return false;
     const QStringList parts = unified.split(QLatin1Char('/'));
-    return !parts.contains(QStringLiteral(".."));
+    if (parts.contains(QStringLiteral("..")))
+        return QStringLiteral("it climbs out of the archive");
+    if (rule == Names::Plain && parts.size() > 1)
+        return QStringLiteral("it is a path, not a plain name");
+    if (rule == Names::Plain && unified == QLatin1String("."))
+        return QStringLiteral("it names no member");
+    return {};
+}
+
+bool acceptableName(const QString &name, Names rule)
+{
+    return nameRefusal(name, rule).isEmpty();
 }
 
 void Reader::Discard::operator()(zip *archive) const
@@ -154,8 +168,8 @@ Reader::Reader(const QString &path, const Rules &rules) : m_path(path), m_rules(
             fail(m_rules.wording.badEntry, QString::number(i));
         Entry e;
         e.name = QString::fromUtf8(st.name);
-        if (!acceptableName(e.name, m_rules.names))
-            fail(m_rules.wording.badName, e.name, e.name);
+        if (const QString refused = nameRefusal(e.name, m_rules.names); !refused.isEmpty())
+            fail(m_rules.wording.badName, e.name, refused);
         e.sized = (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE);
         e.size = st.size;
         e.compressedSize = st.comp_size;

@@ -22,9 +22,11 @@ struct zip_source;
 
 namespace tvn::io::zipfile {
 
-// Which member names an archive may hold. Paths: relative paths (no absolute path, no ".."
-// component). Plain: bare names, also without separators.
-enum class Names { Paths, Plain };
+// Which member names an archive may hold. Paths: relative paths (no absolute path, no drive, no
+// ".." component). Plain: bare names, also without separators; a colon is a character like any
+// other, since a plain name is never taken as a path (its reader maps it to a name of its own).
+// Any: every name, for a reader that only lists what the archive holds.
+enum class Names { Paths, Plain, Any };
 
 // How a reader words its failures, so each file kind keeps its own messages. In every text %1 is
 // the archive's path, %2 the member's label and %3 the detail (libzip's reason, a size, a name).
@@ -32,7 +34,7 @@ struct Wording {
     QString notArchive = QStringLiteral("%1 is not a readable ZIP archive");
     QString badEntry = QStringLiteral("%1: unreadable archive entry %2");  // %2: the entry's position
     QString tooMany = QStringLiteral("%1: the archive holds %3 members, more than can be read");
-    QString badName = QStringLiteral("%1: the archive member name '%3' is not allowed");
+    QString badName = QStringLiteral("%1: the archive member name '%2' is not allowed: %3");  // %3: why
     QString unstated = QStringLiteral("archive member '%2' states no size");
     QString tooLarge = QStringLiteral("archive member '%2' is too large");
     QString cannotOpen = QStringLiteral("%3");
@@ -142,6 +144,9 @@ private:
 // of the writer's naming, owned by this user and locked by no living writer. Returns how many went.
 int removeLeftovers(const QString &path);
 
+// Why `rule` refuses the member name `name` ("it climbs out of the archive"), empty when it
+// accepts it.
+QString nameRefusal(const QString &name, Names rule);
 // Whether `name` is a member name `rule` accepts.
 bool acceptableName(const QString &name, Names rule);
 

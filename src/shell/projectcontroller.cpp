@@ -122,11 +122,16 @@ QString ProjectController::holdings(const QString &path) const
 {
     const qint64 size = QFileInfo(path).size();
     try {
-        // names are only shown here: a path among them is no reason to show none
+        // names are only shown here: a name the open refused is no reason to show none, and it
+        // is shown with the reason
         io::zipfile::Rules rules = project::projectRules();
-        rules.names = io::zipfile::Names::Paths;
+        const io::zipfile::Names opened = rules.names;
+        rules.names = io::zipfile::Names::Any;
         io::zipfile::Reader archive(path, rules);
-        const QStringList members = archive.names();
+        QStringList members = archive.names();
+        for (QString &member : members)
+            if (const QString refused = io::zipfile::nameRefusal(member, opened); !refused.isEmpty())
+                member = QStringLiteral("%1 (%2)").arg(member, refused);
         return m_shell.translate("Tarvena", "%1 bytes, an archive of %2 members: %3")
             .arg(size)
             .arg(members.size())

@@ -113,7 +113,7 @@ TEST(ZipReader, DirectoryLimitsAndNames)
         {"a..b", true, true},          {"../up", false, false},
         {"a/../../up", false, false},  {"..\\up", false, false},
         {"/etc/passwd", false, false}, {"\\share", false, false},
-        {"C:up", false, false},        {"", false, false},
+        {"C:up", false, true},         {"", false, false},
         {"dir\\file", true, false},    {".", true, false},
     };
     for (const auto &n : names) {
@@ -127,7 +127,7 @@ TEST(ZipReader, DirectoryLimitsAndNames)
     EXPECT_EQ(failure([&] {
                   io::zipfile::Reader(climbing, {io::zipfile::Names::Paths, {}, {}});
               }),
-              climbing + ": the archive member name '../x.npy' is not allowed");
+              climbing + ": the archive member name '../x.npy' is not allowed: it climbs out of the archive");
     const QString nested = writeFile(dir, "n.zip", archive(dir, {{"sub/x", "y"}}));
     EXPECT_NO_THROW(io::zipfile::Reader(nested, {io::zipfile::Names::Paths, {}, {}}));
     EXPECT_THROW(io::zipfile::Reader{nested}, FormatError) << "project members are plain names";
@@ -141,7 +141,7 @@ TEST(ZipReader, ReadersWordTheirFailures)
     EXPECT_EQ(failure([&] { io::readNpz(npz); }), npz + " [x]: implausible uncompressed size 1073741824");
     const QString climbing = writeFile(dir, "b.npz", archive(dir, {{"../x.npy", "0123456789"}}));
     EXPECT_EQ(failure([&] { io::readNpz(climbing); }),
-              climbing + ": the archive member name '../x.npy' is not allowed");
+              climbing + ": the archive member name '../x.npy' is not allowed: it climbs out of the archive");
     const QString xlsx = writeFile(dir, "c.xlsx", withDeclaredSize(archive(dir, {{"xl/workbook.xml", "<w/>"}}), 2));
     EXPECT_EQ(failure([&] { io::readXlsx(xlsx); }), xlsx + ": part xl/workbook.xml is truncated or corrupt");
 }

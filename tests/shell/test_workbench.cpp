@@ -578,6 +578,8 @@ TEST(Tarvena, FoldersWhoseNamesMeetAllLoad)
         {"Folder1.tvnfd", "Folder1.bak", "Folder1"},
         {"..tvnfd", "_.tvnfd"},
         {"a*b?c.tvnfd", "a_b_c.tvnfd", "a_b_c_0.tvnfd"},
+        // a colon after the first letter too, where the name looks like a drive
+        {"C:x.tvnfd", "C_x.tvnfd", "ab:c.tvnfd", "ab_c.tvnfd"},
         {longStem + ".tvnfd", longStem + ".bak"},
     };
     for (const QStringList &members : cases) {
@@ -597,6 +599,9 @@ TEST(Tarvena, FoldersWhoseNamesMeetAllLoad)
         for (const QString &name : names)
             read += bool(other.w.projecttree->findItem({name, "Table", "Table1"}).workbook());
         EXPECT_EQ(read, members.size());
+        if (members.first().contains(':'))
+            for (const char *mapped : {"C_x", "C_x_0", "ab_c", "ab_c_0"})
+                EXPECT_TRUE(names.contains(mapped)) << mapped;
         EXPECT_TRUE(other.w.project.isnamed);
         EXPECT_EQ(other.w.statusbar->currentMessage(), "Project Load success!");
         // Saved and read again, every folder is still there.
@@ -2035,7 +2040,10 @@ TEST(Tarvena, AProjectThatCannotBeOpenedSaysWhy)
         const char *reason;
     } cases[] = {
         {"notzip.tvn", "not an archive", "ZIP"},
-        {"paths.tvn", zipOf(dir, {{"sub/Folder1.tvnfd", folder}}), "sub/Folder1.tvnfd"},
+        {"paths.tvn", zipOf(dir, {{"sub/Folder1.tvnfd", folder}}),
+         "the archive member name 'sub/Folder1.tvnfd' is not allowed: it is a path, not a plain name"},
+        {"climbing.tvn", zipOf(dir, {{"Folder1.tvnfd", folder}, {"../Folder2.tvnfd", folder}}),
+         "the archive member name '../Folder2.tvnfd' is not allowed: it climbs out of the archive"},
     };
     Window win;
     win.w.createNewTable();
@@ -2453,7 +2461,11 @@ TEST(Tarvena, SavingOverAFileThatFailedToOpenAsks)
         const char *holds;
     } cases[] = {
         {"notzip.tvn", "not an archive", "14 bytes"},
-        {"paths.tvn", zipOf(dir, {{"sub/Folder1.tvnfd", folder}}), "sub/Folder1.tvnfd"},
+        {"paths.tvn", zipOf(dir, {{"sub/Folder1.tvnfd", folder}}),
+         "an archive of 1 members: sub/Folder1.tvnfd (it is a path, not a plain name)"},
+        // a readable archive whose one name the open refused is no unreadable file
+        {"climbing.tvn", zipOf(dir, {{"Folder1.tvnfd", folder}, {"../Folder2.tvnfd", folder}}),
+         "an archive of 2 members: Folder1.tvnfd, ../Folder2.tvnfd (it climbs out of the archive)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
