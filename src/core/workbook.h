@@ -162,8 +162,10 @@ public:
     // their order; each sheet is built from df and dfinfo (the default header when dfinfo is
     // missing or unusable), takes metadata as its attrinfo and is added with addStoredSheet, so it
     // keeps its stored name wherever the formats allow. Bad content (no df, no
-    // metadata or one that is not a dictionary) raises FormatError, a missing file IOError.
-    static std::shared_ptr<TvnTbModel> readtvntable(const QString &fileobj);
+    // metadata or one that is not a dictionary) raises FormatError, a missing file IOError. Each
+    // sheet that could not keep its stored name is added to `renamed` as (stored, given).
+    using SheetRenames = QList<std::pair<QString, QString>>;
+    static std::shared_ptr<TvnTbModel> readtvntable(const QString &fileobj, SheetRenames *renamed = nullptr);
     // A fit array's trace column that equals one of `traces` (the project's recordings) shares its
     // samples instead of holding a copy. With `reads` (what the workbooks of the store read before
     // it hold), a fit that differs from a fit of those only around its events is kept as runs over

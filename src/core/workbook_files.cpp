@@ -419,7 +419,7 @@ QStringList orderedNames(const h5::Group &g, const QString &attr)
 }
 
 std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g, std::span<const FitArray::KnownTrace> traces,
-                                              FitStoreReads *readBefore)
+                                              FitStoreReads *readBefore, TvnTbModel::SheetRenames *renamed = nullptr)
 {
     FitStoreReads ownReads;
     FitStoreReads &reads = readBefore ? *readBefore : ownReads;
@@ -459,7 +459,9 @@ std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g, std::span<cons
             read = readSheet(sheet, traces, reads);
         }
         // A stored name is kept wherever the formats allow it.
-        wb->addStoredSheet(name, std::move(read));
+        const QString given = wb->addStoredSheet(name, std::move(read)).second;
+        if (renamed && given != name)
+            renamed->push_back({name, given});
     }
     return wb;
 }
@@ -744,10 +746,10 @@ void TvnTbModel::to_mat(const QString &filename) const
     mat.commit();
 }
 
-std::shared_ptr<TvnTbModel> TvnTbModel::readtvntable(const QString &fileobj)
+std::shared_ptr<TvnTbModel> TvnTbModel::readtvntable(const QString &fileobj, SheetRenames *renamed)
 {
     h5::File f = h5::File::openRead(fileobj);
-    return readWorkbookGroup(f.root(), {}, nullptr);
+    return readWorkbookGroup(f.root(), {}, nullptr, renamed);
 }
 
 std::shared_ptr<TvnTbModel> TvnTbModel::readfolderstore(const h5::Group &root, const QString &tablename,

@@ -190,10 +190,14 @@ void DataImport::addImportedSheet(Frame frame, const QStringList &names, const Q
     sheet->setAttrinfo(info);
     const QString stored = m_data->addStoredSheet(sheetname, sheet).second;
     if (stored != sheetname)
-        m_changed << QCoreApplication::translate("Tarvena",
-                                                 "the sheet \"%1\" is imported as \"%2\": a sheet name "
-                                                 "cannot hold / \\ , : * ? [ ] \" < > | or control characters")
-                         .arg(sheetname, stored);
+        tellRenamed(sheetname, stored);
+}
+
+void DataImport::tellRenamed(const QString &sheetname, const QString &stored)
+{
+    m_changed << QCoreApplication::translate("Tarvena", "the sheet \"%1\" is imported as \"%2\": a sheet name "
+                                                        "cannot hold / \\ , : * ? [ ] \" < > | or control characters")
+                     .arg(sheetname, stored);
 }
 
 std::shared_ptr<TvnTbModel> DataImport::readcsv(const Frame &table)
@@ -377,7 +381,10 @@ std::shared_ptr<TvnTbModel> DataImport::readnpz()
 
 std::shared_ptr<TvnTbModel> DataImport::loadtvntable()
 {
-    m_data = TvnTbModel::readtvntable(m_filename);
+    TvnTbModel::SheetRenames renamed;
+    m_data = TvnTbModel::readtvntable(m_filename, &renamed);
+    for (const auto &[stored, given] : renamed)
+        tellRenamed(stored, given);
     return m_data;
 }
 

@@ -96,6 +96,8 @@ private:
     void addImportedSheet(Frame frame, const QStringList &names, const QStringList &dtypes, const QString &comments,
                           const QString &sheetname);
     void addArraySheet(const io::NpyArray &array, const QString &sheetname);
+    // Tells that sheet `sheetname` of the file is held under `stored`.
+    void tellRenamed(const QString &sheetname, const QString &stored);
 
     QString m_filename;
     QString m_filesuffix;

@@ -536,6 +536,21 @@ TEST(DataImport, WhatAnImportChangesIsSaid)
     ASSERT_EQ(named.changed().size(), 1);
     EXPECT_TRUE(named.changed()[0].contains("\"a[b]\" is imported as \"Sheet1\"")) << named.changed()[0].toStdString();
 
+    // the same for a workbook file of ours, whose sheet list names what the formats cannot hold
+    // beside a name they can
+    TvnTbModel book;
+    book.insert("a[b]", std::make_shared<Sheetgrid>(SheetData(Frame::fromMatrix(1, 1, std::vector<double>{1}))));
+    book.insert("2nd run", std::make_shared<Sheetgrid>(SheetData(Frame::fromMatrix(1, 1, std::vector<double>{2}))));
+    DataImport stored(book.savetvntable(dir.filePath("named.tvntb")));
+    const ImportResult fromStore = stored.load();
+    ASSERT_TRUE(fromStore.data);
+    EXPECT_EQ(fromStore.data->datalist(), (QStringList{"Sheet1", "2nd run"}));
+    EXPECT_EQ(fromStore.data->at("Sheet1")->data().at(0, 0).toDouble(), 1.0);
+    ASSERT_EQ(stored.changed().size(), 1) << stored.changed().join('\n').toStdString();
+    EXPECT_EQ(stored.changed()[0],
+              "the sheet \"a[b]\" is imported as \"Sheet1\": a sheet name cannot hold / \\ , : * ? "
+              "[ ] \" < > | or control characters");
+
     const double plain[] = {1.5, 2.5};
     DataImport numbers(writeFile(dir, "p.npy", npyImage("<f8", {2}, plain, sizeof plain)));
     ASSERT_TRUE(numbers.load().data);
