@@ -263,7 +263,7 @@ void layerchart(ChartBuilder &c, const PlotInput &in)
     if (x.size() > 1)
         throw ValueError(chartText("Only one X column is supported for this plot!"));
     Dataelement::Columns data{{"x", x[0].v}};
-    QStringList names{x[0].name};
+    QStringList names;
     for (const Col &col : y) {
         if (col.v.size() != x[0].v.size())
             throw ValueError(chartText("Y column '%1' holds %2 values where X column '%3' holds %4")
@@ -365,6 +365,7 @@ void spectrogram(ChartBuilder &c, const PlotInput &in)
     if (!in.timefreq)
         throw ValueError(QStringLiteral("the time-frequency chart takes (ampls, extent, y, fs)"));
     const TimeFreqData &tf = *in.timefreq;
+    // an empty image or a rate that is not positive cannot be drawn: refused before any axes
     if (tf.ampls.empty() || tf.ampls.front().empty() || !(tf.fs > 0))
         throw ValueError(QStringLiteral("the time-frequency chart takes a non-empty image and a positive rate"));
     c.newGrid(2, 1, {}, {1, 3});
@@ -742,9 +743,8 @@ void scatteringkde(ChartBuilder &c, const PlotInput &in)
         if (k < size.size())
             d.size = size[k].v.toVector();
         const QString ax = axes[qsizetype(k)];
-        auto dots = Densitydots::create(c.axesOf(ax), std::move(d), {p.x[k].name, p.y[k].name}, "sckde0");
-        c.axesOf(ax)->setXlabel(p.x[k].label());
-        c.axesOf(ax)->setYlabel(p.y[k].label());
+        auto dots = Densitydots::create(c.axesOf(ax), std::move(d), {p.x[k].name, p.y[k].name},
+                                        {p.x[k].unit, p.y[k].unit}, "sckde0");
         c.addElement(ax, "sckde0", dots);
         c.addaxparm(ax);
     }
@@ -778,9 +778,8 @@ void scatterkdehist(ChartBuilder &c, const PlotInput &in)
         d.color = color[0].v.toVector();
     if (!size.empty())
         d.size = size[0].v.toVector();
-    auto dots = Densitydots::create(c.axesOf("ax0"), std::move(d), {p.x[0].name, p.y[0].name}, "sckde0");
-    c.axesOf("ax0")->setXlabel(p.x[0].label());
-    c.axesOf("ax0")->setYlabel(p.y[0].label());
+    auto dots = Densitydots::create(c.axesOf("ax0"), std::move(d), {p.x[0].name, p.y[0].name},
+                                    {p.x[0].unit, p.y[0].unit}, "sckde0");
     c.addElement("ax0", "sckde0", dots);
     Dict vertical, horizontal;
     vertical.insert("orientation", QStringLiteral("vertical"));

@@ -291,7 +291,7 @@ void checkRecord(const Dict &p)
 }  // namespace
 
 std::shared_ptr<Densitydots> Densitydots::create(plot::Axes *ax, Data data, const QStringList &longnames,
-                                                 const QString &name)
+                                                 const QStringList &units, const QString &name)
 {
     const size_t n = data.x.size();
     if (data.y.size() != n || (data.color && data.color->size() != n) || (data.size && data.size->size() != n))
@@ -319,21 +319,22 @@ std::shared_ptr<Densitydots> Densitydots::create(plot::Axes *ax, Data data, cons
         data.color = std::move(c);
     }
     const double sizescale = data.size ? 1 : 3;
-    auto el = drawnFrom(ax, std::move(data), longnames, name, sizescale);
-    ax->setXlabel(longnames.value(0, "X"));
-    ax->setYlabel(longnames.value(1, "Y"));
+    auto el = drawnFrom(ax, std::move(data), longnames, units, name, sizescale);
+    ax->setXlabel(Dataelement::axisLabel(longnames.value(0, "X"), units.value(0)));
+    ax->setYlabel(Dataelement::axisLabel(longnames.value(1, "Y"), units.value(1)));
     ax->setMargins(0.0, 0.0);
     return el;
 }
 
 std::shared_ptr<Densitydots> Densitydots::drawnFrom(plot::Axes *ax, Data data, const QStringList &longnames,
-                                                    const QString &name, double sizescale)
+                                                    const QStringList &units, const QString &name, double sizescale)
 {
     auto el = std::make_shared<Densitydots>();
     el->m_ax = ax;
     el->m_name = name;
     el->m_data = std::move(data);
     el->m_longnames = longnames;
+    el->m_units = units;
     el->m_sizescale = sizescale;
     const std::vector<double> &c = *el->m_data.color;
     const auto [lo, hi] = std::minmax_element(c.begin(), c.end());
@@ -456,7 +457,7 @@ void Densitydots::restore()
 ElementPtr Densitydots::copy(plot::Axes *target) const
 {
     // colours kept (no new estimate); the target axes keeps its own labels and margins
-    auto el = drawnFrom(target, m_data, m_longnames, m_name, m_sizescale);
+    auto el = drawnFrom(target, m_data, m_longnames, m_units, m_name, m_sizescale);
     el->setPlotparm(m_parm);
     return el;
 }
@@ -512,11 +513,12 @@ std::function<void()> Densitydots::stage(plot::Axes *ax, const h5::Group &group)
     const double sizescale = f.cols() == 4 ? 1 : 3;
     return [this, ax, parm, sizescale, name = readText(info, "name"), d = std::move(d)]() mutable {
         // the rebuilt axes has its stored labels and margins already
-        auto el = drawnFrom(ax, std::move(d), {ax->xlabel(), ax->ylabel()}, name, sizescale);
+        auto el = drawnFrom(ax, std::move(d), {ax->xlabel(), ax->ylabel()}, {QString(), QString()}, name, sizescale);
         m_ax = ax;
         m_name = el->m_name;
         m_data = std::move(el->m_data);
         m_longnames = el->m_longnames;
+        m_units = el->m_units;
         m_sizescale = sizescale;
         m_scatter = el->m_scatter;
         m_bar = el->m_bar;

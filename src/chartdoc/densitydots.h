@@ -38,8 +38,10 @@ public:
         std::vector<double> x, y;
         std::optional<std::vector<double>> color, size;
     };
-    // Prepares the data (estimate, sort, scale to 0..1 unless colours are given) and draws them.
+    // Prepares the data (estimate, sort, scale to 0..1 unless colours are given), draws them and
+    // labels the axes "name/unit" (the name alone without a unit).
     static std::shared_ptr<Densitydots> create(plot::Axes *ax, Data data, const QStringList &longnames,
+                                               const QStringList &units = {QString(), QString()},
                                                const QString &name = QStringLiteral("sckde0"));
 
     QString artisttype() const override { return QStringLiteral("scatterkde2"); }
@@ -62,10 +64,10 @@ public:
 private:
     // Draws prepared data with the first record, leaving the axes' labels and margins alone.
     static std::shared_ptr<Densitydots> drawnFrom(plot::Axes *ax, Data data, const QStringList &longnames,
-                                                  const QString &name, double sizescale);
+                                                  const QStringList &units, const QString &name, double sizescale);
     void draw(const Dict &parm);
     Data m_data;
-    QStringList m_longnames;
+    QStringList m_longnames, m_units;
     double m_sizescale = 3;
     Dict m_parm;
     std::shared_ptr<plot::PathCollection> m_scatter;

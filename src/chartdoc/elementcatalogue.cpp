@@ -85,7 +85,7 @@ ElementPtr densityCloud(ElementInput in)
     d.y = take(in.plotdata, "y");
     d.color = takeOptional(in.plotdata, "color");
     d.size = takeOptional(in.plotdata, "size");
-    return Densitydots::create(in.ax, std::move(d), in.longnames,
+    return Densitydots::create(in.ax, std::move(d), in.longnames, in.units,
                                in.name.isEmpty() ? QStringLiteral("sckde0") : in.name);
 }
 

@@ -46,7 +46,7 @@ void Layeredarea::draw()
     for (const auto *c : columns("y"))
         ys.push_back(c->toVector());
     plot::StackplotOptions o;
-    o.labels = m_longnames.mid(1);
+    o.labels = m_longnames;
     o.props.insert("alpha", areaAlpha());
     m_layers = m_ax->stackplot(column("x")->toVector(), ys, o);
     for (const auto &l : m_layers) {
@@ -119,7 +119,7 @@ void Layeredarea::save(const h5::Group &group) const
 {
     const plot::SharedValues &x = *column("x");
     h5::PyList labels;
-    for (const QString &s : m_longnames.mid(1))
+    for (const QString &s : m_longnames)
         labels.push_back(h5::PyValue(s));
     h5::PyDictItems info = elementInfo(artisttype(), m_name, m_parm, m_ax);
     info.emplace_back(h5::PyValue("longnames"), h5::PyValue::tuple(std::move(labels)));
@@ -130,8 +130,13 @@ void Layeredarea::save(const h5::Group &group) const
 
 std::function<void()> Layeredarea::stage(plot::Axes *ax, const h5::Group &group)
 {
-    if (!group.hasChild(QStringLiteral("xdata")))
-        return Dataelement::stage(ax, group);
+    if (!group.hasChild(QStringLiteral("xdata"))) {
+        std::function<void()> draw = Dataelement::stage(ax, group);
+        // the single-frame layout stored the X column's name before the layer labels
+        if (size_t(m_longnames.size()) == columns("y").size() + 1)
+            m_longnames.removeFirst();
+        return draw;
+    }
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
     // x as a series (or the one-column frame of earlier files)
@@ -143,7 +148,7 @@ std::function<void()> Layeredarea::stage(plot::Axes *ax, const h5::Group &group)
     Columns data{{"x", std::move(x)}};
     for (std::vector<double> &y : float64Columns(yf, QStringLiteral("element '%1': ydata").arg(name)))
         data.push_back({"y", std::move(y)});
-    QStringList longnames{QStringLiteral("X")};
+    QStringList longnames;
     for (const QVariant &v : requiredValue(info, "longnames").toList())
         longnames << v.toString();
     const auto parm = recordArg(info.value("plotparm"), "plotparm");

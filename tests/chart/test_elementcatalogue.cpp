@@ -295,16 +295,40 @@ TEST(ElementCatalogue, KindsAreExactAndEachRowMakesItsOwnKind)
     }
 }
 
-// The line factory titles the axes from the long names and units, as a chart does; the banded
-// line's legend entry is its name, not an anonymous child.
+// The line and density-scatter factories title the axes from the long names and units, as a
+// chart does; the banded line's legend entry is its name, not an anonymous child, and the
+// stacked area's entries are the Y names.
 TEST(ElementCatalogue, LineFactoriesTitleTheAxesAndNameTheirLegendEntries)
 {
-    ChartFixture f;
-    Artistobj::createline2d({{"x", {0, 1, 2}}, {"y", {1, 3, 2}}}, f.ax(), {"Time", "Current"}, {"s", "pA"});
-    EXPECT_EQ(f.ax()->xlabel(), "Time/s");
-    EXPECT_EQ(f.ax()->ylabel(), "Current/pA");
-    Artistobj::createline2d({{"x", {0, 1}}, {"y", {1, 3}}}, f.ax(), {"Time", "Current"}, {"", "pA"});
-    EXPECT_EQ(f.ax()->xlabel(), "Time");
+    const Columns points = {{"x", {0, 1, 2, 3, 4}}, {"y", {0, 1, 0, 1, 5}}};
+    const std::pair<const char *, std::function<void(plot::Axes *, const QStringList &)>> factories[] = {
+        {"line",
+         [&](plot::Axes *ax, const QStringList &u) {
+             Artistobj::createline2d(points, ax, {"Time", "Current"}, u);
+         }},
+        {"density scatter", [&](plot::Axes *ax, const QStringList &u) {
+             Artistobj::createkdescatter(points, ax, {"Time", "Current"}, u);
+         }}};
+    for (const auto &[what, make] : factories) {
+        SCOPED_TRACE(what);
+        ChartFixture f;
+        make(f.ax(), {"s", "pA"});
+        EXPECT_EQ(f.ax()->xlabel(), "Time/s");
+        EXPECT_EQ(f.ax()->ylabel(), "Current/pA");
+        ChartFixture g;
+        make(g.ax(), {"", "pA"});
+        EXPECT_EQ(g.ax()->xlabel(), "Time");
+        EXPECT_EQ(g.ax()->ylabel(), "Current/pA");
+    }
+
+    // the stacked area's layers are the Y names, in column order
+    ChartFixture st;
+    Artistobj::createstack({{"x", {0, 1, 2}}, {"y", {1, 1, 1}}, {"y", {2, 2, 2}}}, st.ax(), {"low", "high"});
+    const plot::Legend *layers = st.ax()->legend();
+    ASSERT_TRUE(layers);
+    ASSERT_EQ(layers->texts().size(), 2u);
+    EXPECT_EQ(layers->texts()[0]->text(), "low");
+    EXPECT_EQ(layers->texts()[1]->text(), "high");
 
     ChartFixture g;
     const ElementPtr band = Artistobj::createerrorband({{"x", {0, 1, 2}}, {"y", {1, 3, 2}}, {"yerr", {0.1, 0.2, 0.1}}},

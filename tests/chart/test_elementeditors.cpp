@@ -48,7 +48,7 @@ ElementPtr drawnElement(ChartFixture &f, const QString &kind)
     QStringList names{"X", "Y"};
     if (kind == "stackpolygon") {
         cols.push_back({"y", {2, 0, 1}});
-        names = QStringList{"X", "low", "high"};
+        names = QStringList{"low", "high"};
     }
     el->create(f.ax(), cols, names);
     return el;

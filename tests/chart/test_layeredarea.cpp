@@ -27,7 +27,7 @@ std::shared_ptr<Layeredarea> stacked(plot::Axes *ax, const std::vector<double> &
     for (const auto &y : ys)
         data.push_back({"y", y});
     auto el = std::make_shared<Layeredarea>();
-    el->create(ax, std::move(data), QStringList{"X"} + labels, {});
+    el->create(ax, std::move(data), labels, {});
     return el;
 }
 
@@ -108,7 +108,10 @@ TEST(StackedArea, GroupRoundTripAndTheOlderLayout)
     {
         h5::File file = h5::createPyTablesFile(path);
         el->save(h5::createPyGroup(file.root(), "new"));
-        el->Dataelement::save(h5::createPyGroup(file.root(), "old"));
+        // the single-frame layout, whose names began with the X column's
+        auto legacy = stacked(f.ax(), {0, 1, 2, 3}, {{1, 2, 3, 4}, {4, 3, 2, 1}, {1, 1, 1, 1}}, {"X", "a", "b", "c"});
+        legacy->setPlotparm(rec);
+        legacy->Dataelement::save(h5::createPyGroup(file.root(), "old"));
         file.commit();
     }
     h5::File file = h5::File::openRead(path);
@@ -125,6 +128,8 @@ TEST(StackedArea, GroupRoundTripAndTheOlderLayout)
         loaded.load(back.ax(), file.root().openGroup(name));
         ASSERT_EQ(loaded.layers().size(), 3u);
         EXPECT_EQ(loaded.layers()[2]->label(), "c");
+        // the layer labels come back as they were stored, nothing put in front
+        EXPECT_EQ(loaded.longnames(), (QStringList{"a", "b", "c"}));
         EXPECT_EQ(*loaded.columns("y")[1], (std::vector<double>{4, 3, 2, 1}));
         EXPECT_TRUE(pyEqual(loaded.plotparm().toVariant(), rec.toVariant()));
     }

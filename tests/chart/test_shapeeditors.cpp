@@ -111,7 +111,7 @@ QString drawInto(FigureDocument &doc, const QString &kind)
         el = k;
     } else {
         auto s = std::dynamic_pointer_cast<Dataelement>(makeElement("stackpolygon"));
-        s->create(ax, {{"x", {0, 1, 2}}, {"y", {1, 3, 2}}, {"y", {2, 0, 1}}}, {"X", "low", "high"});
+        s->create(ax, {{"x", {0, 1, 2}}, {"y", {1, 3, 2}}, {"y", {2, 0, 1}}}, {"low", "high"});
         el = s;
     }
     doc.settings().addartist("ax0", el->name(), el);

@@ -149,6 +149,12 @@ TEST(StoredForms, GroupsWrittenByPandasLoadIntoTheirElements)
         ASSERT_TRUE(area);
         EXPECT_EQ(area->column("x")->toVector(), (std::vector<double>{0, 1, 2, 3}));
         EXPECT_EQ(area->columns("y").size(), 2u);
+        // the stored names are the layer labels, one per Y column, nothing put in front
+        EXPECT_EQ(area->longnames(), (QStringList{"I1", "I2"}));
+        auto layers = std::dynamic_pointer_cast<Layeredarea>(el);
+        ASSERT_TRUE(layers);
+        EXPECT_EQ(layers->layers()[0]->label(), "I1");
+        EXPECT_EQ(layers->layers()[1]->label(), "I2");
     }
     // the four keys alone: x and y by position, whole numbers as numbers
     for (const auto &[node, x, y] : {std::tuple{"stem", std::vector<double>{1, 2, 3}, std::vector<double>{4, 5, 6}},
@@ -195,7 +201,7 @@ TEST(StoredForms, PandasReadsTheSeriesTheElementsWrite)
         pie.save(h5::createPyGroup(file.root(), "pie"));
         auto area = makeElement("stackpolygon");
         std::dynamic_pointer_cast<Dataelement>(area)->create(
-            f.ax("ax2"), {{"x", std::vector<double>{0, 1, 2}}, {"y", std::vector<double>{1, 1, 1}}}, {"X", "I"});
+            f.ax("ax2"), {{"x", std::vector<double>{0, 1, 2}}, {"y", std::vector<double>{1, 1, 1}}}, {"I"});
         area->save(h5::createPyGroup(file.root(), "area"));
         file.commit();
     }
