@@ -192,16 +192,19 @@ void Dataelement::save(const h5::Group &group) const
 {
     h5::FrameData f;
     const size_t n = m_data.empty() ? 0 : m_data.front().values.size();
-    f.columns = h5::Axis::range(m_data.size());
+    const QStringList saved = savedKeys();
     f.index = h5::Axis::range(n);
     QStringList labels;
     for (const Column &c : m_data) {
+        if (!saved.isEmpty() && !saved.contains(c.key))
+            continue;
         h5::ColumnData cd;
         const std::vector<double> values = c.values.toVector();
         cd.f64.assign(values.begin(), values.end());
         f.data.push_back(std::move(cd));
         labels << c.key;
     }
+    f.columns = h5::Axis::range(size_t(labels.size()));
     h5::PyDictItems info;
     info.emplace_back(h5::PyValue("objtype"), h5::PyValue(artisttype()));
     info.emplace_back(h5::PyValue("name"), h5::PyValue(m_name));

@@ -84,6 +84,8 @@ protected:
     virtual QString dataNode() const { return QStringLiteral("xydata"); }
     // The data labels a stored group may carry; empty: any.
     virtual QStringList dataKeys() const { return {}; }
+    // The data labels save() writes; empty: every column the element holds.
+    virtual QStringList savedKeys() const { return {}; }
     // What a kind's copy needs beyond the columns, names and options before it draws (the copy is
     // of this element's own class).
     virtual void prepareCopy(Dataelement & /*copy*/) const {}

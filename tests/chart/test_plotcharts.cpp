@@ -40,7 +40,9 @@
 #include "chartdoc/xycurve.h"
 #include "chartfixture.h"
 #include "frame/column.h"
+#include "h5/frame.h"
 #include "h5/pytables.h"
+#include "h5/pyvariant.h"
 #include "oracle.h"
 #include "plot/colors.h"
 #include "plot/legend.h"
@@ -772,18 +774,16 @@ TEST(PlotCharts, FigureFileGivesTheSameChartBack)
                 } else if (auto de = std::dynamic_pointer_cast<Dataelement>(el.value())) {
                     auto db = std::dynamic_pointer_cast<Dataelement>(other);
                     ASSERT_TRUE(db);
-                    ASSERT_EQ(db->data().size(), de->data().size());
-                    for (size_t i = 0; i < de->data().size(); ++i) {
+                    // a marker cloud keeps its x and y alone, the colour column it was handed not
+                    const size_t kept = de->artisttype() == "scatter" ? 2 : de->data().size();
+                    ASSERT_EQ(db->data().size(), kept);
+                    for (size_t i = 0; i < kept; ++i) {
                         EXPECT_EQ(db->data()[i].key, de->data()[i].key);
                         EXPECT_EQ(db->data()[i].values, de->data()[i].values);
                     }
-                    // a stacked area keeps its layer labels (its x name is the axes label's
-                    // business) and a histogram no names (its fit data are bins and density)
-                    if (de->artisttype() == "stackpolygon") {
-                        EXPECT_EQ(db->longnames().mid(1), de->longnames().mid(1));
-                    } else if (de->artisttype() != "histpatch") {
+                    // a histogram keeps no names (its fit data are bins and density)
+                    if (de->artisttype() != "histpatch")
                         EXPECT_EQ(db->longnames(), de->longnames());
-                    }
                 }
             }
         }
@@ -1133,6 +1133,39 @@ TEST(PlotCharts, TheDensityScatterWithMarginsTakesItsSizeColumn)
     std::vector<double> drawn = *dots->data().size;
     std::sort(drawn.begin(), drawn.end());
     EXPECT_EQ(drawn, sizes) << "the first size column gives the sizes";
+}
+
+// The marker clouds neither draw nor keep the colour and size columns a chart hands them: the
+// figure file holds x and y alone, and reads back as the same cloud.
+TEST(PlotCharts, AMarkerCloudSavesOnlyItsXAndY)
+{
+    QTemporaryDir dir;
+    const Columns &k = cols();
+    for (const char *figtype : {"2DScattering1ax", "Dotsmargins"}) {
+        SCOPED_TRACE(figtype);
+        auto chart = makeChart(figtype);
+        chart->plot(PlotInput{data({{"X", {k.A()}},
+                                    {"Y", {k.B()}},
+                                    {"color", {series("C", "", k.e, "color")}},
+                                    {"size", {series("S", "", k.e, "size")}}}),
+                              {}});
+        ASSERT_EQ(std::dynamic_pointer_cast<Dataelement>(chart->settings().getartist("ax0", "sc0"))->data().size(), 4u);
+        const QString path = dir.filePath(QStringLiteral("%1.tvnfig").arg(figtype));
+        auto back = throughFile(*chart, path);
+        {
+            h5::File file = h5::File::openRead(path);
+            const h5::Group g = file.root().openGroup("fig").openGroup("ax0").openGroup("sc0");
+            EXPECT_EQ(h5::getFrame(g, "xydata").cols(), 2u);
+            const Dict info = h5::toVariant(h5::readAttribute(g.id(), "artistinfo")).value<Dict>();
+            EXPECT_EQ(info.value("datalabel").toStringList(), (QStringList{"x", "y"}));
+        }
+        EXPECT_TRUE(back->document().loadProblems().isEmpty());
+        auto cloud = std::dynamic_pointer_cast<Pointcloud>(back->settings().getartist("ax0", "sc0"));
+        ASSERT_TRUE(cloud);
+        EXPECT_EQ(*cloud->column("x"), k.a);
+        EXPECT_EQ(*cloud->column("y"), k.b);
+        EXPECT_FALSE(cloud->column("color"));
+    }
 }
 
 // The colour bar stands between the scatter and the right histogram: its tick labels and the
