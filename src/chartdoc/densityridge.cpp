@@ -115,7 +115,8 @@ std::vector<std::vector<double>> Densityridges::estimate(const QVariant &bwMetho
     const std::optional<double> factor = named ? std::nullopt : std::optional<double>(bwMethod.toDouble());
     tvn::parallelFor(c, 1, [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
-            // missing values of a ragged sheet are no samples
+            // missing values of a ragged sheet are no samples: the padding is no data, and with it
+            // the estimate fails and the chart closes
             std::vector<double> z;
             z.reserve(cols[i]->size());
             for (double v : *cols[i])
@@ -200,10 +201,12 @@ Dict Densityridges::readRecord() const
     for (const auto &p : m_polygons) {
         labels << p->label();
         const QVariantList faces = p->get("facecolor").toList();
-        fc << (faces.isEmpty() ? QVariant(QStringLiteral("none")) : QVariant(hexAlpha(faces.front())));
-        // a polygon filled without an outline says so, so that applying the record draws none
+        const QVariant face = faces.isEmpty() ? QVariant(QStringLiteral("none")) : QVariant(hexAlpha(faces.front()));
+        fc << face;
+        // a polygon drawn without an outline stores its face colour as its edge, as the stored
+        // figures of this kind have always had it
         const QVariantList edges = p->get("edgecolor").toList();
-        ec << (edges.size() == 1 ? QVariant(hexAlpha(edges.front())) : QVariant(QStringLiteral("none")));
+        ec << (edges.size() == 1 ? QVariant(hexAlpha(edges.front())) : face);
     }
     namespace k = recordkeys;
     const Settings s = settingsOf(m_parm);

@@ -283,11 +283,12 @@ TEST(DistElements, DrawTheSameAsTheLibrary)
         EXPECT_EQ(ours.value("fc").toList(), fromJson(rec["fc"]).toList());
         EXPECT_EQ(ours.value("label").toList(), fromJson(rec["label"]).toList());
         EXPECT_DOUBLE_EQ(ours.value("edgewidth").toDouble(), rec["edgewidth"].toDouble());
-        // the library's polygons have no outline colour at all; the record says so
+        // the library's polygons have no outline colour at all; the record gives each its face
+        // colour as its edge (fc "#1f77b480", ec "#1f77b480")
         for (const QJsonValue &e : rec["edges"].toArray())
             EXPECT_EQ(e.toInt(), 0);
-        for (const QVariant &e : ours.value("ec").toList())
-            EXPECT_EQ(e.toString(), "none");
+        EXPECT_EQ(ours.value("ec").toList(), ours.value("fc").toList());
+        EXPECT_EQ(ours.value("ec").toList().value(0).toString(), "#1f77b480");
         EXPECT_EQ(ours.keys(), (QStringList{"fc", "ec", "label", "edgewidth", "bw_method", "num", "alpha"}));
         EXPECT_EQ(ours.value("num").toLongLong(), kdes[i].num);
         EXPECT_EQ(ours.value("bw_method").toString(), kdes[i].bw);
@@ -824,8 +825,8 @@ TEST(DistElements, CatalogueAndEditorLink)
     dialog->apply();
     EXPECT_EQ(std::static_pointer_cast<Densityridges>(kde.el)->kderesult()[0].size(), 80u);
     EXPECT_EQ(std::static_pointer_cast<Densityridges>(kde.el)->artist()[2]->label(), "three");
-    // the form shows "none" for the missing outline and hands it back
-    EXPECT_EQ(kde.el->plotparm().value("ec").toList().value(0).toString(), "none");
+    // the missing outline is shown and handed back as the face colour
+    EXPECT_EQ(kde.el->plotparm().value("ec").toList().value(0), kde.el->plotparm().value("fc").toList().value(0));
     dialog->close();
 
     // a bandwidth factor (a stored figure's, the console's) survives an edit of the labels
