@@ -1,5 +1,6 @@
 #include "chartdoc/isolines.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/dictread.h"
@@ -97,6 +98,25 @@ void Contourelement::draw()
 Dict Contourelement::readRecord() const
 {
     Dict out = gridColourRecord(*m_set, m_barOptions, m_colorbar.get());
+    // The record's norm spans the values themselves, not the limits the levels gave the drawing,
+    // so a reopened or copied contour colours by the data's own range. Empty cells (the padding of
+    // a ragged sheet) are skipped: with them both limits would be NaN and the reopened chart
+    // would draw no colour at all.
+    double lo = INFINITY, hi = -INFINITY;
+    for (double v : m_z)
+        if (std::isfinite(v)) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    if (lo <= hi) {
+        Dict value;
+        value.insert("vmax", hi);
+        value.insert("vmin", lo);
+        Dict norm;
+        norm.insert("normtype", QStringLiteral("Normalize"));
+        norm.insert("value", value.toVariant());
+        out.insert("norm", norm.toVariant());
+    }
     const Dict drawn = drawnKeys();
     for (auto it = drawn.begin(); it != drawn.end(); ++it)
         out.insert(it.key(), it.value());

@@ -301,14 +301,28 @@ TEST(ContourElements, ARecordReadBackIsTheOneApplied)
                 return filled ? std::static_pointer_cast<Reading<Isobands>>(el)->readRecord()
                               : std::static_pointer_cast<Reading<Isolines>>(el)->readRecord();
             };
-            // the limits the colours are drawn with, finite also over empty cells
+            // the norm spans the values' own extremes, the empty cells left out
+            double lo = INFINITY, hi = -INFINITY;
+            for (const auto &row : t)
+                for (double v : row)
+                    if (std::isfinite(v)) {
+                        lo = std::min(lo, v);
+                        hi = std::max(hi, v);
+                    }
             const Dict value = el->plotparm().dict("norm").dict("value");
-            EXPECT_TRUE(std::isfinite(value.value("vmin").toDouble()) && std::isfinite(value.value("vmax").toDouble()));
-            // a copy draws what the element draws
+            EXPECT_EQ(value.keys(), (QStringList{"vmax", "vmin"}));
+            EXPECT_EQ(value.value("vmin").toDouble(), lo);
+            EXPECT_EQ(value.value("vmax").toDouble(), hi);
+            // a copy draws what the element draws under its record: colours over the values'
+            // own range, where the fresh drawing took the limits of its levels
             ChartFixture other;
             auto copy = std::dynamic_pointer_cast<Contourelement>(el->copy(other.ax()));
             EXPECT_TRUE(pyEqual(copy->plotparm().toVariant(), el->plotparm().toVariant()));
+            const std::string fresh = drawnState(*el);
+            el->setPlotparm(el->plotparm());
+            EXPECT_NE(drawnState(*el), fresh);
             EXPECT_EQ(drawnState(*copy), drawnState(*el));
+            EXPECT_EQ(copy->contourSet()->clim(), (std::pair<std::optional<double>, std::optional<double>>{lo, hi}));
             // applied as read, with labels shown, then off, then on again: nothing drawn changes
             std::vector<Dict> steps = {el->plotparm()};
             Dict off = el->plotparm();
@@ -375,6 +389,8 @@ TEST(ContourElements, ABadRecordChangesNothing)
         SCOPED_TRACE(filled ? "bands" : "lines");
         ChartFixture f;
         auto el = contour(f.ax(), hill(20, 24), filled);
+        // drawn as its record has it, the look a refused record puts back
+        el->setPlotparm(el->plotparm());
         // both label states: shown as drawn, and off (where a record may put them on)
         Dict off = el->plotparm();
         off.remove("clabelparm");

@@ -31,7 +31,7 @@ def short_style(ls):
     return "-" if dashes is None else "--"
 
 
-def state(fig, ax, cs, cb, labels, filled, first):
+def state(fig, ax, cs, cb, labels, filled, first, z):
     fig.canvas.draw()
     out = {"levels": [float(v) for v in cs.levels], "colours": [hx(c[0]) for c in cs.tcolors],
            "labels": sorted(t.get_text() for t in labels) if labels is not None else None,
@@ -42,6 +42,8 @@ def state(fig, ax, cs, cb, labels, filled, first):
            "barvis": cb is not None}
     if first:
         rec["clim"] = out["clim"]  # a changed record keeps the editors' copy it was given
+        # the first record's norm spans the values themselves, not the limits the levels drew
+        rec["norm"]["value"] = {"vmax": float(np.nanmax(z)), "vmin": float(np.nanmin(z))}
     if not filled:
         col = cs.collections[0]
         rec["clineparm"] = {"linewidth": float(col.get_linewidth()[0]), "linestyle": short_style(col.get_linestyle()[0])}
@@ -70,7 +72,7 @@ def case(c):
     cs = draw(z, norm=mcolors.Normalize(), cmap=plt.get_cmap("jet", 256))
     labels = ax.clabel(cs, inline=False, fontsize=10, colors="#000000ff")
     cb = fig.colorbar(cs, ax=ax, label="Value", location="right", pad=0.05, fraction=0.1, aspect=20)
-    drawn = state(fig, ax, cs, cb, labels, filled, True)
+    drawn = state(fig, ax, cs, cb, labels, filled, True, z)
 
     ch = c["change"]
     new_labels = ch.get("clabelparm")
@@ -112,7 +114,7 @@ def case(c):
         for col in cs.collections:
             col.set_linewidth(ch["clineparm"]["linewidth"])
             col.set_linestyle(ch["clineparm"]["linestyle"])
-    changed = state(fig, ax, cs, cb, labels, filled, False)
+    changed = state(fig, ax, cs, cb, labels, filled, False, z)
     plt.close(fig)
     return {"drawn": drawn, "changed": changed}
 
