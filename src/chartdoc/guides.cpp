@@ -122,7 +122,7 @@ Dict Guiderule::plotparm() const
 Dict Guiderule::pastedRecord() const
 {
     Dict look = m_look;
-    if (look.value(k::linelabel).toString() == "_" + m_name)
+    if (look.value(k::linelabel).toString() == m_name)
         look.remove(k::linelabel);
     return look;
 }
@@ -196,7 +196,7 @@ void Guiderule::setPlotparm(const Dict &parm)
         applyLineRecord(*line, *look);
     } else {
         line->setColor(QStringLiteral("red"));
-        line->setLabel("_" + m_name);  // not in legends
+        line->setLabel(m_name);
         look = lineRecord(*line);
     }
     if (m_line && !m_removed)
@@ -211,17 +211,17 @@ Dict Guiderule::defaultLook() const
 {
     plot::Line2D line;
     line.setColor(QStringLiteral("red"));
-    line.setLabel("_" + m_name);
+    line.setLabel(m_name);
     return lineRecord(line);
 }
 
 void Guiderule::setName(const QString &name)
 {
     // a label that followed the old name follows the new one
-    if (m_look.value(k::linelabel).toString() == "_" + m_name) {
-        m_look.insert(k::linelabel, "_" + name);
+    if (m_look.value(k::linelabel).toString() == m_name) {
+        m_look.insert(k::linelabel, name);
         if (m_line)
-            m_line->setLabel("_" + name);
+            m_line->setLabel(name);
     }
     m_name = name;
     if (m_line)

@@ -81,7 +81,7 @@ ax.set_ylabel("Density")
 ax.set_yscale("log")
 ax.set_xlim(*inp["xlim"])
 ax.set_ylim(*inp["ylim"])
-ax.axvline(inp["line"], color="red")
+ax.axvline(inp["line"], color="red", label="infline0")  # a reference line is labelled with its name
 fig.text(*inp["text"], "peak", fontfamily="DejaVu Sans", va="center")
 leg = ax.legend()
 for f in ("png", "svg", "pdf"):
