@@ -21,20 +21,8 @@ namespace tvn::chart {
 namespace {
 
 constexpr int NodeRole = Qt::UserRole + 1;
-// What a node stands for ("Canvas", "axes" or the element's kind): kept apart from the shown text,
-// which follows the language.
+// What a node stands for ("Canvas", "axes" or the element's kind): kept apart from the shown text.
 constexpr int KindRole = Qt::UserRole + 2;
-
-// The tree's root names the figure and stands for its canvas, in the chart window's words.
-QString figureText()
-{
-    return QCoreApplication::translate("Fig2DCore", "Figure");
-}
-
-QString canvasText()
-{
-    return QCoreApplication::translate("Fig2DCore", "Canvas");
-}
 
 QTreeWidgetItem *treeNode(QTreeWidgetItem *parent, const QString &text, const QString &node, const QString &kind)
 {
@@ -42,31 +30,6 @@ QTreeWidgetItem *treeNode(QTreeWidgetItem *parent, const QString &text, const QS
     item->setData(0, NodeRole, node);
     item->setData(0, KindRole, kind);
     return item;
-}
-
-// What apply-to-all leaves as each receiver has it: what names or places the one axes or element
-// rather than how it looks.
-const QStringList &ownAxesKeys()
-{
-    static const QStringList keys = {"title", "xlabel", "ylabel", "zlabel", "xlim",
-                                     "ylim",  "zlim",   "xticks", "yticks", "zticks"};
-    return keys;
-}
-
-const QStringList &ownElementKeys()
-{
-    static const QStringList keys = {"linelabel", "label"};
-    return keys;
-}
-
-// `from` over `into`, key by key, keeping `into`'s entries of `own`.
-Dict mergeKeeping(const Dict &into, const Dict &from, const QStringList &own)
-{
-    Dict out = into;
-    for (auto it = from.begin(); it != from.end(); ++it)
-        if (!own.contains(it.key()))
-            out.insert(it.key(), it.value());
-    return out;
 }
 
 QString elementName(const QString &node)
@@ -163,7 +126,8 @@ void FigWholefigtreeer::syncCanvasPage(bool all)
 void FigWholefigtreeer::buildtreemodel()
 {
     treeWidget->clear();
-    auto *root = new QTreeWidgetItem(treeWidget, QStringList{figureText()});
+    // the root and the canvas heading are fixed English texts, not looked up in a catalogue
+    auto *root = new QTreeWidgetItem(treeWidget, QStringList{QStringLiteral("Figure")});
     root->setData(0, NodeRole, QStringLiteral("Figure"));
     root->setData(0, KindRole, QStringLiteral("Canvas"));
     QMap<QString, QTreeWidgetItem *> axesNodes;
@@ -287,7 +251,7 @@ void FigWholefigtreeer::updateItemView()
     const QString role = item->data(0, KindRole).toString();
     if (role == QLatin1String("Canvas")) {
         tabWidget->setCurrentIndex(0);
-        label_4->setText(item->text(0) + QLatin1Char('_') + canvasText());
+        label_4->setText(item->text(0) + QStringLiteral("_Canvas"));
         return;
     }
     QWidget *page = pageWidget(node);
@@ -364,24 +328,10 @@ void FigWholefigtreeer::applyallaxsetting(const QString &obname, const Dict &axp
     for (auto it = m_axEditer.begin(); it != m_axEditer.end(); ++it) {
         if (it.key() == obname || !it->editor)
             continue;
+        // each part the sender has replaces the receiver's whole: titles, labels, limits and ticks too
         Dict record = it->editor->flatruler();
-        for (auto part = axparm.begin(); part != axparm.end(); ++part) {
-            if (!Dict::isDict(part.value())) {
-                record.insert(part.key(), part.value());
-                continue;
-            }
-            // the part is handed over whole but for what belongs to the receiving axes
-            const Dict mine = record.dict(part.key());
-            const Dict theirs = part.value().value<Dict>();
-            Dict merged;
-            for (auto k = theirs.begin(); k != theirs.end(); ++k) {
-                if (!ownAxesKeys().contains(k.key()))
-                    merged.insert(k.key(), k.value());
-                else if (mine.contains(k.key()))
-                    merged.insert(k.key(), mine.value(k.key()));
-            }
-            record.insert(part.key(), merged.toVariant());
-        }
+        for (auto part = axparm.begin(); part != axparm.end(); ++part)
+            record.insert(part.key(), part.value());
         it->editor->setFlatruler(record);
         it->editor->writesetting();
     }
@@ -394,7 +344,11 @@ void FigWholefigtreeer::applyallartrist(const QString &obname, const Dict &artri
     for (auto it = m_artristEditer.begin(); it != m_artristEditer.end(); ++it) {
         if (it.key() == obname || artists.dict(it.key()).value("artristtype").toString() != kind)
             continue;
-        it.value()->setSettingparm(mergeKeeping(it.value()->settingparm(), artristparm, ownElementKeys()));
+        // every key the sender reads overwrites the receiver's, its label included
+        Dict record = it.value()->settingparm();
+        for (auto k = artristparm.begin(); k != artristparm.end(); ++k)
+            record.insert(k.key(), k.value());
+        it.value()->setSettingparm(record);
         it.value()->writesetting();
     }
 }
@@ -405,7 +359,8 @@ bool FigWholefigtreeer::emitSettings(bool ok)
     try {
         parm = readchangedparm();
     } catch (const std::exception &e) {
-        // not modal: the dialog stays usable to mend the entry
+        // a reading that fails would end the edit and lose the entries; they stay to be mended (the
+        // box is not modal, so the dialog stays usable)
         dialogs->notice(this, {QMessageBox::Warning, windowTitle(), errorMessage(e)});
         return false;
     }
@@ -441,8 +396,6 @@ void FigWholefigtreeer::changeEvent(QEvent *e)
         retranslateUi(this);
         treeWidget->setColumnCount(1);  // the form's header gives the tree its second column back
         setWindowTitle(QCoreApplication::translate("Fig2DCore", "Figure Options"));
-        if (QTreeWidgetItem *root = treeWidget->topLevelItem(0))
-            root->setText(0, figureText());
         updateItemView();
     }
     QDialog::changeEvent(e);

@@ -8,7 +8,7 @@
 
 namespace tvn::chart {
 
-// Whether a kind has an editor.
+// Whether a kind has a page in the whole-figure dialog: an editor registered under that kind.
 bool hasFigEditor(const QString &artisttype);
 // The editor of a kind on a record, not yet filled; null for a kind without one.
 std::unique_ptr<ElementEditor> makeFigEditor(const QString &artisttype, const Dict &parm, QWidget *parent = nullptr);

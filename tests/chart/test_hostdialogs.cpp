@@ -22,6 +22,7 @@
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "chart/axesedit.h"
 #include "chart/axeseditor.h"
 #include "chart/canvaseditor.h"
 #include "chart/chartcore.h"
@@ -833,7 +834,7 @@ TEST(FigureOptions, PagesFollowTheChartWhenItIsOpenedAgain)
     expectReadsAsChart(dialog->readallparm(), w->dialogParm());
 }
 
-TEST(FigureOptions, ApplyToAllReachesElementsOfTheKindButKeepsTheirLabels)
+TEST(FigureOptions, ApplyToAllHandsEveryElementOfTheKindTheSendersWholeReading)
 {
     auto w = gridChart(1, 1);
     auto c = Xycurve::create(w->settings().axesItem("ax0").ax, {0, 1}, {2, 3}, {"X", "Y"});
@@ -844,18 +845,51 @@ TEST(FigureOptions, ApplyToAllReachesElementsOfTheKindButKeepsTheirLabels)
     auto *first = qobject_cast<Traceform *>(dialog->editorPage("ax0/line0"));
     auto *second = qobject_cast<Traceform *>(dialog->editorPage("ax0/line1"));
     ASSERT_TRUE(first && second);
-    const QString secondLabel = second->controls().label->text();
+    ASSERT_TRUE(first->applyToAllButton());
     first->controls().label->setText("sent label");
     first->controls().width->setValue(4.25);
-    dialog->applyallartrist("ax0/line0", first->readsetting());
+    first->applyToAllButton()->click();
     EXPECT_DOUBLE_EQ(second->controls().width->value(), 4.25);
-    EXPECT_EQ(second->controls().label->text(), secondLabel);
+    EXPECT_EQ(second->controls().label->text(), "sent label");
     EXPECT_EQ(first->controls().label->text(), "sent label");
-    // the copies stay in the pages until Apply
+    // the copies stay in the pages until Apply, which is one step
     EXPECT_EQ(w->undoStack().count(), 0);
     dialog->apply();
     EXPECT_EQ(w->undoStack().count(), 1);
-    EXPECT_DOUBLE_EQ(w->settings().getartist("ax0", "line1")->plotparm().value("linewidth").toDouble(), 4.25);
+    const Dict taken = w->settings().getartist("ax0", "line1")->plotparm();
+    EXPECT_DOUBLE_EQ(taken.value("linewidth").toDouble(), 4.25);
+    EXPECT_EQ(taken.value("linelabel").toString(), "sent label");
+}
+
+// An axes page's apply-to-all replaces each part of every other axes with the sender's, title,
+// labels and limits included.
+TEST(FigureOptions, ApplyToAllHandsEveryOtherAxesTheSendersWholeParts)
+{
+    auto w = gridChart(1, 2);
+    Dict rec = w->getaxparm("ax0");
+    Dict face = rec.dict("faceparm");
+    face.insert("title", "sent title");
+    rec.insert("faceparm", face.toVariant());
+    Dict x = rec.dict("xaxisparm");
+    x.insert("xlabel", "sent x");
+    x.insert("xlim", QVariantList{-3.0, 7.0});
+    rec.insert("xaxisparm", x.toVariant());
+    ASSERT_TRUE(w->applyAxesRecord(rec, "ax0"));
+    w->undoStack().clear();
+    w->actioncontainer.value("actionSetup")->trigger();
+    FigWholefigtreeer *dialog = w->parmsetdialog();
+    auto *sender = dynamic_cast<AxesEdit *>(dialog->axesPage("ax0"));
+    ASSERT_TRUE(sender);
+    sender->applyaxset->click();
+    const Dict got = dialog->axesPage("ax1")->flatruler();
+    EXPECT_EQ(got.dict("faceparm").value("title").toString(), "sent title");
+    EXPECT_EQ(got.dict("xaxisparm").value("xlabel").toString(), "sent x");
+    dialog->apply();
+    EXPECT_EQ(w->undoStack().count(), 1);
+    plot::Axes *other = w->settings().axesItem("ax1").ax;
+    EXPECT_EQ(other->titleText(), "sent title");
+    EXPECT_EQ(other->xlabel(), "sent x");
+    EXPECT_EQ(other->xlim(), (std::pair<double, double>{-3.0, 7.0}));
 }
 
 TEST(FigureOptions, ApplyToAllFromABandedLineGivesALineWithoutABandNoBandColourToEdit)
@@ -958,8 +992,8 @@ TEST(FigureOptions, TheDialogsFollowALanguageSwitchBothWays)
         {canvas->setwidget()->comboBox_yha->currentText(), QStringLiteral("right")},
     };
     const int columns = dialog->figtree()->columnCount();
-    // the tree's root and the canvas page's caption are the chart window's words; the page under
-    // them is still the canvas
+    // the tree's root and the canvas page's caption are fixed English texts; the page under them
+    // is still the canvas
     const QString rootText = dialog->figtree()->topLevelItem(0)->text(0), caption = dialog->label_4->text();
     const int page = dialog->tabWidget->currentIndex();
     QCoreApplication::removeTranslator(&zh);
@@ -967,8 +1001,8 @@ TEST(FigureOptions, TheDialogsFollowALanguageSwitchBothWays)
     for (const auto &[text, want] : seen)
         EXPECT_EQ(text.toStdString(), want.toStdString());
     EXPECT_EQ(columns, 1);
-    EXPECT_EQ(rootText.toStdString(), "图形");
-    EXPECT_EQ(caption.toStdString(), "图形_画布");
+    EXPECT_EQ(rootText.toStdString(), "Figure");
+    EXPECT_EQ(caption.toStdString(), "Figure_Canvas");
     EXPECT_EQ(page, 0);
     EXPECT_EQ(dialog->bt_apply->text(), "Apply");
     EXPECT_EQ(dialog->figtree()->topLevelItem(0)->text(0), "Figure");
