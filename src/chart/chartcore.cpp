@@ -460,7 +460,7 @@ bool Fig2DCore::applyAxesRecord(const Dict &record, const QString &axobname)
 bool Fig2DCore::applyElementRecord(const QString &axobname, const QString &objname, const Dict &record)
 {
     return applyRecords({{chartdoc::RecordTarget::ofElement(axobname, objname), record}},
-                        tr_("Settings of %1").arg(objname), objname + tr_(" Parameter Setting"));
+                        tr_("Settings of %1").arg(objname), editorTitle(objname));
 }
 
 bool Fig2DCore::applyChartopts(const Dict &record)
@@ -668,9 +668,8 @@ void Fig2DCore::onItemDoubleClicked(QTreeWidgetItem *item, int)
             edittextandnote(sel.rootitem, sel.childitem);
             return;
         }
-        m_editors->editElement(this,
-                               {m_doc.get(), chartdoc::RecordTarget::ofElement(sel.rootitem, sel.childitem),
-                                tr_("Settings of %1").arg(sel.childitem), sel.childitem + tr_(" Parameter Setting")});
+        m_editors->editElement(this, {m_doc.get(), chartdoc::RecordTarget::ofElement(sel.rootitem, sel.childitem),
+                                      tr_("Settings of %1").arg(sel.childitem), editorTitle(sel.childitem)});
     } else if (sel.rootitem != "Figure" && !m_doc->settings().axesItem(sel.rootitem).elements.isEmpty()) {
         m_editors->editAxes(this, {m_doc.get(), chartdoc::RecordTarget::ofAxes(sel.rootitem),
                                    tr_("Axes settings of %1").arg(sel.rootitem), tr_("Figure Options")});
@@ -900,11 +899,13 @@ QString Fig2DCore::addGuide(const QString &kind, const QString &axobname)
     const QString title = line ? tr_("Add infinity line") : tr_("Add infinity span");
     if (axes.isEmpty() || !m_doc->settings().axs.contains(axes))
         return {};
-    // the lines and spans are drawn in 2-D data coordinates: say why a 3-D axes gets none
+    // the lines and spans are drawn in 2-D data coordinates: say why a 3-D axes gets none (a text
+    // of this program's own, so it has no translation)
     if (m_doc->settings().axesItem(axes).axtype == QLatin1String("3d")) {
-        dialogs().information(this, title,
-                              tr_("Infinity lines and spans are drawn on 2-D axes; this axes is three-dimensional."),
-                              QMessageBox::Ok);
+        dialogs().information(
+            this, title,
+            QStringLiteral("Infinity lines and spans are drawn on 2-D axes; this axes is three-dimensional."),
+            QMessageBox::Ok);
         return {};
     }
     plot::Axes *ax = m_doc->settings().axesItem(axes).ax;
@@ -1121,9 +1122,11 @@ void Fig2DCore::pasteallfigsetup()
     } catch (const std::exception &) {
         reportCurrentException(tr_("paste all setup"));
     }
-    // the rest was pasted: the user learns which elements did not take theirs
+    // a paste that stopped at the first refusal would leave half of it applied: each refusal is
+    // named here and the rest was pasted as one step
     if (!kept.isEmpty())
-        tell(tr_("paste all setup"), tr_("These elements kept their own settings:\n%1").arg(kept.join('\n')));
+        tell(tr_("paste all setup"),
+             QStringLiteral("These elements kept their own settings:\n%1").arg(kept.join('\n')));
     m_doc->figure()->markStale();
 }
 

@@ -1,6 +1,5 @@
 #include "chart/editorhost.h"
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -68,7 +67,7 @@ QDialog *EditorHost::editElement(QWidget *parent, const EditTarget &t)
         return nullptr;
     }
     auto *dialog = new ArtistParmSetter(t.document->record(t.target), kind, parent);
-    dialog->setWindowTitle(t.target.element + QCoreApplication::translate("Fig2DCore", " Parameter Setting"));
+    dialog->setWindowTitle(editorTitle(t.target.element));
     const QPointer<chartdoc::FigureDocument> doc(t.document);
     QObject::connect(dialog, &ArtistParmSetter::parmSignal, dialog,
                      [doc, t](const Dict &record, bool) { send(doc, t, record); });

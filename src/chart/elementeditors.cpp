@@ -5,7 +5,6 @@
 #include "chart/uncertaintyform.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -236,7 +235,7 @@ ArtistParmSetter *setterwidget(const chartdoc::ChartElement &element, QWidget *p
                                std::function<void(const Dict &)> apply)
 {
     auto *dialog = new ArtistParmSetter(element.plotparm(), editorKind(element.artisttype()), parent);
-    dialog->setWindowTitle(element.name() + QCoreApplication::translate("Fig2DCore", " Parameter Setting"));
+    dialog->setWindowTitle(editorTitle(element.name()));
     // The dialog may outlive the element (it is modal to the window only), so it keeps the
     // record the element took last rather than a reference to the element.
     auto taken = std::make_shared<Dict>(element.plotparm());

@@ -133,6 +133,13 @@ template <class Host> Host *fillAndShow(Host *dialog)
     return dialog;
 }
 
+// The title of an element's editor window and of its undo step: the name and " Parameter Setting",
+// left untranslated, so the title reads alike in every language.
+inline QString editorTitle(const QString &element)
+{
+    return element + QStringLiteral(" Parameter Setting");
+}
+
 // Builds, titles ("<name> Parameter Setting"), connects, fills and shows the host of an element held
 // outside a document (a window's elements are edited through EditorHost); `apply` gets each record
 // that changes the one the element took last (keepsRecord), and a record `apply` refuses by

@@ -51,8 +51,8 @@ void GetPieInitParm::accept()
         try {
             plot::percentFormat(format, 50.0);
         } catch (const Error &e) {
-            const QString text =
-                QCoreApplication::translate("GetPieInitParm", "autopct cannot be used: %1").arg(e.message());
+            // the refusal is this dialog's own addition, so it has no translation
+            const QString text = QStringLiteral("autopct cannot be used: %1").arg(e.message());
             m_ui->lineEdit->setToolTip(text);
             QToolTip::showText(m_ui->lineEdit->mapToGlobal(QPoint(0, m_ui->lineEdit->height())), text, m_ui->lineEdit);
             return;

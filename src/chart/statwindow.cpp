@@ -13,7 +13,6 @@
 #include "base/errors.h"
 #include "base/executor.h"
 #include "base/stepcommand.h"
-#include "base/textcontext.h"
 #include "chart/documentcontent.h"
 #include "chart/drawjob.h"
 #include "chart/figtoolbar.h"
@@ -30,9 +29,6 @@ namespace tvn::chart {
 namespace {
 
 using ActionRow = FigureActionRow;
-
-// The window's texts stand in the catalogue under the chart window's bare class name.
-constexpr TextContext trFig{"Fig2DCore"};
 
 // The canvas menu.
 const std::vector<ActionRow> &figTable()
@@ -259,7 +255,8 @@ void Fig2DCoreSNS::autoscale()
         m_canvas->drawIdle();
 }
 
-// "Plot Setup", an added entry: the drawing dialog again; the other entries work as they always did
+// "Plot Setup", an added entry: the drawing dialog again; the other entries work as they always did.
+// Its boxes and undo step are titled in English: an added entry's texts have no translation.
 void Fig2DCoreSNS::openParmSetDialog()
 {
     editfigure();
@@ -273,7 +270,7 @@ bool Fig2DCoreSNS::editfigure()
     const StatSettingsDialog *dialog = findStatSettingsDialog(kind);
     const std::optional<Dict> current = m_doc->drawSettings();
     if (!dialog || !current) {
-        tell(trFig("Plot Setup"), tr("The editor of this figure is not available."));
+        tell(QStringLiteral("Plot Setup"), tr("The editor of this figure is not available."));
         return false;
     }
     StatSettingsRequest request;
@@ -288,9 +285,9 @@ bool Fig2DCoreSNS::editfigure()
     if (!edited || *edited == *current)
         return false;
     try {
-        return m_doc->setRecord(chartdoc::StatRecord::Drawing, *edited, trFig("Plot Setup"));
+        return m_doc->setRecord(chartdoc::StatRecord::Drawing, *edited, QStringLiteral("Plot Setup"));
     } catch (const std::exception &e) {
-        tell(trFig("Plot Setup"), errorMessage(e));
+        tell(QStringLiteral("Plot Setup"), errorMessage(e));
         return false;
     }
 }

@@ -635,6 +635,16 @@ TEST(ChartWindow, ReferenceLinesOnThreeDimensionalAxesSayWhyNotAndAddNothing)
     EXPECT_TRUE(dialogs->told.value(1).startsWith("Add infinity span/"));
     EXPECT_EQ(ax->children().size(), children);
     EXPECT_EQ(w->undoStack().count(), 0);
+    // the reason is the program's own text: English in the Chinese interface too
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    EXPECT_EQ(w->addGuide("line", "ax0"), "");
+    QCoreApplication::removeTranslator(&zh);
+    ASSERT_EQ(dialogs->told.size(), 3);
+    EXPECT_TRUE(dialogs->told.value(2).endsWith(
+        "/Infinity lines and spans are drawn on 2-D axes; this axes is three-dimensional."))
+        << dialogs->told.value(2).toStdString();
     // the way to add a text is named where the status bar shows it
     EXPECT_TRUE(w->canvas()->statusTip().startsWith("Double-click an empty place of the figure to add a text"));
 }
@@ -659,6 +669,9 @@ TEST(ChartWindow, ReferenceLinesAreNamedOnceAndFollowTheMouseInTheirAxes)
     plot::Axes *ax = w->settings().axesItem("ax0").ax, *other = w->settings().axesItem("ax1").ax;
     const auto line = std::dynamic_pointer_cast<Guiderule>(w->settings().getartist("ax0", "infline1"));
     ASSERT_TRUE(line);
+    // labelled with its name, in the drawing and in its record, so legends and the editor show it
+    EXPECT_EQ(line->line()->label(), "infline1");
+    EXPECT_EQ(line->plotparm().value("linelabel").toString(), "infline1");
     const double x0 = line->line()->xdata()[0];
     const auto [ylo, yhi] = ax->ylim();
     auto widget = [&](plot::Axes *a, double x, double y) {
@@ -677,6 +690,14 @@ TEST(ChartWindow, ReferenceLinesAreNamedOnceAndFollowTheMouseInTheirAxes)
     EXPECT_EQ(w->undoStack().count(), steps + 1);
     w->undoStack().undo();
     EXPECT_DOUBLE_EQ(line->line()->xdata()[0], x0);
+    // a copy dropped where its name is taken is renamed, and its label follows the new name
+    ASSERT_EQ(w->dropElement("ax0,infline1", "ax1"), "infline1");
+    const QString renamed = w->dropElement("ax0,infline1", "ax1");
+    ASSERT_NE(renamed, "infline1");
+    const auto copy = std::dynamic_pointer_cast<Guiderule>(w->settings().getartist("ax1", renamed));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->line()->label(), renamed);
+    EXPECT_EQ(copy->plotparm().value("linelabel").toString(), renamed);
     w->closewithoutconfirm = true;
     w->close();
 }
@@ -1079,12 +1100,17 @@ TEST(ChartWindow, SettingsDialogAppliesWhatChangedAsOneStepAndRefusesBadEntries)
     // an element of the same name in the other axes is a page of its own
     auto c = Xycurve::create(w->settings().axesItem("ax1").ax, {0, 1}, {1, 0}, {"X", "Y"});
     w->settings().addartist("ax1", "line0", c);
-    // a kind without an editor has no page
+    // a kind without an editor of its own has no page: reference lines and spans are edited from
+    // the canvas
     ASSERT_EQ(w->addGuide("line", "ax1"), "infline1");
+    ASSERT_EQ(w->addGuide("span", "ax1"), "infspan1");
     w->undoStack().clear();
     w->actioncontainer.value("actionSetup")->trigger();
     FigWholefigtreeer *dialog = w->parmsetdialog();
     EXPECT_FALSE(dialog->pageWidget("ax1/infline1"));
+    EXPECT_FALSE(dialog->pageWidget("ax1/infspan1"));
+    for (QTreeWidgetItemIterator it(dialog->figtree()); *it; ++it)
+        EXPECT_FALSE((*it)->text(0).startsWith("inf")) << (*it)->text(0).toStdString();
     auto *firstPage = qobject_cast<Traceform *>(dialog->editorPage("ax0/line0"));
     auto *secondPage = qobject_cast<Traceform *>(dialog->editorPage("ax1/line0"));
     ASSERT_TRUE(firstPage && secondPage);
@@ -1848,9 +1874,15 @@ TEST(ChartWindow, ChartsTheCoreBuildsOpenTheElementEditorsFromTheTree)
     w->selectElement("ax0", curve);
     QTreeWidgetItem *node = w->tree()->currentItem();
     ASSERT_TRUE(node);
+    // the editor's title is the element's name and an English suffix in every language
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
     emit w->tree()->itemDoubleClicked(node, 0);
+    QCoreApplication::removeTranslator(&zh);
     ArtistParmSetter *setter = w->findChild<ArtistParmSetter *>();
     ASSERT_TRUE(setter);
+    EXPECT_EQ(setter->windowTitle(), curve + " Parameter Setting");
     auto *form = qobject_cast<Traceform *>(setter->setwidget());
     ASSERT_TRUE(form);
     form->controls().width->setValue(4);
@@ -1869,6 +1901,7 @@ TEST(ChartWindow, ChartsTheCoreBuildsOpenTheElementEditorsFromTheTree)
     ASSERT_TRUE(setter);
     form = qobject_cast<Traceform *>(setter->setwidget());
     ASSERT_TRUE(form);
+    EXPECT_EQ(form->controls().label->text(), "infline1");
     const Dict place = w->settings().getartist("ax0", "infline1")->plotparm();
     form->controls().width->setValue(3);
     setter->okButton()->click();

@@ -93,6 +93,16 @@ TEST(PieStartDialog, AFormatThePieCannotWriteKeepsTheDialogOpen)
             EXPECT_EQ(got->value("autopct").toString(), QString::fromLatin1(c.format));
         }
     }
+    // the refusal names the format's fault in the field's tool tip, in English under Chinese too
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    GetPieInitParm dialog(nullptr, 2);
+    whenShown(dialog, [](GetPieInitParm &d) { d.form().lineEdit->setText("%"); });
+    EXPECT_FALSE(dialog.getValue());
+    QCoreApplication::removeTranslator(&zh);
+    EXPECT_TRUE(dialog.form().lineEdit->toolTip().startsWith("autopct cannot be used: "))
+        << dialog.form().lineEdit->toolTip().toStdString();
 }
 
 TEST(Numberrow, ShowsTheListAndAnEditGivesANewList)
