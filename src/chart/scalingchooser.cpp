@@ -57,6 +57,7 @@ Uniformscalingchooser::Uniformscalingchooser(const Dict &normparm, QWidget *pare
     comboBox_normype->addItems(chartdoc::normtypes());
     disenableall();
     initui();
+    m_start = getparm();
     // connected last, so filling and the first choice do not re-enable anything
     connect(comboBox_normype, &QComboBox::currentIndexChanged, this, &Uniformscalingchooser::updatui);
     // a record of a kind the list lacks shows the first entry: picking that entry again must
@@ -169,6 +170,13 @@ QString Uniformscalingchooser::refusal() const
 
 void Uniformscalingchooser::accept()
 {
+    // the record the caller handed in comes back as it was, even one the engine would refuse
+    // (the distribution editor's first {"vmax": 0, "vmin": 1}): only the user's own changes are
+    // checked
+    if (m_start && getparm() == m_start) {
+        QDialog::accept();
+        return;
+    }
     const QString why = refusal();
     if (!why.isEmpty()) {
         dialogs->information(this, ctr("Alert"), why, QMessageBox::Ok);

@@ -3,7 +3,8 @@
 // parameters, and gives back the norm record {"normtype": kind, "value": {its parameters}} the
 // colour-mapped elements build their norm from (basenormalize). The record it is given is only
 // read, so Cancel needs no undo. OK is refused, with the reason shown and the dialog left open,
-// while the fields do not make a norm the engine can draw with.
+// while the fields the user changed do not make a norm the engine can draw with; the fields as
+// the dialog opened are always accepted.
 #include <memory>
 #include <optional>
 
@@ -44,7 +45,8 @@ public:
 public slots:
     // The chosen kind's fields enabled; every field keeps its value (they are shared by kinds).
     void updatui();
-    // Closes with the record only when refusal() is empty; otherwise says why and stays open.
+    // Closes with the record when the fields are as they opened or refusal() is empty; otherwise
+    // says why and stays open.
     void accept() override;
 
 protected:
@@ -54,6 +56,8 @@ private:
     void enableFor(const QString &kind);
     Dict m_normparm;
     QString m_normtype;
+    // What the fields read as the dialog opened.
+    std::optional<Dict> m_start;
 };
 
 }  // namespace tvn::chart

@@ -136,6 +136,7 @@ TEST(NormForm, TextsAreTranslated)
     QCoreApplication::installTranslator(&zh);
     Chooser chooser(normRecord("BoundaryNorm", {{"ncolors", qlonglong(2)}, {"boundaries", QVariantList{0.0}}}));
     const QString title = chooser.windowTitle(), bounds = chooser.label_7->text();
+    chooser.ncolors->setValue(3);  // changed by the user, the single boundary is refused
     chooser.accept();
     QCoreApplication::removeTranslator(&zh);
     EXPECT_EQ(title, QString::fromUtf8("颜色映射归一化"));
@@ -215,15 +216,15 @@ TEST(NormChooser, SwitchingKindsKeepsTheFieldsAndTheGivenRecord)
     EXPECT_EQ(chooser.normparm(), given);
     EXPECT_EQ(given.value("normtype").toString(), "Normalize");
 
-    // a kind the list does not hold shows the first entry with no field, and is not accepted
+    // a kind the list does not hold shows the first entry with no field; as it opened, OK gives
+    // it back
     Chooser odd(normRecord("FuncNorm", {}));
     EXPECT_EQ(odd.comboBox_normype->currentText(), "Normalize");
     EXPECT_TRUE(enabledFields(odd).isEmpty());
     EXPECT_EQ(*odd.getparm(), normRecord("FuncNorm", {}));
     odd.accept();
-    EXPECT_NE(odd.result(), QDialog::Accepted);
-    ASSERT_EQ(odd.alerts.size(), 1);
-    EXPECT_TRUE(odd.alerts[0].contains("FuncNorm"));
+    EXPECT_EQ(odd.result(), QDialog::Accepted);
+    EXPECT_TRUE(odd.alerts.isEmpty());
     // the user picks the entry shown: it becomes the kind
     emit odd.comboBox_normype->activated(0);
     EXPECT_EQ(odd.normtype(), "Normalize");
@@ -231,6 +232,33 @@ TEST(NormChooser, SwitchingKindsKeepsTheFieldsAndTheGivenRecord)
     odd.accept();
     EXPECT_EQ(odd.result(), QDialog::Accepted);
     EXPECT_EQ(*odd.getparm(), normRecord("Normalize", {{"vmax", 1.0}, {"vmin", 0.0}}));
+}
+
+// The distribution editor's first norm has its limits the wrong way round: as it opened, OK gives
+// it back without a word; a change that keeps it unusable is refused.
+TEST(NormChooser, TheStartingValuesAreAcceptedAsTheyAre)
+{
+    const Dict seed = normRecord("Normalize", {{"vmax", 0}, {"vmin", 1}});
+    Chooser as(seed);
+    as.show();
+    EXPECT_EQ(as.vmin->value(), 1.0);
+    EXPECT_EQ(as.vmax->value(), 0.0);
+    as.buttonBox->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(as.result(), QDialog::Accepted);
+    EXPECT_TRUE(as.alerts.isEmpty());
+    EXPECT_EQ(*as.getparm(), normRecord("Normalize", {{"vmax", 0.0}, {"vmin", 1.0}}));
+
+    Chooser changed(seed);
+    changed.show();
+    changed.vmin->setValue(2);
+    changed.buttonBox->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(changed.isVisible());
+    EXPECT_NE(changed.result(), QDialog::Accepted);
+    ASSERT_EQ(changed.alerts.size(), 1);
+    // and changed back, it is the starting record again
+    changed.vmin->setValue(1);
+    changed.buttonBox->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(changed.result(), QDialog::Accepted);
 }
 
 TEST(NormChooser, BadValuesAreRefusedWithTheReasonAndTheDialogStaysOpen)
