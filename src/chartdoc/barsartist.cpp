@@ -51,7 +51,8 @@ BarLayout preparedata(const std::vector<double> &x, size_t series, bool stacked,
     double step = 1;
     if (isseq) {
         l.ticksites = x;
-        // one position has no step to take a width from: it gets the width of a category
+        // one position has no step to take a width from: it gets the width of a category (a
+        // one-row chart would otherwise fail with an index error)
         step = n < 2 ? 0.8 : std::abs(x[1] - x[0]);
     } else {
         l.ticksites.resize(n);
@@ -235,6 +236,7 @@ void Barsartist::applyRecord(const Dict &parm)
             s.props.insert(QString::fromLatin1(p.property), requiredValue(bar, p.key));
         s.props.insert(k::linewidth, requireNumber(s.props.value(k::linewidth), k::linewidth));
         s.width = requireNumber(requiredValue(bar, k::width), k::width);
+        // refused whole before anything changes: such a value draws nothing sensible
         if (!std::isfinite(s.width) || s.width < 0)
             throw ValueError(QStringLiteral("bar width must be a finite number >= 0, not %1").arg(s.width));
         plot::Rectangle scratch(QPointF(0, 0), 1, 1);
@@ -268,6 +270,7 @@ void Barsartist::applyRecord(const Dict &parm)
             for (const k::KeyProperty &p : k::marker)
                 cp.insert(QString::fromLatin1(p.property), requiredValue(marker, p.key));
             const double size = requireNumber(cp.value("markersize"), "markersize");
+            // refused whole before anything changes: a cap this size would allocate without bound
             if (!std::isfinite(size) || size < 0 || size > 1000)
                 throw ValueError(QStringLiteral("markersize must lie in [0, 1000], not %1").arg(size));
             plot::Line2D capScratch;

@@ -409,7 +409,7 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
                 std::function<void()> draw = obj->stage(item.ax, eg);
                 staged.push_back({p.name, el, std::move(obj), std::move(draw)});
             } catch (const std::exception &e) {
-                // one unreadable element costs only itself
+                // one unreadable part costs only itself, not the figure; what was left out is reported
                 problems << QStringLiteral("%1/%2: %3").arg(p.name, el, errorMessage(e));
                 qCWarning(lcFigfile).noquote() << "element not loaded:" << problems.last();
             }

@@ -708,6 +708,7 @@ void FigureDocument::exportFile(const QString &path, const QString &title, const
     const h5::Group root = file.root();
     h5::writeAttribute(root.id(), "version", h5::PyValue(figversion()));
     writeGroup(h5::createPyGroup(root, safeGroupName(title)), tag, info);
+    // committed at the end, so a failed export leaves the old file whole
     file.commit();
 }
 

@@ -71,6 +71,7 @@ void checkFreeLayout(const FreeLayout &layout)
                              .arg(layout.cols)
                              .arg(kMaxGridCells));
     const auto [w, h] = layout.figsizeCm;
+    // a side outside these limits makes no figure a window can hold
     for (double side : {w, h})
         if (!std::isfinite(side) || side < kFreeLayoutMinCm || side > kFreeLayoutMaxCm)
             throw ValueError(QStringLiteral("a figure of %1 x %2 cm cannot be made: each side must lie in %3-%4 cm")

@@ -47,6 +47,7 @@ plot::ColorbarOptions barOptionsOf(const Dict &parm)
     o.pad = readNumber(parm, "pad");
     o.fraction = readNumber(parm, "fraction");
     o.aspect = readNumber(parm, "aspect");
+    // checked before anything changes: such a bar cannot be drawn
     if (!std::isfinite(*o.pad) || !(o.fraction > 0 && o.fraction <= 1) || !(o.aspect > 0 && std::isfinite(o.aspect)))
         throw ValueError(QStringLiteral("pad must be finite, fraction in (0, 1] and aspect positive"));
     return o;

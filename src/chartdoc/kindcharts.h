@@ -29,7 +29,9 @@ void wedgechart(ChartBuilder &c, const PlotInput &in);
 // The most columns a heat map names along x; a wider table is ticked by column position.
 constexpr int kMaxHeatmapNames = 50;
 
-// The most wedges one pie draws: beyond them a selection is refused before the start dialog.
+// The most wedges one pie draws: beyond them a selection is refused before the start dialog, since
+// a pie of thousands of sliver wedges and labels draws nothing readable and holds the window while
+// it draws.
 constexpr int kMaxPieWedges = 1000;
 
 // The wedge labels of a label column: Python's text of each value ("10.0", "1", "a").

@@ -88,7 +88,8 @@ void QuartileboxPatch::draw()
     if (m_options.isEmpty())
         m_options = cancelledStart();
     std::vector<plot::Values> values;
-    // a column shorter than the sheet is padded with missing values, which have no place in its box
+    // a column shorter than the sheet is padded with missing values, which have no place in its box:
+    // the padding of a ragged sheet is no data, and with it the quartiles come out NaN
     std::vector<plot::SharedValues> finite;  // the values viewed below live as long as the drawing
     for (const auto *c : columns("z"))
         finite.push_back(finiteValues(*c));

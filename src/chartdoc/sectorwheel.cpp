@@ -124,7 +124,8 @@ void Sectorwheel::draw()
             m_shadows.push_back(children[i]);
     for (const auto &t : m_pie.autotexts)
         t->set("color", QStringLiteral("#ffffffff"));
-    // a pie larger than the unit circle keeps its margin: the limits grow with the radius
+    // a pie larger than the unit circle keeps its margin: the limits grow with the radius, otherwise
+    // the pie is cut at the ±1.25 limits
     if (o.radius > 1) {
         m_ax->setXlim(-1.25 * o.radius, 1.25 * o.radius);
         m_ax->setYlim(-1.25 * o.radius, 1.25 * o.radius);

@@ -164,6 +164,7 @@ StatGrid drawPairFigure(const Sheetgrid &sheet, const Dict &s)
     // a stored None draws every panel, the text "None" leaves the diagonal empty
     if (s.contains("diag_kind"))
         o.diagKind = isNone(s, "diag_kind") ? QString() : text(s, "diag_kind", {});
+    // refused with the value named: such a size draws no figure a window can hold
     o.height = number(s, "height", o.height, 0.1, 100);
     o.aspect = number(s, "aspect", o.aspect, 0.01, 100);
     o.corner = flag(s, "corner", false);
