@@ -158,7 +158,8 @@ void Settingsbase::replaceSection(const QString &name, const IniSection &section
         return;
     }
     // Without a keyring the key in the document is kept nowhere else (the file's clear-text key,
-    // or one typed this session): a section put in its place whole keeps it.
+    // or one typed this session): a section put in its place whole keeps it, else a version
+    // change, which rebuilds the section, would lose the key the user typed.
     const IniSection *chat = m_doc.root().findSection(kSecretSection);
     const IniSection *gpt = chat ? chat->findSection(kSecretSubsection) : nullptr;
     const QString key = gpt && !gpt->isSection(kSecretKey) ? gpt->get(kSecretKey).toString() : QString();

@@ -59,7 +59,8 @@ Sheetgrid::EditResult Sheetgrid::dataeval(const QVariant &exper)
     ChangeScope scope(m_changes);
     try {
         QString target;
-        // computed on a copy and committed only when everything worked
+        // computed on a copy and committed only when everything worked, so a failed expression
+        // leaves the sheet as it was
         Frame result = frame::evalAssign(data(), exper.toString(), &target);
         Frame ht = htinfo();
         const qsizetype before = data().columnCount();
@@ -203,7 +204,7 @@ std::optional<std::vector<std::uint8_t>> Sheetgrid::querystr(const Column &pdser
     for (qsizetype r = 0; r < n; ++r) {
         const QVariant v = pdser.at(r);
         if (!isText(v))
-            continue;  // only texts match: a missing or numeric cell is left alone
+            continue;  // only texts match: a missing or numeric cell is left alone, not a failure of the search
         const QString t = v.toString();
         bool m = false;
         if (mode == QLatin1String("!="))

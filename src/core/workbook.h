@@ -135,7 +135,8 @@ public:
     // ============================================================================================
     // The table file (.tvntb): root attributes tvnlog, version, sheetlist, then per sheet S the
     // frames S/df (with the attribute metadata), S/dfinfo and, when present, S/fitdata. Written to
-    // a temporary file beside fileobj that replaces it only when complete. Returns fileobj.
+    // a temporary file beside fileobj that replaces it only when complete, so a failed save never
+    // leaves a partial file in place of a complete one. Returns fileobj.
     QString savetvntable(const QString &fileobj) const;
     // This workbook as group `tablename` of an open folder store (.tvntbz): frames T/S/df,
     // T/S/dfinfo, T/S/fitdata, then tvnlog and sheetlist on group T (also for a workbook without

@@ -48,7 +48,8 @@ std::shared_ptr<Sheetgrid> combinedSheet(const Frame &result)
 
 // A merge on the letters still names its columns as the sheets do: each column its source's
 // name, and the sides' suffixes where a name stands on both sides, as a merge by names would give
-// them (a key shown once keeps its left name).
+// them (a key shown once keeps its left name). The sheets' own names survive a merge; letters
+// would lose what the user named.
 QVariantList sourceNames(const std::vector<frame::MergeColumnSource> &sources, const QVariantList &leftNames,
                          const QVariantList &rightNames, const QVariantList &suffixes, const Frame &result)
 {

@@ -221,7 +221,8 @@ std::shared_ptr<TvnTbModel> DataImport::readexcel()
             continue;
         }
         if (sh.empty || sh.frame.columnCount() == 0) {
-            // A sheet without cells is left out; the other sheets are still imported.
+            // A sheet without cells is left out; the other sheets are still imported, so one empty sheet
+            // does not cost the whole workbook.
             m_skipped << QStringLiteral("%1 (empty)").arg(sh.name);
             continue;
         }

@@ -179,7 +179,8 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
             for (const CarriedMember &c : m_carried.value(folder))
                 folderZip.addFile(c.member, c.file);
             // Every part is still tried, so the message names all that failed; the archives are
-            // only put together when nothing did.
+            // only put together when nothing did: a project with a failed part is not written over
+            // the previous file, where the partial file would replace a complete project.
             if (failed.isEmpty()) {
                 tellCopy(folderZip, folder, bytes - folderStart);
                 folderZip.commit();
@@ -298,6 +299,8 @@ void Projecttree::loadsampdataitem(const h5::Group &root, const QString &key)
     const bool oldLayout = versionNumber(version) < 240;
     for (const QString &sweepname : sweeps) {
         const h5::Group sweepgroup = group.openGroup(sweepname);
+        // a sweep without its channel list is read from the group's listing: one bad item no
+        // longer loses the whole folder
         const QStringList channels = oldLayout || !h5::hasAttribute(sweepgroup.id(), QStringLiteral("channellist"))
                                          ? sweepgroup.children()
                                          : textList(h5::readAttribute(sweepgroup.id(), QStringLiteral("channellist")));
@@ -323,6 +326,8 @@ void Projecttree::loadspedataitem(const h5::Group &root, const QString &key)
     addDataItem(readStoredFramestack(root.openGroup(key)), key);
 }
 
+// One bad item no longer loses the whole folder; items of an unknown kind are written back as
+// they came.
 void Projecttree::keepItem(const h5::Group &root, const QString &name, const QString &tvntype, const QString &kind)
 {
     if (!m_currentRoot)

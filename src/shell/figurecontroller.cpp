@@ -142,7 +142,8 @@ void FigureController::readFigureStore(h5::File &store, bool folder, QStringList
         QString why;
         try {
             const h5::Group group = root.openGroup(name);
-            // A figure of a kind this build has no chart for is kept as stored and saved back.
+            // A figure of a kind this build has no chart for is kept as stored and saved back, so
+            // the next save does not lose it.
             const std::optional<h5::PyValue> figtype = h5::findAttribute(group.id(), QStringLiteral("figtype"));
             if (figtype && figtype->isStr() && !m_windows.figattrsnew.contains(figtype->toStr())) {
                 m_tree.keepItem(root, name, figtype->toStr(), QStringLiteral("Figure"));

@@ -211,6 +211,7 @@ ProjectArea::Staged ProjectArea::stage(const QString &path, const tvn::project::
         if (error.error != QJsonParseError::NoError || !doc.isObject())
             throw FormatError(
                 QStringLiteral("the project file's comment is not valid JSON: %1").arg(error.errorString()));
+        // a project file without a version in its comment is opened, not refused
         staged.version = doc.object().value(QStringLiteral("version")).toString();
     }
     // All folders are taken out before any is read: refuse at once what the disk cannot hold.

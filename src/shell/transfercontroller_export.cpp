@@ -98,6 +98,7 @@ void TransferController::exportFigureFolder()
 
 void TransferController::exportResult(const QString &actionName)
 {
+    // a chooser without a start folder opened at the filesystem root
     const QString folder = m_shell.dialogs().existingDirectory(nullptr, QString(), m_projects.project.defaultsPath);
     const QString suffix = ExportArea::tableFormat(actionName);
     if (folder.isEmpty())

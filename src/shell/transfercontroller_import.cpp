@@ -238,6 +238,7 @@ void TransferController::importResultPaths(const QStringList &paths)
                 tellChanged(path, importer.changed());
         } else {
             qCWarning(lcWorkbench) << "None data is tried to imported!";
+            // an import that yields nothing is refused in a box, not passed over as a success
             if (const QString *error = std::get_if<QString>(&imported.status))
                 tellRefused(path, {*error}, false);
         }

@@ -333,6 +333,8 @@ void Tarvena::closeEvent(QCloseEvent *event)
     writeini();
     // an untitled project without items loses nothing, so nothing is asked
     if (project.unsaved && !m_projects->untouched()) {
+        // An Ok that closed and discarded unsaved work, under a text that read as "saved", lost
+        // work; Save/Discard/Cancel says what each button does.
         const int answer = dialogs().question(
             this, translate("Tarvena", "Close"),
             translate("Tarvena", "%1 has changes that are not saved.\nSave saves the project and closes the window, "

@@ -452,6 +452,7 @@ double guessedThreshold(double mean, double lo, double hi)
 {
     double step = mean / 3;
     const double below = mean - lo, above = hi - mean;
+    // around zero, two thirds of the mean is the baseline itself, which every noise dip crosses
     if (std::abs(step) < (hi - lo) / 10)
         step = below >= above ? below / 3 : -above / 3;
     return mean - step;

@@ -365,7 +365,8 @@ QVariant Flatteningform::record(std::optional<int> segmentOverride) const
     return record.toVariant();
 }
 
-// The record for Preview and Apply; null (with the reason shown) when a field is wrong.
+// The record for Preview and Apply; null (with the reason shown, the dialog staying open) when a
+// field is wrong: unread, the field would only fail later in the viewer with nothing emitted.
 QVariant Flatteningform::checkedValue()
 {
     try {

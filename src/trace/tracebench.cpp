@@ -761,6 +761,7 @@ void Tracebench::superlesTimeFreq()
     const std::size_t first = span->first;
     auto result = std::make_shared<std::pair<std::vector<std::vector<double>>, std::array<double, 4>>>();
     auto transform = superlets;
+    // the map needs n x scales memory; the window must not freeze or run out of memory
     Job *job = startJob(
         QStringLiteral("superlets"),
         [=](JobContext &ctx) {

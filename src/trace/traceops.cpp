@@ -251,7 +251,8 @@ std::shared_ptr<Sheetgrid> histogramSheet(std::span<const double> x, const QStri
     if (!plot::finiteRange({x}))
         throw ValueError(QStringLiteral("the range holds no finite sample"));
     const plot::Histogram h = plot::histogram(x, plot::Bins::ofCount(120), {}, {}, true);
-    // the bars of the histogram chart stand centred on their x: each bin's x is its centre
+    // the bars of the histogram chart stand centred on their x: each bin's x is its centre, where
+    // upper edges would place every bar off its bin
     std::vector<double> centres(h.counts.size());
     for (std::size_t i = 0; i < centres.size(); ++i)
         centres[i] = 0.5 * (h.edges[i] + h.edges[i + 1]);
