@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
@@ -17,9 +16,7 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
-#include "base/fileops.h"
 #include "core/workbook.h"
-#include "toolbox/batchplan.h"
 #include "toolbox/signalextraction.h"
 #include "widgets/userdialogs.h"
 #include "windowkinds/windowkinds.h"
@@ -28,16 +25,13 @@ Q_LOGGING_CATEGORY(lcToolbox, "tarvena.toolbox")
 
 namespace tvn::toolboxui {
 
-namespace {
-using detail::kContext;
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // construction and document
 
 RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_)
     : RaridovuVuzuRedUi(parent, std::move(info_)),
       m_pane(pw, m_doc, [this](const QString &text, int ms) { status(text, ms); }), m_table(tableView, this),
+      m_jobs(jobHost()),
       m_figures(this, info, m_doc, services, [this](const QString &text, int ms) { status(text, ms); }),
       m_docks(dockHost()), m_files(filesHost()), m_edits(editsHost())
 {
@@ -98,6 +92,21 @@ RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_)
 
     bindActions();
     actioncontainer.at(QStringLiteral("actionaddsignal"))->setEnabled(false);
+}
+
+JobHost RaridovuVuzuRed::jobHost()
+{
+    return JobHost{*this,
+                   m_doc,
+                   services,
+                   *statusbar->progressbar,
+                   *statusbar->stopbatch,
+                   [this](int index) { updateprogress(index); },
+                   [this](const QString &text, int ms) { status(text, ms); },
+                   [this](const QString &title, const QString &text) { showNotice(title, text); },
+                   [this]() -> widgets::UserDialogs & { return *dialogs; },
+                   [this] { forbidbatchaction(); },
+                   [this] { batchfinshed(); }};
 }
 
 DockHost RaridovuVuzuRed::dockHost()
@@ -205,11 +214,6 @@ void RaridovuVuzuRed::showNotice(const QString &title, const QString &text)
 {
     // opened without a nested event loop; file names and error texts are never markup
     dialogs->notice(this, {QMessageBox::Information, title, text, Qt::PlainText});
-}
-
-void RaridovuVuzuRed::alert(const QString &text)
-{
-    showNotice(detail::tr("Alert"), text);
 }
 
 void RaridovuVuzuRed::status(const QString &text, int ms)
@@ -438,101 +442,9 @@ bool RaridovuVuzuRed::confirmStageRewrite()
            QMessageBox::Ok;
 }
 
-namespace {
-
-// Beyond this a job's files are asked about first (a PSD figure per event of a few thousand
-// events is tens of gigabytes).
-constexpr std::uint64_t kAskBytes = 1000ull * 1000 * 1000;
-
-}  // namespace
-
-bool RaridovuVuzuRed::confirmWrite(const QString &kind, const Dict &parm)
-{
-    const toolbox::PlannedWrite plan = toolbox::plannedWrite(*signalmodel, kind, parm);
-    if (plan.files == 0)
-        return true;
-    const QString folder = QDir::toNativeSeparators(QDir(plan.folder).absolutePath());
-    const std::optional<std::uint64_t> free = freeBytes(plan.folder);
-    if (free && plan.bytes > *free) {
-        alert(detail::tr("The job would write %1 files, about %2, into %3, where only %4 are free. Nothing was "
-                         "written: choose another folder or fewer events.")
-                  .arg(plan.files)
-                  .arg(toolbox::sizeText(plan.bytes), folder, toolbox::sizeText(*free)));
-        return false;
-    }
-    if (plan.bytes <= kAskBytes)
-        return true;
-    const QString text = detail::tr("The job will write %1 files for %2 events, about %3, into %4.\nGo on?")
-                             .arg(plan.files)
-                             .arg(plan.events)
-                             .arg(toolbox::sizeText(plan.bytes), folder);
-    return dialogs->question(this, detail::tr("Notice"), text, QMessageBox::Ok | QMessageBox::Cancel) ==
-           QMessageBox::Ok;
-}
-
-bool RaridovuVuzuRed::startBatch(const Dict &parm, void (toolbox::RunBatch::*operation)(), bool withReport)
-{
-    toolbox::RunBatch *job = m_jobs.begin(signalmodel, parm, this, services);
-    if (!job) {
-        status(detail::tr("A job is running; wait for it or stop it first."), 5000);
-        return false;
-    }
-    statusbar->progressbar->show();
-    statusbar->stopbatch->show();
-    // a run its window's close stopped ends without its "finished!" box
-    connect(job, &toolbox::RunBatch::_trigger, this, [this](int index) {
-        if (!m_jobs.closing)
-            updateprogress(index);
-    });
-    if (withReport)
-        connect(job, &toolbox::RunBatch::nanoporetriger, this, &RaridovuVuzuRed::extractionCallback);
-    else
-        connect(job, &toolbox::RunBatch::failed, this, [this](const QString &reason) {
-            if (!m_jobs.closing)
-                alert(reason);
-        });
-    connect(job, &toolbox::RunBatch::finished, this, &RaridovuVuzuRed::batchfinshed);
-    forbidbatchaction();
-    (job->*operation)();
-    return true;
-}
-
-void RaridovuVuzuRed::extractionCallback(bool flag, const QString &msg)
-{
-    statusbar->progressbar->hide();
-    // A window that is closing says nothing of the run its close stopped; a run that finished
-    // first still counts as a change, so the close asks about it.
-    const bool quiet = m_jobs.closing;
-    if (flag) {
-        modified = true;
-        // The document got the detector's parameters only now that its run succeeded.
-        if (pt1 && pt1->parm().value(QStringLiteral("model")).toString() != QLatin1String("cutsignal") && analysisparm)
-            signalmodel->setFitparm(*analysisparm);
-        QString text = detail::tr("Finished");
-        // A run that found nothing says so, with the threshold it used, so the user knows what to
-        // change rather than look for events that are not there.
-        if (signalmodel->size() == 0 && pt1) {
-            const QVariant threshold = pt1->parm().value(QStringLiteral("stepThrehold"));
-            text += QLatin1Char('\n') + (threshold.isValid() ? detail::tr("0 events found with the threshold %1 %2")
-                                                                   .arg(threshold.toDouble())
-                                                                   .arg(signalmodel->unit)
-                                                             : detail::tr("0 events found"));
-        }
-        const QString note = pt1 ? pt1->runNote() : QString();
-        if (!note.isEmpty())
-            text += QLatin1Char('\n') + note;
-        if (!quiet)
-            showNotice(detail::tr("Alert"), text);
-    } else if (!quiet) {
-        showNotice(detail::tr("Alert"), QCoreApplication::translate(kContext, msg.toUtf8().constData()));
-    }
-}
-
 void RaridovuVuzuRed::batchfinshed()
 {
     m_jobs.end();
-    statusbar->progressbar->hide();
-    statusbar->stopbatch->hide();
     allowbatchaction();
     if (m_jobs.closing) {
         close();

@@ -142,7 +142,7 @@ public Q_SLOTS:
 
     // ---- extraction and jobs ----
     void alysisDialog();
-    void extractionCallback(bool flag, const QString &msg);
+    void extractionCallback(bool flag, const QString &msg) { m_jobs.report(flag, msg); }
     void batchfinshed();
     void breakbatch() { m_docks.stopRunning(); }
     void forbidbatchaction();
@@ -231,22 +231,25 @@ public:
     std::pair<double, double> getmask() const;
     bool jobRunning() const { return m_jobs.running(); }
     // Runs one job of a new RunBatch in the slot; false (with a status message) while one runs.
-    bool startBatch(const Dict &parm, void (toolbox::RunBatch::*operation)(), bool withReport);
+    bool startBatch(const Dict &parm, void (toolbox::RunBatch::*operation)(), bool withReport)
+    {
+        return m_jobs.start(parm, operation, withReport);
+    }
     // Before a file job starts: refused with a message when the folder's disk holds less than the
     // job will write, asked when it will write more than a gigabyte; true to go on.
-    bool confirmWrite(const QString &kind, const Dict &parm);
+    bool confirmWrite(const QString &kind, const Dict &parm) { return m_jobs.confirmWrite(kind, parm); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    JobHost jobHost();
     DockHost dockHost();
     FilesHost filesHost();
     EditsHost editsHost();
     void installDocument(std::shared_ptr<toolbox::SignalModel> model);
     void showNotice(const QString &title, const QString &text);
-    void alert(const QString &text);
     void status(const QString &text, int ms);
     bool requireDocument();
     // The document; ValueError when the window has none.
