@@ -314,8 +314,8 @@ void stftJob(RunContext &rc, bool pooled)
             auto bar = fig.colorbar(mesh, bottom, topBar(QStringLiteral("STFT Magnitude")));
             bar->ax()->yaxis().setMajorLocator(plot::makeLocator(QStringLiteral("LogLocator")));
         }
-        // the frequency axis up to 5 kHz, or to the highest frequency a slower rate has
-        bottom->setYlim(0.0, std::min(5000.0, fs / 2));
+        // the frequency axis 0 to 5 kHz at every rate, so figures of different recordings compare
+        bottom->setYlim(0.0, 5000.0);
         bottom->setYlabel(QStringLiteral("Frequency (Hz)"));
         bottom->setXlabel(QStringLiteral("Time (sec)"));
         saveBoth(fig, w, folder, stem, QStringLiteral("_stft"));
@@ -462,9 +462,8 @@ void recurrenceJob(RunContext &rc)
 {
     const SignalModel &doc = rc.doc;
     const Dict plotparm = subRecord(rc.parm, "plotparm");
-    QString pixelText = readText(plotparm, "pixel").trimmed();
-    if (pixelText.isEmpty())
-        pixelText = QStringLiteral("0");  // the dialog's empty size choice: the window's own length
+    // the dialog's empty size choice is no whole number and is refused like any other
+    const QString pixelText = readText(plotparm, "pixel").trimmed();
     bool okPixel = false;
     const std::int64_t pixel = pixelText.toLongLong(&okPixel);
     if (!okPixel || pixel < 0)
@@ -486,6 +485,7 @@ void recurrenceJob(RunContext &rc)
         const std::int64_t n = std::int64_t(seg.size());
         std::int64_t p = pixel;
         if (p == 0) {
+            // an n x n image of a window this long does not fit in memory
             if (n > kMaxFullRecurrencePixels)
                 throw ValueError(QStringLiteral("a window of %1 samples is too long for a full-size recurrence "
                                                 "plot; choose an image size")
