@@ -94,6 +94,7 @@ QString fileStem(const QString &key)
     return key;
 }
 
+// A missing folder is refused before any event instead of failing at every write.
 void requireFolder(const QString &folder)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
@@ -472,6 +473,7 @@ void idmsJob(batch::RunContext &rc)
     const QStringList keys = doc.datalist();
     const std::int64_t n = keys.size();
     DocumentPatch &patch = rc.patch;
+    // A closed window's job must not run on; Stop and close share this check, so Stop also ends IDMS.
     batch::walkInOrder(
         rc, n,
         [&](std::int64_t i) {

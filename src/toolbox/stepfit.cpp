@@ -1783,6 +1783,7 @@ TwoStateResult gradientFitAdept2(std::span<const double> data, double dt, double
     constexpr int kIters = 10;
     const size_t n = data.size();
     std::vector<float> x(n), y(n);
+    // the samples in their own units, as fit_adept2: a trace below zero is not turned over
     for (size_t i = 0; i < n; ++i) {
         x[i] = float(double(i) * dt);
         y[i] = float(data[i]);
