@@ -733,7 +733,6 @@ void Ledgerdesk::_initdataset(const std::shared_ptr<TvnTbModel> &data)
     connect(listmodel, &QAbstractItemModel::modelReset, this, &Ledgerdesk::updateSheetActions);
     connect(sheetlistview->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Ledgerdesk::dataviewupdate);
     connect(verticalScrollBar, &QScrollBar::valueChanged, this, &Ledgerdesk::updategroup);
-    connect(verticalScrollBar, &QScrollBar::sliderReleased, this, &Ledgerdesk::updategroup);
     // the two grids show the same columns
     connect(horizontalScrollBar, &QScrollBar::valueChanged, htview->horizontalScrollBar(), &QScrollBar::setValue);
     connect(htview->horizontalScrollBar(), &QScrollBar::valueChanged, horizontalScrollBar, &QScrollBar::setValue);
@@ -897,8 +896,8 @@ void Ledgerdesk::setCurrentgroup(int page)
 
 void Ledgerdesk::updategroup()
 {
-    // a dragged handle turns no page until it is let go; the view's own scrolling never does
-    if (!tbmodel || m_pagingBusy || verticalScrollBar->isSliderDown() || tb->navigating())
+    // the view's own scrolling to a cell the keys reached turns no page: the key step turned it already
+    if (!tbmodel || m_pagingBusy || tb->navigating())
         return;
     const int max = verticalScrollBar->maximum(), value = verticalScrollBar->value();
     if (value == 0) {

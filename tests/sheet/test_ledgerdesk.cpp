@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
@@ -404,6 +406,32 @@ TEST_F(LedgerdeskTest, WindowIconActionIconsAndCompleterWords)
     for (int r = 0; r < shown->rowCount(); ++r)
         offered << shown->index(r, 0).data().toString();
     EXPECT_EQ(offered, (QStringList{"sin", "arcsin", "sinh", "arcsinh"}));
+}
+
+// The page turns as soon as the dragged handle reaches the bar's end, not when it is let go.
+TEST_F(LedgerdeskTest, DraggingTheBarHandleToItsEndTurnsThePageAtOnce)
+{
+    open({{"S", 1700}});
+    Gridsource &grid = *window->tbmodel;
+    QScrollBar &bar = *window->verticalScrollBar;
+    ASSERT_GT(bar.maximum(), 0);
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.pageStep = bar.pageStep();
+    option.singleStep = bar.singleStep();
+    const QRect handle = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+    ASSERT_TRUE(handle.isValid());
+    QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, handle.center());
+    QTest::mouseMove(&bar, QPoint(handle.center().x(), bar.height() - 1));
+    EXPECT_TRUE(bar.isSliderDown());
+    EXPECT_EQ(grid.currentgroup, 1) << "turned while the handle is held";
+    QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(handle.center().x(), bar.height() - 1));
+    EXPECT_EQ(grid.currentgroup, 1) << "letting go turns no further page";
 }
 
 TEST_F(LedgerdeskTest, PagesByBarButtonsAndKeys)
