@@ -606,23 +606,12 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
 
     undoStack = new QUndoStack(this);
     undoStack->setUndoLimit(10);
-    // Own actions rather than the stack's: the stack fixes its prefix when it makes them, so its
-    // texts would not follow a language switch.
-    QAction *undo = undoAction = new QAction(this);
-    undo->setEnabled(undoStack->canUndo());
-    connect(undo, &QAction::triggered, undoStack, &QUndoStack::undo);
-    connect(undoStack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+    QAction *undo = undoAction = undoStack->createUndoAction(this, QStringLiteral("Undo"));
     undo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
     setIcon(undo, QStringLiteral("undo"));
-    QAction *redo = redoAction = new QAction(this);
-    redo->setEnabled(undoStack->canRedo());
-    connect(redo, &QAction::triggered, undoStack, &QUndoStack::redo);
-    connect(undoStack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+    QAction *redo = redoAction = undoStack->createRedoAction(this, QStringLiteral("Redo"));
     redo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
     setIcon(redo, QStringLiteral("redo"));
-    connect(undoStack, &QUndoStack::undoTextChanged, this, [this] { retitleUndoRedo(); });
-    connect(undoStack, &QUndoStack::redoTextChanged, this, [this] { retitleUndoRedo(); });
-    retitleUndoRedo();
     for (QAction *a : {undo, redo}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         redotolbar->addAction(a);
@@ -1441,36 +1430,6 @@ void Ledgerdesk::listviewmenu(const QPoint &)
         if (const auto found = actioncontainer.find(QString::fromLatin1(name)); found != actioncontainer.end())
             m_contextMenu->addAction(found->second);
     m_contextMenu->popup(QCursor::pos());
-}
-
-void Ledgerdesk::retitleUndoRedo()
-{
-    if (!undoAction)
-        return;
-    const QString undoText = undoStack->undoText(), redoText = undoStack->redoText();
-    undoAction->setText(undoText.isEmpty() ? tr_("Undo") : tr_("Undo %1").arg(undoText));
-    redoAction->setText(redoText.isEmpty() ? tr_("Redo") : tr_("Redo %1").arg(redoText));
-}
-
-void Ledgerdesk::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange && tabtool) {
-        const std::pair<QToolBar *, const char *> tabs[] = {
-            {toolbar, "Data"}, {toolbar_eval, "Eval"}, {toolbar_sheet, "Sheet"}};
-        for (const auto &[bar, text] : tabs)
-            if (const int i = tabtool->indexOf(bar->parentWidget()); i >= 0)
-                tabtool->setTabText(i, tr_(text));
-        for (const LedgerActionRow &row : ledgerActionTable())
-            if (auto *action = findChild<QAction *>(QString::fromLatin1(row.name), Qt::FindDirectChildrenOnly)) {
-                const QString text = tr_(row.text);
-                action->setText(text);
-                action->setToolTip(text);
-            }
-        if (htview->htmodel)
-            htview->htmodel->retranslate();
-        retitleUndoRedo();
-    }
-    QWidget::changeEvent(event);
 }
 
 void Ledgerdesk::closeEvent(QCloseEvent *event)

@@ -331,13 +331,9 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    // A language switch re-sets the ribbon's tab and action texts and the grid's row titles.
-    void changeEvent(QEvent *event) override;
 
 private:
     void createtoolbaraction();
-    // The undo and redo actions say what they undo in the current language.
-    void retitleUndoRedo();
     // DelSheet is enabled while the workbook holds more than one sheet.
     void updateSheetActions();
     void setIcon(QAction *action, const QString &name);

@@ -47,24 +47,7 @@ void ToolTabwidget::addtoolbar(QWidget *widget, const QString &name)
 
 void ToolTabwidget::updatelabel(qsizetype row, qsizetype columns)
 {
-    m_rows = row;
-    m_columns = columns;
-    m_hasInfo = true;
-    showInfo();
-}
-
-void ToolTabwidget::showInfo()
-{
-    if (m_hasInfo)
-        sheetinfolabel->setText(
-            QCoreApplication::translate("ToolTabwidget", "Rows: %1, Columns:%2").arg(m_rows).arg(m_columns));
-}
-
-void ToolTabwidget::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        showInfo();
-    QTabWidget::changeEvent(event);
+    sheetinfolabel->setText(QStringLiteral("Rows: %1, Columns:%2").arg(row).arg(columns));
 }
 
 void ToolTabwidget::start_animation()

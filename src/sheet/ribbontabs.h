@@ -35,16 +35,8 @@ public:
 public slots:
     void start_animation();
 
-protected:
-    // A language switch re-sets the sheet-information label.
-    void changeEvent(QEvent *event) override;
-
 private:
-    void showInfo();
     std::optional<int> m_expanded;
-    qsizetype m_rows = 0;
-    qsizetype m_columns = 0;
-    bool m_hasInfo = false;
 };
 
 // A tab bar of fixed height 30, for a ribbon with taller tabs (the ribbon keeps its own at 25).

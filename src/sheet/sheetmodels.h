@@ -89,8 +89,6 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
     void reset();
-    // The row titles are translated when asked for; this tells the views to ask again.
-    void retranslate() { emit headerDataChanged(Qt::Vertical, 0, 3); }
 
     // The header-table row a grid row shows (Name, Unit, dtype), -1 for the formula row.
     static int headerRow(int gridRow) { return gridRow == 0 ? 0 : gridRow == 1 ? 2 : gridRow == 2 ? 3 : -1; }

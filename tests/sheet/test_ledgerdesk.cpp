@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -669,11 +670,11 @@ TEST_F(LedgerdeskTest, LogAndClose)
     EXPECT_EQ(closes, 1);
 }
 
-// An open sheet window follows the language both ways: ribbon tabs and actions and the size
-// label; the column-information grid's row titles are the same in every language.
-TEST_F(LedgerdeskTest, TextsFollowTheLanguageAtRunTime)
+// A sheet window's texts are set once, in the language it was opened in, and stay when the
+// language changes later; the size label and the column-information grid's row titles are the
+// same in every language.
+TEST_F(LedgerdeskTest, TextsAreSetOnceInTheLanguageOfTheOpening)
 {
-    open({{"S", 5}});
     const auto seen = [&] {
         QAbstractItemModel *grid = window->htview->model();
         return QStringList{window->tabtool->tabText(0),
@@ -684,22 +685,29 @@ TEST_F(LedgerdeskTest, TextsFollowTheLanguageAtRunTime)
                            grid->headerData(2, Qt::Vertical).toString()};
     };
     const QStringList english{"Data", "Sheet", "NewCol", "Rows: 5, Columns:2", "Name", "Type"};
+    const QStringList chinese{"数据", "工作表", "插入列", "Rows: 5, Columns:2", "Name", "Type"};
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    open({{"S", 5}});
     ASSERT_EQ(seen(), english);
+    QCoreApplication::installTranslator(&zh);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen(), english) << "a later switch leaves the texts as they were";
+    open({{"S", 5}});
+    EXPECT_EQ(seen(), chinese);
+    QCoreApplication::removeTranslator(&zh);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen(), chinese);
+}
+
+// The undo and redo actions name the step after the English prefixes "Undo" and "Redo" in every
+// language.
+TEST_F(LedgerdeskTest, UndoAndRedoTextsAreEnglishInEveryLanguage)
+{
     QTranslator zh;
     ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
     QCoreApplication::installTranslator(&zh);
-    QCoreApplication::processEvents();
-    // the grid's row titles stay English
-    EXPECT_EQ(seen(), (QStringList{"数据", "工作表", "插入列", "行数：5，列数：2", "Name", "Type"}));
-    QCoreApplication::removeTranslator(&zh);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(seen(), english);
-}
-
-// The undo and redo actions name the step in the language of the moment, switched both ways,
-// with the step's own text left as it is.
-TEST_F(LedgerdeskTest, UndoAndRedoTextsFollowTheLanguage)
-{
+    const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&zh); });
     open({{"S", 5}});
     QUndoStack *stack = window->undoStack;
     stack->push(new QUndoCommand(QStringLiteral("Insert A")));
@@ -707,19 +715,12 @@ TEST_F(LedgerdeskTest, UndoAndRedoTextsFollowTheLanguage)
     stack->undo();
     QAction *undo = window->undoAction, *redo = window->redoAction;
     const auto seen = [&] { return QStringList{undo->text(), redo->text()}; };
-    ASSERT_EQ(seen(), (QStringList{"Undo Insert A", "Redo Insert B"}));
-    QTranslator zh;
-    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
-    QCoreApplication::installTranslator(&zh);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(seen(), (QStringList{"撤销 Insert A", "重做 Insert B"}));
+    EXPECT_EQ(seen(), (QStringList{"Undo Insert A", "Redo Insert B"}));
     stack->undo();
-    EXPECT_EQ(seen(), (QStringList{"撤销", "重做 Insert A"})) << "nothing left to undo";
+    EXPECT_EQ(seen(), (QStringList{"Undo", "Redo Insert A"})) << "nothing left to undo";
     EXPECT_FALSE(undo->isEnabled());
     redo->trigger();
     EXPECT_EQ(stack->index(), 1);
-    QCoreApplication::removeTranslator(&zh);
-    QCoreApplication::processEvents();
     EXPECT_EQ(seen(), (QStringList{"Undo Insert A", "Redo Insert B"}));
     EXPECT_TRUE(undo->isEnabled());
 }
