@@ -401,14 +401,11 @@ void MyListview::mousePressEvent(QMouseEvent *event)
 {
     QListView::mousePressEvent(event);
     m_pressed = event->button() == Qt::LeftButton;
-    m_pressAt = event->position().toPoint();
 }
 
 void MyListview::mouseMoveEvent(QMouseEvent *event)
 {
-    // a click that wanders a pixel is still a click
-    if (m_pressed && (event->buttons() & Qt::LeftButton) &&
-        (event->position().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
+    if (m_pressed && (event->buttons() & Qt::LeftButton)) {
         m_pressed = false;
         startDrag();
     }
@@ -442,7 +439,7 @@ void MyListview::wheelEvent(QWheelEvent *event)
     const QPoint delta = event->angleDelta();
     const int steps = delta.x() != 0 ? delta.x() : delta.y();
     QScrollBar *bar = horizontalScrollBar();
-    // one notch (120) moves as many steps as the desktop's wheel setting
+    // the wheel reaches sheets beyond the bar; one notch (120) moves as many steps as the desktop's wheel setting
     bar->setValue(bar->value() - steps * QApplication::wheelScrollLines() * bar->singleStep() / 120);
     event->accept();
 }

@@ -181,7 +181,6 @@ protected:
 
 private:
     void startDrag();
-    QPoint m_pressAt;
     bool m_pressed = false;
 };
 

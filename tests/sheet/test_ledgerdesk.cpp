@@ -785,6 +785,27 @@ TEST_F(LedgerdeskTest, SheetListRenamesOnADoubleClickOnly)
     EXPECT_TRUE(editor->isVisible());
 }
 
+// The first move with the button held starts the sheet's drag, however short the move.
+TEST_F(LedgerdeskTest, SheetListStartsTheDragAtTheFirstMoveWithTheButtonHeld)
+{
+    open({{"S1", 2}, {"S2", 2}});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    MyListview *list = window->sheetlistview;
+    int drags = 0;
+    // an empty address makes no drag text, so the drag asks and goes no further
+    list->sheetinfo = [&] {
+        ++drags;
+        return project::ItemAddress{};
+    };
+    const QPoint at = list->visualRect(list->model()->index(1, 0)).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(list->viewport(), at + QPoint(1, 0));
+    EXPECT_EQ(drags, 1);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at + QPoint(1, 0));
+    QTest::mouseMove(list->viewport(), at + QPoint(3, 0));
+    EXPECT_EQ(drags, 1) << "a move with no button held starts nothing";
+}
+
 TEST_F(LedgerdeskTest, ColumnMenuSetsRolesAndTypesFromItsData)
 {
     open({{"S", 5}});
