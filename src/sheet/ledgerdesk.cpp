@@ -1330,15 +1330,13 @@ void Ledgerdesk::exporttvnlog()
 {
     if (!m_book)
         return;
-    // in the project's folder: the window had none and proposed "/name_log.md", the filesystem root
+    // in the project's folder: the window had none and proposed "/name_log", the filesystem root
     const QString folder = workfolder ? workfolder() : QString();
-    QString path = dialogs->saveFileName(this, tr_("Export TVNLog"),
-                                         QDir(folder).filePath(info.itemname + QStringLiteral("_log.md")),
-                                         QStringLiteral("Markdown file (*.md)"));
+    const QString path =
+        dialogs->saveFileName(this, tr_("Export TVNLog"), QDir(folder).filePath(windowTitle() + QStringLiteral("_log")),
+                              QStringLiteral("Markdown file (*.md)"));
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QStringLiteral(".md"), Qt::CaseInsensitive))
-        path += QStringLiteral(".md");
     try {
         writeWholeFile(path, m_book->tvnlog.toUtf8());
     } catch (const IOError &e) {

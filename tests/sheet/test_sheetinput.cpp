@@ -313,10 +313,12 @@ TEST(SheetInput, TheWindowsQuestionsGoThroughItsDialogs)
          [](AskedDialogs &d) { d.numberAnswer = 10; }, nullptr},
         {"actionmanualaddlog", "text: Customed log | text | ", [](AskedDialogs &d) { d.textAnswer = "typed line"; },
          [](Window &w) { EXPECT_TRUE(w.book->tvnlog.contains("typed line")); }},
-        {"actionexportlog", "save: Export TVNLog | /d/data1_log.md | Markdown file (*.md)",
+        // the window's title names the proposal; the path is written as chosen, with no extension added
+        {"actionexportlog", "save: Export TVNLog | /d/Sheet view_log | Markdown file (*.md)",
          [&](AskedDialogs &d) { d.fileAnswer = dir.filePath("report"); },
          [&](Window &w) {
-             QFile f(dir.filePath("report.md"));
+             EXPECT_FALSE(QFile::exists(dir.filePath("report.md")));
+             QFile f(dir.filePath("report"));
              ASSERT_TRUE(f.open(QIODevice::ReadOnly));
              EXPECT_EQ(QString::fromUtf8(f.readAll()), w.book->tvnlog);
          }},
@@ -327,6 +329,7 @@ TEST(SheetInput, TheWindowsQuestionsGoThroughItsDialogs)
             Window w({"S1"});
             w.desk.workfolder = [] { return QStringLiteral("/d"); };
             w.desk.info.itemname = "data1";
+            w.desk.setWindowTitle("Sheet view");
             auto dialogs = std::make_shared<AskedDialogs>();
             dialogs->accepted = accepted;
             c.answer(*dialogs);
@@ -364,9 +367,9 @@ TEST(SheetInput, ALogExportThatCannotWriteSaysSo)
     clickButton(w.desk, "actionexportlog");
     ASSERT_EQ(dialogs->warned.size(), 1);
     EXPECT_TRUE(dialogs->warned[0].startsWith("Export TVNLog: The log could not be written to " +
-                                              dir.filePath("no/such/folder/report.md")))
+                                              dir.filePath("no/such/folder/report") + ":"))
         << dialogs->warned[0].toStdString();
-    EXPECT_FALSE(QFile::exists(dir.filePath("no/such/folder/report.md")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("no/such/folder/report")));
 }
 
 namespace {
