@@ -197,6 +197,8 @@ QVariant CategoryEditer::getvalue() const
     return categorys.at(i);
 }
 
+// A missing cell closed unchanged stays missing: the editor's "nan", False or first category
+// would otherwise be written over it.
 bool sameCellValue(const QVariant &a, const QVariant &b)
 {
     const bool ma = isMissing(a), mb = isMissing(b);

@@ -435,9 +435,9 @@ QWidget *EditDelegate::editorFor(const Gridsource &model, const QModelIndex &ind
 {
     const QString type = recordedType(model, index.column());
     QWidget *editor = nullptr;
-    if (type.startsWith(QLatin1String("float"))) {
+    if (type == QLatin1String("float64")) {
         editor = new FloatEditer(parent);
-    } else if (type.startsWith(QLatin1String("int")) || type.startsWith(QLatin1String("uint"))) {
+    } else if (type == QLatin1String("int64")) {
         editor = new IntEditer(parent);
     } else if (type == QLatin1String("bool")) {
         editor = new BoolEditer(parent);
@@ -481,6 +481,10 @@ void EditDelegate::fillEditor(QWidget *editor, const Gridsource &model, const QM
             if (start.isValid())
                 typed->setvalue(start);
         }
+        // a text editor closed as it opened writes nothing: its text would replace a number of a
+        // column recorded under another name (float32, uint8) by a text of the same digits
+        if (const auto *line = dynamic_cast<const ObjectEditer *>(editor))
+            editor->setProperty("tvnStartText", line->text());
     } catch (const std::exception &e) {
         // the editor keeps its first state; nothing reaches the view
         qCWarning(lcSheetModels).noquote() << "cell editor:" << e.what();
@@ -499,6 +503,9 @@ QVariantList EditDelegate::commitOf(const QWidget *editor)
         return {};  // a text that does not convert drops the edit
     }
     const QVariant old = editor->property("tvnOldValue");
+    const QVariant startText = editor->property("tvnStartText");
+    if (startText.isValid() && value == startText)
+        return {};
     if (sameCellValue(old, value))
         return {};
     return {old, value, editor->property("tvnAt").toList(), QStringLiteral("data")};

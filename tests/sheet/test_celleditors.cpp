@@ -110,6 +110,32 @@ TEST(CellEditors, ChoiceEditorsAndMissingCells)
             << s.a.toString().toStdString() << " " << s.b.toString().toStdString();
 }
 
+// A column recorded under a name outside the six ("float32", "uint8") is edited as text: the typed
+// text is what the edit carries, and an editor closed as it opened writes nothing.
+TEST(EditDelegateTest, OtherRecordedTypesAreEditedAsText)
+{
+    auto book = std::make_shared<TvnTbModel>();
+    Frame frame({Column::fromValues({1.5, 2.0}), Column::fromValues({qlonglong(3), qlonglong(4)})},
+                QVariantList{"f", "u"});
+    book->insert(QStringLiteral("S"), std::make_shared<Sheetgrid>(SheetData(std::move(frame))));
+    book->updateViewsheet(QStringLiteral("S"));
+    book->viewdf().setHeaderCell(3, 0, QStringLiteral("float32"));
+    book->viewdf().setHeaderCell(3, 1, QStringLiteral("uint8"));
+    Gridsource grid(book);
+    grid.reset();
+    struct Case {
+        int col;
+        const char *typed;
+        bool emits;
+    };
+    for (const Case &c : std::vector<Case>{{0, "2.5", true}, {1, "abc", true}, {0, "1.5", false}, {1, "3", false}}) {
+        const QVariantList edit = EditDelegate::editOf(grid, grid.index(0, c.col), QString::fromLatin1(c.typed));
+        ASSERT_EQ(!edit.isEmpty(), c.emits) << c.col << " " << c.typed;
+        if (c.emits)
+            EXPECT_EQ(edit[1], QVariant(QString::fromLatin1(c.typed)));
+    }
+}
+
 TEST(EditDelegateTest, EditsByRecordedTypeAndPaintsMissingCells)
 {
     auto book = std::make_shared<TvnTbModel>();
