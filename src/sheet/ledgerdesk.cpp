@@ -1569,12 +1569,13 @@ void Ledgerdesk::simplestatics()
 
 void Ledgerdesk::normalization()
 {
-    // the columns first: without them the dialog would be asked for nothing
-    const auto cols = htview->selectedCols();
-    if (!m_book || !cols)
+    if (!m_book)
         return;
     DataNorm dialog(this, windowIcon());
-    if (const auto ref = dialog.getValue())
+    const auto ref = dialog.getValue();
+    if (!ref)
+        return;
+    if (const auto cols = htview->selectedCols())
         runCommand(std::make_unique<StandNormcommand>(steps(), mapcolindextocolname(*cols), *ref));
 }
 
