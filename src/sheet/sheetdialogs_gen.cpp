@@ -109,10 +109,8 @@ SynthResult Synthsheetform::getparm() const
                                                            : fill::Kind::Random;
     std::vector<Column> cols =
         fill::block(kind, fillstart->value(), fillstep->value(), std::size_t(r.rows), std::size_t(r.cols), m_seed);
-    QVariantList labels;
-    for (int c = 0; c < r.cols; ++c)
-        labels << c;
-    r.data = Frame(std::move(cols), labels);
+    // the row index given, so that no columns still make a sheet of the rows asked for
+    r.data = Frame(std::move(cols), Index::range(r.cols), Index::range(r.rows));
     return r;
 }
 

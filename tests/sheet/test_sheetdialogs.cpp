@@ -768,7 +768,7 @@ TEST(Synthsheetform, RefusesWhatCannotBeHeld)
     d.spinBox_rows->setValue(1000000000);
     d.spinBox_cols->setValue(10);
     EXPECT_TRUE(refusal(d).contains("Rows x Cols"));
-    EXPECT_EQ(d.spinBox_cols->minimum(), 1);
+    EXPECT_EQ(d.spinBox_cols->minimum(), 0);
     d.spinBox_rows->setValue(10);
     EXPECT_TRUE(accepts(d));
 }

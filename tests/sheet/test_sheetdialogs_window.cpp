@@ -170,20 +170,18 @@ TEST_F(SheetDialogWindow, FillNormaliseAndGroupColumns)
     EXPECT_EQ(data().columnCount(), 2);
 }
 
-TEST_F(SheetDialogWindow, NormalisationWithoutColumnsAsksNothing)
+// The dialog opens whatever is selected; with no column its OK changes nothing.
+TEST_F(SheetDialogWindow, NormalisationWithoutColumnsAsksAndChangesNothing)
 {
     open({{"S", 4}});
+    const std::vector<double> before = doubles(data().column(0));
     bool asked = false;
-    QTimer::singleShot(0, [&asked] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            asked = true;
-            d->reject();
-        }
-    });
+    answer<DataNorm>([&asked](DataNorm &) { asked = true; });
     trigger("actionstandard");
     QApplication::processEvents();
-    EXPECT_FALSE(asked);
+    EXPECT_TRUE(asked);
     EXPECT_EQ(window->undoStack->count(), 0);
+    EXPECT_EQ(doubles(data().column(0)), before);
 }
 
 TEST_F(SheetDialogWindow, StatisticsAsColumnOrLog)
@@ -257,6 +255,19 @@ TEST_F(SheetDialogWindow, FitRenameAndGenerate)
     EXPECT_EQ(doubles(book->at(book->datalist().last())->data().column(1)), (std::vector<double>{0, 1, 2}));
     window->undoStack->undo();
     EXPECT_EQ(book->datalist().size(), 2);
+    // no columns: every source gives a whole sheet of the rows asked for and none of columns
+    for (const char *fill : {"radioButton_empty", "radioButton_line", "radioButton_log", "radioButton_rand"}) {
+        SCOPED_TRACE(fill);
+        answer<Synthsheetform>([fill](Synthsheetform &d) {
+            d.findChild<QRadioButton *>(QString::fromLatin1(fill))->setChecked(true);
+            d.spinBox_rows->setValue(4);
+            d.spinBox_cols->setValue(0);
+        });
+        trigger("actionsynthsheetform");
+        ASSERT_EQ(book->datalist().size(), 3);
+        EXPECT_EQ(book->at(book->datalist().last())->shape(), (std::pair<qsizetype, qsizetype>{4, 0}));
+        window->undoStack->undo();
+    }
 }
 
 TEST_F(SheetDialogWindow, ReshapeAndCombineSheets)
