@@ -676,6 +676,19 @@ TEST(SheetFill, NumpyOrderOfOperations)
     EXPECT_EQ(cells(shared[1]), (V{0, 1, 2, 3, 4}));
 }
 
+// Every row of the fill form stays 25 pixels high, however tall the dialog is made.
+TEST(Rampform, RowsAreTwentyFivePixelsHighAtAnySize)
+{
+    Rampform d;
+    d.resize(292, 400);
+    d.show();
+    QApplication::processEvents();
+    const std::vector<QWidget *> rows{d.radioButton_line, d.radioButton_log, d.radioButton_rand, d.label,
+                                      d.label_2,          d.fillstart,       d.fillstep,         d.buttonBox};
+    for (QWidget *w : rows)
+        EXPECT_EQ(w->height(), 25) << w->objectName().toStdString();
+}
+
 TEST(Rampform, FillsTheAskedBlock)
 {
     Rampform d(nullptr, 3);
