@@ -562,8 +562,6 @@ QString Fig2DCore::dropElement(const QString &payload, const QString &target)
 void Fig2DCore::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::LanguageChange) {
-        if (m_tree && m_tree->topLevelItemCount() > 0)
-            m_tree->topLevelItem(0)->setText(0, tr_("Figure"));
         if (m_canvas)
             m_canvas->setStatusTip(tr_(textHint));
     }
@@ -577,7 +575,8 @@ void Fig2DCore::treeInit()
     const Selection before = selection();
     m_tree->highlight(nullptr);
     m_tree->clear();
-    auto *root = new QTreeWidgetItem(m_tree, {tr_("Figure")});
+    // the registry's key as it is, in every language
+    auto *root = new QTreeWidgetItem(m_tree, {QStringLiteral("Figure")});
     QTreeWidgetItem *current = root;
     for (auto a = m_doc->settings().axs.begin(); a != m_doc->settings().axs.end(); ++a) {
         auto *axItem = new QTreeWidgetItem(root, {a.key()});

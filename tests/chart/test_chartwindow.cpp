@@ -525,9 +525,9 @@ TEST(ChartWindow, PasteAllSetupPastesTheRestWhenAViolinRefusesItsRecord)
     copiedSettings().reset();
 }
 
-// An open chart window follows the language both ways: the tree's top node, the canvas menu, the
-// tool bar and the tree menu; axes and element names are names and stay as they are, also when
-// the tree is built again in the other language.
+// An open chart window follows the language both ways: the canvas menu, the tool bar and the tree
+// menu; the tree's top node, axes and element names are names and stay as they are, also when the
+// tree is built again in the other language.
 TEST(ChartWindow, TextsFollowTheLanguageAtRunTime)
 {
     auto w = twoAxesChart();
@@ -552,8 +552,9 @@ TEST(ChartWindow, TextsFollowTheLanguageAtRunTime)
     ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
     QCoreApplication::installTranslator(&zh);
     QCoreApplication::processEvents();
+    // the tree's top node is the registry's key "Figure" in every language
     const QStringList chinese{
-        "图形",     "ax0", "line0", "ax1", "复制为矢量图|复制为矢量图", "矩形缩放|矩形缩放", "删除元素|删除元素",
+        "Figure",   "ax0", "line0", "ax1", "复制为矢量图|复制为矢量图", "矩形缩放|矩形缩放", "删除元素|删除元素",
         "刷新|刷新"};
     EXPECT_EQ(seen(), chinese);
     w->treeInit();
