@@ -157,6 +157,22 @@ Dict rcParm(const QString &folder, const QString &pixel, const QString &suffix =
     return p;
 }
 
+// The record of a short-time Fourier job over every event, a Hann window of `nperseg` samples.
+Dict stftParm(const QString &folder, bool tofile, const QString &suffix, int nperseg = 256)
+{
+    Dict sp;
+    sp.insert("window", "hann");
+    sp.insert("nperseg", nperseg);
+    sp.insert("detrend", false);
+    Dict p;
+    p.insert("input", 1);
+    p.insert("folder", folder);
+    p.insert("tofile", tofile);
+    p.insert("suffix", suffix);
+    p.insert("stftparm", QVariant::fromValue(sp));
+    return p;
+}
+
 // The engine record the detection dialog builds, with the entries the engine reads.
 Dict engineRecord(const QString &model)
 {
@@ -317,26 +333,13 @@ TEST(RunBatchWalk, StopBeforeStartAndDuringAnEvent)
 
 TEST(RunBatchWalk, ParallelRunWritesWhatTheSequentialRunWrites)
 {
-    Dict sp;
-    sp.insert("window", "hann");
-    sp.insert("nperseg", 256);
-    sp.insert("detrend", false);
-    auto stftParm = [&](const QString &folder) {
-        Dict p;
-        p.insert("input", 1);
-        p.insert("folder", folder);
-        p.insert("tofile", true);
-        p.insert("suffix", ".npy");
-        p.insert("stftparm", QVariant::fromValue(sp));
-        return p;
-    };
     auto doc = fourEvents();
     for (int k = 4; k < 12; ++k)  // more events than one window of two
         doc->putEvent(eventKey(k), SignalArray::make(300 + 700 * k, 700 + 700 * k, k));
     QTemporaryDir one, many;
-    RunBatch a(doc.get(), stftParm(one.path()));
+    RunBatch a(doc.get(), stftParm(one.path(), true, ".npy"));
     a.setWindow(1);
-    RunBatch b(doc.get(), stftParm(many.path()));
+    RunBatch b(doc.get(), stftParm(many.path(), true, ".npy"));
     b.setWindow(2);
     const Signals ra = run(a, &RunBatch::runstft), rb = run(b, &RunBatch::runstft);
     EXPECT_EQ(ra.seq, rb.seq);
@@ -893,16 +896,7 @@ TEST(RunBatchFigures, StftAndSuperletDataFiles)
     QTemporaryDir dir;
     auto doc = fourEvents(1);
     doc->unit = "nA";  // the upper panel keeps its fixed "Current (pA)" whatever the document's unit
-    Dict sp;
-    sp.insert("window", "hann");
-    sp.insert("nperseg", 256);
-    sp.insert("detrend", false);
-    Dict p;
-    p.insert("input", 1);
-    p.insert("folder", dir.path());
-    p.insert("tofile", true);
-    p.insert("suffix", ".mat");
-    p.insert("stftparm", QVariant::fromValue(sp));
+    Dict p = stftParm(dir.path(), true, ".mat");
     RunBatch stft(doc.get(), p);
     run(stft, &RunBatch::runstft);
     RunBatch pooled(doc.get(), [&] {
@@ -969,19 +963,9 @@ TEST(RunBatchFigures, StftFrequencyAxisIsZeroToFiveKilohertzAtEveryRate)
 {
     auto doc = fourEvents(1);
     doc->setFs(2000);  // half the rate is 1000 Hz, well below the axis' top
-    Dict sp;
-    sp.insert("window", "hann");
-    sp.insert("nperseg", 64);
-    sp.insert("detrend", false);
     for (auto job : {&RunBatch::runstft, &RunBatch::runstftpool}) {
         QTemporaryDir dir;
-        Dict p;
-        p.insert("input", 1);
-        p.insert("folder", dir.path());
-        p.insert("tofile", false);
-        p.insert("suffix", ".mat");
-        p.insert("stftparm", QVariant::fromValue(sp));
-        RunBatch stft(doc.get(), p);
+        RunBatch stft(doc.get(), stftParm(dir.path(), false, ".mat", 64));
         const Signals r = run(stft, job);
         ASSERT_FALSE(r.failed) << r.failure.toStdString();
         QFile f(dir.filePath("signal0_stft.svg"));
