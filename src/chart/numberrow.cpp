@@ -12,7 +12,9 @@ namespace tvn::chart {
 
 namespace {
 
+// kTouched: the user typed or stepped; kUnreported: and has not finished that edit yet.
 constexpr char kTouched[] = "tvnTouched";
+constexpr char kUnreported[] = "tvnUnreported";
 
 // Marks itself when the user types or steps: a value clamped at opening (120 shows 99.99) can
 // equal what the user then enters, so the value alone cannot tell an edit from none.
@@ -20,12 +22,19 @@ class CellSpinBox : public QDoubleSpinBox {
 public:
     explicit CellSpinBox(QWidget *parent) : QDoubleSpinBox(parent)
     {
-        connect(lineEdit(), &QLineEdit::textEdited, this, [this] { setProperty(kTouched, true); });
+        connect(lineEdit(), &QLineEdit::textEdited, this, &CellSpinBox::touched);
     }
     void stepBy(int steps) override
     {
-        setProperty(kTouched, true);
+        touched();
         QDoubleSpinBox::stepBy(steps);
+    }
+
+private:
+    void touched()
+    {
+        setProperty(kTouched, true);
+        setProperty(kUnreported, true);
     }
 };
 
@@ -38,11 +47,11 @@ QWidget *DoubleDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
     // signals are emitted from a const editor factory: the delegate itself does not change
     auto *self = const_cast<DoubleDelegate *>(this);
     connect(edit, &QDoubleSpinBox::editingFinished, self, [self, edit, column] {
-        if (!changedByUser(edit))
-            return;
         // the closing editor finishes once more when it loses the focus, maybe after the owner
         // set a new list: only a new edit counts then
-        edit->setProperty(kTouched, false);
+        if (!edit->property(kUnreported).toBool())
+            return;
+        edit->setProperty(kUnreported, false);
         emit self->dataChanged(column, edit->value());
     });
     return edit;
