@@ -49,10 +49,10 @@ namespace {
 // (qualified by the namespace) would miss.
 constexpr TextContext tr_{"Fig2DCore"};
 
-// Where a user adding a text looks first (the status bar over the figure).
-const char *const textHint =
-    QT_TRANSLATE_NOOP("Fig2DCore", "Double-click an empty place of the figure to add a text or a note; double-click a "
-                                   "text to rewrite it, Ctrl + double-click to edit its look, drag it to move it.");
+// Where a user adding a text looks first (the status bar over the figure); the program's own
+// words, the same in every language.
+const char *const textHint = "Double-click an empty place of the figure to add a text or a note; double-click a "
+                             "text to rewrite it, drag it to move it.";
 
 constexpr int PayloadRole = Qt::UserRole + 1;
 constexpr int AxesRole = Qt::UserRole + 2;
@@ -332,7 +332,7 @@ Fig2DCore::Fig2DCore(std::shared_ptr<chartdoc::FigureDocument> document, QWidget
     m_canvas->setContextMenuPolicy(Qt::PreventContextMenu);
     // adding a text or note has no menu entry: the status bar names the way in when the mouse
     // comes over the figure
-    m_canvas->setStatusTip(tr_(textHint));
+    m_canvas->setStatusTip(QString::fromLatin1(textHint));
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item, int col) { guarded("tree", [&] { onItemDoubleClicked(item, col); }); });
     connect(m_tree, &ChartTree::elementDropped, this, [this](const QString &payload, const QString &target) {
@@ -559,15 +559,6 @@ QString Fig2DCore::dropElement(const QString &payload, const QString &target)
     return pasteartist(target);
 }
 
-void Fig2DCore::changeEvent(QEvent *e)
-{
-    if (e->type() == QEvent::LanguageChange) {
-        if (m_canvas)
-            m_canvas->setStatusTip(tr_(textHint));
-    }
-    ChartWindowBase::changeEvent(e);
-}
-
 // ---- tree ----
 
 void Fig2DCore::treeInit()
@@ -701,7 +692,6 @@ void Fig2DCore::onPick(const plotcanvas::PickEvent &e)
         for (auto el = a.value()->elements.begin(); el != a.value()->elements.end(); ++el)
             for (const plot::ArtistPtr &drawn : el.value()->artists())
                 if (drawn == e.artist) {
-                    selectElement(a.key(), el.key());
                     const QString kind = el.value()->artisttype();
                     if (kind == "InfLine" || kind == "InfSpan" || kind == "TextNote") {
                         m_drag = Drag{a.key(), el.key(), el.value()->plotparm()};
@@ -728,10 +718,6 @@ void Fig2DCore::onPress(const plotcanvas::MouseEvent &e)
     if (!picked || !m_drag) {
         const QPointF f = m_doc->figure()->transFigure()->inverted()->map(QPointF(e.x, e.y));
         addtextandnote(f.x(), f.y());
-    } else if (e.modifiers & Qt::ControlModifier) {
-        const auto [axes, element] = std::pair{m_drag->axes, m_drag->element};
-        m_drag.reset();
-        edittextandnote(axes, element);
     } else if (!m_textbox) {
         opentextbox(m_drag->axes, m_drag->element);
     }

@@ -199,8 +199,8 @@ public:
     QString addtextandnote(double fx, double fy);
     // The text dialog in its edit mode on a figure text (axobname empty) or a note: its whole
     // look, applied as one step; false when cancelled, unchanged, refused or not a text or note.
-    // Reached by a double click on a note's tree item and a Ctrl double click on a drawn text or
-    // note (a plain double click rewrites the string in place).
+    // Reached by a double click on a note's tree item (a double click on a drawn text or note
+    // rewrites the string in place).
     bool edittextandnote(const QString &axobname, const QString &name);
 
     // ---- tree ----
@@ -262,7 +262,6 @@ public slots:
     void figtreecustomMenu();
 
 protected:
-    void changeEvent(QEvent *e) override;
     void closing() override;
     void keyPressEvent(QKeyEvent *e) override;
 

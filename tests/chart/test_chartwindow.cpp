@@ -1,6 +1,8 @@
 // The chart window offscreen: every edit is one undo step that undo and redo replay exactly, a
 // failing edit leaves no step, drops follow their rules, the canvas picks what Delete removes,
 // closing asks through the dialog seam, and a written figure file opens in a new window.
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -276,9 +278,12 @@ TEST(ChartWindow, ANewFigureSizeResizesTheCanvasAndAnUndoPutsItBack)
     ASSERT_EQ(w->fig()->dpi(), 100);
     const QPointF display = w->settings().axesItem("ax0").ax->transData()->map(QPointF(2, 4));
     const QPoint shown(int(std::lround(display.x())), int(std::lround(w->fig()->heightPx() - display.y())));
-    w->tree()->setCurrentItem(w->tree()->topLevelItem(0));
+    std::vector<plot::ArtistPtr> picked;
+    canvas->mplConnectPick([&](const plotcanvas::PickEvent &p) { picked.push_back(p.artist); });
     QTest::mouseClick(canvas, Qt::LeftButton, {}, shown);
-    EXPECT_EQ(w->selection().childitem, "line0");
+    const std::vector<plot::ArtistPtr> curve = w->settings().getartist("ax0", "line0")->artists();
+    ASSERT_FALSE(curve.empty());
+    EXPECT_NE(std::find(picked.begin(), picked.end(), curve[0]), picked.end());
 
     // Ctrl+Z in the window gives the old size back to figure and canvas alike
     QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
@@ -646,8 +651,9 @@ TEST(ChartWindow, ReferenceLinesOnThreeDimensionalAxesSayWhyNotAndAddNothing)
     EXPECT_TRUE(dialogs->told.value(2).endsWith(
         "/Infinity lines and spans are drawn on 2-D axes; this axes is three-dimensional."))
         << dialogs->told.value(2).toStdString();
-    // the way to add a text is named where the status bar shows it
-    EXPECT_TRUE(w->canvas()->statusTip().startsWith("Double-click an empty place of the figure to add a text"));
+    // the way to add a text is named where the status bar shows it, in the program's own words
+    EXPECT_EQ(w->canvas()->statusTip(), "Double-click an empty place of the figure to add a text or a note; "
+                                        "double-click a text to rewrite it, drag it to move it.");
 }
 
 TEST(ChartWindow, ReferenceLinesAreNamedOnceAndFollowTheMouseInTheirAxes)
@@ -680,8 +686,9 @@ TEST(ChartWindow, ReferenceLinesAreNamedOnceAndFollowTheMouseInTheirAxes)
     };
     const int steps = w->undoStack().count();
     // pressed on the line, moved diagonally: only x follows
+    const QString selectedBefore = w->selection().childitem;
     QTest::mousePress(canvas, Qt::LeftButton, {}, widget(ax, x0, (ylo + yhi) / 2));
-    EXPECT_EQ(w->selection().childitem, "infline1");
+    EXPECT_EQ(w->selection().childitem, selectedBefore) << "a pick leaves the tree where it was";
     QTest::mouseMove(canvas, widget(ax, 0.5, ylo + (yhi - ylo) * 0.9));
     EXPECT_NEAR(line->line()->xdata()[0], 0.5, 0.02);
     // over another axes it stays
@@ -781,10 +788,9 @@ TEST(ChartWindow, DeleteActsOnWhatTheButtonHoldsAndADoubleClickOnALegendOpensNot
     auto elements = [&] { return w->settings().axesItem("ax0").elements.keys(); };
     const QStringList both = {"line0", "infline1"};
 
-    // a click on the curve picks it in the tree, but Delete on the canvas holds nothing
+    // a click on the curve holds nothing for Delete on the canvas
     ASSERT_NE(lineX, 0.5);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, at(0.5, 0.5));
-    EXPECT_EQ(w->selection().childitem, "line0");
     QTest::keyClick(canvas, Qt::Key_Delete);
     EXPECT_EQ(elements(), both);
     // nor after the guide was clicked and released, then empty canvas
@@ -2212,7 +2218,7 @@ public:
 
 }  // namespace
 
-TEST(ChartWindow, TextsAndNotesAreEditedWholeInTheTextDialogAsOneStep)
+TEST(ChartWindow, CanvasTextsAreEditedInPlaceAndNotesFromTheTreeInTheTextDialog)
 {
     auto w = twoAxesChart();
     auto host = std::make_shared<RestyleHost>();
@@ -2236,26 +2242,32 @@ TEST(ChartWindow, TextsAndNotesAreEditedWholeInTheTextDialogAsOneStep)
         return canvas->toWidget(QPointF((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2)).toPoint();
     };
 
-    // a Ctrl double click on the drawn text opens its edit mode; a plain one still edits in place
+    // a double click on the drawn text edits it in place whatever modifier is held: no dialog, and a
+    // pick leaves the tree where it was
     const Dict before = s.text.at(text)->plotparm();
+    QTreeWidgetItem *const current = w->tree()->currentItem();
     QTest::mouseDClick(canvas, Qt::LeftButton, Qt::ControlModifier, centre(s.text.at(text)->artist()));
-    ASSERT_EQ(host->seen.size(), 1);
-    EXPECT_EQ(host->seen[0].value("model").toString(), "text");
-    EXPECT_TRUE(pyEqual(host->seen[0].value("value"), before.value("value")));
+    EXPECT_TRUE(host->seen.isEmpty());
+    ASSERT_TRUE(w->textbox());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w->textbox(), &leave);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w->textbox());
-    EXPECT_EQ(w->undoStack().count(), 1);
-    const Dict after = s.text.at(text)->plotparm();
-    EXPECT_EQ(after.keys(), before.keys());
-    EXPECT_EQ(after.value("model").toString(), "text");
-    EXPECT_EQ(after.dict("value").value("color").toString(), "#0000ffff");
-    EXPECT_DOUBLE_EQ(s.text.at(text)->artist()->font().sizeInPoints(), 20.0);
+    QTest::mouseDClick(canvas, Qt::LeftButton, Qt::ControlModifier, centre(note->artist()));
+    EXPECT_TRUE(host->seen.isEmpty());
+    ASSERT_TRUE(w->textbox());
+    EXPECT_EQ(w->tree()->currentItem(), current) << "the note's pick selects no tree node";
+    QApplication::sendEvent(w->textbox(), &leave);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w->undoStack().count(), 0) << "boxes left unchanged write nothing";
+    EXPECT_TRUE(pyEqual(s.text.at(text)->plotparm().toVariant(), before.toVariant()));
 
     // the note from its tree item, in the note mode, kept a note
     w->selectElement("ax0", "text200");
     emit w->tree()->itemDoubleClicked(w->tree()->currentItem(), 0);
-    ASSERT_EQ(host->seen.size(), 2);
-    EXPECT_EQ(host->seen[1].value("model").toString(), "note");
-    EXPECT_EQ(w->undoStack().count(), 2);
+    ASSERT_EQ(host->seen.size(), 1);
+    EXPECT_EQ(host->seen[0].value("model").toString(), "note");
+    EXPECT_EQ(w->undoStack().count(), 1);
     EXPECT_EQ(note->plotparm().value("model").toString(), "annotation");
     EXPECT_EQ(note->plotparm().dict("value").value("color").toString(), "#0000ffff");
 
@@ -2263,11 +2275,9 @@ TEST(ChartWindow, TextsAndNotesAreEditedWholeInTheTextDialogAsOneStep)
     emit w->tree()->itemDoubleClicked(w->tree()->currentItem(), 0);
     host->cancel = true;
     emit w->tree()->itemDoubleClicked(w->tree()->currentItem(), 0);
-    EXPECT_EQ(w->undoStack().count(), 2);
+    EXPECT_EQ(w->undoStack().count(), 1);
 
     w->undoStack().undo();
-    w->undoStack().undo();
-    EXPECT_TRUE(pyEqual(s.text.at(text)->plotparm().toVariant(), before.toVariant()));
     EXPECT_EQ(note->plotparm().dict("value").value("color").toString(),
               Arrowcallout::defaultRecord(0.2, 0.3, "peak").dict("value").value("color").toString());
     w->closewithoutconfirm = true;
