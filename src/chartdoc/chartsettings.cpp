@@ -724,6 +724,7 @@ Dict Chartsettings::axesReading(const QString &axobname, bool autoParts, bool fa
         rec.insert("yaxisparm", get_axisparm(item.ax, false).toVariant());
     if (zaxis && item.axtype == "3d")
         rec.insert("zaxisparm", get_zaxisparm(item.ax).toVariant());
+    // the view angles and polar frame the user set survive a save and a paste
     if (const auto *a3 = dynamic_cast<const plot::Axes3D *>(item.ax))
         rec.insert("viewparm", viewRecord(*a3).toVariant());
     if (const auto *pa = dynamic_cast<const plot::PolarAxes *>(item.ax))

@@ -27,7 +27,8 @@ void SheetCommand::recordBars(Bars bars)
 
 void SheetCommand::pageback()
 {
-    // the pixel offsets belong to the page they were taken on (a view clamps a page gone)
+    // the bar values are offsets within the page they were recorded on: set on another page they
+    // would show other rows than the user saw (a view clamps a page gone)
     if (m_bars == Bars::Both)
         m_steps.setPage(m_page);
 }

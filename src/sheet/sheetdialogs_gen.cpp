@@ -288,6 +288,7 @@ StatResult SimpleEval::compute() const
     return computeStatistic(m_data, f.kind, axis, q, name);
 }
 
+// What the statistic cannot read is said here, before the dialog closes.
 void SimpleEval::accept()
 {
     if (const QString why = invalidReason(); !why.isEmpty())
@@ -414,6 +415,7 @@ std::pair<std::optional<int>, std::optional<QList<double>>> MarkvchainInput::get
     return {comboBox->currentIndex(), values};
 }
 
+// Cuts the grouping cannot use are said here; OK would otherwise do nothing or fail later.
 void MarkvchainInput::accept()
 {
     if (const QString why = invalidReason(); !why.isEmpty())

@@ -346,6 +346,7 @@ std::variant<Dict, QString> SeekswapformDialog::getparm() const
     return parm;
 }
 
+// No target column or an unreadable number is said here; closing would drop the input silently.
 void SeekswapformDialog::accept()
 {
     const auto parm = getparm();
