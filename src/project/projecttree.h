@@ -38,7 +38,7 @@ struct KeptItem {
     QString kind;  // "Data"
     QString name;
     QString tvntype;
-    StoredGroup stored;
+    h5::StoredGroup stored;
 };
 
 // A member of a folder archive that this version does not read (a newer version's part, a note put

@@ -332,7 +332,7 @@ void Projecttree::keepItem(const h5::Group &root, const QString &name, const QSt
 {
     if (!m_currentRoot)
         throw KeyError(QStringLiteral("None"));
-    StoredGroup stored(root, name);
+    h5::StoredGroup stored(root, name);
     QList<KeptItem> &kept = m_kept[*m_currentRoot];
     // A name the folder already holds would clash on the next save.
     QString chosen = name;

@@ -1,33 +1,14 @@
 #pragma once
-// Groups of stores kept as they were read, to be read later or written back unchanged: items of
-// kinds this build cannot show (in memory), and the figures of a project being opened that are
-// not built yet (their folder's figure file, kept in a scratch folder).
+// The figures of a project being opened that are not built yet: their folder's figure file, kept
+// in a scratch folder. (Groups kept in memory are h5/storedgroup.h.)
 #include <memory>
 
 #include <QString>
 
 #include "h5/hdf5.h"
+#include "h5/storedgroup.h"
 
 namespace tvn::project {
-
-class StoredGroup {
-public:
-    // Copies the group `name` of `parent` (a name or a path in its file) into a store of its own,
-    // held in memory only (the driver keeps no file on disk), under the last part of that name.
-    // Chunks are copied as stored, not decoded. IOError on failure.
-    StoredGroup(const h5::Group &parent, const QString &name);
-
-    // Writes it as the new child `name` of `parent`.
-    void copyTo(const h5::Group &parent, const QString &name) const;
-
-private:
-    std::shared_ptr<h5::Handle> m_store;  // shared: a kept item is copied with its list
-    QByteArray m_name;
-};
-
-// Writes the children and attributes of `from` into the existing group `into` (of another file or
-// the same); an attribute `into` already holds is replaced. IOError on failure.
-void copyGroupInto(const h5::Group &from, const h5::Group &into);
 
 class ScratchDir;
 

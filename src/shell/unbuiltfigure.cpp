@@ -114,7 +114,7 @@ void UnbuiltFigure::getsavefigIO(h5::File &store, const h5::Group &figgroup)
         m_built.content->getsavefigIO(store, figgroup);
         return;
     }
-    project::copyGroupInto(m_store->group(m_group), figgroup);
+    h5::copyGroupInto(m_store->group(m_group), figgroup);
     // the record as a built figure writes it: renamed and filed where the item is now
     h5::writeAttribute(figgroup.id(), QStringLiteral("charttypes"), h5::fromVariant(m_info.toVariant()));
 }

@@ -1,0 +1,31 @@
+#pragma once
+// A group of a store kept as it was read, to be written back unchanged: an item of a kind this
+// build cannot show, a part of a figure it cannot read.
+#include <memory>
+
+#include <QString>
+
+#include "h5/hdf5.h"
+
+namespace tvn::h5 {
+
+class StoredGroup {
+public:
+    // Copies the group `name` of `parent` (a name or a path in its file) into a store of its own,
+    // held in memory only (the driver keeps no file on disk), under the last part of that name.
+    // Chunks are copied as stored, not decoded. IOError on failure.
+    StoredGroup(const Group &parent, const QString &name);
+
+    // Writes it as the new child `name` of `parent`.
+    void copyTo(const Group &parent, const QString &name) const;
+
+private:
+    std::shared_ptr<Handle> m_store;  // shared: a kept item is copied with its list
+    QByteArray m_name;
+};
+
+// Writes the children and attributes of `from` into the existing group `into` (of another file or
+// the same); an attribute `into` already holds is replaced. IOError on failure.
+void copyGroupInto(const Group &from, const Group &into);
+
+}  // namespace tvn::h5
