@@ -61,7 +61,7 @@ QString ChartBuilder::addElement(const QString &axobname, const QString &name, E
 QString ChartBuilder::freeName(const QString &axobname, const QString &name) const
 {
     const AxesItem &item = settings().axesItem(axobname);
-    return item.elementNames.firstFree(name, [&](const QString &n) { return item.elements.contains(n); });
+    return item.elementNames.firstFree(name, [&](const QString &n) { return item.takes(n); });
 }
 
 plot::Axes *ChartBuilder::axesOf(const QString &name) const

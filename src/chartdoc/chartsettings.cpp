@@ -522,6 +522,12 @@ QString NameProbe::firstFree(const QString &name, const std::function<bool(const
     return n;
 }
 
+bool AxesItem::takes(const QString &name) const
+{
+    return elements.contains(name) ||
+           std::any_of(kept.begin(), kept.end(), [&](const KeptElement &k) { return k.name == name; });
+}
+
 QString Chartsettings::addaxs(plot::Axes *ax, const QString &name, const QString &axtype, const Dict &gsindexing)
 {
     const QString obname = m_axesNames.firstFree(name, [&](const QString &n) { return axs.contains(n); });
@@ -552,8 +558,7 @@ std::pair<bool, QString> Chartsettings::add_twinax(const QString &axobname, cons
 QString Chartsettings::addartist(const QString &axobname, const QString &objname, ElementPtr obj)
 {
     AxesItem &item = axesItem(axobname);
-    const QString name =
-        item.elementNames.firstFree(objname, [&](const QString &n) { return item.elements.contains(n); });
+    const QString name = item.elementNames.firstFree(objname, [&](const QString &n) { return item.takes(n); });
     obj->setName(name);
     item.elements.insert(name, obj);
     fig->markStale();

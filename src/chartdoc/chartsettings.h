@@ -20,6 +20,7 @@
 #include "base/ordereddict.h"
 #include "chartdoc/chartelement.h"
 #include "chartdoc/figtext.h"
+#include "h5/storedgroup.h"
 #include "plot/figure.h"
 
 namespace tvn::chartdoc {
@@ -36,6 +37,16 @@ private:
     mutable QHash<QString, QString> m_ends;  // every name from the key up to its value was taken
 };
 
+// An element of a figure file that this build could not read (a kind it does not know, a group it
+// cannot read): its group as stored, written back at its place among the axes' elements, so that a
+// save loses nothing the file held. Shared and never changed, so copies of an axes (an undo step)
+// hold the same one.
+struct KeptElement {
+    QString name;
+    qsizetype position = 0;  // in the stored element list
+    std::shared_ptr<const h5::StoredGroup> stored;
+};
+
 // One registered axes.
 struct AxesItem {
     QString obname;
@@ -46,7 +57,11 @@ struct AxesItem {
     // (base axes, "x" or "y") for a twin.
     std::optional<std::pair<QString, QString>> twinedax;
     OrderedDict<QString, ElementPtr> elements;
-    NameProbe elementNames;  // of `elements`
+    // The elements of the file kept as stored, by stored place; their names stay taken.
+    std::vector<KeptElement> kept;
+    NameProbe elementNames;  // of `elements` and `kept`
+    // Whether an element of this axes, drawn or kept, has the name.
+    bool takes(const QString &name) const;
     // The axes record last stored (a Dict), or None until one is taken. What the mouse moves is
     // not kept in step here: every reader gets the limits, the 3-D view and the legend place the
     // axes shows (axesparm).

@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "base/pyrepr.h"
 #include "base/version.h"
+#include "config/func.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 
@@ -148,6 +149,34 @@ void restoreLabelsOutsideRecord(AxesItem &item, const QVariant &record, const QV
     }
 }
 
+// One element as the file lists it: a drawn one, or one kept as the file held it.
+struct StoredElement {
+    QString name;
+    const ChartElement *element = nullptr;
+    const KeptElement *kept = nullptr;
+};
+
+// The drawn elements in their order, each kept one back at its stored place (or last, when fewer
+// elements are left before it). A kept name a drawn element took after all (an element renamed
+// by its record) goes to the kept one's next free name: both are written.
+std::vector<StoredElement> storedOrder(const AxesItem &item)
+{
+    std::vector<StoredElement> order;
+    for (auto e = item.elements.begin(); e != item.elements.end(); ++e)
+        order.push_back({e.key(), e.value().get(), nullptr});
+    for (const KeptElement &k : item.kept) {
+        const auto taken = [&](const QString &n) {
+            return std::any_of(order.begin(), order.end(), [&](const StoredElement &e) { return e.name == n; });
+        };
+        QString name = k.name;
+        while (taken(name))
+            name = config::nextname(name);
+        const auto at = std::min<std::size_t>(std::size_t(std::max<qsizetype>(k.position, 0)), order.size());
+        order.insert(order.begin() + qsizetype(at), {name, nullptr, &k});
+    }
+    return order;
+}
+
 }  // namespace
 
 void checkFigureRecord(const QVariant &record, const QString &what)
@@ -228,9 +257,17 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
         // reopen then lost: those labels are kept beside it.
         if (const Dict labels = labelsOutsideRecord(item, settings.axesparm(it.key())); !labels.isEmpty())
             write(axg, "ownlabels", h5::fromVariant(labels.toVariant()));
-        write(axg, "artistlist", h5::fromStringList(item.elements.keys()));
-        for (auto e = item.elements.begin(); e != item.elements.end(); ++e)
-            e.value()->save(h5::createPyGroup(axg, e.key()));
+        const std::vector<StoredElement> order = storedOrder(item);
+        QStringList names;
+        for (const StoredElement &e : order)
+            names << e.name;
+        write(axg, "artistlist", h5::fromStringList(names));
+        for (const StoredElement &e : order) {
+            if (e.element)
+                e.element->save(h5::createPyGroup(axg, e.name));
+            else
+                e.kept->stored->copyTo(axg, e.name);
+        }
     }
     Dict texts;
     for (auto it = settings.text.begin(); it != settings.text.end(); ++it)
@@ -401,16 +438,39 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
     for (const Pending &p : pending) {
         AxesItem &item = settings.axesItem(p.name);
         const h5::Group axg = group.openGroup(p.name);
-        for (const QString &el : p.elements) {
+        for (qsizetype i = 0; i < p.elements.size(); ++i) {
+            const QString &el = p.elements[i];
             try {
                 const h5::Group eg = axg.openGroup(el);
                 const QString kind = h5::toVariant(h5::readAttribute(eg.id(), "artisttype")).toString();
-                ElementPtr obj = makeElement(kind);
+                ElementPtr obj;
+                try {
+                    obj = makeElement(kind);
+                } catch (const KeyError &) {
+                    throw FormatError(QStringLiteral("this build has no element of kind '%1'").arg(kind.left(80)));
+                }
                 std::function<void()> draw = obj->stage(item.ax, eg);
                 staged.push_back({p.name, el, std::move(obj), std::move(draw)});
             } catch (const std::exception &e) {
                 // one unreadable part costs only itself, not the figure; what was left out is reported
-                problems << QStringLiteral("%1/%2: %3").arg(p.name, el, errorMessage(e));
+                // (an element's group is kept as stored and written back in its place, so the next
+                // save loses nothing of it); a key the element's reader missed reads as the key alone
+                QString reason = errorMessage(e);
+                if (dynamic_cast<const KeyError *>(&e) && reason.startsWith('\'') && reason.endsWith('\'') &&
+                    !reason.contains(' '))
+                    reason += QStringLiteral(" is missing");
+                QString kept;
+                if (axg.isGroup(el)) {
+                    try {
+                        item.kept.push_back({el, i, std::make_shared<const h5::StoredGroup>(axg, el)});
+                        kept = QStringLiteral("kept as stored");
+                    } catch (const std::exception &copy) {
+                        kept = QStringLiteral("left out (%1)").arg(errorMessage(copy));
+                    }
+                } else {
+                    kept = QStringLiteral("left out");
+                }
+                problems << QStringLiteral("axes '%1', element '%2' is %3: %4").arg(p.name, el.left(80), kept, reason);
                 qCWarning(lcFigfile).noquote() << "element not loaded:" << problems.last();
             }
         }
@@ -427,8 +487,9 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
                 s.draw();
                 settings.addartist(s.axes, s.element->name().isEmpty() ? s.name : s.element->name(), s.element);
             } catch (const std::exception &e) {
-                problems << QStringLiteral("%1/%2: %3").arg(s.axes, s.name, errorMessage(e));
-                qCWarning(lcFigfile).noquote() << "element not loaded:" << problems.last();
+                problems << QStringLiteral("axes '%1', element '%2' is left out: %3")
+                                .arg(s.axes, s.name.left(80), errorMessage(e));
+                qCWarning(lcFigfile).noquote() << "element not drawn:" << problems.last();
             }
         }
         // records last: limits and ticks then describe the loaded data

@@ -564,6 +564,7 @@ AxesSnapshot FigureDocument::snapshotAxes(const QString &axes)
     s.position = m_settings.axs.keys().indexOf(axes);
     for (auto it = item.elements.begin(); it != item.elements.end(); ++it)
         s.elements.push_back(it.value());
+    s.kept = item.kept;
     return s;
 }
 
@@ -580,6 +581,8 @@ void FigureDocument::rebuildAxes(const AxesSnapshot &s)
     }
     m_settings.addaxs(ax, s.name, s.axtype, s.gsindexing);
     m_settings.axesItem(s.name).twinedax = s.twinedax;
+    // what the file held that this build could not read comes back with its axes
+    m_settings.axesItem(s.name).kept = s.kept;
     // back to its place in the list
     m_settings.moveaxes(s.name, s.position);
     for (const ElementPtr &el : s.elements)

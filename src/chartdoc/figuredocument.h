@@ -96,6 +96,7 @@ struct AxesSnapshot {
     QVariant record;  // its stored record, or None
     qsizetype position = 0;
     std::vector<ElementPtr> elements;
+    std::vector<KeptElement> kept;  // the elements of the file kept as stored
 };
 
 // One change of what a figure holds; running it gives the change that takes it back.

@@ -21,6 +21,8 @@
 #include "chartdoc/recordkeys.h"
 #include "chartdoc/xycurve.h"
 #include "h5/hdf5.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
 #include "project/projecttree.h"
 
 using namespace tvn;
@@ -340,6 +342,75 @@ TEST(FigureDocument, AStructuralEditIsOneStepThatUndoAndRedoRestoreExactly)
     doc->undoStack().redo();
     doc->undoStack().redo();
     EXPECT_EQ(doc->settings().axs.keys(), QStringList{"ax1"});
+}
+
+// An element of the file this build cannot read is kept as stored: its name stays taken, it goes
+// and comes back with its axes through the structural steps, and every save writes it back in its
+// place, so a figure opened and saved again holds all that its file held.
+TEST(FigureDocument, AnElementThatCannotBeReadIsKeptThroughEditsAndSaves)
+{
+    QTemporaryDir dir;
+    auto doc = curvesDocument();
+    Chartsettings &s = doc->settings();
+    for (const char *name : {"line1", "line2"})
+        s.addartist("ax0", name, Xycurve::create(s.axesItem("ax0").ax, {0, 1}, {1, 0}, {}));
+    const QString path = dir.filePath("fig.tvnfig");
+    doc->exportFile(path, "fig");
+    {
+        const hid_t id = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(id, 0);
+        {
+            const h5::Group fig(h5::Handle(H5Gopen2(id, "/fig", H5P_DEFAULT)), "/fig");
+            h5::writeAttribute(fig.openGroup("ax0").openGroup("line1").id(), "artisttype", h5::PyValue("Hologram"));
+        }
+        ASSERT_GE(H5Fclose(id), 0);
+    }
+    // what a saved file holds of ax0: its element list and the kind of each
+    const auto storedAx0 = [](const QString &file) {
+        const h5::File f = h5::File::openRead(file);
+        const h5::Group ax = f.root().openGroup("fig").openGroup("ax0");
+        QStringList out;
+        for (const QVariant &e : h5::toVariant(h5::readAttribute(ax.id(), "artistlist")).toList())
+            out << e.toString() + ":" +
+                       h5::toVariant(h5::readAttribute(ax.openGroup(e.toString()).id(), "artisttype")).toString();
+        return out;
+    };
+    const QStringList stored{"line0:Line2d", "line1:Hologram", "line2:Line2d"};
+    ASSERT_EQ(storedAx0(path), stored);
+    const QString problem =
+        "axes 'ax0', element 'line1' is kept as stored: this build has no element of kind 'Hologram'";
+
+    FigureDocument back;
+    {
+        h5::File file = h5::File::openRead(path);
+        EXPECT_EQ(back.load(file.root().openGroup("fig")), QStringList{problem});
+    }
+    EXPECT_EQ(back.loadProblems(), QStringList{problem});
+    EXPECT_EQ(back.settings().ax_artistlist("ax0"), (QStringList{"line0", "line2"}));
+    // a new element does not take the kept one's name
+    EXPECT_EQ(back.addElement("ax0", "line1", Xycurve::create(back.settings().axesItem("ax0").ax, {0, 1}, {2, 2}, {})),
+              "line3");
+    // the axes removed and its removal undone, the new element removed, its addition undone
+    back.removeAxes("ax0");
+    const QString withoutAx0 = dir.filePath("without.tvnfig");
+    back.exportFile(withoutAx0, "fig");
+    back.undoStack().undo();
+    back.removeElement("ax0", "line3");
+    const QString saved = dir.filePath("saved.tvnfig");
+    back.exportFile(saved, "fig");
+    EXPECT_EQ(storedAx0(saved), stored);
+    back.undoStack().undo();
+    back.exportFile(saved, "fig");
+    EXPECT_EQ(storedAx0(saved), (QStringList{"line0:Line2d", "line1:Hologram", "line2:Line2d", "line3:Line2d"}));
+    {
+        const h5::File f = h5::File::openRead(withoutAx0);
+        EXPECT_FALSE(f.root().openGroup("fig").isGroup("ax0")) << "a removed axes takes its kept elements along";
+    }
+    // read again, the same element is told and kept
+    FigureDocument again;
+    h5::File file = h5::File::openRead(saved);
+    EXPECT_EQ(again.load(file.root().openGroup("fig")), QStringList{problem});
+    EXPECT_EQ(again.settings().ax_artistlist("ax0"), (QStringList{"line0", "line2", "line3"}));
 }
 
 TEST(FigureDocument, RefusedStructuralEditsLeaveNoStepAndNoChange)
