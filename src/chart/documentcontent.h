@@ -26,6 +26,13 @@ public:
             m_doc->writeGroup(figgroup, m_doc->info);
     }
     plot::Figure *figure() const override { return std::to_address(m_doc->figure()); }
+    QStringList loadProblems() const override
+    {
+        if constexpr (requires { m_doc->loadProblems(); })
+            return m_doc->loadProblems();
+        else
+            return {};
+    }
 
 private:
     std::shared_ptr<Document> m_doc;

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -58,6 +59,9 @@ public:
     virtual void getsavefigIO(h5::File &store, const h5::Group &figgroup) = 0;
     // The figure itself (the console hands it to the user's code).
     virtual plot::Figure *figure() const = 0;
+    // What the reading of a stored figure had to leave out or keep as stored, one line per part;
+    // empty for a figure read whole or made in this session.
+    virtual QStringList loadProblems() const { return {}; }
 };
 
 // What the project model needs of a chart window; the chart windows implement it.

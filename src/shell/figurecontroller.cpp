@@ -1,4 +1,6 @@
 // Figures: restoring chart windows from figure stores, and their close handling.
+#include <tuple>
+
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMdiArea>
@@ -32,26 +34,78 @@ namespace {
 constexpr qsizetype kMaxFigureName = 4096;
 
 // The figure names of a store: its groups in listing order; for a figure folder its "figurelist"
-// (order and choice) when it has one. A name listed again is left out with a line in `failures`:
-// it would open the same figure once more.
+// (the order) when it has one. A name listed again is left out with a line in `failures`: it would
+// open the same figure once more. The list does not choose the figures: a group it leaves out is
+// read after the listed ones, and a list that is no list of names is reported as damaged and the
+// groups are read, each with a line, so that a save does not drop a figure the file holds.
 QStringList figureNames(const h5::Group &root, bool folder, QStringList &failures)
 {
-    if (folder && h5::hasAttribute(root.id(), QStringLiteral("figurelist"))) {
-        QStringList names;
-        QHash<QString, int> times;
-        for (const QVariant &v : h5::toVariant(h5::readAttribute(root.id(), QStringLiteral("figurelist"))).toList()) {
-            const QString name = v.toString();
-            if (times[name]++ == 0)
-                names << name;
-        }
-        for (const QString &name : names)
-            if (times.value(name) > 1)
-                failures << QStringLiteral("figure '%1' is listed %2 times; it is read once")
-                                .arg(name.left(80))
-                                .arg(times.value(name));
-        return names;
+    if (!folder || !h5::hasAttribute(root.id(), QStringLiteral("figurelist")))
+        return root.children();
+    QVariantList listed;
+    QString damage;
+    try {
+        const QVariant value = h5::toVariant(h5::readAttribute(root.id(), QStringLiteral("figurelist")));
+        if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList)
+            damage = QStringLiteral("it holds %1, not a list of names").arg(QString::fromLatin1(value.typeName()));
+        listed = value.toList();
+        for (const QVariant &v : listed)
+            if (damage.isEmpty() && v.typeId() != QMetaType::QString)
+                damage = QStringLiteral("it lists %1, not a name").arg(QString::fromLatin1(v.typeName()));
+    } catch (const std::exception &e) {
+        damage = errorMessage(e);
     }
-    return root.children();
+    if (!damage.isEmpty()) {
+        failures << QStringLiteral("the figure list is damaged (%1); the figures are read from their groups")
+                        .arg(damage.left(200));
+        return root.children();
+    }
+    QStringList names;
+    QHash<QString, int> times;
+    for (const QVariant &v : listed) {
+        const QString name = v.toString();
+        if (times[name]++ == 0)
+            names << name;
+    }
+    for (const QString &name : names)
+        if (times.value(name) > 1)
+            failures << QStringLiteral("figure '%1' is listed %2 times; it is read once")
+                            .arg(name.left(80))
+                            .arg(times.value(name));
+    for (const QString &child : root.children())
+        if (!times.contains(child) && root.isGroup(child)) {
+            names << child;
+            failures << QStringLiteral("figure '%1' is stored but not in the figure list; it is read after the "
+                                       "listed ones")
+                            .arg(child.left(80));
+        }
+    return names;
+}
+
+// The item record of a figure group and the name the figure takes: the record's "itemname". A
+// record that cannot be read, is no record or names no figure is damaged: the figure keeps the
+// name of its group (which the figure folder's writer names after the item), never a made-up one,
+// and `damage` says why.
+std::pair<Dict, QString> itemRecord(const h5::Group &figgroup, QString &damage)
+{
+    Dict record;
+    try {
+        const QVariant value = h5::toVariant(h5::readAttribute(figgroup.id(), QStringLiteral("charttypes")));
+        if (Dict::isDict(value))
+            record = value.value<Dict>();
+        else
+            damage = QStringLiteral("it holds %1, not a record").arg(QString::fromLatin1(value.typeName()));
+    } catch (const std::exception &e) {
+        damage = errorMessage(e);
+    }
+    const QVariant named = record.value(QStringLiteral("itemname"));
+    if (damage.isEmpty() && (named.typeId() != QMetaType::QString || named.toString().isEmpty()))
+        damage = QStringLiteral("it names no figure");
+    if (damage.isEmpty())
+        return {record, named.toString()};
+    const QString group = figgroup.path().section(QLatin1Char('/'), -1);
+    record.insert(QStringLiteral("itemname"), group);
+    return {record, group};
 }
 
 }  // namespace
@@ -78,18 +132,26 @@ windowkinds::ChartWindow *FigureController::showChartWindow(std::unique_ptr<wind
     return window;
 }
 
-bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup, QString *why)
+bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup, QString *why, QStringList *told)
 {
     QString itemname;
     std::unique_ptr<tvn::windowkinds::ChartWindow> chart;
     try {
         const QString figtype = h5::toVariant(h5::readAttribute(figgroup.id(), QStringLiteral("figtype"))).toString();
-        const Dict charttypes =
-            h5::toVariant(h5::readAttribute(figgroup.id(), QStringLiteral("charttypes"))).value<Dict>();
-        itemname = charttypes.value(QStringLiteral("itemname")).toString();
+        QString damage;
+        Dict charttypes;
+        std::tie(charttypes, itemname) = itemRecord(figgroup, damage);
         if (itemname.size() > kMaxFigureName)
             throw FormatError(
                 QStringLiteral("its name has %1 characters, more than %2").arg(itemname.size()).arg(kMaxFigureName));
+        if (!damage.isEmpty()) {
+            const QString line = QStringLiteral("figure '%1': its item record (charttypes) is damaged (%2); it keeps "
+                                                "the name of its group")
+                                     .arg(itemname.left(80), damage.left(200));
+            qCWarning(lcWorkbench).noquote() << line;
+            if (told)
+                *told << line;
+        }
         if (const auto reader = m_windows.storedFigures.constFind(figtype);
             reader != m_windows.storedFigures.constEnd()) {
             // read as a document now, shown as a chart window when the user first brings it up
@@ -99,7 +161,7 @@ bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup,
                 info.insert(QStringLiteral("rootitem"), node.rootitem);
                 info.insert(QStringLiteral("childitem"), node.childitem);
             }
-            const QString name = info.contains(QStringLiteral("itemname")) ? itemname : QStringLiteral("newfig");
+            const QString &name = itemname;
             if (m_deferring == 0 || !m_reading) {
                 adoptStoredFigure((*reader)(figgroup, info)(), name, figtype);
                 return true;
@@ -149,7 +211,7 @@ void FigureController::readFigureStore(h5::File &store, bool folder, QStringList
                 m_tree.keepItem(root, name, figtype->toStr(), QStringLiteral("Figure"));
                 continue;
             }
-            restored = loadprojectFigv2(store, group, &why);
+            restored = loadprojectFigv2(store, group, &why, &failures);
         } catch (const std::exception &e) {
             why = errorMessage(e);
         }

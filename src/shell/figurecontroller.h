@@ -33,8 +33,9 @@ public:
 
     // Restores one figure group as a chart sub-window of the current folder. A figure that cannot
     // be restored is skipped with a log line; the result says whether it was restored, and `why`
-    // (when given) says why not.
-    bool loadprojectFigv2(h5::File &hf, const h5::Group &figgroup, QString *why);
+    // (when given) says why not. What the user must hear of a restored one (a damaged item record)
+    // goes to `told`, when given.
+    bool loadprojectFigv2(h5::File &hf, const h5::Group &figgroup, QString *why, QStringList *told = nullptr);
     // Figure files and figure folder files. They throw when a file cannot be opened and return
     // one line per figure that could not be restored.
     QStringList importTVNfigPaths(const QStringList &paths);
@@ -66,9 +67,17 @@ public:
     // pending; null when the item has none and cannot make one. A figure that cannot be built is
     // told, now and whenever it is asked for again.
     windowkinds::ChartWindow *showStoredFigure(const std::shared_ptr<project::FigureRecord> &record);
-    // Makes the pending chart windows of a folder, in the order their items came; the figures that
-    // cannot be built are told in one notice.
-    void makePendingCharts(const QString &folder);
+    // What making chart windows has to tell, one line each: the figures that cannot be drawn, and
+    // the parts of figures read in part (figure, part, whether it is kept as stored, why).
+    struct FigureNotice {
+        QStringList undrawn, partial;
+        bool isEmpty() const { return undrawn.isEmpty() && partial.isEmpty(); }
+    };
+    // Makes the pending chart windows of a folder, in the order their items came; what they have
+    // to tell is told in one notice, or added to `collect` when given.
+    void makePendingCharts(const QString &folder, FigureNotice *collect = nullptr);
+    // One notice for what showing figures has to tell (nothing when there is nothing).
+    void tellFigures(const FigureNotice &notice);
     // While one lives (a project being opened), stored figures get no window until shown.
     class DeferredWindows {
     public:
@@ -105,14 +114,14 @@ private:
     // then. A figure that cannot be built keeps its reason for its window's making to tell.
     bool buildUnbuilt(const std::vector<WindowArea::PendingChart> &pending);
     // Makes the pending window of an item now; null when the item went or its figure cannot be
-    // built, which adds its line to `failures` and keeps the item as it was stored.
+    // built, which adds its line to `notice` and keeps the item as it was stored. A figure read in
+    // part adds the lines of its parts.
     windowkinds::ChartWindow *makeChartWindow(const std::shared_ptr<project::FigureRecord> &record,
-                                              WindowArea::PendingChart &pending, QStringList &failures);
+                                              WindowArea::PendingChart &pending, FigureNotice &notice);
     // The name of a figure item in `folder`, null when it is not there.
     QString itemName(const std::shared_ptr<project::FigureRecord> &record, const QString &folder) const;
     QString unbuiltLine(const QString &folder, const QString &name, const QString &reason) const;
-    // Tells which figures could not be built when shown: one notice for the lines of one showing.
-    void tellUnbuilt(const QStringList &failures);
+    QString partialLine(const QString &folder, const QString &name, const QString &part) const;
 
     int m_deferring = 0;
     // The figure folder file being read while a project is opened, which its figures keep; the

@@ -56,7 +56,7 @@ void FigureController::adoptStoredFigure(tvn::windowkinds::StoredFigure stored, 
         showStoredFigure(record);
 }
 
-void FigureController::makePendingCharts(const QString &folder)
+void FigureController::makePendingCharts(const QString &folder, FigureNotice *collect)
 {
     std::vector<WindowArea::PendingChart> pending = m_windows.takePending(folder);
     if (!buildUnbuilt(pending)) {
@@ -65,11 +65,16 @@ void FigureController::makePendingCharts(const QString &folder)
             m_windows.putBack(std::move(p));
         return;
     }
-    QStringList failures;
+    FigureNotice notice;
     for (WindowArea::PendingChart &p : pending)
         if (const auto record = p.figure.lock())
-            guarded(QStringLiteral("show figure"), [&] { makeChartWindow(record, p, failures); });
-    tellUnbuilt(failures);
+            guarded(QStringLiteral("show figure"), [&] { makeChartWindow(record, p, notice); });
+    if (collect) {
+        collect->undrawn << notice.undrawn;
+        collect->partial << notice.partial;
+    } else {
+        tellFigures(notice);
+    }
 }
 
 namespace {
@@ -171,18 +176,18 @@ FigureController::showStoredFigure(const std::shared_ptr<tvn::project::FigureRec
         return nullptr;
     if (tvn::windowkinds::ChartWindow *open = m_windows.chartOf(record.get()))
         return open;
-    QStringList failures;
+    FigureNotice notice;
     tvn::windowkinds::ChartWindow *made = nullptr;
     if (std::optional<WindowArea::PendingChart> pending = m_windows.takePending(record.get())) {
         if (!buildUnbuilt({*pending})) {
             m_windows.putBack(std::move(*pending));
             return nullptr;
         }
-        made = makeChartWindow(record, *pending, failures);
+        made = makeChartWindow(record, *pending, notice);
     } else if (const auto failed = m_windows.unbuilt.constFind(record.get()); failed != m_windows.unbuilt.constEnd())
         // opened again: the reason again, without building again
-        failures << unbuiltLine(failed->folder, itemName(record, failed->folder), failed->reason);
-    tellUnbuilt(failures);
+        notice.undrawn << unbuiltLine(failed->folder, itemName(record, failed->folder), failed->reason);
+    tellFigures(notice);
     return made;
 }
 
@@ -205,20 +210,37 @@ QString FigureController::unbuiltLine(const QString &folder, const QString &name
              QStringLiteral("figure '%1' cannot be drawn: %2").arg(name.left(80), reason));
 }
 
-void FigureController::tellUnbuilt(const QStringList &failures)
+QString FigureController::partialLine(const QString &folder, const QString &name, const QString &part) const
 {
-    if (failures.isEmpty())
+    return m_shell.translate("Tarvena", "folder %1, %2: %3")
+        .arg(folder, m_shell.translate("Tarvena", "figures"),
+             QStringLiteral("figure '%1', %2").arg(name.left(80), part));
+}
+
+void FigureController::tellFigures(const FigureNotice &notice)
+{
+    if (notice.isEmpty())
         return;
-    m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
-                              m_shell.translate("Tarvena", "These figures cannot be drawn; each keeps what was stored "
-                                                           "and is saved with the project:") +
-                                  QLatin1Char('\n') + failureLines(failures),
-                              QMessageBox::Ok);
+    // one box for one showing: the figures that cannot be drawn, then those read in part
+    QStringList sections;
+    if (!notice.undrawn.isEmpty())
+        sections << m_shell.translate("Tarvena", "These figures cannot be drawn; each keeps what was stored "
+                                                 "and is saved with the project:") +
+                        QLatin1Char('\n') + failureLines(notice.undrawn);
+    if (!notice.partial.isEmpty())
+        sections << QStringLiteral("These figures were read in part; each line names the part and says whether it "
+                                   "is kept as stored (and saved with the project) or left out:") +
+                        QLatin1Char('\n') + failureLines(notice.partial);
+    const QString text = sections.join(QStringLiteral("\n\n"));
+    if (notice.undrawn.isEmpty())
+        m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"), text, QMessageBox::Ok);
+    else
+        m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Notice"), text, QMessageBox::Ok);
 }
 
 tvn::windowkinds::ChartWindow *
 FigureController::makeChartWindow(const std::shared_ptr<tvn::project::FigureRecord> &record,
-                                  WindowArea::PendingChart &pending, QStringList &failures)
+                                  WindowArea::PendingChart &pending, FigureNotice &notice)
 {
     const QString name = itemName(record, pending.folder);
     if (name.isNull())
@@ -233,7 +255,7 @@ FigureController::makeChartWindow(const std::shared_ptr<tvn::project::FigureReco
         const QString reason = errorMessage(e);
         qCCritical(lcWorkbench).noquote() << QStringLiteral("figure:%1, load error: %2").arg(name.left(80), reason);
         m_windows.unbuilt.insert(record.get(), {pending.folder, reason});
-        failures << unbuiltLine(pending.folder, name, reason);
+        notice.undrawn << unbuiltLine(pending.folder, name, reason);
         return nullptr;
     }
     if (!chart)
@@ -253,6 +275,11 @@ FigureController::makeChartWindow(const std::shared_ptr<tvn::project::FigureReco
     record->widgetGuard = widget;
     m_tree.figureWindowMade(tvn::project::ProjectItem(record));
     attachChartWindow(chart, record, pending.folder);
+    // Told where its window is made, once: what the reading left out or kept as stored would
+    // otherwise go unseen until a save wrote the figure without the parts left out.
+    if (record->content)
+        for (const QString &part : record->content->loadProblems())
+            notice.partial << partialLine(pending.folder, name, part);
     return chart;
 }
 

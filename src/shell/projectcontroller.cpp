@@ -695,9 +695,14 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     }
     opening.reset();
     deferred.reset();
-    // the folder read last stays the one the item table shows, and its charts show with it
+    // The folder read last stays the one the item table shows, and its charts show with it. What
+    // they have to tell joins the open's own report, so the user reads one notice: the parts a
+    // figure was read without are what was not loaded; figures that cannot be drawn keep all they
+    // stored.
+    FigureController::FigureNotice shownFigures;
     if (const std::optional<QString> shown = m_tree.currentRoot())
-        m_figures->makePendingCharts(*shown);
+        m_figures->makePendingCharts(*shown, &shownFigures);
+    project.loadFailures << shownFigures.partial;
     progress.reset();
     giveBackFreedMemory();
     if (project.loadFailures.isEmpty()) {
@@ -705,6 +710,7 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
         updatewindowTitle();
         qCInfo(lcWorkbench).noquote() << QStringLiteral("Load project %1, File version: %2").arg(fnload, fileVersion);
         m_shell.note(m_shell.translate("Tarvena", "Project Load success!"));
+        m_figures->tellFigures(shownFigures);
         tellUnshown();
     } else {
         // Saving what was read over the file would drop what was not: the project stays untitled,
@@ -719,7 +725,7 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
         m_shell.note(m_shell.translate("Tarvena", "Project loaded in part; save it under a new name"));
         m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
                                   m_shell.translate("Tarvena", "Project loaded in part; save it under a new name") +
-                                      QLatin1Char('\n') + failureLines(project.loadFailures),
+                                      QLatin1Char('\n') + failureLines(project.loadFailures + shownFigures.undrawn),
                                   QMessageBox::Ok);
     }
 }

@@ -51,6 +51,11 @@ public:
     void getsavefigIO(h5::File &store, const h5::Group &figgroup) override;
     // Builds the figure; throws when it cannot be built.
     plot::Figure *figure() const override;
+    // The built figure's; none while it is unbuilt.
+    QStringList loadProblems() const override
+    {
+        return m_built.content ? m_built.content->loadProblems() : QStringList();
+    }
 
 private:
     // built on first need, also from the const readers

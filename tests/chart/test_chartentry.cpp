@@ -849,3 +849,158 @@ TEST(ChartEntry, AFigureWhoseBuildingFailsInTheJobIsToldAndKept)
                    b = h5::File::openRead(folderFigures(saved, "Folder1", dir.filePath("after")));
     expectSameGroup(a.root().openGroup("broken"), b.root().openGroup("broken"), "broken");
 }
+
+namespace {
+
+// Projects a damaged or foreign writer left, kept as files: Folder1 holds the damage, Folder2 (read
+// last, so shown at the open) one line chart "last".
+struct DamagedFigures {
+    const char *file;
+    QStringList figures;  // Folder1's figures once opened
+    QStringList atOpen;   // what the open's notice says (none: it loads whole)
+    QStringList shown;    // what showing Folder1 says (none: nothing)
+    QStringList kept;     // element groups of Folder1 written back as stored
+};
+
+const DamagedFigures kDamaged[] = {
+    // five figure groups, the list naming f1, f2, f4, f5
+    {"figures_unlisted.tvn",
+     {"f1", "f2", "f4", "f5", "f3"},
+     {"folder Folder1, figures: figure 'f3' is stored but not in the figure list; it is read after the listed "
+      "ones"},
+     {},
+     {}},
+    // "alpha"'s item record is a text, not a record
+    {"figure_damaged_name.tvn",
+     {"alpha", "beta"},
+     {"folder Folder1, figures: figure 'alpha': its item record (charttypes) is damaged (it holds QString, not a "
+      "record); it keeps the name of its group"},
+     {},
+     {}},
+    // the figure list is the text "none"
+    {"figurelist_damaged.tvn",
+     {"one", "two"},
+     {"folder Folder1, figures: the figure list is damaged (it holds QString, not a list of names); the figures "
+      "are read from their groups"},
+     {},
+     {}},
+    // "parts": ax0 holds line0, line1 of a kind no build has ("Hologram"), line2 without its kind,
+    // line3 whose element record ("artistinfo") is a text
+    {"figure_unreadable_elements.tvn",
+     {"parts"},
+     {},
+     {"folder Folder1, figures: figure 'parts', axes 'ax0', element 'line1' is kept as stored: this build has no "
+      "element of kind 'Hologram'",
+      "folder Folder1, figures: figure 'parts', axes 'ax0', element 'line2' is kept as stored: no attribute "
+      "'artisttype'",
+      "folder Folder1, figures: figure 'parts', axes 'ax0', element 'line3' is kept as stored: 'name' is missing"},
+     {"parts/ax0/line1", "parts/ax0/line2", "parts/ax0/line3"}},
+};
+
+// The figure names and the element names of each axes of Folder1's figure file in a project.
+QStringList storedNames(const QString &project, const QString &dir)
+{
+    const h5::File f = h5::File::openRead(folderFigures(project, "Folder1", dir));
+    QStringList out;
+    for (const QVariant &name : h5::toVariant(h5::readAttribute(f.root().id(), "figurelist")).toList()) {
+        const h5::Group fig = f.root().openGroup(name.toString());
+        out << name.toString() + ":" +
+                   h5::toVariant(h5::readAttribute(fig.id(), "charttypes")).value<Dict>().value("itemname").toString();
+        for (const QVariant &ax : h5::toVariant(h5::readAttribute(fig.id(), "axeslist")).toList()) {
+            QStringList elements;
+            for (const QVariant &e :
+                 h5::toVariant(h5::readAttribute(fig.openGroup(ax.toString()).id(), "artistlist")).toList())
+                elements << e.toString();
+            out << "  " + ax.toString() + ": " + elements.join(", ");
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// A figure folder the list leaves a figure out of, one whose figure list or item record is damaged,
+// one whose elements cannot be read: each figure opens under its own name and the open says what
+// was wrong, in one notice; an element that cannot be read is told where its figure's window is
+// made and kept as stored. Saved with Folder1 never shown and after showing it, the project holds
+// every figure and element, and reopens with nothing more to say of the list or the records.
+TEST(ChartEntry, FiguresAndElementsAFileHoldsSurviveOpenAndSave)
+{
+    for (const DamagedFigures &c : kDamaged) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir dir;
+        const QString fixture = QStringLiteral(TVN_TEST_DATA_DIR "/") + c.file;
+        const QString neverShown = dir.filePath("never-shown.tvn"), shown = dir.filePath("shown.tvn");
+        QStringList expectedNames;
+        {
+            Tarvena w;
+            auto owned = std::make_unique<ScriptedDialogs>();
+            ScriptedDialogs *dialogs = owned.get();
+            w.setDialogs(std::move(owned));
+            const app::Wiring wiring(w);
+            w.loadproject(QVariant(fixture));
+            EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), c.figures);
+            if (c.atOpen.isEmpty()) {
+                EXPECT_TRUE(dialogs->texts.isEmpty()) << dialogs->texts.join("\n").toStdString();
+            } else {
+                ASSERT_EQ(dialogs->texts.size(), 1) << dialogs->texts.join("\n").toStdString();
+                EXPECT_EQ(dialogs->texts[0].toStdString(),
+                          ("Project loaded in part; save it under a new name\n" + c.atOpen.join("\n")).toStdString());
+            }
+            ASSERT_TRUE(w.projecttree->saveproject(neverShown).first);
+            expectedNames = storedNames(neverShown, dir.filePath("a"));
+
+            dialogs->texts.clear();
+            w.projects().selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Figure"));
+            EXPECT_EQ(w.mdiMain->subWindowList().size(), 1 + c.figures.size()) << "every figure has its window";
+            if (c.shown.isEmpty()) {
+                EXPECT_TRUE(dialogs->texts.isEmpty()) << dialogs->texts.join("\n").toStdString();
+            } else {
+                // one information box, where the figure's window is made
+                ASSERT_EQ(dialogs->texts.size(), 1) << dialogs->texts.join("\n").toStdString();
+                EXPECT_EQ(dialogs->titles, QStringList{"Notice"});
+                EXPECT_EQ(dialogs->texts[0].toStdString(),
+                          ("These figures were read in part; each line names the part and says whether it is kept as "
+                           "stored (and saved with the project) or left out:\n" +
+                           c.shown.join("\n"))
+                              .toStdString());
+            }
+            ASSERT_TRUE(w.projecttree->saveproject(shown).first);
+        }
+        // the list names every figure, each record its own figure, every axes all its elements
+        QStringList want;
+        for (const QString &name : c.figures)
+            want << name + ":" + name;
+        QStringList figuresOnly = expectedNames.filter(QRegularExpression("^[^ ]"));
+        EXPECT_EQ(figuresOnly, want);
+        if (!c.kept.isEmpty())
+            EXPECT_TRUE(expectedNames.contains("  ax0: line0, line1, line2, line3"))
+                << expectedNames.join("\n").toStdString();
+        for (const QString &saved : {neverShown, shown}) {
+            SCOPED_TRACE(saved.toStdString());
+            EXPECT_EQ(storedNames(saved, dir.filePath("b")), expectedNames);
+            // what this build cannot read is written back as the file held it
+            const h5::File before = h5::File::openRead(folderFigures(fixture, "Folder1", dir.filePath("c"))),
+                           after = h5::File::openRead(folderFigures(saved, "Folder1", dir.filePath("d")));
+            const auto at = [](const h5::File &f, const QString &path) {
+                h5::Group g = f.root();
+                for (const QString &part : path.split('/'))
+                    g = g.openGroup(part);
+                return g;
+            };
+            for (const QString &path : c.kept)
+                expectSameGroup(at(before, path), at(after, path), path);
+            // reopened, the list and the records say nothing more
+            Tarvena w;
+            auto owned = std::make_unique<ScriptedDialogs>();
+            ScriptedDialogs *dialogs = owned.get();
+            w.setDialogs(std::move(owned));
+            const app::Wiring wiring(w);
+            w.loadproject(QVariant(saved));
+            EXPECT_TRUE(w.project.loadFailures.isEmpty()) << w.project.loadFailures.join("\n").toStdString();
+            EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), c.figures);
+            w.projects().selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Figure"));
+            EXPECT_EQ(dialogs->texts.size(), c.shown.isEmpty() ? 0 : 1) << dialogs->texts.join("\n").toStdString();
+        }
+    }
+}

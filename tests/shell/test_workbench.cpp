@@ -1233,15 +1233,19 @@ TEST(Tarvena, FigureStoresRestoreChartsAndSkipUnknownKinds)
                {"c", "FakeLine", Dict{}, 3.0},
                {"d", "FakeLine", Dict{{"itemname", "broken"}}, -1.0}});
     const QStringList failures = win.w.importtvnfigfolderPath(path);
-    EXPECT_EQ(failures.size(), 1);  // the failing chart; the unknown kind is kept, not shown
+    // the record that names no figure and the failing chart; the unknown kind is kept, not shown
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_EQ(failures[0], "figure 'c': its item record (charttypes) is damaged (it names no figure); it keeps the "
+                           "name of its group");
     ASSERT_EQ(win.w.projecttree->keptItems("Folder1").size(), 1);
     EXPECT_EQ(win.w.projecttree->keptItems("Folder1")[0].kind, "Figure");
     EXPECT_EQ(win.w.projecttree->keptItems("Folder1")[0].name, "b");
     EXPECT_EQ(win.w.projecttree->takeUnshown(), QStringList{"Folder1/Figure/b (NoSuchKind)"});
     const auto &figures = win.w.projecttree->project.at("Folder1").at("Figure");
-    ASSERT_EQ(figures.keys(), QList<QString>({"first", "newfig"}));
+    // a record that names no figure leaves the figure the name of its group, never a made-up one
+    ASSERT_EQ(figures.keys(), QList<QString>({"first", "c"}));
     auto *first = dynamic_cast<FakeChart *>(figures.at("first").figure()->window());
-    auto *third = dynamic_cast<FakeChart *>(figures.at("newfig").figure()->window());
+    auto *third = dynamic_cast<FakeChart *>(figures.at("c").figure()->window());
     ASSERT_TRUE(first && third);
     EXPECT_EQ(first->payload, 1.0);
     EXPECT_EQ(third->payload, 3.0);
@@ -1257,7 +1261,7 @@ TEST(Tarvena, FigureStoresRestoreChartsAndSkipUnknownKinds)
     // Closing a chart removes its item; a second import of the same store gets unique names.
     win.w.project.isnamed = true;
     figures.at("first").figure()->formID->close();
-    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys(), QList<QString>({"newfig"}));
+    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys(), QList<QString>({"c"}));
     EXPECT_TRUE(win.w.windowTitle().endsWith("*"));
 
     // A file that is no figure store reaches the caller of the path form, and is a notice from a drop.
@@ -1289,7 +1293,9 @@ TEST(Tarvena, TheConsoleGetsTheFigureOfAFigureKeptWithoutAWindow)
     EXPECT_EQ(win.w.loadfigtoip("Folder1,Figure,kept"), &content->drawn);
 }
 
-TEST(Tarvena, OnlyAFigureFolderChoosesItsFiguresByItsList)
+// A figure folder's list gives the order; a group it leaves out is read after the listed ones and
+// named, so that a save does not drop it. A figure file reads every group.
+TEST(Tarvena, AFigureFolderReadsTheFiguresItsListLeavesOutAfterTheListedOnes)
 {
     QTemporaryDir dir;
     Window win;
@@ -1298,10 +1304,11 @@ TEST(Tarvena, OnlyAFigureFolderChoosesItsFiguresByItsList)
                                                                     {"c", "FakeLine", Dict{{"itemname", "C"}}, 3.0}};
     writeFigureStore(dir.filePath("one.tvnfigz"), figures, QStringList{"c"});
     writeFigureStore(dir.filePath("one.tvnfig"), figures, QStringList{"c"});
-    EXPECT_TRUE(win.w.importtvnfigfolderPath(dir.filePath("one.tvnfigz")).isEmpty());
-    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys(), QList<QString>({"C"}));
+    EXPECT_EQ(win.w.importtvnfigfolderPath(dir.filePath("one.tvnfigz")),
+              QStringList{"figure 'a' is stored but not in the figure list; it is read after the listed ones"});
+    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys(), QList<QString>({"C", "A"}));
     EXPECT_TRUE(win.w.importTVNfigPaths({dir.filePath("one.tvnfig")}).isEmpty());
-    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys().size(), 3) << "every group of a file";
+    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys().size(), 4) << "every group of a file";
     win.w.importTVNfig(false);
     EXPECT_EQ(win.dialogs->filters.last(), "All supported File(*.tvnfig);;TVN Table File(*.tvnfig)");
 }
