@@ -599,9 +599,10 @@ TEST(Tarvena, FoldersWhoseNamesMeetAllLoad)
         for (const QString &name : names)
             read += bool(other.w.projecttree->findItem({name, "Table", "Table1"}).workbook());
         EXPECT_EQ(read, members.size());
-        if (members.first().contains(':'))
+        if (members.first().contains(':')) {
             for (const char *mapped : {"C_x", "C_x_0", "ab_c", "ab_c_0"})
                 EXPECT_TRUE(names.contains(mapped)) << mapped;
+        }
         EXPECT_TRUE(other.w.project.isnamed);
         EXPECT_EQ(other.w.statusbar->currentMessage(), "Project Load success!");
         // Saved and read again, every folder is still there.
