@@ -599,21 +599,24 @@ TEST(SheetInput, RenamingAnAnalysisResultInTheListSaysWhyItKeepsItsName)
 
 // On a German system "1,5" typed into a number cell is refused where the user looks: Enter leaves
 // the editor open and the status bar says why, and clicking away drops the text with the same
-// words; the cell keeps its value either way. Before, both said nothing.
+// words; Escape, which asks for the text to go, says nothing. The cell keeps its value every time.
+// Before, Enter and the click said nothing.
 TEST(SheetInput, ACommaTypedIntoANumberCellIsRefusedInTheStatusBar)
 {
     tvn::testing::GermanSystem german;
+    enum class Ending { Enter, Click, Escape };
     const struct {
         int column;
-        bool leaveByClick;
+        Ending ending;
         const char *reason;
     } cases[] = {
-        {0, false, "A: could not convert string to float: '1,5'"},
-        {1, false, "B: invalid literal for int() with base 10: '1,5'"},
-        {0, true, "A: could not convert string to float: '1,5'"},
+        {0, Ending::Enter, "A: could not convert string to float: '1,5'"},
+        {1, Ending::Enter, "B: invalid literal for int() with base 10: '1,5'"},
+        {0, Ending::Click, "A: could not convert string to float: '1,5'"},
+        {0, Ending::Escape, ""},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::to_string(c.column) + (c.leaveByClick ? " left by a click" : " Enter"));
+        SCOPED_TRACE(std::to_string(c.column) + " ending " + std::to_string(int(c.ending)));
         QMainWindow main;
         auto *area = new QMdiArea;
         main.setCentralWidget(area);
@@ -633,11 +636,17 @@ TEST(SheetInput, ACommaTypedIntoANumberCellIsRefusedInTheStatusBar)
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("1,5"));
-        if (c.leaveByClick) {
-            clickCell(desk->tb, 4, 2);
-        } else {
+        switch (c.ending) {
+        case Ending::Enter:
             QTest::keyClick(editor, Qt::Key_Return);
             EXPECT_EQ(QApplication::focusWidget(), editor) << "the editor stays open for the user to mend the text";
+            break;
+        case Ending::Click:
+            clickCell(desk->tb, 4, 2);
+            break;
+        case Ending::Escape:
+            QTest::keyClick(editor, Qt::Key_Escape);
+            break;
         }
         QCoreApplication::processEvents();
         EXPECT_EQ(main.statusBar()->currentMessage().toStdString(), c.reason);
