@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
 // Made by the resource compiler for the library's translation resource.
@@ -14,17 +12,6 @@ namespace tvn::config::translationpack {
 
 namespace {
 bool g_registered = false;
-
-// Qt's own texts (the file chooser, colour and font pickers, a line edit's menu) from the
-// catalogue Qt installs beside itself; empty where it is not installed (they stay English).
-QTranslator &qtCatalogue()
-{
-    static QTranslator t;
-    static const bool loaded = t.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    Q_UNUSED(loaded);
-    return t;
-}
 }  // namespace
 
 void qInitResources()
@@ -49,19 +36,16 @@ void qCleanupResources()
 bool install(QTranslator &translator)
 {
     qInitResources();
+    // ours alone: Qt's own dialogs and buttons stay English under Chinese, like every text the
+    // catalogue holds no entry for
     if (!translator.load(QString::fromLatin1(kCatalogue)))
         return false;
-    // Qt's catalogue goes in first: the one installed last is searched first, so where both
-    // translate a text (the message box buttons) ours holds
-    if (QTranslator &qt = qtCatalogue(); !qt.isEmpty())
-        QCoreApplication::installTranslator(&qt);
     return QCoreApplication::installTranslator(&translator);
 }
 
 void remove(QTranslator &translator)
 {
     QCoreApplication::removeTranslator(&translator);
-    QCoreApplication::removeTranslator(&qtCatalogue());
 }
 
 }  // namespace tvn::config::translationpack

@@ -14,11 +14,10 @@ void qInitResources();
 // Unregisters it again.
 void qCleanupResources();
 
-// Loads the catalogue into `translator` and installs it in the application, with Qt's own
-// Chinese catalogue (its stock dialogs) where Qt has one; false when our catalogue cannot be
-// loaded (the interface then stays in English).
+// Loads the catalogue into `translator` and installs it in the application; false when it cannot
+// be loaded (the interface then stays in English).
 bool install(QTranslator &translator);
-// Removes `translator`, and Qt's catalogue, from the application again.
+// Removes `translator` from the application again.
 void remove(QTranslator &translator);
 
 }  // namespace tvn::config::translationpack

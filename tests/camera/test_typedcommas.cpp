@@ -21,7 +21,8 @@ TEST(TypedCommas, TheLaserWavelengthRefusesAComma)
         GTEST_SKIP() << "no de_DE locale on this system";
     std::vector<ErrorReport> reports;
     setErrorReporter([&](const ErrorReport &r) { reports.push_back(r); });
-    const char *const label[] = {"laser wavelength", "激光波长"};  // the field's label, English then Chinese
+    // the field's label, English then Chinese: the form has no catalogue entries
+    const char *const label[] = {"laser wavelength", "laser wavelength"};
     int language = 0;
     inEnglishAndChinese([&] {
         for (const char *typed : {"532,5", "532.5"}) {

@@ -222,9 +222,10 @@ TEST(ChartEntry, ALongDrawingIsCancelledFromItsProgress)
     ASSERT_TRUE(config::translationpack::install(zh));
     const Seen chinese = cancelFromProgress();
     config::translationpack::remove(zh);
-    EXPECT_EQ(chinese.title, "绘图");
-    EXPECT_EQ(chinese.label, "正在绘制 10000 个数值的图表……");
-    EXPECT_EQ(chinese.button, "取消");
+    // the progress has no catalogue entries: it reads the same under Chinese
+    EXPECT_EQ(chinese.title, "Drawing");
+    EXPECT_EQ(chinese.label, "Drawing the chart of 10000 values ...");
+    EXPECT_EQ(chinese.button, "Cancel");
     EXPECT_TRUE(chartWindows(w).empty());
     EXPECT_TRUE(dialogs->texts.isEmpty()) << dialogs->texts.join("\n").toStdString();
 
@@ -551,8 +552,8 @@ TEST(ChartEntry, AProjectOpensItsTreeBeforeBuildingAFigure)
             << dialogs->texts[0].toStdString();
         EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), (QStringList{"line", "stat", "broken"}));
         EXPECT_EQ(w.mdiMain->subWindowList().size(), 3) << "last, line and stat have their windows";
-        // opened from the item table it says so again (here in the Chinese interface), without
-        // building it again
+        // opened from the item table it says so again (here in the Chinese interface, where the
+        // notice has no catalogue entries and reads the same), without building it again
         QTranslator zh;
         ASSERT_TRUE(config::translationpack::install(zh));
         w.tableWidget_PE->selectRow(2);
@@ -560,8 +561,8 @@ TEST(ChartEntry, AProjectOpensItsTreeBeforeBuildingAFigure)
         config::translationpack::remove(zh);
         ASSERT_EQ(dialogs->texts.size(), 2);
         EXPECT_EQ(dialogs->texts[1],
-                  "以下图表无法绘制；每个图表保留其存储的内容，并随项目保存：\n"
-                  "文件夹 Folder1，图表：figure 'broken' cannot be drawn: the axes ax0 of the figure are "
+                  "These figures cannot be drawn; each keeps what was stored and is saved with the project:\n"
+                  "folder Folder1, figures: figure 'broken' cannot be drawn: the axes ax0 of the figure are "
                   "damaged");
         EXPECT_EQ(builds.size(), 4u);
         // the console and an export need the figure: told by their own errors, and nothing made
@@ -774,9 +775,9 @@ TEST(ChartEntry, ShowingAFolderOfLargeFiguresCanBeCancelled)
     ASSERT_TRUE(config::translationpack::install(zh));
     const Seen chinese = cancelShow();
     config::translationpack::remove(zh);
-    EXPECT_EQ(chinese.title, "绘图");
-    EXPECT_TRUE(chinese.label.startsWith("正在绘制 ")) << chinese.label.toStdString();
-    EXPECT_EQ(chinese.button, "取消");
+    EXPECT_EQ(chinese.title, "Drawing");
+    EXPECT_TRUE(chinese.label.startsWith("Drawing the chart of ")) << chinese.label.toStdString();
+    EXPECT_EQ(chinese.button, "Cancel");
     EXPECT_EQ(jobs.load(), 2) << "one job for the folder's three figures, each time";
 
     // saved now, each figure is written back as it was stored

@@ -980,7 +980,9 @@ TEST(EarlyFigureForm, BuildsItsPagesButtonsAndTextsOnAnyWidget)
     EXPECT_EQ(ui.tabWidget->count(), 3);
 }
 
-TEST(EarlyFigureForm, EveryTextIsInTheCatalogue)
+// The early figure form and the axes editor have no catalogue entries: they read in English under
+// Chinese too.
+TEST(EarlyFigureForm, NoTextHasACatalogueEntry)
 {
     QFile file(QStringLiteral(TVN_TEST_DATA_DIR "/../../../resources/translations/zh-CN.ts"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -996,24 +998,10 @@ TEST(EarlyFigureForm, EveryTextIsInTheCatalogue)
         else if (xml.name() == QLatin1String("source"))
             sources[context].insert(xml.readElementText());
     }
-    QWidget w;
-    tvn::chart::Ui_FigEditerForm ui;
-    ui.setupUi(&w);
-    QStringList texts = {w.windowTitle()};
-    for (const QLabel *label : w.findChildren<QLabel *>())
-        texts << label->text();
-    for (const QPushButton *button : w.findChildren<QPushButton *>())
-        texts << button->text();
-    texts << items(ui.comboBox_sizemodel);
-    for (int i = 0; i < ui.tabWidget->count(); ++i)
-        texts << ui.tabWidget->tabText(i);
-    EXPECT_EQ(texts.size(), 24);
-    for (const QString &t : texts)
-        EXPECT_TRUE(sources.value("FigEditerForm").contains(t)) << t.toStdString();
-
+    ASSERT_FALSE(sources.isEmpty());
+    EXPECT_FALSE(sources.contains("FigEditerForm"));
     AxesEdit e(std::nullopt);
-    for (const char *t : {"Num", "Base", "Vmax"})
-        EXPECT_TRUE(sources.value(e.metaObject()->className()).contains(t)) << t;
+    EXPECT_FALSE(sources.contains(e.metaObject()->className()));
     bool shown = false;
     for (const QLabel *label : e.findChildren<QLabel *>())
         shown = shown || (label->text() == "Vmax" && e.xaxis->isAncestorOf(label));

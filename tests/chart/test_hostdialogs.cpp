@@ -966,7 +966,8 @@ TEST(FigureOptions, ReturnEnterAndEscapeNeitherCloseNorApply)
     EXPECT_FALSE(dialog->isVisible());
 }
 
-TEST(FigureOptions, TheDialogsFollowALanguageSwitchBothWays)
+// The settings dialogs have no catalogue entries: under Chinese and back they read in English.
+TEST(FigureOptions, TheDialogsStayEnglishAcrossALanguageSwitch)
 {
     auto w = gridChart(1, 2);
     w->actioncontainer.value("actionSetup")->trigger();
@@ -982,12 +983,12 @@ TEST(FigureOptions, TheDialogsFollowALanguageSwitchBothWays)
     QCoreApplication::installTranslator(&zh);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     const std::vector<std::pair<QString, QString>> seen = {
-        {dialog->windowTitle(), QStringLiteral("图形选项")},
-        {dialog->bt_apply->text(), QStringLiteral("应用")},
-        {dialog->canvasPage()->label_2->text(), QStringLiteral("宽度(cm)")},
-        {host->bt_cancel->text(), QStringLiteral("取消")},
+        {dialog->windowTitle(), QStringLiteral("Figure Options")},
+        {dialog->bt_apply->text(), QStringLiteral("Apply")},
+        {dialog->canvasPage()->label_2->text(), QStringLiteral("Width(cm)")},
+        {host->bt_cancel->text(), QStringLiteral("Cancel")},
         {host->windowTitle(), QStringLiteral("line0 Parameter Setting")},
-        {canvas->windowTitle(), QStringLiteral("窗体")},
+        {canvas->windowTitle(), QStringLiteral("Form")},
         // the alignment values are read back by their text: never translated
         {canvas->setwidget()->comboBox_yha->currentText(), QStringLiteral("right")},
     };

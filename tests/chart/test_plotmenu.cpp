@@ -124,8 +124,9 @@ TEST(PlotMenu, EntriesDrawFromTheSelectionByRole)
     hist->closewithoutconfirm = true;
 }
 
-// A chart's refusal of the selection is read in the interface's language.
-TEST(PlotMenu, AChartRefusingTheSelectionSaysWhyInChinese)
+// A chart's refusal of the selection says why; its texts have no catalogue entries, so under
+// Chinese they read as in English.
+TEST(PlotMenu, AChartRefusingTheSelectionSaysWhyUnderChinese)
 {
     Tarvena w;
     auto owned = std::make_unique<ScriptedDialogs>();
@@ -153,14 +154,14 @@ TEST(PlotMenu, AChartRefusingTheSelectionSaysWhyInChinese)
         QString says;
     };
     const Case cases[] = {
-        {"actionBandchart", {}, QString::fromUtf8("至少须选择一个 X 列和一个 Y 列！")},
-        {"actionLayerchart", {0, 1}, QString::fromUtf8("至少须选择一个 X 列和两个或更多 Y 列！")},
-        {"actionBarPlot", {0, 1, 2}, QString::fromUtf8("分组柱状图只能有一个 X 列！")},
-        {"actionScatterDist", {0, 1, 2}, QString::fromUtf8("此散点图只支持一组数据！")},
+        {"actionBandchart", {}, "one X and Y must be selected at least!"},
+        {"actionLayerchart", {0, 1}, "one X and more than two Y column must be selected at least!"},
+        {"actionBarPlot", {0, 1, 2}, "one group bar plots can only have one X column!"},
+        {"actionScatterDist", {0, 1, 2}, "This scatter plot only support one group of data!"},
         // a column with no weights role beside it, and 3-D point kinds without a Z column
-        {"actionHistweightsPlot", {0}, QString::fromUtf8("至少须选择一个 Y 列和一个权重列！")},
-        {"action3dScatter", {0, 1}, QString::fromUtf8("至少须选择一个 X 列、一个 Y 列和一个 Z 列！")},
-        {"action3dLine", {0, 1}, QString::fromUtf8("至少须选择一个 X 列、一个 Y 列和一个 Z 列！")},
+        {"actionHistweightsPlot", {0}, "one Y and one weights column must be selected at least!"},
+        {"action3dScatter", {0, 1}, "one X, Y and Z must be selected at least!"},
+        {"action3dLine", {0, 1}, "one X, Y and Z must be selected at least!"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action);

@@ -785,7 +785,8 @@ TEST(StatEditors, ApplyToAllSendsOnlyWhatOkWouldTake)
     }
 }
 
-TEST(ViolinEditor, FormTextsStayEnglishAndRefusalsAreTranslated)
+// Neither the form nor its refusals have catalogue entries: under Chinese they read in English.
+TEST(ViolinEditor, FormTextsAndRefusalsStayEnglishUnderChinese)
 {
     QTranslator zh;
     ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
@@ -800,7 +801,7 @@ TEST(ViolinEditor, FormTextsStayEnglishAndRefusalsAreTranslated)
     EXPECT_EQ(title, "Fiddlechart Editer");
     EXPECT_EQ(label, "gridsize");
     ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_TRUE(messages.shown[0].startsWith(QString::fromUtf8("提示: cut 必须是"))) << messages.shown[0].toStdString();
+    EXPECT_TRUE(messages.shown[0].startsWith("Alert: cut must be a number, not ''")) << messages.shown[0].toStdString();
 }
 
 // ---- by kind ----

@@ -213,7 +213,7 @@ TEST(StatFigures, APairFigureRefusesMoreRowsThanItsGridTakes)
                                            .arg(most)
                                            .arg(rows));
             }
-            // the limit is ours, so it is told in the user's language
+            // the limit has no catalogue entry: under Chinese it reads the same
             QTranslator zh;
             ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
             QCoreApplication::installTranslator(&zh);
@@ -221,8 +221,9 @@ TEST(StatFigures, APairFigureRefusesMoreRowsThanItsGridTakes)
                 f.draw(s, Dict{});
                 ADD_FAILURE() << "drawn";
             } catch (const ValueError &e) {
-                EXPECT_EQ(e.message(), QString("4 个子图的配对图将每一行绘制 4 次：最多处理 %1 行，而表格有 %2 行；"
-                                               "请对行抽样或配对更少的变量")
+                EXPECT_EQ(e.message(), QString("a pair figure of 4 panels draws each of its rows 4 times: it takes at "
+                                               "most %1 rows, and the sheet holds %2; sample the rows or pair fewer "
+                                               "variables")
                                            .arg(most)
                                            .arg(rows));
             }

@@ -346,8 +346,8 @@ TEST(TypedNumbers, TheElementAndCanvasEditorsRefuseATypedCommaByTheFieldsName)
     };
     int language = 0;
     tvn::testing::inEnglishAndChinese([&] {
-        // the line editor's form keeps its labels English in both interfaces
-        for (const Case &c : {Case{element, "linewidth", "linewidth"}, Case{QString(), "Width(cm)", "宽度(cm)"}}) {
+        // the editors' forms keep their labels English in both interfaces
+        for (const Case &c : {Case{element, "linewidth", "linewidth"}, Case{QString(), "Width(cm)", "Width(cm)"}}) {
             SCOPED_TRACE(c.item.toStdString());
             QTreeWidgetItem *shown = c.item.isEmpty() ? window.tree()->topLevelItem(0) : nullptr;  // the figure
             for (QTreeWidgetItemIterator it(window.tree()); *it && !shown; ++it)

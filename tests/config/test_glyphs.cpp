@@ -1,5 +1,5 @@
-// Every character of the catalogue, Chinese translations and English sources alike (four English
-// labels end in a full-width colon), has a glyph in a font this machine has, so no text of the
+// Every character of the catalogue, Chinese translations and English sources alike (two English
+// texts end in a full-width exclamation mark), has a glyph in a font this machine has, so no text of the
 // program is drawn as missing-glyph boxes. The set-up's package list installs a CJK font for it.
 #include <QFile>
 #include <QFont>
@@ -26,7 +26,7 @@ TEST(Glyphs, EveryCatalogueCharacterHasAFont)
                 used.insert(c);
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    ASSERT_TRUE(used.contains(0xFF1A)) << "the full-width colon of the English labels";
+    ASSERT_TRUE(used.contains(0xFF01)) << "the full-width exclamation mark of the English texts";
 
     std::vector<QRawFont> fonts;
     for (const QString &family : QFontDatabase::families()) {

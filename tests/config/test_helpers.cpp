@@ -227,15 +227,19 @@ TEST(Translation, InstallAndRemoveSwitchTexts)
     EXPECT_EQ(translator.language(), "zh_CN");
     EXPECT_EQ(QCoreApplication::translate("Shellframe", "Help"), QString::fromUtf8("帮助"));
     EXPECT_EQ(QCoreApplication::translate("Tracebench", "Save music file"), "Save music file");
-    // Qt's stock dialogs follow (the file chooser's labels), and where both catalogues hold a
-    // text ours wins (a message box button Qt words otherwise)
-    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf8("查找范围："));
-    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Discard"), QString::fromUtf8("放弃"));
+    EXPECT_EQ(QCoreApplication::translate("Ledgerdesk", "X"), "X");
+    // texts of other contexts stay English: a dialog's, an undo command's, Qt's own dialogs and
+    // buttons, and a main window text outside the main window's context
+    const std::pair<const char *, const char *> english[] = {
+        {"DialogAbout", "Version: %1"}, {"Plotchart", "Set columns"},  {"Deletesheetcommand", "delete sheet"},
+        {"QFileDialog", "Look in:"},    {"QPlatformTheme", "Discard"}, {"Shellframe", "Project tree"},
+    };
+    for (const auto &[context, text] : english)
+        EXPECT_EQ(QCoreApplication::translate(context, text), text) << context;
     translationpack::remove(translator);
     EXPECT_EQ(QCoreApplication::translate("Shellframe", "Help"), "Help");
-    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
-    // a second switch installs both again
+    // a second switch installs it again
     ASSERT_TRUE(translationpack::install(translator));
-    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+    EXPECT_EQ(QCoreApplication::translate("Shellframe", "Help"), QString::fromUtf8("帮助"));
     translationpack::remove(translator);
 }

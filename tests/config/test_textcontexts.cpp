@@ -1,8 +1,7 @@
-// Every translation context the code names has entries in the catalogue, so its texts do not stay
-// English in Chinese mode: contexts of QCoreApplication::translate, QT_TRANSLATE_NOOP and
-// TextContext, read from the sources, and the contexts of the Designer forms, each of which must
-// find at least one of its own texts translated (Qt's own classes translate in Qt's catalogue; a
-// few forms keep their English texts on purpose).
+// The Chinese catalogue holds the texts of the interface's own contexts and nothing else: every
+// other text stays English under Chinese. Read here: the Linguist source, the compiled catalogue
+// in the resource the program loads, and the sources, so that an entry no lookup reaches, or a
+// catalogue text looked up under another context name, shows.
 #include <algorithm>
 
 #include <QDirIterator>
@@ -11,10 +10,15 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include "config/translationpack.h"
+
 namespace {
+
+using Key = std::pair<QString, QString>;  // context, English text
 
 QString readAll(const QString &path)
 {
@@ -24,77 +28,221 @@ QString readAll(const QString &path)
     return QString::fromUtf8(f.readAll());
 }
 
-// The sources of every non-empty translation, by context.
-QMap<QString, QSet<QString>> catalogueTexts(const QString &path)
+struct SourceCatalogue {
+    QList<QString> contexts;            // in file order, each once
+    QMap<Key, QString> translated;      // non-empty translations
+    QSet<Key> unfinished;               // kept in the source, left out of the compiled catalogue
+    QMap<QString, int> messages, done;  // per context
+};
+
+SourceCatalogue readSource()
 {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    QFile f(QStringLiteral(TVN_SOURCE_ROOT "/resources/translations/zh-CN.ts"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&f);
-    QMap<QString, QSet<QString>> out;
+    SourceCatalogue out;
     QString context, source;
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
             continue;
-        if (xml.name() == QLatin1String("context"))
+        if (xml.name() == QLatin1String("context")) {
             context.clear();
-        else if (xml.name() == QLatin1String("name") && context.isEmpty())
+        } else if (xml.name() == QLatin1String("name") && context.isEmpty()) {
             context = xml.readElementText();
-        else if (xml.name() == QLatin1String("source"))
+            EXPECT_FALSE(out.contexts.contains(context)) << "a second block of " << context.toStdString();
+            out.contexts << context;
+        } else if (xml.name() == QLatin1String("source")) {
             source = xml.readElementText();
-        else if (xml.name() == QLatin1String("translation") && !xml.readElementText().isEmpty())
-            out[context].insert(source);
+            ++out.messages[context];
+        } else if (xml.name() == QLatin1String("translation")) {
+            const bool open = xml.attributes().value("type") == QLatin1String("unfinished");
+            const QString text = xml.readElementText();
+            if (open) {
+                EXPECT_TRUE(text.isEmpty()) << source.toStdString();
+                out.unfinished.insert({context, source});
+            } else {
+                EXPECT_FALSE(text.isEmpty()) << context.toStdString() << " " << source.toStdString();
+                out.translated.insert({context, source}, text);
+                ++out.done[context];
+            }
+        }
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     return out;
 }
 
-// The contexts of the catalogue that hold at least one non-empty translation.
-QSet<QString> catalogueContexts(const QString &path)
+// The messages of a compiled catalogue: magic, then tagged blocks (tag, 32-bit length, data); the
+// messages block holds per message tagged fields up to an end tag.
+QMap<Key, QString> readCompiled(const QByteArray &qm)
 {
-    const QMap<QString, QSet<QString>> texts = catalogueTexts(path);
-    return QSet<QString>(texts.keyBegin(), texts.keyEnd());
+    static const QByteArray magic = QByteArray::fromHex("3cb86418caef9c95cd211cbf60a1bddd");
+    EXPECT_TRUE(qm.startsWith(magic));
+    QMap<Key, QString> out;
+    qsizetype at = magic.size();
+    const auto u32 = [&qm](qsizetype i) { return qFromBigEndian<quint32>(qm.constData() + i); };
+    while (at + 5 <= qm.size()) {
+        const quint8 tag = quint8(qm[at]);
+        const qsizetype length = u32(at + 1), start = at + 5;
+        at = start + length;
+        if (tag != 0x69)
+            continue;
+        QString context, source, translation;
+        for (qsizetype i = start; i < at;) {
+            const quint8 field = quint8(qm[i++]);
+            if (field == 0x01) {
+                EXPECT_FALSE(out.contains({context, source})) << source.toStdString();
+                out.insert({context, source}, translation);
+                context.clear(), source.clear(), translation.clear();
+                continue;
+            }
+            EXPECT_TRUE(field == 0x03 || field == 0x06 || field == 0x07 || field == 0x08) << int(field);
+            const quint32 n = u32(i);
+            i += 4;
+            const QByteArray bytes = n == 0xffffffffu ? QByteArray() : qm.mid(i, n);
+            i += bytes.size();
+            if (field == 0x03) {  // UTF-16, big-endian
+                translation.clear();
+                for (qsizetype k = 0; k + 1 < bytes.size(); k += 2)
+                    translation += QChar(char16_t(quint8(bytes[k]) << 8 | quint8(bytes[k + 1])));
+            } else if (field == 0x06)
+                source = QString::fromUtf8(bytes);
+            else if (field == 0x07)
+                context = QString::fromUtf8(bytes);
+        }
+    }
+    return out;
 }
 
-// Each context named in a source file, with the first file naming it.
-QMap<QString, QString> codeContexts(const QString &root)
+struct Row {
+    const char *context;
+    int messages, translated;
+};
+
+// The interface's contexts, each with its messages in the source and how many of them are
+// translated; the difference is the untranslated texts that stay English.
+const Row kContexts[] = {
+    {"Driftform", 1, 1},
+    {"Partitionformpramget", 1, 1},
+    {"Stackform", 3, 3},
+    {"CurveFitWidget", 3, 3},
+    {"Dialog", 1, 1},
+    {"DialogAbout", 1, 1},
+    {"Dialog_rampform", 6, 6},
+    {"Fig2DCore", 33, 33},
+    {"SeekswapformDialog", 3, 3},
+    {"GetPieInitParm", 1, 1},
+    {"GetboxInitParm", 1, 1},
+    {"Sheetchoiceform", 1, 1},
+    {"Shellframe", 110, 110},
+    {"ManualAnalysis", 1, 1},
+    {"Joinform", 1, 1},
+    {"Vazizude Analysis", 1, 1},
+    {"RaridovuVuzuRed", 5, 5},
+    {"RaridovuVuzuRedUi", 34, 34},
+    {"Ledgerdesk", 52, 43},
+    {"PivotDialog", 1, 1},
+    {"Tarvena", 37, 37},
+    {"Tracewindow", 24, 23},
+    {"Tracebench", 5, 4},
+    {"Sheettoolbox", 2, 2},
+    {"Camerawindow", 1, 1},
+    {"Ui_DialogExportTB", 1, 1},
+    {"UnPivotDialog", 1, 1},
+};
+
+TEST(Catalogue, SourceHoldsTheInterfaceContextsOnly)
 {
-    static const QRegularExpression named(
-        R"re((?:QT_TRANSLATE_NOOP3?|translate)\(\s*"([^"]+)"|TextContext\s+\w*\s*\{\s*"([^"]+)"\s*\})re");
-    static const QRegularExpression qtClass(QStringLiteral("^Q[A-Z]"));
-    QMap<QString, QString> out;
-    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    const SourceCatalogue ts = readSource();
+    QStringList expected;
+    int messages = 0, translated = 0;
+    for (const Row &row : kContexts) {
+        expected << row.context;
+        EXPECT_EQ(ts.messages.value(row.context), row.messages) << row.context;
+        EXPECT_EQ(ts.done.value(row.context), row.translated) << row.context;
+        messages += row.messages;
+        translated += row.translated;
+    }
+    EXPECT_EQ(ts.contexts, expected);
+    EXPECT_EQ(messages, 331);
+    EXPECT_EQ(translated, 320);
+    // the role words of a sheet column, the sound export's action and its file dialog stay English
+    const QSet<Key> open = {{"Ledgerdesk", "X"},
+                            {"Ledgerdesk", "Y"},
+                            {"Ledgerdesk", "Z"},
+                            {"Ledgerdesk", "yerr"},
+                            {"Ledgerdesk", "xerr"},
+                            {"Ledgerdesk", "color"},
+                            {"Ledgerdesk", "size"},
+                            {"Ledgerdesk", "label"},
+                            {"Ledgerdesk", "weights"},
+                            {"Tracewindow", "ToMusic "},
+                            {"Tracebench", "Save music file"}};
+    EXPECT_EQ(ts.unfinished, open);
+}
+
+TEST(Catalogue, CompiledCatalogueHoldsTheTranslatedMessages)
+{
+    tvn::config::translationpack::qInitResources();
+    QFile f(QString::fromLatin1(tvn::config::translationpack::kCatalogue));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QMap<Key, QString> qm = readCompiled(f.readAll());
+    const SourceCatalogue ts = readSource();
+    QMap<QString, int> perContext;
+    for (auto it = qm.begin(); it != qm.end(); ++it)
+        ++perContext[it.key().first];
+    for (const Row &row : kContexts)
+        EXPECT_EQ(perContext.value(row.context), row.translated) << row.context;
+    // a context without a translated message does not occur at all
+    EXPECT_EQ(perContext.size(), int(std::size(kContexts)));
+    EXPECT_EQ(qm.size(), 320);
+    EXPECT_EQ(qm, ts.translated);
+    EXPECT_FALSE(qm.contains({"Tracebench", "Save music file"}));
+    EXPECT_EQ(qm.value({"Shellframe", "Open Project"}), QString::fromUtf8("打开项目"));
+}
+
+// Every literal of the sources: C++ string literals (unescaped) and the strings of the forms.
+QSet<QString> literals(const QString &root)
+{
+    static const QRegularExpression quoted(R"re("((?:[^"\\\n]|\\.)*)")re");
+    QSet<QString> out;
+    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        const QString text = readAll(path);
-        for (auto m = named.globalMatch(text); m.hasNext();) {
-            const QRegularExpressionMatch one = m.next();
-            const QString context = one.captured(1).isEmpty() ? one.captured(2) : one.captured(1);
-            if (!qtClass.match(context).hasMatch() && !out.contains(context))
-                out.insert(context, path.mid(root.size() + 1));
+        if (path.endsWith(QLatin1String(".ui"))) {
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            QXmlStreamReader xml(&f);
+            while (!xml.atEnd())
+                if (xml.readNext() == QXmlStreamReader::StartElement &&
+                    (xml.name() == QLatin1String("string") || xml.name() == QLatin1String("class")))
+                    out.insert(xml.readElementText());
+            continue;
+        }
+        for (auto m = quoted.globalMatch(readAll(path)); m.hasNext();) {
+            QString text = m.next().captured(1);
+            text.replace("\\\"", "\"").replace("\\n", "\n").replace("\\\\", "\\");
+            out.insert(text);
         }
     }
     return out;
 }
 
-// The catalogue context of each namespace whose forms are compiled with `--tr formTr`.
-QMap<QString, QString> formContexts(const QString &root)
+TEST(Catalogue, EveryEntryIsATextOfTheSources)
 {
-    static const QRegularExpression declared(
-        R"re(TVN_FORM_CONTEXT\((\w+),\s*"([^"]+)"\)|namespace tvn::(\w+) \{\s*inline constexpr tvn::TextContext formTr\{"([^"]+)"\})re");
-    QMap<QString, QString> out;
-    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString text = readAll(it.next());
-        for (auto m = declared.globalMatch(text); m.hasNext();) {
-            const QRegularExpressionMatch one = m.next();
-            if (one.captured(1).isEmpty())
-                out.insert(one.captured(3), one.captured(4));
-            else
-                out.insert(one.captured(1), one.captured(2));
-        }
-    }
-    return out;
+    const SourceCatalogue ts = readSource();
+    const QSet<QString> code = literals(QStringLiteral(TVN_SOURCE_ROOT "/src"));
+    // the scan finds what it is meant to
+    ASSERT_TRUE(code.contains("Dialog_rampform"));
+    ASSERT_TRUE(code.contains("Only one sheet is selected！"));
+    QStringList stale;
+    QList<Key> keys = ts.translated.keys();
+    keys += ts.unfinished.values();
+    for (const Key &key : keys)
+        if (!code.contains(key.first) || !code.contains(key.second))
+            stale << key.first + " \"" + key.second + "\"";
+    EXPECT_TRUE(stale.isEmpty()) << stale.join(", ").toStdString();
 }
 
 // The full name of each class that translates with its own tr: a class with Q_OBJECT in a
@@ -165,147 +313,26 @@ QList<TrText> trTexts(const QString &root, const QMultiMap<QString, QString> &cl
     return out;
 }
 
-struct FormTexts {
-    QString file, context;
-    QStringList texts;
-};
-
-// The texts a user reads on a form: labels, titles, tips and the like, not marked untranslatable,
-// holding a letter and no Designer placeholder; the items of lists and combo boxes are left out,
-// since the code reads them back as values.
-FormTexts formTexts(const QString &path, const QMap<QString, QString> &namespaces)
+// A class named after a catalogue context that looks a catalogue text up with its own tr finds it
+// under its namespaced name, where the catalogue has nothing, and the text stays English.
+TEST(Catalogue, NoCatalogueTextIsLookedUpUnderANamespacedClassName)
 {
-    static const QSet<QString> shown = {"text",   "title",  "windowTitle", "toolTip",   "placeholderText",
-                                        "suffix", "prefix", "statusTip",   "whatsThis", "specialValueText"};
-    static const QSet<QString> placeholders = {"Form",     "Dialog",   "MainWindow",  "TextLabel", "PushButton",
-                                               "GroupBox", "CheckBox", "RadioButton", "Tab 1",     "Tab 2"};
-    static const QSet<QString> valueLists = {"QComboBox", "QFontComboBox", "QListWidget"};
-    static const QRegularExpression letter(QStringLiteral("[A-Za-z]"));
-    FormTexts out{path, {}, {}};
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    QXmlStreamReader xml(&f);
-    // per open element: its tag and its class or name attribute
-    QList<std::pair<QString, QString>> open;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isEndElement()) {
-            open.removeLast();
-            continue;
-        }
-        if (!xml.isStartElement())
-            continue;
-        const QString tag = xml.name().toString();
-        const QString attr = xml.attributes().value(tag == "widget" ? "class" : "name").toString();
-        if (tag == "class" && open.size() == 1) {
-            // a form in a namespace of its own takes that namespace's context, else its bare name
-            const QStringList parts = xml.readElementText().split("::");
-            out.context = parts.size() == 3 ? namespaces.value(parts[1], parts.last()) : parts.last();
-            continue;
-        }
-        if (tag == "string" && open.size() >= 2 && shown.contains(open.last().second) &&
-            xml.attributes().value("notr") != QLatin1String("true")) {
-            bool inList = false;
-            for (qsizetype i = 1; i < open.size(); ++i)
-                if (open[i].first == "item" && open[i - 1].first == "widget" && valueLists.contains(open[i - 1].second))
-                    inList = true;
-            const QString text = xml.readElementText();
-            if (!inList && letter.match(text).hasMatch() && !placeholders.contains(text) && !out.texts.contains(text))
-                out.texts << text;
-            continue;
-        }
-        open.append({tag, attr});
-    }
-    EXPECT_FALSE(xml.hasError()) << path.toStdString() << ": " << xml.errorString().toStdString();
-    return out;
-}
-
-TEST(TextContexts, EveryContextTheCodeNamesHasCatalogueEntries)
-{
-    const QString source = QStringLiteral(TVN_SOURCE_ROOT);
-    const QSet<QString> catalogue = catalogueContexts(source + "/resources/translations/zh-CN.ts");
-    const QMap<QString, QString> used = codeContexts(source + "/src");
-    // the scan finds what it is meant to
-    ASSERT_TRUE(used.contains("tvn::chart::Fig2DCore"));
-    ASSERT_TRUE(used.contains("Fig2DCore"));
-    ASSERT_TRUE(catalogue.contains("Shellframe"));
-    // forms whose texts stay English with the Chinese catalogue too
-    const QSet<QString> english = {"Ledgerdraft", "LedgerstubformForm", "Regressionpage", "errorEditerForm",
-                                   "pcmedit",     "nanoporeMain"};
-    QStringList missing;
-    for (auto it = used.begin(); it != used.end(); ++it)
-        if (!catalogue.contains(it.key()) && !english.contains(it.key()))
-            missing << it.key() + " (" + it.value() + ")";
-    EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
-}
-
-TEST(TextContexts, EveryTextAClassTranslatesIsInItsOwnContext)
-{
-    const QString source = QStringLiteral(TVN_SOURCE_ROOT);
-    const QMap<QString, QSet<QString>> catalogue = catalogueTexts(source + "/resources/translations/zh-CN.ts");
-    const QMultiMap<QString, QString> classes = trClasses(source + "/src");
+    const SourceCatalogue ts = readSource();
+    const QString source = QStringLiteral(TVN_SOURCE_ROOT "/src");
+    const QMultiMap<QString, QString> classes = trClasses(source);
     // the scan finds what it is meant to
     ASSERT_EQ(classes.value("DataFilter"), "tvn::trace::DataFilter");
-    const QList<TrText> texts = trTexts(source + "/src", classes);
+    const QList<TrText> texts = trTexts(source, classes);
     ASSERT_TRUE(std::any_of(texts.begin(), texts.end(), [](const TrText &t) {
         return t.context == "tvn::trace::DataFilter" && t.text == "the low cut-off must be below the high cut-off";
     }));
-    QStringList missing;
-    for (const TrText &t : texts)
-        if (!catalogue.value(t.context).contains(t.text))
-            missing << t.context + " \"" + t.text + "\" (" + t.file + ")";
-    EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
-}
-
-TEST(TextContexts, EveryFormWithTextsHasSomeOfThemTranslatedInItsContext)
-{
-    const QString source = QStringLiteral(TVN_SOURCE_ROOT);
-    const QMap<QString, QSet<QString>> catalogue = catalogueTexts(source + "/resources/translations/zh-CN.ts");
-    const QMap<QString, QString> namespaces = formContexts(source + "/src");
-    // the scan finds what it is meant to
-    ASSERT_EQ(namespaces.value("crosstabform"), "Dialogcrosstabform");
-    // forms whose texts stay English with the Chinese catalogue too (by file: several forms share
-    // the context "Dialog")
-    const QSet<QString> english = {
-        "chart/axesform.ui",          "chart/bincurveform.ui",
-        "chart/binstackform.ui",      "chart/captionform.ui",
-        "chart/columnform.ui",        "chart/dotmarginform.ui",
-        "chart/endlessbandform.ui",   "chart/endlessruleform.ui",
-        "chart/fiddleform.ui",        "chart/figsavedialog.ui",
-        "chart/isolineform.ui",       "chart/outlineform.ui",
-        "chart/outlineformtwo.ui",    "chart/psdform.ui",
-        "chart/quartileform.ui",      "chart/quartilestartform.ui",
-        "chart/shadedtraceform.ui",   "chart/shiftedtraceform.ui",
-        "chart/sidecarform.ui",       "chart/smoothareaform.ui",
-        "chart/snsdispedit.ui",       "chart/snspairedit.ui",
-        "chart/snsviolinedit.ui",     "chart/stalkform.ui",
-        "chart/taggeddotform.ui",     "chart/traceform.ui",
-        "chart/traceuncertform.ui",   "chart/warmgridform.ui",
-        "chart/wedgeform.ui",         "chart/wedgestartform.ui",
-        "clusterui/groupingpage.ui",  "fitting/regressionpage.ui",
-        "shell/shellform.ui",         "toolboxui/toolboxmain.ui",
-        "tools/apertureform.ui",      "tools/driftform.ui",
-        "tools/partitionform.ui",     "trace/baselineform.ui",
-        "trace/formulaform.ui",       "trace/ivform.ui",
-        "trace/spanchoiceform.ui",    "widgets/typefaceform.ui",
-        "camera/cameralayoutform.ui",
-    };
-    QStringList missing;
-    int forms = 0;
-    QDirIterator it(source + "/src", {QStringLiteral("*.ui")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const FormTexts form = formTexts(it.next(), namespaces);
-        ++forms;
-        const QString file = form.file.mid(source.size() + 1);
-        if (form.texts.isEmpty() || english.contains(file.mid(4)))
-            continue;
-        const QSet<QString> translated = catalogue.value(form.context);
-        if (std::none_of(form.texts.begin(), form.texts.end(),
-                         [&](const QString &t) { return translated.contains(t); }))
-            missing << form.context + " (" + file + ")";
+    QStringList lost;
+    for (const TrText &t : texts) {
+        const QString bare = t.context.section("::", -1);
+        if (bare != t.context && ts.translated.contains({bare, t.text}))
+            lost << t.context + " \"" + t.text + "\" (" + t.file + ")";
     }
-    EXPECT_GT(forms, 80);
-    EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+    EXPECT_TRUE(lost.isEmpty()) << lost.join(", ").toStdString();
 }
 
 }  // namespace

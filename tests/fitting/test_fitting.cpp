@@ -711,6 +711,8 @@ TEST(FittingWindow, AGermanSystemShowsTheReportAndTheTableWithTheProgramsNumbers
     EXPECT_EQ(set["a"].min, 0.25);
 }
 
+// Under Chinese only the window's own figure menu reads in Chinese; the form and the run button,
+// which have no catalogue entries, stay English.
 TEST(FittingWindow, ChineseCatalogueLeavesTheFormEnglish)
 {
     QTranslator zh;
@@ -722,7 +724,7 @@ TEST(FittingWindow, ChineseCatalogueLeavesTheFormEnglish)
         EXPECT_EQ(w.figmenu->actions().at(2)->text(), "复制拟合结果参数");
         w.comboBox_model->setCurrentText("Linear");
         w.pbt_fit->click();
-        EXPECT_EQ(w.pbt_fit->text(), "停止");
+        EXPECT_EQ(w.pbt_fit->text(), "Stop");
         ASSERT_TRUE(waitForRun(w));
     }
     QCoreApplication::removeTranslator(&zh);

@@ -280,9 +280,9 @@ TEST(Shellframe, PlotActionsWithoutAChartAreOffAndSaySo)
     ASSERT_TRUE(tvn::config::translationpack::install(translator));
     w.resetText();
     EXPECT_EQ(w.actionContainer["actionBar3D"]->text(), QString::fromUtf8("3D 柱状图"));
-    EXPECT_EQ(w.actionContainer["actionBar3D"]->toolTip(), QString::fromUtf8("此版本的 Tarvena 中没有这种图表。"));
-    EXPECT_EQ(w.actionContainer["actionpowerspecform"]->toolTip(),
-              QString::fromUtf8("此版本的 Tarvena 中没有这种图表。"));
+    // the tip is not a registry text and has no catalogue entry: it stays English
+    EXPECT_EQ(w.actionContainer["actionBar3D"]->toolTip(), tip);
+    EXPECT_EQ(w.actionContainer["actionpowerspecform"]->toolTip(), tip);
     tvn::config::translationpack::remove(translator);
     w.resetText();
     EXPECT_EQ(w.actionContainer["actionBar3D"]->toolTip(), tip);

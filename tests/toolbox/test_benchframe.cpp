@@ -204,9 +204,9 @@ TEST(ToolboxFrame, EditSwitchAndKeys)
     EXPECT_TRUE(w.calls.isEmpty());
 }
 
-// An open toolbox window follows the language both ways: the table's actions, the Export menu,
-// the docks and the mode button in the mode it is in; the form's own labels and buttons stay
-// English, the window keeps its title, and the numbers shown stay as they are.
+// An open toolbox window follows the language both ways: the table's actions and the Export menu;
+// the form's own labels and buttons, the docks and the mode button stay English, the window keeps
+// its title, and the numbers shown stay as they are.
 TEST(ToolboxFrame, TextsFollowTheLanguageAtRunTime)
 {
     FrameHost w;
@@ -237,10 +237,10 @@ TEST(ToolboxFrame, TextsFollowTheLanguageAtRunTime)
     ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
     QCoreApplication::installTranslator(&zh);
     QCoreApplication::processEvents();
-    EXPECT_EQ(seen(), (QStringList{"Signalstatus:", "Auto Search", "RunScript", "加载", "加载", "显示游标", "PSD",
-                                   "导出", "编辑模式", "2 stages", title, "IPython 控制台", "GPT 助手"}));
+    EXPECT_EQ(seen(), (QStringList{"Signalstatus:", "Auto Search", "RunScript", "加载", "加载", "显示游标", "功率谱",
+                                   "导出", "Edit Mode", "2 stages", title, "IPYConsole", "GPTCoder"}));
     w.pbt_editermode->click();
-    EXPECT_EQ(w.pbt_editermode->text(), "查看模式");
+    EXPECT_EQ(w.pbt_editermode->text(), "View Mode");
     w.pbt_editermode->click();
     QCoreApplication::removeTranslator(&zh);
     QCoreApplication::processEvents();

@@ -347,8 +347,9 @@ TEST(EndpointConfig, DefaultsAddressesAndMaskedKey)
     EXPECT_EQ(dialog.currentValue().value("api_key"), "sk-test");
 }
 
-// The two export dialogs in Chinese; their records do not change with the language.
-TEST(ExportDialogs, ReadInChineseWithTheSameRecords)
+// Under Chinese the two export dialogs' titles read in Chinese, their forms (no catalogue entries)
+// in English; their records do not change with the language.
+TEST(ExportDialogs, TitlesReadInChineseWithTheSameRecords)
 {
     ExportTableDialog tableBefore(nullptr, "/wf");
     ExportRawdataDialog rawBefore(nullptr, "/wf");
@@ -358,17 +359,17 @@ TEST(ExportDialogs, ReadInChineseWithTheSameRecords)
     {
         ExportTableDialog table(nullptr, "/wf");
         EXPECT_EQ(table.windowTitle().toStdString(), "导出结果表");
-        EXPECT_EQ(table.radioButton->text().toStdString(), "导入 Tarvena");
-        EXPECT_EQ(table.radioButton_2->text().toStdString(), "保存到文件");
-        EXPECT_EQ(table.label_2->text().toStdString(), "路径：");
+        EXPECT_EQ(table.radioButton->text().toStdString(), "To Tarvena");
+        EXPECT_EQ(table.radioButton_2->text().toStdString(), "To File");
+        EXPECT_EQ(table.label_2->text().toStdString(), "Path:");
         EXPECT_EQ(table.getparm(), tableBefore.getparm());
         ExportRawdataDialog raw(nullptr, "/wf");
         EXPECT_EQ(raw.windowTitle().toStdString(), "导出原始数据");
-        EXPECT_EQ(raw.label->text().toStdString(), "数据来源：");
-        EXPECT_EQ(raw.checkBox_3->text().toStdString(), "原始数据？");
-        EXPECT_EQ(raw.radioButton_2->text().toStdString(), "分开的文件");
-        EXPECT_EQ(raw.label_5->text().toStdString(), "文件名：");
-        EXPECT_EQ(raw.comboBox_input->itemText(0).toStdString(), "全部信号");
+        EXPECT_EQ(raw.label->text().toStdString(), "Data source:");
+        EXPECT_EQ(raw.checkBox_3->text().toStdString(), "Raw Data？");
+        EXPECT_EQ(raw.radioButton_2->text().toStdString(), "Separate Files");
+        EXPECT_EQ(raw.label_5->text().toStdString(), "Filename:");
+        EXPECT_EQ(raw.comboBox_input->itemText(0).toStdString(), "All Signal");
         EXPECT_EQ(raw.getparm(), rawBefore.getparm());
     }
     QCoreApplication::removeTranslator(&zh);

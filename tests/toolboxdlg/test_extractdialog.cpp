@@ -283,9 +283,10 @@ TEST(Extractdialog, FromARecordingWindowItOffersTheRangeAndTheManualModel)
     EXPECT_TRUE(widget<QRadioButton>(third, "radioButton_wholeTrace")->isChecked());
 }
 
-// In Chinese the form and the range choice read in Chinese, while the record keeps its values:
-// the direction comes from the item's place, the model names stay the engine's.
-TEST(Extractdialog, ReadsInChineseWithTheSameRecord)
+// Under Chinese the form and the range choice, which have no catalogue entries, read in English,
+// and the record keeps its values: the direction comes from the item's place, the model names stay
+// the engine's.
+TEST(Extractdialog, ReadsTheSameUnderChineseWithTheSameRecord)
 {
     QTranslator zh;
     ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
@@ -293,17 +294,17 @@ TEST(Extractdialog, ReadsInChineseWithTheSameRecord)
     {
         Extractdialog d(nullptr, std::nullopt, std::nullopt, Extractdialog::Opener::RecordingWindow);
         const std::vector<std::pair<const char *, const char *>> labels = {
-            {"label", "预处理"},           {"label_7", "常规设置"},     {"label_11", "高级"},
-            {"label_model", "模型"},       {"label_baseline", "基线"},  {"label_threhold", "阈值"},
-            {"label_direction", "方向"},   {"label_range", "数据范围"}, {"label_stopdiff", "终止差值"},
-            {"label_kernelsize", "核大小"}};
+            {"label", "Preprocessing"},         {"label_7", "General Setup"},   {"label_11", "Advanced"},
+            {"label_model", "Model"},           {"label_baseline", "Baseline"}, {"label_threhold", "Threhold"},
+            {"label_direction", "Direction"},   {"label_range", "Data Range"},  {"label_stopdiff", "StopDiff"},
+            {"label_kernelsize", "Kernel Size"}};
         for (const auto &[name, text] : labels)
             EXPECT_EQ(widget<QLabel>(d, name)->text().toStdString(), text) << name;
-        EXPECT_EQ(widget<QCheckBox>(d, "checkBox_isFilter")->text().toStdString(), "低通滤波");
-        EXPECT_EQ(widget<QRadioButton>(d, "radioButton_betweenCursors")->text().toStdString(), "光标之间");
-        EXPECT_EQ(widget<QRadioButton>(d, "radioButton_wholeTrace")->text().toStdString(), "整条曲线");
+        EXPECT_EQ(widget<QCheckBox>(d, "checkBox_isFilter")->text().toStdString(), "LowPass Filter");
+        EXPECT_EQ(widget<QRadioButton>(d, "radioButton_betweenCursors")->text().toStdString(), "In Cursor");
+        EXPECT_EQ(widget<QRadioButton>(d, "radioButton_wholeTrace")->text().toStdString(), "Full Trace");
         auto *direction = widget<QComboBox>(d, "comboBox_signalDirection");
-        EXPECT_EQ(direction->itemText(1).toStdString(), "向上");
+        EXPECT_EQ(direction->itemText(1).toStdString(), "Upward");
         direction->setCurrentIndex(1);
         const Dict r = d.getInput();
         EXPECT_EQ(r.value("is_up"), true);

@@ -2,6 +2,7 @@
 // their opening state and for changed widgets, the fields they refuse, the output rule and the
 // documentation page of What's-This mode.
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <QCheckBox>
@@ -390,21 +391,27 @@ TEST(SpectralDialogs, HooksStartInTheWorkFolder)
     }
 }
 
-// Opened in Chinese, every spectral dialog reads in Chinese and hands back the same record: the
-// input is the item's place, the spectral choices keep the names the transforms take.
-TEST(SpectralDialogs, ReadInChineseWithTheSameRecords)
+// Opened under Chinese, every spectral dialog shows its title in Chinese, its form (no catalogue
+// entries) in English, and hands back the same record: the input is the item's place, the
+// spectral choices keep the names the transforms take.
+TEST(SpectralDialogs, TitlesReadInChineseWithTheSameRecords)
 {
+    const std::map<std::string, QString> titles = {{"psd", QString::fromUtf8("功率谱分析设置")},
+                                                   {"stft", QString::fromUtf8("短时傅里叶变换分析设置")},
+                                                   {"superlets", QString::fromUtf8("超小波分析设置")},
+                                                   {"recurrence", QString::fromUtf8("递归图分析设置")}};
     QTranslator zh;
     ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
     QCoreApplication::installTranslator(&zh);
     for (const Member &m : members()) {
         SCOPED_TRACE(m.name);
         auto d = m.make();
-        EXPECT_EQ(child<QLabel>(*d, "label")->text().toStdString(), "数据设置");
-        EXPECT_EQ(child<QLabel>(*d, "label_10")->text().toStdString(), "参数设置");
-        EXPECT_EQ(child<QCheckBox>(*d, "checkBox_2")->text().toStdString(), "结果数据");
+        EXPECT_EQ(d->windowTitle(), titles.at(m.name));
+        EXPECT_EQ(child<QLabel>(*d, "label")->text().toStdString(), "Data setup");
+        EXPECT_EQ(child<QLabel>(*d, "label_10")->text().toStdString(), "parm setup");
+        EXPECT_EQ(child<QCheckBox>(*d, "checkBox_2")->text().toStdString(), "Result Data");
         auto *input = child<QComboBox>(*d, "comboBox_input");
-        EXPECT_EQ(input->itemText(4).toStdString(), "已标记信号");
+        EXPECT_EQ(input->itemText(4).toStdString(), "Marked Signal");
         EXPECT_EQ(d->getparm(), m.opening);
         input->setCurrentIndex(4);
         EXPECT_EQ(d->getparm().value("input"), qlonglong(4));
@@ -415,7 +422,7 @@ TEST(SpectralDialogs, ReadInChineseWithTheSameRecords)
         psd.getparm();
         ADD_FAILURE() << "a field that is no whole number is refused";
     } catch (const ValueError &e) {
-        EXPECT_TRUE(e.message().contains(QString::fromUtf8("必须是"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("must be a whole number")) << e.message().toStdString();
     }
     QCoreApplication::removeTranslator(&zh);
 }

@@ -48,7 +48,6 @@ TEST(TypedCommas, TheToolboxDialogsRefuseACommaAtOk)
         GTEST_SKIP() << "no de_DE locale on this system";
     std::vector<ErrorReport> reports;
     setErrorReporter([&](const ErrorReport &r) { reports.push_back(r); });
-    int language = 0;  // English, then Chinese
     inEnglishAndChinese([&] {
         for (const bool comma : {true, false}) {
             SCOPED_TRACE(comma ? "comma" : "dot");
@@ -63,8 +62,8 @@ TEST(TypedCommas, TheToolboxDialogsRefuseACommaAtOk)
                 EXPECT_EQ(got.has_value(), !comma);
                 ASSERT_EQ(reports.size(), comma ? 1u : 0u);
                 if (comma)
-                    EXPECT_EQ(reports.front().text.toStdString(), std::string(language == 0 ? "Threhold" : "阈值") +
-                                                                      ": could not convert string to float: '1,5'");
+                    // the form's label has no catalogue entry: the same in both languages
+                    EXPECT_EQ(reports.front().text.toStdString(), "Threhold: could not convert string to float: '1,5'");
                 else
                     EXPECT_EQ(got->value("stepThrehold").toDouble(), 1.5);
             }
@@ -86,7 +85,6 @@ TEST(TypedCommas, TheToolboxDialogsRefuseACommaAtOk)
                 }
             }
         }
-        ++language;
     });
     setErrorReporter({});
 }

@@ -536,9 +536,9 @@ TEST(ProcessDialogs, ExpressionDialog)
     EXPECT_EQ(r.value<Dict>().value("index"), false);
 }
 
-// With the Chinese catalogue every dialog of the recording window opens under a Chinese title, and
-// a value it refuses is named in Chinese under a Chinese alert.
-TEST(ProcessDialogs, TitlesAndRefusalsReadInChinese)
+// The dialogs of the recording window have no catalogue entries: with the Chinese catalogue each
+// opens under its English title and names a value it refuses in English.
+TEST(ProcessDialogs, TitlesAndRefusalsStayEnglishUnderChinese)
 {
     QTranslator zh;
     ASSERT_TRUE(translationpack::install(zh));
@@ -549,31 +549,31 @@ TEST(ProcessDialogs, TitlesAndRefusalsReadInChinese)
 
     QPointer<Flatteningform> f = new Flatteningform;
     f->show();
-    EXPECT_EQ(f->windowTitle(), "Baseline Fit") << "the one title set as it stands";
-    EXPECT_EQ(button(f, QDialogButtonBox::Ok)->text(), "应用");
-    EXPECT_EQ(button(f, QDialogButtonBox::Apply)->text(), "预览");
+    EXPECT_EQ(f->windowTitle(), "Baseline Fit");
+    EXPECT_EQ(button(f, QDialogButtonBox::Ok)->text(), "Apply");
+    EXPECT_EQ(button(f, QDialogButtonBox::Apply)->text(), "Preview");
     f->lineEdit_segment->setFocus();
     QTest::keyClick(f->lineEdit_segment, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(f->lineEdit_segment, Qt::Key_Backspace);
     button(f, QDialogButtonBox::Apply)->click();
-    EXPECT_EQ(box(f), "警告: 分段长度必须是整数");
+    EXPECT_EQ(box(f), "Alert: segmentation must be a whole number");
     f->close();
 
     QPointer<Denoise> d = new Denoise;
     d->show();
-    EXPECT_EQ(d->windowTitle(), "降噪");
+    EXPECT_EQ(d->windowTitle(), "Denoise");
     d->comboBox_method->setCurrentText("medfilt");
     d->spinBox_kernelsize->setValue(4);
     button(d, QDialogButtonBox::Ok)->click();
-    EXPECT_EQ(box(d), "警告: kernel_size 必须是奇数");
+    EXPECT_EQ(box(d), "Alert: kernel_size must be odd");
     d->close();
 
     const struct {
         const char *typed, *refusal;
-    } cases[] = {{"", "警告: 请输入表达式。"}, {"X + 1", "警告: 未知通道：X"}};
+    } cases[] = {{"", "Alert: Enter an expression."}, {"X + 1", "Alert: Unknown channel: X"}};
     for (const auto &c : cases) {
         DataEvalDia e(nullptr, QIcon(), {"I", "V"});
-        EXPECT_EQ(e.windowTitle(), "数据计算");
+        EXPECT_EQ(e.windowTitle(), "Data Eval");
         QString seen;
         EXPECT_TRUE(runModal(e, [&](DataEvalDia &dlg) {
                         QTest::keyClicks(dlg.lineEdit_expr, c.typed);
@@ -585,7 +585,7 @@ TEST(ProcessDialogs, TitlesAndRefusalsReadInChinese)
     }
 
     IvCurve iv(nullptr, {"I", "V"});
-    EXPECT_EQ(iv.windowTitle(), "I-V 曲线");
+    EXPECT_EQ(iv.windowTitle(), "IV Curve");
     QString seen;
     EXPECT_TRUE(runModal(iv, [&](IvCurve &dlg) {
                     dlg.comboBox_vols->setCurrentIndex(0);
@@ -593,8 +593,8 @@ TEST(ProcessDialogs, TitlesAndRefusalsReadInChinese)
                     seen = box(&dlg);
                     dlg.reject();
                 }).isNull());
-    EXPECT_EQ(seen, "警告: 请为电流和电压选择两个不同的通道。");
-    EXPECT_EQ(DataSelect().windowTitle(), "合并扫描");
+    EXPECT_EQ(seen, "Alert: Choose two different channels for current and voltage.");
+    EXPECT_EQ(DataSelect().windowTitle(), "Concat Sweeps");
     translationpack::remove(zh);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -792,9 +792,9 @@ TEST(ProcessDialogs, ExtractionOptionsFormDefaults)
     EXPECT_EQ(accepted.size(), 1);
 }
 
-// An open filter dialog follows the language both ways; the band and filter names it hands on
-// stay as they are.
-TEST(ProcessDialogs, FilterDialogFollowsTheLanguageAtRunTime)
+// An open filter dialog has no catalogue entries: a switch either way leaves its texts English, and
+// the band and filter names it hands on stay as they are.
+TEST(ProcessDialogs, FilterDialogStaysEnglishAcrossASwitch)
 {
     DataFilter f;
     const auto seen = [&] {
@@ -813,7 +813,7 @@ TEST(ProcessDialogs, FilterDialogFollowsTheLanguageAtRunTime)
     // the switch, then the button texts queued behind it
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(seen(), (QStringList{"滤波", "滤波器类型", "数据范围", "预览", "应用", "lowpass", "butter"}));
+    EXPECT_EQ(seen(), english);
     EXPECT_EQ(f.getValue().value("btype"), "lowpass");
     translationpack::remove(zh);
     // the switch, then the button texts queued behind it

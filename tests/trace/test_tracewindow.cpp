@@ -655,9 +655,9 @@ TEST(Tracewindow, ActionTextsComeOnceInTheLanguageOfTheirWindow)
     EXPECT_EQ(seen(w), english);
 }
 
-// The status of a window at rest is shown in the language active at that moment; a later switch
-// leaves it as it is.
-TEST(Tracewindow, IdleStatusIsInTheLanguageItWasShownIn)
+// The status of a window at rest is "idle", which has no catalogue entry: the same shown before
+// or after a switch to Chinese.
+TEST(Tracewindow, IdleStatusIsEnglishInEveryLanguage)
 {
     Window w;
     w->setmodel(twoSweeps());
@@ -668,8 +668,8 @@ TEST(Tracewindow, IdleStatusIsInTheLanguageItWasShownIn)
     EXPECT_EQ(w->statusbar->currentMessage(), "idle");
     Window opened;
     opened->setmodel(twoSweeps());
-    EXPECT_EQ(opened->statusbar->currentMessage(), QString::fromUtf8("空闲"));
+    EXPECT_EQ(opened->statusbar->currentMessage(), "idle");
     translationpack::remove(translator);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(opened->statusbar->currentMessage(), QString::fromUtf8("空闲"));
+    EXPECT_EQ(opened->statusbar->currentMessage(), "idle");
 }

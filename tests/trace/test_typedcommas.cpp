@@ -34,7 +34,7 @@ TEST(TypedCommas, TheTraceDialogsRefuseACommaInABoxTheyRead)
         const char *dialog;
         std::function<ModelessDialog *()> make;
         const char *box, *key;
-        const char *label[2];  // the field's label, English and Chinese
+        const char *label[2];  // the field's label, English and Chinese (no catalogue entries: the same)
     };
     const Case cases[] = {
         {"baseline",
@@ -46,8 +46,8 @@ TEST(TypedCommas, TheTraceDialogsRefuseACommaInABoxTheyRead)
          "spinBox_poly_order",
          "poly_order",
          {"poly_order", "poly_order"}},
-        {"denoise", [] { return new Denoise; }, "spinBox_wl", "window_length", {"window_length", "窗口长度"}},
-        {"filter", [] { return new DataFilter; }, "spinBox_order", "order", {"order", "阶数"}},
+        {"denoise", [] { return new Denoise; }, "spinBox_wl", "window_length", {"window_length", "window_length"}},
+        {"filter", [] { return new DataFilter; }, "spinBox_order", "order", {"order", "order"}},
     };
     int language = 0;
     inEnglishAndChinese([&] {

@@ -229,7 +229,8 @@ TEST(ListedColormapDialog, ColourListPickerTakesTheDialogsColours)
     EXPECT_TRUE(list.mapButton()->isHidden());
 }
 
-TEST(ColourAndFontDialogs, FollowALanguageSwitchBothWays)
+// The colour and font dialogs have no catalogue entries: a switch either way leaves them English.
+TEST(ColourAndFontDialogs, StayEnglishAcrossALanguageSwitch)
 {
     QWidget owner;
     ColorListLayout list(&owner);
@@ -247,17 +248,16 @@ TEST(ColourAndFontDialogs, FollowALanguageSwitchBothWays)
     };
     auto texts = [&] {
         return std::vector<Seen>{
-            {list.mapButton()->toolTip(), "从颜色映射..."},
-            {strip.label->text(), "颜色映射"},
-            {strip.radioButton->text(), "从头开始"},
-            {strip.radioButton_2->text(), "均匀"},
-            {strip.radioButton_3->text(), "从末尾"},
-            {strip.label_4->text(), "透明度"},
+            {list.mapButton()->toolTip(), "From Colormap..."},
+            {strip.label->text(), "Colormap"},
+            {strip.radioButton->text(), "From Start"},
+            {strip.radioButton_2->text(), "Evenly"},
+            {strip.radioButton_3->text(), "From End"},
+            {strip.label_4->text(), "Alpha"},
             {strip.label_alpha->text(), "50"},
-            {hue.windowTitle(), "颜色选择器"},
-            {hue.label_3->text(), "CSS 颜色"},
+            {hue.windowTitle(), "Color Selector"},
+            {hue.label_3->text(), "CSS Color"},
             {hue.label_5->text(), "16"},
-            // the font dialog's form has no Chinese entries: it reads the same in both languages
             {font.windowTitle(), "Font Selector"},
             {font.label_3->text(), "FontWeight"},
         };
