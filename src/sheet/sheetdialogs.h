@@ -43,8 +43,10 @@ struct SheetHelp {
 };
 
 // Shows `text` in a warning box over `parent` (one Ok button) and returns at once; a box already
-// open there takes the new text.
-void warnUser(widgets::UserDialogs &dialogs, QWidget *parent, const QString &text);
+// open there takes the new text. The title "Warning" is translated in `context`, the dialog's own
+// where its texts have Chinese entries.
+void warnUser(widgets::UserDialogs &dialogs, QWidget *parent, const QString &text,
+              const char *context = "SheetDialogs");
 
 // A drop-down list of check boxes whose face is the read-only summary of the checked texts in
 // entry order, joined by "; ". Clicking an entry toggles it and keeps the list open. Entries are

@@ -236,7 +236,7 @@ QString Stackform::invalidReason() const
 void Stackform::accept()
 {
     if (const QString why = invalidReason(); !why.isEmpty())
-        return warnUser(*dialogs, this, why);
+        return warnUser(*dialogs, this, why, "Stackform");
     QDialog::accept();
 }
 

@@ -37,11 +37,11 @@ const char *const SheetHelp::eval =
 const char *const SheetHelp::merging = "https://pandas.pydata.org/docs/user_guide/merging.html";
 const char *const SheetHelp::reshaping = "https://pandas.pydata.org/docs/user_guide/reshaping.html";
 
-void warnUser(widgets::UserDialogs &dialogs, QWidget *parent, const QString &text)
+void warnUser(widgets::UserDialogs &dialogs, QWidget *parent, const QString &text, const char *context)
 {
     // Return both accepts from the field and presses the default button: one box is enough
-    dialogs.notice(parent, {QMessageBox::Warning, QCoreApplication::translate("SheetDialogs", "Warning"), text,
-                            Qt::AutoText, QStringLiteral("sheetDialogWarning")});
+    dialogs.notice(parent, {QMessageBox::Warning, QCoreApplication::translate(context, "Warning"), text, Qt::AutoText,
+                            QStringLiteral("sheetDialogWarning")});
 }
 
 // --- CheckList ------------------------------------------------------------------------------------
@@ -351,7 +351,7 @@ void SeekswapformDialog::accept()
 {
     const auto parm = getparm();
     if (const auto *why = std::get_if<QString>(&parm))
-        return warnUser(*dialogs, this, *why);
+        return warnUser(*dialogs, this, *why, seekTr.context);
     QDialog::accept();
 }
 

@@ -1106,6 +1106,34 @@ TEST(Stackform, RecordAndKeys)
     }
 }
 
+// Under Chinese the concatenate and find-and-replace dialogs refuse in Chinese, the box titled with
+// the "Warning" of their own context; the merge dialog's refusal has no entries and stays English.
+TEST(Stackform, RefusalsUnderChineseAreInTheDialogsOwnContext)
+{
+    const auto box = [](QDialog &dialog) {
+        dialog.show();
+        dialog.accept();
+        const auto boxes = dialog.findChildren<QMessageBox *>(QStringLiteral("sheetDialogWarning"));
+        const QStringList seen =
+            boxes.isEmpty() ? QStringList() : QStringList{boxes.last()->windowTitle(), boxes.last()->text()};
+        qDeleteAll(dialog.findChildren<QMessageBox *>());
+        dialog.hide();
+        return seen;
+    };
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    Stackform stack(nullptr, {"S1", "S2"});
+    SeekswapformDialog seek(nullptr, {"A", "B"}, {"int64", "bool"});
+    seek.comboBox_range->setCurrentIndex(1);
+    Joinform join(nullptr, {}, {});
+    const QStringList stackSays = box(stack), seekSays = box(seek), joinSays = box(join);
+    QCoreApplication::removeTranslator(&zh);
+    EXPECT_EQ(stackSays, (QStringList{QString::fromUtf8("警告"), QString::fromUtf8("只选择了一个工作表！")}));
+    EXPECT_EQ(seekSays, (QStringList{QString::fromUtf8("警告"), QString::fromUtf8("没有符合条件的列！")}));
+    EXPECT_EQ(joinSays, (QStringList{"Warning", "There is no sheet to merge."}));
+}
+
 // The concatenate form as the user meets it: every row and the buttons are 25 pixels high at any
 // height the dialog takes, the buttons sit on the bottom edge, and the focus walks the fields in
 // the form's own order, the sheet picker last (the two radio buttons are one Tab stop, as Qt has
