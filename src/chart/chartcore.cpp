@@ -918,8 +918,8 @@ QString Fig2DCore::freeTextName(const QString &axobname) const
 {
     // a note's name is free in its axes too, so its label stays the key it is found under
     auto taken = [&](const QString &name) {
-        return name.isEmpty() || m_doc->settings().text.contains(name) ||
-               (!axobname.isEmpty() && m_doc->settings().axesItem(axobname).elements.contains(name));
+        return name.isEmpty() || m_doc->settings().takesText(name) ||
+               (!axobname.isEmpty() && m_doc->settings().axesItem(axobname).takes(name));
     };
     QString name;
     for (int tries = 0; tries < 1000 && taken(name); ++tries)

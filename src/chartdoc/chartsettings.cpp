@@ -674,6 +674,8 @@ void Chartsettings::clear()
     m_axesNames.forget();
     text = {};
     m_chartopts = {};
+    unappliedChartopts = QVariant();
+    keptTexts = {};
     gs.reset();
 }
 
@@ -786,6 +788,7 @@ void Chartsettings::axsetter(const Dict &record, const QString &axobname)
     if (polarFrame && (fresh || !sameRecord(newparm.value("polarparm"), oldRec.value("polarparm"))))
         applyPolarRecord(*polar, *polarFrame);
     storeAxesparm(axobname, newparm.toVariant());
+    axesItem(axobname).unapplied = QVariant();
     fig->markStale();
 }
 
@@ -1386,6 +1389,7 @@ void Chartsettings::setChartopts(const Dict &parm)
         stored.insert(it.key(), it.value());
     for (const QString &key : removedTitles)
         stored.remove(key);
+    unappliedChartopts = QVariant();
     fig->markStale();
 }
 

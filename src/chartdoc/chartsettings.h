@@ -66,6 +66,12 @@ struct AxesItem {
     // not kept in step here: every reader gets the limits, the 3-D view and the legend place the
     // axes shows (axesparm).
     QVariant record;
+    // The record of the file that could not be applied (None otherwise): written back in place of
+    // what the axes shows until a record is applied to it, so a save loses nothing of it.
+    QVariant unapplied;
+    // The axes the file shares this one's x (y) axis with where that sharing could not be made:
+    // written back while the axes shares that axis with none.
+    QString keptXshare, keptYshare;
 };
 using AxesItemPtr = std::shared_ptr<AxesItem>;
 
@@ -79,6 +85,13 @@ public:
     OrderedDict<QString, AxesItemPtr> axs;
     // Figure texts by name.
     OrderedDict<QString, CaptionPtr> text;
+    // The figure record of the file that could not be applied (None otherwise): written back in
+    // place of the figure's own until a figure record is applied, so a save loses nothing of it.
+    QVariant unappliedChartopts;
+    // Figure texts of the file that could not be drawn, by name: their records as stored, written
+    // back with the others; their names stay taken.
+    OrderedDict<QString, QVariant> keptTexts;
+    bool takesText(const QString &name) const { return text.contains(name) || keptTexts.contains(name); }
 
     // The records as one map, made when asked: {"chartopts": the figure record as last applied,
     // "axesparm": {axes name: its axes record (live limits) or None} in registration order,

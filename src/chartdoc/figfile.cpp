@@ -201,7 +201,8 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
     for (auto it = settings.chartopts().begin(); it != settings.chartopts().end(); ++it)
         if (!chartopts.contains(it.key()))
             chartopts.insert(it.key(), it.value());
-    write(group, "chartopts", h5::fromVariant(chartopts.toVariant()));
+    write(group, "chartopts",
+          h5::fromVariant(isNone(settings.unappliedChartopts) ? chartopts.toVariant() : settings.unappliedChartopts));
     const auto [rows, cols] = settings.axgs();
     write(group, "axgs", tupleOf({rows, cols}));
     QVariantList wr, hr;
@@ -221,7 +222,7 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
         const AxesItem &item = *it.value();
         const h5::Group axg = h5::createPyGroup(group, it.key());
         write(axg, "axtype", h5::PyValue(item.axtype));
-        write(axg, "axesparm", h5::fromVariant(settings.axesparm(it.key())));
+        write(axg, "axesparm", h5::fromVariant(isNone(item.unapplied) ? settings.axesparm(it.key()) : item.unapplied));
         write(axg, "gsindexing", gsindexingValue(item.gsindexing));
         QVariant xshare, yshare;
         if (item.twinedax) {
@@ -249,6 +250,11 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
             };
             xshare = partner(item.ax->sharedX(), item.ax->sharexWith());
             yshare = partner(item.ax->sharedY(), item.ax->shareyWith());
+            // a sharing of the file that could not be made goes back as it came
+            if (isNone(xshare) && !item.keptXshare.isEmpty())
+                xshare = item.keptXshare;
+            if (isNone(yshare) && !item.keptYshare.isEmpty())
+                yshare = item.keptYshare;
         }
         write(axg, "xshare", h5::fromVariant(xshare));
         write(axg, "yshare", h5::fromVariant(yshare));
@@ -272,6 +278,9 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
     Dict texts;
     for (auto it = settings.text.begin(); it != settings.text.end(); ++it)
         texts.insert(it.key(), it.value()->plotparm().toVariant());
+    for (auto it = settings.keptTexts.begin(); it != settings.keptTexts.end(); ++it)
+        if (!texts.contains(it.key()))
+            texts.insert(it.key(), it.value());
     write(group, "figtext", h5::fromVariant(texts.toVariant()));
 }
 
@@ -404,9 +413,12 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
         for (const auto &[partner, x] : {std::pair{p.xshare, true}, std::pair{p.yshare, false}}) {
             if (partner.isEmpty() || partner == p.name)
                 continue;
+            AxesItem &item = settings.axesItem(p.name);
             if (!settings.axs.contains(partner)) {
-                problems << QStringLiteral("%1: shares its %2 axis with '%3', which is no axes of the figure")
-                                .arg(p.name, x ? "x" : "y", partner);
+                (x ? item.keptXshare : item.keptYshare) = partner;
+                problems << QStringLiteral("axes '%1': its sharing of the %2 axis with '%3', which is no axes of the "
+                                           "figure, is kept as stored")
+                                .arg(p.name, x ? "x" : "y", partner.left(80));
                 continue;
             }
             plot::Axes *ax = settings.axesItem(p.name).ax, *other = settings.axesItem(partner).ax;
@@ -424,7 +436,9 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
                     throw ValueError(
                         QStringLiteral("both axes share their %1 axis with others already").arg(x ? "x" : "y"));
             } catch (const std::exception &e) {
-                problems << QStringLiteral("%1: %2").arg(p.name, errorMessage(e));
+                (x ? item.keptXshare : item.keptYshare) = partner;
+                problems << QStringLiteral("axes '%1': its sharing of the %2 axis with '%3' is kept as stored: %4")
+                                .arg(p.name, x ? "x" : "y", partner.left(80), errorMessage(e));
             }
         }
     // Every element is read before the first is drawn, and drawn in the stored order: the draw order
@@ -500,13 +514,17 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
                 try {
                     settings.axsetter(record.value<Dict>(), name);
                 } catch (const std::exception &e) {
-                    problems << QStringLiteral("%1: %2").arg(name, errorMessage(e));
+                    // the axes shows its own look; the file's record goes back as it came
+                    settings.axesItem(name).unapplied = record;
+                    problems
+                        << QStringLiteral("axes '%1': its record is kept as stored: %2").arg(name, errorMessage(e));
                 }
             }
             try {
                 restoreLabelsOutsideRecord(settings.axesItem(name), record, labels);
             } catch (const std::exception &e) {
-                problems << QStringLiteral("%1: %2").arg(name, errorMessage(e));
+                problems << QStringLiteral("axes '%1': its own labels (ownlabels) are left out: %2")
+                                .arg(name, errorMessage(e));
             }
         }
         if (Dict::isDict(figtext)) {
@@ -517,7 +535,9 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
                     settings.text.insert(it.key(),
                                          Canvascaption::create(settings.fig.get(), rec.value_or(Dict()), it.key()));
                 } catch (const std::exception &e) {
-                    problems << QStringLiteral("figure text %1: %2").arg(it.key(), errorMessage(e));
+                    settings.keptTexts.insert(it.key(), it.value());
+                    problems << QStringLiteral("figure text '%1' is kept as stored: %2")
+                                    .arg(it.key().left(80), errorMessage(e));
                 }
             }
         }
@@ -525,7 +545,8 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
             try {
                 settings.setChartopts(chartopts.value<Dict>());
             } catch (const std::exception &e) {
-                problems << QStringLiteral("chartopts: %1").arg(errorMessage(e));
+                settings.unappliedChartopts = chartopts;
+                problems << QStringLiteral("the figure record (chartopts) is kept as stored: %1").arg(errorMessage(e));
             }
         }
     };

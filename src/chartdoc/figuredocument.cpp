@@ -311,9 +311,11 @@ RecordSnapshot FigureDocument::snapshot(const RecordTarget &target)
     if (target.isFigure()) {
         s.shown = m_settings.getfigureparm();
         s.stored = m_settings.chartopts().toVariant();
+        s.unapplied = m_settings.unappliedChartopts;
     } else if (target.isAxes()) {
         s.stored = m_settings.axesparm(target.axes);
         s.shown = record(target);
+        s.unapplied = m_settings.axesItem(target.axes).unapplied;
     } else {
         s.shown = record(target);
     }
@@ -334,10 +336,13 @@ void FigureDocument::restore(const RecordTarget &target, const RecordSnapshot &s
                 shown.insert(key, Dict().toVariant());
         m_settings.setChartopts(shown);
         m_settings.storeChartopts(stored);
+        // a record of the file that could not be applied comes back with the look before
+        m_settings.unappliedChartopts = snap.unapplied;
     } else if (target.isAxes()) {
         // applied against the record in place, so every part that differs goes back
         m_settings.axsetter(snap.shown, target.axes);
         m_settings.storeAxesparm(target.axes, snap.stored);
+        m_settings.axesItem(target.axes).unapplied = snap.unapplied;
     } else {
         applyRecord(target, snap.shown);
     }
@@ -422,6 +427,14 @@ bool FigureDocument::recordInPlace(const std::vector<std::pair<RecordTarget, Dic
     }
     if (changed.empty())
         return false;
+    // what the user moved is saved from now on, in place of a record of the file that could not be
+    // applied (the step's undo brings that back)
+    for (const auto &[target, was] : changed) {
+        if (target.isFigure())
+            m_settings.unappliedChartopts = QVariant();
+        else if (target.isAxes())
+            m_settings.axesItem(target.axes).unapplied = QVariant();
+    }
     std::unique_ptr<StepCommand<RecordSwap>> command =
         std::make_unique<RecordStep>(this, RecordSwap(this, std::move(changed)), text);
     return pushStep(m_undo, std::move(command));
@@ -565,6 +578,7 @@ AxesSnapshot FigureDocument::snapshotAxes(const QString &axes)
     for (auto it = item.elements.begin(); it != item.elements.end(); ++it)
         s.elements.push_back(it.value());
     s.kept = item.kept;
+    s.unapplied = item.unapplied;
     return s;
 }
 
@@ -589,6 +603,7 @@ void FigureDocument::rebuildAxes(const AxesSnapshot &s)
         m_settings.addartist(s.name, el->name(), el->copy(ax));
     m_settings.axsetter(s.shown, s.name);
     m_settings.storeAxesparm(s.name, s.record);
+    m_settings.axesItem(s.name).unapplied = s.unapplied;
 }
 
 StructureOp FigureDocument::runStructure(const StructureOp &op)
@@ -670,7 +685,7 @@ StructureOp FigureDocument::runStructure(const StructureOp &op)
         return back;
     }
     case Kind::TextIn: {
-        if (m_settings.text.contains(op.name))
+        if (m_settings.takesText(op.name))
             throw ValueError(QStringLiteral("a figure text named '%1' exists").arg(op.name));
         if (!op.drawn)
             op.caption->restore();
@@ -780,10 +795,15 @@ StoredRecords storedRecords(const Chartsettings &settings, const QString &level,
 
 void store(Chartsettings &settings, const StoredRecords &r)
 {
-    if (r.chartopts)
+    // a record stored on purpose is the one saved
+    if (r.chartopts) {
         settings.storeChartopts(*r.chartopts);
-    for (const auto &[name, record] : r.axes)
+        settings.unappliedChartopts = QVariant();
+    }
+    for (const auto &[name, record] : r.axes) {
         settings.storeAxesparm(name, record);
+        settings.axesItem(name).unapplied = QVariant();
+    }
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ struct RecordTarget {
 // the record it shows, an element's record.
 struct RecordSnapshot {
     Dict shown;
-    QVariant stored;  // the figure's and axes' stored record; unused for elements
+    QVariant stored;     // the figure's and axes' stored record; unused for elements
+    QVariant unapplied;  // the figure's and axes' record of the file kept as stored, or None
 };
 
 class FigureDocument;
@@ -92,8 +93,9 @@ struct AxesSnapshot {
     QString name, axtype;
     Dict gsindexing;
     std::optional<std::pair<QString, QString>> twinedax;
-    Dict shown;       // the record it showed
-    QVariant record;  // its stored record, or None
+    Dict shown;          // the record it showed
+    QVariant record;     // its stored record, or None
+    QVariant unapplied;  // its record of the file kept as stored, or None
     qsizetype position = 0;
     std::vector<ElementPtr> elements;
     std::vector<KeptElement> kept;  // the elements of the file kept as stored

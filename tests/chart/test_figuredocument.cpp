@@ -413,6 +413,112 @@ TEST(FigureDocument, AnElementThatCannotBeReadIsKeptThroughEditsAndSaves)
     EXPECT_EQ(again.settings().ax_artistlist("ax0"), (QStringList{"line0", "line2", "line3"}));
 }
 
+// The records, texts and sharings of a file that this build cannot apply are kept as stored as
+// well: the figure shows its own look, the line says so, and a save writes the stored one back
+// until the user sets that record (whose undo brings the stored one back).
+TEST(FigureDocument, RecordsTextsAndSharingsThatCannotBeAppliedAreKeptAsStored)
+{
+    QTemporaryDir dir;
+    auto doc = curvesDocument();
+    doc->addText("text0", Canvascaption::create(doc->figure(), textRecord("kept", 0.5, 0.5), "text0"));
+    const QString path = dir.filePath("fig.tvnfig");
+    doc->exportFile(path, "fig");
+    const auto open = [](const QString &file, const std::function<void(const h5::Group &)> &edit) {
+        const hid_t id = H5Fopen(file.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(id, 0);
+        {
+            const h5::Group fig(h5::Handle(H5Gopen2(id, "/fig", H5P_DEFAULT)), "/fig");
+            edit(fig);
+        }
+        ASSERT_GE(H5Fclose(id), 0);
+    };
+    const auto stored = [](const QString &file, const QString &axes, const char *name) {
+        const h5::File f = h5::File::openRead(file);
+        h5::Group g = f.root().openGroup("fig");
+        if (!axes.isEmpty())
+            g = g.openGroup(axes);
+        return h5::toVariant(h5::readAttribute(g.id(), name));
+    };
+    Dict badAxes = doc->record(RecordTarget::ofAxes("ax0"));
+    badAxes = withEntry(badAxes, "faceparm", "aspecttype", "wobbly");
+    Dict badFigure = doc->settings().chartopts();
+    badFigure.insert("figsize", "large");
+    Dict texts;
+    texts.insert("text0", textRecord("kept", 0.5, 0.5).toVariant());
+    texts.insert("text1", Dict{{"text", "here"}, {"ha", "sideways"}}.toVariant());
+    struct Case {
+        const char *what;
+        QString axes;  // where the damaged attribute is; empty: the figure group
+        const char *attribute;
+        QVariant value;
+        QString line;                 // the start of the line that names it
+        const char *entry = nullptr;  // compared alone: the entry of that name
+    } cases[] = {
+        {"an axes record", "ax0", "axesparm", badAxes.toVariant(), "axes 'ax0': its record is kept as stored: "},
+        {"the figure record",
+         {},
+         "chartopts",
+         badFigure.toVariant(),
+         "the figure record (chartopts) is kept as stored: "},
+        {"a figure text", {}, "figtext", texts.toVariant(), "figure text 'text1' is kept as stored: ", "text1"},
+        {"a sharing", "ax1", "xshare", QVariant("gone"),
+         "axes 'ax1': its sharing of the x axis with 'gone', which is no axes of the figure, is kept as stored"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString damaged = dir.filePath("damaged.tvnfig");
+        QFile::remove(damaged);
+        ASSERT_TRUE(QFile::copy(path, damaged));
+        open(damaged, [&](const h5::Group &fig) {
+            if (c.axes.isEmpty())
+                h5::writeAttribute(fig.id(), c.attribute, h5::fromVariant(c.value));
+            else
+                h5::writeAttribute(fig.openGroup(c.axes).id(), c.attribute, h5::fromVariant(c.value));
+        });
+        const auto part = [&](const QVariant &v) { return c.entry ? v.value<Dict>().value(c.entry) : v; };
+        const QVariant want = part(stored(damaged, c.axes, c.attribute));
+        FigureDocument back;
+        {
+            h5::File file = h5::File::openRead(damaged);
+            const QStringList problems = back.load(file.root().openGroup("fig"));
+            ASSERT_EQ(problems.size(), 1) << problems.join("\n").toStdString();
+            EXPECT_TRUE(problems[0].startsWith(c.line)) << problems[0].toStdString();
+        }
+        const QString saved = dir.filePath("saved.tvnfig");
+        back.exportFile(saved, "fig");
+        EXPECT_EQ(part(stored(saved, c.axes, c.attribute)), want);
+        // read again, it is told again and kept again
+        FigureDocument again;
+        h5::File file = h5::File::openRead(saved);
+        const QStringList problems = again.load(file.root().openGroup("fig"));
+        ASSERT_EQ(problems.size(), 1) << problems.join("\n").toStdString();
+        EXPECT_TRUE(problems[0].startsWith(c.line)) << problems[0].toStdString();
+    }
+    // a record the user sets is the one saved; its undo brings back the one of the file
+    const QString damaged = dir.filePath("damaged.tvnfig");
+    QFile::remove(damaged);
+    ASSERT_TRUE(QFile::copy(path, damaged));
+    open(damaged, [&](const h5::Group &fig) {
+        h5::writeAttribute(fig.openGroup("ax0").id(), "axesparm", h5::fromVariant(badAxes.toVariant()));
+    });
+    FigureDocument back;
+    {
+        h5::File file = h5::File::openRead(damaged);
+        back.load(file.root().openGroup("fig"));
+    }
+    const QString saved = dir.filePath("saved.tvnfig");
+    ASSERT_TRUE(back.setRecord(RecordTarget::ofAxes("ax0"),
+                               withEntry(back.record(RecordTarget::ofAxes("ax0")), "faceparm", "title", "mine")));
+    back.exportFile(saved, "fig");
+    EXPECT_EQ(stored(saved, "ax0", "axesparm").value<Dict>().dict("faceparm").value("title").toString(), "mine");
+    back.undoStack().undo();
+    back.exportFile(saved, "fig");
+    EXPECT_EQ(stored(saved, "ax0", "axesparm"), badAxes.toVariant());
+    back.undoStack().redo();
+    back.exportFile(saved, "fig");
+    EXPECT_EQ(stored(saved, "ax0", "axesparm").value<Dict>().dict("faceparm").value("title").toString(), "mine");
+}
+
 TEST(FigureDocument, RefusedStructuralEditsLeaveNoStepAndNoChange)
 {
     auto doc = curvesDocument();
