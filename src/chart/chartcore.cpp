@@ -485,7 +485,7 @@ QString Fig2DCore::copyInto(const chartdoc::ElementPtr &el, const QString &fromA
     try {
         const chartdoc::AxesItem &to = m_doc->settings().axesItem(target);
         if (to.axtype != fromAxtype) {
-            qCWarning(lcChartcore) << "can't paste artist to different ax type'";
+            qCCritical(lcChartcore) << "can't paste artist to different ax type'";
             return {};
         }
         // a copy is registered under the name it gives itself (a curve's copy is "line0", most
