@@ -1384,9 +1384,28 @@ MultiStateResult Adept::fit(bool bounded)
                 mu[size_t(i)] = x[size_t(2 + 3 * i)];
                 tau[size_t(i)] = x[size_t(3 + 3 * i)];
             }
+            // The model is a sum of steps, whichever order the solver leaves them in: read in time
+            // order, the same curve has its levels between consecutive steps and no negative
+            // residence time. (A time that is not a number fails the window test below.)
+            if (std::all_of(mu.begin(), mu.end(), [](double v) { return std::isfinite(v); })) {
+                std::vector<size_t> order(static_cast<size_t>(n));
+                for (size_t i = 0; i < order.size(); ++i)
+                    order[i] = i;
+                std::stable_sort(order.begin(), order.end(), [&](size_t l, size_t r) { return mu[l] < mu[r]; });
+                const auto permuted = [&](const std::vector<double> &v) {
+                    std::vector<double> out(v.size());
+                    for (size_t i = 0; i < order.size(); ++i)
+                        out[i] = v[order[i]];
+                    return out;
+                };
+                a = permuted(a);
+                mu = permuted(mu);
+                tau = permuted(tau);
+            }
             // A fit that leaves the window (a level beyond its samples, a time constant not
-            // positive or longer than the window, a step outside it) reads levels far outside the
-            // trace: it is fitted again within those bounds, and that fit is the one counted.
+            // positive or longer than the window, a step outside it or within a sample of the one
+            // before) reads levels far outside the trace or a stage no sample holds: it is fitted
+            // again within those bounds, and that fit is the one counted.
             if (!withinWindow(x[0], a, mu, tau))
                 return boundedRefit();
             if (!lm.converged())
@@ -1509,6 +1528,8 @@ bool Adept::withinWindow(double b, const std::vector<double> &a, const std::vect
         level += a[i];
         if (!(level >= w.lo && level <= w.hi) || !(tau[i] > 0 && tau[i] <= w.span) || !(mu[i] >= 0 && mu[i] <= w.span))
             return false;
+        if (i > 0 && !(mu[i] - mu[i - 1] >= m_dt))
+            return false;
     }
     return true;
 }
@@ -1516,75 +1537,102 @@ bool Adept::withinWindow(double b, const std::vector<double> &a, const std::vect
 MultiStateResult Adept::boundedRefit()
 {
     // Fitted over the levels themselves (b = L0, a_i = L(i+1) - L(i)), so each is bounded to the
-    // window's range of samples; the time constants to (0, window], the step times to the window.
-    // A fit that ends on a bound has found no minimum inside them: it is not converged.
+    // window's range of samples; the time constants to (0, window]. The step times stay in order,
+    // at least one sample apart, inside the window: mu_i = i dt + F c_i with F the window's room
+    // beyond those gaps and c_i = p_i p_(i+1) ... p_(n-1), every p in [0, 1], so that
+    // 0 <= c_0 <= ... <= c_(n-1) <= 1 whatever the solver tries. A fit that ends on a bound (two
+    // steps one sample apart, a step at the window's edge) has found no minimum inside them: it is
+    // not converged.
     const WindowBounds w = windowBounds();
     const int n = nStates();
+    const auto N = size_t(n);
     const std::vector<double> &edat = m_data;
     const auto &ts = m_ts;
     const size_t m = ts.size();
+    const double room = std::max(0.0, w.span - double(n - 1) * m_dt);
     const auto clampTo = [](double v, double lo, double hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; };
     fit::Parameters params;
     double level = clampTo(m_i0, w.lo, w.hi);
     params.add("L0", level, w.hi > w.lo, w.lo, w.hi > w.lo ? w.hi : fit::kInf);
-    for (int i = 0; i < n; ++i) {
-        level = clampTo(level + m_a0[size_t(i)], w.lo, w.hi);
+    for (size_t i = 0; i < N; ++i) {
+        level = clampTo(level + m_a0[i], w.lo, w.hi);
         params.add("L" + std::to_string(i + 1), level, w.hi > w.lo, w.lo, w.hi > w.lo ? w.hi : fit::kInf);
     }
-    for (int i = 0; i < n; ++i) {
-        const std::string p = "s" + std::to_string(i) + "_";
-        params.add(p + "mu", clampTo(m_mu0[size_t(i)], 0, w.span), true, 0, w.span);
-        params.add(p + "tau", clampTo(m_dt, w.tauMin, w.span), true, w.tauMin, w.span);
+    // The first guess's times as fractions of the room, put in order; each p starts inside its
+    // bounds, where the solver can still move it either way.
+    std::vector<double> c(N);
+    for (size_t i = N; i-- > 0;) {
+        const double f = room > 0 ? (m_mu0[i] - double(i) * m_dt) / room : 0.5;
+        c[i] = clampTo(f, 0, i + 1 < N ? c[i + 1] : 1.0);
     }
-    // levels L0..Ln, then mu and tau of each step
-    const auto unpack = [n](const fit::Parameters &p, double &b, std::vector<double> &a, std::vector<double> &mu,
-                            std::vector<double> &tau) {
-        a.resize(size_t(n));
-        mu.resize(size_t(n));
-        tau.resize(size_t(n));
-        b = p.at(0).value;
-        for (int i = 0; i < n; ++i) {
-            a[size_t(i)] = p.at(size_t(i + 1)).value - p.at(size_t(i)).value;
-            mu[size_t(i)] = p.at(size_t(n + 1 + 2 * i)).value;
-            tau[size_t(i)] = p.at(size_t(n + 2 + 2 * i)).value;
+    constexpr double kInside = 1e-3;
+    for (size_t i = 0; i < N; ++i) {
+        const double p = i + 1 < N ? (c[i + 1] > 0 ? c[i] / c[i + 1] : 0.5) : c[i];
+        const std::string prefix = "s" + std::to_string(i) + "_";
+        params.add(prefix + "p", std::clamp(p, kInside, 1 - kInside), room > 0, 0, 1);
+        params.add(prefix + "tau", clampTo(m_dt, w.tauMin, w.span), true, w.tauMin, w.span);
+    }
+    // levels L0..Ln, then p and tau of each step
+    const auto unpack = [&](const fit::Parameters &q, double &b, std::vector<double> &a, std::vector<double> &mu,
+                            std::vector<double> &tau, std::vector<double> &p) {
+        a.resize(N);
+        mu.resize(N);
+        tau.resize(N);
+        p.resize(N);
+        b = q.at(0).value;
+        double product = 1;
+        for (size_t i = N; i-- > 0;) {
+            p[i] = q.at(N + 1 + 2 * i).value;
+            product *= p[i];
+            mu[i] = double(i) * m_dt + room * product;
+        }
+        for (size_t i = 0; i < N; ++i) {
+            a[i] = q.at(i + 1).value - q.at(i).value;
+            tau[i] = q.at(N + 2 + 2 * i).value;
         }
     };
-    const auto objective = [&](const fit::Parameters &p, std::span<double> out) {
+    const auto objective = [&](const fit::Parameters &q, std::span<double> out) {
         double b = 0;
-        std::vector<double> a, mu, tau;
-        unpack(p, b, a, mu, tau);
+        std::vector<double> a, mu, tau, p;
+        unpack(q, b, a, mu, tau, p);
         for (size_t k = 0; k < m; ++k) {
             double v = b - edat[k];
-            for (int i = 0; i < n; ++i)
-                v += a[size_t(i)] * rise(ts[k], mu[size_t(i)], tau[size_t(i)]);
+            for (size_t i = 0; i < N; ++i)
+                v += a[i] * rise(ts[k], mu[i], tau[i]);
             out[k] = v;
         }
     };
     // Columns over the varied parameters in their order: L0..Ln (a level enters the step into it
-    // and the step out of it), then d/dmu and d/dtau of each step.
-    const auto jacobian = [&](const fit::Parameters &p, std::span<double> jac) {
+    // and the step out of it), then d/dp and d/dtau of each step. With D_j = d f / d mu_j,
+    // d f / d p_i = F (p_(i+1) ... p_(n-1)) T_i, where T_0 = D_0 and T_i = D_i + p_(i-1) T_(i-1).
+    const auto jacobian = [&](const fit::Parameters &q, std::span<double> jac) {
         double b = 0;
-        std::vector<double> a, mu, tau;
-        unpack(p, b, a, mu, tau);
-        size_t col = 0;
-        const bool levelsVary = p.at(0).vary;
+        std::vector<double> a, mu, tau, p, after(N), dmu(N);
+        unpack(q, b, a, mu, tau, p);
+        double suffix = 1;
+        for (size_t i = N; i-- > 0;) {
+            after[i] = suffix;
+            suffix *= p[i];
+        }
+        const bool levelsVary = q.at(0).vary, timesVary = q.at(N + 1).vary;
+        const size_t levelCols = levelsVary ? N + 1 : 0;
         for (size_t k = 0; k < m; ++k) {
             double before = 1;  // d f / d L_j = rise_(j-1) - rise_j, with rise_(-1) = 1, rise_n = 0
-            for (int j = 0; j <= n && levelsVary; ++j) {
-                const double r = j < n ? stepAt(ts[k], mu[size_t(j)], tau[size_t(j)]).rise : 0.0;
-                jac[size_t(j) * m + k] = before - r;
+            for (size_t j = 0; j <= N && levelsVary; ++j) {
+                const double r = j < N ? stepAt(ts[k], mu[j], tau[j]).rise : 0.0;
+                jac[j * m + k] = before - r;
                 before = r;
             }
-        }
-        col = levelsVary ? size_t(n + 1) : 0;
-        for (int i = 0; i < n; ++i) {
-            double *dmu = jac.data() + (col + size_t(2 * i)) * m, *dtau = dmu + m;
-            for (size_t k = 0; k < m; ++k) {
-                const Step st = stepAt(ts[k], mu[size_t(i)], tau[size_t(i)]);
-                const double e = st.decay, ai = a[size_t(i)];
-                dmu[k] = std::isfinite(e) ? -ai * st.h * e / tau[size_t(i)] : 0.0;
-                dtau[k] = std::isfinite(e) ? ai * st.h * e * (mu[size_t(i)] - ts[k]) / (tau[size_t(i)] * tau[size_t(i)])
-                                           : 0.0;
+            double chain = 0;
+            size_t col = levelCols;
+            for (size_t i = 0; i < N; ++i) {
+                const Step st = stepAt(ts[k], mu[i], tau[i]);
+                const double e = st.decay;
+                dmu[i] = std::isfinite(e) ? -a[i] * st.h * e / tau[i] : 0.0;
+                chain = dmu[i] + (i > 0 ? p[i - 1] * chain : 0.0);
+                if (timesVary)
+                    jac[col++ * m + k] = room * after[i] * chain;
+                jac[col++ * m + k] = std::isfinite(e) ? a[i] * st.h * e * (mu[i] - ts[k]) / (tau[i] * tau[i]) : 0.0;
             }
         }
     };
@@ -1595,15 +1643,19 @@ MultiStateResult Adept::boundedRefit()
     const fit::MinimizerResult r = fit::leastsq(objective, m, params, o, jacobian);
     countFit(r.nfev);
     double b = 0;
-    std::vector<double> a, mu, tau;
-    unpack(r.params, b, a, mu, tau);
-    bool onBound = false;
+    std::vector<double> a, mu, tau, p;
+    unpack(r.params, b, a, mu, tau, p);
+    // The times' bounds in time: a p near its bound may still leave a step well inside them.
+    const double nearTime = m_dt * 1e-2;
+    bool onBound = !(room > 0) || !(mu.front() > nearTime && w.span - mu.back() > nearTime);
+    for (size_t i = 1; i < N; ++i)
+        onBound = onBound || !(mu[i] - mu[i - 1] - m_dt > nearTime);
     for (size_t k = 0; k < r.params.size(); ++k) {
         const fit::Parameter &q = r.params.at(k);
-        if (!q.vary)
+        if (!q.vary || (k > N && (k - N) % 2 == 1))
             continue;
-        const double room = (q.max - q.min) * 1e-6;
-        onBound = onBound || !(q.value - q.min > room && q.max - q.value > room);
+        const double margin = (q.max - q.min) * 1e-6;
+        onBound = onBound || !(q.value - q.min > margin && q.max - q.value > margin);
     }
     if (!r.success || onBound)
         noteUnconverged("multi-state fit within the window", r);
@@ -1693,6 +1745,119 @@ LmOutcome creepingTwoState(Eval &eval, std::span<const double> data, double dt, 
     }
     return lm;
 }
+
+// The two-state fit again with its end at least a sample after its start, both inside the window,
+// bounded as the multi-state fit is when it leaves its window: the open and the blocked level
+// within the window's samples, the time constants in (0, window]. The times are mu1 = F p0 p1 and
+// mu2 = dt + F p1, F the window's room beyond that sample, p0 and p1 in [0, 1]. Every bound goes
+// through the sine transform of the shared solver, on the two-state sums with the chain rule.
+// From `start`, its times put in order; `x` takes its end.
+struct OrderedEnd {
+    bool converged = false;  // a minimum inside those bounds
+    double chisqr = 0;
+    LmOutcome lm;
+};
+OrderedEnd orderedTwoState(std::span<const double> data, double dt, const std::array<double, 6> &start,
+                           std::array<double, 6> &x)
+{
+    const size_t n = data.size();
+    const double span = double(n) * dt, room = span - dt;  // fit_adept2 fits no fewer than 6 samples
+    const auto [lo, hi] = std::minmax_element(data.begin(), data.end());
+    const double low = *lo, levelRange = *hi - *lo, tauMin = std::min(dt * 1e-3, span), tauRange = span - tauMin;
+    // internal u: p0, p1, the open and the blocked level, the two time constants; each bounded
+    // value is min + (sin u + 1) / 2 (max - min)
+    const auto fraction = [](double v) { return (std::sin(v) + 1) / 2; };
+    const auto internal = [](double f) {
+        return std::asin(2 * std::clamp(std::isfinite(f) ? f : 0.5, 1e-3, 1 - 1e-3) - 1);
+    };
+    const double first = std::min(start[0], start[1]), second = std::max(start[0], start[1]);
+    const double c1 = std::clamp((second - dt) / room, 1e-3, 1 - 1e-3);
+    const auto levelAt = [&](double v) { return levelRange > 0 ? (v - low) / levelRange : 0.5; };
+    std::array<double, 6> u{internal(first / room / c1),
+                            internal(c1),
+                            internal(levelAt(start[3])),
+                            internal(levelAt(start[3] - start[2])),
+                            internal((start[4] - tauMin) / tauRange),
+                            internal((start[5] - tauMin) / tauRange)};
+    // the model's values (mu1, mu2, a, b, tau1, tau2) at u and d value / d u, whose other entries
+    // are 0: d mu1 / d u0, d mu1 / d u1, d mu2 / d u1, d b / d u2 (= d a / d u2), -d a / d u3,
+    // d tau1 / d u4, d tau2 / d u5
+    struct Map {
+        std::array<double, 6> v;
+        double t00, t01, t11, t22, t23, t44, t55;
+    };
+    const auto map = [=](const double *w) {
+        const double p0 = fraction(w[0]), p1 = fraction(w[1]), dp0 = std::cos(w[0]) / 2, dp1 = std::cos(w[1]) / 2;
+        const double open = low + fraction(w[2]) * levelRange, blocked = low + fraction(w[3]) * levelRange;
+        return Map{{room * p0 * p1, dt + room * p1, open - blocked, open, tauMin + fraction(w[4]) * tauRange,
+                    tauMin + fraction(w[5]) * tauRange},
+                   room * p1 * dp0,
+                   room * p0 * dp1,
+                   room * dp1,
+                   levelRange * std::cos(w[2]) / 2,
+                   levelRange * std::cos(w[3]) / 2,
+                   tauRange * std::cos(w[4]) / 2,
+                   tauRange * std::cos(w[5]) / 2};
+    };
+    // J_u = J_v T over the 6 entries at c[0], c[stride], ..., c[5 stride] (a row of J, a column of
+    // a symmetric G, or g)
+    const auto applyT = [](const Map &t, double *c, size_t stride) {
+        double *e[6];
+        for (size_t j = 0; j < 6; ++j)
+            e[j] = c + j * stride;
+        const double dmu1 = *e[0], dmu2 = *e[1], da = *e[2], db = *e[3];
+        *e[0] = dmu1 * t.t00;
+        *e[1] = dmu1 * t.t01 + dmu2 * t.t11;
+        *e[2] = (da + db) * t.t22;
+        *e[3] = -da * t.t23;
+        *e[4] *= t.t44;
+        *e[5] *= t.t55;
+    };
+    struct {
+        std::span<const double> data;
+        double dt;
+        const decltype(map) &at;
+        const decltype(applyT) &chain;
+        double gram(const double *w, double *G, double *g) const
+        {
+            const Map t = at(w);
+            const double ss = twoStateGram(data, 1.0, dt, t.v.data(), G, g);
+            // T'GT: T on every row of G, then on every column; T'g
+            for (size_t r = 0; r < 6; ++r)
+                chain(t, G + 6 * r, 1);
+            for (size_t c = 0; c < 6; ++c)
+                chain(t, G + c, 6);
+            chain(t, g, 1);
+            return ss;
+        }
+        void jacobian(const double *w, double *J, double *f) const
+        {
+            const Map t = at(w);
+            const size_t m = data.size();
+            twoStateJacobian(data, 1.0, dt, t.v.data(), J, f);
+            for (size_t k = 0; k < m; ++k)
+                chain(t, J + k, m);
+        }
+    } eval{data, dt, map, applyT};
+    OrderedEnd out;
+    out.lm = smallLm<6>(eval, n, 6, u.data(), 1e-7, 1e-7, 50000);
+    countFit(out.lm.nfev);
+    x = map(u.data()).v;
+    out.chisqr = twoStateSumOfSquares(data, dt, x);
+    // on a bound: within a hundredth of a sample of a time's, within a millionth of its range of
+    // another's
+    const double nearTime = dt * 1e-2;
+    bool onBound = !(x[0] > nearTime && x[1] - x[0] - dt > nearTime && span - x[1] > nearTime);
+    for (const size_t k : {2, 3, 4, 5}) {
+        const double f = fraction(u[k]);
+        onBound = onBound || !(f > 1e-6 && f < 1 - 1e-6);
+    }
+    out.converged = out.lm.converged() && !onBound;
+    if (out.lm.converged() && onBound)
+        out.lm.info = 9;  // reported as stalled: no minimum inside the bounds
+    return out;
+}
+
 }  // namespace
 
 TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, std::int64_t estart, std::int64_t eend,
@@ -1732,9 +1897,27 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
     // counts as converged only where both converged to the same sum of squares.
     if (!startsMissing && start[1] < start[0])
         lm = creepingTwoState(eval, data, dt, start, x, lm);
-    const bool converged = lm.converged();
-    if (!converged)
+    bool converged = lm.converged();
+    // An end before its start (or within a sample of it, or outside the window) gives a dwell
+    // that is negative or shorter than a sample, and a blockade whose two steps never follow one
+    // another: fitted again with the times in order, which counts as converged only where it finds
+    // a minimum inside that order.
+    const double span = double(n) * dt;
+    if (!startsMissing && !(x[1] - x[0] >= dt && x[0] >= 0 && x[1] <= span)) {
+        // From the start and from where the fit ended; the lower end stands.
+        std::array<double, 6> fromEnd = x;
+        const OrderedEnd startEnd = orderedTwoState(data, dt, start, x);
+        const OrderedEnd endEnd = orderedTwoState(data, dt, std::array<double, 6>(fromEnd), fromEnd);
+        const bool lower = endEnd.chisqr < startEnd.chisqr;
+        if (lower)
+            x = fromEnd;
+        const OrderedEnd &kept = lower ? endEnd : startEnd;
+        converged = kept.converged;
+        if (!converged)
+            noteUnconverged("two-state fit with its times in order", kept.lm);
+    } else if (!converged) {
         noteUnconverged("two-state fit", lm);
+    }
     const auto [mu1, mu2, a, b, tau1, tau2] = x;
     TwoStateResult out =
         twoStateRecord(data, dt, b, a, mu1, mu2, tau1, tau2, inittime, signalRMS, temp_base_std, progressindex);

@@ -52,9 +52,10 @@ public:
           std::vector<double> initialTimes, double inittime);
     int nStates() const { return int(m_mu0.size()); }
     // Levenberg-Marquardt over b, then a, mu, tau of every step (ends early, not converged, once it
-    // stops improving as the two-state fit does). An end outside the window (withinWindow) is
-    // fitted again over the levels bounded to the window's samples, the time constants to
-    // (0, window] and the step times to the window; a refit that ends on a bound is not converged.
+    // stops improving as the two-state fit does). An end outside the window or out of order
+    // (withinWindow) is fitted again over the levels bounded to the window's samples, the time
+    // constants to (0, window] and the step times kept in order, at least a sample apart, within
+    // the window; a refit that ends on a bound is not converged.
     MultiStateResult runfit();
     // The same fit with amplitudes in [-R, R], times in [0, T], time constants in [dt, T].
     MultiStateResult fit_adept();
@@ -68,7 +69,7 @@ private:
     };
     WindowBounds windowBounds() const;
     // Every level (b and after each step) within the samples, every time constant in (0, span],
-    // every step time in [0, span].
+    // every step time in [0, span] and at least a sample after the one before.
     bool withinWindow(double b, const std::vector<double> &a, const std::vector<double> &mu,
                       const std::vector<double> &tau) const;
     MultiStateResult boundedRefit();
@@ -101,7 +102,9 @@ bool riseShortAgainstDwell(double dwell, double tau1);
 // evaluations less than a hundredth over the last 2000, ends there; values reached without
 // converging are reported and counted). From a start whose end lies before its start the fit also
 // takes MINPACK's path by differences and the analytic path from the ordered start, keeps the
-// lowest end, and counts as converged only where two paths confirm that minimum.
+// lowest end, and counts as converged only where two paths confirm that minimum. An end that lies
+// less than a sample after the start, or outside the window, is fitted again with the two times
+// kept in order within it, converged only off those bounds.
 TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, std::int64_t estart, std::int64_t eend,
                           double deltaI, double inittime, double signalRMS, double temp_base_std, double progressindex);
 // Whether fit_adept2 on a window of n samples cannot start: the open-channel level is missing

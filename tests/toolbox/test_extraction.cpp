@@ -1629,8 +1629,10 @@ Dict driftingRecord(const char *model)
 // 1e-9 of its values either way. A step slower than its whole window is a ramp whose time constant and depth only the
 // samples' ratio fixes: the solver ends such a fit once its step is below its tolerance of 1e-7 of the values, so they
 // agree to about that, and so do the traces summed over the recording, which hold that fit's levels.
-// Event 12's window holds fewer samples than the fit has quantities: it is skipped, and event 13's
-// gap is measured from event 11.
+// A recorded fit that left its window, or whose steps lie out of order or within a sample of each
+// other, is fitted again within the window with its steps in order: its rows differ, and so does
+// the gap after it. Event 12's window holds fewer samples than the fit has quantities: it is
+// skipped, and event 13's gap is measured from event 11.
 TEST(FittedDetectors, DriftingRecordingGivesTheRecordedFits)
 {
     const std::vector<float> x = driftingRecording();
@@ -1658,33 +1660,44 @@ TEST(FittedDetectors, DriftingRecordingGivesTheRecordedFits)
             names << r.header.at(0, c).toString();
         const qsizetype tau1 = names.indexOf(QLatin1String("tau1")), tau2 = names.indexOf(QLatin1String("tau2"));
         ASSERT_GE(std::min(tau1, tau2), 0);
-        const bool multi = std::string_view(model) == "multistepsadept";
         const qsizetype label = names.indexOf(QLatin1String("signalLabel"));
-        std::set<double> refitted;  // multi-state events fitted again within their window
+        const qsizetype initial = names.indexOf(QLatin1String("InitialTime")),
+                        time = names.indexOf(QLatin1String("Time"));
+        std::set<double> refitted;  // events fitted again within their window
+        bool twoStateRefitted = false;
+        const qsizetype gap = names.indexOf(QLatin1String("timediff")),
+                        stages = names.indexOf(QLatin1String("stageCount"));
+        double previous = -1, current = -1;  // the labels of the event before and of this one
         for (qsizetype row = 0; row < rows; ++row) {
             std::vector<double> want(std::size_t(columns), 0.0);
             for (double &v : want)
                 in >> v;
+            const double event = r.result.at(row, label).toDouble();
+            if (event != current) {
+                previous = current;
+                current = event;
+            }
             // time constants in ms; the windows here are at most a few ms long
             const bool ramp = std::abs(want[std::size_t(tau1)]) > 100 || std::abs(want[std::size_t(tau2)]) > 100;
             for (qsizetype c = 0; c < columns; ++c) {
                 const double got = r.result.at(row, c).toDouble();
-                if (multi && !close(got, want[std::size_t(c)], ramp ? 1e-6 : 1e-9)) {
-                    refitted.insert(r.result.at(row, label).toDouble());
+                // the gap after a refitted event follows that event's new times
+                if (c == gap && refitted.contains(previous))
+                    continue;
+                if (!close(got, want[std::size_t(c)], ramp ? 1e-6 : 1e-9)) {
+                    refitted.insert(event);
+                    twoStateRefitted = twoStateRefitted || want[std::size_t(stages)] == 1;
                     break;
                 }
-                ASSERT_TRUE(close(got, want[std::size_t(c)], ramp ? 1e-6 : 1e-9))
-                    << "row " << row << " " << names.value(c).toStdString() << ": " << got << " against "
-                    << want[std::size_t(c)];
             }
+            // every stage at least a sample (2 us) long
+            EXPECT_GE(r.result.at(row, time).toDouble(), 0.002 - 1e-12) << "row " << row;
         }
-        // The recorded multi-state fits that left their window (ramps with a time constant of
-        // seconds, levels beyond the samples) are fitted again within it: those events' rows hold
-        // levels within the samples around the event (40 ms either side, wider than any window
-        // here) and time constants no longer than that.
+        // The recorded fits that left their window (ramps with a time constant of seconds, levels
+        // beyond the samples) or put their steps out of order are fitted again within it: those
+        // events' rows hold levels within the samples around the event (40 ms either side, wider
+        // than any window here) and time constants no longer than that.
         EXPECT_LE(refitted.size(), 12u);
-        const qsizetype initial = names.indexOf(QLatin1String("InitialTime")),
-                        time = names.indexOf(QLatin1String("Time"));
         for (qsizetype row = 0; row < rows; ++row) {
             if (!refitted.contains(r.result.at(row, label).toDouble()))
                 continue;
@@ -1711,8 +1724,9 @@ TEST(FittedDetectors, DriftingRecordingGivesTheRecordedFits)
                 sums[i % 2] += v;
         }
         EXPECT_EQ(missing, wantMissing);
-        // the refitted events' curves differ; the second column is the fits' copy of the samples
-        for (int c = multi && !refitted.empty() ? 1 : 0; c < 2; ++c)
+        // the refitted events' curves differ; the multi-state fits' second column is their copy of
+        // the samples, the two-state fits' their levels
+        for (int c = twoStateRefitted ? 2 : refitted.empty() ? 0 : 1; c < 2; ++c)
             EXPECT_TRUE(close(sums[c], wantSums[c], 1e-6)) << c << ": " << sums[c] << " against " << wantSums[c];
     }
 }
@@ -1843,6 +1857,126 @@ TEST(FittedDetectors, MultiStateLevelsStayWithinTheSamples)
                         .contains(QStringLiteral("%1 of %2 step fits did not converge.")
                                       .arg(res.counts.unconvergedFits)
                                       .arg(res.counts.fits)));
+    }
+}
+
+namespace {
+
+std::vector<double> floatSamples(const char *name)
+{
+    QFile file(QStringLiteral(TVN_TEST_DATA_DIR "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    return {samples.begin(), samples.end()};
+}
+
+double meanOver(const std::vector<double> &x, std::int64_t from, std::int64_t to)  // [from, to)
+{
+    double sum = 0;
+    for (std::int64_t i = from; i < to; ++i)
+        sum += x[std::size_t(i)];
+    return sum / double(to - from);
+}
+
+}  // namespace
+
+// Multi-level blockades cut from a recording at 250 kHz (open pore 100 pA, white noise of 3 or
+// 3.5 pA, edges with a time constant of 2 samples), each with one level more in the first guess
+// than it holds (an extreme on an edge or within a level). Fitted as they came, their steps fell
+// out of order: the five-level one had a stage of -2.9 ms and its fourth stage began 2.9 ms after
+// its fifth; the four-level one ended on a stage of -17 us at 102 pA, above the open pore; the
+// last two steps of the third lay a hundredth of a sample apart in reverse. Each stage now lasts
+// at least a sample, follows the one before within its event's window, lies at the current of the
+// samples it covers and below the open pore, and changes where the samples change. A fit that can
+// keep its steps apart only at that one sample counts as not converged, in the count and the
+// run's note.
+TEST(FittedDetectors, MultiStateStagesStayInOrderWithinTheirEvent)
+{
+    const struct {
+        const char *file;
+        std::size_t stages;
+        bool converged;
+    } cases[] = {
+        {"five_level_blockade.f32", 7, true},
+        {"four_level_blockade.f32", 5, true},
+        {"merging_steps_blockade.f32", 4, false},
+    };
+    constexpr double fs = 250000, dt = 1000 / fs, threshold = 85;  // dt in ms
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<double> x = floatSamples(c.file);
+        ASSERT_GT(x.size(), 1000u);
+        Dict r = record("multistepsadept", threshold);
+        r["fs"] = qlonglong(fs);
+        r["fluctuation2"] = 12.0;
+        const ExtractionResult res = run(r, x);
+        ASSERT_EQ(res.result.rowCount(), qsizetype(c.stages + 1)) << "one event: its summary and its stages";
+        EXPECT_EQ(res.counts.fits, 1u);
+        EXPECT_EQ(res.counts.unconvergedFits, c.converged ? 0u : 1u);
+        EXPECT_EQ(runEndNote(res.counts).contains(QStringLiteral("1 of 1 step fits did not converge.")), !c.converged);
+
+        // the event's window: 100 samples either side of its samples below the threshold
+        const auto below = [&](double v) { return v < threshold; };
+        const auto first = std::int64_t(std::find_if(x.begin(), x.end(), below) - x.begin());
+        const auto last = std::int64_t(x.rend() - std::find_if(x.rbegin(), x.rend(), below)) - 1;
+        const double open = meanOver(x, 0, first - 100);
+        double end = cell(res, 1, "InitialTime");
+        EXPECT_NEAR(cell(res, 0, "InitialTime"), end, 1e-9);
+        EXPECT_GE(end, double(first - 100) * dt);
+        for (qsizetype row = 1; row <= qsizetype(c.stages); ++row) {
+            SCOPED_TRACE("stage " + std::to_string(row - 1));
+            const double start = cell(res, row, "InitialTime"), time = cell(res, row, "Time");
+            EXPECT_EQ(cell(res, row, "stageindex"), double(row - 1));
+            EXPECT_NEAR(start, end, 1e-9) << "it follows the stage before";
+            EXPECT_GE(time, dt * (1 - 1e-9));
+            end = start + time;
+            const double level = cell(res, row, "Current");
+            EXPECT_GT(cell(res, row, "DeltaI"), 0);
+            EXPECT_LT(level, open);
+            // A stage of 10 samples and more lies at the mean of its samples (those of its first
+            // 3 samples, still rising, left out), within 4 noise widths of such a mean.
+            const auto from = std::int64_t(std::ceil(start / dt)) + 3, to = std::int64_t(std::floor(end / dt));
+            if (to - from >= 7)
+                EXPECT_NEAR(level, meanOver(x, from, to), 4 * 3.5 / std::sqrt(double(to - from)))
+                    << "samples " << from << " to " << to;
+        }
+        EXPECT_LE(end, double(last + 101) * dt);
+        EXPECT_NEAR(cell(res, 0, "Time"), end - cell(res, 0, "InitialTime"), 1e-9);
+
+        // Where two stages of 10 samples and more meet at levels 10 pA apart and more, the 6
+        // samples before the change lie nearer the level before, the 6 after its rise (three time
+        // constants) nearer the level after; so do the open pore's samples at the event's first
+        // and last change.
+        struct Span {
+            double level;
+            std::int64_t from, to, rise;  // rise: samples of the step into it
+        };
+        const double tauOut = cell(res, 0, "tau2");
+        std::vector<Span> spans{{open, 0, std::int64_t(cell(res, 1, "InitialTime") / dt), 0}};
+        for (qsizetype row = 1; row <= qsizetype(c.stages); ++row) {
+            const double start = cell(res, row, "InitialTime");
+            spans.push_back({cell(res, row, "Current"), std::int64_t(start / dt),
+                             std::int64_t((start + cell(res, row, "Time")) / dt),
+                             std::int64_t(std::ceil(3 * cell(res, row, "tau1") / dt))});
+        }
+        spans.push_back(
+            {open, std::int64_t(end / dt), std::int64_t(x.size()), std::int64_t(std::ceil(3 * tauOut / dt))});
+        int changes = 0;
+        for (std::size_t k = 0; k + 1 < spans.size(); ++k) {
+            const Span &a = spans[k], &b = spans[k + 1];
+            if (a.to - a.from < 10 || b.to - b.from < 10 + b.rise || std::abs(a.level - b.level) < 10)
+                continue;
+            SCOPED_TRACE("change at sample " + std::to_string(b.from));
+            ++changes;
+            const double before = meanOver(x, b.from - 6, b.from + 1);
+            const double after = meanOver(x, b.from + b.rise + 1, b.from + b.rise + 7);
+            EXPECT_LT(std::abs(before - a.level), std::abs(before - b.level));
+            EXPECT_LT(std::abs(after - b.level), std::abs(after - a.level));
+        }
+        EXPECT_GE(changes, 3);
     }
 }
 

@@ -581,7 +581,9 @@ std::vector<CreepWindow> creepWindows(std::size_t count)
 
 // A two-state fit reported converged is at a minimum as good as lmfit's leastsq from the same
 // start, on windows where the fit creeps (before, one in ten ended more than twice as high, some
-// at no minimum at all, all reported converged).
+// at no minimum at all, all reported converged), wherever lmfit's end is one this fit may reach:
+// its end at least a sample after its start, both within the window, its time constants no
+// longer than the window. Every end reported has its times so.
 TEST(TwoStateFit, ConvergedFitsAreAtLeastAsGoodAsTheReference)
 {
     TVN_REQUIRE_PYTHON_MODULES("lmfit", "numpy");
@@ -606,7 +608,9 @@ for w in d['windows']:
         return two(t, v['tau1'], v['tau2'], v['mu1'], v['mu2'], v['a'], v['b']) - data
     m = lmfit.Minimizer(obj, p, fcn_args=(ts, y), nan_policy='propagate')
     r = m.leastsq(xtol=1e-7, ftol=1e-7, max_nfev=50000)
-    out.append(dict(chisqr=float(r.chisqr), success=bool(r.success)))
+    v = r.params.valuesdict()
+    out.append(dict(chisqr=float(r.chisqr), success=bool(r.success), mu1=v['mu1'], mu2=v['mu2'],
+                    tau1=v['tau1'], tau2=v['tau2'], span=n * dt))
 print(json.dumps(dict(fits=out)))
 )");
     QString err;
@@ -614,7 +618,7 @@ print(json.dumps(dict(fits=out)))
     ASSERT_FALSE(ref.isEmpty()) << err.toStdString();
     const QJsonArray fits = ref["fits"].toArray();
     ASSERT_EQ(fits.size(), qsizetype(windows.size()));
-    int converged = 0, better = 0;
+    int converged = 0, better = 0, compared = 0;
     for (std::size_t k = 0; k < windows.size(); ++k) {
         const CreepWindow &w = windows[k];
         double i0 = 0;
@@ -625,15 +629,25 @@ print(json.dumps(dict(fits=out)))
         double chisqr = 0;
         for (std::size_t i = 0; i < w.y.size(); ++i)
             chisqr += (r.s2[i] - w.y[i]) * (r.s2[i] - w.y[i]);
-        const double want = fits[qsizetype(k)].toObject()["chisqr"].toDouble();
+        const QJsonObject reference = fits[qsizetype(k)].toObject();
+        const double want = reference["chisqr"].toDouble(), span = reference["span"].toDouble();
+        const double mu1 = reference["mu1"].toDouble(), mu2 = reference["mu2"].toDouble();
+        EXPECT_GE(r.rs.Time, kDt * 1000 * (1 - 1e-9)) << "window " << k;
         better += chisqr < want * (1 - 1e-6);
+        const bool reachable = mu1 >= 0 && mu2 - mu1 >= kDt && mu2 <= span && reference["tau1"].toDouble() > 0 &&
+                               reference["tau1"].toDouble() <= span && reference["tau2"].toDouble() > 0 &&
+                               reference["tau2"].toDouble() <= span;
         if (!r.converged)
             continue;
         ++converged;
+        if (!reachable)
+            continue;
+        ++compared;
         // two paths confirm the minimum; another local minimum lmfit's path happens to reach can
         // lie a little lower
         EXPECT_LE(chisqr, want * 1.01) << "window " << k;
     }
     EXPECT_GT(converged, 40);
+    EXPECT_GE(compared, 10) << "ends lmfit's path reaches in order";
     EXPECT_GT(better, 40) << "ends below lmfit's";
 }
