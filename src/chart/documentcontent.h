@@ -26,6 +26,11 @@ public:
             m_doc->writeGroup(figgroup, m_doc->info);
     }
     plot::Figure *figure() const override { return std::to_address(m_doc->figure()); }
+    void keepUndrawn(const h5::Group &figgroup) override
+    {
+        if constexpr (requires { m_doc->keepUndrawn(figgroup); })
+            m_doc->keepUndrawn(figgroup);
+    }
     QStringList loadProblems() const override
     {
         if constexpr (requires { m_doc->loadProblems(); })

@@ -59,6 +59,9 @@ struct AxesItem {
     OrderedDict<QString, ElementPtr> elements;
     // The elements of the file kept as stored, by stored place; their names stay taken.
     std::vector<KeptElement> kept;
+    // Elements of the file that could not be drawn (name, stored place), until keepUndrawn keeps
+    // their groups.
+    std::vector<std::pair<QString, qsizetype>> undrawn;
     NameProbe elementNames;  // of `elements` and `kept`
     // Whether an element of this axes, drawn or kept, has the name.
     bool takes(const QString &name) const;

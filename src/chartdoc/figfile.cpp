@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include <QLoggingCategory>
 #include <QSet>
@@ -445,6 +446,7 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
     // of artists with equal z-order is the order they were added in.
     struct StagedElement {
         QString axes, name;
+        qsizetype position;  // in the stored element list
         ElementPtr element;
         std::function<void()> draw;
     };
@@ -464,7 +466,7 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
                     throw FormatError(QStringLiteral("this build has no element of kind '%1'").arg(kind.left(80)));
                 }
                 std::function<void()> draw = obj->stage(item.ax, eg);
-                staged.push_back({p.name, el, std::move(obj), std::move(draw)});
+                staged.push_back({p.name, el, i, std::move(obj), std::move(draw)});
             } catch (const std::exception &e) {
                 // one unreadable part costs only itself, not the figure; what was left out is reported
                 // (an element's group is kept as stored and written back in its place, so the next
@@ -501,6 +503,13 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
                 s.draw();
                 settings.addartist(s.axes, s.element->name().isEmpty() ? s.name : s.element->name(), s.element);
             } catch (const std::exception &e) {
+                // what it drew before it failed goes, as it never joins the figure; the drawing
+                // touches no file, so keepUndrawn keeps its group once the file is at hand
+                try {
+                    s.element->remove();
+                } catch (const std::exception &) {
+                }
+                settings.axesItem(s.axes).undrawn.push_back({s.name, s.position});
                 problems << QStringLiteral("axes '%1', element '%2' is left out: %3")
                                 .arg(s.axes, s.name.left(80), errorMessage(e));
                 qCWarning(lcFigfile).noquote() << "element not drawn:" << problems.last();
@@ -556,7 +565,36 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
 {
     QStringList problems;
     stageFigureGroup(settings, group, problems)(problems);
+    keepUndrawn(settings, group, problems);
     return problems;
+}
+
+void keepUndrawn(Chartsettings &settings, const h5::Group &group, QStringList &problems)
+{
+    for (auto a = settings.axs.begin(); a != settings.axs.end(); ++a) {
+        AxesItem &item = *a.value();
+        for (const auto &[name, position] : std::exchange(item.undrawn, {})) {
+            try {
+                const h5::Group axg = group.openGroup(a.key());
+                KeptElement kept{name, position, std::make_shared<const h5::StoredGroup>(axg, name)};
+                // in stored order among those kept at the reading
+                const auto at = std::find_if(item.kept.begin(), item.kept.end(),
+                                             [&](const KeptElement &k) { return k.position > position; });
+                item.kept.insert(at, std::move(kept));
+            } catch (const std::exception &e) {
+                qCWarning(lcFigfile).noquote() << "element not kept:" << a.key() << name << errorMessage(e);
+                continue;
+            }
+            qCInfo(lcFigfile).noquote() << "element kept as stored:" << a.key() << name;
+            const QString left = QStringLiteral("axes '%1', element '%2' is left out: ").arg(a.key(), name.left(80));
+            for (QString &line : problems)
+                if (line.startsWith(left)) {
+                    line = QStringLiteral("axes '%1', element '%2' is kept as stored: ").arg(a.key(), name.left(80)) +
+                           line.mid(left.size());
+                    break;
+                }
+        }
+    }
 }
 
 }  // namespace tvn::chartdoc

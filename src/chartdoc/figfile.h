@@ -38,6 +38,11 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group);
 std::function<void(QStringList &problems)> stageFigureGroup(Chartsettings &settings, const h5::Group &group,
                                                             QStringList &problems);
 
+// Keeps as stored (AxesItem::kept) the groups of the elements the drawing of stageFigureGroup could
+// not draw, read again from `group` (the file the figure was staged from, still open), and says so
+// in their lines of `problems`. The drawing touches no file, so this comes after it.
+void keepUndrawn(Chartsettings &settings, const h5::Group &group, QStringList &problems);
+
 // FormatError naming `what` when a stored record holds a text of more than 2^20 characters, or
 // more than 2^20 values in all.
 void checkFigureRecord(const QVariant &record, const QString &what);

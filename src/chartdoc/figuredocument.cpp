@@ -733,7 +733,13 @@ void FigureDocument::exportFile(const QString &path, const QString &title, const
 QStringList FigureDocument::load(const h5::Group &group)
 {
     stageLoad(group)();
+    keepUndrawn(group);
     return m_loadProblems;
+}
+
+void FigureDocument::keepUndrawn(const h5::Group &group)
+{
+    chartdoc::keepUndrawn(m_settings, group, m_loadProblems);
 }
 
 std::function<void()> FigureDocument::stageLoad(const h5::Group &group)

@@ -296,6 +296,9 @@ public:
     // builds the figure without touching the file (in a drawing job, say) and keeps the problems.
     std::function<void()> stageLoad(const h5::Group &group);
     QStringList loadProblems() const { return m_loadProblems; }
+    // After a stageLoad drawing, with the group it was staged from: the elements it could not draw
+    // are kept as stored (figfile.h keepUndrawn), and their lines say so.
+    void keepUndrawn(const h5::Group &group);
     // The figure as an image; the format follows the file's extension.
     void savefig(const QString &path, double dpi, bool transparent);
 

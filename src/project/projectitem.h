@@ -62,6 +62,9 @@ public:
     // What the reading of a stored figure had to leave out or keep as stored, one line per part;
     // empty for a figure read whole or made in this session.
     virtual QStringList loadProblems() const { return {}; }
+    // Once built from `figgroup` (the stored group it was read from, still open): keeps as stored
+    // what the building could not draw.
+    virtual void keepUndrawn(const h5::Group &) {}
 };
 
 // What the project model needs of a chart window; the chart windows implement it.

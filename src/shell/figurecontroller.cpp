@@ -163,7 +163,10 @@ bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup,
             }
             const QString &name = itemname;
             if (m_deferring == 0 || !m_reading) {
-                adoptStoredFigure((*reader)(figgroup, info)(), name, figtype);
+                windowkinds::StoredFigure built = (*reader)(figgroup, info)();
+                if (built.content)
+                    built.content->keepUndrawn(figgroup);
+                adoptStoredFigure(std::move(built), name, figtype);
                 return true;
             }
             // While a project is opened a figure is kept as stored and built when first shown:

@@ -80,6 +80,14 @@ void UnbuiltFigure::adopt(windowkinds::StoredFigure made) const
 {
     if (!made.content || !made.view)
         throw ValueError(QStringLiteral("a stored figure needs its content and its window"));
+    // the file is still here: what the building could not draw is kept as stored
+    if (m_store) {
+        try {
+            made.content->keepUndrawn(m_store->group(m_group));
+        } catch (const std::exception &) {
+            // its line stays "left out"
+        }
+    }
     m_built = std::move(made);
     // the document holds the figure now; the file goes with the last figure that needs it
     m_store.reset();

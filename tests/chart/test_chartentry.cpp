@@ -886,7 +886,7 @@ const DamagedFigures kDamaged[] = {
      {},
      {}},
     // "parts": ax0 holds line0, line1 of a kind no build has ("Hologram"), line2 without its kind,
-    // line3 whose element record ("artistinfo") is a text
+    // line3 whose element record ("artistinfo") is a text, line4 whose look no line can take
     {"figure_unreadable_elements.tvn",
      {"parts"},
      {},
@@ -894,8 +894,11 @@ const DamagedFigures kDamaged[] = {
       "element of kind 'Hologram'",
       "folder Folder1, figures: figure 'parts', axes 'ax0', element 'line2' is kept as stored: no attribute "
       "'artisttype'",
-      "folder Folder1, figures: figure 'parts', axes 'ax0', element 'line3' is kept as stored: 'name' is missing"},
-     {"parts/ax0/line1", "parts/ax0/line2", "parts/ax0/line3"}},
+      "folder Folder1, figures: figure 'parts', axes 'ax0', element 'line3' is kept as stored: 'name' is missing",
+      "folder Folder1, figures: figure 'parts', axes 'ax0', element 'line4' is kept as stored: 'wobbly' is not a "
+      "valid value for ls; supported values are '-', '--', '-.', ':', 'None', ' ', '', 'solid', 'dashed', "
+      "'dashdot', 'dotted'"},
+     {"parts/ax0/line1", "parts/ax0/line2", "parts/ax0/line3", "parts/ax0/line4"}},
 };
 
 // The figure names and the element names of each axes of Folder1's figure file in a project.
@@ -975,7 +978,7 @@ TEST(ChartEntry, FiguresAndElementsAFileHoldsSurviveOpenAndSave)
         QStringList figuresOnly = expectedNames.filter(QRegularExpression("^[^ ]"));
         EXPECT_EQ(figuresOnly, want);
         if (!c.kept.isEmpty())
-            EXPECT_TRUE(expectedNames.contains("  ax0: line0, line1, line2, line3"))
+            EXPECT_TRUE(expectedNames.contains("  ax0: line0, line1, line2, line3, line4"))
                 << expectedNames.join("\n").toStdString();
         for (const QString &saved : {neverShown, shown}) {
             SCOPED_TRACE(saved.toStdString());

@@ -344,9 +344,10 @@ TEST(FigureDocument, AStructuralEditIsOneStepThatUndoAndRedoRestoreExactly)
     EXPECT_EQ(doc->settings().axs.keys(), QStringList{"ax1"});
 }
 
-// An element of the file this build cannot read is kept as stored: its name stays taken, it goes
-// and comes back with its axes through the structural steps, and every save writes it back in its
-// place, so a figure opened and saved again holds all that its file held.
+// An element of the file this build cannot read (of a kind it has not) or draw (its record refused)
+// is kept as stored: its name stays taken, it goes and comes back with its axes through the
+// structural steps, and every save writes it back in its place, so a figure opened and saved again
+// holds all that its file held.
 TEST(FigureDocument, AnElementThatCannotBeReadIsKeptThroughEditsAndSaves)
 {
     QTemporaryDir dir;
@@ -361,7 +362,14 @@ TEST(FigureDocument, AnElementThatCannotBeReadIsKeptThroughEditsAndSaves)
         ASSERT_GE(id, 0);
         {
             const h5::Group fig(h5::Handle(H5Gopen2(id, "/fig", H5P_DEFAULT)), "/fig");
-            h5::writeAttribute(fig.openGroup("ax0").openGroup("line1").id(), "artisttype", h5::PyValue("Hologram"));
+            const h5::Group ax0 = fig.openGroup("ax0");
+            h5::writeAttribute(ax0.openGroup("line1").id(), "artisttype", h5::PyValue("Hologram"));
+            const h5::Group line2 = ax0.openGroup("line2");
+            Dict info = h5::toVariant(h5::readAttribute(line2.id(), "artistinfo")).value<Dict>();
+            Dict look = info.dict("plotparm");
+            look.insert("linestyle", "wobbly");
+            info.insert("plotparm", look.toVariant());
+            h5::writeAttribute(line2.id(), "artistinfo", h5::fromVariant(info.toVariant()));
         }
         ASSERT_GE(H5Fclose(id), 0);
     }
@@ -379,14 +387,20 @@ TEST(FigureDocument, AnElementThatCannotBeReadIsKeptThroughEditsAndSaves)
     ASSERT_EQ(storedAx0(path), stored);
     const QString problem =
         "axes 'ax0', element 'line1' is kept as stored: this build has no element of kind 'Hologram'";
+    const QString undrawn = "axes 'ax0', element 'line2' is kept as stored: ";
+    const auto expectTold = [&](const QStringList &problems) {
+        ASSERT_EQ(problems.size(), 2) << problems.join("\n").toStdString();
+        EXPECT_EQ(problems[0], problem);
+        EXPECT_TRUE(problems[1].startsWith(undrawn)) << problems[1].toStdString();
+    };
 
     FigureDocument back;
     {
         h5::File file = h5::File::openRead(path);
-        EXPECT_EQ(back.load(file.root().openGroup("fig")), QStringList{problem});
+        expectTold(back.load(file.root().openGroup("fig")));
     }
-    EXPECT_EQ(back.loadProblems(), QStringList{problem});
-    EXPECT_EQ(back.settings().ax_artistlist("ax0"), (QStringList{"line0", "line2"}));
+    expectTold(back.loadProblems());
+    EXPECT_EQ(back.settings().ax_artistlist("ax0"), QStringList{"line0"});
     // a new element does not take the kept one's name
     EXPECT_EQ(back.addElement("ax0", "line1", Xycurve::create(back.settings().axesItem("ax0").ax, {0, 1}, {2, 2}, {})),
               "line3");
@@ -409,8 +423,8 @@ TEST(FigureDocument, AnElementThatCannotBeReadIsKeptThroughEditsAndSaves)
     // read again, the same element is told and kept
     FigureDocument again;
     h5::File file = h5::File::openRead(saved);
-    EXPECT_EQ(again.load(file.root().openGroup("fig")), QStringList{problem});
-    EXPECT_EQ(again.settings().ax_artistlist("ax0"), (QStringList{"line0", "line2", "line3"}));
+    expectTold(again.load(file.root().openGroup("fig")));
+    EXPECT_EQ(again.settings().ax_artistlist("ax0"), (QStringList{"line0", "line3"}));
 }
 
 // The records, texts and sharings of a file that this build cannot apply are kept as stored as
