@@ -22,10 +22,11 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
 
 // Builds the chart of `group` into `settings` (whose figure holds no axes yet): axes of a kind
 // other than "default", "3d" and "polar" are drawn as plain axes under their stored kind, twins
-// are made after the axes of their own cells, and shared ranges once every axes exists. An element
-// whose group cannot be read is kept as stored (AxesItem::kept) and written back in its place by
-// writeFigureGroup; elements that cannot be drawn and shared ranges that cannot be made are left
-// out. Each is named in the returned list, one line per part; a group that
+// are made after the axes of their own cells, and shared ranges once every axes exists. What cannot
+// be read, drawn or applied is kept as stored and written back by writeFigureGroup: an element's
+// group (AxesItem::kept, in its place), an axes record (AxesItem::unapplied), the figure record
+// (unappliedChartopts), a figure text (keptTexts), a sharing (keptXshare, keptYshare). Each is
+// named in the returned list, one line per part; a group that
 // cannot be read as a chart (no axes, a twin without its parent, lists with repeated names,
 // records beyond the bounds of checkFigureRecord) throws before any axes is made, and the caller
 // drops the figure.

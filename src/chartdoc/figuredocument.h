@@ -290,7 +290,7 @@ public:
     void exportFile(const QString &path, const QString &title, const Dict &tag, const Dict &info);
     void exportFile(const QString &path, const QString &title) { exportFile(path, title, tag, info); }
     // Builds the figure of a group into this empty document (ValueError when it holds axes);
-    // what had to be left out is returned and kept in loadProblems().
+    // what had to be kept as stored or left out is returned and kept in loadProblems().
     QStringList load(const h5::Group &group);
     // load in two halves (figfile.h stageFigureGroup): reads the group now; the drawing it returns
     // builds the figure without touching the file (in a drawing job, say) and keeps the problems.
