@@ -16,6 +16,7 @@
 #include "base/dictread.h"
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "base/fileops.h"
 #include "dsp/superlet.h"
 #include "toolbox/analyses.h"
 #include "toolbox/eventfinder.h"
@@ -513,6 +514,20 @@ void idmsJob(batch::RunContext &rc)
     patch.resulttable = nullptr;
 }
 
+// How many events failed and where: of how many a file job worked on, the folder it wrote into
+// and that folder's disk (a full disk is the common cause), then the first event's error.
+QString failedEventsText(const batch::RunContext &rc)
+{
+    const QString folder = rc.parm.value(QStringLiteral("folder")).toString();
+    if (rc.writtenEvents == 0 || folder.isEmpty())
+        return QStringLiteral("%1 events failed; the first: %2").arg(rc.failedEvents).arg(rc.firstError);
+    const QString where = QDir::toNativeSeparators(QDir(folder).absolutePath()), disk = diskOf(folder);
+    return QStringLiteral("%1 of %2 events failed; the job writes into %3%4. The first: %5")
+        .arg(rc.failedEvents)
+        .arg(rc.writtenEvents)
+        .arg(where, disk.isEmpty() ? QString() : QStringLiteral(", on ") + disk, rc.firstError);
+}
+
 }  // namespace
 
 // The superlet map of a segment with the job's seven settings; another key is refused by name.
@@ -715,8 +730,7 @@ void RunBatch::start(Kind kind)
                     break;
                 }
                 if (rc.failedEvents > 0)
-                    out->failure =
-                        QStringLiteral("%1 events failed; the first: %2").arg(rc.failedEvents).arg(rc.firstError);
+                    out->failure = failedEventsText(rc);
             } catch (...) {
                 const ErrorReport r = describeCurrentException(name);
                 qCWarning(lcJobRunner).noquote() << name << r.type << r.text;

@@ -14,6 +14,7 @@
 
 #include "base/dict.h"
 #include "base/executor.h"
+#include "toolbox/exports.h"
 #include "toolbox/runbatch.h"
 #include "toolbox/signalmodel.h"
 
@@ -40,9 +41,11 @@ struct RunContext {
     bool ok = true;
     QString message;
     QString note;  // extraction: what its end tells besides the table
-    // events that failed (their first error), for the closing report
+    // events that failed (their first error), for the closing report, and the file jobs' events
+    // worked on (those that failed among them)
     int failedEvents = 0;
     QString firstError;
+    int writtenEvents = 0;
 
     bool stopped() const { return stop.load(std::memory_order_relaxed) || tvn::cancelRequested(); }
     void eventFailed(const QString &key, const QString &error)
@@ -70,6 +73,11 @@ public:
 private:
     std::vector<std::pair<QString, QString>> m_files;  // staging, target
 };
+
+// Writes the rows as one .npy array to `path`, an event's staging name (Staging::path). IOError
+// naming the file as `shownAs` (the name it is moved to) when it cannot be written whole, its
+// close included; what was written of it is removed.
+void writeStagedNpy(const QString &path, const Block &rows, const QString &shownAs = {});
 
 // The event key as a file name: a key with a path separator or a dot name is refused, so a key
 // from a model file or a script cannot write outside the folder.

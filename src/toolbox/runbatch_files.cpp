@@ -1,7 +1,9 @@
 // The batch jobs that write files per event: raw-data export, short-time Fourier and superlet
 // figures, power spectra and recurrence plots.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +114,7 @@ void commitEvent(RunContext &rc, EventWork &w, const QString &key)
         if (w.error.isEmpty())
             w.error = currentText(std::current_exception());
     }
+    rc.writtenEvents += w.processed ? 1 : 0;
     if (!w.error.isEmpty())
         rc.eventFailed(key, w.error);
 }
@@ -159,9 +162,18 @@ void gather(const NdArray &trace, Window win, std::vector<double> &out)
     }
 }
 
-// An event's .npy file under its staging name: the staging name and the move at commit already
-// make it appear whole, so it is written plainly (no flush to the disk per file).
-void writeStagedNpy(const QString &path, const Block &rows)
+std::vector<double> segmentOf(const SignalModel &doc, const SignalArray &ev)
+{
+    return toDoubles(doc.getrawdata(ev.startindex(), ev.stopindex()));
+}
+
+}  // namespace
+
+// The staging name and the move at commit already make the file appear whole, so it is written
+// plainly (no flush to the disk per file). The bytes the file still holds are handed over at its
+// close, where a full disk refuses them: the close is checked as every write is, and a file not
+// written whole is removed, so that no cut-off array is moved into place.
+void writeStagedNpy(const QString &path, const Block &rows, const QString &shownAs)
 {
     NamedArray a;
     a.rows = rows.rows();
@@ -172,16 +184,24 @@ void writeStagedNpy(const QString &path, const Block &rows)
             a.doubles[std::size_t(r * a.cols + c)] = rows.columns[std::size_t(c)][std::size_t(r)];
     QFile f(path);
     const QByteArray image = npyImage(a);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(image) != image.size())
-        throw IOError(QStringLiteral("Cannot write '%1': %2").arg(path, f.errorString()));
+    QString reason;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        reason = f.errorString();
+    } else {
+        // a write the disk takes only in part leaves the file's own text empty: the system's says why
+        errno = 0;
+        if (f.write(image) != image.size() || !f.flush())
+            reason = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString();
+    }
+    f.close();
+    if (reason.isEmpty() && f.error() != QFileDevice::NoError)
+        reason = f.errorString();
+    if (reason.isEmpty())
+        return;
+    if (QFileInfo(path).isFile())  // never a device or what a link leads to
+        f.remove();
+    throw IOError(QStringLiteral("Cannot write '%1': %2").arg(shownAs.isEmpty() ? path : shownAs, reason));
 }
-
-std::vector<double> segmentOf(const SignalModel &doc, const SignalArray &ev)
-{
-    return toDoubles(doc.getrawdata(ev.startindex(), ev.stopindex()));
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // raw-data export
@@ -256,7 +276,7 @@ void exportJob(RunContext &rc)
                     rows.columns.push_back(std::move(v));
                 }
                 if (suffix == QLatin1String(".npy"))
-                    writeStagedNpy(w.files.path(folder, stem + suffix), rows);
+                    writeStagedNpy(w.files.path(folder, stem + suffix), rows, QDir(folder).filePath(stem + suffix));
                 else if (knownSuffix)
                     savedata(suffix, rows, w.files.path(folder, stem + suffix), header);
                 if (plot)

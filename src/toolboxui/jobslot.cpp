@@ -33,20 +33,32 @@ bool JobSlot::start(const Dict &parm, void (toolbox::RunBatch::*operation)(), bo
     m_host.progressBar.show();
     m_host.stopButton.show();
     QObject *context = &m_host.window;
-    // a run its window's close stopped ends without its "finished!" box
-    QObject::connect(job, &toolbox::RunBatch::_trigger, context, [this](int index) {
-        if (!closing)
+    // The last event's 100 (and its "finished!" box) waits for the job's end, which tells whether
+    // anything failed: a run with failures says so instead and is never called finished. A run its
+    // window's close stopped ends without either.
+    struct End {
+        bool complete = false, failed = false;
+    };
+    const auto end = std::make_shared<End>();
+    QObject::connect(job, &toolbox::RunBatch::_trigger, context, [this, end](int index) {
+        if (index >= 100)
+            end->complete = true;
+        else if (!closing)
             m_host.progressed(index);
+    });
+    QObject::connect(job, &toolbox::RunBatch::failed, context, [this, end, withReport](const QString &reason) {
+        end->failed = true;
+        if (!withReport && !closing)
+            m_host.notice(detail::tr("Alert"), reason);
     });
     if (withReport)
         QObject::connect(job, &toolbox::RunBatch::nanoporetriger, context,
                          [this](bool flag, const QString &msg) { report(flag, msg); });
-    else
-        QObject::connect(job, &toolbox::RunBatch::failed, context, [this](const QString &reason) {
-            if (!closing)
-                m_host.notice(detail::tr("Alert"), reason);
-        });
-    QObject::connect(job, &toolbox::RunBatch::finished, context, [this] { m_host.ended(); });
+    QObject::connect(job, &toolbox::RunBatch::finished, context, [this, end] {
+        if (end->complete && !end->failed && !closing)
+            m_host.progressed(100);
+        m_host.ended();
+    });
     m_host.started();
     (job->*operation)();
     return true;

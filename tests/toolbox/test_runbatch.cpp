@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -14,10 +15,12 @@
 
 #include "base/errors.h"
 #include "dsp/spectral.h"
+#include "filesizelimit.h"
 #include "fixtures.h"
 #include "io/zipfile.h"
 #include "oracle.h"
 #include "toolbox/runbatch.h"
+#include "toolbox/runbatch_detail.h"
 #include "toolbox/signalextraction.h"
 
 using namespace tvn;
@@ -774,8 +777,52 @@ TEST(RunBatchExport, BadInputFailsWithoutWriting)
     doc->putEvent("../escape", SignalArray::make(3000, 3100, 9));
     RunBatch job(doc.get(), exportParm(dir.path(), 0, ".npy"));
     const Signals r = run(job, &RunBatch::runexportrawdata);
-    EXPECT_TRUE(r.failure.contains("1 events failed")) << r.failure.toStdString();
+    EXPECT_TRUE(r.failure.startsWith("1 of 2 events failed; the job writes into")) << r.failure.toStdString();
     EXPECT_EQ(filesIn(dir), QStringList{"signal0.npy"});
+}
+
+// A disk that fills during an export: every event whose file it refuses fails, and the run says
+// how many of the events it worked on failed and into which folder it wrote, naming the disk; a
+// file cut off by the full disk is never moved into place. The .npy files here are small enough
+// for the file's buffer, so the disk refuses them only as they are closed.
+TEST(RunBatchExport, AFullDiskFailsItsEventsAndSaysWhere)
+{
+    QTemporaryDir dir;
+    auto doc = fourEvents();
+    RunBatch job(doc.get(), exportParm(dir.path(), 0, ".npy", {1}));  // 900 samples: 7328 bytes each
+    Signals r;
+    {
+        const tvn::testing::FileSizeLimit full(4096);
+        r = run(job, &RunBatch::runexportrawdata);
+    }
+    EXPECT_TRUE(r.failed);
+    const QString folder = QDir::toNativeSeparators(QDir(dir.path()).absolutePath());
+    EXPECT_TRUE(r.failure.startsWith(
+        QStringLiteral("4 of 4 events failed; the job writes into %1, on the disk mounted at ").arg(folder)))
+        << r.failure.toStdString();
+    EXPECT_TRUE(r.failure.contains(
+        QStringLiteral("The first: signal0: Cannot write '%1': File too large").arg(dir.filePath("signal0.npy"))))
+        << r.failure.toStdString();
+    EXPECT_EQ(r.seq.last(), "end");
+    EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(' ').toStdString();
+}
+
+// The staged array writer checks the close: a device that takes the bytes into the file's buffer
+// and refuses them when they are handed over is a failed write, not a written file.
+TEST(RunBatchExport, TheArrayWriterChecksItsClose)
+{
+    if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+        GTEST_SKIP() << "no /dev/full";
+    Block rows;
+    rows.columns = {{1.0, 2.0, 3.0}};
+    try {
+        batch::writeStagedNpy(QStringLiteral("/dev/full"), rows);
+        ADD_FAILURE() << "the write to /dev/full passed";
+    } catch (const IOError &e) {
+        EXPECT_TRUE(e.message().startsWith("Cannot write '/dev/full': No space left on device"))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/full")).exists());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -842,7 +889,7 @@ TEST(RunBatchPsd, FailingEventsAreCountedAndTheJobStillEnds)
     RunBatch job(doc.get(), p);
     const Signals r = run(job, &RunBatch::runpsd);
     EXPECT_EQ(r.progress, (QList<int>{0, 25, 50, 75}));
-    EXPECT_TRUE(r.failure.startsWith("4 events failed")) << r.failure.toStdString();
+    EXPECT_TRUE(r.failure.startsWith("4 of 4 events failed; the job writes into")) << r.failure.toStdString();
     EXPECT_EQ(r.seq.last(), "end");
     EXPECT_TRUE(filesIn(dir).isEmpty());
 }

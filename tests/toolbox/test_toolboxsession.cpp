@@ -24,6 +24,7 @@
 #include "base/errorboundary.h"
 #include "base/executor.h"
 #include "core/workbook.h"
+#include "filesizelimit.h"
 #include "h5/pytables.h"
 #include "toolbox/signalextraction.h"
 #include "toolboxdlg/extractdialog.h"
@@ -739,6 +740,53 @@ TEST(ToolboxSession, TheExportsFinishedMessagesStay)
     ASSERT_TRUE(QFileInfo::exists(dir.filePath("trace.csv")));
     QTest::qWait(5300);
     EXPECT_EQ(x.w->statusbar->currentMessage().toStdString(), "exportRawData Finished!");
+}
+
+// A batch export whose disk fills during the job (each file larger than 6000 bytes is refused,
+// as a full disk refuses it, only as the file is closed): the events whose files were taken are
+// written whole, the run says how many failed of how many and into which folder on which disk,
+// and it is never called finished.
+TEST(ToolboxSession, AnExportThatFillsItsDiskSaysHowManyFailedAndWhere)
+{
+    Host x;
+    const int events = 30;
+    QVariantList pairs;  // windows of 600 and 900 samples with the 200 either side
+    for (int k = 0; k < events; ++k)
+        pairs << QVariant(k % 2 ? QVariantList{1000 * k + 300, 1000 * k + 800}
+                                : QVariantList{1000 * k + 450, 1000 * k + 650});
+    x.w->initdata(record(blockadeTrace(1000 * events), pairs));
+    QTemporaryDir dir;
+    Dict raw{{"datasource", QVariantList{1}},
+             {"savetype", "m"},
+             {"folder", dir.path()},
+             {"input", 0},
+             {"suffix", ".npy"},
+             {"plot", false}};
+    x.w->hooks.exportRaw = [&](QWidget *, const Dict &) -> std::optional<Dict> { return raw; };
+    {
+        const tvn::testing::FileSizeLimit full(6000);
+        x.w->actioncontainer.at("actionExportRawData")->trigger();
+        ASSERT_TRUE(x.waitIdle());
+    }
+    // the shorter windows' files, 128 + 600 x 8 bytes, whole
+    const QStringList written = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(written.size(), events / 2);
+    for (const QString &name : written)
+        EXPECT_EQ(QFileInfo(QDir(dir.path()).filePath(name)).size(), 128 + 600 * 8) << name.toStdString();
+    QStringList alerts;
+    for (const auto &[title, text] : x.dialogs->notices) {
+        EXPECT_NE(text.toStdString(), "finished!");
+        if (title == "Alert")
+            alerts << text;
+    }
+    ASSERT_EQ(alerts.size(), 1);
+    const QString folder = QDir::toNativeSeparators(QDir(dir.path()).absolutePath());
+    EXPECT_TRUE(alerts[0].startsWith(
+        QStringLiteral("15 of 30 events failed; the job writes into %1, on the disk mounted at ").arg(folder)))
+        << alerts[0].toStdString();
+    EXPECT_TRUE(alerts[0].contains(QStringLiteral("The first: signal1: Cannot write '%1': File too large")
+                                       .arg(QDir(dir.path()).filePath("signal1.npy"))))
+        << alerts[0].toStdString();
 }
 
 // An event the user adds by hand before later ones is filed in time order: the list shows it
