@@ -970,6 +970,21 @@ TEST(ChartEntry, FiguresAndElementsAFileHoldsSurviveOpenAndSave)
                               .toStdString());
             }
             ASSERT_TRUE(w.projecttree->saveproject(shown).first);
+            w.projecttree->deletefolder(QStringLiteral("Folder2"));
+            ASSERT_TRUE(w.projecttree->saveproject(dir.filePath("alone.tvn")).first);
+        }
+        if (!c.shown.isEmpty()) {
+            // Folder1 read last is shown at the open: what its figures were read without is in
+            // the open's one notice
+            Tarvena w;
+            auto owned = std::make_unique<ScriptedDialogs>();
+            ScriptedDialogs *dialogs = owned.get();
+            w.setDialogs(std::move(owned));
+            const app::Wiring wiring(w);
+            w.loadproject(QVariant(dir.filePath("alone.tvn")));
+            ASSERT_EQ(dialogs->texts.size(), 1) << dialogs->texts.join("\n").toStdString();
+            EXPECT_EQ(dialogs->texts[0].toStdString(),
+                      ("Project loaded in part; save it under a new name\n" + c.shown.join("\n")).toStdString());
         }
         // the list names every figure, each record its own figure, every axes all its elements
         QStringList want;
