@@ -491,22 +491,21 @@ TEST(FigureDocument, RecordsTextsAndSharingsThatCannotBeAppliedAreKeptAsStored)
         });
         const auto part = [&](const QVariant &v) { return c.entry ? v.value<Dict>().value(c.entry) : v; };
         const QVariant want = part(stored(damaged, c.axes, c.attribute));
-        FigureDocument back;
-        {
-            h5::File file = h5::File::openRead(damaged);
-            const QStringList problems = back.load(file.root().openGroup("fig"));
+        // the one line that names the part, as a read of `from` tells it
+        const auto toldOnce = [&](FigureDocument &into, const QString &from) {
+            h5::File file = h5::File::openRead(from);
+            const QStringList problems = into.load(file.root().openGroup("fig"));
             ASSERT_EQ(problems.size(), 1) << problems.join("\n").toStdString();
             EXPECT_TRUE(problems[0].startsWith(c.line)) << problems[0].toStdString();
-        }
+        };
+        FigureDocument back;
+        toldOnce(back, damaged);
         const QString saved = dir.filePath("saved.tvnfig");
         back.exportFile(saved, "fig");
         EXPECT_EQ(part(stored(saved, c.axes, c.attribute)), want);
         // read again, it is told again and kept again
         FigureDocument again;
-        h5::File file = h5::File::openRead(saved);
-        const QStringList problems = again.load(file.root().openGroup("fig"));
-        ASSERT_EQ(problems.size(), 1) << problems.join("\n").toStdString();
-        EXPECT_TRUE(problems[0].startsWith(c.line)) << problems[0].toStdString();
+        toldOnce(again, saved);
     }
     // a record the user sets is the one saved; its undo brings back the one of the file
     const QString damaged = dir.filePath("damaged.tvnfig");
