@@ -157,7 +157,6 @@ QToolBar *Camerawindow::addnewtoolbar(const QString &obname, Qt::ToolBarArea are
 
 void Camerawindow::showStatus(const QString &text)
 {
-    m_idleShown = text == idleText() ? text : QString();
     statusbar->showMessage(text);
 }
 
@@ -214,6 +213,8 @@ void Camerawindow::updateplot()
     try {
         region = model->viewdata();
     } catch (const KeyError &) {
+        // A frame without the chosen region is named here and the last image stays, where the
+        // lookup's error would end the redraw with nothing said.
         showStatus(QCoreApplication::translate("Camerawindow", "Frame %1 has no region %2.")
                        .arg(model->currentviewframe.value_or(QString()), model->currentviewroi.value_or(QString())));
         return;
@@ -225,28 +226,6 @@ void Camerawindow::updateplot()
 QString Camerawindow::idleText()
 {
     return QCoreApplication::translate("Camerawindow", "idle");
-}
-
-void Camerawindow::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-    QMainWindow::changeEvent(event);
-}
-
-void Camerawindow::retranslate()
-{
-    // The form's texts, but the owner's title stays; an idle status bar says so in the new language.
-    const QString title = windowTitle();
-    retranslateUi(this);
-    setWindowTitle(title);
-    for (const ActionText &row : actionTexts()) {
-        QAction *action = actioncontainer.at(QString::fromLatin1(row.objectName));
-        action->setText(QCoreApplication::translate(row.context, row.text));
-        action->setToolTip(action->text());
-    }
-    if (!m_idleShown.isEmpty() && statusbar->currentMessage() == m_idleShown)
-        showStatus(idleText());
 }
 
 void Camerawindow::autoscale()

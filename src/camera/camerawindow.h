@@ -85,17 +85,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void createtoolbaraction();
-    void retranslate();
     void showStatus(const QString &text);
     bool m_closed = false;
     // Set while buildtree makes row 0 current: that first choice is not a user's.
     bool m_filling = false;
-    // The idle text last shown, so a change of language can say it again.
-    QString m_idleShown;
 };
 
 }  // namespace tvn::camera

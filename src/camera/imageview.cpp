@@ -108,25 +108,12 @@ Imageview::Imageview(QWidget *parent) : QWidget(parent)
             [this] { tvn::guarded(QStringLiteral("reference region"), [&] { addrfROI(); }); });
     connect(rfoffset, &QSpinBox::valueChanged, this,
             [this] { tvn::guarded(QStringLiteral("spectrum"), [&] { updatePlot(); }); });
-    retranslate();
-}
 
-void Imageview::retranslate()
-{
     curvechart->setTimeLabel(QCoreApplication::translate("Imageview", "Wavelength/nm"), QString());
     rbt_rectroi->setText(QCoreApplication::translate("Imageview", "Rect ROI"));
     rbt_lineroi->setText(QCoreApplication::translate("Imageview", "Line ROI"));
     cbt_rfroi->setText(QCoreApplication::translate("Imageview", "rfROI"));
     rfoffsetlabel->setText(QCoreApplication::translate("Imageview", "rfOffset"));
-}
-
-void Imageview::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) {
-        retranslate();
-        curvechart->replot(QCustomPlot::rpQueuedReplot);
-    }
-    QWidget::changeEvent(event);
 }
 
 void Imageview::linkX(QCPAxis *from, QCPAxis *to)

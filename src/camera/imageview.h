@@ -97,12 +97,7 @@ public:
 signals:
     void noticeChanged(const QString &text);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    // The tool column's and the spectrum axis' texts in the current language.
-    void retranslate();
     RegionPair regionOver(const NdArray &data);
     // The reference region's pixels; empty when it lies wholly outside the image.
     std::optional<std::vector<double>> background(const NdArray &data, Reduce how);

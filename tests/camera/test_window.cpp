@@ -215,34 +215,42 @@ TEST(Camerawindow, ExtractSpectrumHandsATableOn)
     EXPECT_NEAR(h.column(0).doubles()[0], 1e7 / 785 - 1e7 / 500, 1e-9);
 }
 
-// Switching the interface to Chinese and back retranslates the open window's extract action and
-// its autoscale (the recording window's text) at once; its other texts have no catalogue entries
-// and stay English, the owner's title stays; a sum chosen in the dialog under Chinese still sums.
-TEST(Camerawindow, SwitchesLanguageWhileOpen)
+// A language switch leaves an open window's texts as they were; a window opened after it takes
+// the new language in its extract action and its autoscale (the recording window's text), while
+// its other texts have no catalogue entries and stay English; a sum chosen in the dialog under
+// Chinese still sums.
+TEST(Camerawindow, KeepsItsLanguageThroughASwitch)
 {
-    Camerawindow w;
-    w.setWindowTitle("cam");
-    w.setmodel(threeFrames());
+    Camerawindow before;
+    before.setWindowTitle("cam");
+    before.setmodel(threeFrames());
     translationpack::qInitResources();
     QTranslator zh;
     ASSERT_TRUE(translationpack::install(zh));
     QCoreApplication::processEvents();
+    Camerawindow after;
+    after.setWindowTitle("cam");
+    after.setmodel(threeFrames());
     const struct {
         QString english, chinese;
-        std::function<QString()> shown;
+        std::function<QString(const Camerawindow &)> shown;
     } texts[] = {
-        {"idle", "idle", [&] { return w.statusbar->currentMessage(); }},
-        {"Extract Spectrum", "提取光谱", [&] { return w.actioncontainer.at("actionreset")->text(); }},
-        {"autoscale", "自动缩放", [&] { return w.actioncontainer.at("actionautoscale")->toolTip(); }},
-        {"Rect ROI", "Rect ROI", [&] { return w.imv->rbt_rectroi->text(); }},
-        {"rfOffset", "rfOffset", [&] { return w.imv->rfoffsetlabel->text(); }},
-        {"Wavelength/nm", "Wavelength/nm", [&] { return w.imv->curvechart->xAxis->label(); }},
-        {"cam", "cam", [&] { return w.windowTitle(); }},
-        {"Frame", "Frame", [&] { return w.label->text(); }},  // the form's captions stay English
-        {"Roi", "Roi", [&] { return w.label_2->text(); }},
+        {"idle", "idle", [](const Camerawindow &w) { return w.statusbar->currentMessage(); }},
+        {"Extract Spectrum", "提取光谱",
+         [](const Camerawindow &w) { return w.actioncontainer.at("actionreset")->text(); }},
+        {"autoscale", "自动缩放",
+         [](const Camerawindow &w) { return w.actioncontainer.at("actionautoscale")->toolTip(); }},
+        {"Rect ROI", "Rect ROI", [](const Camerawindow &w) { return w.imv->rbt_rectroi->text(); }},
+        {"rfOffset", "rfOffset", [](const Camerawindow &w) { return w.imv->rfoffsetlabel->text(); }},
+        {"Wavelength/nm", "Wavelength/nm", [](const Camerawindow &w) { return w.imv->curvechart->xAxis->label(); }},
+        {"cam", "cam", [](const Camerawindow &w) { return w.windowTitle(); }},
+        {"Frame", "Frame", [](const Camerawindow &w) { return w.label->text(); }},  // the form's captions
+        {"Roi", "Roi", [](const Camerawindow &w) { return w.label_2->text(); }},
     };
-    for (const auto &t : texts)
-        EXPECT_EQ(t.shown(), t.chinese) << t.english.toStdString();
+    for (const auto &t : texts) {
+        EXPECT_EQ(t.shown(before), t.english) << t.english.toStdString();
+        EXPECT_EQ(t.shown(after), t.chinese) << t.english.toStdString();
+    }
 
     CrossSectionTool dialog;
     dialog.radioButton->setChecked(true);    // full image
@@ -250,12 +258,14 @@ TEST(Camerawindow, SwitchesLanguageWhileOpen)
     dialog.comboBox_2->setCurrentIndex(1);
     const Dict choices = dialog.value();
     EXPECT_EQ(choices.value("method").toString(), "sum");  // the value, whatever the box shows
-    EXPECT_DOUBLE_EQ(w.extract(choices)->at("Spectrum")->data().column(1).doubles()[0], 190);
+    EXPECT_DOUBLE_EQ(after.extract(choices)->at("Spectrum")->data().column(1).doubles()[0], 190);
 
     translationpack::remove(zh);
     QCoreApplication::processEvents();
-    for (const auto &t : texts)
-        EXPECT_EQ(t.shown(), t.english) << t.english.toStdString();
+    for (const auto &t : texts) {
+        EXPECT_EQ(t.shown(before), t.english) << t.english.toStdString();
+        EXPECT_EQ(t.shown(after), t.chinese) << t.english.toStdString();
+    }
 }
 
 // Opened from the project tree through the application's wiring, the window closes itself when
