@@ -1,12 +1,16 @@
 #include "assistant/apiconfigdialog.h"
 
+#include <utility>
+
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include "assistant/chatservice.h"
 #include "base/errorboundary.h"
@@ -17,8 +21,8 @@ namespace tvn::assistant {
 
 namespace {
 
-// An answer that never ends must not fill memory: nothing reads the reply before it ends, and the
-// time-out fires only while no data arrives.
+// An answer too large must not fill memory: nothing reads the reply before it ends, and a fast
+// server sends much within the wait.
 constexpr qsizetype kMaxListBytes = qsizetype(1) << 20;
 constexpr int kListTimeoutMs = 2000;
 
@@ -158,6 +162,21 @@ void APIconfigDialog::update_ollamodel()
     connect(reply, &QNetworkReply::finished, this, [this, reply, backend = comboBox_backend->currentText(), address] {
         modelsArrived(reply, backend, address);
     });
+    // The dialog goes on only with the answer or after the time-out, so an OK never takes the
+    // list's empty name; the wait turns the event loop (windows repaint) and holds input back.
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kListTimeoutMs, &loop, &QEventLoop::quit);
+    const QPointer<QNetworkReply> waited(reply);
+    const QPointer<APIconfigDialog> self(this);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!self)
+        return;  // closed for good while it waited
+    if (waited && waited == m_reply && !waited->isFinished()) {
+        m_timedOut = true;
+        waited->abort();  // its end says why, through modelsArrived
+    }
 }
 
 void APIconfigDialog::modelsArrived(QNetworkReply *reply, const QString &backend, const QString &address)
@@ -169,7 +188,13 @@ void APIconfigDialog::modelsArrived(QNetworkReply *reply, const QString &backend
     // An answer for another backend or address than the one now shown is of no use.
     if (comboBox_backend->currentText() != backend || lineEdit_url->text() != address)
         return;
+    const bool timedOut = std::exchange(m_timedOut, false);
     try {
+        if (timedOut)
+            throw std::runtime_error(QStringLiteral("%1: no answer within %2 s")
+                                         .arg(reply->url().toString())
+                                         .arg(kListTimeoutMs / 1000)
+                                         .toStdString());
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError && status < 400)
             throw std::runtime_error(reply->errorString().toStdString());

@@ -38,7 +38,8 @@ public:
     Dict currentValue() const;
 
     void updateurl();
-    // Asks the local server for its models; the answer arrives later, failures are printed.
+    // Asks the local server for its models and waits for the answer, at most 2 s; failures are
+    // logged.
     void update_ollamodel();
     // The network the model list uses (tests give their own); not owned.
     void setNetwork(QNetworkAccessManager *network) { m_network = network; }
@@ -55,6 +56,7 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     QNetworkAccessManager m_ownNetwork;
     QPointer<QNetworkReply> m_reply;
+    bool m_timedOut = false;  // the wait gave the reply up
 };
 
 }  // namespace tvn::assistant

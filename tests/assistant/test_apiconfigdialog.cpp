@@ -2,7 +2,9 @@
 // model list of the local server over the mock.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -119,12 +121,10 @@ TEST(EndpointDialog, ModelListOfTheLocalServer)
         server.answers = {c.answer};
         APIconfigDialog d(nullptr, endpoint("ollama", server.url() + "/", "sk-test-SECRET", "m"));
         d.show();
-        // the dialog lists the models as it opens; counted from the click on, the refresh alone
-        waitListed(d);
         server.seen.clear();
-        QTest::mouseClick(d.pbt_re, Qt::LeftButton);
         tvn::testing::LoggedWarnings warnings;
-        waitListed(d);
+        // the click returns with the list in place
+        QTest::mouseClick(d.pbt_re, Qt::LeftButton);
         EXPECT_EQ(items(d.comboBox_model), c.names) << c.answer.pieces.value(0).second.left(80).constData();
         EXPECT_EQ(reported, 0);
         const bool failed =
@@ -142,19 +142,20 @@ TEST(EndpointDialog, ModelListOfTheLocalServer)
 
     setErrorReporter({});
 
-    // A silent server: the call returns at once and the list is given up after its time-out.
+    // A silent server: the list is given up after 2 s, said in the log, and the dialog goes on.
     server.answers = {{"200 OK", "application/json", {}, true}};
     {
         APIconfigDialog d(nullptr, endpoint("ollama", server.url(), "", "m"));
+        d.show();
+        tvn::testing::LoggedWarnings warnings;
         QElapsedTimer t;
         t.start();
-        d.update_ollamodel();
-        EXPECT_LT(t.elapsed(), 100);
-        EXPECT_TRUE(d.listing());
-        waitListed(d);
-        EXPECT_FALSE(d.listing());
+        QTest::mouseClick(d.pbt_re, Qt::LeftButton);
+        EXPECT_GE(t.elapsed(), 1900);
         EXPECT_LT(t.elapsed(), 3000);
+        EXPECT_FALSE(d.listing());
         EXPECT_EQ(d.comboBox_model->count(), 0);
+        EXPECT_EQ(warnings.lines.size(), 1);
     }
 
     // A model server on the lab network is asked over plain http as well, without a key.
@@ -178,6 +179,29 @@ TEST(EndpointDialog, ModelListOfTheLocalServer)
     APIconfigDialog remote(nullptr, endpoint("deepseek", "https://api.deepseek.com", "", "m"));
     remote.update_ollamodel();
     EXPECT_FALSE(remote.listing());
+}
+
+// A server that takes a second to answer: the refresh waits for it, the event loop turning
+// meanwhile, so an OK pressed right after it takes the first listed model.
+TEST(EndpointDialog, WaitsForTheModelListBeforeItGoesOn)
+{
+    MockServer server;
+    server.answers = {{"200 OK", "application/json", {{1000, R"({"models":[{"name":"a"},{"name":"b"}]})"}}}};
+    APIconfigDialog d(nullptr, endpoint("ollama", server.url(), "", ""));
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    std::optional<Dict> chosen;
+    QTimer::singleShot(0, &d, [&] {
+        QTest::mouseClick(d.pbt_re, Qt::LeftButton);
+        EXPECT_EQ(items(d.comboBox_model), (QStringList{"a", "b"}));
+        QTest::mouseClick(d.buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    chosen = d.getValue();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->value("model_name").toString(), "a");
+    EXPECT_GE(ticks, 10) << "the wait keeps the event loop turning";
 }
 
 TEST(PromptTexts, SystemPromptAndStarterChat)
