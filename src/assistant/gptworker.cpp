@@ -20,7 +20,8 @@ namespace tvn::assistant {
 
 namespace {
 
-// The worker's texts live in the catalogue under its bare class name.
+// The worker's texts go through the lookup under its bare class name; the catalogue has no such
+// context, so they stay English under every language.
 constexpr TextContext ctr{"GPTWorker"};
 
 // Streams may stay quiet between pieces while a model thinks, but not for ever: a stalled

@@ -11,7 +11,7 @@ CrossSectionTool::CrossSectionTool(QWidget *parent) : QDialog(parent)
     setupUi(this);
     setWindowTitle(QStringLiteral("Extract Spectrum"));  // stays English in every language
     setWindowModality(Qt::NonModal);
-    // the extraction knows these words; the box shows them translated
+    // the extraction reads these words from the item data; the box shows them in English
     widgets::setItemValues(comboBox_2, {QStringLiteral("mean"), QStringLiteral("sum")});
     connect(comboBox, &QComboBox::currentIndexChanged, this, [this] { updateui(); });
     widgets::keepTypedCommas(this);
