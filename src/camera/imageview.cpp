@@ -39,10 +39,6 @@ Imageview::Imageview(QWidget *parent) : QWidget(parent)
     imgitem->setLayer(QStringLiteral("main"));
     countchart = new fastview::LevelHistogram(this);
     countchart->setFixedWidth(100);
-    countchart->xAxis->setTickLabels(false);
-    countchart->yAxis->setTickLabels(false);
-    countchart->axisRect()->setAutoMargins(QCP::msNone);
-    countchart->axisRect()->setMargins(QMargins(4, 6, 4, 22));
     countchart->setBackground(QBrush(countchart->palette().color(QPalette::Base)));
     horizontalLayout_image->addWidget(countchart);
 
@@ -103,7 +99,6 @@ Imageview::Imageview(QWidget *parent) : QWidget(parent)
     rfoffset->setValue(5);
     rfoffset->setEnabled(false);
     vbox_toolwidget->addWidget(rfoffset);
-    vbox_toolwidget->addStretch(1);
     connect(cbt_rfroi, &QCheckBox::stateChanged, this,
             [this] { tvn::guarded(QStringLiteral("reference region"), [&] { addrfROI(); }); });
     connect(rfoffset, &QSpinBox::valueChanged, this,

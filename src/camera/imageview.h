@@ -1,8 +1,8 @@
 #pragma once
 // The image view of the camera window: the region on view as an image (x = pixel column, y =
-// sensor row, row 0 on top) with its level histogram, the region shape over it, and below the
-// spectrum of the pixels under the shape against a wavelength axis, with a crosshair read-out
-// and the tool column that picks the shape and the shifted reference region.
+// sensor row, row 0 on top) with its level histogram and colour gradient, the region shape over
+// it, and below the spectrum of the pixels under the shape against a wavelength axis, with a
+// crosshair read-out and the tool column that picks the shape and the shifted reference region.
 #include <memory>
 #include <optional>
 #include <vector>

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include "camera/camerastate.h"
@@ -159,6 +162,38 @@ TEST(Imageview, FreshState)
 }
 
 // The regions' places on a 100 x 1024 frame and the spectrum under them.
+// Beside the image stands its level control with the colour gradient, 100 wide; choosing a
+// gradient from its context menu recolours the image. The tool column holds its five controls
+// alone, spread down the column.
+TEST(Imageview, GradientBesideTheImageColoursIt)
+{
+    const auto item = rampStack();
+    Imageview v;
+    v.resize(900, 600);
+    v.show();
+    v.setimage(item->at("Frame1")->roiMap()->at("ROI1"));
+    ASSERT_EQ(v.horizontalLayout_image->count(), 2);
+    EXPECT_EQ(v.horizontalLayout_image->itemAt(0)->widget(), v.imageplot);
+    EXPECT_EQ(v.horizontalLayout_image->itemAt(1)->widget(), v.countchart);
+    EXPECT_EQ(v.countchart->width(), 100);
+    ASSERT_EQ(v.vbox_toolwidget->count(), 5);
+    for (int i = 0; i < v.vbox_toolwidget->count(); ++i)
+        EXPECT_EQ(v.vbox_toolwidget->itemAt(i)->spacerItem(), nullptr) << i;
+    // the lowest pixel (0 at row 0, column 0) takes the gradient's bottom colour
+    EXPECT_EQ(QColor(v.imgitem->coloured().pixel(0, 0)), QColor(Qt::black));
+
+    v.countchart->replot();
+    const QPoint onBar = v.countchart->gradientRect().center().toPoint();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, onBar, v.countchart->mapToGlobal(onBar));
+    QCoreApplication::sendEvent(v.countchart, &menuEvent);
+    QMenu *menu = v.countchart->gradientMenu();
+    ASSERT_TRUE(menu->isVisible());
+    QAction *viridis = menu->findChild<QAction *>("viridis");
+    ASSERT_TRUE(viridis);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(viridis).center());
+    EXPECT_EQ(QColor(v.imgitem->coloured().pixel(0, 0)), QColor(68, 1, 84));
+}
+
 TEST(Imageview, RegionsAndLiveSpectrum)
 {
     const auto item = rampStack();
@@ -172,14 +207,14 @@ TEST(Imageview, RegionsAndLiveSpectrum)
     EXPECT_EQ(v.imageplot->xLimits()->lower, -102.4);
     EXPECT_EQ(v.curvechart->xLimits()->upper, 1024 + 102.4);
     EXPECT_EQ(v.imgitem->levels(), std::make_pair(0.0, 99 + 1023000.0));
-    // the level histogram counts on a plain linear axis from 0
-    EXPECT_EQ(v.countchart->yAxis->scaleType(), QCPAxis::stLinear);
-    EXPECT_EQ(v.countchart->yAxis->range().lower, 0);
+    // the level histogram counts on a plain linear axis from 0, along x: it stands upright
+    EXPECT_EQ(v.countchart->xAxis->scaleType(), QCPAxis::stLinear);
+    EXPECT_EQ(v.countchart->xAxis->range().lower, 0);
     double most = 0;
     for (const QCPGraphData &bin : *v.countchart->histogram()->data())
         most = std::max(most, bin.value);
     EXPECT_GT(most, 0);
-    EXPECT_GE(v.countchart->yAxis->range().upper, most);
+    EXPECT_GE(v.countchart->xAxis->range().upper, most);
     std::vector<double> y = curveY(v);
     ASSERT_EQ(y.size(), 1024u);
     EXPECT_DOUBLE_EQ(y[0], 4.5);

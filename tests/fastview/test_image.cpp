@@ -3,6 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+
 #include "fastview/imageitem.h"
 #include "fastview/levelhistogram.h"
 #include "fastview/lineitems.h"
@@ -127,6 +131,73 @@ TEST(LevelHistogram, CountsTheImageAndTiesItsLevelsToTheRegion)
     h.setImage(nullptr);
     image->setLevels(1, 2);  // no longer followed
     EXPECT_EQ(h.levelRegion()->region(), std::make_pair(2.0, 4.0));
+}
+
+// The level control stands upright beside its image: intensity up the column, the histogram
+// growing leftwards from the gradient, the gradient black at the bottom and white at the top. The
+// user recolours the image by choosing a gradient from its context menu, by dragging a tick of it,
+// and sets a level by dragging an edge of the band.
+TEST(LevelHistogram, ItsGradientColoursTheImage)
+{
+    View view(101, 1);
+    auto *image = new ImageItem(&view.plot);
+    std::vector<float> v(101);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = float(i);
+    image->setImage(SampleSource(std::span<const float>(v), nullptr), 101, 1);
+    image->setLevels(0, 100);
+    LevelHistogram h;
+    h.resize(100, 400);
+    h.show();
+    h.setImage(image);
+    h.replot();
+    auto px = [&](int value) { return QColor(image->coloured().pixel(value, 0)); };
+
+    EXPECT_EQ(h.histogram()->keyAxis(), h.yAxis);
+    EXPECT_EQ(h.yAxis->orientation(), Qt::Vertical);
+    EXPECT_TRUE(h.xAxis->rangeReversed());
+    EXPECT_FALSE(h.yAxis->tickLabels());
+    const QRectF bar = h.gradientRect();
+    EXPECT_GE(bar.left(), h.axisRect()->rect().right());
+    EXPECT_LE(bar.right(), 100);
+    const QImage shot = h.toPixmap(100, 400).toImage();
+    EXPECT_LT(qGray(shot.pixel(int(bar.center().x()), int(bar.bottom()) - 3)), 20);
+    EXPECT_GT(qGray(shot.pixel(int(bar.center().x()), int(bar.top()) + 3)), 235);
+    EXPECT_NEAR(px(25).red(), 64, 2);  // grey before any choice
+
+    // The context menu of the gradient: "thermal" turns the image black, red, yellow to white.
+    const QPoint onBar = bar.center().toPoint();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, onBar, h.mapToGlobal(onBar));
+    QCoreApplication::sendEvent(&h, &menuEvent);
+    QMenu *menu = h.gradientMenu();
+    ASSERT_TRUE(menu->isVisible());
+    QAction *thermal = menu->findChild<QAction *>("thermal");
+    ASSERT_TRUE(thermal);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(thermal).center());
+    EXPECT_EQ(px(0), QColor(Qt::black));
+    EXPECT_EQ(px(100), QColor(Qt::white));
+    EXPECT_GT(px(33).red(), 150);
+    EXPECT_LT(px(33).green(), 30);
+
+    // Back to grey, then its white tick dragged from the top to the middle: the upper half is white.
+    h.setGradient(ColorGradient::preset("grey"));
+    const QPoint top(int(bar.right()) + 4, int(h.gradientRow(1)));
+    const QPoint middle(top.x(), int(std::lround(h.gradientRow(0.5))));
+    QTest::mousePress(&h, Qt::LeftButton, Qt::NoModifier, top);
+    QTest::mouseMove(&h, middle);
+    QTest::mouseRelease(&h, Qt::LeftButton, Qt::NoModifier, middle);
+    EXPECT_NEAR(h.gradient().stops()[1].position, 0.5, 0.01);
+    EXPECT_EQ(px(75), QColor(Qt::white));
+    EXPECT_NEAR(px(25).red(), 128, 4);
+
+    // The band's upper edge dragged down to 50: the high level follows.
+    const int x = int(h.axisRect()->rect().center().x());
+    const QPoint edge(x, int(h.yAxis->coordToPixel(100))), to(x, int(h.yAxis->coordToPixel(50)));
+    QTest::mousePress(&h, Qt::LeftButton, Qt::NoModifier, edge);
+    QTest::mouseMove(&h, to);
+    QTest::mouseRelease(&h, Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_NEAR(image->levels().second, 50, 1);
+    EXPECT_EQ(image->levels().first, 0);
 }
 
 TEST(LineRoi, ReadsOutTheImageAlongIt)

@@ -1,0 +1,117 @@
+#include "fastview/colorgradient.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace tvn::fastview {
+
+namespace {
+
+struct Preset {
+    const char *name;
+    bool hsv;
+    std::vector<std::pair<double, QRgb>> stops;
+};
+
+const std::vector<Preset> &presets()
+{
+    static const std::vector<Preset> all = {
+        {"thermal", false, {{0, 0x000000}, {0.3333, 0xb90000}, {0.6666, 0xffdc00}, {1, 0xffffff}}},
+        {"flame", false, {{0, 0x000000}, {0.2, 0x0700dc}, {0.5, 0xec0086}, {0.8, 0xf6f600}, {1, 0xffffff}}},
+        {"yellowy", false, {{0, 0x000000}, {0.2329, 0x200081}, {0.5258, 0x730fff}, {0.8363, 0xffff00}, {1, 0xffffff}}},
+        {"bipolar", false, {{0, 0x00ffff}, {0.25, 0x0000ff}, {0.5, 0x000000}, {0.75, 0xff0000}, {1, 0xffff00}}},
+        {"spectrum", true, {{0, 0xff0000}, {1, 0xff00ff}}},
+        {"greyclip", false, {{0, 0x000000}, {0.99, 0xffffff}, {1, 0xff0000}}},
+        {"grey", false, {{0, 0x000000}, {1, 0xffffff}}},
+        {"viridis", false, {{0, 0x440154}, {0.25, 0x3a528b}, {0.5, 0x20908c}, {0.75, 0x5ec961}, {1, 0xfde724}}},
+        {"inferno", false, {{0, 0x000003}, {0.25, 0x570f6d}, {0.5, 0xbb3754}, {0.75, 0xf98e08}, {1, 0xfcfea4}}},
+        {"plasma", false, {{0, 0x0c0786}, {0.25, 0x7e03a7}, {0.5, 0xcb4777}, {0.75, 0xf89540}, {1, 0xeff821}}},
+        {"magma", false, {{0, 0x000003}, {0.25, 0x50127b}, {0.5, 0xb63679}, {0.75, 0xfb8861}, {1, 0xfbfcbf}}},
+    };
+    return all;
+}
+
+double mix(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
+
+}  // namespace
+
+ColorGradient::ColorGradient() : ColorGradient(preset(QStringLiteral("grey"))) {}
+
+ColorGradient::ColorGradient(std::vector<GradientStop> stops, bool hsv) : m_stops(std::move(stops)), m_hsv(hsv)
+{
+    if (m_stops.empty())
+        throw std::invalid_argument("a gradient needs at least one colour");
+    for (GradientStop &s : m_stops)
+        s.position = std::clamp(s.position, 0.0, 1.0);
+}
+
+const QStringList &ColorGradient::presetNames()
+{
+    static const QStringList names = [] {
+        QStringList out;
+        for (const Preset &p : presets())
+            out << QString::fromLatin1(p.name);
+        return out;
+    }();
+    return names;
+}
+
+ColorGradient ColorGradient::preset(const QString &name)
+{
+    for (const Preset &p : presets())
+        if (name == QLatin1String(p.name)) {
+            std::vector<GradientStop> stops;
+            for (const auto &[at, rgb] : p.stops)
+                stops.push_back({at, QColor::fromRgb(rgb)});
+            return ColorGradient(std::move(stops), p.hsv);
+        }
+    throw std::invalid_argument("no gradient named " + name.toStdString());
+}
+
+void ColorGradient::moveStop(std::size_t index, double position)
+{
+    m_stops.at(index).position = std::clamp(position, 0.0, 1.0);
+}
+
+QColor ColorGradient::colorAt(double x) const
+{
+    std::vector<GradientStop> sorted = m_stops;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const GradientStop &a, const GradientStop &b) { return a.position < b.position; });
+    if (!(x > sorted.front().position))
+        return sorted.front().color;
+    if (x >= sorted.back().position)
+        return sorted.back().color;
+    std::size_t k = 1;
+    while (sorted[k].position < x)
+        ++k;
+    const GradientStop &a = sorted[k - 1], &b = sorted[k];
+    const double span = b.position - a.position;
+    const double t = span > 0 ? (x - a.position) / span : 1.0;
+    if (m_hsv) {
+        // Hue runs straight from one stop to the next (red to magenta passes every hue between).
+        const double ha = std::max(0.0, double(a.color.hsvHueF())), hb = std::max(0.0, double(b.color.hsvHueF()));
+        return QColor::fromHsvF(
+            float(mix(ha, hb, t)), float(mix(a.color.hsvSaturationF(), b.color.hsvSaturationF(), t)),
+            float(mix(a.color.valueF(), b.color.valueF(), t)), float(mix(a.color.alphaF(), b.color.alphaF(), t)));
+    }
+    return QColor::fromRgbF(
+        float(mix(a.color.redF(), b.color.redF(), t)), float(mix(a.color.greenF(), b.color.greenF(), t)),
+        float(mix(a.color.blueF(), b.color.blueF(), t)), float(mix(a.color.alphaF(), b.color.alphaF(), t)));
+}
+
+std::vector<QRgb> ColorGradient::lookupTable(int n) const
+{
+    if (n < 1)
+        throw std::invalid_argument("a lookup table needs at least one colour");
+    std::vector<QRgb> lut(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        lut[std::size_t(i)] = colorAt(n == 1 ? 0.0 : double(i) / (n - 1)).rgba();
+    return lut;
+}
+
+}  // namespace tvn::fastview
