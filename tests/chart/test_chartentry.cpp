@@ -992,9 +992,10 @@ TEST(ChartEntry, FiguresAndElementsAFileHoldsSurviveOpenAndSave)
             want << name + ":" + name;
         QStringList figuresOnly = expectedNames.filter(QRegularExpression("^[^ ]"));
         EXPECT_EQ(figuresOnly, want);
-        if (!c.kept.isEmpty())
+        if (!c.kept.isEmpty()) {
             EXPECT_TRUE(expectedNames.contains("  ax0: line0, line1, line2, line3, line4"))
                 << expectedNames.join("\n").toStdString();
+        }
         for (const QString &saved : {neverShown, shown}) {
             SCOPED_TRACE(saved.toStdString());
             EXPECT_EQ(storedNames(saved, dir.filePath("b")), expectedNames);

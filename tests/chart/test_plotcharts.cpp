@@ -782,8 +782,9 @@ TEST(PlotCharts, FigureFileGivesTheSameChartBack)
                         EXPECT_EQ(db->data()[i].values, de->data()[i].values);
                     }
                     // a histogram keeps no names (its fit data are bins and density)
-                    if (de->artisttype() != "histpatch")
+                    if (de->artisttype() != "histpatch") {
                         EXPECT_EQ(db->longnames(), de->longnames());
+                    }
                 }
             }
         }
