@@ -652,12 +652,6 @@ void Fig2DCore::onItemDoubleClicked(QTreeWidgetItem *item, int)
     m_tree->setCurrentItem(item);
     const Selection sel = selection();
     if (!sel.childitem.isEmpty()) {
-        const chartdoc::ElementPtr el = m_doc->settings().getartist(sel.rootitem, sel.childitem);
-        // a note has no editor of the registry: the text dialog edits it
-        if (el->artisttype() == QLatin1String("TextNote")) {
-            edittextandnote(sel.rootitem, sel.childitem);
-            return;
-        }
         m_editors->editElement(this, {m_doc.get(), chartdoc::RecordTarget::ofElement(sel.rootitem, sel.childitem),
                                       tr_("Settings of %1").arg(sel.childitem), editorTitle(sel.childitem)});
     } else if (sel.rootitem != "Figure" && !m_doc->settings().axesItem(sel.rootitem).elements.isEmpty()) {
@@ -982,39 +976,6 @@ QString Fig2DCore::addtextandnote(double fx, double fy)
         qCWarning(lcChartcore).noquote() << "note:" << e.what();
         return {};
     }
-}
-
-bool Fig2DCore::edittextandnote(const QString &axobname, const QString &name)
-{
-    chartdoc::RecordTarget target;
-    if (axobname.isEmpty()) {
-        if (!m_doc->settings().text.contains(name))
-            return false;
-        target = chartdoc::RecordTarget::ofText(name);
-    } else {
-        if (!m_doc->settings().axs.contains(axobname) ||
-            !m_doc->settings().axesItem(axobname).elements.contains(name) ||
-            m_doc->settings().getartist(axobname, name)->artisttype() != QLatin1String("TextNote"))
-            return false;
-        target = chartdoc::RecordTarget::ofElement(axobname, name);
-    }
-    const Dict record = m_doc->record(target);
-    Dict initial = record;
-    initial.insert("model", axobname.isEmpty() ? QStringLiteral("text") : QStringLiteral("note"));
-    std::optional<Dict> edited;
-    try {
-        edited = m_editors->textParameters(this, initial);
-    } catch (const std::exception &) {
-        reportCurrentException(tr_("Settings of %1").arg(name));
-        return false;
-    }
-    m_doc->figure()->markStale();
-    if (!edited)
-        return false;
-    // the element keeps its own record and kind; only the look it was shown changes
-    Dict out = record;
-    out.insert("value", edited->value("value"));
-    return applyRecords({{target, out}}, tr_("Settings of %1").arg(name), tr_("Settings of %1").arg(name));
 }
 
 void Fig2DCore::onKey(const plotcanvas::MouseEvent &e)

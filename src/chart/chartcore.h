@@ -197,11 +197,6 @@ public:
     bool deletetext(const QString &name);
     // A double click at figure fractions (fx, fy) on an empty spot: the text dialog, then the text.
     QString addtextandnote(double fx, double fy);
-    // The text dialog in its edit mode on a figure text (axobname empty) or a note: its whole
-    // look, applied as one step; false when cancelled, unchanged, refused or not a text or note.
-    // Reached by a double click on a note's tree item (a double click on a drawn text or note
-    // rewrites the string in place).
-    bool edittextandnote(const QString &axobname, const QString &name);
 
     // ---- tree ----
     void treeInit();

@@ -2194,34 +2194,34 @@ TEST(ChartWindow, ViewChangesAndFigureTextsAreStepsThatUndoPutBack)
 
 namespace {
 
-// Answers the text dialog in its edit modes: the record shown, with a new colour and size.
-class RestyleHost : public EditorHost {
+// Remembers every text dialog asked for and every element editor opened, and opens the editors
+// the window would.
+class RecordingHost : public EditorHost {
 public:
     QList<Dict> seen;
-    bool cancel = false;
+    QStringList edited;
+    QList<QDialog *> opened;
     std::optional<Dict> textParameters(QWidget *, const Dict &initial) override
     {
         seen << initial;
-        if (cancel)
-            return std::nullopt;
-        Dict r = initial;
-        r.insert("model", initial.value("model") == "text" ? "text" : "annotation");
-        Dict value = initial.dict("value");
-        value.insert("color", "#0000ffff");
-        Dict font = value.dict("fontdict");
-        font.insert("size", 20.0);
-        value.insert("fontdict", font.toVariant());
-        r.insert("value", value.toVariant());
-        return r;
+        return std::nullopt;
+    }
+    QDialog *editElement(QWidget *parent, const EditTarget &target) override
+    {
+        edited << target.target.axes + "/" + target.target.element;
+        opened << EditorHost::editElement(parent, target);
+        return opened.last();
     }
 };
 
 }  // namespace
 
-TEST(ChartWindow, CanvasTextsAreEditedInPlaceAndNotesFromTheTreeInTheTextDialog)
+TEST(ChartWindow, CanvasTextsAreEditedInPlaceAndANoteInTheTreeOpensNoDialog)
 {
     auto w = twoAxesChart();
-    auto host = std::make_shared<RestyleHost>();
+    auto host = std::make_shared<RecordingHost>();
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    w->setDialogs(dialogs);
     w->setEditorHost(host);
     Chartsettings &s = w->settings();
     Dict shown = MpltextEditer::textinitparm();
@@ -2262,24 +2262,25 @@ TEST(ChartWindow, CanvasTextsAreEditedInPlaceAndNotesFromTheTreeInTheTextDialog)
     EXPECT_EQ(w->undoStack().count(), 0) << "boxes left unchanged write nothing";
     EXPECT_TRUE(pyEqual(s.text.at(text)->plotparm().toVariant(), before.toVariant()));
 
-    // the note from its tree item, in the note mode, kept a note
-    w->selectElement("ax0", "text200");
-    emit w->tree()->itemDoubleClicked(w->tree()->currentItem(), 0);
-    ASSERT_EQ(host->seen.size(), 1);
-    EXPECT_EQ(host->seen[0].value("model").toString(), "note");
-    EXPECT_EQ(w->undoStack().count(), 1);
-    EXPECT_EQ(note->plotparm().value("model").toString(), "annotation");
-    EXPECT_EQ(note->plotparm().dict("value").value("color").toString(), "#0000ffff");
-
-    // the same answer again is no step, a cancel none either
-    emit w->tree()->itemDoubleClicked(w->tree()->currentItem(), 0);
-    host->cancel = true;
-    emit w->tree()->itemDoubleClicked(w->tree()->currentItem(), 0);
-    EXPECT_EQ(w->undoStack().count(), 1);
-
-    w->undoStack().undo();
-    EXPECT_EQ(note->plotparm().dict("value").value("color").toString(),
-              Arrowcallout::defaultRecord(0.2, 0.3, "peak").dict("value").value("color").toString());
+    // a double click on the note's tree item: a note has no editor, so nothing opens and the
+    // note stays as it was
+    const Dict noteBefore = note->plotparm();
+    QTreeWidgetItem *noteItem = nullptr;
+    for (QTreeWidgetItemIterator it(w->tree()); *it; ++it)
+        if (ChartTree::payloadOf(*it) == "ax0,text200")
+            noteItem = *it;
+    ASSERT_TRUE(noteItem);
+    w->tree()->scrollToItem(noteItem);
+    doubleClickNode(w->tree(), noteItem);
+    EXPECT_EQ(w->tree()->currentItem(), noteItem);
+    EXPECT_EQ(host->edited, QStringList{"ax0/text200"});
+    EXPECT_EQ(host->opened, QList<QDialog *>{nullptr});
+    EXPECT_TRUE(host->seen.isEmpty()) << "no text dialog";
+    EXPECT_TRUE(dialogs->asked.isEmpty() && dialogs->told.isEmpty()) << dialogs->told.join("\n").toStdString();
+    for (QWidget *top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QDialog *>(top) && top->isVisible()) << top->metaObject()->className();
+    EXPECT_EQ(w->undoStack().count(), 0);
+    EXPECT_TRUE(pyEqual(note->plotparm().toVariant(), noteBefore.toVariant()));
     w->closewithoutconfirm = true;
 }
 
