@@ -7,6 +7,7 @@
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "plot/colors.h"
+#include "plot/rcparams.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
@@ -322,6 +323,15 @@ Dict spanPosition(const Dict &base, const Dict &parm)
     return out;
 }
 
+// The look of a span drawn without one: the style's patch face colour, half opaque.
+Dict newSpanLook()
+{
+    Dict d;
+    d.insert(k::fc, plot::toHex(plot::toRgba(plot::rc().value("patch.facecolor"), k::guideSpanAlpha), true));
+    d.insert(k::alpha, k::guideSpanAlpha);
+    return d;
+}
+
 std::vector<QPointF> spanCorners(const Dict &pos)
 {
     const double x0 = pos.value(k::xmin).toDouble(), x1 = pos.value(k::xmax).toDouble(),
@@ -381,7 +391,7 @@ void Guideband::setPlotparm(const Dict &parm)
     for (auto it = parm.begin(); it != parm.end(); ++it)
         (it.key() == k::fc || it.key() == k::alpha ? lookPart : posPart).insert(it.key(), it.value());
     const Dict pos = spanPosition(m_pos, posPart);
-    Dict look = joined(m_look.isEmpty() ? k::defaults(k::guideSpanLook) : m_look, lookPart);
+    Dict look = joined(m_look.isEmpty() ? newSpanLook() : m_look, lookPart);
     if (!plot::isColorLike(look.value(k::fc)))
         throw ValueError(QStringLiteral("fc: invalid colour %1").arg(look.value(k::fc).toString()));
     const double alpha = requireNumber(look.value(k::alpha), k::alpha);

@@ -208,12 +208,10 @@ inline constexpr std::array<KeyDefault, 5> guideSpan = {{
     {ymin, Default::of(0.0)},
     {ymax, Default::of(1.0)},
 }};
-// A span's look: its face colour ("#rrggbbaa") and alpha; a new span is drawn half opaque.
+// A span's look: its face colour ("#rrggbbaa") and alpha. A new span is drawn half opaque in the
+// plot style's patch face colour, read when it is drawn.
 inline constexpr const char *fc = "fc";
-inline constexpr std::array<KeyDefault, 2> guideSpanLook = {{
-    {fc, Default::of("#1f77b480")},
-    {alpha, Default::of(0.5)},
-}};
+inline constexpr double guideSpanAlpha = 0.5;
 
 // A histogram's bars (the colours are the colour cycle's next, "bins" 100 with weights).
 inline constexpr const char *bins = "bins";

@@ -18,8 +18,12 @@
 #include "chart/endlessruleform.h"
 #include "chart/guidedialogs.h"
 #include "chartdoc/guides.h"
+#include "config/prefstore.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
+#include "plot/colors.h"
+#include "plot/patches.h"
+#include "plot/rcparams.h"
 #include "tabwalk.h"
 
 using namespace tvn;
@@ -41,6 +45,18 @@ public:
     std::optional<Dict> guideParameters(QWidget *, const QString &kind, const Dict &) override
     {
         return kind == "line" ? line : span;
+    }
+};
+
+// The plot style the settings name while it lives, as the style menu leaves it; new charts take it.
+struct ConfiguredStyle {
+    config::IniSection *mpl = config::baseconfig()[QStringLiteral("matplotlib")];
+    QVariant before = mpl->get("pltstyle");
+    explicit ConfiguredStyle(const QString &style) { mpl->set("pltstyle", style); }
+    ~ConfiguredStyle()
+    {
+        mpl->set("pltstyle", before);
+        plot::rc().resetToDefaults();
     }
 };
 
@@ -227,31 +243,69 @@ TEST(Guides, AddingOneIsAStepThatUndoAndRedoReplayExactly)
         {Dict{{"linetype", "slopeline"}, {"tansform", "data"}, {"by", "coord"}, {"xy1", pt(0, 0)}, {"xy2", pt(1, 2)}},
          Dict{{"spantype", "vspan"}, {"xmin", 4.0}, {"xmax", 2.0}, {"ymin", 0.1}, {"ymax", 0.9}}},
     };
-    for (const auto &[lineRec, spanRec] : cases) {
+    // a new span takes the style's patch face colour, half opaque, as a plain span does
+    const std::vector<std::pair<QString, QString>> styles = {{"default", "#1f77b480"}, {"classic", "#0000ff80"}};
+    for (const auto &[style, face] : styles) {
+        for (const auto &[lineRec, spanRec] : cases) {
+            SCOPED_TRACE(style.toStdString());
+            const ConfiguredStyle configured(style);
+            Fig2DCore w;
+            w.buildgridspec(1, 1, true);
+            auto host = std::make_shared<FixedGuides>();
+            host->line = lineRec;
+            host->span = spanRec;
+            w.setEditorHost(host);
+            ASSERT_EQ(w.addGuide("line", "ax0"), "infline1");
+            ASSERT_EQ(w.addGuide("span", "ax0"), "infspan1");
+            const Dict line = w.settings().getartist("ax0", "infline1")->plotparm();
+            const Dict span = w.settings().getartist("ax0", "infspan1")->plotparm();
+            // the dialog's record first, in its order, then the look
+            EXPECT_EQ(line.keys().mid(0, lineRec.size()), lineRec.keys());
+            EXPECT_EQ(line.value("linecolor"), "#ff0000ff");
+            EXPECT_EQ(span.keys(), (QStringList{"spantype", "xmin", "xmax", "ymin", "ymax", "fc", "alpha"}));
+            EXPECT_EQ(span.value("fc"), face);
+            EXPECT_EQ(span.value("alpha"), 0.5);
+            const auto band =
+                std::dynamic_pointer_cast<plot::Polygon>(w.settings().getartist("ax0", "infspan1")->artists().at(0));
+            ASSERT_TRUE(band);
+            EXPECT_EQ(plot::toHex(band->facecolor(), true), face);
+            w.undoStack().undo();
+            w.undoStack().undo();
+            EXPECT_TRUE(w.settings().axesItem("ax0").elements.isEmpty());
+            w.undoStack().redo();
+            w.undoStack().redo();
+            EXPECT_TRUE(pyEqual(w.settings().getartist("ax0", "infline1")->plotparm().toVariant(), line.toVariant()));
+            EXPECT_TRUE(pyEqual(w.settings().getartist("ax0", "infspan1")->plotparm().toVariant(), span.toVariant()));
+            w.closewithoutconfirm = true;
+        }
+    }
+}
+
+TEST(Guides, AStoredSpanKeepsItsColourUnderAnotherStyle)
+{
+    QTemporaryDir dir;
+    {
         Fig2DCore w;
         w.buildgridspec(1, 1, true);
         auto host = std::make_shared<FixedGuides>();
-        host->line = lineRec;
-        host->span = spanRec;
+        host->span = Dict{{"spantype", "vspan"}, {"xmin", 0.2}, {"xmax", 0.4}, {"ymin", 0.0}, {"ymax", 1.0}};
         w.setEditorHost(host);
-        ASSERT_EQ(w.addGuide("line", "ax0"), "infline1");
         ASSERT_EQ(w.addGuide("span", "ax0"), "infspan1");
-        const Dict line = w.settings().getartist("ax0", "infline1")->plotparm();
-        const Dict span = w.settings().getartist("ax0", "infspan1")->plotparm();
-        // the dialog's record first, in its order, then the look
-        EXPECT_EQ(line.keys().mid(0, lineRec.size()), lineRec.keys());
-        EXPECT_EQ(line.value("linecolor"), "#ff0000ff");
-        EXPECT_EQ(span.keys(), (QStringList{"spantype", "xmin", "xmax", "ymin", "ymax", "fc", "alpha"}));
-        EXPECT_EQ(span.value("fc"), "#1f77b480");
-        w.undoStack().undo();
-        w.undoStack().undo();
-        EXPECT_TRUE(w.settings().axesItem("ax0").elements.isEmpty());
-        w.undoStack().redo();
-        w.undoStack().redo();
-        EXPECT_TRUE(pyEqual(w.settings().getartist("ax0", "infline1")->plotparm().toVariant(), line.toVariant()));
-        EXPECT_TRUE(pyEqual(w.settings().getartist("ax0", "infspan1")->plotparm().toVariant(), span.toVariant()));
+        ASSERT_EQ(w.settings().getartist("ax0", "infspan1")->plotparm().value("fc"), "#1f77b480");
+        w.info.insert("itemname", "spans");
+        w.exporttvnfig(dir.filePath("spans.tvnfig"));
         w.closewithoutconfirm = true;
     }
+    const ConfiguredStyle configured("classic");
+    h5::File file = h5::File::openRead(dir.filePath("spans.tvnfig"));
+    Fig2DCore back;
+    back.loadfig(file, file.root().openGroup("spans"));
+    const ElementPtr span = back.settings().getartist("ax0", "infspan1");
+    EXPECT_EQ(span->plotparm().value("fc"), "#1f77b480");
+    const auto band = std::dynamic_pointer_cast<plot::Polygon>(span->artists().at(0));
+    ASSERT_TRUE(band);
+    EXPECT_EQ(plot::toHex(band->facecolor(), true), "#1f77b480");
+    back.closewithoutconfirm = true;
 }
 
 TEST(Guides, RefuseAPlaceOrLookTheyCannotDrawAndChangeNothing)
