@@ -204,13 +204,22 @@ void lineyoffset(ChartBuilder &c, const PlotInput &in)
 {
     checkBudget(in, 2);  // the normalised curves and the lines' own copies
     const Pairs p = pairsOf(in);
+    // an empty column has no range to rescale by: refused by name, not failed later without one
+    QStringList empty;
+    for (const Col &y : p.y)
+        if (y.v.empty())
+            empty << y.name;
+    if (empty.size() == 1)
+        throw ValueError(chartText("Y column '%1' holds no values to draw").arg(empty[0]));
+    if (!empty.isEmpty())
+        throw ValueError(chartText("Y columns '%1' hold no values to draw").arg(empty.join("', '")));
     // range per column with numpy's NaN propagation; the step is twice the largest finite range
     // of the normalised curves (1 for any column that varies), 2 when none is finite
     std::vector<std::pair<double, double>> mm;
     double step = -1;
     for (const Col &y : p.y) {
         double lo = INFINITY, hi = -INFINITY;
-        bool nan = y.v.empty();
+        bool nan = false;
         for (double v : y.v) {
             if (std::isnan(v))
                 nan = true;

@@ -175,6 +175,59 @@ TEST(PlotMenu, AChartRefusingTheSelectionSaysWhyUnderChinese)
     QCoreApplication::removeTranslator(&zh);
 }
 
+// The offset line chart rescales each Y column by its range: an empty column has none, and the
+// chart says which column it is instead of opening a window; its text has no catalogue entry.
+TEST(PlotMenu, TheOffsetLineChartRefusesAnEmptyColumnByName)
+{
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "zh-CN" : "en");
+        Tarvena w;
+        auto owned = std::make_unique<ScriptedDialogs>();
+        ScriptedDialogs *dialogs = owned.get();
+        w.setDialogs(std::move(owned));
+        const app::Wiring wiring(w);
+        auto sheet = std::make_shared<Sheetgrid>(
+            SheetData(Frame({Column::fromDoubles({0, 1, 2}), Column::fromDoubles({NAN, NAN, NAN}),
+                             Column::fromDoubles({5, 6, 7}), Column::fromDoubles({NAN, NAN, NAN})},
+                            QVariantList{"t", "blank", "y", "gap"})));
+        sheet->setxylabel({"A", "B", "C", "D"}, QVariantList{"X", "Y", "Y", "Y"});
+        sheet::Ledgerdesk *desk = openSheet(w, sheet);
+        ASSERT_TRUE(desk);
+        QTranslator zh;
+        if (chinese) {
+            ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+            QCoreApplication::installTranslator(&zh);
+        }
+        const std::pair<std::vector<int>, QString> cases[] = {
+            {{0, 1}, "Y column 'blank' holds no values to draw"},
+            // rows with a missing value are left out, so the empty column empties the others
+            {{0, 1, 2}, "Y columns 'blank', 'y' hold no values to draw"},
+        };
+        for (const auto &[columns, says] : cases) {
+            desk->htview->clearSelection();
+            for (int c : columns)
+                desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Columns);
+            dialogs->texts.clear();
+            w.actionContainer["actionLineyoffset"]->trigger();
+            ASSERT_EQ(dialogs->texts.size(), 1);
+            EXPECT_TRUE(dialogs->texts.last().contains(says)) << dialogs->texts.last().toStdString();
+            EXPECT_TRUE(charts(w).empty());
+        }
+        // the same columns with values draw
+        desk->htview->clearSelection();
+        for (int c : {0, 2})
+            desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Columns);
+        dialogs->texts.clear();
+        w.actionContainer["actionLineyoffset"]->trigger();
+        ASSERT_EQ(charts(w).size(), 1u) << dialogs->texts.join("\n").toStdString();
+        charts(w).front()->closewithoutconfirm = true;
+        if (chinese)
+            QCoreApplication::removeTranslator(&zh);
+    }
+}
+
 TEST(PlotMenu, RecordingViewDataOpenChartsThroughTheFactory)
 {
     const windowkinds::WindowKinds kinds = app::windowKinds();
