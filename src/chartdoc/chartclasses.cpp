@@ -578,11 +578,13 @@ std::vector<Col> sharedSide(const PlotInput &in, const QString &role, const Pair
 void fittedcounts(ChartBuilder &c, const PlotInput &in)
 {
     const std::vector<Col> x = colsOf(in, "X"), y = colsOf(in, "Y");
+    // refused with what it needs, where a missing line column would fail the chart on an index
     if (x.size() < 2 || y.size() < 2)
         throw ValueError(QStringLiteral("a histogram with its line needs two X and two Y columns (bars, then line), "
                                         "not %1 and %2")
                              .arg(x.size())
                              .arg(y.size()));
+    // a pair of unequal lengths would fail inside the drawing with a shape error naming no column
     for (size_t i = 0; i < 2; ++i)
         if (x[i].v.size() != y[i].v.size())
             throw ValueError(chartText("Y column '%1' holds %2 values where X column '%3' holds %4")
@@ -590,8 +592,6 @@ void fittedcounts(ChartBuilder &c, const PlotInput &in)
                                  .arg(y[i].v.size())
                                  .arg(x[i].name)
                                  .arg(x[i].v.size()));
-    if (x[0].v.size() < 2)
-        throw ValueError(QStringLiteral("the bars need at least two X values for their width"));
     checkBarCount(x[0].v.size(), 1);
     oneAxes(c);
     Dict o;
@@ -675,6 +675,7 @@ std::vector<std::pair<QString, std::vector<size_t>>> labelGroups(const TvnSerier
         if (g.second.empty())
             g.first = text;
         g.second.push_back(size_t(i));
+        // thousands of marker sets draw nothing readable and hold the window while they are built
         if (groups.size() > size_t(kMaxLabelGroups))
             throw ValueError(
                 QStringLiteral("the label column holds more than %1 distinct values").arg(kMaxLabelGroups));
@@ -705,6 +706,7 @@ void scatternlabel(ChartBuilder &c, const PlotInput &in)
 {
     const Pairs p = pairsOf(in);
     const QList<TvnSeriers> labels = in.data.get("label");
+    // a label column of another length fails the masking midway, leaving panels drawn: refused first
     for (qsizetype k = 0; k < labels.size() && size_t(k) < p.size(); ++k)
         if (size_t(labels[k].shape()) != p.y[size_t(k)].v.size())
             throw ValueError(QStringLiteral("label column '%1' holds %2 values where Y column '%3' holds %4")

@@ -44,7 +44,8 @@ const ChartClass *findChartClass(const QString &className);
 const ChartClass *chartClassForKind(const QString &figtype);
 
 // The most axes one chart lays out and the most label groups one labelled scatter draws: beyond
-// them a selection is refused rather than building thousands of panels or elements.
+// them a selection is refused, since thousands of panels or marker sets draw nothing readable and
+// hold the window while they are built.
 constexpr int kMaxChartPanels = 64;
 constexpr int kMaxLabelGroups = 256;
 

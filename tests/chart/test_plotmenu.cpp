@@ -12,6 +12,7 @@
 #include "app/wiring.h"
 #include "chart/plotcharts.h"
 #include "chartdoc/bandedcurve.h"
+#include "chartdoc/barsartist.h"
 #include "sheet/ledgerdesk.h"
 
 using namespace tvn;
@@ -266,6 +267,22 @@ TEST(PlotMenu, RecordingViewDataOpenChartsThroughTheFactory)
     EXPECT_EQ(histchart->tag.value("fitenabled"), QVariant(true));
     EXPECT_EQ(histchart->windowTitle(), QStringLiteral("Histfit%1").arg(histchart->fig()->number()));
     histchart->closewithoutconfirm = true;
+    // a histogram of one bin draws its one bar (a category's width) and the line over it
+    const TvnSeriers edge = series("Current", "X", {2}), peak = series("Density", "Y", {0.7});
+    const Dict single{{"X", QVariant::fromValue(QList<TvnSeriers>{edge, edges})},
+                      {"Y", QVariant::fromValue(QList<TvnSeriers>{peak, density})}};
+    std::unique_ptr<windowkinds::ChartWindow> oneBin(kinds.visual2D("Histfitline1ax", Dict(), single));
+    ASSERT_TRUE(oneBin);
+    auto *oneBinChart = dynamic_cast<chart::Plotchart *>(oneBin.get());
+    EXPECT_EQ(oneBinChart->settings().axesItem("ax0").elements.keys(), (QStringList{"barpatch1", "line1"}));
+    auto bars = std::dynamic_pointer_cast<chartdoc::Barsartist>(oneBinChart->settings().getartist("ax0", "barpatch1"));
+    ASSERT_TRUE(bars);
+    ASSERT_EQ(bars->bars().size(), 1u);
+    ASSERT_EQ(bars->bars()[0]->patches().size(), 1u);
+    const auto bar = bars->bars()[0]->patches()[0];
+    EXPECT_DOUBLE_EQ(bar->x() + bar->width() / 2, 2.0);
+    EXPECT_DOUBLE_EQ(bar->height(), 0.7);
+    oneBinChart->closewithoutconfirm = true;
     // one Y column cannot give both: refused with the chart's message
     Dict half = hist;
     half.insert("Y", QVariant::fromValue(QList<TvnSeriers>{density}));
