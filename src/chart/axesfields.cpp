@@ -167,7 +167,7 @@ int lineStyleIndex(const Dict &d, bool longNames)
     const QString ls = textOf(d, rk::gridls);
     const QStringList codes = axesrules::linestyle().codes;
     qsizetype at = codes.indexOf(ls);
-    // long style names are mapped to codes; no code is refused
+    // axes editor's Frame tab and marginal pages: a long style name maps to its code instead of failing the fill
     if (at < 0 && longNames)
         at = codes.indexOf(plot::shortLineStyle(ls));
     if (at < 0)
@@ -199,7 +199,7 @@ void fillFrame(const FrameFields &f, const Dict &d, const FrameRules &rules)
         const char *side = rk::spineSides[i];
         s.shown->setChecked(flagOf(d, rk::spineKey(side, rk::spineShown)));
         const QString loc = rk::spineKey(side, rk::spineLoc);
-        // a named place ("center", "zero") is kept as stored; the page can show no amount for it
+        // Frame tab and marginal pages: a named place ("center") stays as stored instead of failing the fill
         if (const QVariant &v = need(d, loc); rules.namedSpinePlaces && v.typeId() == QMetaType::QString) {
             s.type->setCurrentText(v.toString());
             continue;

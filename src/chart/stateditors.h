@@ -167,8 +167,9 @@ private:
 };
 
 // The pair figure's dialog. `pairsetting` holds "datalist" and "baseparm", of which only "kind"
-// and "palette" are shown. The variable boxes are multi-check combo boxes; one ticked variable
-// comes back as a list of one (a list of letters would be drawn otherwise), the hue as one label.
+// and "palette" are shown. The variable boxes are multi-check combo boxes: one ticked variable
+// comes back as its label text and several as a list of labels (the drawing reads a lone label as
+// one column), the hue as one label.
 class Matrixplotform : public StatEditor, public Ui_snspairedit {
     Q_OBJECT
 public:

@@ -158,7 +158,7 @@ void Dataelement::setPlotparm(const Dict &parm)
         applyRecord(parm);
         m_parm = parm;
     } catch (const std::exception &) {
-        // the old look goes back and the refusal goes on to the caller, who reports it
+        // the old look goes back (no half-applied look stays drawn) and the refusal goes on to the caller
         qCCritical(lcDataelement) << "newparm has error, return old parm";
         try {
             applyRecord(m_parm);

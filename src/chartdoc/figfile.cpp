@@ -317,6 +317,7 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
         for (const QString &c : group.children())
             if (group.isGroup(c))
                 names << c;
+    // a figure without axes is refused by name rather than opened as a blank window without a word
     if (names.isEmpty())
         throw FormatError(QStringLiteral("the figure holds no axes"));
     checkNames(names, kMaxAxes, QStringLiteral("the axes list"));

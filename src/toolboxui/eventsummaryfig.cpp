@@ -81,7 +81,7 @@ void DediridaDida::_plot(const Frame &data)
 {
     const QString currentName = toolbox::resultColumnName(&toolbox::ResultRow::Current),
                   timeName = toolbox::resultColumnName(&toolbox::ResultRow::Time);
-    // a table without events to show (no numeric current or time, or no rows) builds no panel
+    // no events (no numeric current or time, or no rows): no panel, not three empty axes that show nothing
     for (const QString &name : {currentName, timeName}) {
         const QVariant label{name};
         if (!data.hasColumn(label) || !isNumeric(data.column(label).dtype()))
