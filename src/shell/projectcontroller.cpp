@@ -304,8 +304,32 @@ void ProjectController::selectTreeNode(const QString &folder, const QString &kin
         m_view.tree.setCurrentItem(node);
 }
 
+bool ProjectController::settleUnsaved(const QString &title, const QString &text)
+{
+    // an untitled project without items loses nothing, so nothing is asked
+    if (!project.unsaved || untouched())
+        return true;
+    // An Ok that went on and discarded unsaved work, under a text that read as "saved", lost
+    // work; Save/Discard/Cancel says what each button does.
+    const int answer = m_shell.dialogs().question(&m_shell.parent, title, text.arg(project.projectname),
+                                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    // a cancelled or failed save keeps the changes, and stops the step
+    if (answer == QMessageBox::Save)
+        saveproject(false);
+    return answer == QMessageBox::Discard || (answer == QMessageBox::Save && !project.unsaved);
+}
+
 void ProjectController::projectclear(bool deleteAll)
 {
+    // A new project over unsaved changes would drop them without a word: it asks first, as the
+    // exit does.
+    if (!deleteAll &&
+        !settleUnsaved(m_shell.translate("Tarvena", "New Project"),
+                       m_shell.translate("Tarvena", "%1 has changes that are not saved.\nSave saves the project and "
+                                                    "starts a new one, Discard starts a new one without saving, "
+                                                    "Cancel keeps it open.")))
+        return;
+    // One click would take the whole project, saved or not: it names what goes and asks.
     if (deleteAll) {
         QStringList lines;
         bool holds = m_tree.project.size() > 1;

@@ -138,6 +138,10 @@ public:
     void openKindNode(const QString &folder, const QString &kind);
     // An untitled project without items: closing it loses nothing, so nothing is asked.
     bool untouched() const;
+    // Before a step that drops unsaved changes: asks Save, Discard or Cancel (`title`; `text` with
+    // %1 for the project's name) and saves on Save. True when the step may go on: Discard, or a
+    // Save that saved; nothing is asked where nothing would be lost.
+    bool settleUnsaved(const QString &title, const QString &text);
 
 private:
     // The project emptied to one folder "Folder1", untitled; the windows of its items close.

@@ -331,23 +331,12 @@ void Tarvena::writeini()
 void Tarvena::closeEvent(QCloseEvent *event)
 {
     writeini();
-    // an untitled project without items loses nothing, so nothing is asked
-    if (project.unsaved && !m_projects->untouched()) {
-        // An Ok that closed and discarded unsaved work, under a text that read as "saved", lost
-        // work; Save/Discard/Cancel says what each button does.
-        const int answer = dialogs().question(
-            this, translate("Tarvena", "Close"),
+    if (!m_projects->settleUnsaved(
+            translate("Tarvena", "Close"),
             translate("Tarvena", "%1 has changes that are not saved.\nSave saves the project and closes the window, "
-                                 "Discard closes it without saving, Cancel keeps it open.")
-                .arg(project.projectname),
-            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-        // a cancelled or failed save keeps the changes, and the window
-        if (answer == QMessageBox::Save)
-            m_projects->saveproject(false);
-        if (answer != QMessageBox::Discard && (answer != QMessageBox::Save || project.unsaved)) {
-            event->ignore();
-            return;
-        }
+                                 "Discard closes it without saving, Cancel keeps it open."))) {
+        event->ignore();
+        return;
     }
     timer.stop();
     // Background work stops with the window; the toolboxes are windows of their own and go too.

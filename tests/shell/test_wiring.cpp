@@ -640,6 +640,8 @@ TEST(Wiring, ANewProjectLetsEachChartAskAndKeepsTheChartsKept)
 
         int charts = 0;
         tvn::testing::BoxClicker clicker([&](const tvn::testing::SeenBox &box) {
+            if (box.buttons & QMessageBox::Discard)
+                return QMessageBox::Discard;  // the unsaved project's question
             if (box.text != "Delete the current figure!")
                 return QMessageBox::Yes;  // every folder goes
             return charts++ == 0 ? QMessageBox::No : QMessageBox::Yes;
@@ -648,7 +650,7 @@ TEST(Wiring, ANewProjectLetsEachChartAskAndKeepsTheChartsKept)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
         EXPECT_EQ(charts, 2);
-        EXPECT_EQ(clicker.seen.size(), QString(action) == "actionDeleteAllFolder" ? 3 : 2);
+        EXPECT_EQ(clicker.seen.size(), 3);
         ASSERT_TRUE(kept);
         EXPECT_TRUE(kept->isVisible());
         EXPECT_TRUE(gone.isNull());

@@ -1643,6 +1643,7 @@ TEST(Tarvena, RemovedItemsCloseTheirWindows)
     // A new project closes every window, each once, with no model change inside another: each
     // chart on its own first (a chart may ask to stay), then the other windows at once.
     removed.clear();
+    win.dialogs->answer = QMessageBox::Discard;  // the unsaved project's question
     win.w.projectclear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(removed.size(), 3);
@@ -1892,6 +1893,75 @@ TEST(Tarvena, ClosingWithUnsavedChangesOffersToSave)
             EXPECT_EQ(reader.w.projecttree->project.keys(), QList<QString>({"Folder1", "Folder2"}));
         }
     }
+}
+
+// New Project (Ctrl+N) over unsaved changes asks Save, Discard or Cancel in a box the user clicks,
+// as the exit does: Cancel keeps the project as it is, Discard starts a new one, Save saves first
+// and starts a new one only when the save succeeded. A project that loses nothing is not asked.
+TEST(Tarvena, NewProjectOverUnsavedChangesOffersToSave)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("work.tvn");
+    const struct {
+        QMessageBox::StandardButton click;
+        bool named, renewed, saved;
+    } cases[] = {
+        {QMessageBox::Save, true, true, true},
+        {QMessageBox::Save, false, false, false},  // its save dialog is cancelled
+        {QMessageBox::Discard, true, true, false},
+        {QMessageBox::Cancel, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.click << (c.named ? " named" : " untitled"));
+        QFile::remove(path);
+        Window win;
+        win.dialogs->realQuestions = true;
+        win.w.createNewTable();
+        if (c.named) {
+            win.dialogs->saveAnswer = path;
+            win.w.saveproject();
+            ASSERT_TRUE(win.w.project.isnamed);
+        }
+        const QByteArray before = fileBytes(path);
+        win.w.addnewFolder();
+        win.dialogs->saveAnswer.clear();
+        const QString title = win.w.windowTitle();
+        win.w.show();
+        win.w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&win.w));
+        tvn::testing::BoxClicker clicker(c.click);
+        QTest::keyClick(win.w.treeWidget_PE, Qt::Key_N, Qt::ControlModifier);
+        ASSERT_EQ(clicker.seen.size(), 1);
+        EXPECT_EQ(clicker.seen[0].title, "New Project");
+        EXPECT_TRUE(clicker.seen[0].text.contains("not saved")) << clicker.seen[0].text.toStdString();
+        EXPECT_EQ(clicker.seen[0].buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        EXPECT_EQ(fileBytes(path) != before, c.saved);
+        if (c.renewed) {
+            EXPECT_EQ(win.w.projecttree->project.keys(), QList<QString>({"Folder1"}));
+            EXPECT_TRUE(win.w.projecttree->project.at("Folder1").at("Table").isEmpty());
+            EXPECT_FALSE(win.w.project.isnamed);
+            EXPECT_EQ(win.w.windowTitle(), "Tarvena    untitled.tvn*");
+        } else {
+            EXPECT_EQ(win.w.projecttree->project.keys(), QList<QString>({"Folder1", "Folder2"}));
+            EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Table").size(), 1);
+            EXPECT_EQ(win.w.project.isnamed, c.named);
+            EXPECT_TRUE(win.w.project.unsaved);
+            EXPECT_EQ(win.w.windowTitle(), title);
+        }
+        if (c.saved) {
+            Window reader;
+            reader.w.loadproject(QVariant(path));
+            EXPECT_EQ(reader.w.projecttree->project.keys(), QList<QString>({"Folder1", "Folder2"}));
+        }
+    }
+    // nothing to lose: the File menu's New Project asks nothing
+    Window win;
+    win.dialogs->realQuestions = true;
+    win.w.show();
+    tvn::testing::BoxClicker clicker(QMessageBox::Cancel);
+    win.w.actionContainer["actionnewpj"]->trigger();
+    EXPECT_TRUE(clicker.seen.isEmpty());
+    EXPECT_EQ(win.w.projecttree->project.keys(), QList<QString>({"Folder1"}));
 }
 
 // Deleting a folder, every folder or more than one checked item asks first in a box the user
