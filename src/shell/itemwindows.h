@@ -139,8 +139,9 @@ public:
     void openmanualsignalanalysiswidgetV2();
     void manualanalysisobjclose(const QString &winId);
     void viewfittedSignal();
-    // The toolboxes are windows of their own: they close with the main window.
-    void closeToolboxes();
+    // The toolboxes are windows of their own: they close with the main window. False when one
+    // refused (its question cancelled, or a job still stopping); those before it are closed.
+    bool closeToolboxes();
 
 private:
     void raiseItemWindow(QObject *form);

@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include "base/errorboundary.h"
 #include "base/errormessage.h"
@@ -130,12 +131,17 @@ void ItemWindowController::manualanalysisobjclose(const QString &winId)
     windows.nptbContain.remove(winId);
 }
 
-void ItemWindowController::closeToolboxes()
+bool ItemWindowController::closeToolboxes()
 {
-    const QList<tvn::windowkinds::ToolboxWindow *> boxes = windows.nptbContain.values();
-    windows.nptbContain.clear();
-    for (tvn::windowkinds::ToolboxWindow *box : boxes)
-        box->widget()->close();
+    // Each closes as its own close button would close it, with its question; a closed one leaves
+    // the list through its close signal.
+    QList<QPointer<QWidget>> boxes;
+    for (tvn::windowkinds::ToolboxWindow *box : std::as_const(windows.nptbContain))
+        boxes << box->widget();
+    for (const QPointer<QWidget> &box : std::as_const(boxes))
+        if (box && !box->close())
+            return false;
+    return true;
 }
 
 // ---- the fitted-signal viewer ------------------------------------------------------------------

@@ -338,10 +338,15 @@ void Tarvena::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // The toolboxes are windows of their own and go first: one whose own question is cancelled
+    // stops the whole exit, or it would stay alone with the process running on.
+    if (!m_itemWindows->closeToolboxes()) {
+        event->ignore();
+        return;
+    }
     timer.stop();
-    // Background work stops with the window; the toolboxes are windows of their own and go too.
+    // background work stops with the window
     delete init_thread;
-    m_itemWindows->closeToolboxes();
     event->accept();
 }
 

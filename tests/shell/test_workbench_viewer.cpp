@@ -2,9 +2,12 @@
 // toolboxes and the fitted-signal viewer, with fakes for the windows and the real recording view.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 #include "privatehome.h"
 #include "shell/workbench.h"
@@ -69,6 +72,7 @@ class FakeToolbox : public QWidget, public ToolboxWindow {
 public:
     Dict info, loaded;
     QString folder;
+    std::function<bool()> mayClose;  // its question about unsaved events; false: Cancel
     explicit FakeToolbox(const Dict &i) : info(i) { setAttribute(Qt::WA_DeleteOnClose); }
     QWidget *widget() override { return this; }
     void initdata(const Dict &s) override { loaded = s; }
@@ -77,6 +81,10 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override
     {
+        if (mayClose && !mayClose()) {
+            e->ignore();
+            return;
+        }
         if (closesignal)
             closesignal(QString::number(quintptr(winId())));
         QWidget::closeEvent(e);
@@ -399,6 +407,47 @@ TEST(TarvenaResults, ClosingTheMainWindowClosesTheToolboxes)
     EXPECT_FALSE(win.toolboxes[0]);
     EXPECT_FALSE(win.toolboxes[1]);
     EXPECT_TRUE(win.w.windows.nptbContain.isEmpty());
+}
+
+// An exit whose toolbox's own question is cancelled stops as a whole: the main window and the
+// toolbox stay open, whether the window manager closes the window or File > Exit does. Answered,
+// the exit closes the toolbox and then the window.
+TEST(TarvenaResults, AToolboxKeptOpenStopsTheExit)
+{
+    for (const bool menu : {false, true}) {
+        SCOPED_TRACE(menu ? "File > Exit" : "the window manager's close");
+        Window win;
+        win.w.nanoporeanalysis({}, {{"rootitem", "Folder1"}});
+        ASSERT_EQ(win.toolboxes.size(), 1);
+        bool cancel = true;
+        int asked = 0;
+        win.toolboxes[0]->mayClose = [&] {
+            ++asked;
+            return !cancel;
+        };
+        win.w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&win.w));
+        const auto exit = [&] {
+            if (menu)
+                win.w.actionContainer["actionExit"]->trigger();
+            else
+                win.w.windowHandle()->close();
+            QTest::qWait(10);
+        };
+        exit();
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(win.w.isVisible()) << "the main window stays";
+        ASSERT_TRUE(win.toolboxes[0]);
+        EXPECT_TRUE(win.toolboxes[0]->isVisible());
+        EXPECT_EQ(win.w.windows.nptbContain.size(), 1);
+
+        cancel = false;
+        exit();
+        EXPECT_EQ(asked, 2);
+        EXPECT_FALSE(win.w.isVisible());
+        EXPECT_FALSE(win.toolboxes[0]);
+        EXPECT_TRUE(win.w.windows.nptbContain.isEmpty());
+    }
 }
 
 TEST(TarvenaResults, PlotActionsCheckTheirSourceAndAnswerUnsupportedKinds)
