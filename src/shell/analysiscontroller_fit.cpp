@@ -126,7 +126,8 @@ void AnalysisController::curvefitapply(const tvn::windowkinds::CurveFitApply &re
         if (chart) {
             chart->tag.insert(QStringLiteral("figtype"), figtype);
             chart->info.insert(QStringLiteral("itemname"), chart->figureWidget()->windowTitle());
-            m_figures.dockChart(chart, folder);
+            // filed as a result is filed: the tree stays on the node the user chose
+            m_figures.fileChart(chart, folder);
         } else {
             qCCritical(lcWorkbench).noquote() << "Unsupported Fig!" << figtype << failure;
             m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Alert"), failure,

@@ -326,12 +326,24 @@ bool FigureController::keptOutOfProject(const QWidget *widget)
 
 void FigureController::dockChart(tvn::windowkinds::ChartWindow *window, const QString &folder)
 {
-    // Filed in the result's own folder, so its visibility and its removal act on that folder.
+    fileChart(window, folder);
     m_tree.updateviewfolder(folder, QStringLiteral("Figure"));
+    m_projects.selectTreeNode(folder, QStringLiteral("Figure"));
+}
+
+void FigureController::fileChart(tvn::windowkinds::ChartWindow *window, const QString &folder)
+{
+    // Filed in the result's own folder, so its visibility and its removal act on that folder. The
+    // model adds into the folder in view: another folder is in view for the adding only.
+    const std::optional<QString> root = m_tree.currentRoot(), kind = m_tree.currentChild();
+    const bool elsewhere = root != folder;
+    if (elsewhere)
+        m_tree.updateviewfolder(folder, QStringLiteral("Figure"));
     window->info.insert(QStringLiteral("rootitem"), folder);
     window->info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
     adoptChart(window, window->figureWidget()->windowTitle());
-    m_projects.selectTreeNode(folder, QStringLiteral("Figure"));
+    if (elsewhere)
+        m_tree.updateviewfolder(root, kind);
 }
 
 void FigureController::adoptChart(tvn::windowkinds::ChartWindow *window, const QString &itemname, const QString &figDM)

@@ -89,8 +89,11 @@ public:
     private:
         FigureController &m_figures;
     };
-    // Shows a chart in a sub-window of `folder`'s Figure node and files it there.
+    // Shows a chart in a sub-window of `folder`'s Figure node and files it there, and turns the
+    // tree to that node.
     void dockChart(windowkinds::ChartWindow *chart, const QString &folder);
+    // The same, leaving the tree and the item table where they are.
+    void fileChart(windowkinds::ChartWindow *chart, const QString &folder);
     // A chart drawn from plot data, docked; "Unsupported Fig!" when its kind has no class.
     bool drawChart(const QString &figtype, Dict info, const Dict &plotdata, const QString &title);
     void genepsdfig(const Dict &info, const Dict &plotdata);

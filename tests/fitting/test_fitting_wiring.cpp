@@ -4,6 +4,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTreeWidget>
 #include <QUndoStack>
 
 #include "app/wiring.h"
@@ -92,7 +93,13 @@ TEST(CurveFitWiring, ChartFitDrawsDataAndFittedCurveAsANewChart)
     fit->comboBox_model->setCurrentText("Linear");
     ASSERT_TRUE(fitting::testing::runFit(*fit));
     const qsizetype tables = w.projecttree->project.at("Folder1").at("Table").keys().size();
+    // the user has the Data node in view when applying: the fitted chart is filed, the tree and
+    // the item table stay where they are
+    QTreeWidgetItem *dataNode = w.treeRoot["Folder1"].subtree["Data"];
+    w.treeWidget_PE->setCurrentItem(dataNode);
     fit->pbt_apply->click();
+    EXPECT_EQ(w.treeWidget_PE->currentItem(), dataNode);
+    EXPECT_EQ(w.projecttree->currentChild(), std::optional<QString>("Data"));
 
     const QStringList figures = w.projecttree->project.at("Folder1").at("Figure").keys();
     ASSERT_EQ(figures.size(), 2);

@@ -323,8 +323,9 @@ TEST(TarvenaResults, AFitOnAChartFilesItsWorkbookWithoutOpeningIt)
         EXPECT_EQ(stored, fit.workbook);
         EXPECT_FALSE(stored->viewed());
         EXPECT_EQ(sheetsOpened, 0);
-        EXPECT_EQ(win.w.getcurrentTreeSelected().rootitem, "Folder2");
-        EXPECT_NE(win.w.getcurrentTreeSelected().childitem, "Table");
+        // the tree stays on the node the user chose
+        EXPECT_EQ(win.w.treeWidget_PE->currentItem(), win.w.treeRoot["Folder2"].subtree["Data"]);
+        EXPECT_EQ(win.w.projecttree->currentChild(), std::optional<QString>("Data"));
         if (c.exists)
             EXPECT_TRUE(win.dialogs->shown.isEmpty()) << win.dialogs->shown.join("; ").toStdString();
         else
