@@ -39,6 +39,12 @@ bool onGuiThread()
     return !qApp || QThread::currentThread() == qApp->thread();
 }
 
+bool &turnHeld()
+{
+    static bool held = false;
+    return held;
+}
+
 // A running drawing, held by the GUI thread alone (the job sees it through a plain pointer), so
 // that what it keeps goes on the GUI thread when the job has ended, or when the wait for it
 // ends, whichever is later.
@@ -113,6 +119,22 @@ private:
 
 }  // namespace
 
+DrawingTurn::DrawingTurn()
+{
+    if (!qApp || !onGuiThread())
+        return;
+    if (turnHeld())
+        throw Error(ctr("Another chart is being drawn: answer its questions or wait for it to finish, then "
+                        "choose this chart again."));
+    turnHeld() = m_held = true;
+}
+
+DrawingTurn::~DrawingTurn()
+{
+    if (m_held)
+        turnHeld() = false;
+}
+
 std::size_t drawJobThreshold()
 {
     return threshold();
@@ -148,6 +170,7 @@ bool runDrawing(Drawing drawing)
 {
     if (!drawing.build)
         return true;
+    const DrawingTurn turn;
     chartdoc::NoAnswers none;
     if (drawing.values < threshold() || !onGuiThread() || !qApp) {
         drawing.build(drawing.prompter ? *drawing.prompter : none);

@@ -121,6 +121,8 @@ bool Visual2D::drawChart()
 {
     const chartdoc::PlotInput input = m_data.value_or(chartdoc::PlotInput{});
     if (inputValues(input) < drawJobThreshold()) {
+        // its start questions turn the event loop as a job's wait does
+        const DrawingTurn turn;
         figobj()->plot(input);
         return true;
     }
