@@ -128,11 +128,15 @@ void commitSaveFile(QSaveFile &file)
         reason = file.errorString();
     else
         file.cancelWriting();
+    throw IOError(writeFailure(target, reason));
+}
+
+QString writeFailure(const QString &target, const QString &reason)
+{
     const QString disk = diskOf(target);
-    throw IOError(
-        disk.isEmpty()
-            ? QStringLiteral("cannot write '%1': %2; the old file was kept").arg(target, reason)
-            : QStringLiteral("cannot write '%1': %2, on %3; the old file was kept").arg(target, reason, disk));
+    return disk.isEmpty()
+               ? QStringLiteral("cannot write '%1': %2; the old file was kept").arg(target, reason)
+               : QStringLiteral("cannot write '%1': %2, on %3; the old file was kept").arg(target, reason, disk);
 }
 
 void writeWholeFile(const QString &target, const QByteArray &bytes)

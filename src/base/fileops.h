@@ -35,6 +35,10 @@ void writeWholeFile(const QString &target, const QByteArray &bytes);
 // messages about writes that failed there; empty when it cannot be told.
 QString diskOf(const QString &path);
 
+// "cannot write '<target>': <reason>, on <the disk>; the old file was kept": the message of a
+// write to `target` that failed and left the file it was to replace as it was.
+QString writeFailure(const QString &target, const QString &reason);
+
 // IOError when the file system of `folder` has less than `bytes` free: checked before a large
 // write starts, so a file that claims to inflate to more than the disk holds is refused at once
 // instead of after filling it. `what` names the data in the message. Folders whose free space

@@ -618,20 +618,30 @@ QString TvnTbModel::savetvntable(const QString &fileobj) const
     const QStringList names = datalist();
     const auto lean =
         leanSheets({{QString(), this}}, [](const h5::lean::Forest &f, const QString &) { return f.root(); });
-    h5::File store = h5::createPyTablesFile(fileobj);
-    {
-        const h5::Group root = store.root();
-        h5::writeAttribute(root.id(), QStringLiteral("tvnlog"), tvnlog);
-        h5::writeAttribute(root.id(), QStringLiteral("version"), version);
-        h5::writeAttribute(root.id(), QStringLiteral("sheetlist"), nameList(names));
-        h5::StoredColumns stored;
-        if (!lean)
-            for (const QString &s : names)
-                writeSheet(root, s, *value(s), &stored);
+    try {
+        h5::File store = h5::createPyTablesFile(fileobj);
+        {
+            const h5::Group root = store.root();
+            h5::writeAttribute(root.id(), QStringLiteral("tvnlog"), tvnlog);
+            h5::writeAttribute(root.id(), QStringLiteral("version"), version);
+            h5::writeAttribute(root.id(), QStringLiteral("sheetlist"), nameList(names));
+            h5::StoredColumns stored;
+            if (!lean)
+                for (const QString &s : names)
+                    writeSheet(root, s, *value(s), &stored);
+        }
+        if (lean)
+            lean->attach(store);
+        store.commit();
+    } catch (const IOError &e) {
+        // A write the disk refused reads in the store library's words, on a part of the file; the
+        // user is told the file and the disk with its free space, as for the other exports.
+        QString reason = e.message();
+        const QString own = QStringLiteral("cannot write '%1': ").arg(fileobj);
+        if (reason.startsWith(own))
+            reason.remove(0, own.size());
+        throw IOError(writeFailure(fileobj, reason));
     }
-    if (lean)
-        lean->attach(store);
-    store.commit();
     return fileobj;
 }
 

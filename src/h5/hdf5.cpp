@@ -15,21 +15,40 @@ namespace tvn::h5 {
 
 namespace {
 
+struct ErrorParts {
+    QStringList library;
+    QString system;  // the system's reason the file driver was given, deeper in the stack
+};
+
 herr_t collectError(unsigned n, const H5E_error2_t *err, void *data)
 {
-    auto *out = static_cast<QStringList *>(data);
-    if (n < 4 && err->desc)
-        out->append(QString::fromUtf8(err->desc));
+    auto *out = static_cast<ErrorParts *>(data);
+    if (!err->desc)
+        return 0;
+    const QString desc = QString::fromUtf8(err->desc);
+    if (n < 4)
+        out->library.append(desc);
+    // "... errno = 28, error message = 'No space left on device', ..."
+    static const QLatin1String marker("error message = '");
+    if (const qsizetype at = desc.indexOf(marker); at >= 0 && out->system.isEmpty()) {
+        const qsizetype from = at + marker.size(), to = desc.indexOf(QLatin1Char('\''), from);
+        if (to > from)
+            out->system = desc.mid(from, to - from);
+    }
     return 0;
 }
 
+// The library's own words, and the system's reason after them where the stack holds one: a full
+// disk reads "can't flush metadata accumulator" in the library's words alone.
 QString errorStackText()
 {
-    QStringList parts;
+    ErrorParts parts;
     H5Ewalk2(H5E_DEFAULT, H5E_WALK_DOWNWARD, collectError, &parts);
     H5Eclear2(H5E_DEFAULT);
-    parts.removeDuplicates();
-    return parts.join(QStringLiteral("; "));
+    parts.library.removeDuplicates();
+    if (!parts.system.isEmpty() && !parts.library.contains(parts.system))
+        parts.library.append(parts.system);
+    return parts.library.join(QStringLiteral("; "));
 }
 
 herr_t collectLink(hid_t, const char *name, const H5L_info_t *, void *data)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -43,6 +44,7 @@
 #include "project/ziparchive.h"
 #include "shell/shellsettings.h"
 #include "shell/workbench.h"
+#include "smalldisk.h"
 
 using namespace tvn;
 using namespace tvn::project;
@@ -1016,6 +1018,43 @@ TEST(Tarvena, AnExportThatCannotWriteSaysSoInABox)
     win.w.exporttablefolder();
     EXPECT_EQ(win.dialogs->shown, QStringList{"Alert"});
     EXPECT_FALSE(QFile::exists(win.dialogs->saveAnswer));
+}
+
+// A workbook export (To TvnTable) to a disk that is full, or that fills while the workbook is
+// written, says so in its "Alert" box as the CSV export does: the file, the system's reason and
+// the disk with its free space, not the store library's words alone; no part of a file is left.
+TEST(Tarvena, AWorkbookExportToAFullDiskNamesTheDisk)
+{
+    tvn::testing::SmallDisk disk(256 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason.toStdString();
+    Window win;
+    win.select("Folder1", "Table");
+    std::vector<double> v(100000);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = std::sin(double(i)) * 1e3;  // no two alike: the store cannot shrink them
+    auto wb = std::make_shared<TvnTbModel>();
+    wb->addsheet(QString("Sheet1"), std::make_shared<Sheetgrid>(SheetData::fromArray(qsizetype(v.size()), 1, v)));
+    win.w.projecttree->addTableItem(wb, QString("run1"));
+    win.w.projecttree->headerClick(true);
+    win.dialogs->folderAnswer = disk.path();
+    for (const bool filled : {false, true}) {
+        SCOPED_TRACE(filled ? "a full disk" : "a disk that fills");
+        if (filled)
+            disk.fill();
+        win.dialogs->shown.clear();
+        win.dialogs->texts.clear();
+        win.w.actionContainer["actionToTvnTable"]->trigger();
+        ASSERT_EQ(win.dialogs->shown, QStringList{"Alert"});
+        const QString said = win.dialogs->texts.value(0);
+        EXPECT_TRUE(said.contains(disk.filePath("run1.tvntb"))) << said.toStdString();
+        EXPECT_TRUE(said.contains("the disk mounted at " + disk.path())) << said.toStdString();
+        EXPECT_TRUE(said.contains(" bytes free")) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << said.toStdString();
+        EXPECT_NE(win.w.statusbar->currentMessage(), "Result Export Success!");
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                  filled ? QStringList{".filler"} : QStringList{});
+    }
 }
 
 // Merges through their actions: what each refusal says, in the box the user sees, and that a
