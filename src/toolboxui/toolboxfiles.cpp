@@ -175,13 +175,27 @@ void ToolboxFiles::exportTableResult()
         exportTable(*model(), *parm);
     // kept until another message replaces it: a user back from another window still sees that the file was written
     m_host.status(detail::tr("export Table Result Finished!"), 0);
+    // The events the choice passes over are told too: an event added by hand after the user
+    // checked, marked or filtered the others is not among them, and went without a word.
+    const auto all = std::size_t(model()->size());
+    QStringList said;
     if (chosen > withTables)
-        m_host.notice(detail::tr("Notice"),
-                      detail::tr("The result holds %1 of the %2 chosen events. %3 left out: they have no result table "
-                                 "yet (an event added by hand gets one when its steps are confirmed).")
-                          .arg(withTables)
-                          .arg(chosen)
-                          .arg(chosen - withTables));
+        said << detail::tr("The result holds %1 of the %2 chosen events. %3 left out: they have no result table "
+                           "yet (an event added by hand gets one when its steps are confirmed).")
+                    .arg(withTables)
+                    .arg(chosen)
+                    .arg(chosen - withTables);
+    if (all > chosen) {
+        const QString which = choice == toolbox::Choice::Filtered  ? detail::tr("the events the filter shows")
+                              : choice == toolbox::Choice::Checked ? detail::tr("the checked events")
+                                                                   : detail::tr("the marked events");
+        said << detail::tr("%1 of the %2 events are not among %3 and are not in the result.")
+                    .arg(all - chosen)
+                    .arg(all)
+                    .arg(which);
+    }
+    if (!said.isEmpty())
+        m_host.notice(detail::tr("Notice"), said.join(QLatin1Char(' ')));
 }
 
 void ToolboxFiles::exportRawData()

@@ -576,6 +576,21 @@ TEST(ToolboxSession, TheHandOverSaysWhatItLeftOut)
     EXPECT_TRUE(said.contains("3 of the 4 chosen events")) << said.toStdString();
     EXPECT_TRUE(said.contains("1 left out")) << said.toStdString();
     EXPECT_TRUE(said.contains("by hand")) << said.toStdString();
+
+    // The user had checked the detected events in the list: the hand-made one, not checked, is
+    // not among the checked events the hand-over takes, and the notice says so.
+    for (const QString key : {"signal0", "signal1", "signal2"})
+        ASSERT_TRUE(
+            x.w->datalistmodel->setData(x.w->datalistmodel->index(rowOf(*x.w, key)), Qt::Checked, Qt::CheckStateRole));
+    target.insert("input", 2);
+    x.dialogs->notices.clear();
+    x.w->actioncontainer.at("actionResult")->trigger();
+    ASSERT_EQ(books.size(), 2);
+    EXPECT_EQ(books.last()->value("result")->rowcount(), books.first()->value("result")->rowcount());
+    ASSERT_EQ(x.dialogs->notices.size(), 1);
+    const QString checked = x.dialogs->notices.front().second;
+    EXPECT_TRUE(checked.contains("1 of the 4 events are not among the checked events")) << checked.toStdString();
+    EXPECT_FALSE(checked.contains("chosen events")) << "every checked event has its table";
 }
 
 // ---------------------------------------------------------------------------------------------
