@@ -391,18 +391,12 @@ void RaridovuVuzuRed::alysisDialog()
     // Without level lines on screen (the event view a model load opens on) the dialog starts from
     // the lines RawPlot would place: from 0 and 0 the threshold sits at zero and the run finds no event.
     const auto level = initlevel() ? initlevel() : m_pane.proposedLevels();
-    std::optional<Dict> stored = analysisparm;
-    // Level lines placed or dragged since the last run's settings were chosen are the newer
-    // choice: the dialog opens with those settings and the lines' baseline and threshold.
-    if (stored && level && m_pane.levelStamp() != m_parmLevelStamp) {
-        stored->insert(QStringLiteral("baseLine"), level->first);
-        stored->insert(QStringLiteral("stepThrehold"), level->second);
-    }
-    context.insert(QStringLiteral("tempparm"), stored ? QVariant::fromValue(*stored) : QVariant());
+    // a previous record fills every field, baseline and threshold included; the lines preset
+    // them only when there is none
+    context.insert(QStringLiteral("tempparm"), analysisparm ? QVariant::fromValue(*analysisparm) : QVariant());
     context.insert(QStringLiteral("initlevel"),
                    level ? QVariant(QVariantList{level->first, level->second}) : QVariant());
     analysisparm = askDialog(hooks.extract, context);
-    m_parmLevelStamp = m_pane.levelStamp();
     if (!analysisparm)
         return;
     const QString model = analysisparm->value(QStringLiteral("model")).toString();

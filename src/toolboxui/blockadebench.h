@@ -260,8 +260,6 @@ private:
     std::optional<Dict> askDialog(const ToolboxDialogHooks::RecordDialog &slot, const Dict &context);
     void spectral(const char *kind, const ToolboxDialogHooks::RecordDialog &dialog, void (toolbox::RunBatch::*op)());
     bool confirmStageRewrite();
-
-    int m_parmLevelStamp = 0;  // the level lines' stamp when analysisparm was last chosen
 };
 
 // The window as the main window's controller sees it; owned by the toolbox window.

@@ -379,7 +379,6 @@ void TracePane::addlevelline(double baseline, double signalstep)
         line->setMarker(0, 15);
         return line;
     };
-    ++m_levelStamp;
     baselinecurose = make(QStringLiteral("baseline"), baseline);
     levelcurose = make(QStringLiteral("threshold"), signalstep);
     connect(baselinecurose, &fastview::InfiniteLine::positionChanged, this, &TracePane::updatelevelline);
@@ -390,7 +389,6 @@ void TracePane::updatelevelline(fastview::InfiniteLine *ev)
 {
     if (!ev || !m_doc.signalmodel)
         return;
-    ++m_levelStamp;
     const QString &unit = m_doc.signalmodel->unit;
     if (ev->name() == QLatin1String("baseline") && baselinecurose)
         baselinecurose->setLabelText(

@@ -57,8 +57,6 @@ public:
     // The baseline and threshold RawPlot places its level lines at (the trace's mean and the
     // threshold guessed from it); none without samples.
     std::optional<std::pair<double, double>> proposedLevels() const;
-    // Counts the level lines' placements and drags, so a caller can tell whether they moved since.
-    int levelStamp() const { return m_levelStamp; }
 
     // The event's step and time lines from its stage table.
     void buildSigLine();
@@ -93,7 +91,6 @@ private:
     fastview::TracePlot *pw;
     const ToolboxDocument &m_doc;
     std::function<void(const QString &, int)> m_status;
-    int m_levelStamp = 0;
     // the event's samples as drawn (picking and hovering read them on every mouse move)
     std::vector<double> m_windowT, m_windowY;
     bool m_hoverable = false;

@@ -608,7 +608,7 @@ std::optional<Dict> acceptAsShown(QWidget *, const Dict &context)
     return dialog.getInput();
 }
 
-TEST(ToolboxSession, AnEmptyRunSaysSoAndTheLevelLinesReachTheDialog)
+TEST(ToolboxSession, AnEmptyRunSaysSoAndTheNextDialogShowsThePreviousRecord)
 {
     Host x;
     x.w->initdata(record(blockadeTrace(20000), eventPairs(3)));
@@ -633,20 +633,39 @@ TEST(ToolboxSession, AnEmptyRunSaysSoAndTheLevelLinesReachTheDialog)
     EXPECT_EQ(x.w->pw->graphCount(), 0);
     EXPECT_FALSE(x.w->statusbar->currentMessage().contains("signal")) << x.w->statusbar->currentMessage().toStdString();
 
-    // RawPlot draws the level lines; the dialog opened next shows them, not the stored 0s.
+    // RawPlot draws the level lines and the user drags them; the dialog opened next still shows
+    // the previous run's record.
+    const Dict previous = *x.w->analysisparm;
     x.w->actioncontainer.at("actionplotrawdata")->trigger();
+    const auto drawn = x.w->initlevel();
+    ASSERT_TRUE(drawn);
+    const double gap = drawn->first - drawn->second;
+    x.w->baselinecurose->setValue(drawn->first - gap / 10);
+    x.w->levelcurose->setValue(drawn->second + gap / 10);
     const auto lines = x.w->initlevel();
     ASSERT_TRUE(lines);
-    x.w->alysisDialog();
+    ASSERT_NE(lines->first, previous.value("baseLine").toDouble());
+    ASSERT_NE(lines->second, previous.value("stepThrehold").toDouble());
+    x.w->actioncontainer.at("actionSigExtraction")->trigger();
     ASSERT_TRUE(x.waitIdle());
     ASSERT_EQ(thresholds.size(), 2);
+    EXPECT_DOUBLE_EQ(thresholds.back(), previous.value("stepThrehold").toDouble());
+    EXPECT_DOUBLE_EQ(x.w->analysisparm->value("baseLine").toDouble(), previous.value("baseLine").toDouble());
+    // A cancelled dialog leaves no record: the next opening starts from the lines.
+    x.w->hooks.extract = [](QWidget *, const Dict &) -> std::optional<Dict> { return std::nullopt; };
+    x.w->actioncontainer.at("actionSigExtraction")->trigger();
+    EXPECT_FALSE(x.w->analysisparm);
+    x.w->hooks.extract = acceptAsShown;
+    x.w->actioncontainer.at("actionSigExtraction")->trigger();
+    ASSERT_TRUE(x.waitIdle());
+    ASSERT_EQ(thresholds.size(), 3);
     EXPECT_DOUBLE_EQ(thresholds.back(), lines->second);
     EXPECT_DOUBLE_EQ(x.w->analysisparm->value("baseLine").toDouble(), lines->first);
-    // What the user then types stays: the lines did not move since.
+    // What the user then types stays.
     Dict typed = *x.w->analysisparm;
     typed.insert("stepThrehold", 77.0);
     x.w->analysisparm = typed;
-    x.w->alysisDialog();
+    x.w->actioncontainer.at("actionSigExtraction")->trigger();
     ASSERT_TRUE(x.waitIdle());
     EXPECT_DOUBLE_EQ(thresholds.back(), 77.0);
 }
