@@ -65,6 +65,9 @@ QString Staging::path(const QString &folder, const QString &finalName)
 
 void Staging::commit()
 {
+    // a move that fails does not stop the others: a file left under its staging name would stay
+    // hidden in the folder for good
+    QString failure;
     for (const auto &[from, to] : m_files) {
         if (!QFileInfo::exists(from))
             continue;
@@ -73,11 +76,21 @@ void Staging::commit()
                                 std::filesystem::path(QFile::encodeName(to).toStdString()), ec);
         if (ec) {
             QFile::remove(from);
-            throw IOError(QStringLiteral("cannot move the file into place: %1 (%2)")
-                              .arg(to, QString::fromStdString(ec.message())));
+            if (failure.isEmpty())
+                failure = QStringLiteral("cannot move the file into place: %1 (%2)")
+                              .arg(to, QString::fromStdString(ec.message()));
         }
     }
     m_files.clear();
+    if (!failure.isEmpty())
+        throw IOError(failure);
+}
+
+QString Staging::shown(QString text) const
+{
+    for (const auto &[from, to] : m_files)
+        text.replace(from, to);
+    return text;
 }
 
 void Staging::discard()

@@ -66,9 +66,12 @@ public:
     // The name to write `finalName` under in `folder`.
     QString path(const QString &folder, const QString &finalName);
     // Moves every written file into place (replacing what is there); files never written are
-    // skipped. IOError when a move fails.
+    // skipped. IOError when a move fails, after the other files were moved and that one removed.
     void commit();
     void discard();
+    // `text` with every staging name in it replaced by the name the file is moved to, so that a
+    // message names the file the user looks for.
+    QString shown(QString text) const;
 
 private:
     std::vector<std::pair<QString, QString>> m_files;  // staging, target

@@ -108,6 +108,7 @@ void writeArrays(EventWork &w, const QString &folder, const QString &stem, const
 // Moves an event's files into place; a failure there, or earlier in the event, is reported for it.
 void commitEvent(RunContext &rc, EventWork &w, const QString &key)
 {
+    w.error = w.files.shown(w.error);
     try {
         w.files.commit();
     } catch (...) {

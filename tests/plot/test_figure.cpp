@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@
 #include "plot/figure.h"
 #include "plot/legend.h"
 #include "plot/rcparams.h"
+
+#include "filesizelimit.h"
 
 using namespace tvn::plot;
 
@@ -265,6 +268,23 @@ TEST(Rendering, SavefigFormatsAndWorkerThreads)
     const qint64 size = QFileInfo(keep).size();
     EXPECT_THROW(fig.savefig(keep, "bogus"), tvn::ValueError);
     EXPECT_EQ(QFileInfo(keep).size(), size);
+    // a disk that takes only part of a TIFF: the TIFF writer hears of it only as it closes, and
+    // the whole old figure stays under the name
+    const QString tif = dir.filePath("keep.tif");
+    fig.savefig(tif, {}, 150);
+    const QByteArray whole = [&] {
+        QFile f(tif);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_GT(whole.size(), 256 * 1024);
+    {
+        const tvn::testing::FileSizeLimit full(256 * 1024);
+        EXPECT_THROW(fig.savefig(tif, {}, 160), tvn::IOError);
+    }
+    QFile back(tif);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(back.readAll() == whole);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter("keep.tif").size(), 1);
 
     // rendering in a worker thread gives the same pixels
     const QImage here = fig.renderImage(60);

@@ -807,6 +807,64 @@ TEST(RunBatchExport, AFullDiskFailsItsEventsAndSaysWhere)
     EXPECT_TRUE(filesIn(dir).isEmpty()) << filesIn(dir).join(' ').toStdString();
 }
 
+// A disk that fills during a figure export: the data files the disk still takes are written, no
+// figure cut off by it appears under its name (the TIFF writer hears of the refusal only as it
+// closes), and every event with a refused file is counted once among the failures, its figure
+// named as the user looks for it.
+TEST(RunBatchExport, AFullDiskLeavesNoCutFigureAndCountsEveryEvent)
+{
+    struct Case {
+        const char *what;
+        void (RunBatch::*op)();
+        std::function<Dict(const QString &)> parm;
+        QStringList files;
+        const char *firstFigure;
+    };
+    const QStringList txt{"signal0.txt", "signal1.txt", "signal2.txt", "signal3.txt"};
+    const Case cases[] = {
+        {"raw data with figures", &RunBatch::runexportrawdata,
+         [](const QString &folder) {
+             Dict p = exportParm(folder, 0, ".txt", {1});
+             p.insert("plot", true);
+             return p;
+         },
+         txt, "Signalsignal0.tif"},
+        {"power spectra with figures", &RunBatch::runpsd,
+         [](const QString &folder) {
+             Dict p = psdParm(folder, 1, ".txt");
+             p.insert("tofigure", true);
+             return p;
+         },
+         txt, "signal0_psd.tif"},
+        {"time-frequency figures",
+         &RunBatch::runstft,
+         [](const QString &folder) { return stftParm(folder, false, ".npy"); },
+         {},
+         "signal0_stft.tif"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        auto doc = fourEvents();
+        RunBatch job(doc.get(), c.parm(dir.path()));
+        Signals r;
+        {
+            // the data files hold some 17 kB, a figure of 150 or 300 dpi some 2.8 or 11 MB
+            const tvn::testing::FileSizeLimit full(1 << 20);
+            r = run(job, c.op);
+        }
+        EXPECT_EQ(filesIn(dir), c.files) << filesIn(dir).join(' ').toStdString();
+        const QString folder = QDir::toNativeSeparators(QDir(dir.path()).absolutePath());
+        EXPECT_TRUE(r.failure.startsWith(
+            QStringLiteral("4 of 4 events failed; the job writes into %1, on the disk mounted at ").arg(folder)))
+            << r.failure.toStdString();
+        EXPECT_TRUE(r.failure.contains(
+            QStringLiteral("The first: signal0: cannot write '%1': only part of it").arg(dir.filePath(c.firstFigure))))
+            << r.failure.toStdString();
+        EXPECT_EQ(r.seq.last(), "end");
+    }
+}
+
 // The staged array writer checks the close: a device that takes the bytes into the file's buffer
 // and refuses them when they are handed over is a failed write, not a written file.
 TEST(RunBatchExport, TheArrayWriterChecksItsClose)
