@@ -133,6 +133,63 @@ G = {
 
 BG = {"blue": "#ffffff", "white": "#2b2b2b", "black": "#ffffff"}
 
+# The pore calculator's Run button: a round button with a play mark, at rest and under the pointer
+# (or pressed), written as 64x64 32-bit icon files (resources/icons/base/img47*.ico).
+RUN_BUTTON = {"img47": (41, 128, 185), "img47s": (230, 126, 34)}
+
+
+def run_button_pixels(rgb, size=64, samples=4):
+    """Rows top to bottom of (b, g, r, a), the disc in `rgb` and a white play mark, antialiased."""
+    c = size / 2.0
+    radius = size / 2.0 - 1.5
+    # the play mark: a triangle pointing right, centred by its area
+    tri = [(c - 9.0, c - 13.0), (c - 9.0, c + 13.0), (c + 14.0, c)]
+
+    def inside_triangle(x, y):
+        sign = []
+        for i in range(3):
+            (x0, y0), (x1, y1) = tri[i], tri[(i + 1) % 3]
+            sign.append((x1 - x0) * (y - y0) - (y1 - y0) * (x - x0) >= 0)
+        return all(sign) or not any(sign)
+
+    rows = []
+    step = 1.0 / samples
+    for py in range(size):
+        row = []
+        for px in range(size):
+            disc = mark = 0
+            for sy in range(samples):
+                for sx in range(samples):
+                    x, y = px + (sx + 0.5) * step, py + (sy + 0.5) * step
+                    if (x - c) ** 2 + (y - c) ** 2 <= radius * radius:
+                        disc += 1
+                        if inside_triangle(x, y):
+                            mark += 1
+            n = samples * samples
+            a = disc / n
+            if disc == 0:
+                row.append((0, 0, 0, 0))
+                continue
+            w = mark / disc  # the share of the covered part that is mark
+            r, g, b = (round(ch * (1 - w) + 255 * w) for ch in rgb)
+            row.append((b, g, r, round(255 * a)))
+        rows.append(row)
+    return rows
+
+
+def ico_bytes(rows):
+    """A one-image ICO file of 32-bit BGRA rows (bottom-up DIB with its AND mask)."""
+    import struct
+    size = len(rows)
+    pixels = b"".join(bytes(ch for px in row for ch in px) for row in reversed(rows))
+    mask_row = ((size + 31) // 32) * 4
+    mask = bytes(mask_row * size)  # transparency comes from the alpha channel
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
+    image = header + pixels + mask
+    directory = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), 6 + 16)
+    return directory + entry + image
+
 
 def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "icons")
@@ -146,6 +203,10 @@ def main():
                    f'stroke-linejoin="round">{body}</svg>\n')
             with open(os.path.join(folder, f"{name}_{style}.svg"), "w") as f:
                 f.write(svg)
+    base = os.path.join(root, "base")
+    for name, rgb in RUN_BUTTON.items():
+        with open(os.path.join(base, f"{name}.ico"), "wb") as f:
+            f.write(ico_bytes(run_button_pixels(rgb)))
 
 
 if __name__ == "__main__":

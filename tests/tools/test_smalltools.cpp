@@ -6,8 +6,11 @@
 #include <array>
 #include <tuple>
 
+#include <QAbstractSpinBox>
 #include <QAudioOutput>
+#include <QLabel>
 #include <QMediaPlayer>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
@@ -99,6 +102,73 @@ TEST(PoreCalculator, FormPlacesAndTexts)
     EXPECT_EQ(start.fontPointSize(), 18);
     EXPECT_EQ(form.textEdit->document()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
               Qt::AlignHCenter);
+    // the captions' rich texts: the analyte caption 10 pt at weight 600 over its plain 11 pt font
+    struct Caption {
+        QLabel *label;
+        const char *text;
+        double points;  // 0: no size of its own
+        int weight;     // 0: no weight of its own
+    };
+    for (const Caption &c : {Caption{form.label_14, "Diameter/nm", 0, 0}, Caption{form.label_11, "Current/nA", 0, 0},
+                             Caption{form.label, "Analyte DIA/nm", 10, 600}, Caption{form.label_2, "I/I0", 11, 600}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_TRUE(Qt::mightBeRichText(c.label->text())) << c.label->text().toStdString();
+        QTextDocument doc;
+        doc.setHtml(c.label->text());
+        EXPECT_EQ(doc.toPlainText(), c.text);
+        const QTextCharFormat run = doc.begin().begin().fragment().charFormat();
+        EXPECT_EQ(run.fontPointSize(), c.points);
+        EXPECT_EQ(run.hasProperty(QTextFormat::FontWeight) ? run.fontWeight() : 0, c.weight);
+    }
+    EXPECT_EQ(form.label->font().pointSize(), 11);
+    EXPECT_FALSE(form.label->font().bold());
+}
+
+// The Run button is drawn from its two images without a frame: the one at rest, the other while
+// it is pressed (as under the pointer).
+TEST(PoreCalculator, RunButtonIsItsTwoImages)
+{
+    const QImage rest(":/img/img47.ico"), lit(":/img/img47s.ico");
+    ASSERT_FALSE(rest.isNull());
+    ASSERT_FALSE(lit.isNull());
+    EXPECT_NE(rest, lit);
+    Cacl window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QPushButton *run = window.pushButton_11;
+    const QColor background(166, 206, 232);
+    const QImage shown = window.centralWidget()->grab(run->geometry()).toImage();
+    ASSERT_EQ(shown.size(), QSize(80, 80));
+    // no frame: the corners and the middle of each edge show the window's background
+    for (const QPoint p : {QPoint(0, 0), QPoint(79, 0), QPoint(0, 79), QPoint(79, 79), QPoint(40, 0), QPoint(0, 40)})
+        EXPECT_EQ(shown.pixelColor(p).rgb(), background.rgb()) << p.x() << "," << p.y();
+    // the disc of the image at rest, a little inside its rim
+    const QColor restDisc = rest.pixelColor(rest.width() / 2, 6);
+    EXPECT_EQ(shown.pixelColor(40, 40 - rest.height() / 2 + 6).rgb(), restDisc.rgb());
+    run->setDown(true);
+    const QImage pressed = window.centralWidget()->grab(run->geometry()).toImage();
+    const QColor litDisc = lit.pixelColor(lit.width() / 2, 6);
+    EXPECT_NE(restDisc.rgb(), litDisc.rgb());
+    EXPECT_EQ(pressed.pixelColor(40, 40 - lit.height() / 2 + 6).rgb(), litDisc.rgb());
+    EXPECT_EQ(pressed.pixelColor(0, 0).rgb(), background.rgb());
+    run->setDown(false);
+}
+
+// Tab goes through the inputs in the order they are made: the button, the diameter box, the
+// spin boxes as the grid makes them, the ratio box.
+TEST(PoreCalculator, FocusFollowsTheCreationOrder)
+{
+    Cacl window;
+    QStringList chain;
+    QWidget *w = window.pushButton_11;
+    do {
+        const bool inner = w->parentWidget() && qobject_cast<QAbstractSpinBox *>(w->parentWidget());
+        if ((w->focusPolicy() & Qt::TabFocus) && !inner && w->window() == &window)
+            chain << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != window.pushButton_11 && chain.size() < 20);
+    EXPECT_EQ(chain, (QStringList{"pushButton_11", "textEdit", "doubleSpinBox_3", "doubleSpinBox_5", "doubleSpinBox_4",
+                                  "doubleSpinBox_2", "doubleSpinBox_lq", "textEdit_lq"}));
 }
 
 TEST(ParameterDialogs, RecordsForDefaultsChangesAndCancels)
