@@ -112,8 +112,9 @@ TEST(Chinese, TheRegistryAndTheMessagesOfTheCatalogueReadInChinese)
     for (auto it = actions.begin(); it != actions.end(); ++it) {
         TVNAction *action = w.actionContainer.value(it.key());
         check(it.key(), it.value(), action->text());
-        if (action->isEnabled())
+        if (action->isEnabled()) {
             EXPECT_EQ(action->toolTip(), action->text()) << it.key().toStdString();
+        }
     }
     for (auto it = menus.begin(); it != menus.end(); ++it)
         check(it.key(), it.value(), w.menuContainer.value(it.key())->title());

@@ -1867,9 +1867,10 @@ std::vector<double> floatSamples(const char *name)
     QFile file(QStringLiteral(TVN_TEST_DATA_DIR "/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    std::vector<float> samples(std::size_t(file.size()) / sizeof(float));
+    if (file.read(reinterpret_cast<char *>(samples.data()), qint64(samples.size() * sizeof(float))) !=
+        qint64(samples.size() * sizeof(float)))
+        return {};
     return {samples.begin(), samples.end()};
 }
 
@@ -1939,9 +1940,10 @@ TEST(FittedDetectors, MultiStateStagesStayInOrderWithinTheirEvent)
             // A stage of 10 samples and more lies at the mean of its samples (those of its first
             // 3 samples, still rising, left out), within 4 noise widths of such a mean.
             const auto from = std::int64_t(std::ceil(start / dt)) + 3, to = std::int64_t(std::floor(end / dt));
-            if (to - from >= 7)
+            if (to - from >= 7) {
                 EXPECT_NEAR(level, meanOver(x, from, to), 4 * 3.5 / std::sqrt(double(to - from)))
                     << "samples " << from << " to " << to;
+            }
         }
         EXPECT_LE(end, double(last + 101) * dt);
         EXPECT_NEAR(cell(res, 0, "Time"), end - cell(res, 0, "InitialTime"), 1e-9);
@@ -1988,9 +1990,9 @@ TEST(FittedDetectors, AOneStageLevelBeyondItsWindowsSamplesIsNotConverged)
 {
     QFile file(QStringLiteral(TVN_TEST_DATA_DIR "/short_event.f32"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    std::vector<float> samples(std::size_t(file.size()) / sizeof(float));
+    ASSERT_EQ(file.read(reinterpret_cast<char *>(samples.data()), qint64(samples.size() * sizeof(float))),
+              qint64(samples.size() * sizeof(float)));
     const std::vector<double> x(samples.begin(), samples.end());
     const double lo = *std::min_element(x.begin(), x.end());
     Dict r = defaultExtractionRecord("multistepsadept");
