@@ -79,6 +79,7 @@ void TracestoreSweep::tosweepgroup(h5::File &, const h5::Group &sweepgroup) cons
     for (const QString &name : names) {
         const TvnChannel &ch = (*this)[name];
         const SampleView samples = ch.data().view();
+        // float32 stays float32 after any step: as doubles a 10^9-sample recording takes twice the file
         if (ch.data().type() == DType::Float32 || !samples.isDouble()) {
             writeFloat32Array(sweepgroup, name, samples);
         } else {

@@ -571,6 +571,7 @@ void NonlinearFitting::runfit()
                         textBrowser->append(ftr("%1 of %2 points used (points without a finite x and y left out)")
                                                 .arg(r.used)
                                                 .arg(r.total));
+                    // the report says a fit stopped short: its numbers are not taken for a converged fit's
                     if (!r.result.success || !sound)
                         textBrowser->append(QString::fromStdString(r.result.message));
                     if (!sound) {

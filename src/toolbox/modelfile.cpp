@@ -647,6 +647,7 @@ void loadmodelv2(SignalModel &model, const h5::File &file, LoadReport *report)
             keys[i] = eventKey(n);
         }
     });
+    // A saved IDMS model comes back with the tables it was saved with (read as plain rows, they were lost).
     // The analysis's header goes with its tables (a hand-made event added after it, in manual
     // mode, keeps both).
     if (cutEventsDetector() && restoreIdmsTables(records))

@@ -66,7 +66,7 @@ private:
     std::unique_ptr<exprform::Ui_QueryDialog> m_form;
 };
 
-// Longest query accepted.
+// Longest query accepted: the parser recurses per bracket or sign, and a far longer text could overflow its stack.
 inline constexpr int kMaxQueryLength = 4096;
 
 }  // namespace tvn::toolboxdlg::optionboxes

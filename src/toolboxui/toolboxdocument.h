@@ -97,7 +97,7 @@ public:
     void resetCurrent();
     void resetAll();
     void deleteAll();
-    // An event over [start, end) in seconds; null when it is narrower than one sample.
+    // An event over [start, end) in seconds; null when narrower than one sample: such an event has no level.
     std::optional<QString> addManualEvent(double start, double end);
 
 private:

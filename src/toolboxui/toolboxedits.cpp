@@ -87,6 +87,7 @@ void ToolboxEdits::addManualEvent()
     const auto [start, end] = m_host.mask();
     const std::optional<QString> key = m_host.doc.addManualEvent(start, end);
     if (!key) {
+        // refused at once: an event of no sample has no level or duration and fails every step that reads it
         m_host.status(detail::tr("The region is narrower than one sample."), 5000);
         return;
     }

@@ -302,6 +302,7 @@ void Cavas2DSignalview::keyPressEvent(QKeyEvent *ev)
 {
     if (model.contains(QLatin1String("merged")))
         return;
+    // a view that cannot be drawn is reported, not passed over: the old picture would pass for the new
     guarded(QStringLiteral("signal view"), [&] {
         switch (ev->key()) {
         case Qt::Key_Return:

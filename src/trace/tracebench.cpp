@@ -323,7 +323,7 @@ void Tracebench::runJob(Runner kind, Preview key, bool apply)
             centralwidget->setEnabled(true);
         if (!ok) {
             showIdle();
-            // the reason is shown instead of passed over
+            // a failed fit is told in an Alert: passed over, the unchanged trace would pass for the processed one
             if (!reason.isEmpty())
                 alert(reason);
             return;
@@ -464,6 +464,7 @@ void Tracebench::showProcessing(ModelessDialog *dialog, const QString &where,
     connect(dialog, &ModelessDialog::applysignal, this,
             [where, apply](int flag, const QVariant &parm) { guarded(where, [&] { apply(flag, parm); }); });
     dialog->show();
+    // the earlier dialog's red curve goes: left on the plot it would pass for this dialog's preview
     removePreview();
     tempplotDataitem = pw->addGraph();
     m_previewOwner = dialog == filerparm ? Runner::Filter : dialog == denoiseparm ? Runner::Denoise : Runner::Baseline;
@@ -617,6 +618,7 @@ void Tracebench::applydetrend(bool flag)
         for (std::size_t i = s; i < e; ++i)
             trend[i] = from[i] - trend[i];
     });
+    // kept in its stored type: a float32 trace made double needs 4 GB more per 10^9 samples at every step
     channel.setData(SampleArray(std::move(trend), channel.data().type()));
     updateplot(true);
 }
