@@ -102,6 +102,10 @@ TEST(PoreCalculator, FormPlacesAndTexts)
     EXPECT_EQ(start.fontPointSize(), 18);
     EXPECT_EQ(form.textEdit->document()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
               Qt::AlignHCenter);
+    // the ratio box starts as one centred "0"
+    EXPECT_EQ(form.textEdit_lq->toPlainText(), "0");
+    EXPECT_EQ(form.textEdit_lq->document()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
     // the captions' rich texts: the analyte caption 10 pt at weight 600 over its plain 11 pt font
     struct Caption {
         QLabel *label;
