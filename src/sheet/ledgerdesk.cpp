@@ -29,7 +29,6 @@
 #include "base/fileops.h"
 #include "base/pyrepr.h"
 #include "base/textcontext.h"
-#include "expr/expression.h"
 #include "sheet/sheetclipboard.h"
 #include "sheet/sheetcommands.h"
 #include "sheet/sheetdescribe.h"
@@ -623,12 +622,32 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
     sheetlistview->sheetinfo = [this] { return info; };
     tb->pageTurn = [this](int page, int row, int column) { return turnPage(page, row, column); };
     compModel = new QStandardItemModel(this);
-    for (const QString &name : expr::functionNames())
-        compModel->appendRow(new QStandardItem(name));
+    // the words offered; the engine evaluates a few more than it offers here
+    for (const char *name : {"sin", "cos", "exp", "log", "expm1", "log1p", "sqrt", "sinh", "cosh", "tanh", "arcsin",
+                             "arccos", "arctan", "arccosh", "arcsinh", "arctanh", "abs", "arctan2", "log10"})
+        compModel->appendRow(new QStandardItem(QString::fromLatin1(name)));
     linecompleter = new QCompleter(compModel, this);
     linecompleter->setFilterMode(Qt::MatchContains);
     linecompleter->setCompletionMode(QCompleter::PopupCompletion);
     createtoolbaraction();
+    buildmenus();
+}
+
+void Ledgerdesk::buildmenus()
+{
+    ColumnMenu labels{QStringLiteral("menuSetlabel"), tr_("Set Label As"), {}, &Ledgerdesk::setaslabel};
+    for (const char *role : {"X", "Y", "Z", "yerr", "xerr", "color", "size", "label", "weights"})
+        labels.rows.append(
+            {QStringLiteral("actionsetas%1").arg(QLatin1StringView(role)), tr_(role), QString::fromLatin1(role)});
+    // type names read the same in every language
+    ColumnMenu types{QStringLiteral("menuSettype"), tr_("Set Type As"), {}, &Ledgerdesk::settypeas};
+    for (const auto &[name, type] : {std::pair{"actionsettypeobject", "object"},
+                                     {"actionsettypeint", "int64"},
+                                     {"actionsettypefloat", "float64"},
+                                     {"actionsettypetime", "datetime64"},
+                                     {"actionsettypebool", "bool"}})
+        types.rows.append({QString::fromLatin1(name), QString::fromLatin1(type), QString::fromLatin1(type)});
+    menus = {labels, types};
 }
 
 Ledgerdesk::~Ledgerdesk() = default;
@@ -1361,41 +1380,21 @@ void Ledgerdesk::allmenu(const QPoint &)
     };
     if (columns) {
         // the submenus and their entries wear the window's menu look, as the shared actions do
-        auto submenu = [this](const char *name, const QString &title) {
+        for (const ColumnMenu &description : menus) {
             auto *menu = new widgets::TVNMenu(m_contextMenu);  // released with the menu that shows it
-            menu->setObjectName(QString::fromLatin1(name));
-            menu->setTitle(title);
+            menu->setObjectName(description.name);
+            menu->setTitle(description.title);
             m_contextMenu->addMenu(menu);
-            return menu;
-        };
-        auto entry = [](QMenu *menu, const QString &text) {
-            auto *a = new widgets::TVNAction(menu);
-            a->setText(text);
-            menu->addAction(a);
-            return a;
-        };
-        QMenu *labels = submenu("menuSetlabel", tr_("Set Label As"));
-        static const char *const roles[] = {"X", "Y", "Z", "yerr", "xerr", "color", "size", "label", "weights"};
-        for (const char *role : roles) {
-            // the role travels in data(): a translated text must not change what is set
-            QAction *a = entry(labels, tr_(role));
-            a->setObjectName(QStringLiteral("actionsetas%1").arg(QLatin1StringView(role)));
-            a->setToolTip(a->text());
-            a->setData(QString::fromLatin1(role));
-            connect(a, &QAction::triggered, this, &Ledgerdesk::setaslabel);
-        }
-        QMenu *types = submenu("menuSettype", tr_("Set Type As"));
-        static const std::pair<const char *, const char *> typeRows[] = {{"actionsettypeobject", "object"},
-                                                                         {"actionsettypeint", "int64"},
-                                                                         {"actionsettypefloat", "float64"},
-                                                                         {"actionsettypetime", "datetime64"},
-                                                                         {"actionsettypebool", "bool"}};
-        for (const auto &[name, type] : typeRows) {
-            QAction *a = entry(types, QString::fromLatin1(type));
-            a->setObjectName(QString::fromLatin1(name));
-            a->setToolTip(a->text());
-            a->setData(QString::fromLatin1(type));
-            connect(a, &QAction::triggered, this, &Ledgerdesk::settypeas);
+            for (const ColumnMenuRow &row : description.rows) {
+                auto *a = new widgets::TVNAction(menu);
+                a->setObjectName(row.name);
+                a->setText(row.text);
+                a->setToolTip(row.text);
+                // the value travels in data(): a translated text must not change what is set
+                a->setData(row.value);
+                connect(a, &QAction::triggered, this, description.slot);
+                menu->addAction(a);
+            }
         }
         for (const char *name : {"actionAscending", "actionDescending", "actioninsertcol", "actionDelCols",
                                  "actionCopydata", "actionAutoFill", "actionretitleform", "actionDelRows",

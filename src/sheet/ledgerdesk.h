@@ -267,7 +267,17 @@ public:
     ListModel *listmodel = nullptr;
     EditDelegate *myDelegate = nullptr;
     std::map<QString, QAction *> actioncontainer;
-    // The expression dialogs' completer: the engine's functions, then every accepted expression once.
+    // The two column submenus (roles, then types): texts translated once, when the window is built.
+    struct ColumnMenuRow {
+        QString name, text, value;  // object name, text shown, what choosing it sets
+    };
+    struct ColumnMenu {
+        QString name, title;
+        QList<ColumnMenuRow> rows;
+        void (Ledgerdesk::*slot)();
+    };
+    QList<ColumnMenu> menus;
+    // The expression dialogs' completer: the function words, then every accepted expression once.
     QStandardItemModel *compModel;
     QCompleter *linecompleter;
     // The window's questions: the separator, method, value and log text asked and the log's file.
@@ -333,6 +343,7 @@ protected:
 
 private:
     void createtoolbaraction();
+    void buildmenus();
     // DelSheet is enabled while the workbook holds more than one sheet.
     void updateSheetActions();
     void setIcon(QAction *action, const QString &name);

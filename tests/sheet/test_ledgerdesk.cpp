@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCommonStyle>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -36,6 +37,7 @@
 #include "loggedwarnings.h"
 #include "sheet/ledgerdesk.h"
 #include "sheet/sheetclipboard.h"
+#include "sheet/sheetdialogs.h"
 #include "sheet/sheetmodels.h"
 #include "widgets/chromekit.h"
 
@@ -372,8 +374,8 @@ TEST_F(LedgerdeskTest, ActionTableBindsEverySlot)
 }
 
 // The window wears the sheet icon whatever the style, and every icon its actions name exists in
-// every style; the expression completer offers the engine's functions in their menu order and
-// matches a typed fragment anywhere in a word.
+// every style; the expression completer offers its function words in their order and matches a
+// typed fragment anywhere in a word.
 TEST_F(LedgerdeskTest, WindowIconActionIconsAndCompleterWords)
 {
     open({{"S", 10}});
@@ -388,25 +390,26 @@ TEST_F(LedgerdeskTest, WindowIconActionIconsAndCompleterWords)
         }
     }
 
-    // the expression library's function table, in its order, as far as the engine computes it
-    const QStringList words = {"sqrt",  "sin",   "cos",     "tan",     "arcsin",  "arccos", "arctan",  "sinh",
-                               "cosh",  "tanh",  "arcsinh", "arccosh", "arctanh", "fmod",   "arctan2", "log",
-                               "log1p", "log10", "exp",     "expm1",   "abs",     "where"};
+    // the completer holds the window's own word list in its order, not the engine's table
+    const QStringList words = {"sin",     "cos",     "exp",  "log",     "expm1",  "log1p",  "sqrt",
+                               "sinh",    "cosh",    "tanh", "arcsin",  "arccos", "arctan", "arccosh",
+                               "arcsinh", "arctanh", "abs",  "arctan2", "log10"};
     QStringList held;
     for (int r = 0; r < window->compModel->rowCount(); ++r)
         held << window->compModel->item(r)->text();
     EXPECT_EQ(held, words);
 
-    QLineEdit field;
-    field.setCompleter(window->linecompleter);
-    field.show();
-    field.setFocus();
-    QTest::keyClicks(&field, QStringLiteral("sin"));
+    // typed into the query dialog's expression field
+    Exprformdailog dialog(window.get(), window->linecompleter, QStringLiteral("Data Query"), QIcon(), {"a", "b"});
+    dialog.show();
+    dialog.lineEdit->setFocus();
+    QTest::keyClicks(dialog.lineEdit, QStringLiteral("sin"));
     QStringList offered;
     QAbstractItemModel *shown = window->linecompleter->completionModel();
     for (int r = 0; r < shown->rowCount(); ++r)
         offered << shown->index(r, 0).data().toString();
-    EXPECT_EQ(offered, (QStringList{"sin", "arcsin", "sinh", "arcsinh"}));
+    EXPECT_EQ(offered, (QStringList{"sin", "sinh", "arcsin", "arcsinh"}));
+    EXPECT_TRUE(window->linecompleter->popup()->isVisible());
 }
 
 // The page turns as soon as the dragged handle reaches the bar's end, not when it is let go.
@@ -698,6 +701,44 @@ TEST_F(LedgerdeskTest, TextsAreSetOnceInTheLanguageOfTheOpening)
     QCoreApplication::removeTranslator(&zh);
     QCoreApplication::processEvents();
     EXPECT_EQ(seen(), chinese);
+}
+
+// The column grid's submenus keep the language the window was built in: a right click after a
+// switch still shows the titles and role texts of the opening, and the type names are the same in
+// every language.
+TEST_F(LedgerdeskTest, ColumnSubmenusKeepTheLanguageOfTheOpening)
+{
+    const auto rightClickedTexts = [&] {
+        QWidget *grid = window->htview->viewport();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), grid->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(grid, &click);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList texts;
+        for (const char *name : {"menuSetlabel", "menuSettype"}) {
+            const QList<QMenu *> found = window->findChildren<QMenu *>(QString::fromLatin1(name));
+            EXPECT_EQ(found.size(), 1) << name;
+            if (found.isEmpty())
+                return texts;
+            texts << found.first()->title();
+            for (QAction *a : found.first()->actions())
+                texts << a->text();
+        }
+        return texts;
+    };
+    const QStringList types{"object", "int64", "float64", "datetime64", "bool"};
+    const QStringList roles{"X", "Y", "Z", "yerr", "xerr", "color", "size", "label", "weights"};
+    const QStringList english = QStringList{"Set Label As"} + roles + QStringList{"Set Type As"} + types;
+    const QStringList chinese = QStringList{"设置角色为"} + roles + QStringList{"设置类型为"} + types;
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&zh); });
+
+    open({{"S", 5}});
+    QCoreApplication::installTranslator(&zh);
+    EXPECT_EQ(rightClickedTexts(), english) << "built in English, clicked under Chinese";
+    open({{"S", 5}});
+    QCoreApplication::removeTranslator(&zh);
+    EXPECT_EQ(rightClickedTexts(), chinese) << "built in Chinese, clicked under English";
 }
 
 // The undo and redo actions name the step after the English prefixes "Undo" and "Redo" in every
