@@ -7,6 +7,7 @@
 
 #include "base/dict.h"
 #include "base/executor.h"
+#include "base/pyrepr.h"
 #include "core/sheetgrid.h"
 
 namespace tvn::sheet::sheetclip {
@@ -187,9 +188,9 @@ enum class Recorded { Own, Real, Whole, Truth };
 
 Recorded recordedKind(QStringView recorded)
 {
-    if (recorded.startsWith(u"float"))
+    if (recorded == u"float64")
         return Recorded::Real;
-    if (recorded.startsWith(u"int") || recorded.startsWith(u"uint"))
+    if (recorded == u"int64")
         return Recorded::Whole;
     if (recorded == u"bool")
         return Recorded::Truth;
@@ -254,6 +255,9 @@ QString displayText(const Column &column, qsizetype row, QStringView recorded)
 {
     const Recorded kind = recordedKind(recorded);
     const DType own = column.dtype();
+    // any other recorded type shows the value's plain text, a real without the fixed decimals
+    if (kind == Recorded::Own && own == DType::Float64 && !column.isNull(row))
+        return pyFloatRepr(column.doubles()[size_t(row)]);
     if (kind == Recorded::Own || (kind == Recorded::Real && own == DType::Float64) ||
         (kind == Recorded::Whole && own == DType::Int64) || (kind == Recorded::Truth && own == DType::Bool) ||
         column.isNull(row))

@@ -24,13 +24,15 @@ inline constexpr qsizetype kMaxPasteChars = qsizetype(256) << 20;
 // missing real, as the sheet shows it).
 QString displayText(const Column &column, qsizetype row);
 // The value as a column's recorded type reads it, where that type and the data's own may differ:
-// a real for a "float…" type, a whole number cut toward zero for "int…" or "uint…", the truth
-// for "bool" (a number not zero, a text not empty); the value itself for any other type; no value
-// when it does not convert (a text that is not a number, an infinite real as a whole number).
+// a real for "float64", a whole number cut toward zero for "int64", the truth for "bool" (a
+// number not zero, a text not empty); the value itself for any other type ("float32" included);
+// no value when it does not convert (a text that is not a number, an infinite real as a whole
+// number).
 QVariant recordedValue(const QVariant &value, QStringView recorded);
 // The grid's text of a cell of a column recorded as `recorded`: as displayText when the data
 // already is of that type, else the recordedValue's text (reals with four decimals); a value that
-// does not convert shows its own text.
+// does not convert shows its own text. Any other recorded type shows the value's plain text
+// ("1.5", not "1.5000").
 QString displayText(const Column &column, qsizetype row, QStringView recorded);
 // The clipboard's text of a cell (full precision, missing empty).
 QString copyText(const Column &column, qsizetype row);

@@ -444,15 +444,19 @@ QWidget *EditDelegate::editorFor(const Gridsource &model, const QModelIndex &ind
     } else if (type == QLatin1String("category")) {
         const auto [row, col] = model.realindex(index.row(), index.column());
         const Column &column = model.model()->viewdata().column(col);
-        if (column.dtype() == DType::Category) {
-            QVariantList categories;
-            const Column &cats = column.categories();
-            for (qsizetype i = 0; i < cats.size(); ++i)
-                categories << cats.at(i);
-            editor = new CategoryEditer(categories, parent);
+        if (column.dtype() != DType::Category) {
+            // the caller falls back to the plain editor, which has no typed reader and writes nothing
+            qCWarning(lcSheetModels).noquote() << "cell editor: column" << iter_all_strings::keyAt(index.column())
+                                               << "is recorded as category but its data is not categorical";
+            return nullptr;
         }
+        QVariantList categories;
+        const Column &cats = column.categories();
+        for (qsizetype i = 0; i < cats.size(); ++i)
+            categories << cats.at(i);
+        editor = new CategoryEditer(categories, parent);
     }
-    // text, date-times, other names and a "category" column that is not categorical
+    // text, date-times and other names
     if (!editor)
         editor = new ObjectEditer(parent);
     fillEditor(editor, model, index);
@@ -476,8 +480,11 @@ void EditDelegate::fillEditor(QWidget *editor, const Gridsource &model, const QM
         } else {
             // the editor starts from the value as the column's recorded type reads it (3.9 in a
             // column recorded int64 opens as 3, as it shows); a value that type cannot read (a
-            // text) leaves the editor empty, so that confirming it unchanged writes nothing over it
-            const QVariant start = sheetclip::recordedValue(old, recordedType(model, col));
+            // text) leaves the editor empty, so that confirming it unchanged writes nothing over it.
+            // A type outside the editors' six opens empty as well.
+            const QString type = recordedType(model, col);
+            const QVariant start =
+                HeaderviewDelegate::datatype().contains(type) ? sheetclip::recordedValue(old, type) : QVariant();
             if (start.isValid())
                 typed->setvalue(start);
         }
@@ -552,6 +559,8 @@ bool EditDelegate::eventFilter(QObject *object, QEvent *event)
 QVariantList EditDelegate::editOf(const Gridsource &model, const QModelIndex &index, const QString &typed)
 {
     std::unique_ptr<QWidget> editor(editorFor(model, index, nullptr));
+    if (!editor)
+        return {};
     if (auto *line = qobject_cast<QLineEdit *>(editor.get()))
         line->setText(typed);
     else if (auto *box = qobject_cast<QComboBox *>(editor.get()))
@@ -562,7 +571,8 @@ QVariantList EditDelegate::editOf(const Gridsource &model, const QModelIndex &in
 QWidget *EditDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (const auto *grid = qobject_cast<const Gridsource *>(index.model()))
-        return editorFor(*grid, index, parent);
+        if (QWidget *typed = editorFor(*grid, index, parent))
+            return typed;
     return QStyledItemDelegate::createEditor(parent, option, index);
 }
 

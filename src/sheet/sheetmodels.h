@@ -172,7 +172,8 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
-    // The typed editor of a cell, filled with the cell's value.
+    // The typed editor of a cell, filled with the cell's value; none for a column recorded as
+    // "category" whose data is not categorical (the plain editor serves it).
     static QWidget *editorFor(const Gridsource &model, const QModelIndex &index, QWidget *parent);
     static void fillEditor(QWidget *editor, const Gridsource &model, const QModelIndex &index);
     // What committing the editor emits, or an empty list when the cell keeps its value or the

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTableView>
 #include <QTest>
 #include <QValidator>
 #include <gtest/gtest.h>
@@ -110,30 +111,84 @@ TEST(CellEditors, ChoiceEditorsAndMissingCells)
             << s.a.toString().toStdString() << " " << s.b.toString().toStdString();
 }
 
-// A column recorded under a name outside the six ("float32", "uint8") is edited as text: the typed
-// text is what the edit carries, and an editor closed as it opened writes nothing.
-TEST(EditDelegateTest, OtherRecordedTypesAreEditedAsText)
+// A column recorded under a name outside the six ("float32", "uint8", "int32") shows its value's
+// plain text and is edited as text: the editor opens empty, the typed text is what the edit
+// carries, and an editor closed as it opened writes nothing (the value is kept). A column recorded
+// "category" whose data is not categorical gets the plain editor, which writes nothing.
+TEST(EditDelegateTest, OtherRecordedTypesShowPlainTextAndAreEditedAsText)
 {
     auto book = std::make_shared<TvnTbModel>();
-    Frame frame({Column::fromValues({1.5, 2.0}), Column::fromValues({qlonglong(3), qlonglong(4)})},
-                QVariantList{"f", "u"});
+    Frame frame({Column::fromValues({1.5, 2.0}), Column::fromValues({qlonglong(3), qlonglong(4)}),
+                 Column::fromValues({3.9, 1e-8}), Column::fromValues({qlonglong(7), qlonglong(8)})},
+                QVariantList{"f", "u", "w", "k"});
     book->insert(QStringLiteral("S"), std::make_shared<Sheetgrid>(SheetData(std::move(frame))));
     book->updateViewsheet(QStringLiteral("S"));
-    book->viewdf().setHeaderCell(3, 0, QStringLiteral("float32"));
-    book->viewdf().setHeaderCell(3, 1, QStringLiteral("uint8"));
+    const char *recorded[] = {"float32", "uint8", "int32", "category"};
+    for (int c = 0; c < 4; ++c)
+        book->viewdf().setHeaderCell(3, c, QString::fromLatin1(recorded[c]));
     Gridsource grid(book);
     grid.reset();
+    EditDelegate delegate;
+    QTableView view;
+    view.setItemDelegate(&delegate);
+    view.setModel(&grid);
+    view.resize(600, 200);
+    view.show();
+    QList<QVariantList> emitted;
+    QObject::connect(&delegate, &EditDelegate::editeredSignal, [&](const QVariantList &e) { emitted << e; });
+
+    struct Shown {
+        int row, col;
+        const char *text;
+    };
+    for (const Shown &c : std::vector<Shown>{{0, 0, "1.5"}, {1, 0, "2.0"}, {0, 1, "3"}, {0, 2, "3.9"}, {1, 2, "1e-08"}})
+        EXPECT_EQ(grid.index(c.row, c.col).data().toString(), QString::fromLatin1(c.text)) << c.row << "," << c.col;
+
+    // the user's edit: a double click on the cell, what is typed, Enter
+    const auto edit = [&](int row, int col, const QString &typed) {
+        emitted.clear();
+        const QModelIndex at = grid.index(row, col);
+        const QPoint centre = view.visualRect(at).center();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, centre);
+        auto *line = view.viewport()->findChild<QLineEdit *>();
+        EXPECT_NE(line, nullptr);
+        if (!line)
+            return QString();
+        const QString opened = line->text();
+        QTest::keyClicks(line, typed);
+        QTest::keyClick(line, Qt::Key_Return);
+        QCoreApplication::processEvents();  // the view commits and closes the editor queued
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed editor
+        return opened;
+    };
     struct Case {
         int col;
         const char *typed;
         bool emits;
     };
-    for (const Case &c : std::vector<Case>{{0, "2.5", true}, {1, "abc", true}, {0, "1.5", false}, {1, "3", false}}) {
-        const QVariantList edit = EditDelegate::editOf(grid, grid.index(0, c.col), QString::fromLatin1(c.typed));
-        ASSERT_EQ(!edit.isEmpty(), c.emits) << c.col << " " << c.typed;
-        if (c.emits)
-            EXPECT_EQ(edit[1], QVariant(QString::fromLatin1(c.typed)));
+    for (const Case &c : std::vector<Case>{{0, "2.5", true}, {1, "abc", true}, {0, "", false}, {1, "", false}}) {
+        SCOPED_TRACE(std::string(recorded[c.col]) + " typed '" + c.typed + "'");
+        EXPECT_EQ(edit(0, c.col, QString::fromLatin1(c.typed)), QString()) << "opens empty";
+        ASSERT_EQ(emitted.size(), c.emits ? 1 : 0);
+        if (c.emits) {
+            EXPECT_EQ(emitted[0][1], QVariant(QString::fromLatin1(c.typed)));
+            EXPECT_EQ(emitted[0][0], grid.model()->viewdata().at(0, c.col)) << "against the old value";
+        }
     }
+    // the plain editor of a "category" column without categories: typing and Enter write nothing
+    const QModelIndex k = grid.index(0, 3);
+    view.setCurrentIndex(k);
+    view.edit(k);
+    auto *plain = view.viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(dynamic_cast<CellEditor *>(plain), nullptr);
+    emitted.clear();
+    QTest::keyClicks(plain, QStringLiteral("9"));
+    QTest::keyClick(plain, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(emitted.isEmpty());
+    EXPECT_EQ(grid.model()->viewdata().at(0, 3), QVariant(qlonglong(7)));
 }
 
 TEST(EditDelegateTest, EditsByRecordedTypeAndPaintsMissingCells)
