@@ -269,6 +269,8 @@ PivotDialog::PivotDialog(QWidget *parent, const QStringList &col, const QIcon &i
     if (!ico.isNull())
         setWindowIcon(ico);
     rawcol->addItems(col);
+    // the column list only gives names: its free movement would let its viewport take drops
+    rawcol->viewport()->setAcceptDrops(false);
     comboBox_aggfunc->addItems(aggfunc());
 }
 
@@ -319,6 +321,8 @@ UnPivotDialog::UnPivotDialog(QWidget *parent, const QStringList &col, const QIco
     if (!ico.isNull())
         setWindowIcon(ico);
     rawcol->addItems(col);
+    // the column list only gives names: its free movement would let its viewport take drops
+    rawcol->viewport()->setAcceptDrops(false);
 }
 
 Dict UnPivotDialog::getparm() const

@@ -1169,7 +1169,6 @@ TEST(PivotDialog, ListsBecomeTheRecord)
 {
     PivotDialog d(nullptr, {"t", "k", "x"});
     EXPECT_EQ(d.rawcol->count(), 3);
-    EXPECT_EQ(d.rawcol->dragDropMode(), QAbstractItemView::DragOnly);  // the source of the names
     EXPECT_TRUE(d.findChild<QDialogButtonBox *>("buttonBox")->centerButtons());
     EXPECT_EQ(d.comboBox_aggfunc->currentText(), QStringLiteral("sum"));
     // empty lists go to the pivot as they are: OK checks nothing
@@ -1191,6 +1190,17 @@ TEST(PivotDialog, ListsBecomeTheRecord)
     EXPECT_TRUE(accepts(d));
 
     UnPivotDialog u(nullptr, {"a", "b", "b"});
+    // the column lists only give names: neither the list nor its viewport takes a drop, while the
+    // target lists do
+    for (QListWidget *source : {d.rawcol, u.rawcol}) {
+        EXPECT_EQ(source->dragDropMode(), QAbstractItemView::DragOnly);
+        EXPECT_FALSE(source->acceptDrops());
+        EXPECT_FALSE(source->viewport()->acceptDrops());
+    }
+    for (QListWidget *target : {d.pivotindex, d.pivotcol, d.pivotvalue, u.idvars, u.valuevars}) {
+        EXPECT_EQ(target->dragDropMode(), QAbstractItemView::DragDrop) << target->objectName().toStdString();
+        EXPECT_TRUE(target->viewport()->acceptDrops());
+    }
     EXPECT_TRUE(texts(u.getparm().value("id_vars")).isEmpty());
     EXPECT_TRUE(isNone(u.getparm().value("value_vars")));
     u.valuevars->addItem(u.rawcol->takeItem(2));
