@@ -340,7 +340,7 @@ std::optional<std::vector<Column>> Rampform::getValue(qsizetype size, qsizetype 
 DataNorm::DataNorm(QWidget *parent, const QIcon &ico) : QDialog(parent)
 {
     setupUi(this);
-    // the normalisation knows these names; the box shows them translated
+    // the normalisation reads the method from the item's data, never from the text the box shows
     widgets::setItemValues(comboBox, {QStringLiteral("Z-Score"), QStringLiteral("Min-Max"), QStringLiteral("Sigmoid")});
     if (!ico.isNull())
         setWindowIcon(ico);

@@ -54,7 +54,7 @@ Joinform::Joinform(QWidget *parent, const QStringList &sheetlist, const std::map
     setWindowTitle(QCoreApplication::translate("Joinform", "Merge Sheet"));
     if (!ico.isNull())
         setWindowIcon(ico);
-    // the merge knows these kinds; the box shows them translated
+    // the merge reads the kind from the item's data, never from the text the box shows
     widgets::setItemValues(comboBox_how, {QStringLiteral("inner"), QStringLiteral("outer"), QStringLiteral("left"),
                                           QStringLiteral("right"), QStringLiteral("cross")});
     comboBox_left->addItems(sheetlist);
@@ -109,7 +109,8 @@ void Joinform::updateon()
 
 void Joinform::unpatesubOnenable()
 {
-    // the first entry is "no common key", whatever a column is called
+    // the first entry is "no common key", known by its place and never by its shown text, so a
+    // column that is called "None" is merged on as a key like any other
     const bool sideKeys = combox_on->entryCount() > 0 && combox_on->isChecked(0);
     combox_lefton->setEnabled(sideKeys);
     combox_righton->setEnabled(sideKeys);

@@ -193,7 +193,8 @@ SeekswapformDialog::SeekswapformDialog(QWidget *parent, const QStringList &cols,
     : QDialog(parent), m_cols(cols), m_dtypes(dtypes)
 {
     setupUi(this);
-    // the column groups typeGroup names; the box shows them translated
+    // the search reads the column group (typeGroup's names) from the item's data, never from the
+    // text the box shows
     widgets::setItemValues(comboBox_datatype, {QStringLiteral("str"), QStringLiteral("int"), QStringLiteral("float")});
     setWindowTitle(seekTr("Find and Replace"));
     if (!ico.isNull())
