@@ -187,6 +187,9 @@ std::optional<std::pair<QList<qsizetype>, QList<qsizetype>>> DataViewWidget::sel
     return std::pair{rows, cols};
 }
 
+// The keys turn the page themselves, putting the current cell on the row they reach: were the page
+// turned by the bar reaching its end, a key would leave the current cell on another sheet row and
+// the next typed value would land in a row the user did not choose.
 QModelIndex DataViewWidget::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     auto *grid = qobject_cast<Gridsource *>(model());
@@ -211,7 +214,8 @@ QModelIndex DataViewWidget::moveCursor(CursorAction action, Qt::KeyboardModifier
 
 void DataViewWidget::keyPressEvent(QKeyEvent *event)
 {
-    // The view scrolls to the new current cell; that is no request to turn the page.
+    // The view scrolls to the new current cell; that is no request to turn the page (a turn here
+    // would move the current cell to another sheet row, and the next typed value into it).
     m_navigating = true;
     QTableView::keyPressEvent(event);
     m_navigating = false;
@@ -225,7 +229,8 @@ void DataViewWidget::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEdit
         const QModelIndex at = model()->index(m_editAt.y(), m_editAt.x());
         if (at.isValid())
             setCurrentIndex(at);
-        // through the key path, so the last row of a page turns to the next page
+        // through the key path, so the last row of a page turns to the next page with the current
+        // cell on the row below the edit, where the next typed value belongs
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
         keyPressEvent(&down);
     }
@@ -650,7 +655,11 @@ void Ledgerdesk::buildmenus()
     menus = {labels, types};
 }
 
-Ledgerdesk::~Ledgerdesk() = default;
+Ledgerdesk::~Ledgerdesk()
+{
+    // the stack empties itself as it goes, after the list it would highlight in
+    disconnect(undoStack, nullptr, this, nullptr);
+}
 
 void Ledgerdesk::setIcon(QAction *action, const QString &name)
 {
@@ -737,6 +746,8 @@ void Ledgerdesk::_initdataset(const std::shared_ptr<TvnTbModel> &data)
     // the list follows every change of the workbook's sheets, the window's steps or not
     connect(listmodel, &QAbstractItemModel::modelReset, this, &Ledgerdesk::updateSheetActions);
     connect(sheetlistview->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Ledgerdesk::dataviewupdate);
+    // whatever a step, its undo or its redo did to the sheets, the list highlights the sheet shown
+    connect(undoStack, &QUndoStack::indexChanged, this, &Ledgerdesk::markShownSheet);
     connect(verticalScrollBar, &QScrollBar::valueChanged, this, &Ledgerdesk::updategroup);
     // the two grids show the same columns
     connect(horizontalScrollBar, &QScrollBar::valueChanged, htview->horizontalScrollBar(), &QScrollBar::setValue);
@@ -813,19 +824,23 @@ void Ledgerdesk::setselect(qsizetype row)
 {
     if (!listmodel || row < 0 || row >= listmodel->rowCount())
         throw IndexError(QStringLiteral("no row %1 in the sheet list").arg(row));
-    const QSignalBlocker block(sheetlistview->selectionModel());
-    sheetlistview->setCurrentIndex(listmodel->index(int(row)));
-    dataviewupdate();
+    markListRow(row);
+    showListRow(row);
 }
 
 void Ledgerdesk::dataviewupdate()
 {
-    if (!listmodel)
+    // the window's own choice of row is shown already
+    if (!listmodel || m_markingList)
         return;
     const QModelIndex current = sheetlistview->currentIndex();
-    if (!current.isValid())
-        return;
-    const QString name = listmodel->datalist().value(current.row());
+    if (current.isValid())
+        showListRow(current.row());
+}
+
+void Ledgerdesk::showListRow(qsizetype row)
+{
+    const QString name = listmodel->datalist().value(row);
     if (name.isEmpty())
         return;
     // the page first, then the bars, so moving the bars turns no page
@@ -839,18 +854,34 @@ void Ledgerdesk::dataviewupdate()
     tb->clearSelection();
 }
 
+void Ledgerdesk::markListRow(qsizetype row)
+{
+    const QModelIndex at = listmodel->index(int(row));
+    const QItemSelectionModel *selection = sheetlistview->selectionModel();
+    if (sheetlistview->currentIndex() == at && selection->selectedIndexes() == QModelIndexList{at})
+        return;
+    // the list hears the change, so it repaints the row it highlighted before (with its signals
+    // blocked, that row stayed painted as the one shown)
+    const bool marking = std::exchange(m_markingList, true);
+    sheetlistview->setCurrentIndex(at);
+    m_markingList = marking;
+}
+
+void Ledgerdesk::markShownSheet()
+{
+    // a reloaded list has no current row: the sheet in view is highlighted again, as the sheet it
+    // now shows (an added one after a merge), never the row that was highlighted before
+    if (!listmodel || !m_book || !m_book->hasCurrentdataindex())
+        return;
+    if (const qsizetype row = listmodel->datalist().indexOf(m_book->currentdataindex()); row >= 0)
+        markListRow(row);
+}
+
 void Ledgerdesk::reset()
 {
     if (listmodel) {
         listmodel->reset();
-        // a reloaded list has no current row: the sheet in view is highlighted again, as the sheet
-        // it now shows (an added one after a merge), never the row that was highlighted before
-        const qsizetype row =
-            m_book && m_book->hasCurrentdataindex() ? listmodel->datalist().indexOf(m_book->currentdataindex()) : -1;
-        if (row >= 0) {
-            const QSignalBlocker block(sheetlistview->selectionModel());
-            sheetlistview->setCurrentIndex(listmodel->index(int(row)));
-        }
+        markShownSheet();
     }
     resetview();
 }
@@ -901,7 +932,9 @@ void Ledgerdesk::setCurrentgroup(int page)
 
 void Ledgerdesk::updategroup()
 {
-    // the view's own scrolling to a cell the keys reached turns no page: the key step turned it already
+    // the view's own scrolling to a cell the keys reached turns no page: the key step turned it
+    // already, and a second turn would put the current cell, and the next typed value, on another
+    // sheet row than the user chose
     if (!tbmodel || m_pagingBusy || tb->navigating())
         return;
     const int max = verticalScrollBar->maximum(), value = verticalScrollBar->value();
@@ -1237,6 +1270,7 @@ void Ledgerdesk::copydata()
     if (const auto cols = htview->selectedCols()) {
         text = sheet::sheetclip::copyColumns(data, *cols);
     } else if (tb->sheetSelected()) {
+        // every row of the sheet, not the page in view: a paste elsewhere would silently lack the rest
         std::vector<qsizetype> all(size_t(data.columnCount()));
         std::iota(all.begin(), all.end(), qsizetype(0));
         text = sheet::sheetclip::copyColumns(data, all);

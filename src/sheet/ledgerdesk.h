@@ -344,6 +344,12 @@ protected:
 private:
     void createtoolbaraction();
     void buildmenus();
+    // Shows the sheet of list row `row` from its first page, both bars at 0.
+    void showListRow(qsizetype row);
+    // Highlights list row `row` (without showing its sheet again).
+    void markListRow(qsizetype row);
+    // Highlights the row of the sheet in view.
+    void markShownSheet();
     // DelSheet is enabled while the workbook holds more than one sheet.
     void updateSheetActions();
     void setIcon(QAction *action, const QString &name);
@@ -368,6 +374,7 @@ private:
     void renderlog();
     void showLogPanel(bool show);
     bool m_pagingBusy = false;
+    bool m_markingList = false;
     bool m_closed = false;
 };
 

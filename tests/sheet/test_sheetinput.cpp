@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -685,4 +686,87 @@ TEST(SheetInput, AfterAMergeTheSheetListHighlightsTheSheetShown)
 
     w.desk.undoStack->undo();
     EXPECT_EQ(highlighted(), QStringList{w.desk.currentsheet()});
+}
+
+// After each step of a chain of undo and redo, clicked on the window's Undo and Redo buttons, the
+// sheet list highlights the sheet the grid shows, and it is painted so on the screen (not only
+// chosen in the list's model while the row highlighted before stays painted).
+TEST(SheetInput, AfterUndoAndRedoTheSheetListHighlightsTheSheetShown)
+{
+    Window w({"S1", "S2", "S3"});
+    w.desk.dialogs = std::make_shared<AskedDialogs>();
+    MyListview *list = w.desk.sheetlistview;
+    const auto clickRow = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 0)).center());
+    };
+    const auto clickTool = [&](QAction *a) {
+        QTest::mouseClick(w.desk.redotolbar->widgetForAction(a), Qt::LeftButton);
+    };
+    // the rows the screen shows in the list's highlight colour
+    const auto paintedRows = [&] {
+        QCoreApplication::processEvents();
+        const QImage screen = w.desk.screen()->grabWindow(w.desk.winId()).toImage();
+        const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+        // the style shades its highlight a little (focus, frame)
+        const auto near = [&](const QColor &c) {
+            return std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
+                       std::abs(c.blue() - highlight.blue()) <
+                   60;
+        };
+        const QPoint origin = list->viewport()->mapTo(&w.desk, QPoint(0, 0));
+        QStringList rows;
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const QRect item = list->visualRect(list->model()->index(r, 0)).translated(origin);
+            int lit = 0;
+            for (int y = item.top(); y <= item.bottom(); ++y)
+                for (int x = item.left(); x <= item.right(); ++x)
+                    lit += near(screen.pixelColor(x, y));
+            if (lit > item.width() * item.height() / 2)
+                rows << list->model()->index(r, 0).data().toString();
+        }
+        return rows;
+    };
+    const auto highlighted = [&] {
+        QStringList names;
+        for (const QModelIndex &i : list->selectionModel()->selectedIndexes())
+            names << i.data().toString();
+        return names;
+    };
+    const auto check = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const QString shown = w.desk.currentsheet();
+        EXPECT_EQ(w.desk.tabtool->sheetinfolabel->text(), QStringLiteral("Rows: %1, Columns:%2")
+                                                              .arg(w.book->viewdf().shape().first)
+                                                              .arg(w.book->viewdf().shape().second));
+        EXPECT_EQ(list->currentIndex().data().toString(), shown);
+        EXPECT_EQ(highlighted(), QStringList{shown});
+        EXPECT_EQ(paintedRows(), QStringList{shown});
+    };
+    check("opened");
+    // a column inserted on S1, then S2 looked at
+    clickRow(0);
+    clickButton(w.desk, "actioninsertcol");
+    clickRow(1);
+    check("S2 chosen");
+    clickTool(w.desk.undoAction);  // undoes the insert on S1, which comes into view
+    ASSERT_EQ(w.desk.currentsheet(), "S1");
+    check("undo of the insert on S1");
+    clickRow(2);
+    clickTool(w.desk.redoAction);
+    ASSERT_EQ(w.desk.currentsheet(), "S1");
+    check("redo of the insert on S1 while S3 was in view");
+    // a sheet deleted, the view changed, the deletion undone and redone
+    clickRow(2);
+    clickButton(w.desk, "actionDelSheet");
+    check("S3 deleted");
+    clickRow(1);
+    clickTool(w.desk.undoAction);
+    ASSERT_EQ(w.desk.currentsheet(), "S3");
+    check("undo of the deletion");
+    clickTool(w.desk.undoAction);
+    check("undo of the insert again");
+    clickTool(w.desk.redoAction);
+    clickTool(w.desk.redoAction);
+    check("both redone");
 }
