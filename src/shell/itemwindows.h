@@ -140,7 +140,7 @@ public:
     void manualanalysisobjclose(const QString &winId);
     void viewfittedSignal();
     // The toolboxes are windows of their own: they close with the main window. False when one
-    // refused (its question cancelled, or a job still stopping); those before it are closed.
+    // refused (its question cancelled, or a job still stopping); then none is closed.
     bool closeToolboxes();
 
 private:

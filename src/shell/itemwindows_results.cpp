@@ -133,14 +133,20 @@ void ItemWindowController::manualanalysisobjclose(const QString &winId)
 
 bool ItemWindowController::closeToolboxes()
 {
-    // Each closes as its own close button would close it, with its question; a closed one leaves
-    // the list through its close signal.
-    QList<QPointer<QWidget>> boxes;
-    for (tvn::windowkinds::ToolboxWindow *box : std::as_const(windows.nptbContain))
-        boxes << box->widget();
-    for (const QPointer<QWidget> &box : std::as_const(boxes))
-        if (box && !box->close())
+    // Every toolbox answers its questions before any closes, so a Cancel in one leaves them all
+    // as they were; a closed one leaves the list through its close signal.
+    QList<QPointer<QObject>> guards;
+    QList<tvn::windowkinds::ToolboxWindow *> boxes;
+    for (tvn::windowkinds::ToolboxWindow *box : std::as_const(windows.nptbContain)) {
+        guards << box->widget();
+        boxes << box;
+    }
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        if (guards[i] && !boxes[i]->mayClose())
             return false;
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        if (guards[i])
+            boxes[i]->closeAsked();
     return true;
 }
 

@@ -488,7 +488,7 @@ void RaridovuVuzuRed::allowbatchaction()
     setEditingEnabled(true);
 }
 
-void RaridovuVuzuRed::closeEvent(QCloseEvent *event)
+bool RaridovuVuzuRed::mayClose()
 {
     // A running job is stopped and the window closes when it has ended, so no job outlives the
     // document it patches.
@@ -496,12 +496,23 @@ void RaridovuVuzuRed::closeEvent(QCloseEvent *event)
         m_jobs.closing = true;
         breakbatch();
         status(detail::tr("Stopping the running job before closing..."), 0);
-        event->ignore();
-        return;
+        return false;
     }
     m_jobs.closing = false;
     // unsaved events are not lost on close
-    if (!confirmDiscard()) {
+    return confirmDiscard();
+}
+
+void RaridovuVuzuRed::closeAsked()
+{
+    m_closeAsked = true;
+    close();
+    m_closeAsked = false;
+}
+
+void RaridovuVuzuRed::closeEvent(QCloseEvent *event)
+{
+    if (!m_closeAsked && !mayClose()) {
         event->ignore();
         return;
     }
@@ -529,6 +540,8 @@ public:
     QWidget *widget() override { return m_window; }
     void initdata(const Dict &signalinfo) override { m_window->initdata(signalinfo); }
     void setWorkfolder(const QString &folder) override { m_window->workfolder = folder; }
+    bool mayClose() override { return m_window->mayClose(); }
+    void closeAsked() override { m_window->closeAsked(); }
 
 private:
     RaridovuVuzuRed *m_window;

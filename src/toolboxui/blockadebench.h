@@ -60,6 +60,7 @@ class RaridovuVuzuRed : public RaridovuVuzuRedUi {
     ToolboxDocks m_docks;
     ToolboxFiles m_files;
     ToolboxEdits m_edits;
+    bool m_closeAsked = false;  // a close whose questions were asked already (closeAsked)
 
 public:
     explicit RaridovuVuzuRed(QWidget *parent = nullptr, Dict info = {});
@@ -216,6 +217,11 @@ public:
     // Asks whether unsaved changes may go (saving them first when the user says so); true when
     // the caller may go on.
     bool confirmDiscard() { return m_files.confirmDiscard(); }
+    // The two halves of a close that others ask for: first every window's questions, then the
+    // closes. mayClose asks what the close would ask (false: stay, a running job is then being
+    // stopped); closeAsked closes without asking again.
+    bool mayClose();
+    void closeAsked();
     // The bar chart of marked-row counts, written to mkNum.tif in the work folder.
     // Both throw ValueError in a window that has no document.
     std::shared_ptr<plot::Figure> statistics() { return markedCountFigure(loadedModel(), workfolder); }

@@ -106,6 +106,11 @@ public:
     virtual void initdata(const Dict &signalinfo) = 0;
     // The folder the exports and batch files start in: the project's, given before initdata.
     virtual void setWorkfolder(const QString &folder) = 0;
+    // A close that another window asks for comes in two halves, so that one Cancel among several
+    // toolboxes leaves all of them open: mayClose asks the close's own questions (false: it stays),
+    // closeAsked then closes without asking again.
+    virtual bool mayClose() = 0;
+    virtual void closeAsked() = 0;
     // The toolbox applies a result workbook: (workbook, its name, the toolbox's info record).
     std::function<void(const std::shared_ptr<TvnTbModel> &, const QString &, const Dict &)> applytable;
     // Sent once when it closes, with the text form of its window id.

@@ -72,16 +72,24 @@ class FakeToolbox : public QWidget, public ToolboxWindow {
 public:
     Dict info, loaded;
     QString folder;
-    std::function<bool()> mayClose;  // its question about unsaved events; false: Cancel
+    std::function<bool()> question;  // its question about unsaved events; false: Cancel
+    bool asked = false;
     explicit FakeToolbox(const Dict &i) : info(i) { setAttribute(Qt::WA_DeleteOnClose); }
     QWidget *widget() override { return this; }
     void initdata(const Dict &s) override { loaded = s; }
     void setWorkfolder(const QString &f) override { folder = f; }
+    bool mayClose() override { return !question || question(); }
+    void closeAsked() override
+    {
+        asked = true;
+        close();
+        asked = false;
+    }
 
 protected:
     void closeEvent(QCloseEvent *e) override
     {
-        if (mayClose && !mayClose()) {
+        if (!asked && !mayClose()) {
             e->ignore();
             return;
         }
@@ -410,20 +418,26 @@ TEST(TarvenaResults, ClosingTheMainWindowClosesTheToolboxes)
     EXPECT_TRUE(win.w.windows.nptbContain.isEmpty());
 }
 
-// An exit whose toolbox's own question is cancelled stops as a whole: the main window and the
-// toolbox stay open, whether the window manager closes the window or File > Exit does. Answered,
-// the exit closes the toolbox and then the window.
+// An exit whose toolbox's own question is cancelled stops as a whole: the main window and every
+// toolbox stay open, the one asked before the cancelled one too, whether the window manager
+// closes the window or File > Exit does. Answered, the exit closes the toolboxes and then the
+// window, each asked once.
 TEST(TarvenaResults, AToolboxKeptOpenStopsTheExit)
 {
     for (const bool menu : {false, true}) {
         SCOPED_TRACE(menu ? "File > Exit" : "the window manager's close");
         Window win;
         win.w.nanoporeanalysis({}, {{"rootitem", "Folder1"}});
-        ASSERT_EQ(win.toolboxes.size(), 1);
+        win.w.nanoporeanalysis({}, {{"rootitem", "Folder1"}});
+        ASSERT_EQ(win.toolboxes.size(), 2);
         bool cancel = true;
-        int asked = 0;
-        win.toolboxes[0]->mayClose = [&] {
-            ++asked;
+        int asked[2] = {0, 0};
+        win.toolboxes[0]->question = [&] {
+            ++asked[0];
+            return true;
+        };
+        win.toolboxes[1]->question = [&] {
+            ++asked[1];
             return !cancel;
         };
         win.w.show();
@@ -436,17 +450,22 @@ TEST(TarvenaResults, AToolboxKeptOpenStopsTheExit)
             QTest::qWait(10);
         };
         exit();
-        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(asked[0], 1);
+        EXPECT_EQ(asked[1], 1);
         EXPECT_TRUE(win.w.isVisible()) << "the main window stays";
-        ASSERT_TRUE(win.toolboxes[0]);
+        ASSERT_TRUE(win.toolboxes[0]) << "the toolbox answered before the Cancel stays too";
+        ASSERT_TRUE(win.toolboxes[1]);
         EXPECT_TRUE(win.toolboxes[0]->isVisible());
-        EXPECT_EQ(win.w.windows.nptbContain.size(), 1);
+        EXPECT_TRUE(win.toolboxes[1]->isVisible());
+        EXPECT_EQ(win.w.windows.nptbContain.size(), 2);
 
         cancel = false;
         exit();
-        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(asked[0], 2) << "asked once per exit, not again by its close";
+        EXPECT_EQ(asked[1], 2);
         EXPECT_FALSE(win.w.isVisible());
         EXPECT_FALSE(win.toolboxes[0]);
+        EXPECT_FALSE(win.toolboxes[1]);
         EXPECT_TRUE(win.w.windows.nptbContain.isEmpty());
     }
 }

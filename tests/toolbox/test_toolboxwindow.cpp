@@ -2012,6 +2012,39 @@ TEST(ToolboxWindow, UnsavedChangesAreAskedAboutBeforeTheyGo)
     EXPECT_FALSE(x.w.modified);
 }
 
+// The main window's exit closes its toolboxes in two halves: every question first, then the
+// closes. An answered question is not asked again by the close, and a Cancel leaves the window
+// open with its changes.
+TEST(ToolboxWindow, AnExitAsksItsQuestionOnceBeforeItCloses)
+{
+    auto *w = new RaridovuVuzuRed;
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    w->dialogs = dialogs;
+    w->initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    w->pointdbclicked(399);
+    w->pointdbclicked(299);
+    w->generatesteps();
+    ASSERT_TRUE(w->modified);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    windowkinds::ToolboxWindow *box = toolboxWindow(w);  // as the main window sees it; a child of w
+    w->show();
+
+    dialogs->answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(box->mayClose());
+    EXPECT_EQ(dialogs->questions.size(), 1);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->modified) << "a Cancel keeps the changes";
+
+    dialogs->answers = {QMessageBox::Discard};
+    EXPECT_TRUE(box->mayClose());
+    EXPECT_EQ(dialogs->questions.size(), 2);
+    EXPECT_TRUE(w->isVisible()) << "the question alone closes nothing";
+    box->closeAsked();
+    EXPECT_EQ(dialogs->questions.size(), 2) << "the close does not ask again";
+    EXPECT_FALSE(w->isVisible());
+    delete w;
+}
+
 // ---------------------------------------------------------------------------------------------
 // code run in the console as the window's job
 
