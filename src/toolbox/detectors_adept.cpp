@@ -1,8 +1,14 @@
 // The detectors refined by step-response fits: each event found as the single- and multi-level
 // detectors find it is fitted (two-state, or multi-state from the levels found), and the fit gives
 // its row. A fit that fails costs only its event; one that ends without converging (out of
-// evaluations, or no longer improving) keeps its event and is counted for the run's end: "marker"
-// is the user's own mark and stays 0.
+// evaluations, or no longer improving) keeps its event and is counted for the run's end, which
+// names the first of those events by their "signalLabel": "marker" is the user's own mark and
+// stays 0. A fit converges only where it found levels the samples hold: a two-state level beyond
+// every sample of its window, or a multi-state stage at or above the fitted open-pore level (a
+// blockade's stage is below it; one above comes from a stage shorter than its rise, whose
+// asymptote the samples leave undetermined), counts as not converged. A multi-state event's
+// summary row stands for the event as a whole: the stages' levels weighted by their residence
+// times, and the depth from that.
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -45,6 +51,15 @@ struct TwoTraces {
     }
 };
 
+// Whether every stage of a blockade's multi-state fit lies below its open level. A stage at or above
+// it is no blockade level: such a fit (a stage shorter than its rise, whose asymptote the samples
+// barely determine while the curve still follows them) has not found the event's levels.
+bool stagesBlocked(const MultiStateResult &r)
+{
+    return std::all_of(r.rows.begin(), r.rows.end(),
+                       [](const ResultRow &row) { return row.stageindex < 0 || row.Current < row.Baseline; });
+}
+
 // One event measured and waiting for its fit. Events are measured in order (each depends on the
 // one before), fitted side by side, then committed in order: the level writes, the fit's traces
 // and the rows land exactly as one event after the other would leave them.
@@ -77,9 +92,10 @@ struct PendingFit {
         if (!fitted)
             return;
         try {
-            if (multi)
+            if (multi) {
                 many = Adept(segment, dt, temp_base, steps, times, inittime).runfit();
-            else if (unstarted)
+                many.converged = many.converged && stagesBlocked(many);
+            } else if (unstarted)
                 two = unstartedAdept2(unstarted, dt, temp_base, estart, eend, deltaI, inittime, signalRMS,
                                       temp_base_std, progressindex);
             else {
@@ -244,7 +260,7 @@ private:
                 return;
             const double initial = r.rows.front().InitialTime;
             const double timediff = gap(initial);
-            countFit(r.converged);
+            countFit(r.converged, e.label);
             for (ResultRow row : r.rows) {
                 // the event's charge on its summary row; no spread is measured for fitted levels
                 row.Baseline_std = e.temp_base_std;
@@ -259,7 +275,7 @@ private:
             return;
         }
         const TwoStateResult &r = e.two;
-        countFit(r.converged);
+        countFit(r.converged, e.label);
         m_out.slowRises += r.slowRise ? 1 : 0;
         m_traces.write(e.segStart, r.s2, r.s3);
         // the fit's row with the gap to the event before and the event's own label
@@ -269,10 +285,13 @@ private:
         m_out.add(row);
         remember(row.InitialTime, row.Time);
     }
-    void countFit(bool converged)
+    void countFit(bool converged, double label)
     {
         ++m_out.fits;
-        m_out.unconvergedFits += converged ? 0 : 1;
+        if (!converged) {
+            ++m_out.unconvergedFits;
+            m_out.unconvergedLabels.push_back(label);
+        }
     }
     double gap(double initial) const { return m_first ? 0.0 : initial - m_prevInitial - m_prevTime; }
     void remember(double initial, double timeMs)

@@ -461,8 +461,22 @@ double guessedThreshold(double mean, double lo, double hi)
 QString runEndNote(const RunCounts &c)
 {
     QStringList lines;
-    if (c.unconvergedFits)
-        lines << ctr("%1 of %2 step fits did not converge.").arg(c.unconvergedFits).arg(c.fits);
+    if (c.unconvergedFits) {
+        QString line = ctr("%1 of %2 step fits did not converge.").arg(c.unconvergedFits).arg(c.fits);
+        // the first of their events, by the label the sheet shows, so that they can be found there
+        constexpr std::size_t kNamed = 10;
+        const std::size_t named = std::min(kNamed, c.unconvergedLabels.size());
+        if (named) {
+            QStringList labels;
+            for (std::size_t i = 0; i < named; ++i)
+                labels << QString::number(c.unconvergedLabels[i], 'g', 15);
+            const std::size_t more = c.unconvergedLabels.size() - named;
+            line += QLatin1Char(' ') +
+                    (more ? ctr("Their events by signalLabel: %1 and %2 more.").arg(labels.join(", ")).arg(more)
+                          : ctr("Their events by signalLabel: %1.").arg(labels.join(", ")));
+        }
+        lines << line;
+    }
     if (c.slowRises)
         lines << ctr("%1 of %2 step fits rise too slowly for their dwell: their depth is the level the fit reaches "
                      "within the event.")
@@ -497,6 +511,7 @@ ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, E
                                                      .arg(rows.fits);
         out.counts.fits = rows.fits;
         out.counts.unconvergedFits = rows.unconvergedFits;
+        out.counts.unconvergedLabels = std::move(rows.unconvergedLabels);
         out.counts.slowRises = rows.slowRises;
         out.hasFit = true;
         out.fit = std::move(rows.fit);

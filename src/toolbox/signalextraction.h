@@ -102,6 +102,7 @@ struct DetectorRows {
     // step fits that gave a row, those of them that ended without converging, and the two-state
     // ones whose rise is not short against their dwell
     std::size_t fits = 0, unconvergedFits = 0, slowRises = 0;
+    std::vector<double> unconvergedLabels;  // the "signalLabel" of each fit that did not converge, in order
     std::size_t rowCount() const { return width ? rows.size() / width : 0; }
     // Appends the fields of a ResultRow.
     void add(const ResultRow &row)
@@ -200,6 +201,8 @@ private:
 // its own noise of zero, which make their ratios to it meaningless.
 struct RunCounts {
     std::size_t fits = 0, unconvergedFits = 0, slowRises = 0, nearZeroBaselines = 0;
+    // the "signalLabel" of each fit that did not converge, so that the note can name their events
+    std::vector<double> unconvergedLabels;
 };
 // One line per count worth telling, in the user's language; empty when none is.
 QString runEndNote(const RunCounts &counts);

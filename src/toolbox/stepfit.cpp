@@ -1685,8 +1685,16 @@ MultiStateResult Adept::recordevent(double b, const std::vector<double> &a, cons
     out.ok = true;
     // Times and time constants in ms and the level count as stageCount, as every detector's
     // rows read in the one result table they land in.
-    // The summary row stands for the first blocked level and the event's start.
+    // The summary row stands for the event as a whole: its level is the mean of the blocked levels
+    // weighted by their residence times (the mean current over the event), its depth the open
+    // level less that, its start the first step and its time constants those into and out of it.
     const double levelCount = double(n - 1);
+    double dwell = 0, weighted = 0;
+    for (size_t i = 0; i < levels; ++i) {
+        dwell += resTime[i];
+        weighted += blocked[i] * resTime[i];
+    }
+    const double eventLevel = dwell > 0 ? weighted / dwell : blocked[0];
     const auto row = [&](double blockedLevel, double level, double time, double tauIn, double tauOut, double start,
                          double stage) {
         ResultRow r;
@@ -1703,7 +1711,8 @@ MultiStateResult Adept::recordevent(double b, const std::vector<double> &a, cons
         r.stageindex = stage;
         return r;
     };
-    out.rows.push_back(row(blocked[0], depth[0], mu[size_t(n - 1)] - mu[0], tau[0], tau[size_t(n - 1)], mu[0], -1));
+    out.rows.push_back(
+        row(eventLevel, eventLevel / b, mu[size_t(n - 1)] - mu[0], tau[0], tau[size_t(n - 1)], mu[0], -1));
     for (int i = 0; i < n - 1; ++i)
         out.rows.push_back(row(blocked[size_t(i)], depth[size_t(i)], resTime[size_t(i)], tau[size_t(i)],
                                tau[size_t(i) + 1], mu[size_t(i)], double(i)));

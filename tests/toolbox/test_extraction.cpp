@@ -898,6 +898,89 @@ TEST(KnownEvents, DepthsAreTheBlockadesLevels)
     }
 }
 
+// A multi-level event's row stands for the event as a whole: its level is the stages' levels
+// weighted by their residence times, its depth the open level less that, near the truth's mean
+// depth over the event. A fit with a stage at or above the open pore has not found the event's
+// levels: it is counted as not converged, and the run's end names its event.
+TEST(KnownEvents, MultiStepFitsStandForTheirEventsWithEveryStageBelowTheOpenPore)
+{
+    const KnownRecording known = knownRecording();
+    Dict rec = knownRecord("multistepsadept");
+    rec["fluctuation2"] = 12.0;
+    const ExtractionResult r = run(rec, known.x);
+    const std::vector<double> &unconverged = r.counts.unconvergedLabels;
+    ASSERT_EQ(unconverged.size(), r.counts.unconvergedFits);
+    const auto converged = [&](double label) {
+        return std::find(unconverged.begin(), unconverged.end(), label) == unconverged.end();
+    };
+    struct Event {
+        qsizetype summary = -1;
+        std::vector<qsizetype> stages;
+    };
+    std::map<double, Event> events;
+    for (qsizetype row = 0; row < r.result.rowCount(); ++row) {
+        Event &e = events[cell(r, row, "signalLabel")];
+        if (cell(r, row, "stageindex") < 0)
+            e.summary = row;
+        else
+            e.stages.push_back(row);
+    }
+    std::size_t multi = 0, aboveOpenPore = 0, twoLevelTruths = 0;
+    for (const auto &[label, e] : events) {
+        SCOPED_TRACE(label);
+        ASSERT_GE(e.summary, 0);
+        const double base = cell(r, e.summary, "Baseline"), level = cell(r, e.summary, "Current");
+        EXPECT_NEAR(cell(r, e.summary, "DeltaI"), base - level, 1e-9);
+        EXPECT_NEAR(cell(r, e.summary, "I_I0"), level / base, 1e-12);
+        EXPECT_NEAR(cell(r, e.summary, "DeltaI_I0"), (base - level) / base, 1e-12);
+        if (e.stages.empty())
+            continue;  // a two-state fit's one row
+        ++multi;
+        double weighted = 0, time = 0;
+        bool above = false;
+        for (qsizetype s : e.stages) {
+            weighted += cell(r, s, "Current") * cell(r, s, "Time");
+            time += cell(r, s, "Time");
+            above = above || cell(r, s, "Current") >= cell(r, s, "Baseline");
+        }
+        EXPECT_NEAR(level, weighted / time, 1e-9) << "the residence-time weighted mean of the stages";
+        EXPECT_NEAR(cell(r, e.summary, "Time"), time, 1e-9);
+        if (above) {
+            ++aboveOpenPore;
+            EXPECT_FALSE(converged(label)) << "a stage above the open pore counted as converged";
+            continue;
+        }
+        const KnownEvent *truth = eventAt(known, cell(r, e.summary, "InitialTime"));
+        if (!truth || !converged(label) || !truth->sharp || truth->dwell < 40)
+            continue;
+        // the truth's mean depth over the event, and its deepest level
+        const std::size_t first = truth->dwell / 2, second = truth->dwell - first;
+        const double deepest = std::max(truth->depth, truth->secondDepth);
+        const double mean = truth->secondDepth ? (truth->depth * double(first) + truth->secondDepth * double(second)) /
+                                                     double(truth->dwell)
+                                               : truth->depth;
+        twoLevelTruths += truth->secondDepth ? 1 : 0;
+        const double depth = cell(r, e.summary, "DeltaI");
+        EXPECT_NEAR(depth, mean, 2 * known.noise) << "at " << truth->start;
+        EXPECT_LE(depth, deepest + known.noise) << "at " << truth->start;
+    }
+    EXPECT_GT(multi, 40u);
+    EXPECT_GT(twoLevelTruths, 5u);
+    EXPECT_GT(aboveOpenPore, 0u) << "the recording holds fits the check must catch";
+    ASSERT_GT(unconverged.size(), 10u);
+    QStringList first;
+    for (std::size_t i = 0; i < 10; ++i)
+        first << QString::number(unconverged[i]);
+    const QString note = runEndNote(r.counts);
+    EXPECT_TRUE(note.contains(QStringLiteral("%1 of %2 step fits did not converge. Their events by signalLabel: %3 "
+                                             "and %4 more.")
+                                  .arg(unconverged.size())
+                                  .arg(r.counts.fits)
+                                  .arg(first.join(", "))
+                                  .arg(unconverged.size() - 10)))
+        << note.toStdString();
+}
+
 // On a baseline-subtracted trace the open level is within its noise of zero: the ratios to it
 // are kept (a row with them is still an event) and the run's end says they mean little.
 TEST(FaradayStep, BaselinesNearZeroKeepTheirRowsAndAreTold)
@@ -1202,7 +1285,8 @@ TEST(FittedDetectors, TwoStateFitGivesTheRowsOfTwoBlockades)
 
 TEST(FittedDetectors, MultiStateFitFromTheLevelsFound)
 {
-    // A two-level blockade, then a single-level one (two-state fit), numbered 1 and 2.
+    // A two-level blockade, then a single-level one (two-state fit), numbered 1 and 2. The first
+    // event's summary row holds its mean level over its two stages of equal length.
     const auto x = edges(8000, 100, {{1000, 60}, {1300, 30}, {1600, 100}, {4000, 50}, {4400, 100}});
     std::vector<int> progress;
     const ExtractionResult r = run(record("multistepsadept"), x, &progress);
@@ -1210,7 +1294,7 @@ TEST(FittedDetectors, MultiStateFitFromTheLevelsFound)
     ASSERT_EQ(r.result.rowCount(), 4);
     struct Want {
         double current, time, label, count, index;
-    } want[] = {{60, 6.0, 1, 2, -1}, {60, 3.0, 1, 2, 0}, {30, 3.0, 1, 2, 1}, {50, 4.0, 2, 1, -1}};
+    } want[] = {{45, 6.0, 1, 2, -1}, {60, 3.0, 1, 2, 0}, {30, 3.0, 1, 2, 1}, {50, 4.0, 2, 1, -1}};
     for (qsizetype i = 0; i < 4; ++i) {
         EXPECT_NEAR(cell(r, i, "Baseline"), 100, 0.1) << i;
         EXPECT_NEAR(cell(r, i, "Current"), want[i].current, 0.2) << i;
@@ -1668,10 +1752,31 @@ TEST(FittedDetectors, DriftingRecordingGivesTheRecordedFits)
         const qsizetype gap = names.indexOf(QLatin1String("timediff")),
                         stages = names.indexOf(QLatin1String("stageCount"));
         double previous = -1, current = -1;  // the labels of the event before and of this one
-        for (qsizetype row = 0; row < rows; ++row) {
-            std::vector<double> want(std::size_t(columns), 0.0);
+        std::vector<std::vector<double>> wants(std::size_t(rows), std::vector<double>(std::size_t(columns), 0.0));
+        for (std::vector<double> &want : wants)
             for (double &v : want)
                 in >> v;
+        // A multi-state event's summary row stands for the whole event, where the recorded one
+        // copied its first stage: its level is the recorded stages' mean weighted by their times.
+        const auto column = [&](const char *n) { return std::size_t(names.indexOf(QLatin1String(n))); };
+        for (std::size_t row = 0; row < wants.size(); ++row) {
+            std::vector<double> &w = wants[row];
+            const std::size_t count = std::size_t(w[column("stageCount")]);
+            if (w[column("stageindex")] >= 0 || count < 2 || row + count >= wants.size())
+                continue;
+            double weighted = 0, dwell = 0;
+            for (std::size_t s = row + 1; s <= row + count; ++s) {
+                weighted += wants[s][column("Current")] * wants[s][column("Time")];
+                dwell += wants[s][column("Time")];
+            }
+            const double base = w[column("Baseline")], level = weighted / dwell;
+            w[column("Current")] = level;
+            w[column("I_I0")] = level / base;
+            w[column("DeltaI")] = base - level;
+            w[column("DeltaI_I0")] = (base - level) / base;
+        }
+        for (qsizetype row = 0; row < rows; ++row) {
+            const std::vector<double> &want = wants[std::size_t(row)];
             const double event = r.result.at(row, label).toDouble();
             if (event != current) {
                 previous = current;

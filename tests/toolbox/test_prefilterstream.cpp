@@ -417,7 +417,7 @@ TEST(PrefilteredTrace, DetectorsOverTheComputedTraceGiveTheRowsOfTheCopy)
         {"singleStepAdept2", false, 0x76db9d6601ece034ULL, 0x374779a920277658ULL},
         {"multistepstvn", false, 0xbe169b7683af76eeULL, 0xde4d8290e79ba2bdULL},
         {"multistepstvn", true, 0x64cf68a5c2c1e860ULL, 0xd39289d1773444a1ULL},
-        {"multistepsadept", false, 0x1fae1285b6bffb2fULL, 0x8e860b9ee0c2cba5ULL},
+        {"multistepsadept", false, 0xe5fd387bf3bdaa98ULL, 0x8e860b9ee0c2cba5ULL},
         {"IDMS", false, 0x103d413e04902b8fULL, 0xf3ba7c54783e624ULL},
         {"IDMS", true, 0xc62259aba6a8ece0ULL, 0xd14d9196842939c4ULL},
         {"faradayStep", false, 0xb5f7a7188e202eccULL, 0x5626e8c110cb6c9eULL},
