@@ -1,5 +1,6 @@
 // The staircase fit of one capture: level boundaries at the merged candidate extremes, level values
-// as means of the extremes between boundaries, close levels merged by weight.
+// as means of the extremes between boundaries, close levels merged by weight. The capture's stages
+// are its blockade levels: inner levels at least a step below the open pore (its first level).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -32,8 +33,8 @@ void mergeCloseLevels(std::vector<std::int64_t> &bound, std::vector<double> &lev
             drop[s] = t3[s];
         drop[L - 1] = t3[L - 2];
         for (std::size_t s = 0; s + 2 < L; ++s)
-            if (drop[s])
-                weight[s + 1] += weight[s];  // a merged level weighs what it absorbed
+            if (drop[s])  // weighs what it absorbed: the first segments' counts go stale once levels move
+                weight[s + 1] += weight[s];
         std::size_t w = 0;
         for (std::size_t s = 0; s < L; ++s)
             if (!drop[s]) {
@@ -119,12 +120,21 @@ DetectorRows idmsLevels(std::span<const TD> data, const Smooth &smooth, FitLayer
     for (std::size_t i = 0; i < L; ++i)
         scat[i] = double(bound[i] - (i ? bound[i - 1] : 0)) * 1000 / fs;
     const double base = level[0];
-    const std::span<const double> inner(level.data() + 1, L - 2);
+    // The stages are the inner levels a step (fluctuation) or more below the open pore. The
+    // return to it, or a noise spike after it, can end as an inner level of its own, at or within
+    // a step of the open pore: it is no blockade level, and counted as a stage it would lengthen
+    // the capture and lift its mean level.
+    std::vector<double> inner, times;
+    for (std::size_t i = 1; i + 1 < L; ++i)
+        if (base - level[i] >= fl) {
+            inner.push_back(level[i]);
+            times.push_back(scat[i]);
+        }
     const double avgI = meanOf(inner);
     double timesum = 0;
-    for (std::size_t i = 1; i + 1 < L; ++i)
-        timesum += scat[i];
-    const double count = double(L - 2);
+    for (const double t : times)
+        timesum += t;
+    const double count = double(inner.size());
     auto stage = [&](double current, double ratio, double ms, double index) {
         ResultRow r;
         r.Baseline = base;
@@ -137,8 +147,8 @@ DetectorRows idmsLevels(std::span<const TD> data, const Smooth &smooth, FitLayer
         r.stageindex = index;
         out.add(r);
     };
-    for (std::size_t i = 1; i + 1 < L; ++i)
-        stage(level[i], level[i] / base, scat[i], double(i - 1));
+    for (std::size_t i = 0; i < inner.size(); ++i)
+        stage(inner[i], inner[i] / base, times[i], double(i));
     // the summary row: the mean inner level, the inner levels' time, and the open-pore ratio
     // that mean gives (1 - DeltaI_I0), as every other row's ratio is its level's
     stage(avgI, avgI / base, timesum, -1.0);

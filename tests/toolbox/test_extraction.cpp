@@ -1187,6 +1187,47 @@ TEST(Idms, RunIdmsGivesTheTablesOrAFailure)
     EXPECT_FALSE(engine.runIDMS(std::span<const double>(x), 10.0, 100000, noRate).ok);
 }
 
+// Cut captures of one 55 pA blockade, 47 samples long between open-pore stretches at 119.8 pA (noise
+// of 3 pA, edges of two samples): the return to the open pore, and a noise spike after it, are no
+// stages. Each capture's stages are its blockade levels, a step or more below the open pore, and
+// its time is the blockade's.
+TEST(Idms, TheReturnToTheOpenPoreIsNoStage)
+{
+    Dict prepare = record("IDMS").value("prepareParm").value<Dict>();
+    prepare["fs"] = 100000;
+    const double fluctuation = 10;
+    const std::vector<double> none(10, 1.0);
+    Dict rec = record("IDMS");
+    SignalExtraction engine(rec, std::span<const double>(none));
+    int captures = 0;
+    for (int seed = 0; seed < 300; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937_64 rng{std::uint64_t(seed)};
+        std::normal_distribution<double> noise(0, 3);
+        std::vector<double> x(500);
+        double level = 119.8;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            level += ((i >= 200 && i < 247 ? 55 : 119.8) - level) * (1 - std::exp(-1.0 / 2));
+            x[i] = level + noise(rng);
+        }
+        const auto r = engine.runIDMS(std::span<const double>(x), fluctuation, 100000, prepare);
+        ASSERT_TRUE(r.ok);
+        const qsizetype summary = r.result.rowCount() - 1;
+        ASSERT_GE(summary, 1);
+        ++captures;
+        bool blockade = false;
+        for (qsizetype row = 0; row < summary; ++row) {
+            EXPECT_GE(r.result.at(row, 3).toDouble(), fluctuation) << "DeltaI of stage " << row;
+            EXPECT_EQ(r.result.at(row, 7).toDouble(), double(row));
+            blockade = blockade || std::abs(r.result.at(row, 1).toDouble() - 55) < 3;
+        }
+        EXPECT_TRUE(blockade) << "a stage at the blockade's level";
+        EXPECT_EQ(r.result.at(summary, 6).toDouble(), double(summary)) << "stageCount";
+        EXPECT_NEAR(r.result.at(summary, 5).toDouble(), 0.47, 0.07) << "the capture's time in ms";
+    }
+    EXPECT_EQ(captures, 300);
+}
+
 TEST(Idms, CloseLevelsMergeByWeight)
 {
     struct Case {

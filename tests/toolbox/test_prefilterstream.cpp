@@ -409,6 +409,7 @@ TEST(PrefilteredTrace, DetectorsOverTheComputedTraceGiveTheRowsOfTheCopy)
         const char *model;
         bool lowpass;
         std::uint64_t rows, fit;
+        qsizetype fewestRows = 100;
     };
     const Case cases[] = {
         {"singleStepOriginal", false, 0x9da9b2f570975975ULL, 0x830b1dd4cee1011aULL},
@@ -418,8 +419,9 @@ TEST(PrefilteredTrace, DetectorsOverTheComputedTraceGiveTheRowsOfTheCopy)
         {"multistepstvn", false, 0xbe169b7683af76eeULL, 0xde4d8290e79ba2bdULL},
         {"multistepstvn", true, 0x64cf68a5c2c1e860ULL, 0xd39289d1773444a1ULL},
         {"multistepsadept", false, 0xe5fd387bf3bdaa98ULL, 0x8e860b9ee0c2cba5ULL},
-        {"IDMS", false, 0x103d413e04902b8fULL, 0xf3ba7c54783e624ULL},
-        {"IDMS", true, 0xc62259aba6a8ece0ULL, 0xd14d9196842939c4ULL},
+        {"IDMS", false, 0x0a5be01e903bbb3dULL, 0xf3ba7c54783e624ULL},
+        // the trace is no capture: its first level is a blockade, over which few levels are stages
+        {"IDMS", true, 0x64fb0fc79ae6fdbbULL, 0xd14d9196842939c4ULL, 10},
         {"faradayStep", false, 0xb5f7a7188e202eccULL, 0x5626e8c110cb6c9eULL},
         {"faradayStep", true, 0xf7f3e4a6a6bb9ce0ULL, 0x28d245963ffa03fdULL},
         {"multistepKmeans", false, 0x2515695f9420f8b1ULL, 0x6c7f5fa7beb72525ULL},
@@ -453,7 +455,7 @@ TEST(PrefilteredTrace, DetectorsOverTheComputedTraceGiveTheRowsOfTheCopy)
         r["timethrehold"] = 0.0;
         SignalExtraction engine(r, std::span<const float>(x));
         const ExtractionResult res = engine.runanalysis();
-        EXPECT_GT(res.result.rowCount(), 100);
+        EXPECT_GT(res.result.rowCount(), c.fewestRows);
         std::uint64_t rows = 0xcbf29ce484222325ULL, fit = rows;
         for (qsizetype i = 0; i < res.result.rowCount(); ++i)
             for (qsizetype k = 0; k < res.result.columnCount(); ++k)
