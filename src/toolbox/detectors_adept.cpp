@@ -343,7 +343,10 @@ DetectorRows singleStepFitted(std::span<const TD> data, const Smooth &smooth, Tw
         clip.read(data, baseusedvalue, startpoint + 1, buf);
         e.temp_base = meanOf(buf);
         e.temp_base_std = pstdOf(buf, scratch);
-        e.fills.emplace_back(baseusedvalue, startpoint, e.temp_base);
+        // An event that began with the recording is followed to its end (against the given
+        // baseline, its own level being no open pore), then left out.
+        const bool withRecording = beganWithRecording(walk, startpoint, vartualendpoint, th, up);
+        const double open = withRecording ? bl : e.temp_base;
 
         // The end moves over every extreme beyond the threshold; the band towards the baseline is
         // stepped over.
@@ -353,10 +356,15 @@ DetectorRows singleStepFitted(std::span<const TD> data, const Smooth &smooth, Tw
             stop = idx;
             if (up ? v > th : v < th)
                 endpoint = idx;
-            else if (!((up ? (v < th && v > bl) : (v > th && v < bl)) && std::abs(v - e.temp_base) > tol))
+            else if (!((up ? (v < th && v > bl) : (v > th && v < bl)) && std::abs(v - open) > tol))
                 break;
         }
         vartualendpoint = stop;
+        if (withRecording) {
+            out.startsWithRecording.push_back(double(startpoint) / fs * 1000 + p.initialTime);
+            continue;
+        }
+        e.fills.emplace_back(baseusedvalue, startpoint, e.temp_base);
         const double realtime = double(endpoint - startpoint) / fs;
 
         clip.add(startpoint, vartualendpoint, e.temp_base);
@@ -431,6 +439,13 @@ DetectorRows multiStepFitted(std::span<const TD> data, const Smooth &smooth, Two
         // cover the events before it), so it is not fitted. Its levels are still written, as for
         // any fit that fails; its segment, reaching back over those events, is never read.
         e.fitted = !std::isnan(temp_base);
+        // An event that began with the recording is followed to its end (against the given
+        // baseline, its own level being no open pore), then left out.
+        if (beganWithRecording(walk, startpoint, vartualendpoint, th, false)) {
+            vartualendpoint = blockadeEnd(walk, g.last, th, bl, bl, tol, [](std::int64_t, double) {}).stop;
+            out.startsWithRecording.push_back(double(startpoint) / fs * 1000 + p.initialTime);
+            continue;
+        }
         auto fill = [&](std::int64_t a, std::int64_t b, double v) { e.fills.emplace_back(a, b, v); };
         fill(baseusedvalue, startpoint, temp_base);
 

@@ -94,6 +94,7 @@ DetectorRows kmeansSteps(std::span<const TD> data, const Smooth &smooth, TwoColu
     struct Bounds {
         std::int64_t startpoint, baseusedvalue, endpoint;
         double base, baseStd;
+        bool withRecording;  // began with the recording: followed to its end, then left out
     };
     std::vector<Bounds> bounds;
     bounds.reserve(groups.size());
@@ -107,10 +108,14 @@ DetectorRows kmeansSteps(std::span<const TD> data, const Smooth &smooth, TwoColu
             buf.assign(data.begin() + baseusedvalue, data.begin() + std::max(baseusedvalue, startpoint + 1));
             const double temp_base = meanOf(buf);
             const double temp_base_std = pstdOf(buf, scratch);
+            // its own level is no open pore: its end is found against the given baseline
+            const bool withRecording = beganWithRecording(walk, startpoint, vartualendpoint, th, false);
             const auto [endpoint, stop] =
-                blockadeEnd(walk, g.last, th, bl, temp_base, tol, [](std::int64_t, double) {});
+                blockadeEnd(walk, g.last, th, bl, withRecording ? bl : temp_base, tol, [](std::int64_t, double) {});
             vartualendpoint = stop;
-            bounds.push_back({startpoint, baseusedvalue, endpoint, temp_base, temp_base_std});
+            bounds.push_back({startpoint, baseusedvalue, endpoint, temp_base, temp_base_std, withRecording});
+            if (withRecording)
+                out.startsWithRecording.push_back(double(startpoint) / fs * 1000 + p.initialTime);
         }
     }
 
@@ -121,6 +126,8 @@ DetectorRows kmeansSteps(std::span<const TD> data, const Smooth &smooth, TwoColu
         const CandidateGroup &g = groups[k];
         const Bounds &e = bounds[k];
         ClusteredEvent r;
+        if (e.withRecording)
+            return r;
         // (time in s, raw current) of every sample from the group's first extreme to the event's end
         const std::size_t n = std::size_t(e.endpoint - g.first + 1);
         rows.resize(2 * n);
@@ -170,7 +177,7 @@ DetectorRows kmeansSteps(std::span<const TD> data, const Smooth &smooth, TwoColu
             control.report(progressPercent(k, G));
             const CandidateGroup &g = groups[k];
             const Bounds &e = bounds[k];
-            if (!std::isnan(e.base))
+            if (!std::isnan(e.base) && !e.withRecording)
                 fit.fill(e.baseusedvalue, e.startpoint + 1, 0, e.base);
             const ClusteredEvent &r = window[k - w0];
             if (!r.clusters)

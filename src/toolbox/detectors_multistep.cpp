@@ -43,6 +43,18 @@ DetectorRows multiStep(std::span<const TD> data, const Smooth &smooth, FitLayerW
         clip.read(data, baseusedvalue, startpoint + 1, buf);
         const double temp_base = meanOf(buf);
         const double temp_base_std = pstdOf(buf, scratch);
+        // An event that began with the recording is followed to its end (against the given
+        // baseline, its own level being no open pore), then left out.
+        const bool withRecording = beganWithRecording(walk, startpoint, vartualendpoint, th, false);
+        if (withRecording) {
+            const EventEnd end = blockadeEnd(walk, g.last, th, bl, bl, tol, [](std::int64_t, double) {});
+            const double initial = double(startpoint) / fs * 1000 + p.initialTime;
+            out.startsWithRecording.push_back(initial);
+            vartualendpoint = end.stop;
+            prevInitial = initial;
+            timderecord = double(end.stop - startpoint) / fs * 1000;
+            continue;
+        }
         fillIncl(baseusedvalue, startpoint, temp_base);
 
         S.clear();

@@ -45,7 +45,12 @@ DetectorRows singleStep(std::span<const TD> data, const Smooth &smooth, FitLayer
         clip.read(data, baseusedvalue, startpoint + 1, buf);
         const double temp_base = meanOf(buf);
         const double temp_base_std = pstdOf(buf, scratch);
-        fill(baseusedvalue, startpoint + 1, temp_base);
+        // An event that began with the recording is followed to its end (against the given
+        // baseline, its own level being no open pore), then left out.
+        const bool withRecording = beganWithRecording(walk, startpoint, vartualendpoint, th, up);
+        const double open = withRecording ? bl : temp_base;
+        if (!withRecording)
+            fill(baseusedvalue, startpoint + 1, temp_base);
 
         // End extension: beyond the threshold extends; the band towards the baseline is stepped over.
         std::int64_t endpoint = g.last, stop = g.last;
@@ -55,7 +60,7 @@ DetectorRows singleStep(std::span<const TD> data, const Smooth &smooth, FitLayer
             if (up ? v > th : v < th) {
                 if (up || variant == Variant::Reduced)
                     endpoint = idx;
-            } else if (!((up ? (v < th && v > bl) : (v > th && v < bl)) && std::abs(v - temp_base) > tol)) {
+            } else if (!((up ? (v < th && v > bl) : (v > th && v < bl)) && std::abs(v - open) > tol)) {
                 break;
             }
             idx = walk.next(idx);
@@ -83,7 +88,9 @@ DetectorRows singleStep(std::span<const TD> data, const Smooth &smooth, FitLayer
             return dsp::pairwiseSum(scratch) / fs;
         };
         double realcurrent = 0, deltaI = 0, signalRMS = 0, charge = 0, timeMs = 0;
-        if (variant == Variant::Original) {
+        if (withRecording) {
+            timeMs = double((variant == Variant::Original ? vend : endpoint) - startpoint) / fs * 1000;
+        } else if (variant == Variant::Original) {
             if (!up)
                 signalRMS = pstdOf(level, scratch);
             clipSpan();
@@ -105,13 +112,18 @@ DetectorRows singleStep(std::span<const TD> data, const Smooth &smooth, FitLayer
             fill(startpoint + 1, endpoint + 1, realcurrent);
             fill(endpoint + 1, vend, temp_base);
         }
-        clip.add(startpoint, vend, temp_base);
+        if (!withRecording)
+            clip.add(startpoint, vend, temp_base);
         vartualendpoint = vend;
 
         const double initial = double(startpoint) / fs * 1000 + p.initialTime;
         const double timediff = k == 0 ? 0.0 : initial - prevInitial - prevTime;
         prevInitial = initial;
         prevTime = timeMs;
+        if (withRecording) {
+            out.startsWithRecording.push_back(initial);
+            continue;
+        }
         out.add({.Baseline = temp_base,
                  .Baseline_std = temp_base_std,
                  .Current = realcurrent,

@@ -477,6 +477,19 @@ QString runEndNote(const RunCounts &c)
         }
         lines << line;
     }
+    if (!c.startsWithRecording.empty()) {
+        QStringList times;
+        for (const double t : c.startsWithRecording)
+            times << QString::number(t, 'g', 10);
+        lines << (times.size() == 1
+                      ? ctr("An event begins with the recording, without open-pore samples before it to "
+                            "measure it against: it is left out (at %1 ms).")
+                            .arg(times.front())
+                      : ctr("%1 events begin with the recording, without open-pore samples before them to "
+                            "measure them against: they are left out (at %2 ms).")
+                            .arg(times.size())
+                            .arg(times.join(", ")));
+    }
     if (c.slowRises)
         lines << ctr("%1 of %2 step fits rise too slowly for their dwell: their depth is the level the fit reaches "
                      "within the event.")
@@ -512,6 +525,10 @@ ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, E
         out.counts.fits = rows.fits;
         out.counts.unconvergedFits = rows.unconvergedFits;
         out.counts.unconvergedLabels = std::move(rows.unconvergedLabels);
+        out.counts.startsWithRecording = std::move(rows.startsWithRecording);
+        if (!out.counts.startsWithRecording.empty())
+            qCInfo(lcExtraction).noquote() << QStringLiteral("%1 events left out: no open-pore sample before them")
+                                                  .arg(out.counts.startsWithRecording.size());
         out.counts.slowRises = rows.slowRises;
         out.hasFit = true;
         out.fit = std::move(rows.fit);

@@ -103,6 +103,9 @@ struct DetectorRows {
     // ones whose rise is not short against their dwell
     std::size_t fits = 0, unconvergedFits = 0, slowRises = 0;
     std::vector<double> unconvergedLabels;  // the "signalLabel" of each fit that did not converge, in order
+    // the start (ms) of each event left out because it began with the recording, without an
+    // open-pore sample before it to measure it against
+    std::vector<double> startsWithRecording;
     std::size_t rowCount() const { return width ? rows.size() / width : 0; }
     // Appends the fields of a ResultRow.
     void add(const ResultRow &row)
@@ -203,6 +206,8 @@ struct RunCounts {
     std::size_t fits = 0, unconvergedFits = 0, slowRises = 0, nearZeroBaselines = 0;
     // the "signalLabel" of each fit that did not converge, so that the note can name their events
     std::vector<double> unconvergedLabels;
+    // the start (ms) of each event left out because no open-pore sample lies before it
+    std::vector<double> startsWithRecording;
 };
 // One line per count worth telling, in the user's language; empty when none is.
 QString runEndNote(const RunCounts &counts);

@@ -192,6 +192,21 @@ std::int64_t eventStart(const ExtremeWalk<TS> &walk, std::int64_t first, double 
     return StartSearch<TS>(walk, bl, tol, up)(first);
 }
 
+// Whether the first event (no event ended before it: `previousEnd` 0) began with the recording:
+// its start search ran out at the trace's first extreme, still beyond the threshold, so no
+// open-pore sample lies before it. Its local baseline would be the event's own level, and
+// measured against that the event turns upside down: the detectors follow it to its end against
+// the given baseline, leave it out and name it (DetectorRows::startsWithRecording).
+template <class TS>
+bool beganWithRecording(const ExtremeWalk<TS> &walk, std::int64_t startpoint, std::int64_t previousEnd, double th,
+                        bool up)
+{
+    if (previousEnd != 0 || startpoint < 0 || walk.prev(startpoint) >= 0)
+        return false;
+    const double v = walk.at(startpoint);
+    return up ? v > th : v < th;
+}
+
 // The end of a blockade as the multi-level detectors find it: from the group's last extreme on,
 // extremes below the threshold join the event (each passed to `join`), those in the band between
 // threshold and baseline farther than `tol` from the local baseline are stepped over, and any

@@ -981,6 +981,55 @@ TEST(KnownEvents, MultiStepFitsStandForTheirEventsWithEveryStageBelowTheOpenPore
         << note.toStdString();
 }
 
+// A recording that begins inside a blockade (0-10 ms at half the open pore, then the open pore
+// at 100 with a second blockade at 50-55 ms): the first event has no open-pore sample before it
+// to measure it against. Every detector that measures events against the samples before them
+// leaves it out and names it in the run's note, and never turns it upside down (measured
+// against its own level, the return to the open pore would be an upward event of I_I0 2).
+TEST(LocalBaseline, AnEventThatBeginsWithTheRecordingIsLeftOutAndNamed)
+{
+    struct Case {
+        const char *model;
+        bool up;
+    };
+    const Case cases[] = {{"singleStepOriginal", false}, {"singleStepOriginal", true}, {"singleStepReduced", false},
+                          {"singleStepAdept2", false},   {"singleStepAdept2", true},   {"multistepstvn", false},
+                          {"multistepsadept", false},    {"multistepKmeans", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.model) + (c.up ? " up" : ""));
+        std::mt19937_64 rng{7};
+        std::normal_distribution<double> noise(0, 1);
+        const double blocked = c.up ? 150 : 50;
+        std::vector<double> x(10000);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = ((i < 1000) || (i >= 5000 && i < 5500) ? blocked : 100) + noise(rng);
+        const ExtractionResult r = run(record(c.model, c.up ? 125 : 75, c.up), x);
+        ASSERT_EQ(r.result.rowCount(), 1) << "the second blockade alone";
+        QStringList names;
+        for (qsizetype col = 0; col < r.header.columnCount(); ++col)
+            names << r.header.at(0, col).toString();
+        const qsizetype initial = names.indexOf(QLatin1String("InitialTime"));
+        // the clustering detector names its baseline in lower case and its levels' ratios by cluster
+        const qsizetype base =
+            std::max(names.indexOf(QLatin1String("Baseline")), names.indexOf(QLatin1String("baseline")));
+        ASSERT_GE(base, 0);
+        EXPECT_NEAR(r.result.at(0, initial).toDouble(), 50, 0.1);
+        EXPECT_NEAR(r.result.at(0, base).toDouble(), 100, 1);
+        bool level = false;
+        for (qsizetype col = 0; col < names.size(); ++col)
+            if (names[col].startsWith(QLatin1String("I_I0")))
+                level = level || std::abs(r.result.at(0, col).toDouble() - blocked / 100) < 0.02;
+        EXPECT_TRUE(level) << "the second blockade's ratio";
+        ASSERT_EQ(r.counts.startsWithRecording.size(), 1u);
+        EXPECT_LT(r.counts.startsWithRecording.front(), 1.0);
+        EXPECT_TRUE(runEndNote(r.counts).contains(
+            QStringLiteral("An event begins with the recording, without open-pore samples before it to measure it "
+                           "against: it is left out (at %1 ms).")
+                .arg(r.counts.startsWithRecording.front(), 0, 'g', 10)))
+            << runEndNote(r.counts).toStdString();
+    }
+}
+
 // On a baseline-subtracted trace the open level is within its noise of zero: the ratios to it
 // are kept (a row with them is still an event) and the run's end says they mean little.
 TEST(FaradayStep, BaselinesNearZeroKeepTheirRowsAndAreTold)
