@@ -129,7 +129,8 @@ DetectorRows faraday(std::span<const TD> data, const Smooth &smooth, FitLayerWri
                 end_point = j + std::int64_t(q);
                 break;
             }
-        end_point = std::min(end_point, N);  // an event that never returns ends with the trace
+        // an event that never returns ends with the trace: "Time" would otherwise count end_num samples past it
+        end_point = std::min(end_point, N);
         temp4 = start_point;
         temp5 = end_point;
         const double temp_time = double(end_point - o) / fs;
