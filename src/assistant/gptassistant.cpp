@@ -78,7 +78,9 @@ GPTAssistantGUI::GPTAssistantGUI(QWidget *parent, config::Settingsbase *settings
     textBrowser_response->setStyleSheet(QStringLiteral(
         "QTextBrowser { border: none; padding: 1px; font-family: Consolas, Courier, monospace; font-size: 14px; }"));
     connect(pbt_send, &QPushButton::clicked, this, &GPTAssistantGUI::on_send);
-    retranslateTexts();
+    // the title and the prompt's hint read the same in every language
+    setWindowTitle(QStringLiteral("Ai-Assistant"));
+    textEdit_send->setPlaceholderText(QStringLiteral("请输入你的分析请求（支持多行）"));
     textEdit_send->installEventFilter(this);
 
     readSettings();
@@ -157,22 +159,6 @@ void GPTAssistantGUI::startthread()
             Qt::QueuedConnection);
     connect(worker.get(), &GPTWorker::response_done, this, &GPTAssistantGUI::handle_instream_done,
             Qt::QueuedConnection);
-}
-
-void GPTAssistantGUI::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) {
-        // the form's texts follow the language; the prompt's hint and the block heads read the same in both
-        retranslateUi(this);
-        retranslateTexts();
-    }
-    QWidget::changeEvent(event);
-}
-
-void GPTAssistantGUI::retranslateTexts()
-{
-    setWindowTitle(QStringLiteral("Ai-Assistant"));
-    textEdit_send->setPlaceholderText(QStringLiteral("请输入你的分析请求（支持多行）"));
 }
 
 bool GPTAssistantGUI::eventFilter(QObject *watched, QEvent *event)

@@ -96,14 +96,11 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // A language switch retranslates the form; the prompt field's fixed hint is set again after it.
-    void changeEvent(QEvent *event) override;
 
 private:
     // False when the request would carry the key unencrypted elsewhere and the user says no.
     bool keyMayTravel();
     std::function<void(const QString &code)> m_ownRunner;
-    void retranslateTexts();
     void readSettings();
     bool exportFile(const QString &key, bool chatFile);
 

@@ -4,7 +4,6 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QEvent>
 #include <QLabel>
 #include <QProxyStyle>
 #include <QSignalBlocker>
@@ -140,38 +139,25 @@ namespace {
 
 constexpr TextContext scaleText{"AxesScaleRow"};
 
-// The row of the scale box, which translates its texts again on a language switch.
+// The row of the scale box, its texts set once.
 class ScaleRow : public QWidget {
 public:
-    explicit ScaleRow(QWidget *parent) : QWidget(parent), m_label(new QLabel(this)), m_box(new QComboBox(this))
+    explicit ScaleRow(QWidget *parent) : QWidget(parent), m_box(new QComboBox(this))
     {
+        auto *label = new QLabel(scaleText("Scale:"), this);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(9, 6, 9, 6);
-        layout->addWidget(m_label);
+        layout->addWidget(label);
         layout->addWidget(m_box);
         layout->addStretch(1);
         // values the record's locator follows, never translated
         m_box->addItems({QStringLiteral("linear"), QStringLiteral("log"), QStringLiteral("symlog")});
-        retranslate();
-    }
-    QComboBox *box() const { return m_box; }
-
-protected:
-    void changeEvent(QEvent *e) override
-    {
-        if (e->type() == QEvent::LanguageChange)
-            retranslate();
-        QWidget::changeEvent(e);
-    }
-
-private:
-    void retranslate()
-    {
-        m_label->setText(scaleText("Scale:"));
         m_box->setToolTip(scaleText("The scale goes with the major locator: LogLocator draws a log scale, "
                                     "SymmetricalLogLocator a symlog one, every other locator a linear one."));
     }
-    QLabel *m_label;
+    QComboBox *box() const { return m_box; }
+
+private:
     QComboBox *m_box;
 };
 

@@ -1,6 +1,5 @@
 #include "chart/canvaseditor.h"
 
-#include <QEvent>
 #include <QLocale>
 
 #include "base/errors.h"
@@ -240,13 +239,6 @@ void CanvasWholefigtreeer::apply()
 void CanvasWholefigtreeer::accept()
 {
     emit parmSignal(readsetting());
-}
-
-void CanvasWholefigtreeer::changeEvent(QEvent *e)
-{
-    if (e->type() == QEvent::LanguageChange)
-        retranslateUi(this);
-    QWidget::changeEvent(e);
 }
 
 }  // namespace tvn::chart

@@ -43,9 +43,6 @@ public slots:
 signals:
     void parmSignal(const tvn::Dict &parm);
 
-protected:
-    void changeEvent(QEvent *e) override;
-
 private:
     struct TitleFields;
     TitleFields titleFields(int i) const;

@@ -20,9 +20,6 @@ namespace {
 // Both windows' texts stand in the catalogue under the chart window's bare class name.
 constexpr TextContext tr_{"Fig2DCore"};
 
-// Property on each table-built action holding its English text, for a language switch.
-constexpr const char *sourceTextProperty = "tvnSourceText";
-
 }  // namespace
 
 const std::vector<FigureActionRow> &figureToolbarTable()
@@ -73,7 +70,6 @@ QAction *ChartWindowBase::tableAction(const FigureActionRow &row, QObject *paren
     }
     auto *action = new ::tvn::widgets::TVNAction(parent);
     const QString text = tr_(row.text);
-    action->setProperty(sourceTextProperty, QByteArray(row.text));
     action->setObjectName(QString::fromLatin1(row.object));
     action->setToolTip(text);
     action->setCheckable(row.checkable);
@@ -140,21 +136,6 @@ void ChartWindowBase::itemRemoved()
     // the project let the figure go: nothing left to ask
     closewithoutconfirm = true;
     ChartWindow::itemRemoved();
-}
-
-void ChartWindowBase::changeEvent(QEvent *e)
-{
-    if (e->type() == QEvent::LanguageChange) {
-        for (QAction *action : std::as_const(actioncontainer)) {
-            const QByteArray source = action->property(sourceTextProperty).toByteArray();
-            if (source.isEmpty())
-                continue;
-            const QString text = tr_(source.constData());
-            action->setText(text);
-            action->setToolTip(text);
-        }
-    }
-    QWidget::changeEvent(e);
 }
 
 void ChartWindowBase::closeEvent(QCloseEvent *e)

@@ -77,7 +77,6 @@ protected:
     // question is cancelled.
     QString exportPath(const QString &fname, const QString &title);
 
-    void changeEvent(QEvent *e) override;
     // Asks "Delete the current figure!" unless told not to; a yes runs closing() and closeSignal
     // once and accepts.
     void closeEvent(QCloseEvent *e) override;

@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -275,8 +274,8 @@ void AxesEdit::addLocatorFields(QFormLayout *page, QTabWidget *locatorPages, QSp
     box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *numLabel = new QLabel(box);
-    auto *baseLabel = new QLabel(box);
+    auto *numLabel = new QLabel(tr("Num"), box);
+    auto *baseLabel = new QLabel(tr("Base"), box);
     num = new QSpinBox(box);
     num->setValue(5);
     base = new QSpinBox(box);
@@ -287,9 +286,6 @@ void AxesEdit::addLocatorFields(QFormLayout *page, QTabWidget *locatorPages, QSp
     layout->addWidget(base);
     layout->addStretch();
     page->setWidget(row, QFormLayout::FieldRole, box);
-    m_texts.push_back({numLabel, "Num"});
-    m_texts.push_back({baseLabel, "Base"});
-    retranslate();
 }
 
 void AxesEdit::addPercentField(QTabWidget *formatterPages, const QString &pageName, QSpinBox *&vmax)
@@ -298,27 +294,12 @@ void AxesEdit::addPercentField(QTabWidget *formatterPages, const QString &pageNa
     Q_ASSERT(page && page->layout());
     for (QWidget *w : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         w->hide();
-    auto *label = new QLabel(page);
+    auto *label = new QLabel(tr("Vmax"), page);
     vmax = new QSpinBox(page);
     vmax->setRange(0, 100);
     vmax->setValue(100);
     page->layout()->addWidget(label);
     page->layout()->addWidget(vmax);
-    m_texts.push_back({label, "Vmax"});
-    retranslate();
-}
-
-void AxesEdit::retranslate()
-{
-    for (const auto &[label, source] : m_texts)
-        label->setText(tr(source));
-}
-
-void AxesEdit::changeEvent(QEvent *e)
-{
-    if (e->type() == QEvent::LanguageChange)
-        retranslate();
-    QWidget::changeEvent(e);
 }
 
 AxesEdit::AxisWidgets AxesEdit::axis(int index) const

@@ -30,8 +30,6 @@
 #include "chart/axesform.h"
 #include "widgets/colorbutton.h"
 
-class QEvent;
-class QLabel;
 class QSpinBox;
 
 namespace tvn::chart::flatruler {
@@ -84,9 +82,6 @@ public slots:
 signals:
     void applyall(const tvn::Dict &flatruler);
 
-protected:
-    void changeEvent(QEvent *e) override;
-
 private:
     // The widgets of one axis tab and the letter its keys carry.
     struct AxisWidgets {
@@ -111,11 +106,8 @@ private:
     void followMajor(const AxisWidgets &w);
     void followFormatter(const AxisWidgets &w);
     static void reverse(QLineEdit *lower, QLineEdit *upper);
-    void retranslate();
 
     std::optional<Dict> m_flatruler;
-    // The labels the editor adds to the form, with their source texts.
-    std::vector<std::pair<QLabel *, const char *>> m_texts;
 };
 
 }  // namespace tvn::chart::flatruler

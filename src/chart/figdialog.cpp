@@ -1,6 +1,5 @@
 #include "chart/figdialog.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -388,17 +387,6 @@ bool FigWholefigtreeer::eventFilter(QObject *obj, QEvent *event)
             return true;
     }
     return QDialog::eventFilter(obj, event);
-}
-
-void FigWholefigtreeer::changeEvent(QEvent *e)
-{
-    if (e->type() == QEvent::LanguageChange) {
-        retranslateUi(this);
-        treeWidget->setColumnCount(1);  // the form's header gives the tree its second column back
-        setWindowTitle(QCoreApplication::translate("Fig2DCore", "Figure Options"));
-        updateItemView();
-    }
-    QDialog::changeEvent(e);
 }
 
 }  // namespace tvn::chart

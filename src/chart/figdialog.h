@@ -69,7 +69,6 @@ signals:
 
 protected:
     bool eventFilter(QObject *obj, QEvent *event) override;
-    void changeEvent(QEvent *e) override;
 
 private:
     struct AxesPage {

@@ -1,7 +1,5 @@
 #include "chart/hostdialogs.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QLabel>
 
 #include "base/errorboundary.h"
@@ -22,17 +20,6 @@ void setUpHost(QDialog *dialog, Ui_StylehostformForm *form)
     form->setupUi(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-}
-
-// The frame's texts again after a language switch; a title the creator gave stays.
-void retranslateHost(QDialog *dialog, Ui_StylehostformForm *form, QEvent *e, bool keepTitle)
-{
-    if (e->type() != QEvent::LanguageChange)
-        return;
-    const QString title = dialog->windowTitle();
-    form->retranslateUi(dialog);
-    if (keepTitle)
-        dialog->setWindowTitle(title);
 }
 
 }  // namespace
@@ -90,12 +77,6 @@ void ArtistParmSetter::apply()
         emit parmSignal(record, false);
 }
 
-void ArtistParmSetter::changeEvent(QEvent *e)
-{
-    retranslateHost(this, this, e, true);
-    QDialog::changeEvent(e);
-}
-
 // ---- axes host ----
 
 AxesParmSetter::AxesParmSetter(const Dict &settingparm, const QString &axobname, QWidget *parent)
@@ -141,12 +122,6 @@ void AxesParmSetter::apply()
     Dict record;
     if (guarded(bt_apply->text(), [&] { record = readsetting(); }))
         emit parmSignal(record, m_axobname);
-}
-
-void AxesParmSetter::changeEvent(QEvent *e)
-{
-    retranslateHost(this, this, e, false);
-    QDialog::changeEvent(e);
 }
 
 // ---- canvas host ----
@@ -205,12 +180,6 @@ void CanvasParmSetter::apply()
             now.remove(title);
     m_editor->setSettingparm(now);
     m_editor->writesetting();
-}
-
-void CanvasParmSetter::changeEvent(QEvent *e)
-{
-    retranslateHost(this, this, e, false);
-    QDialog::changeEvent(e);
 }
 
 }  // namespace tvn::chart

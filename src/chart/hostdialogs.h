@@ -37,9 +37,6 @@ signals:
     // The edited record; true from OK, false from Apply.
     void parmSignal(const tvn::Dict &parm, bool ok);
 
-protected:
-    void changeEvent(QEvent *e) override;
-
 private:
     ElementEditor *m_editor = nullptr;
 };
@@ -61,9 +58,6 @@ public slots:
 signals:
     void parmSignal(const tvn::Dict &parm, const QString &axobname);
 
-protected:
-    void changeEvent(QEvent *e) override;
-
 private:
     QString m_axobname;
     AxesEditor *m_editor = nullptr;
@@ -84,9 +78,6 @@ public slots:
 
 signals:
     void parmSignal(const tvn::Dict &parm);
-
-protected:
-    void changeEvent(QEvent *e) override;
 
 private:
     CanvasWholefigtreeer *m_editor = nullptr;

@@ -5,7 +5,6 @@
 #include <set>
 
 #include <QComboBox>
-#include <QEvent>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
@@ -61,28 +60,6 @@ AxesWizard::~AxesWizard()
 void AxesWizard::setDialogs(std::unique_ptr<widgets::UserDialogs> dialogs)
 {
     m_dialogs = std::move(dialogs);
-}
-
-void AxesWizard::changeEvent(QEvent *e)
-{
-    if (e->type() == QEvent::LanguageChange) {
-        // the form's translation writes the headers of two rows and two columns through their
-        // items: a grid of one row or column lacks one, and the switch would crash on it
-        const int rows = tableWidget->rowCount(), cols = tableWidget->columnCount();
-        tableWidget->setRowCount(std::max(rows, 2));
-        tableWidget->setColumnCount(std::max(cols, 2));
-        for (int i = 0; i < 2; ++i) {
-            if (!tableWidget->horizontalHeaderItem(i))
-                tableWidget->setHorizontalHeaderItem(i, new QTableWidgetItem);
-            if (!tableWidget->verticalHeaderItem(i))
-                tableWidget->setVerticalHeaderItem(i, new QTableWidgetItem);
-        }
-        retranslateUi(this);
-        tableWidget->setRowCount(rows);
-        tableWidget->setColumnCount(cols);
-        setWindowTitle(QStringLiteral("Axes Builder"));
-    }
-    QWizard::changeEvent(e);
 }
 
 void AxesWizard::updatedata(int id)

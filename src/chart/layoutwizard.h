@@ -64,9 +64,6 @@ public:
 
     bool validateCurrentPage() override;
 
-protected:
-    void changeEvent(QEvent *e) override;
-
 private:
     void updatedata(int id);
     // The cell numbers row by row, or nothing after a message (a cell without an axes).

@@ -1,9 +1,7 @@
 #include "chart/scalingchooser.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDoubleSpinBox>
-#include <QEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
@@ -183,13 +181,6 @@ void Uniformscalingchooser::accept()
         return;
     }
     QDialog::accept();
-}
-
-void Uniformscalingchooser::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslateUi(this);
-    QDialog::changeEvent(event);
 }
 
 std::optional<Dict> Uniformscalingchooser::getValue()

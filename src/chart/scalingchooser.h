@@ -49,9 +49,6 @@ public slots:
     // says why and stays open.
     void accept() override;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void enableFor(const QString &kind);
     Dict m_normparm;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <QDoubleSpinBox>
-#include <QEvent>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
@@ -125,13 +124,6 @@ void ClusterWidget::showDistanceUnits()
         distance->setMaximumWidth(std::max(distance->maximumWidth(), needed));
         distance->setMinimumWidth(std::max(distance->minimumWidth(), needed));
     }
-}
-
-void ClusterWidget::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        showDistanceUnits();
-    QDialog::changeEvent(event);
 }
 
 ClusterWidget::~ClusterWidget() = default;

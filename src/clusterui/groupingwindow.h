@@ -53,9 +53,6 @@ public:
     chart::Plotchart *figwidget = nullptr;  // the labelled-scatter chart, a child of widget_3
     std::shared_ptr<chartdoc::ChartPrompter> prompter;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     // The distance parameters say they are in standard deviations of the columns.
     void showDistanceUnits();

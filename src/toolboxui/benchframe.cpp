@@ -308,37 +308,10 @@ void RaridovuVuzuRedUi::changeeidtmode()
     }
 }
 
-void RaridovuVuzuRedUi::retranslate()
-{
-    for (const ToolboxActionRow &row : toolboxActionTable())
-        if (QAction *const *action = actioncontainer.find(QString::fromLatin1(row.name))) {
-            const QString text = translate(kContext, row.text);
-            (*action)->setText(text);
-            (*action)->setToolTip(text);
-        }
-    for (const MenuRow &m : toolboxMenus)
-        if (QMenu *const *menu = menuContainer.find(QString::fromLatin1(m.name)))
-            (*menu)->setTitle(translate(kContext, m.title));
-    pbt_editermode->setText(translate(kContext, pbt_editermode->isChecked() ? "Edit Mode" : "View Mode"));
-    retitleDocks();
-}
-
 void RaridovuVuzuRedUi::retitleDocks()
 {
     dockWidget_GPT->setWindowTitle(translate(kContext, "GPTCoder"));
     dockWidget->setWindowTitle(translate(kContext, "IPYConsole"));
-}
-
-void RaridovuVuzuRedUi::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange && statusbar) {
-        // the form's own pass would put back its placeholder title
-        const QString title = windowTitle();
-        retranslateUi(this);
-        setWindowTitle(title);
-        retranslate();
-    }
-    QMainWindow::changeEvent(event);
 }
 
 void RaridovuVuzuRedUi::updateprogress(int index)

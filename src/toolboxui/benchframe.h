@@ -179,15 +179,12 @@ Q_SIGNALS:
     void closesignal(const QString &windowId);
 
 protected:
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     // The titles of the console and assistant docks, in the current language.
     void retitleDocks();
 
 private:
-    // The texts the window sets itself (actions, menus, the mode button), in the current language.
-    void retranslate();
     void addmenu();
     void createtoolbaraction();
     void placeActions();

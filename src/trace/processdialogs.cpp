@@ -202,6 +202,14 @@ void warn(widgets::UserDialogs &dialogs, QWidget *parent, const QString &text)
                    {QMessageBox::Warning, QCoreApplication::translate("tvn::trace::ModelessDialog", "Alert"), text});
 }
 
+// Keeps a language switch from a button box: the box would put its standard texts back over the
+// dialog's own, and OK (which applies) would read "OK" and Apply (which previews) "Apply".
+class KeepButtonTexts : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::LanguageChange; }
+};
+
 }  // namespace
 
 void ModelessDialog::setupButtons(QDialogButtonBox *box)
@@ -209,6 +217,7 @@ void ModelessDialog::setupButtons(QDialogButtonBox *box)
     m_box = box;
     box->button(QDialogButtonBox::Ok)->setText(tr("Apply"));
     box->button(QDialogButtonBox::Apply)->setText(tr("Preview"));
+    box->installEventFilter(new KeepButtonTexts(box));
     setWindowModality(Qt::NonModal);
     setAttribute(Qt::WA_DeleteOnClose);
     widgets::keepTypedCommas(this);
@@ -518,26 +527,10 @@ DataFilter::DataFilter(QWidget *parent) : ModelessDialog(parent)
 {
     setupUi(this);
     setupButtons(buttonBox);
-    retranslateTexts();
-    connect(buttonBox->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &DataFilter::apply);
-}
-
-void DataFilter::retranslateTexts()
-{
     setWindowTitle(tr("Filter"));
     buttonBox->button(QDialogButtonBox::Ok)->setText(ModelessDialog::tr("Apply"));
     buttonBox->button(QDialogButtonBox::Apply)->setText(ModelessDialog::tr("Preview"));
-}
-
-void DataFilter::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) {
-        // The band and filter names are the values handed on, so they stay as they are.
-        retranslateUi(this);
-        // The button box re-sets its standard texts on the same switch, maybe after this.
-        QMetaObject::invokeMethod(this, &DataFilter::retranslateTexts, Qt::QueuedConnection);
-    }
-    ModelessDialog::changeEvent(event);
+    connect(buttonBox->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &DataFilter::apply);
 }
 
 Dict DataFilter::getValue() const

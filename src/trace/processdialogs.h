@@ -127,13 +127,6 @@ public slots:
     void accept() override;
     void reject() override;
     void apply();
-
-protected:
-    // A language switch retranslates the form, the title and the buttons.
-    void changeEvent(QEvent *event) override;
-
-private:
-    void retranslateTexts();
 };
 
 class DataEvalDia : public QDialog, public formulaform::Ui::DateEvalDialog {

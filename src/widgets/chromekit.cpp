@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QEvent>
 #include <QUrl>
 
 namespace tvn::widgets {
@@ -68,20 +67,8 @@ TvnStatusbar::TvnStatusbar(QWidget *parent) : QStatusBar(parent)
     pbt_update->setIcon(QIcon(QStringLiteral(":/blue/update.svg")));
     pbt_update->setFlat(true);
     pbt_update->hide();
-    retranslate();
-    connect(pbt_update, &QPushButton::clicked, this, &TvnStatusbar::getupdate);
-}
-
-void TvnStatusbar::retranslate()
-{
     pbt_update->setToolTip(QCoreApplication::translate("TvnStatusbar", "New Version is available!"));
-}
-
-void TvnStatusbar::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-    QStatusBar::changeEvent(event);
+    connect(pbt_update, &QPushButton::clicked, this, &TvnStatusbar::getupdate);
 }
 
 void TvnStatusbar::getupdate()

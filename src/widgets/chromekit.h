@@ -71,12 +71,7 @@ public slots:
     void getupdate();
     void updatemem(const QString &newmem);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void retranslate();
-
     QString m_updateUrl;
 };
 

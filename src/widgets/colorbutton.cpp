@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include <QApplication>
-#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -110,19 +109,7 @@ ColorListLayout::ColorListLayout(QWidget *parent)
     }
     m_mapButton->setVisible(false);
     connect(m_mapButton, &QPushButton::clicked, this, &ColorListLayout::pickFromMap);
-    retranslate();
-}
-
-void ColorListLayout::retranslate()
-{
     m_mapButton->setToolTip(tr("From Colormap..."));
-}
-
-void ColorListLayout::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-    QWidget::changeEvent(event);
 }
 
 void ColorListLayout::pickFromMap()

@@ -58,11 +58,7 @@ public:
     // Opens the listed colour-map dialog on the rows' colours and takes what it hands back.
     void pickFromMap();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void retranslate();
     QHBoxLayout *m_layout;
     QVBoxLayout *m_rowsLayout;
     QPushButton *m_mapButton;

@@ -235,13 +235,4 @@ QString HuechooserSel::getValue()
     return exec() == QDialog::Accepted ? color : oldColor;
 }
 
-void HuechooserSel::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) {
-        retranslateUi(this);
-        label_5->setNum(horizontalSlider->value());  // the form resets it to its caption
-    }
-    QDialog::changeEvent(event);
-}
-
 }  // namespace tvn::widgets

@@ -66,7 +66,6 @@ signals:
     void dialogSignal(const QString &color);
 
 protected:
-    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

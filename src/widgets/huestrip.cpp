@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QComboBox>
-#include <QEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,15 +180,6 @@ std::optional<QStringList> MplListColor::getValue()
     if (exec() != QDialog::Accepted)
         return std::nullopt;
     return colorlist();
-}
-
-void MplListColor::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange) {
-        retranslateUi(this);
-        updatelabel();  // the form resets the opacity label to its caption
-    }
-    QDialog::changeEvent(event);
 }
 
 }  // namespace tvn::widgets

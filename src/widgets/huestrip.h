@@ -65,9 +65,6 @@ signals:
     // Declared for callers that listen; the dialog hands its colours back by getValue.
     void fontSignal(const QVariantMap &value);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     // The colours before the opacity: the list itself or the map entries as RGBA tuples.
     QVariantList chosenColors() const;

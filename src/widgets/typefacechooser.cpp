@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QEvent>
 #include <QFontDatabase>
 #include <QItemSelectionModel>
 
@@ -195,13 +194,6 @@ void MplFont::getfontsize()
 Dict MplFont::getValue()
 {
     return exec() == QDialog::Accepted ? font : oldFont;
-}
-
-void MplFont::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::LanguageChange)
-        retranslateUi(this);
-    QDialog::changeEvent(event);
 }
 
 }  // namespace tvn::widgets

@@ -58,9 +58,6 @@ signals:
     // Declared for callers that listen for a font; the dialog hands it back by getValue.
     void fontSignal(const tvn::Dict &font);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void initView();
     void take(QListView *view, FontModel *model, QLineEdit *field, const char *key);

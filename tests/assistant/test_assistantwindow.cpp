@@ -536,6 +536,48 @@ TEST(AssistantWindow, PromptHintErrorLabelAndBlockHeadsAreTheSameInBothLanguages
     expectFixedTexts("English again");
 }
 
+namespace {
+
+// Answers the form's own texts with the text in guillemets, so a test sees which texts went
+// through the translator.
+class MarkingTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char * = nullptr, int = -1) const override
+    {
+        if (qstrcmp(context, "Form_GPTAI") != 0)
+            return QString();
+        return u'\u00ab' + QString::fromUtf8(source) + u'\u00bb';
+    }
+};
+
+}  // namespace
+
+// A language switch leaves an open assistant as it was; one opened after it takes its texts
+// through the translator then.
+TEST(AssistantWindow, AnOpenWindowKeepsItsTextsAndALaterOneTakesTheLanguage)
+{
+    const auto seen = [](GPTAssistantGUI &w) {
+        return QStringList{w.pbt_send->text(), w.pbt_config->text(), w.pbt_addchat->text(),
+                           w.checkBox->text(), w.pbt_code->text(),   w.windowTitle()};
+    };
+    Fixture open;
+    const QStringList english{"Send", "Config", "Add", "Instream", "Run", "Ai-Assistant"};
+    ASSERT_EQ(seen(*open.window), english);
+    MarkingTranslator marking;
+    QCoreApplication::installTranslator(&marking);
+    QCoreApplication::processEvents();
+    const QStringList kept = seen(*open.window);
+    Fixture later;
+    const QStringList taken = seen(*later.window);
+    QCoreApplication::removeTranslator(&marking);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kept, english);
+    // the title is the window's own, the same in every language
+    EXPECT_EQ(taken, (QStringList{"«Send»", "«Config»", "«Add»", "«Instream»", "«Run»", "Ai-Assistant"}));
+    EXPECT_EQ(seen(*later.window), taken) << "the switch back leaves it as it was built";
+}
+
 TEST(AssistantWindow, RunHandsTheCodeToTheRunner)
 {
     Fixture fx;

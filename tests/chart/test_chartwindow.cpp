@@ -530,16 +530,15 @@ TEST(ChartWindow, PasteAllSetupPastesTheRestWhenAViolinRefusesItsRecord)
     copiedSettings().reset();
 }
 
-// An open chart window follows the language both ways: the canvas menu, the tool bar and the tree
-// menu; the tree's top node, axes and element names are names and stay as they are, also when the
-// tree is built again in the other language.
-TEST(ChartWindow, TextsFollowTheLanguageAtRunTime)
+// A language switch leaves an open chart window as it was (the canvas menu, the tool bar and the
+// tree menu), and a chart opened after it speaks the new language; the tree's top node, axes and
+// element names are names and stay as they are, also when the tree is built again.
+TEST(ChartWindow, AnOpenWindowKeepsItsTextsAndALaterOneTakesTheLanguage)
 {
-    auto w = twoAxesChart();
-    const auto seen = [&] {
-        QStringList out = treeTexts(w->tree());
+    const auto seen = [](Fig2DCore &w) {
+        QStringList out = treeTexts(w.tree());
         for (const char *name : {"actioncopytoAi", "Zoom", "actiondeleteartist", "actionrefreash"}) {
-            const QAction *action = w->actioncontainer.value(QString::fromLatin1(name));
+            const QAction *action = w.actioncontainer.value(QString::fromLatin1(name));
             out << (action ? action->text() + "|" + action->toolTip() : QStringLiteral("missing %1").arg(name));
         }
         return out;
@@ -552,23 +551,27 @@ TEST(ChartWindow, TextsFollowTheLanguageAtRunTime)
                               "Zoom to rectangl|Zoom to rectangl",
                               "delete artist|delete artist",
                               "refreash|refreash"};
-    ASSERT_EQ(seen(), english);
+    const QStringList chinese{
+        "Figure",   "ax0", "line0", "ax1", "复制为矢量图|复制为矢量图", "矩形缩放|矩形缩放", "删除元素|删除元素",
+        "刷新|刷新"};
+    auto open = twoAxesChart();
+    ASSERT_EQ(seen(*open), english);
     QTranslator zh;
     ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
     QCoreApplication::installTranslator(&zh);
     QCoreApplication::processEvents();
-    // the tree's top node is the registry's key "Figure" in every language
-    const QStringList chinese{
-        "Figure",   "ax0", "line0", "ax1", "复制为矢量图|复制为矢量图", "矩形缩放|矩形缩放", "删除元素|删除元素",
-        "刷新|刷新"};
-    EXPECT_EQ(seen(), chinese);
-    w->treeInit();
-    EXPECT_EQ(seen(), chinese);
+    EXPECT_EQ(seen(*open), english) << "the open window keeps its texts";
+    auto later = twoAxesChart();
+    EXPECT_EQ(seen(*later), chinese);
+    later->treeInit();
+    EXPECT_EQ(seen(*later), chinese);
     // the top node is told apart by place, not by its text
-    EXPECT_EQ(w->selection().rootitem, "Figure");
+    EXPECT_EQ(later->selection().rootitem, "Figure");
     QCoreApplication::removeTranslator(&zh);
     QCoreApplication::processEvents();
-    EXPECT_EQ(seen(), english);
+    EXPECT_EQ(seen(*later), chinese) << "the switch back leaves it Chinese";
+    EXPECT_EQ(seen(*open), english);
+    EXPECT_EQ(seen(*twoAxesChart()), english);
 }
 
 TEST(ChartWindow, ExportedFigureOpensInANewWindow)

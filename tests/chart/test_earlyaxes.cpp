@@ -867,20 +867,25 @@ QStringList labelTexts(const QWidget *page)
 
 }  // namespace
 
-TEST(EarlyAxesEdit, TheAddedLabelsFollowTheLanguage)
+// The labels the editor adds go through the translator when it is built; a switch leaves an open
+// editor as it was.
+TEST(EarlyAxesEdit, TheAddedLabelsTakeTheLanguageTheyAreBuiltIn)
 {
-    AxesEdit e(std::nullopt);
-    EXPECT_TRUE(labelTexts(e.xaxis).contains("Vmax"));
+    AxesEdit open(std::nullopt);
+    EXPECT_TRUE(labelTexts(open.xaxis).contains("Vmax"));
     MarkingTranslator marking;
-    // the language change reaches windows as a posted event
     QCoreApplication::installTranslator(&marking);
+    // the language change reaches windows as a posted event
     QCoreApplication::sendPostedEvents();
-    const QStringList marked = labelTexts(e.yaxis);
+    const QStringList kept = labelTexts(open.yaxis);
+    AxesEdit later(std::nullopt);
     QCoreApplication::removeTranslator(&marking);
     QCoreApplication::sendPostedEvents();
-    for (const char *t : {"Num", "Base", "Vmax"})
-        EXPECT_TRUE(marked.contains(QString::fromUtf8("\u00ab") + t + QString::fromUtf8("\u00bb"))) << t;
-    EXPECT_TRUE(labelTexts(e.yaxis).contains("Num"));
+    for (const char *t : {"Num", "Base", "Vmax"}) {
+        EXPECT_TRUE(kept.contains(t)) << t;
+        EXPECT_TRUE(labelTexts(later.yaxis).contains(QString::fromUtf8("\u00ab") + t + QString::fromUtf8("\u00bb")))
+            << t;
+    }
 }
 
 TEST(EarlyAxesEdit, LabelPlacesAreReadButNotWritten)

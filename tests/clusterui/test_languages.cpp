@@ -2,6 +2,7 @@
 // Chinese: the method and each of its choices are picked from the keyboard on the window's boxes.
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include "bothlanguages.h"
@@ -35,7 +36,44 @@ ChoiceRow parameter(const char *method, const char *key, QComboBox *Clustering::
             }};
 }
 
+// Answers the window's own texts with the text in guillemets, so a test sees which texts went
+// through the translator.
+class MarkingTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char * = nullptr, int = -1) const override
+    {
+        if (qstrcmp(context, "Clustering") != 0 && qstrcmp(context, "Groupingpage") != 0)
+            return QString();
+        return u'\u00ab' + QString::fromUtf8(source) + u'\u00bb';
+    }
+};
+
 }  // namespace
+
+// A language switch leaves an open clustering window as it was, the distance units included; one
+// opened after it takes its texts through the translator then.
+TEST(ClusteringLanguage, AnOpenWindowKeepsItsTextsAndALaterOneTakesTheLanguage)
+{
+    const auto seen = [](Clustering &w) {
+        return QStringList{w.DBSCAN_eps->suffix(), w.OPTICS_eps->suffix(), w.pbt_fit->text(), w.pbt_break->text()};
+    };
+    const Dict item{{"rootitem", "Folder1"}, {"childitem", "Table"}};
+    Clustering open(nullptr, pointSheet(), item);
+    const QStringList english{" SD", " SD", "Fit", "Break"};
+    ASSERT_EQ(seen(open), english);
+    MarkingTranslator marking;
+    QCoreApplication::installTranslator(&marking);
+    QCoreApplication::processEvents();
+    const QStringList kept = seen(open);
+    Clustering later(nullptr, pointSheet(), item);
+    const QStringList taken = seen(later);
+    QCoreApplication::removeTranslator(&marking);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kept, english);
+    EXPECT_EQ(taken, (QStringList{"« SD»", "« SD»", "«Fit»", "«Break»"}));
+    EXPECT_EQ(seen(later), taken) << "the switch back leaves it as it was built";
+}
 
 TEST(ClusteringInBothLanguages, SameChoiceSameParameters)
 {

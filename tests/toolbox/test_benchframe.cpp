@@ -204,17 +204,12 @@ TEST(ToolboxFrame, EditSwitchAndKeys)
     EXPECT_TRUE(w.calls.isEmpty());
 }
 
-// An open toolbox window follows the language both ways: the table's actions and the Export menu;
-// the form's own labels and buttons, the docks and the mode button stay English, the window keeps
-// its title, and the numbers shown stay as they are.
-TEST(ToolboxFrame, TextsFollowTheLanguageAtRunTime)
+// A language switch leaves an open toolbox window as it was, and a window opened after it takes
+// the new language for the table's actions and the Export menu; the form's own labels and buttons,
+// the docks and the mode button stay English, and the numbers shown stay as they are.
+TEST(ToolboxFrame, AnOpenWindowKeepsItsTextsAndALaterOneTakesTheLanguage)
 {
-    FrameHost w;
-    w.setAttribute(Qt::WA_DeleteOnClose, false);
-    w.lineEdit_model->setText("2 stages");
-    const QString title = w.windowTitle();
-    w.pbt_editermode->click();  // edit mode: the switch must keep saying so
-    const auto seen = [&] {
+    const auto seen = [](FrameHost &w) {
         QAction *load = w.actioncontainer.at("actionloadmodel");
         return QStringList{w.label_4->text(),
                            w.pbt_autofind->text(),
@@ -226,25 +221,41 @@ TEST(ToolboxFrame, TextsFollowTheLanguageAtRunTime)
                            w.menuContainer.at("menuExport")->title(),
                            w.pbt_editermode->text(),
                            w.lineEdit_model->text(),
-                           w.windowTitle(),
                            w.dockWidget->windowTitle(),
                            w.dockWidget_GPT->windowTitle()};
     };
-    const QStringList english{"Signalstatus:", "Auto Search", "RunScript", "Load", "Load",       "ShowCursor", "PSD",
-                              "Export",        "Edit Mode",   "2 stages",  title,  "IPYConsole", "GPTCoder"};
-    ASSERT_EQ(seen(), english);
+    const auto prepared = [](FrameHost &w) {
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.lineEdit_model->setText("2 stages");
+        w.pbt_editermode->click();  // edit mode: the switch must keep saying so
+    };
+    const QStringList english{"Signalstatus:", "Auto Search", "RunScript", "Load",     "Load",       "ShowCursor",
+                              "PSD",           "Export",      "Edit Mode", "2 stages", "IPYConsole", "GPTCoder"};
+    FrameHost open;
+    prepared(open);
+    const QString title = open.windowTitle();
+    ASSERT_EQ(seen(open), english);
     QTranslator zh;
     ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
     QCoreApplication::installTranslator(&zh);
     QCoreApplication::processEvents();
-    EXPECT_EQ(seen(), (QStringList{"Signalstatus:", "Auto Search", "RunScript", "加载", "加载", "显示游标", "功率谱",
-                                   "导出", "Edit Mode", "2 stages", title, "IPYConsole", "GPTCoder"}));
-    w.pbt_editermode->click();
-    EXPECT_EQ(w.pbt_editermode->text(), "View Mode");
-    w.pbt_editermode->click();
+    EXPECT_EQ(seen(open), english) << "the open window keeps its texts";
+    EXPECT_EQ(open.windowTitle(), title);
+    {
+        FrameHost later;
+        prepared(later);
+        EXPECT_EQ(seen(later), (QStringList{"Signalstatus:", "Auto Search", "RunScript", "加载", "加载", "显示游标",
+                                            "功率谱", "导出", "Edit Mode", "2 stages", "IPYConsole", "GPTCoder"}));
+        later.pbt_editermode->click();
+        EXPECT_EQ(later.pbt_editermode->text(), "View Mode");
+    }
+    open.pbt_editermode->click();
+    EXPECT_EQ(open.pbt_editermode->text(), "View Mode");
     QCoreApplication::removeTranslator(&zh);
     QCoreApplication::processEvents();
-    EXPECT_EQ(seen(), english);
+    open.pbt_editermode->click();
+    EXPECT_EQ(seen(open), english);
+    EXPECT_EQ(open.windowTitle(), title);
 }
 
 TEST(ToolboxFrame, ActionTableMenusAndToolBars)
