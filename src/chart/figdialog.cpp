@@ -65,6 +65,7 @@ void FigWholefigtreeer::rebuild(const Dict &parm)
 {
     // hidden, the dialog holds no edit (Cancel dropped it): every page shows the chart anew
     const bool all = !isVisible();
+    // open, the pages follow the chart and the page in view stays: left as edited, an undone edit came back at Apply
     const QString keep = all ? QString() : currentNode();
     m_parm = parm;
     {

@@ -312,7 +312,9 @@ void Clustering::showOutcome(const QString &status, const QString &logline)
 
 void Clustering::runfit()
 {
-    // a job so Break can end it; a failure is logged, not passed over
+    // a job so Break can end it, its state on the status line ("running...", then "fitting success!" or
+    // "Clustering stopped."): run in place, a long clustering froze the window with no way to end it;
+    // a failure is logged, not passed over
     if (m_job)
         return;
     ++fitcounts;
