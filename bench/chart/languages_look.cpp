@@ -1,9 +1,12 @@
 // Under a display: the workbench with a 10^6-row sheet, its console, charts of several kinds made
-// from the sheet with their dialogs, and the assistant window, in English, then switched to
-// Chinese, then back. Each window and dialog is shot to <folder>/<language>_<stage>.png, and
-// every text shown in the other language is printed: in English any text with Chinese
-// characters, in Chinese any text of Latin words without a Chinese character (names and
-// numbers among them, to be read by eye). Not a test.
+// from the sheet with their dialogs, the clustering window and the assistant window, in English,
+// then switched to Chinese through View > Language, then back. A switch re-texts the main window
+// alone: every other window keeps the language it was opened in, so after the switch to Chinese
+// a second sheet window, charts, clustering window and assistant are opened as well. Each window
+// and dialog is shot to <folder>/<language>_<stage>.png, and every text shown in a language other
+// than the one the window was opened in is printed: in English any text with Chinese characters,
+// in Chinese any text of Latin words without a Chinese character (names and numbers among them,
+// and the texts outside the catalogue, to be read by eye). Not a test.
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -17,6 +20,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -227,6 +231,13 @@ int main(int argc, char **argv)
     QMdiSubWindow *sheetSub = w.mdiMain->subWindowList().value(0);
     if (!desk)
         return 1;
+    // the language each window was opened in, which it keeps through a switch
+    QHash<QWidget *, QString> openedIn;
+    const auto noteOpened = [&] {
+        for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+            if (!openedIn.contains(sub))
+                openedIn.insert(sub, language);
+    };
     w.startipythgon();
 
     // charts of several kinds; the box and distribution charts ask first (their start dialogs)
@@ -250,36 +261,73 @@ int main(int argc, char **argv)
     makeCharts({QStringLiteral("actionCurvechart"), QStringLiteral("actionScattering"),
                 QStringLiteral("actionCountchart"), QStringLiteral("actionQuartilechart"),
                 QStringLiteral("actionsnsdisp")});
+    noteOpened();
     std::printf("windows: %lld\n", static_cast<long long>(w.mdiMain->subWindowList().size()));
-    auto *assistant = new assistant::GPTAssistantGUI;
-    assistant->resize(900, 700);
-    assistant->show();
+    // the assistant and clustering windows (top-level windows of their own), each with its language
+    std::vector<std::pair<QWidget *, QString>> tools;
+    const auto openTools = [&] {
+        auto *assistant = new assistant::GPTAssistantGUI;
+        assistant->setObjectName(QStringLiteral("assistant_") + language);
+        assistant->resize(900, 700);
+        tools.emplace_back(assistant, language);
+        const QWidgetList before = QApplication::topLevelWidgets();
+        sheetSub->showNormal();
+        w.mdiMain->setActiveSubWindow(sheetSub);
+        if (QAction *cluster = w.actionContainer.value(QStringLiteral("actioncluster")))
+            cluster->trigger();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (!before.contains(top) && top->isVisible() && top != &w && !qobject_cast<QMenu *>(top)) {
+                top->setObjectName(QStringLiteral("clustering_") + language);
+                top->hide();
+                tools.emplace_back(top, language);
+            }
+    };
+    openTools();
 
-    // every window and dialog in the current language
+    // every window and dialog: a window in the language it was opened in, a dialog in the current one
     auto round = [&] {
         std::printf("== %s\n", qPrintable(language));
-        audit.chinese = language == QLatin1String("zh");
-        assistant->hide();
+        const bool chineseNow = language == QLatin1String("zh");
+        audit.chinese = chineseNow;
         look::shoot(out, language + QStringLiteral("_main"), 500);
         audit.widget(&w, QStringLiteral("main"));
-        assistant->show();
-        audit.widget(assistant, QStringLiteral("assistant"));
-        assistant->grab().save(out.filePath(language + QStringLiteral("_assistant.png")));
-        acceptNext = false;
-        openedBy(QStringLiteral("assistantconfig"), [&] { assistant->pbt_config->click(); });
-        assistant->hide();
+        for (const auto &[tool, opened] : tools) {
+            const QString stage = tool->objectName();
+            tool->show();
+            audit.chinese = opened == QLatin1String("zh");
+            look::shoot(out, language + QLatin1Char('_') + stage, 300);
+            audit.widget(tool, stage);
+            tool->grab().save(out.filePath(language + QLatin1Char('_') + stage + QStringLiteral(".png")));
+            audit.chinese = chineseNow;
+            if (auto *assistant = qobject_cast<assistant::GPTAssistantGUI *>(tool)) {
+                acceptNext = false;
+                openedBy(stage + QStringLiteral("_config"), [&] { assistant->pbt_config->click(); });
+            }
+            tool->hide();
+        }
         for (QMdiSubWindow *sub : w.mdiMain->subWindowList()) {
             const QString stage = slug(sub->widget()->objectName().isEmpty()
                                            ? QString::fromLatin1(sub->widget()->metaObject()->className())
                                            : sub->widget()->objectName()) +
-                                  QString::number(w.mdiMain->subWindowList().indexOf(sub));
+                                  QString::number(w.mdiMain->subWindowList().indexOf(sub)) + QLatin1Char('_') +
+                                  openedIn.value(sub);
             sub->showMaximized();
             w.mdiMain->setActiveSubWindow(sub);
             look::shoot(out, language + QLatin1Char('_') + stage, 400);
+            audit.chinese = openedIn.value(sub) == QLatin1String("zh");
             audit.widget(sub, stage);
+            audit.chinese = chineseNow;
             auto *chart = dynamic_cast<chart::Fig2DCore *>(sub->widget());
-            if (!chart)
+            if (!chart) {
+                sub->showNormal();
                 continue;
+            }
+            // the canvas menu, whose texts show which language the window speaks
+            if (QMenu *menu = chart->figmenu()) {
+                menu->popup(sub->mapToGlobal(sub->rect().center()));
+                look::shoot(out, language + QLatin1Char('_') + stage + QStringLiteral("_menu"), 300);
+                menu->close();
+            }
             for (const char *act : {"actionSetup", "Subplots", "actionsave_figure", "actionexporttvnfig"})
                 if (QAction *action = chart->actioncontainer.value(QString::fromLatin1(act)))
                     openedBy(stage + QLatin1Char('_') + QString::fromLatin1(act), [&] { action->trigger(); });
@@ -297,18 +345,36 @@ int main(int argc, char **argv)
     QTimer::singleShot(800, [&] {
         round();
         language = QStringLiteral("zh");
-        w._toChinese();
-        // start dialogs of charts made while Chinese is on
-        makeCharts({QStringLiteral("actionQuartilechart"), QStringLiteral("actionsnsdisp")});
+        w.actionContainer["actionChinese"]->trigger();
+        // a second sheet window, charts, clustering window and assistant opened while Chinese is on
+        auto later = std::make_shared<TvnTbModel>();
+        later->insert("Sheet1",
+                      std::make_shared<Sheetgrid>(SheetData(Frame({Column::fromDoubles(std::vector<double>{0, 1, 2}),
+                                                                   Column::fromDoubles(std::vector<double>{3, 4, 5})},
+                                                                  QVariantList{"time", "current"}))));
+        later->updateViewsheet("Sheet1");
+        w.projecttree->addTableItem(later, QStringLiteral("later"));
+        const QAbstractItemModel *items = w.tableWidget_PE->model();
+        for (int r = 0; r < items->rowCount(); ++r)
+            for (int c = 0; c < items->columnCount(); ++c)
+                if (items->index(r, c).data().toString() == QLatin1String("later"))
+                    w.tableWidget_PE->selectRow(r);
+        w.actionContainer["actionOpenDataTable"]->trigger();
+        noteOpened();
+        makeCharts({QStringLiteral("actionCurvechart"), QStringLiteral("actionQuartilechart"),
+                    QStringLiteral("actionsnsdisp")});
+        noteOpened();
+        openTools();
         round();
         language = QStringLiteral("en2");
-        w._toEnglish();
+        w.actionContainer["actionEnglish"]->trigger();
         audit.seen.clear();
         round();
         for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
             if (auto *c = dynamic_cast<chart::Fig2DCore *>(sub->widget()))
                 c->closewithoutconfirm = true;
-        delete assistant;
+        for (const auto &[tool, opened] : tools)
+            delete tool;
         app.quit();
     });
     return app.exec();
