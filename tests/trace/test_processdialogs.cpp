@@ -822,6 +822,34 @@ TEST(ProcessDialogs, FilterDialogStaysEnglishAcrossASwitch)
     EXPECT_EQ(seen(), english);
 }
 
+// The modeless dialogs name their buttons for what they do, OK "Apply" and Apply "Preview"; a
+// language switch either way must not hand the buttons back their standard names.
+TEST(ProcessDialogs, ModelessDialogsKeepTheirButtonNamesAcrossASwitch)
+{
+    Flatteningform baseline;
+    Denoise denoise;
+    DataFilter filter;
+    const std::vector<std::pair<const char *, QDialogButtonBox *>> boxes = {
+        {"baseline", baseline.buttonBox}, {"denoise", denoise.buttonBox}, {"filter", filter.buttonBox}};
+    const auto names = [&] {
+        QStringList out;
+        for (const auto &[dialog, box] : boxes)
+            out << QStringLiteral("%1: %2/%3")
+                       .arg(dialog, box->button(QDialogButtonBox::Ok)->text(),
+                            box->button(QDialogButtonBox::Apply)->text());
+        return out;
+    };
+    const QStringList named{"baseline: Apply/Preview", "denoise: Apply/Preview", "filter: Apply/Preview"};
+    ASSERT_EQ(names(), named);
+    QTranslator zh;
+    ASSERT_TRUE(translationpack::install(zh));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names(), named);
+    translationpack::remove(zh);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names(), named);
+}
+
 namespace {
 
 constexpr int kBig = 16777215;
