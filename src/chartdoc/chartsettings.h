@@ -90,6 +90,7 @@ public:
     OrderedDict<QString, CaptionPtr> text;
     // The figure record of the file that could not be applied (None otherwise): written back in
     // place of the figure's own until a figure record is applied, so a save loses nothing of it.
+    // One that could not be read at all is held as the attribute stored (an h5::StoredAttribute).
     QVariant unappliedChartopts;
     // Figure texts of the file that could not be drawn, by name: their records as stored, written
     // back with the others; their names stay taken.

@@ -202,8 +202,13 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
     for (auto it = settings.chartopts().begin(); it != settings.chartopts().end(); ++it)
         if (!chartopts.contains(it.key()))
             chartopts.insert(it.key(), it.value());
-    write(group, "chartopts",
-          h5::fromVariant(isNone(settings.unappliedChartopts) ? chartopts.toVariant() : settings.unappliedChartopts));
+    using KeptAttribute = std::shared_ptr<const h5::StoredAttribute>;
+    if (settings.unappliedChartopts.metaType() == QMetaType::fromType<KeptAttribute>())
+        settings.unappliedChartopts.value<KeptAttribute>()->writeTo(group.id());
+    else
+        write(
+            group, "chartopts",
+            h5::fromVariant(isNone(settings.unappliedChartopts) ? chartopts.toVariant() : settings.unappliedChartopts));
     const auto [rows, cols] = settings.axgs();
     write(group, "axgs", tupleOf({rows, cols}));
     QVariantList wr, hr;
@@ -384,7 +389,24 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
         }
     }
     const QVariant figtext = readOptional(group, "figtext");
-    const QVariant chartopts = readOptional(group, "chartopts");
+    // A figure record that cannot be read (cut, changed, not a pickle) is kept byte for byte and
+    // written back until the user sets the figure record: the defaults the figure shows would
+    // otherwise be saved over the stored size and colour.
+    QVariant chartopts;
+    QString chartoptsDamage;
+    try {
+        chartopts = readOptional(group, "chartopts");
+        if (!isNone(chartopts) && !Dict::isDict(chartopts))
+            chartoptsDamage =
+                QStringLiteral("it holds %1, not a record").arg(QString::fromLatin1(chartopts.typeName()));
+    } catch (const std::exception &e) {
+        chartoptsDamage = errorMessage(e);
+    }
+    std::shared_ptr<const h5::StoredAttribute> keptChartopts;
+    if (!chartoptsDamage.isEmpty()) {
+        chartopts = QVariant();
+        keptChartopts = std::make_shared<const h5::StoredAttribute>(group.id(), QStringLiteral("chartopts"));
+    }
     checkRecord(figtext, QStringLiteral("the figure texts"));
     if (Dict::isDict(figtext) && figtext.value<Dict>().size() > kMaxTexts)
         throw FormatError(QStringLiteral("the figure holds more than %1 texts").arg(kMaxTexts));
@@ -497,8 +519,8 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
     std::vector<std::tuple<QString, QVariant, QVariant>> records;
     for (const Pending &p : pending)
         records.emplace_back(p.name, p.record, readOptional(group.openGroup(p.name), "ownlabels"));
-    return [&settings, staged = std::move(staged), records = std::move(records), figtext,
-            chartopts](QStringList &problems) {
+    return [&settings, staged = std::move(staged), records = std::move(records), figtext, chartopts, keptChartopts,
+            chartoptsDamage](QStringList &problems) {
         for (const StagedElement &s : staged) {
             try {
                 s.draw();
@@ -558,6 +580,11 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
                 settings.unappliedChartopts = chartopts;
                 problems << QStringLiteral("the figure record (chartopts) is kept as stored: %1").arg(errorMessage(e));
             }
+        }
+        if (keptChartopts) {
+            settings.unappliedChartopts = QVariant::fromValue(keptChartopts);
+            problems
+                << QStringLiteral("the figure record (chartopts) is kept as stored: %1").arg(chartoptsDamage.left(200));
         }
     };
 }

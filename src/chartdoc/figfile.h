@@ -25,11 +25,10 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
 // are made after the axes of their own cells, and shared ranges once every axes exists. What cannot
 // be read, drawn or applied is kept as stored and written back by writeFigureGroup: an element's
 // group (AxesItem::kept, in its place), an axes record (AxesItem::unapplied), the figure record
-// (unappliedChartopts), a figure text (keptTexts), a sharing (keptXshare, keptYshare). Each is
-// named in the returned list, one line per part; a group that
-// cannot be read as a chart (no axes, a twin without its parent, lists with repeated names,
-// records beyond the bounds of checkFigureRecord) throws before any axes is made, and the caller
-// drops the figure.
+// (unappliedChartopts; one that cannot be read as a record, byte for byte), a figure text (keptTexts), a sharing
+// (keptXshare, keptYshare). Each is named in the returned list, one line per part; a group that cannot be read as a
+// chart (no axes, a twin without its parent, lists with repeated names, records beyond the bounds of checkFigureRecord)
+// throws before any axes is made, and the caller drops the figure.
 QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group);
 // readFigureGroup in two halves. The first reads and checks the whole group, makes the axes and
 // reads every element (the only half that touches the file; what it leaves out goes to

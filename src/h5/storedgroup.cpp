@@ -59,17 +59,29 @@ herr_t copyAttribute(hid_t from, const char *name, const H5A_info_t *, void *dat
     }
 }
 
+// A store of its own in memory (the driver keeps no file on disk).
+std::shared_ptr<Handle> memoryStore(const QString &what)
+{
+    static std::atomic<std::uint64_t> serial{0};
+    Handle fapl(checkId(H5Pcreate(H5P_FILE_ACCESS), QStringLiteral("cannot create file properties")));
+    check(H5Pset_fapl_core(fapl, 1 << 20, 0), what);
+    const QByteArray storeName = QStringLiteral("tarvena-kept-%1-%2").arg(getpid()).arg(serial++).toUtf8();
+    return std::make_shared<Handle>(checkId(H5Fcreate(storeName.constData(), H5F_ACC_EXCL, H5P_DEFAULT, fapl), what));
+}
+
+void copyOneAttribute(hid_t from, const QByteArray &name, hid_t into)
+{
+    AttributeCopy copy{into, {}};
+    if (copyAttribute(from, name.constData(), nullptr, &copy) < 0)
+        throw IOError(copy.failure);
+}
+
 }  // namespace
 
 StoredGroup::StoredGroup(const Group &parent, const QString &name) : m_name(name.section(QLatin1Char('/'), -1).toUtf8())
 {
-    static std::atomic<std::uint64_t> serial{0};
     const QString what = QStringLiteral("cannot keep '%1'").arg(name);
-    Handle fapl(checkId(H5Pcreate(H5P_FILE_ACCESS), QStringLiteral("cannot create file properties")));
-    check(H5Pset_fapl_core(fapl, 1 << 20, 0), what);
-    const QByteArray storeName = QStringLiteral("tarvena-kept-%1-%2").arg(getpid()).arg(serial++).toUtf8();
-    m_store =
-        std::make_shared<Handle>(checkId(H5Fcreate(storeName.constData(), H5F_ACC_EXCL, H5P_DEFAULT, fapl), what));
+    m_store = memoryStore(what);
     if (m_name.isEmpty())
         throw ValueError(what);
     check(H5Ocopy(parent.id(), name.toUtf8().constData(), *m_store, m_name.constData(), H5P_DEFAULT, H5P_DEFAULT),
@@ -80,6 +92,21 @@ void StoredGroup::copyTo(const Group &parent, const QString &name) const
 {
     check(H5Ocopy(*m_store, m_name.constData(), parent.id(), name.toUtf8().constData(), H5P_DEFAULT, H5P_DEFAULT),
           QStringLiteral("cannot write the kept '%1'").arg(name));
+}
+
+StoredAttribute::StoredAttribute(hid_t object, const QString &name) : m_name(name.toUtf8())
+{
+    m_store = memoryStore(QStringLiteral("cannot keep the attribute %1").arg(name));
+    const Handle root(
+        checkId(H5Gopen2(*m_store, "/", H5P_DEFAULT), QStringLiteral("cannot keep the attribute %1").arg(name)));
+    copyOneAttribute(object, m_name, root);
+}
+
+void StoredAttribute::writeTo(hid_t object) const
+{
+    const Handle root(checkId(H5Gopen2(*m_store, "/", H5P_DEFAULT),
+                              QStringLiteral("cannot write the kept attribute %1").arg(QString::fromUtf8(m_name))));
+    copyOneAttribute(root, m_name, object);
 }
 
 void copyGroupInto(const Group &from, const Group &into)

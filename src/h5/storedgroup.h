@@ -1,8 +1,9 @@
 #pragma once
-// A group of a store kept as it was read, to be written back unchanged: an item of a kind this
-// build cannot show, a part of a figure it cannot read.
+// A group or an attribute of a store kept as it was read, to be written back unchanged: an item of
+// a kind this build cannot show, a part of a figure it cannot read.
 #include <memory>
 
+#include <QMetaType>
 #include <QString>
 
 #include "h5/hdf5.h"
@@ -24,8 +25,24 @@ private:
     QByteArray m_name;
 };
 
+// The attribute `name` of an object as stored (its type, shape and bytes), copied into a store of
+// its own in memory: a record this build cannot read goes back byte for byte. IOError on failure.
+class StoredAttribute {
+public:
+    StoredAttribute(hid_t object, const QString &name);
+    // Writes it as the attribute of its name of `object`, in place of one of that name.
+    void writeTo(hid_t object) const;
+
+private:
+    std::shared_ptr<Handle> m_store;
+    QByteArray m_name;
+};
+
 // Writes the children and attributes of `from` into the existing group `into` (of another file or
 // the same); an attribute `into` already holds is replaced. IOError on failure.
 void copyGroupInto(const Group &from, const Group &into);
 
 }  // namespace tvn::h5
+
+// Held in a record's place (a QVariant) where the record as stored could not be read.
+Q_DECLARE_METATYPE(std::shared_ptr<const tvn::h5::StoredAttribute>)

@@ -532,6 +532,94 @@ TEST(FigureDocument, RecordsTextsAndSharingsThatCannotBeAppliedAreKeptAsStored)
     EXPECT_EQ(stored(saved, "ax0", "axesparm").value<Dict>().dict("faceparm").value("title").toString(), "mine");
 }
 
+// A figure record (chartopts) that cannot be read at all (cut by a byte, a few bytes changed, no
+// pickle) is kept byte for byte: the figure shows its defaults, the line says so, and every save
+// writes the stored bytes back, not the defaults, until the user sets the figure record (whose undo
+// brings the stored bytes back).
+TEST(FigureDocument, AFigureRecordThatCannotBeReadIsKeptByteForByte)
+{
+    QTemporaryDir dir;
+    auto doc = curvesDocument();
+    Dict record = doc->record(RecordTarget::figure());
+    record.insert("figsize", QVariantList{20.0, 10.0});
+    record.insert("facecolor", "#ffeeddff");
+    ASSERT_TRUE(doc->setRecord(RecordTarget::figure(), record));
+    const QString path = dir.filePath("fig.tvnfig");
+    doc->exportFile(path, "fig");
+    // the attribute's stored bytes, whatever its type
+    const auto rawChartopts = [](const QString &file) {
+        const h5::File f = h5::File::openRead(file);
+        const h5::Group fig = f.root().openGroup("fig");
+        const h5::Handle attr(H5Aopen(fig.id(), "chartopts", H5P_DEFAULT));
+        const h5::Handle type(H5Aget_type(attr.id()));
+        QByteArray bytes(qsizetype(H5Tget_size(type.id())), '\0');
+        EXPECT_GE(H5Aread(attr.id(), type.id(), bytes.data()), 0);
+        return bytes;
+    };
+    const QByteArray pickled = rawChartopts(path);
+    ASSERT_TRUE(pickled.contains("#ffeeddff"));
+    QByteArray changed = pickled;
+    for (const qsizetype at : {qsizetype(2), pickled.size() / 2, pickled.size() - 3})
+        changed[at] = char(changed[at] ^ 0x5a);
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut by a byte", pickled.chopped(1)},
+        {"a few bytes changed", changed},
+        {"no pickle", "twenty by ten, off-white"},
+    };
+    const QString line = "the figure record (chartopts) is kept as stored: ";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString damaged = dir.filePath("damaged.tvnfig");
+        QFile::remove(damaged);
+        ASSERT_TRUE(QFile::copy(path, damaged));
+        {
+            const hid_t id = H5Fopen(damaged.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+            ASSERT_GE(id, 0);
+            {
+                const h5::Group fig(h5::Handle(H5Gopen2(id, "/fig", H5P_DEFAULT)), "/fig");
+                H5Adelete(fig.id(), "chartopts");
+                h5::writeAsciiAttribute(fig.id(), "chartopts", c.bytes);
+            }
+            ASSERT_GE(H5Fclose(id), 0);
+        }
+        ASSERT_EQ(rawChartopts(damaged), c.bytes);
+        const auto toldOnce = [&](FigureDocument &into, const QString &from) {
+            h5::File file = h5::File::openRead(from);
+            const QStringList problems = into.load(file.root().openGroup("fig"));
+            ASSERT_EQ(problems.size(), 1) << problems.join("\n").toStdString();
+            EXPECT_TRUE(problems[0].startsWith(line)) << problems[0].toStdString();
+        };
+        FigureDocument back;
+        toldOnce(back, damaged);
+        const QString saved = dir.filePath("saved.tvnfig");
+        back.exportFile(saved, "fig");
+        EXPECT_EQ(rawChartopts(saved), c.bytes) << "the defaults were written over the stored record";
+        FigureDocument again;
+        toldOnce(again, saved);
+        again.exportFile(saved, "fig");
+        EXPECT_EQ(rawChartopts(saved), c.bytes);
+        // the user's own figure record is saved; its undo brings the stored bytes back
+        Dict mine = again.record(RecordTarget::figure());
+        mine.insert("facecolor", "#ddeeffff");
+        ASSERT_TRUE(again.setRecord(RecordTarget::figure(), mine));
+        again.exportFile(saved, "fig");
+        {
+            const h5::File f = h5::File::openRead(saved);
+            EXPECT_EQ(h5::toVariant(h5::readAttribute(f.root().openGroup("fig").id(), "chartopts"))
+                          .value<Dict>()
+                          .value("facecolor")
+                          .toString(),
+                      "#ddeeffff");
+        }
+        again.undoStack().undo();
+        again.exportFile(saved, "fig");
+        EXPECT_EQ(rawChartopts(saved), c.bytes);
+    }
+}
+
 TEST(FigureDocument, RefusedStructuralEditsLeaveNoStepAndNoChange)
 {
     auto doc = curvesDocument();
