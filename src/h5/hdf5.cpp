@@ -306,6 +306,32 @@ File File::create(const QString &path)
     return f;
 }
 
+File File::createFrom(const QString &path, const QString &source)
+{
+    ensureFiltersRegistered();
+    File f;
+    f.m_path = path;
+    f.m_tempPath = createTempBeside(path);
+    {
+        QFile from(source), to(f.m_tempPath);
+        if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw IOError(QStringLiteral("cannot copy '%1' into '%2'").arg(source, path));
+        constexpr qint64 kBlock = qint64(1) << 22;
+        while (!from.atEnd()) {
+            const QByteArray block = from.read(kBlock);
+            if (block.isEmpty() || to.write(block) != block.size())
+                throw IOError(QStringLiteral("cannot copy '%1' into '%2'").arg(source, path));
+        }
+        if (!to.flush())
+            throw IOError(QStringLiteral("cannot copy '%1' into '%2'").arg(source, path));
+    }
+    Handle fapl = writeAccessProps();
+    const QByteArray tmp = QFile::encodeName(f.m_tempPath);
+    f.m_h =
+        Handle(checkId(H5Fopen(tmp.constData(), H5F_ACC_RDWR, fapl), QStringLiteral("cannot write '%1'").arg(path)));
+    return f;
+}
+
 File File::openRead(const QString &path)
 {
     ensureFiltersRegistered();

@@ -84,6 +84,9 @@ private:
 class File {
 public:
     static File create(const QString &path);
+    // As create(), over a copy of the bytes of the file `source` (opened for writing): what it
+    // holds stays as it was unless it is changed. IOError when it cannot be copied or opened.
+    static File createFrom(const QString &path, const QString &source);
     // Checks the file's layout with our own code first (h5/attrcheck.h): FormatError for a damaged
     // file, which the library never sees.
     static File openRead(const QString &path);

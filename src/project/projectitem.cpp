@@ -94,4 +94,9 @@ QObject *ProjectItem::widget() const
     return nullptr;
 }
 
+bool keptAsStored(const QString &problem)
+{
+    return problem.contains(QLatin1String("kept as stored")) && !problem.contains(QLatin1String("left out"));
+}
+
 }  // namespace tvn::project

@@ -4,6 +4,8 @@
 // to the same objects.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <variant>
 
 #include <QPointer>
@@ -60,12 +62,23 @@ public:
     // The figure itself (the console hands it to the user's code).
     virtual plot::Figure *figure() const = 0;
     // What the reading of a stored figure had to leave out or keep as stored, one line per part;
-    // empty for a figure read whole or made in this session.
+    // empty for a figure read whole or made in this session. Each line says "kept as stored" of
+    // a part written back as it was stored, or "left out" (keptAsStored tells them apart).
     virtual QStringList loadProblems() const { return {}; }
     // Once built from `figgroup` (the stored group it was read from, still open): keeps as stored
     // what the building could not draw.
     virtual void keepUndrawn(const h5::Group &) {}
+    // A figure written back as it was read: the file it was read from and the path of its group
+    // there; nothing for one built or made in this session. Where a save cannot copy that group (a
+    // part the library cannot decode), the group stays in a copy of that file's bytes, over which
+    // writeOverStored writes what changed since the reading (its item record).
+    virtual std::optional<std::pair<QString, QString>> storedGroup() const { return std::nullopt; }
+    virtual void writeOverStored(const h5::Group &) {}
 };
+
+// Whether a line of FigureContent::loadProblems names a part kept as stored (the next save writes
+// it back), not one left out.
+bool keptAsStored(const QString &problem);
 
 // What the project model needs of a chart window; the chart windows implement it.
 class FigureWindow : public ItemView {

@@ -133,8 +133,11 @@ public:
     // Writes the project file (a ZIP archive of one archive per folder). Returns (true, "save
     // project finished!"), or false with one line per failed folder part: then nothing is written
     // and the previous file stays as it was. What earlier saves that were killed left beside the
-    // file and in the temporary folder is removed first.
-    std::pair<bool, QString> saveproject(const QString &fname);
+    // file and in the temporary folder is removed first. With `acceptLosses`, figures that cannot
+    // be written ("folder F, figure NAME: why") cost only themselves: once every part is written,
+    // and before the file is, it is asked whether the project is saved without them.
+    using LossCheck = std::function<bool(const QStringList &losses)>;
+    std::pair<bool, QString> saveproject(const QString &fname, const LossCheck &acceptLosses = {});
     // The recording folder file (.tvndat) of one folder, and its reader into the current folder.
     // The reader skips an unreadable item and returns one line per skipped item; an item of an
     // unknown kind is kept (keptItems, takeUnshown).
@@ -163,7 +166,9 @@ public:
         Projecttree &m_model;
     };
     // The figure folder file (.tvnfigz), written by the figure windows themselves. Returns the
-    // figures that could not be written ("name: error"); the others are in the file.
+    // figures that could not be written ("name: error"); the others are in the file. Figures
+    // written back as stored whose groups cannot be copied are kept in a copy of the bytes of the
+    // file they were read from (FigureContent::storedGroup).
     QStringList saveonefigfolderv2(const QString &file_obj, const QString &rootitem);
     // One workbook as a table file (.tvntb).
     QString savetvntable(const QString &fileobj, const QString &rootitem, const QString &childitem,

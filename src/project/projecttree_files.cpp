@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -116,10 +118,11 @@ QByteArray Projecttree::projectinfo() const
            ",\n  \"Developer\": \"Tarvena developers\"\n}";
 }
 
-std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
+std::pair<bool, QString> Projecttree::saveproject(const QString &fname, const LossCheck &acceptLosses)
 {
     QString message = QStringLiteral("save project finished!");
     QString failed;
+    QStringList losses;  // figures that could not be written, when the caller may accept that
     const QByteArray info = projectinfo();
     // What saves that were killed left behind goes before this one adds its own.
     io::zipfile::removeLeftovers(fname);
@@ -152,8 +155,13 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
                 {"Figure.tvnfigz", "Figure",
                  [&](const QString &p) {
                      const QStringList failures = saveonefigfolderv2(p, folder);
-                     if (!failures.isEmpty())
+                     if (failures.isEmpty())
+                         return;
+                     // the folder's other figures are in the file: only these would be lost
+                     if (!acceptLosses)
                          throw Error(failures.join(QStringLiteral("; ")));
+                     for (const QString &f : failures)
+                         losses << QStringLiteral("folder %1, figure %2").arg(folder, f);
                  }},
             };
             QStringList written;
@@ -193,7 +201,12 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
             archive.addFile(folder + QStringLiteral(".tvnfd"), folderArchive);
     }
     if (!failed.isEmpty())
-        return {false, ctr("the project was not saved: %1 was left as it was").arg(fname) + failed};
+        return {false, ctr("the project was not saved: %1 was left as it was").arg(fname) + failed +
+                           (losses.isEmpty() ? QString() : QLatin1Char('\n') + losses.join(QLatin1Char('\n')))};
+    // asked before anything is written over the file: the rest of the project is whole
+    if (!losses.isEmpty() && !acceptLosses(losses))
+        return {false, ctr("the project was not saved: %1 was left as it was").arg(fname) + QLatin1Char('\n') +
+                           losses.join(QLatin1Char('\n'))};
     reportFileProgress(QStringLiteral("%1").arg(QFileInfo(fname).fileName()), bytes);
     tellCopy(archive, QFileInfo(fname).fileName(), bytes);
     archive.commit();
@@ -435,42 +448,122 @@ QStringList Projecttree::loadtablefolder(const QString &fileobj)
     return skipped;
 }
 
+namespace {
+
+// A figure of the folder that could not be written, and why.
+struct FigureFailure {
+    QString name, reason;
+};
+
+}  // namespace
+
 QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QString &rootitem)
 {
     const ProjectKind &node = project.at(rootitem).at(QStringLiteral("Figure"));
-    h5::File store = h5::File::create(file_obj);
-    const h5::Group root = store.root();
-    h5::markPyTablesRoot(root);
-    h5::writeAttribute(root.id(), QStringLiteral("version"), h5::PyValue(version));
     // A figure that fails to write itself costs only itself: its group is dropped, the list names
     // the figures that were written, and the failures go back to the caller.
-    QStringList written, failures;
-    for (const QString &name : node.keys()) {
-        try {
-            checkGroupName(name, QStringLiteral("figure"));
-            const auto fig = node.at(name).figure();
-            if (!fig || !fig->content)
-                throw Error(QStringLiteral("the figure '%1' holds nothing to write").arg(name));
-            const h5::Group group = h5::createPyGroup(root, name);
-            fig->content->getsavefigIO(store, group);
-            written << name;
-        } catch (const std::exception &e) {
-            if (root.hasChild(name))
-                root.removeChild(name);
-            failures << QStringLiteral("%1: %2").arg(name, errorMessage(e));
+    const auto writeAll = [&](h5::File &store, const QHash<QString, QString> &asStored) {
+        const h5::Group root = store.root();
+        h5::writeAttribute(root.id(), QStringLiteral("version"), h5::PyValue(version));
+        // the groups kept in the file's own bytes step aside, so that no figure written takes
+        // their names before they take their items' names
+        QHash<QString, QString> aside;
+        if (!asStored.isEmpty()) {
+            QSet<QString> keep;
+            for (const QString &group : asStored)
+                keep.insert(group.section(QLatin1Char('/'), -1));
+            for (const QString &child : root.children())
+                if (!keep.contains(child))
+                    root.removeChild(child);
+            int n = 0;
+            for (auto it = asStored.begin(); it != asStored.end(); ++it) {
+                const QString from = it.value().section(QLatin1Char('/'), -1),
+                              to = QStringLiteral("\x01kept%1").arg(n++);
+                h5::check(H5Lmove(root.id(), from.toUtf8().constData(), root.id(), to.toUtf8().constData(), H5P_DEFAULT,
+                                  H5P_DEFAULT),
+                          QStringLiteral("cannot keep the stored group '%1'").arg(from));
+                aside.insert(it.key(), to);
+            }
         }
+        std::vector<FigureFailure> failures;
+        QStringList written;
+        for (const QString &name : node.keys()) {
+            if (aside.contains(name))
+                continue;
+            try {
+                checkGroupName(name, QStringLiteral("figure"));
+                const auto fig = node.at(name).figure();
+                if (!fig || !fig->content)
+                    throw Error(QStringLiteral("the figure '%1' holds nothing to write").arg(name));
+                const h5::Group group = h5::createPyGroup(root, name);
+                fig->content->getsavefigIO(store, group);
+            } catch (const std::exception &e) {
+                if (root.hasChild(name))
+                    root.removeChild(name);
+                failures.push_back({name, errorMessage(e)});
+            }
+        }
+        for (auto it = aside.begin(); it != aside.end(); ++it) {
+            checkGroupName(it.key(), QStringLiteral("figure"));
+            h5::check(H5Lmove(root.id(), it.value().toUtf8().constData(), root.id(), it.key().toUtf8().constData(),
+                              H5P_DEFAULT, H5P_DEFAULT),
+                      QStringLiteral("cannot keep the stored group of '%1'").arg(it.key()));
+            node.at(it.key()).figure()->content->writeOverStored(root.openGroup(it.key()));
+        }
+        for (const QString &name : node.keys())
+            if (root.hasChild(name))
+                written << name;
+        // Figures of kinds this build cannot show go back as they were read.
+        for (const KeptItem &k : m_kept.value(rootitem)) {
+            if (k.kind != QLatin1String("Figure"))
+                continue;
+            checkGroupName(k.name, QStringLiteral("figure"));
+            k.stored.copyTo(root, k.name);
+            written << k.name;
+        }
+        h5::writeAttribute(root.id(), QStringLiteral("figurelist"), h5::fromStringList(written));
+        store.commit();
+        return failures;
+    };
+    const auto lines = [](const std::vector<FigureFailure> &failures) {
+        QStringList out;
+        for (const FigureFailure &f : failures)
+            out << QStringLiteral("%1: %2").arg(f.name, f.reason);
+        return out;
+    };
+    std::vector<FigureFailure> failures;
+    {
+        h5::File store = h5::File::create(file_obj);
+        h5::markPyTablesRoot(store.root());
+        failures = writeAll(store, {});
     }
-    // Figures of kinds this build cannot show go back as they were read.
-    for (const KeptItem &k : m_kept.value(rootitem)) {
-        if (k.kind != QLatin1String("Figure"))
+    // A figure read as stored whose group the library cannot copy (a part of it it cannot decode)
+    // would cost the whole save: the groups of one file the figures were read from go back in
+    // that file's own bytes, a copy of which takes the folder's other figures in place of its own.
+    QString base;
+    QHash<QString, QString> asStored;
+    for (const FigureFailure &f : failures) {
+        const auto fig = node.at(f.name).figure();
+        const std::optional<std::pair<QString, QString>> at =
+            fig && fig->content ? fig->content->storedGroup() : std::nullopt;
+        if (!at || (!base.isEmpty() && at->first != base))
             continue;
-        checkGroupName(k.name, QStringLiteral("figure"));
-        k.stored.copyTo(root, k.name);
-        written << k.name;
+        base = at->first;
+        asStored.insert(f.name, at->second);
     }
-    h5::writeAttribute(root.id(), QStringLiteral("figurelist"), h5::fromStringList(written));
-    store.commit();
-    return failures;
+    if (asStored.isEmpty())
+        return lines(failures);
+    try {
+        h5::File store = h5::File::createFrom(file_obj, base);
+        const std::vector<FigureFailure> left = writeAll(store, asStored);
+        qCInfo(lcProjecttree).noquote() << QStringLiteral("folder %1: %2 kept in the bytes of their stored file")
+                                               .arg(rootitem, QStringList(asStored.keys()).join(QStringLiteral(", ")));
+        return lines(left);
+    } catch (const std::exception &e) {
+        printLine(QStringLiteral("folder %1: the stored figures cannot be kept in their file: %2")
+                      .arg(rootitem, errorMessage(e)));
+        return lines(failures);
+    }
 }
 
 QString Projecttree::savetvntable(const QString &fileobj, const QString &rootitem, const QString &childitem,

@@ -34,11 +34,12 @@ namespace {
 constexpr qsizetype kMaxFigureName = 4096;
 
 // The figure names of a store: its groups in listing order; for a figure folder its "figurelist"
-// (the order) when it has one. A name listed again is left out with a line in `failures`: it would
+// (the order) when it has one. A name listed again is read once, with a line in `notes`: it would
 // open the same figure once more. The list does not choose the figures: a group it leaves out is
 // read after the listed ones, and a list that is no list of names is reported as damaged and the
-// groups are read, each with a line, so that a save does not drop a figure the file holds.
-QStringList figureNames(const h5::Group &root, bool folder, QStringList &failures)
+// groups are read, each with a line, so that a save does not drop a figure the file holds. Nothing
+// of what `notes` names is lost: the next save writes a whole list.
+QStringList figureNames(const h5::Group &root, bool folder, QStringList &notes)
 {
     if (!folder || !h5::hasAttribute(root.id(), QStringLiteral("figurelist")))
         return root.children();
@@ -56,8 +57,8 @@ QStringList figureNames(const h5::Group &root, bool folder, QStringList &failure
         damage = errorMessage(e);
     }
     if (!damage.isEmpty()) {
-        failures << QStringLiteral("the figure list is damaged (%1); the figures are read from their groups")
-                        .arg(damage.left(200));
+        notes << QStringLiteral("the figure list is damaged (%1); the figures are read from their groups")
+                     .arg(damage.left(200));
         return root.children();
     }
     QStringList names;
@@ -69,15 +70,15 @@ QStringList figureNames(const h5::Group &root, bool folder, QStringList &failure
     }
     for (const QString &name : names)
         if (times.value(name) > 1)
-            failures << QStringLiteral("figure '%1' is listed %2 times; it is read once")
-                            .arg(name.left(80))
-                            .arg(times.value(name));
+            notes << QStringLiteral("figure '%1' is listed %2 times; it is read once")
+                         .arg(name.left(80))
+                         .arg(times.value(name));
     for (const QString &child : root.children())
         if (!times.contains(child) && root.isGroup(child)) {
             names << child;
-            failures << QStringLiteral("figure '%1' is stored but not in the figure list; it is read after the "
-                                       "listed ones")
-                            .arg(child.left(80));
+            notes << QStringLiteral("figure '%1' is stored but not in the figure list; it is read after the "
+                                    "listed ones")
+                         .arg(child.left(80));
         }
     return names;
 }
@@ -199,10 +200,10 @@ bool FigureController::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup,
 }
 
 // Failures are listed; one bad group no longer ends the import.
-void FigureController::readFigureStore(h5::File &store, bool folder, QStringList &failures)
+void FigureController::readFigureStore(h5::File &store, bool folder, QStringList &failures, QStringList &notes)
 {
     const h5::Group root = store.root();
-    for (const QString &name : figureNames(root, folder, failures)) {
+    for (const QString &name : figureNames(root, folder, notes)) {
         bool restored = false;
         QString why;
         try {
@@ -214,7 +215,7 @@ void FigureController::readFigureStore(h5::File &store, bool folder, QStringList
                 m_tree.keepItem(root, name, figtype->toStr(), QStringLiteral("Figure"));
                 continue;
             }
-            restored = loadprojectFigv2(store, group, &why, &failures);
+            restored = loadprojectFigv2(store, group, &why, &notes);
         } catch (const std::exception &e) {
             why = errorMessage(e);
         }
@@ -224,7 +225,7 @@ void FigureController::readFigureStore(h5::File &store, bool folder, QStringList
     }
 }
 
-QStringList FigureController::importtvnfigfolderPath(const QString &path)
+QStringList FigureController::importtvnfigfolderPath(const QString &path, QStringList *notes)
 {
     // While a project is opened its figures wait to be built, in the folder's file: it is kept
     // (moved out of the open's scratch files) as long as one of them needs it.
@@ -245,7 +246,7 @@ QStringList FigureController::importtvnfigfolderPath(const QString &path)
     QStringList failures;
     m_reading = kept;
     const auto reset = qScopeGuard([this] { m_reading.reset(); });
-    readFigureStore(store, true, failures);
+    readFigureStore(store, true, failures, notes ? *notes : failures);
     return failures;
 }
 
@@ -254,7 +255,7 @@ QStringList FigureController::importTVNfigPaths(const QStringList &paths)
     QStringList failures;
     for (const QString &path : paths) {
         h5::File store = h5::File::openRead(path);
-        readFigureStore(store, false, failures);
+        readFigureStore(store, false, failures, failures);
     }
     return failures;
 }

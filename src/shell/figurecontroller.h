@@ -37,9 +37,11 @@ public:
     // goes to `told`, when given.
     bool loadprojectFigv2(h5::File &hf, const h5::Group &figgroup, QString *why, QStringList *told = nullptr);
     // Figure files and figure folder files. They throw when a file cannot be opened and return
-    // one line per figure that could not be restored.
+    // one line per figure that could not be restored. What a folder file's reading has to tell
+    // without anything lost (a figure its list leaves out, a damaged list or item record) goes to
+    // `notes` when given, else it is returned with the rest.
     QStringList importTVNfigPaths(const QStringList &paths);
-    QStringList importtvnfigfolderPath(const QString &path);
+    QStringList importtvnfigfolderPath(const QString &path, QStringList *notes = nullptr);
     // The figure imports of the menu and of drops: a file that cannot be opened gets a notice.
     void importFigureFile(const QStringList &paths, bool folder);
     void importTVNfig();
@@ -107,7 +109,7 @@ public:
     void unsupportedFig();
 
 private:
-    void readFigureStore(h5::File &store, bool folder, QStringList &failures);
+    void readFigureStore(h5::File &store, bool folder, QStringList &failures, QStringList &notes);
     // What a chart window of a Figure item is tied to: closing it removes that item, the registry
     // finds it, its title and removal follow the item.
     void attachChartWindow(windowkinds::ChartWindow *window, const std::shared_ptr<project::FigureRecord> &record,

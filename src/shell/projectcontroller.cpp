@@ -45,6 +45,13 @@ namespace tvn::shell {
 
 namespace {
 
+// Heads what an open could not read as it should and yet loses nothing of: a part kept as stored,
+// a figure its list left out. The save writes each back.
+QString keptHeading()
+{
+    return QStringLiteral("Nothing of these is lost: each is read or kept as stored, and saved with the project:");
+}
+
 void printLine(const QString &text)
 {
     // Diagnostics go to the log, not to the terminal the user started us from.
@@ -159,6 +166,7 @@ void ProjectArea::reset(const QString &folder)
     projectname = QStringLiteral("untitled.tvn");
     stamp.reset();
     loadFailures.clear();
+    loadKept.clear();
 }
 
 void ProjectArea::savedAs(const QString &path)
@@ -170,6 +178,7 @@ void ProjectArea::savedAs(const QString &path)
     unsaved = false;
     stamp = stampOf(path);
     loadFailures.clear();
+    loadKept.clear();
 }
 
 std::optional<ProjectArea::FileStamp> ProjectArea::stampOf(const QString &path)
@@ -585,13 +594,14 @@ void ProjectController::readprojectOneFolder(const QString &folderArchive, qint6
         const char *kind;   // what the user lacks when the part is not read
         std::function<QStringList(const QString &)> read;
     };
+    QStringList notes;  // what a part's reading tells without anything lost
     const Part parts[] = {
         {"Data.tvndat", "Data", QT_TRANSLATE_NOOP("Tarvena", "recordings"),
          [&](const QString &p) { return m_tree.loaddatafolder(p); }},
         {"Table.tvntbz", "Table", QT_TRANSLATE_NOOP("Tarvena", "workbooks"),
          [&](const QString &p) { return m_tree.loadtablefolder(p); }},
         {"Figure.tvnfigz", "Figure", QT_TRANSLATE_NOOP("Tarvena", "figures"),
-         [&](const QString &p) { return m_figures->importtvnfigfolderPath(p); }},
+         [&](const QString &p) { return m_figures->importtvnfigfolderPath(p, &notes); }},
     };
     QStringList known;
     for (const Part &part : parts) {
@@ -614,8 +624,12 @@ void ProjectController::readprojectOneFolder(const QString &folderArchive, qint6
             });
             // a large sheet or recording is a long part: its reads say how far they got
             const tvn::project::PartProgress inPart(step, before, size);
+            notes.clear();
             for (const QString &line : part.read(file))
                 project.loadFailures
+                    << m_shell.translate("Tarvena", "folder %1, %2: %3").arg(foldername, kind, named(line));
+            for (const QString &line : notes)
+                project.loadKept
                     << m_shell.translate("Tarvena", "folder %1, %2: %3").arg(foldername, kind, named(line));
         } catch (const std::exception &e) {
             printLine(errorMessage(e));
@@ -726,15 +740,35 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     FigureController::FigureNotice shownFigures;
     if (const std::optional<QString> shown = m_tree.currentRoot())
         m_figures->makePendingCharts(*shown, &shownFigures);
-    project.loadFailures << shownFigures.partial;
+    // a part kept as stored is saved back: only a part left out makes the load one in part
+    for (const QString &line : shownFigures.partial)
+        (tvn::project::keptAsStored(line) ? project.loadKept : project.loadFailures) << line;
     progress.reset();
     giveBackFreedMemory();
+    // what the next save keeps as the file held it, and the figures that cannot be drawn
+    QStringList keptSections;
+    if (!project.loadKept.isEmpty())
+        keptSections << keptHeading() + QLatin1Char('\n') + failureLines(project.loadKept);
+    if (!shownFigures.undrawn.isEmpty())
+        keptSections << m_shell.translate("Tarvena", "These figures cannot be drawn; each keeps what was stored "
+                                                     "and is saved with the project:") +
+                            QLatin1Char('\n') + failureLines(shownFigures.undrawn);
     if (project.loadFailures.isEmpty()) {
         project.savedAs(fnload);
         updatewindowTitle();
         qCInfo(lcWorkbench).noquote() << QStringLiteral("Load project %1, File version: %2").arg(fnload, fileVersion);
         m_shell.note(m_shell.translate("Tarvena", "Project Load success!"));
-        m_figures->tellFigures(shownFigures);
+        // one notice for all the open has to tell
+        if (!keptSections.isEmpty()) {
+            const QString text = m_shell.translate("Tarvena", "Project Load success!") + QLatin1Char('\n') +
+                                 keptSections.join(QStringLiteral("\n\n"));
+            if (shownFigures.undrawn.isEmpty())
+                m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"), text,
+                                              QMessageBox::Ok);
+            else
+                m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Notice"), text,
+                                          QMessageBox::Ok);
+        }
         tellUnshown();
     } else {
         // Saving what was read over the file would drop what was not: the project stays untitled,
@@ -747,10 +781,10 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
                                                 .arg(fnload, fileVersion,
                                                      project.loadFailures.join(QStringLiteral("; ")));
         m_shell.note(m_shell.translate("Tarvena", "Project loaded in part; save it under a new name"));
+        QStringList sections{m_shell.translate("Tarvena", "Project loaded in part; save it under a new name") +
+                             QLatin1Char('\n') + failureLines(project.loadFailures)};
         m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Notice"),
-                                  m_shell.translate("Tarvena", "Project loaded in part; save it under a new name") +
-                                      QLatin1Char('\n') + failureLines(project.loadFailures + shownFigures.undrawn),
-                                  QMessageBox::Ok);
+                                  (sections + keptSections).join(QStringLiteral("\n\n")), QMessageBox::Ok);
     }
 }
 
@@ -896,11 +930,15 @@ void ProjectController::saveproject(bool saveAs)
             askedRefused = path;
         }
         if (project.partlyReadFrom(path) && askedPartly != path) {
+            // what the save keeps as the file held it is named too: only the rest is lost
             if (!replaceAnyway(m_shell
                                    .translate("Tarvena", "This project was read from %1 in part; saving over it "
                                                          "loses what was not loaded:")
                                    .arg(path),
-                               failureLines(project.loadFailures))) {
+                               failureLines(project.loadFailures) +
+                                   (project.loadKept.isEmpty() ? QString()
+                                                               : QLatin1Char('\n') + keptHeading() + QLatin1Char('\n') +
+                                                                     failureLines(project.loadKept)))) {
                 notSaved();
                 return;
             }
@@ -948,10 +986,28 @@ void ProjectController::saveproject(bool saveAs)
         std::optional<ProjectProgress> progress;
         progress.emplace(&m_shell.parent, m_shell.translate("Tarvena", "Save Project"),
                          m_shell.translate("Tarvena", "Saving %1").arg(QFileInfo(path).fileName()));
-        const auto [saved, text] = m_tree.saveproject(path);
+        // A figure that cannot be written back costs only itself, once the user has heard which
+        // it is and agreed, before anything is written over the file.
+        bool declined = false;
+        const auto acceptLosses = [&](const QStringList &losses) {
+            declined = m_shell.dialogs().question(
+                           &m_shell.parent, m_shell.translate("Tarvena", "Save Project"),
+                           QStringLiteral("These figures cannot be written into %1 and would not be saved; the rest "
+                                          "of the project is saved whole:")
+                                   .arg(path) +
+                               QLatin1Char('\n') + failureLines(losses) + QLatin1Char('\n') +
+                               QStringLiteral("Save the project without them?"),
+                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes;
+            return !declined;
+        };
+        const auto [saved, text] = m_tree.saveproject(path, acceptLosses);
         progress.reset();
         giveBackFreedMemory();
         message = text;
+        if (!saved && declined) {
+            notSaved();
+            return;
+        }
         if (!saved) {
             // Nothing was written: the project keeps its file, name and unsaved state.
             m_shell.note(m_shell.translate("Tarvena", "Project saving failed"));

@@ -41,6 +41,9 @@ struct ProjectArea {
     bool unsaved = true;
     // What the last load had to leave out; a partial load is not counted as saved.
     QStringList loadFailures;
+    // What the last load could not read but keeps as stored, or read in spite of a damaged list or
+    // record: a save writes it back, so nothing of it is lost.
+    QStringList loadKept;
 
     // What the project's file was on disk when this window last opened or saved it: a save checks
     // that no other writer replaced it since.

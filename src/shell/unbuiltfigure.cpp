@@ -123,6 +123,18 @@ void UnbuiltFigure::getsavefigIO(h5::File &store, const h5::Group &figgroup)
         return;
     }
     h5::copyGroupInto(m_store->group(m_group), figgroup);
+    writeOverStored(figgroup);
+}
+
+std::optional<std::pair<QString, QString>> UnbuiltFigure::storedGroup() const
+{
+    if (m_built.content || !m_store)
+        return std::nullopt;
+    return std::pair{m_store->path(), m_group};
+}
+
+void UnbuiltFigure::writeOverStored(const h5::Group &figgroup)
+{
     // the record as a built figure writes it: renamed and filed where the item is now
     h5::writeAttribute(figgroup.id(), QStringLiteral("charttypes"), h5::fromVariant(m_info.toVariant()));
 }

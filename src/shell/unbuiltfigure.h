@@ -49,6 +49,9 @@ public:
     void exporttvnfig(const QString &path) override;
     // Unbuilt: the stored group, with the item record as it is now.
     void getsavefigIO(h5::File &store, const h5::Group &figgroup) override;
+    // Unbuilt: its kept file and group; writeOverStored writes the item record as it is now.
+    std::optional<std::pair<QString, QString>> storedGroup() const override;
+    void writeOverStored(const h5::Group &figgroup) override;
     // Builds the figure; throws when it cannot be built.
     plot::Figure *figure() const override;
     // The built figure's; none while it is unbuilt.

@@ -1,7 +1,10 @@
 // The chart window in the workbench: the Plot menu's line chart of a sheet's selected columns
 // opens a chart window with its Figure item, and a saved project opens the chart again.
+#include <array>
 #include <atomic>
+#include <iostream>
 #include <map>
+#include <random>
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +25,7 @@
 
 #include "app/wiring.h"
 #include "base/executor.h"
+#include "bytemutation.h"
 #include "chart/boxstartdialog.h"
 #include "chart/chartcore.h"
 #include "chart/drawjob.h"
@@ -32,6 +36,7 @@
 #include "config/translationpack.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
+#include "h5/storedgroup.h"
 #include "io/zipfile.h"
 #include "noquestions.h"
 #include "plot/figure.h"
@@ -966,6 +971,10 @@ const DamagedFigures kDamaged[] = {
      {"parts/ax0/line1", "parts/ax0/line2", "parts/ax0/line3", "parts/ax0/line4"}},
 };
 
+// How an open that lost nothing names what it could not read as it should.
+const QString kKeptAtOpen = "Project Load success!\nNothing of these is lost: each is read or kept as stored, and "
+                            "saved with the project:\n";
+
 // The figure names and the element names of each axes of Folder1's figure file in a project.
 QStringList storedNames(const QString &project, const QString &dir)
 {
@@ -1009,12 +1018,14 @@ TEST(ChartEntry, FiguresAndElementsAFileHoldsSurviveOpenAndSave)
             const app::Wiring wiring(w);
             w.loadproject(QVariant(fixture));
             EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), c.figures);
+            // nothing was lost: the project keeps its file, and its one notice names what is kept
+            EXPECT_EQ(w.statusbar->currentMessage(), "Project Load success!");
+            EXPECT_TRUE(w.project.isnamed);
             if (c.atOpen.isEmpty()) {
                 EXPECT_TRUE(dialogs->texts.isEmpty()) << dialogs->texts.join("\n").toStdString();
             } else {
                 ASSERT_EQ(dialogs->texts.size(), 1) << dialogs->texts.join("\n").toStdString();
-                EXPECT_EQ(dialogs->texts[0].toStdString(),
-                          ("Project loaded in part; save it under a new name\n" + c.atOpen.join("\n")).toStdString());
+                EXPECT_EQ(dialogs->texts[0].toStdString(), (kKeptAtOpen + c.atOpen.join("\n")).toStdString());
             }
             ASSERT_TRUE(w.projecttree->saveproject(neverShown).first);
             expectedNames = storedNames(neverShown, dir.filePath("a"));
@@ -1047,9 +1058,9 @@ TEST(ChartEntry, FiguresAndElementsAFileHoldsSurviveOpenAndSave)
             w.setDialogs(std::move(owned));
             const app::Wiring wiring(w);
             w.loadproject(QVariant(dir.filePath("alone.tvn")));
+            EXPECT_EQ(w.statusbar->currentMessage(), "Project Load success!");
             ASSERT_EQ(dialogs->texts.size(), 1) << dialogs->texts.join("\n").toStdString();
-            EXPECT_EQ(dialogs->texts[0].toStdString(),
-                      ("Project loaded in part; save it under a new name\n" + c.shown.join("\n")).toStdString());
+            EXPECT_EQ(dialogs->texts[0].toStdString(), (kKeptAtOpen + c.shown.join("\n")).toStdString());
         }
         // the list names every figure, each record its own figure, every axes all its elements
         QStringList want;
@@ -1087,5 +1098,248 @@ TEST(ChartEntry, FiguresAndElementsAFileHoldsSurviveOpenAndSave)
             w.projects().selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Figure"));
             EXPECT_EQ(dialogs->texts.size(), c.shown.isEmpty() ? 0 : 1) << dialogs->texts.join("\n").toStdString();
         }
+    }
+}
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+}
+
+// A project as a user makes it: a sheet of 200 rows and the line chart of its two columns, whose
+// figure record the user set to 20 x 10 inches on #ffeeddff, saved from the File menu. With
+// `second`, a second folder with a sheet of its own is read after it, so that the chart's folder
+// is not shown at the open.
+void writeUserProject(const QString &path, bool second)
+{
+    Tarvena w;
+    auto owned = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs *dialogs = owned.get();
+    w.setDialogs(std::move(owned));
+    const app::Wiring wiring(w);
+    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
+    w.projecttree->addTableItem(sheetBook(200), QString("tb"));
+    w.tableWidget_PE->selectRow(0);
+    w.actionContainer["actionOpenDataTable"]->trigger();
+    QMdiSubWindow *sheetSub = w.mdiMain->subWindowList()[0];
+    auto *desk = dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget());
+    ASSERT_TRUE(desk);
+    w.mdiMain->setActiveSubWindow(sheetSub);
+    for (int c = 0; c < 2; ++c)
+        desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Columns);
+    w.actionContainer["actionCurvechart"]->trigger();
+    ASSERT_EQ(chartWindows(w).size(), 1u);
+    chartdoc::FigureDocument &doc = chartWindows(w)[0]->document();
+    Dict record = doc.record(chartdoc::RecordTarget::figure());
+    record.insert("figsize", QVariantList{20.0, 10.0});
+    record.insert("facecolor", "#ffeeddff");
+    ASSERT_TRUE(doc.setRecord(chartdoc::RecordTarget::figure(), record));
+    if (second) {
+        w.projecttree->addfolder();
+        w.projecttree->updateviewfolder(QStringLiteral("Folder2"), std::nullopt);
+        w.projecttree->addnewTablewithdata(SheetData::fromArray(2, 1, std::vector<double>{1.0, 2.0}));
+    }
+    dialogs->savePath = path;
+    w.actionContainer["actionSave"]->trigger();
+    ASSERT_TRUE(QFileInfo::exists(path));
+}
+
+// The project `from` with Folder1's figure file replaced by `figures`, written to `to`.
+void withFigureFile(const QString &from, const QByteArray &figures, const QString &to, const QString &scratch)
+{
+    const io::zipfile::Reader outer(from);
+    io::zipfile::Writer project(to);
+    project.setComment(outer.comment());
+    for (std::size_t i = 0; i < outer.entries().size(); ++i) {
+        const QString name = outer.names()[qsizetype(i)];
+        if (name != "Folder1.tvnfd") {
+            project.addBytes(name, outer.read(i));
+            continue;
+        }
+        const QString folder = QDir(scratch).filePath("folder.zip"), rebuilt = QDir(scratch).filePath("rebuilt.zip");
+        writeBytes(folder, outer.read(i));
+        const io::zipfile::Reader inner(folder);
+        io::zipfile::Writer out(rebuilt);
+        for (std::size_t m = 0; m < inner.entries().size(); ++m) {
+            const QString member = inner.names()[qsizetype(m)];
+            out.addBytes(member, member == "Figure.tvnfigz" ? figures : inner.read(m));
+        }
+        out.commit();
+        project.addBytes(name, bytesOf(rebuilt));
+    }
+    project.commit();
+}
+
+// The byte ranges (start, length) of the objects under `path` of an HDF5 file: their headers and
+// their arrays' data.
+std::vector<std::pair<qint64, qint64>> objectRanges(const QString &file, const QString &path)
+{
+    std::vector<std::pair<qint64, qint64>> ranges;
+    const h5::File f = h5::File::openRead(file);
+    h5::Group g = f.root();
+    for (const QString &part : path.split('/', Qt::SkipEmptyParts))
+        g = g.openGroup(part);
+    const auto visit = [](hid_t obj, const char *name, const H5O_info_t *info, void *data) -> herr_t {
+        auto &out = *static_cast<std::vector<std::pair<qint64, qint64>> *>(data);
+        out.emplace_back(qint64(info->addr), qint64(info->hdr.space.total));
+        if (info->type == H5O_TYPE_DATASET) {
+            const h5::Handle set(H5Dopen2(obj, name, H5P_DEFAULT));
+            if (const haddr_t at = H5Dget_offset(set.id()); at != HADDR_UNDEF)
+                out.emplace_back(qint64(at), qint64(H5Dget_storage_size(set.id())));
+            H5Eclear2(H5E_DEFAULT);
+        }
+        return 0;
+    };
+    H5Ovisit2(g.id(), H5_INDEX_NAME, H5_ITER_INC, visit, &ranges, H5O_INFO_BASIC | H5O_INFO_HDR);
+    return ranges;
+}
+
+// The stored bytes of the attribute `name` of the group at `path`, whatever its type; empty when
+// the group or attribute cannot be read.
+QByteArray rawAttribute(const QString &file, const QString &path, const char *name)
+{
+    try {
+        const h5::File f = h5::File::openRead(file);
+        const h5::Handle group(H5Gopen2(f.root().id(), path.toUtf8().constData(), H5P_DEFAULT));
+        const h5::Handle attr(H5Aopen(group.id(), name, H5P_DEFAULT));
+        const h5::Handle type(H5Aget_type(attr.id()));
+        QByteArray bytes(qsizetype(H5Tget_size(type.id())), '\0');
+        if (!group.valid() || !attr.valid() || H5Aread(attr.id(), type.id(), bytes.data()) < 0) {
+            H5Eclear2(H5E_DEFAULT);
+            return {};
+        }
+        return bytes;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// What a user's project makes of a damaged figure file: `figures` put into the project `user` as
+// Folder1's, opened, saved in place and then under a new name, and the last save opened again.
+struct DamagedRun {
+    QString openStatus, openNotice;
+    QStringList questions;  // asked before a save
+    bool savedInPlace = false, savedAs = false;
+    QString saved;  // the file of the last save that succeeded
+};
+
+DamagedRun openAndSave(const QString &user, const QByteArray &figures, const QString &scratch)
+{
+    DamagedRun run;
+    const QString damaged = QDir(scratch).filePath("damaged.tvn"), renamed = QDir(scratch).filePath("renamed.tvn");
+    QFile::remove(renamed);
+    withFigureFile(user, figures, damaged, scratch);
+    Tarvena w;
+    auto owned = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs *dialogs = owned.get();
+    w.setDialogs(std::move(owned));
+    const app::Wiring wiring(w);
+    w.loadproject(QVariant(damaged));
+    run.openStatus = w.statusbar->currentMessage();
+    run.openNotice = dialogs->texts.join("\n");
+    const QByteArray before = bytesOf(damaged);
+    dialogs->texts.clear();
+    dialogs->savePath = damaged;
+    w.actionContainer["actionSave"]->trigger();
+    run.savedInPlace = w.statusbar->currentMessage() == "Project saving finished";
+    if (!run.savedInPlace)
+        EXPECT_EQ(bytesOf(damaged), before) << "a save that failed wrote over the file";
+    const QStringList inPlace = dialogs->texts;
+    dialogs->texts.clear();
+    dialogs->savePath = renamed;
+    w.actionContainer["actionSaveas"]->trigger();
+    run.savedAs = w.statusbar->currentMessage() == "Project saving finished";
+    for (const QString &text : inPlace + dialogs->texts)
+        if (text.contains("would not be saved"))
+            run.questions << text;
+    run.saved = run.savedAs ? renamed : run.savedInPlace ? damaged : QString();
+    return run;
+}
+
+}  // namespace
+
+// A figure whose axes group the store library can no longer copy (a damaged header byte that the
+// reading leaves unread) no longer blocks the save: shown at the open or not, the project saves in
+// place and under a new name with nothing asked and nothing lost; the figure's stored bytes are
+// written back as they were, and it reopens as it was stored.
+TEST(ChartEntry, AFigureWhoseAxesCannotBeCopiedIsSavedInItsStoredBytes)
+{
+    QTemporaryDir dir;
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown at the open" : "not shown");
+        const QString user = dir.filePath(shown ? "shown.tvn" : "unshown.tvn");
+        writeUserProject(user, !shown);
+        const QString figures = folderFigures(user, "Folder1", dir.filePath("x"));
+        const QByteArray whole = bytesOf(figures);
+        QString fig;
+        {
+            const h5::File f = h5::File::openRead(figures);
+            fig = f.root().children().at(0);
+        }
+        // the first bit of ax0's header whose flip the file's check lets through but a copy of
+        // the group cannot take: as such files were found
+        const auto [at, size] = objectRanges(figures, fig + "/ax0").front();
+        QByteArray damaged;
+        qint64 flipped = -1;
+        for (qint64 i = at; i < at + size && damaged.isEmpty(); ++i)
+            for (int bit = 0; bit < 8 && damaged.isEmpty(); ++bit) {
+                QByteArray b = whole;
+                b[i] = char(b[i] ^ char(1 << bit));
+                writeBytes(dir.filePath("try.h5"), b);
+                try {
+                    const h5::File f = h5::File::openRead(dir.filePath("try.h5"));
+                    h5::StoredGroup copy(f.root(), fig + "/ax0");
+                } catch (const std::exception &) {
+                    try {
+                        h5::File::openRead(dir.filePath("try.h5"));
+                        damaged = b;
+                        flipped = i;
+                    } catch (const std::exception &) {
+                    }
+                }
+            }
+        ASSERT_FALSE(damaged.isEmpty()) << "no such byte in ax0's header";
+        // the damaged byte amid the header bytes around it
+        const QByteArray header = damaged.mid(std::max(at, flipped - 24), 48);
+        const DamagedRun run = openAndSave(user, damaged, dir.path());
+        EXPECT_EQ(run.openStatus, "Project Load success!");
+        if (shown)
+            EXPECT_TRUE(run.openNotice.contains("figure '" + fig + "' cannot be drawn"))
+                << run.openNotice.toStdString();
+        else
+            EXPECT_TRUE(run.openNotice.isEmpty()) << run.openNotice.toStdString();
+        EXPECT_TRUE(run.savedInPlace);
+        EXPECT_TRUE(run.savedAs);
+        EXPECT_TRUE(run.questions.isEmpty()) << run.questions.join("\n").toStdString();
+        ASSERT_FALSE(run.saved.isEmpty());
+        const QString saved = folderFigures(run.saved, "Folder1", dir.filePath("y"));
+        EXPECT_TRUE(bytesOf(saved).contains(header)) << "the damaged axes was not written back as stored";
+        EXPECT_EQ(rawAttribute(saved, fig, "chartopts"), rawAttribute(figures, fig, "chartopts"));
+        // reopened: the sheet whole, the figure there and as stored
+        Tarvena w;
+        auto owned = std::make_unique<ScriptedDialogs>();
+        ScriptedDialogs *dialogs = owned.get();
+        w.setDialogs(std::move(owned));
+        const app::Wiring wiring(w);
+        w.loadproject(QVariant(run.saved));
+        EXPECT_EQ(w.statusbar->currentMessage(), "Project Load success!");
+        const auto book = w.projecttree->getitem({"Folder1", "Table", "tb"}).workbook();
+        ASSERT_TRUE(book);
+        EXPECT_EQ(book->at("Sheet1")->rowcount(), 200);
+        EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{fig});
+        // told at the open, or when its folder is first shown
+        w.projects().selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Figure"));
+        EXPECT_TRUE(dialogs->texts.join("\n").contains("figure '" + fig + "' cannot be drawn"))
+            << dialogs->texts.join("\n").toStdString();
     }
 }

@@ -35,6 +35,7 @@
 #include <QUrl>
 
 #include "boxclicker.h"
+#include "bytemutation.h"
 #include "filesizelimit.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -165,8 +166,11 @@ public:
             saved << path;
     }
     QString exporttvnfig(const QString &) override { return {}; }
+    bool failWrite = false;  // its figure cannot be written (its data went)
     void getsavefigIO(tvn::h5::File &, const tvn::h5::Group &group) override
     {
+        if (failWrite)
+            throw tvn::IOError("the figure's data is gone");
         tvn::h5::writeAttribute(group.id(), "figtype", tvn::h5::PyValue(tag.value("figtype").toString()));
         tvn::h5::writeAttribute(group.id(), "charttypes", tvn::h5::fromVariant(info.toVariant()));
         tvn::h5::writeAttribute(group.id(), "payload", tvn::h5::PyValue(payload));
@@ -1426,6 +1430,55 @@ TEST(Tarvena, ProjectsWithFiguresAndPartialLoads)
     EXPECT_TRUE(fourth.w.projecttree->keptItems("Folder1").isEmpty());
 }
 
+// A figure that cannot be written costs only itself: before anything is written the user reads
+// which figure and why and is asked; No saves nothing and leaves the file as it was, Yes saves the
+// rest of the project whole.
+TEST(Tarvena, AFigureThatCannotBeWrittenIsNamedAndAskedBeforeTheSave)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.select("Folder1", "Figure");
+    writeFigureStore(dir.filePath("f.tvnfigz"), {{"a", "FakeLine", Dict{{"itemname", "good"}}, 7.0},
+                                                 {"b", "FakeLine", Dict{{"itemname", "bad"}}, 8.0}});
+    win.w.importtvnfigfolderPath(dir.filePath("f.tvnfigz"));
+    win.w.createNewTable();
+    const QString path = dir.filePath("p.tvn");
+    win.dialogs->saveAnswer = path;
+    win.w.saveproject();
+    const auto bytes = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    ASSERT_FALSE(before.isEmpty());
+    dynamic_cast<FakeChart *>(win.w.projecttree->getitem({"Folder1", "Figure", "bad"}).figure()->window())->failWrite =
+        true;
+    const QString question = "These figures cannot be written into " + path +
+                             " and would not be saved; the rest of the project is saved whole:\n"
+                             "folder Folder1, figure bad: the figure's data is gone\n"
+                             "Save the project without them?";
+    win.dialogs->texts.clear();
+    win.dialogs->answer = QMessageBox::No;
+    win.w.saveproject();
+    ASSERT_EQ(win.dialogs->texts, QStringList{question});
+    EXPECT_EQ(win.w.statusbar->currentMessage(), "Project not saved");
+    EXPECT_EQ(bytes(), before);
+
+    win.dialogs->texts.clear();
+    win.dialogs->answer = QMessageBox::Yes;
+    win.w.saveproject();
+    ASSERT_EQ(win.dialogs->texts.size(), 2) << win.dialogs->texts.join("\n").toStdString();
+    EXPECT_EQ(win.dialogs->texts[0], question);
+    EXPECT_EQ(win.w.statusbar->currentMessage(), "Project saving finished");
+    Window other;
+    other.w.loadproject(QVariant(path));
+    EXPECT_EQ(other.w.statusbar->currentMessage(), "Project Load success!");
+    EXPECT_TRUE(other.w.projecttree->getitem({"Folder1", "Table", "Table1"}).workbook());
+    const auto &figures = other.w.projecttree->project.at("Folder1").at("Figure");
+    EXPECT_EQ(figures.keys(), QStringList{"good"});
+    EXPECT_EQ(dynamic_cast<FakeChart *>(figures.at("good").figure()->window())->payload, 7.0);
+}
+
 TEST(Tarvena, CameraDataOpensOneViewAndClosesCleanly)
 {
     Window win;
@@ -1712,33 +1765,7 @@ TEST(Tarvena, RenamedWorkbookOpensAgainAfterItsWindowCloses)
 
 namespace {
 
-// Byte mutations: bit flips, bytes set to extremes, a 4-byte word made huge, now and then a cut.
-void mutateBytes(QByteArray &b, std::mt19937 &rng)
-{
-    if (b.isEmpty())
-        return;
-    const auto at = [&] { return qsizetype(rng() % std::uint32_t(b.size())); };
-    switch (rng() % 5) {
-    case 0:
-        b.truncate(at());
-        break;
-    case 1:
-    case 2:
-        for (int i = 0, n = 1 + int(rng() % 4); i < n; ++i)
-            b[at()] ^= char(1u << (rng() % 8));
-        break;
-    case 3:
-        b[at()] = char(std::array<unsigned char, 4>{0, 0x7f, 0x80, 0xff}[rng() % 4]);
-        break;
-    default: {
-        const qsizetype p = at();
-        const std::uint32_t v = std::array<std::uint32_t, 3>{0xFFFFFFFFu, 0x7FFFFFFFu, 0x10000u}[rng() % 3];
-        for (int k = 0; k < 4 && p + k < b.size(); ++k)
-            b[p + k] = char(v >> (8 * k));
-        break;
-    }
-    }
-}
+using tvn::testing::mutateBytes;
 
 QByteArray zipOf(const QTemporaryDir &dir, const std::vector<std::pair<QString, QByteArray>> &members)
 {
