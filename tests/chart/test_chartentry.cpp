@@ -1252,8 +1252,9 @@ DamagedRun openAndSave(const QString &user, const QByteArray &figures, const QSt
     dialogs->savePath = damaged;
     w.actionContainer["actionSave"]->trigger();
     run.savedInPlace = w.statusbar->currentMessage() == "Project saving finished";
-    if (!run.savedInPlace)
+    if (!run.savedInPlace) {
         EXPECT_EQ(bytesOf(damaged), before) << "a save that failed wrote over the file";
+    }
     const QStringList inPlace = dialogs->texts;
     dialogs->texts.clear();
     dialogs->savePath = renamed;
@@ -1313,11 +1314,12 @@ TEST(ChartEntry, AFigureWhoseAxesCannotBeCopiedIsSavedInItsStoredBytes)
         const QByteArray header = damaged.mid(std::max(at, flipped - 24), 48);
         const DamagedRun run = openAndSave(user, damaged, dir.path());
         EXPECT_EQ(run.openStatus, "Project Load success!");
-        if (shown)
+        if (shown) {
             EXPECT_TRUE(run.openNotice.contains("figure '" + fig + "' cannot be drawn"))
                 << run.openNotice.toStdString();
-        else
+        } else {
             EXPECT_TRUE(run.openNotice.isEmpty()) << run.openNotice.toStdString();
+        }
         EXPECT_TRUE(run.savedInPlace);
         EXPECT_TRUE(run.savedAs);
         EXPECT_TRUE(run.questions.isEmpty()) << run.questions.join("\n").toStdString();
@@ -1342,4 +1344,125 @@ TEST(ChartEntry, AFigureWhoseAxesCannotBeCopiedIsSavedInItsStoredBytes)
         EXPECT_TRUE(dialogs->texts.join("\n").contains("figure '" + fig + "' cannot be drawn"))
             << dialogs->texts.join("\n").toStdString();
     }
+}
+
+// The project fuzz of a figure's stored parts: seeded byte mutations of a user's figure inside the
+// project, of its axes group (the headers and arrays under ax0) and of its figure record (the
+// pickled chartopts written back with changed bytes), opened with the figure's folder shown and
+// not shown, saved in place and under a new name, and the save opened again. Every run says at the
+// open what was not read, or asks before the save what it cannot keep, or saves everything: the
+// sheet whole, the figure there, a record that cannot be read and the bytes of a figure that
+// cannot be built written back as they were stored.
+TEST(ChartEntry, DamagedFigurePartsNeverCostTheSave)
+{
+    QTemporaryDir dir;
+    std::mt19937 rng(135);
+    int told = 0, asked = 0, saved = 0, keptBytes = 0, keptRecords = 0;
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown at the open" : "not shown");
+        const QString user = dir.filePath(shown ? "shown.tvn" : "unshown.tvn");
+        writeUserProject(user, !shown);
+        const QString figures = folderFigures(user, "Folder1", dir.filePath("x"));
+        const QByteArray whole = bytesOf(figures);
+        QString fig;
+        {
+            const h5::File f = h5::File::openRead(figures);
+            fig = f.root().children().at(0);
+        }
+        const auto ranges = objectRanges(figures, fig + "/ax0");
+        const QByteArray pickled = rawAttribute(figures, fig, "chartopts");
+        ASSERT_TRUE(pickled.contains("#ffeeddff"));
+        for (int run = 0; run < 36; ++run) {
+            SCOPED_TRACE(run);
+            const bool inAxes = run < 24;
+            QByteArray damaged = whole;
+            qint64 start = 0, length = 0;
+            if (inAxes) {
+                std::tie(start, length) = ranges[rng() % ranges.size()];
+                QByteArray slice = whole.mid(start, length);
+                tvn::testing::mutateBytes(slice, rng);
+                // a cut leaves zeros behind: the file keeps its size
+                slice += QByteArray(length - slice.size(), '\0');
+                damaged.replace(start, length, slice);
+            } else {
+                QByteArray record = pickled;
+                tvn::testing::mutateBytes(record, rng);
+                const QString edited = dir.filePath("edited.h5");
+                writeBytes(edited, whole);
+                const hid_t id = H5Fopen(edited.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+                ASSERT_GE(id, 0);
+                {
+                    const h5::Group group(h5::Handle(H5Gopen2(id, fig.toUtf8().constData(), H5P_DEFAULT)), fig);
+                    H5Adelete(group.id(), "chartopts");
+                    h5::writeAsciiAttribute(group.id(), "chartopts", record);
+                }
+                ASSERT_GE(H5Fclose(id), 0);
+                damaged = bytesOf(edited);
+            }
+            writeBytes(dir.filePath("damaged.h5"), damaged);
+            const DamagedRun r = openAndSave(user, damaged, dir.path());
+            if (r.openStatus == "Project loaded in part; save it under a new name") {
+                ++told;
+                continue;
+            }
+            ASSERT_EQ(r.openStatus, "Project Load success!") << r.openNotice.toStdString();
+            if (!r.questions.isEmpty()) {
+                ++asked;
+                EXPECT_TRUE(r.questions[0].contains("folder Folder1, figure " + fig + ": "))
+                    << r.questions[0].toStdString();
+                continue;
+            }
+            ASSERT_TRUE(r.savedInPlace && r.savedAs) << "neither saved nor asked: " << r.openNotice.toStdString();
+            ++saved;
+            const QString back = folderFigures(r.saved, "Folder1", dir.filePath("y"));
+            // a record that cannot be read goes back byte for byte, wherever the figure was
+            const QByteArray record = rawAttribute(dir.filePath("damaged.h5"), fig, "chartopts");
+            bool readable = false;
+            try {
+                const h5::File f = h5::File::openRead(dir.filePath("damaged.h5"));
+                readable = Dict::isDict(
+                    h5::toVariant(h5::readAttribute(f.root().openGroup(fig).id(), QStringLiteral("chartopts"))));
+            } catch (const std::exception &) {
+            }
+            if (!record.isEmpty() && !readable) {
+                ++keptRecords;
+                EXPECT_EQ(rawAttribute(back, fig, "chartopts"), record);
+            }
+            // a figure that was never built, or could not be, goes back with the damaged bytes
+            const bool unbuilt = !shown || r.openNotice.contains("cannot be drawn");
+            if (inAxes && unbuilt) {
+                bool copies = true;
+                try {
+                    const h5::File f = h5::File::openRead(dir.filePath("damaged.h5"));
+                    h5::StoredGroup copy(f.root(), fig);
+                } catch (const std::exception &) {
+                    copies = false;
+                }
+                if (!copies) {
+                    ++keptBytes;
+                    // the first changed byte amid the bytes around it
+                    qint64 changed = start;
+                    while (changed < start + length && damaged[changed] == whole[changed])
+                        ++changed;
+                    const qint64 from = std::max(start, changed - 16);
+                    EXPECT_TRUE(
+                        bytesOf(back).contains(damaged.mid(from, std::min(start + length, changed + 16) - from)))
+                        << "the damaged bytes were not written back at " << changed;
+                }
+            }
+            Tarvena w;
+            w.setDialogs(std::make_unique<ScriptedDialogs>());
+            const app::Wiring wiring(w);
+            w.loadproject(QVariant(r.saved));
+            EXPECT_EQ(w.statusbar->currentMessage(), "Project Load success!");
+            const auto book = w.projecttree->getitem({"Folder1", "Table", "tb"}).workbook();
+            ASSERT_TRUE(book);
+            EXPECT_EQ(book->at("Sheet1")->rowcount(), 200);
+            EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{fig});
+        }
+    }
+    // the mutations reach every way a run can go that keeps what it cannot read
+    EXPECT_GT(saved, 0);
+    EXPECT_GT(keptBytes, 0) << told << " told, " << asked << " asked, " << saved << " saved";
+    EXPECT_GT(keptRecords, 0);
 }
