@@ -2284,6 +2284,49 @@ TEST(Tarvena, SavingAProjectReadInPartProposesANewName)
     EXPECT_EQ(win.dialogs->shown, QStringList{"Notice"});
 }
 
+// A project read in part whose figure list also left a figure out: the open says "loaded in part"
+// for the part it did not read and names apart what it read in spite of the list; saving over the
+// file names both, what is lost and what the save keeps.
+TEST(Tarvena, AProjectReadInPartNamesWhatItsSaveKeeps)
+{
+    QTemporaryDir dir;
+    savedFolder(dir);
+    const QString table = dir.filePath("Table.tvntbz"), figures = dir.filePath("Figure.tvnfigz");
+    io::zipfile::Reader(dir.filePath("one.tvnfd")).extract("Table.tvntbz", table, project::kMemberLimit);
+    writeFigureStore(figures,
+                     {{"a", "FakeLine", Dict{{"itemname", "a"}}, 1.0}, {"b", "FakeLine", Dict{{"itemname", "b"}}, 2.0}},
+                     QStringList{"a"});
+    const QString inner = dir.filePath("inner.tvnfd"), partial = dir.filePath("partial.tvn");
+    {
+        io::zipfile::Writer w(inner);
+        w.addFile("Table.tvntbz", table);
+        w.addFile("Figure.tvnfigz", figures);
+        w.commit();
+        io::zipfile::Writer p(partial);
+        p.addFile("Folder1.tvnfd", inner);
+        p.commit();
+    }
+    const QString lost = "folder Folder1: its recordings (Data.tvndat) were not loaded: the folder has no part "
+                         "Data.tvndat",
+                  kept = "Nothing of these is lost: each is read or kept as stored, and saved with the project:\n"
+                         "folder Folder1, figures: figure 'b' is stored but not in the figure list; it is read "
+                         "after the listed ones";
+    Window win;
+    win.w.loadproject(QVariant(partial));
+    EXPECT_EQ(win.w.statusbar->currentMessage(), "Project loaded in part; save it under a new name");
+    ASSERT_EQ(win.dialogs->texts.size(), 1);
+    EXPECT_EQ(win.dialogs->texts[0], "Project loaded in part; save it under a new name\n" + lost + "\n\n" + kept);
+    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys(), (QStringList{"a", "b"}));
+    win.dialogs->texts.clear();
+    win.dialogs->saveAnswer = partial;
+    win.dialogs->answer = QMessageBox::No;
+    win.w.saveproject();
+    ASSERT_FALSE(win.dialogs->texts.isEmpty());
+    EXPECT_EQ(win.dialogs->texts[0], "This project was read from " + partial +
+                                         " in part; saving over it loses what was not loaded:\n" + lost + "\n" + kept +
+                                         "\nReplace it all the same?");
+}
+
 // Two instances that opened one project and save at the same time take turns: the one whose save
 // comes while the other's file is being written waits for it, then asks as it would a moment
 // later, instead of reporting success while the other's rename replaces its file.
