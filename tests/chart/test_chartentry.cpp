@@ -1357,7 +1357,7 @@ TEST(ChartEntry, DamagedFigurePartsNeverCostTheSave)
 {
     QTemporaryDir dir;
     std::mt19937 rng(135);
-    int told = 0, asked = 0, saved = 0, keptBytes = 0, keptRecords = 0;
+    int told = 0, asked = 0, saved = 0, keptBytes = 0, keptRecords = 0, toldRecords = 0;
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "shown at the open" : "not shown");
         const QString user = dir.filePath(shown ? "shown.tvn" : "unshown.tvn");
@@ -1427,6 +1427,13 @@ TEST(ChartEntry, DamagedFigurePartsNeverCostTheSave)
             if (!record.isEmpty() && !readable) {
                 ++keptRecords;
                 EXPECT_EQ(rawAttribute(back, fig, "chartopts"), record);
+                // a figure built at the open says so in the open's one notice
+                if (shown && !r.openNotice.contains("cannot be drawn")) {
+                    ++toldRecords;
+                    EXPECT_TRUE(r.openNotice.contains("figure '" + fig +
+                                                      "', the figure record (chartopts) is kept as stored: "))
+                        << r.openNotice.toStdString();
+                }
             }
             // a figure that was never built, or could not be, goes back with the damaged bytes
             const bool unbuilt = !shown || r.openNotice.contains("cannot be drawn");
@@ -1465,4 +1472,5 @@ TEST(ChartEntry, DamagedFigurePartsNeverCostTheSave)
     EXPECT_GT(saved, 0);
     EXPECT_GT(keptBytes, 0) << told << " told, " << asked << " asked, " << saved << " saved";
     EXPECT_GT(keptRecords, 0);
+    EXPECT_GT(toldRecords, 0);
 }
