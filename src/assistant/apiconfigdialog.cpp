@@ -130,6 +130,18 @@ void logListFailure()
 
 }  // namespace
 
+void APIconfigDialog::changeEvent(QEvent *event)
+{
+    // The form's own texts follow the language while the dialog is open; the title is the
+    // dialog's, set once when it was built, and the fields keep what they hold.
+    if (event->type() == QEvent::LanguageChange) {
+        const QString title = windowTitle();
+        retranslateUi(this);
+        setWindowTitle(title);
+    }
+    QDialog::changeEvent(event);
+}
+
 void APIconfigDialog::update_ollamodel()
 {
     if (comboBox_backend->currentText() != QLatin1String("ollama"))

@@ -47,6 +47,9 @@ public:
 
     const Dict config;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void backendChosen();
     void modelsArrived(QNetworkReply *reply, const QString &backend, const QString &address);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -71,6 +72,51 @@ TEST(EndpointDialog, FillsFromTheSettingsAndReturnsTheFields)
     APIconfigDialog other(nullptr, endpoint("ollama2", "http://localhost:1", "", "typed model"));
     EXPECT_EQ(other.currentValue().value("backend").toString(), "ollama");
     EXPECT_EQ(other.currentValue().value("model_name").toString(), "typed model");
+}
+
+namespace {
+
+// Answers the form's own texts with the text in guillemets, so a test sees which texts went
+// through the translator.
+class MarkingTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char * = nullptr, int = -1) const override
+    {
+        if (qstrcmp(context, "GPTDialog") != 0)
+            return QString();
+        return u'\u00ab' + QString::fromUtf8(source) + u'\u00bb';
+    }
+};
+
+}  // namespace
+
+// The endpoint form is the one dialog that follows a language switch while open: its labels take
+// the translator's texts, while the fields keep what the user typed and chose (the backend names
+// are the values the settings store, so they stay as they are).
+TEST(EndpointDialog, AnOpenFormTakesTheLanguageAndKeepsItsFields)
+{
+    APIconfigDialog d(nullptr, endpoint("deepseek", "http://localhost:1", "", "typed model"));
+    d.lineEdit_url->setFocus();
+    QTest::keyClicks(d.lineEdit_url, "/v1");
+    const Dict before = d.currentValue();
+    const auto labels = [&] {
+        return QStringList{d.label->text(), d.label_2->text(), d.label_3->text(), d.label_4->text()};
+    };
+    ASSERT_EQ(labels(), (QStringList{"backend", "api_url", "api_key", "model"}));
+    MarkingTranslator marking;
+    QCoreApplication::installTranslator(&marking);
+    QCoreApplication::processEvents();
+    const QStringList switched = labels();
+    const QString title = d.windowTitle();
+    const Dict during = d.currentValue();
+    QCoreApplication::removeTranslator(&marking);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(switched, (QStringList{"«backend»", "«api_url»", "«api_key»", "«model»"}));
+    EXPECT_EQ(title, "GPT api config") << "the dialog's own title stays";
+    EXPECT_EQ(during, before);
+    EXPECT_EQ(labels().first(), "backend") << "and back";
+    EXPECT_EQ(d.currentValue(), before);
 }
 
 TEST(EndpointDialog, SwitchingBackendsNeverCarriesAKeyAcross)
