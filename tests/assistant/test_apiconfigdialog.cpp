@@ -22,6 +22,7 @@
 #include "config/secretstore.h"
 #include "config/settingsbase.h"
 #include "loggedwarnings.h"
+#include "markingtranslator.h"
 #include "mockserver.h"
 #include "oracle.h"
 
@@ -74,22 +75,7 @@ TEST(EndpointDialog, FillsFromTheSettingsAndReturnsTheFields)
     EXPECT_EQ(other.currentValue().value("model_name").toString(), "typed model");
 }
 
-namespace {
-
-// Answers the form's own texts with the text in guillemets, so a test sees which texts went
-// through the translator.
-class MarkingTranslator : public QTranslator {
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *source, const char * = nullptr, int = -1) const override
-    {
-        if (qstrcmp(context, "GPTDialog") != 0)
-            return QString();
-        return u'\u00ab' + QString::fromUtf8(source) + u'\u00bb';
-    }
-};
-
-}  // namespace
+using tvn::testing::MarkingTranslator;
 
 // The endpoint form is the one dialog that follows a language switch while open: its labels take
 // the translator's texts, while the fields keep what the user typed and chose (the backend names
@@ -104,7 +90,7 @@ TEST(EndpointDialog, AnOpenFormTakesTheLanguageAndKeepsItsFields)
         return QStringList{d.label->text(), d.label_2->text(), d.label_3->text(), d.label_4->text()};
     };
     ASSERT_EQ(labels(), (QStringList{"backend", "api_url", "api_key", "model"}));
-    MarkingTranslator marking;
+    MarkingTranslator marking{{"GPTDialog"}};
     QCoreApplication::installTranslator(&marking);
     QCoreApplication::processEvents();
     const QStringList switched = labels();

@@ -20,6 +20,7 @@
 #include "assistant/gptassistant.h"
 #include "config/prefstore.h"
 #include "config/secretstore.h"
+#include "markingtranslator.h"
 #include "mockserver.h"
 
 using namespace tvn;
@@ -536,22 +537,7 @@ TEST(AssistantWindow, PromptHintErrorLabelAndBlockHeadsAreTheSameInBothLanguages
     expectFixedTexts("English again");
 }
 
-namespace {
-
-// Answers the form's own texts with the text in guillemets, so a test sees which texts went
-// through the translator.
-class MarkingTranslator : public QTranslator {
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *source, const char * = nullptr, int = -1) const override
-    {
-        if (qstrcmp(context, "Form_GPTAI") != 0)
-            return QString();
-        return u'\u00ab' + QString::fromUtf8(source) + u'\u00bb';
-    }
-};
-
-}  // namespace
+using tvn::testing::MarkingTranslator;
 
 // A language switch leaves an open assistant as it was; one opened after it takes its texts
 // through the translator then.
@@ -564,7 +550,7 @@ TEST(AssistantWindow, AnOpenWindowKeepsItsTextsAndALaterOneTakesTheLanguage)
     Fixture open;
     const QStringList english{"Send", "Config", "Add", "Instream", "Run", "Ai-Assistant"};
     ASSERT_EQ(seen(*open.window), english);
-    MarkingTranslator marking;
+    MarkingTranslator marking{{"Form_GPTAI"}};
     QCoreApplication::installTranslator(&marking);
     QCoreApplication::processEvents();
     const QStringList kept = seen(*open.window);

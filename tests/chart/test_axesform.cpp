@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/axesform.h"
+#include "markingtranslator.h"
 
 using namespace tvn;
 using namespace tvn::chart::axesform;
@@ -841,20 +842,7 @@ TEST(AxesFormRules, FormatterShowsItsPageByName)
 
 namespace {
 
-// Answers every text of one context with the text in guillemets, and records what it was asked.
-class MarkingTranslator : public QTranslator {
-public:
-    QSet<QString> asked;
-    bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *source, const char * = nullptr, int = -1) const override
-    {
-        if (qstrcmp(context, "FramerulerForm") != 0)
-            return QString();
-        const QString text = QString::fromUtf8(source);
-        const_cast<MarkingTranslator *>(this)->asked.insert(text);
-        return u'\u00ab' + text + u'\u00bb';
-    }
-};
+using tvn::testing::MarkingTranslator;
 
 QSet<QString> catalogueSources(const QString &context)
 {
@@ -879,7 +867,7 @@ QSet<QString> catalogueSources(const QString &context)
 
 TEST(AxesForm, TextsGoThroughTheFormContextAndTheCatalogue)
 {
-    MarkingTranslator marking;
+    MarkingTranslator marking{{"FramerulerForm"}};
     QCoreApplication::installTranslator(&marking);
     Built b;
     QCoreApplication::removeTranslator(&marking);

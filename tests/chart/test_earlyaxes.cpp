@@ -29,6 +29,7 @@
 #include "base/pyrepr.h"
 #include "chart/earlyaxes.h"
 #include "chart/earlyfigform.h"
+#include "markingtranslator.h"
 
 using namespace tvn;
 using tvn::chart::flatruler::AxesEdit;
@@ -845,17 +846,7 @@ TEST(EarlyAxesEdit, ApplyToAllSendsANewReadingAndReversalSwapsTheLimits)
 
 namespace {
 
-// Answers the editor's own texts with the text in guillemets.
-class MarkingTranslator : public QTranslator {
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *source, const char * = nullptr, int = -1) const override
-    {
-        if (qstrcmp(context, "tvn::chart::flatruler::AxesEdit") != 0)
-            return QString();
-        return u'\u00ab' + QString::fromUtf8(source) + u'\u00bb';
-    }
-};
+using tvn::testing::MarkingTranslator;
 
 QStringList labelTexts(const QWidget *page)
 {
@@ -873,7 +864,7 @@ TEST(EarlyAxesEdit, TheAddedLabelsTakeTheLanguageTheyAreBuiltIn)
 {
     AxesEdit open(std::nullopt);
     EXPECT_TRUE(labelTexts(open.xaxis).contains("Vmax"));
-    MarkingTranslator marking;
+    MarkingTranslator marking{{"tvn::chart::flatruler::AxesEdit"}};
     QCoreApplication::installTranslator(&marking);
     // the language change reaches windows as a posted event
     QCoreApplication::sendPostedEvents();

@@ -7,6 +7,7 @@
 
 #include "bothlanguages.h"
 #include "clusterui/groupingwindow.h"
+#include "markingtranslator.h"
 
 using namespace tvn;
 using namespace tvn::clusterui;
@@ -36,18 +37,7 @@ ChoiceRow parameter(const char *method, const char *key, QComboBox *Clustering::
             }};
 }
 
-// Answers the window's own texts with the text in guillemets, so a test sees which texts went
-// through the translator.
-class MarkingTranslator : public QTranslator {
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *source, const char * = nullptr, int = -1) const override
-    {
-        if (qstrcmp(context, "Clustering") != 0 && qstrcmp(context, "Groupingpage") != 0)
-            return QString();
-        return u'\u00ab' + QString::fromUtf8(source) + u'\u00bb';
-    }
-};
+using tvn::testing::MarkingTranslator;
 
 }  // namespace
 
@@ -62,7 +52,7 @@ TEST(ClusteringLanguage, AnOpenWindowKeepsItsTextsAndALaterOneTakesTheLanguage)
     Clustering open(nullptr, pointSheet(), item);
     const QStringList english{" SD", " SD", "Fit", "Break"};
     ASSERT_EQ(seen(open), english);
-    MarkingTranslator marking;
+    MarkingTranslator marking{{"Clustering", "Groupingpage"}};
     QCoreApplication::installTranslator(&marking);
     QCoreApplication::processEvents();
     const QStringList kept = seen(open);
