@@ -62,8 +62,7 @@ void placeSubWindow(QMdiSubWindow *sub, QSize size)
     const bool maximised = sub->isMaximized();
     if (maximised)
         sub->showNormal();
-    // An 800 x 600 window in a smaller area is shrunk to it: at full size its title bar and
-    // edges would lie outside the area, out of reach to move or resize it.
+    // shrunk to a smaller area: at full size its title bar and edges would lie out of reach
     sub->setGeometry(fitInside(QRect(sub->pos(), size), room));
     if (maximised)
         sub->showMaximized();
