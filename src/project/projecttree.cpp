@@ -55,7 +55,7 @@ void Projecttree::projectInit(bool empty)
                 removed.append({{folder, kind, name}, item});
     project.clear();
     m_kept.clear();
-    for (const QString &folder : m_carried.keys())
+    for (const QString &folder : m_carried.keys() + m_refused.keys())
         dropCarried(folder);
     checklist.clear();
     nextfolder = geneItem(QStringLiteral("Folder"));
@@ -81,9 +81,44 @@ void Projecttree::carryMember(const QString &folder, const QString &member, cons
     m_carried[folder].append({member, file});
 }
 
+void Projecttree::keepRefusedPart(const QString &folder, const QString &member, const io::zipfile::Reader &archive)
+{
+    if (!m_carryDir)
+        m_carryDir = std::make_shared<ScratchDir>();
+    const QString file = m_carryDir->filePath(QStringLiteral("refused%1").arg(m_carriedFiles++));
+    archive.extract(member, file, kMemberLimit);
+    m_refused[folder].append({member, file});
+}
+
+std::optional<QString> Projecttree::refusedPart(const QString &folder, const QString &member) const
+{
+    for (const CarriedMember &c : m_refused.value(folder))
+        if (c.member == member)
+            return c.file;
+    return std::nullopt;
+}
+
+void Projecttree::dropRefused(const QString &folder)
+{
+    for (const CarriedMember &c : m_refused.take(folder))
+        QFile::remove(c.file);
+}
+
+bool Projecttree::holdsNoFigures(const QString &folder) const
+{
+    const ProjectFolder *kinds = project.find(folder);
+    const ProjectKind *figures = kinds ? kinds->find(QStringLiteral("Figure")) : nullptr;
+    if (figures && !figures->isEmpty())
+        return false;
+    for (const KeptItem &k : m_kept.value(folder))
+        if (k.kind == QLatin1String("Figure"))
+            return false;
+    return true;
+}
+
 void Projecttree::dropCarried(const QString &folder)
 {
-    for (const CarriedMember &c : m_carried.take(folder))
+    for (const CarriedMember &c : m_carried.take(folder) + m_refused.take(folder))
         QFile::remove(c.file);
 }
 

@@ -135,7 +135,10 @@ public:
     // and the previous file stays as it was. What earlier saves that were killed left beside the
     // file and in the temporary folder is removed first. With `acceptLosses`, figures that cannot
     // be written ("folder F, figure NAME: why") cost only themselves: once every part is written,
-    // and before the file is, it is asked whether the project is saved without them.
+    // and before the file is, it is asked whether the project is saved without them. A figure file
+    // the open refused whole (keepRefusedPart) goes back as it came while its folder holds no
+    // figure; figures made in the folder since take its place only once that is accepted too, and
+    // the file is let go once a save without it succeeded.
     using LossCheck = std::function<bool(const QStringList &losses)>;
     std::pair<bool, QString> saveproject(const QString &fname, const LossCheck &acceptLosses = {});
     // The recording folder file (.tvndat) of one folder, and its reader into the current folder.
@@ -184,6 +187,13 @@ public:
     // file, to be written back into `folder`'s archive by each save. Throws when it cannot be read
     // or kept.
     void carryMember(const QString &folder, const QString &member, const io::zipfile::Reader &archive);
+    // Takes the part `member` of the folder archive that the open refused whole (a figure file the
+    // file check does not pass) into a scratch file: each save writes it back as `member` of
+    // `folder`'s archive, byte for byte, as long as the folder holds no item of that part's kind.
+    // Throws when it cannot be read or kept.
+    void keepRefusedPart(const QString &folder, const QString &member, const io::zipfile::Reader &archive);
+    // The scratch file of a part refused whole, if `folder` holds one for `member`.
+    std::optional<QString> refusedPart(const QString &folder, const QString &member) const;
     // The JSON text of the project file's comment.
     QByteArray projectinfo() const;
 
@@ -243,9 +253,13 @@ private:
     std::optional<QString> m_currentChild;
     QHash<QString, QList<KeptItem>> m_kept;          // by folder
     QHash<QString, QList<CarriedMember>> m_carried;  // by folder
+    QHash<QString, QList<CarriedMember>> m_refused;  // by folder: parts the open refused whole
     std::shared_ptr<ScratchDir> m_carryDir;          // holds their files, made when first needed
     int m_carriedFiles = 0;
     void dropCarried(const QString &folder);
+    void dropRefused(const QString &folder);
+    // No figure of `folder`, shown or kept, would be written into its figure file.
+    bool holdsNoFigures(const QString &folder) const;
     QStringList m_unshown;
     std::unordered_map<const void *, ChangeNotifier::Subscription> m_followed;  // by workbook
     std::optional<std::vector<FitArray::KnownTrace>> m_openingTraces;           // while Opening lives

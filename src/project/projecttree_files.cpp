@@ -122,7 +122,8 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname, const Lo
 {
     QString message = QStringLiteral("save project finished!");
     QString failed;
-    QStringList losses;  // figures that could not be written, when the caller may accept that
+    QStringList losses;           // figures that could not be written, when the caller may accept that
+    QStringList replacedRefused;  // folders whose refused figure file the save leaves out
     const QByteArray info = projectinfo();
     // What saves that were killed left behind goes before this one adds its own.
     io::zipfile::removeLeftovers(fname);
@@ -154,6 +155,23 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname, const Lo
                 {"Table.tvntbz", "Table", [&](const QString &p) { saveonetablefolder(p, folder); }},
                 {"Figure.tvnfigz", "Figure",
                  [&](const QString &p) {
+                     // A figure file the open refused whole goes back as it came while nothing
+                     // was made in its place; once figures were, they take its place, if accepted.
+                     if (const std::optional<QString> refused = refusedPart(folder, QStringLiteral("Figure.tvnfigz"))) {
+                         if (holdsNoFigures(folder)) {
+                             if (!QFile::copy(*refused, p))
+                                 throw IOError(QStringLiteral("cannot write back the stored figure file"));
+                             return;
+                         }
+                         const QString line = QStringLiteral("folder %1: the figures of its stored figure file "
+                                                             "Figure.tvnfigz, which could not be read; the "
+                                                             "figures made in the folder since take its place")
+                                                  .arg(folder);
+                         if (!acceptLosses)
+                             throw Error(line);
+                         losses << line;
+                         replacedRefused << folder;
+                     }
                      const QStringList failures = saveonefigfolderv2(p, folder);
                      if (failures.isEmpty())
                          return;
@@ -210,6 +228,9 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname, const Lo
     reportFileProgress(QStringLiteral("%1").arg(QFileInfo(fname).fileName()), bytes);
     tellCopy(archive, QFileInfo(fname).fileName(), bytes);
     archive.commit();
+    // the project no longer holds those files: later saves need not ask about them again
+    for (const QString &folder : replacedRefused)
+        dropRefused(folder);
     reportFileProgress(QString(), bytes);
     return {true, message};
 }

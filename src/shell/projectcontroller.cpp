@@ -614,6 +614,7 @@ void ProjectController::readprojectOneFolder(const QString &folderArchive, qint6
         };
         const QString step = QStringLiteral("%1: %2").arg(foldername, QLatin1String(part.label));
         const qint64 size = folder.contains(name) ? qint64(folder.size(name)) : 0;
+        const qsizetype keptBefore = m_tree.keptItems(foldername).size();
         try {
             if (!folder.contains(name))
                 throw KeyError(QStringLiteral("the folder has no part %1").arg(name));
@@ -633,8 +634,28 @@ void ProjectController::readprojectOneFolder(const QString &folderArchive, qint6
                     << m_shell.translate("Tarvena", "folder %1, %2: %3").arg(foldername, kind, named(line));
         } catch (const std::exception &e) {
             printLine(errorMessage(e));
-            project.loadFailures << m_shell.translate("Tarvena", "folder %1: its %2 (%3) were not loaded: %4")
-                                        .arg(foldername, kind, name, named(errorMessage(e)));
+            const QString reason = named(errorMessage(e));
+            // A figure file refused whole (one the file check does not pass) gave the folder no
+            // figure: it is kept as it came and each save writes it back, so that a save does not
+            // lose what the open could not read.
+            bool kept = false;
+            if (name == QLatin1String("Figure.tvnfigz") && folder.contains(name) &&
+                m_tree.keptItems(foldername).size() == keptBefore &&
+                m_tree.project.at(foldername).at(QStringLiteral("Figure")).isEmpty()) {
+                try {
+                    m_tree.keepRefusedPart(foldername, name, folder);
+                    kept = true;
+                    project.loadKept << m_shell
+                                            .translate("Tarvena", "folder %1: its %2 (%3) could not be read; the "
+                                                                  "file is kept as stored: %4")
+                                            .arg(foldername, kind, name, reason);
+                } catch (const std::exception &again) {
+                    printLine(errorMessage(again));
+                }
+            }
+            if (!kept)
+                project.loadFailures << m_shell.translate("Tarvena", "folder %1: its %2 (%3) were not loaded: %4")
+                                            .arg(foldername, kind, name, reason);
         }
         QFile::remove(file);
         before += size;

@@ -1346,18 +1346,154 @@ TEST(ChartEntry, AFigureWhoseAxesCannotBeCopiedIsSavedInItsStoredBytes)
     }
 }
 
+// The figure file of a user's project with one byte of its first figure's axes header changed so
+// that the file check refuses the whole file, as such files were found.
+QByteArray refusedFigureFile(const QString &figures, const QString &fig, const QString &scratch)
+{
+    const QByteArray whole = bytesOf(figures);
+    const QString tried = QDir(scratch).filePath("refused.h5");
+    for (const auto &[at, size] : objectRanges(figures, fig + "/ax0"))
+        for (qint64 i = at; i < at + size; ++i) {
+            QByteArray b = whole;
+            b[i] = char(b[i] ^ char(0xff));
+            writeBytes(tried, b);
+            try {
+                h5::File::openRead(tried);
+            } catch (const std::exception &) {
+                return b;
+            }
+        }
+    return {};
+}
+
+// Dialogs that answer each question as told and keep what it asked.
+class AnsweringDialogs : public ScriptedDialogs {
+public:
+    int answer = QMessageBox::Yes;
+    QStringList questions;
+    int question(QWidget *, const QString &, const QString &text, int) override
+    {
+        questions << text;
+        return answer;
+    }
+};
+
+// A figure file that the file check refuses whole costs nothing at the save: shown at the open or
+// not, the open says it is kept as stored, a save in place and under a new name write it back byte
+// for byte with nothing asked. Once the user made a figure in that folder the file cannot go back
+// as it was: the save names it and asks, No leaves the file as it was, and with the new figure
+// removed again the file goes back unasked; Yes saves the new figure in its place.
+TEST(ChartEntry, AFigureFileTheCheckRefusesIsSavedAsStored)
+{
+    QTemporaryDir dir;
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown at the open" : "not shown");
+        const QString user = dir.filePath(shown ? "shown.tvn" : "unshown.tvn");
+        writeUserProject(user, !shown);
+        const QString figures = folderFigures(user, "Folder1", dir.filePath("x"));
+        QString fig;
+        {
+            const h5::File f = h5::File::openRead(figures);
+            fig = f.root().children().at(0);
+        }
+        const QByteArray damaged = refusedFigureFile(figures, fig, dir.path());
+        ASSERT_FALSE(damaged.isEmpty());
+        const DamagedRun r = openAndSave(user, damaged, dir.path());
+        EXPECT_EQ(r.openStatus, "Project Load success!") << r.openNotice.toStdString();
+        EXPECT_TRUE(r.openNotice.contains(
+            "Nothing of these is lost: each is read or kept as stored, and saved with the project:\n"
+            "folder Folder1: its figures (Figure.tvnfigz) could not be read; the file is kept as stored: "))
+            << r.openNotice.toStdString();
+        EXPECT_FALSE(r.openNotice.contains("not loaded")) << r.openNotice.toStdString();
+        ASSERT_TRUE(r.savedInPlace && r.savedAs);
+        EXPECT_TRUE(r.questions.isEmpty()) << r.questions.join("\n").toStdString();
+        for (const QString &file : {dir.filePath("damaged.tvn"), dir.filePath("renamed.tvn")})
+            EXPECT_TRUE(bytesOf(folderFigures(file, "Folder1", dir.filePath("y"))) == damaged) << file.toStdString();
+
+        // the user makes a figure in that folder of the saved project
+        const QString path = dir.filePath("renamed.tvn");
+        Tarvena w;
+        auto owned = std::make_unique<AnsweringDialogs>();
+        AnsweringDialogs *dialogs = owned.get();
+        w.setDialogs(std::move(owned));
+        const app::Wiring wiring(w);
+        w.loadproject(QVariant(path));
+        ASSERT_EQ(w.statusbar->currentMessage(), "Project Load success!");
+        w.projects().selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Table"));
+        w.tableWidget_PE->selectRow(0);
+        w.actionContainer["actionOpenDataTable"]->trigger();
+        QMdiSubWindow *sheetSub = nullptr;
+        for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+            if (dynamic_cast<sheet::Ledgerdesk *>(sub->widget()))
+                sheetSub = sub;
+        ASSERT_TRUE(sheetSub);
+        auto *desk = static_cast<sheet::Ledgerdesk *>(sheetSub->widget());
+        w.mdiMain->setActiveSubWindow(sheetSub);
+        for (int c = 0; c < 2; ++c)
+            desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Columns);
+        w.actionContainer["actionCurvechart"]->trigger();
+        ASSERT_EQ(w.projecttree->project.at("Folder1").at("Figure").size(), 1);
+        const QByteArray before = bytesOf(path);
+        dialogs->answer = QMessageBox::No;
+        dialogs->savePath = path;
+        w.actionContainer["actionSave"]->trigger();
+        ASSERT_EQ(dialogs->questions.size(), 1);
+        EXPECT_TRUE(dialogs->questions[0].contains("would not be saved"));
+        EXPECT_TRUE(dialogs->questions[0].contains("folder Folder1: the figures of its stored figure file "
+                                                   "Figure.tvnfigz, which could not be read; the figures made in "
+                                                   "the folder since take its place"))
+            << dialogs->questions[0].toStdString();
+        EXPECT_EQ(w.statusbar->currentMessage(), "Project not saved");
+        EXPECT_TRUE(bytesOf(path) == before) << "a declined save wrote over the file";
+
+        // the new figure removed again: the stored file goes back as it was, unasked
+        const QString made = w.projecttree->project.at("Folder1").at("Figure").keys().at(0);
+        w.projecttree->dropitemwithname("Folder1", "Figure", made);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        dialogs->questions.clear();
+        w.actionContainer["actionSave"]->trigger();
+        EXPECT_EQ(w.statusbar->currentMessage(), "Project saving finished");
+        EXPECT_TRUE(dialogs->questions.isEmpty()) << dialogs->questions.join("\n").toStdString();
+        EXPECT_TRUE(bytesOf(folderFigures(path, "Folder1", dir.filePath("y"))) == damaged);
+
+        // made again and the question answered Yes: the new figure takes the file's place
+        w.mdiMain->setActiveSubWindow(sheetSub);
+        w.actionContainer["actionCurvechart"]->trigger();
+        ASSERT_EQ(w.projecttree->project.at("Folder1").at("Figure").size(), 1);
+        const QString second = w.projecttree->project.at("Folder1").at("Figure").keys().at(0);
+        dialogs->answer = QMessageBox::Yes;
+        w.actionContainer["actionSave"]->trigger();
+        ASSERT_EQ(dialogs->questions.size(), 1);
+        EXPECT_TRUE(dialogs->questions[0].contains("Figure.tvnfigz"));
+        EXPECT_EQ(w.statusbar->currentMessage(), "Project saving finished");
+        // the file is no longer the project's: the next save does not ask again
+        w.actionContainer["actionSave"]->trigger();
+        EXPECT_EQ(dialogs->questions.size(), 1);
+        EXPECT_EQ(w.statusbar->currentMessage(), "Project saving finished");
+        Tarvena again;
+        again.setDialogs(std::make_unique<ScriptedDialogs>());
+        const app::Wiring wired(again);
+        again.loadproject(QVariant(path));
+        EXPECT_EQ(again.statusbar->currentMessage(), "Project Load success!");
+        EXPECT_EQ(again.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{second});
+        EXPECT_EQ(again.projecttree->getitem({"Folder1", "Table", "tb"}).workbook()->at("Sheet1")->rowcount(), 200);
+    }
+}
+
 // The project fuzz of a figure's stored parts: seeded byte mutations of a user's figure inside the
 // project, of its axes group (the headers and arrays under ax0) and of its figure record (the
 // pickled chartopts written back with changed bytes), opened with the figure's folder shown and
 // not shown, saved in place and under a new name, and the save opened again. Every run says at the
 // open what was not read, or asks before the save what it cannot keep, or saves everything: the
 // sheet whole, the figure there, a record that cannot be read and the bytes of a figure that
-// cannot be built written back as they were stored.
+// cannot be built written back as they were stored, and a figure file the check refuses whole
+// written back byte for byte.
 TEST(ChartEntry, DamagedFigurePartsNeverCostTheSave)
 {
     QTemporaryDir dir;
     std::mt19937 rng(135);
-    int told = 0, asked = 0, saved = 0, keptBytes = 0, keptRecords = 0, toldRecords = 0;
+    int told = 0, asked = 0, saved = 0, keptBytes = 0, keptRecords = 0, toldRecords = 0, keptFiles = 0;
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "shown at the open" : "not shown");
         const QString user = dir.filePath(shown ? "shown.tvn" : "unshown.tvn");
@@ -1400,7 +1536,38 @@ TEST(ChartEntry, DamagedFigurePartsNeverCostTheSave)
                 damaged = bytesOf(edited);
             }
             writeBytes(dir.filePath("damaged.h5"), damaged);
+            bool refusedWhole = false;
+            try {
+                h5::File::openRead(dir.filePath("damaged.h5"));
+            } catch (const std::exception &) {
+                refusedWhole = true;
+            }
             const DamagedRun r = openAndSave(user, damaged, dir.path());
+            if (refusedWhole) {
+                // the file check refuses the figure file: it is kept as stored, and every save
+                // writes it back byte for byte, nothing asked
+                ++keptFiles;
+                EXPECT_EQ(r.openStatus, "Project Load success!") << r.openNotice.toStdString();
+                EXPECT_TRUE(r.openNotice.contains("folder Folder1: its figures (Figure.tvnfigz) could not be read; "
+                                                  "the file is kept as stored: "))
+                    << r.openNotice.toStdString();
+                EXPECT_TRUE(r.questions.isEmpty()) << r.questions.join("\n").toStdString();
+                ASSERT_TRUE(r.savedInPlace && r.savedAs);
+                EXPECT_TRUE(bytesOf(folderFigures(dir.filePath("damaged.tvn"), "Folder1", dir.filePath("y"))) ==
+                            damaged)
+                    << "the figure file was not saved in place as stored";
+                EXPECT_TRUE(bytesOf(folderFigures(r.saved, "Folder1", dir.filePath("y"))) == damaged)
+                    << "the figure file was not saved under the new name as stored";
+                Tarvena w;
+                w.setDialogs(std::make_unique<ScriptedDialogs>());
+                const app::Wiring wiring(w);
+                w.loadproject(QVariant(r.saved));
+                EXPECT_EQ(w.statusbar->currentMessage(), "Project Load success!");
+                const auto book = w.projecttree->getitem({"Folder1", "Table", "tb"}).workbook();
+                ASSERT_TRUE(book);
+                EXPECT_EQ(book->at("Sheet1")->rowcount(), 200);
+                continue;
+            }
             if (r.openStatus == "Project loaded in part; save it under a new name") {
                 ++told;
                 continue;
@@ -1470,7 +1637,9 @@ TEST(ChartEntry, DamagedFigurePartsNeverCostTheSave)
     }
     // the mutations reach every way a run can go that keeps what it cannot read
     EXPECT_GT(saved, 0);
-    EXPECT_GT(keptBytes, 0) << told << " told, " << asked << " asked, " << saved << " saved";
+    EXPECT_GT(keptBytes, 0) << told << " told, " << asked << " asked, " << saved << " saved, " << keptFiles
+                            << " figure files kept";
+    EXPECT_GT(keptFiles, 0);
     EXPECT_GT(keptRecords, 0);
     EXPECT_GT(toldRecords, 0);
 }

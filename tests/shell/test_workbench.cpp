@@ -1782,7 +1782,8 @@ QByteArray zipOf(const QTemporaryDir &dir, const std::vector<std::pair<QString, 
 
 // Damaged project files, read by the real project reader: changes to the whole archive, to the
 // folder archive inside it and to each item file inside that end in a message or a project, never
-// in a crash. Each layer gets TVN_FUZZ_SECONDS (default 3) at most.
+// in a crash: each layer's changes reach a refusal, or a part kept as stored. Each layer gets
+// TVN_FUZZ_SECONDS (default 3) at most.
 TEST(Tarvena, DamagedProjectFilesNeverCrash)
 {
     QTemporaryDir dir;
@@ -1870,8 +1871,11 @@ TEST(Tarvena, DamagedProjectFilesNeverCrash)
             QFile out(damaged);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
             out.close();
+            reader.dialogs->texts.clear();
             reader.w.loadproject(QVariant(damaged));
-            if (reader.w.statusbar->currentMessage() != QLatin1String("Project Load success!"))
+            // a figure file refused whole is kept as stored, and the open says so
+            if (reader.w.statusbar->currentMessage() != QLatin1String("Project Load success!") ||
+                reader.dialogs->texts.join('\n').contains("could not be read; the file is kept as stored"))
                 ++refused;
         }
         EXPECT_GT(refused, 0) << runs << " runs";
