@@ -1409,6 +1409,21 @@ TEST(ChartEntry, AFigureFileTheCheckRefusesIsSavedAsStored)
         EXPECT_TRUE(r.questions.isEmpty()) << r.questions.join("\n").toStdString();
         for (const QString &file : {dir.filePath("damaged.tvn"), dir.filePath("renamed.tvn")})
             EXPECT_TRUE(bytesOf(folderFigures(file, "Folder1", dir.filePath("y"))) == damaged) << file.toStdString();
+        {
+            // the notice has no catalogue entries: it reads the same under Chinese
+            QTranslator zh;
+            ASSERT_TRUE(config::translationpack::install(zh));
+            Tarvena w;
+            auto owned = std::make_unique<ScriptedDialogs>();
+            ScriptedDialogs *dialogs = owned.get();
+            w.setDialogs(std::move(owned));
+            const app::Wiring wiring(w);
+            w.loadproject(QVariant(dir.filePath("renamed.tvn")));
+            config::translationpack::remove(zh);
+            EXPECT_TRUE(dialogs->texts.join("\n").contains(
+                "folder Folder1: its figures (Figure.tvnfigz) could not be read; the file is kept as stored: "))
+                << dialogs->texts.join("\n").toStdString();
+        }
 
         // the user makes a figure in that folder of the saved project
         const QString path = dir.filePath("renamed.tvn");
