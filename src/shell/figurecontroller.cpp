@@ -242,7 +242,15 @@ QStringList FigureController::importtvnfigfolderPath(const QString &path, QStrin
                 << QStringLiteral("figures of %1 are built now: %2").arg(path, e.message());
         }
     }
-    h5::File store = h5::File::openRead(kept ? kept->path() : path);
+    h5::File store;
+    try {
+        store = h5::File::openRead(kept ? kept->path() : path);
+    } catch (const std::exception &e) {
+        if (!kept)
+            throw;
+        // the file is named as the caller gave it, never by the scratch file it was moved to
+        throw Error(errorMessage(e).replace(kept->path(), path));
+    }
     QStringList failures;
     m_reading = kept;
     const auto reset = qScopeGuard([this] { m_reading.reset(); });

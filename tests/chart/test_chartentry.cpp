@@ -1396,103 +1396,117 @@ TEST(ChartEntry, AFigureFileTheCheckRefusesIsSavedAsStored)
             const h5::File f = h5::File::openRead(figures);
             fig = f.root().children().at(0);
         }
-        const QByteArray damaged = refusedFigureFile(figures, fig, dir.path());
-        ASSERT_FALSE(damaged.isEmpty());
-        const DamagedRun r = openAndSave(user, damaged, dir.path());
-        EXPECT_EQ(r.openStatus, "Project Load success!") << r.openNotice.toStdString();
-        EXPECT_TRUE(r.openNotice.contains(
-            "Nothing of these is lost: each is read or kept as stored, and saved with the project:\n"
-            "folder Folder1: its figures (Figure.tvnfigz) could not be read; the file is kept as stored: "))
-            << r.openNotice.toStdString();
-        EXPECT_FALSE(r.openNotice.contains("not loaded")) << r.openNotice.toStdString();
-        ASSERT_TRUE(r.savedInPlace && r.savedAs);
-        EXPECT_TRUE(r.questions.isEmpty()) << r.questions.join("\n").toStdString();
-        for (const QString &file : {dir.filePath("damaged.tvn"), dir.filePath("renamed.tvn")})
-            EXPECT_TRUE(bytesOf(folderFigures(file, "Folder1", dir.filePath("y"))) == damaged) << file.toStdString();
-        {
-            // the notice has no catalogue entries: it reads the same under Chinese
-            QTranslator zh;
-            ASSERT_TRUE(config::translationpack::install(zh));
+        for (const bool inHeader : {true, false}) {
+            SCOPED_TRACE(inHeader ? "a byte of the axes header" : "the file's signature");
+            QByteArray damaged = refusedFigureFile(figures, fig, dir.path());
+            if (!inHeader) {
+                damaged = bytesOf(figures);
+                damaged.replace(0, 8, QByteArray(8, '\0'));
+            }
+            ASSERT_FALSE(damaged.isEmpty());
+            const DamagedRun r = openAndSave(user, damaged, dir.path());
+            EXPECT_EQ(r.openStatus, "Project Load success!") << r.openNotice.toStdString();
+            EXPECT_TRUE(r.openNotice.contains(
+                "Nothing of these is lost: each is read or kept as stored, and saved with the project:\n"
+                "folder Folder1: its figures (Figure.tvnfigz) could not be read; the file is kept as stored: "))
+                << r.openNotice.toStdString();
+            EXPECT_FALSE(r.openNotice.contains("not loaded")) << r.openNotice.toStdString();
+            // named by its folder, never by the scratch file it was read from
+            if (!inHeader) {
+                EXPECT_TRUE(r.openNotice.contains("'Folder1/Figure.tvnfigz' is not an HDF5 file"))
+                    << r.openNotice.toStdString();
+            }
+            EXPECT_FALSE(r.openNotice.contains(QDir::tempPath() + "/tarvena-")) << r.openNotice.toStdString();
+            ASSERT_TRUE(r.savedInPlace && r.savedAs);
+            EXPECT_TRUE(r.questions.isEmpty()) << r.questions.join("\n").toStdString();
+            for (const QString &file : {dir.filePath("damaged.tvn"), dir.filePath("renamed.tvn")})
+                EXPECT_TRUE(bytesOf(folderFigures(file, "Folder1", dir.filePath("y"))) == damaged)
+                    << file.toStdString();
+            {
+                // the notice has no catalogue entries: it reads the same under Chinese
+                QTranslator zh;
+                ASSERT_TRUE(config::translationpack::install(zh));
+                Tarvena w;
+                auto owned = std::make_unique<ScriptedDialogs>();
+                ScriptedDialogs *dialogs = owned.get();
+                w.setDialogs(std::move(owned));
+                const app::Wiring wiring(w);
+                w.loadproject(QVariant(dir.filePath("renamed.tvn")));
+                config::translationpack::remove(zh);
+                EXPECT_TRUE(dialogs->texts.join("\n").contains(
+                    "folder Folder1: its figures (Figure.tvnfigz) could not be read; the file is kept as stored: "))
+                    << dialogs->texts.join("\n").toStdString();
+            }
+
+            // the user makes a figure in that folder of the saved project
+            const QString path = dir.filePath("renamed.tvn");
             Tarvena w;
-            auto owned = std::make_unique<ScriptedDialogs>();
-            ScriptedDialogs *dialogs = owned.get();
+            auto owned = std::make_unique<AnsweringDialogs>();
+            AnsweringDialogs *dialogs = owned.get();
             w.setDialogs(std::move(owned));
             const app::Wiring wiring(w);
-            w.loadproject(QVariant(dir.filePath("renamed.tvn")));
-            config::translationpack::remove(zh);
-            EXPECT_TRUE(dialogs->texts.join("\n").contains(
-                "folder Folder1: its figures (Figure.tvnfigz) could not be read; the file is kept as stored: "))
-                << dialogs->texts.join("\n").toStdString();
+            w.loadproject(QVariant(path));
+            ASSERT_EQ(w.statusbar->currentMessage(), "Project Load success!");
+            w.projects().selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Table"));
+            w.tableWidget_PE->selectRow(0);
+            w.actionContainer["actionOpenDataTable"]->trigger();
+            QMdiSubWindow *sheetSub = nullptr;
+            for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+                if (dynamic_cast<sheet::Ledgerdesk *>(sub->widget()))
+                    sheetSub = sub;
+            ASSERT_TRUE(sheetSub);
+            auto *desk = static_cast<sheet::Ledgerdesk *>(sheetSub->widget());
+            w.mdiMain->setActiveSubWindow(sheetSub);
+            for (int c = 0; c < 2; ++c)
+                desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Columns);
+            w.actionContainer["actionCurvechart"]->trigger();
+            ASSERT_EQ(w.projecttree->project.at("Folder1").at("Figure").size(), 1);
+            const QByteArray before = bytesOf(path);
+            dialogs->answer = QMessageBox::No;
+            dialogs->savePath = path;
+            w.actionContainer["actionSave"]->trigger();
+            ASSERT_EQ(dialogs->questions.size(), 1);
+            EXPECT_TRUE(dialogs->questions[0].contains("would not be saved"));
+            EXPECT_TRUE(dialogs->questions[0].contains("folder Folder1: the figures of its stored figure file "
+                                                       "Figure.tvnfigz, which could not be read; the figures made in "
+                                                       "the folder since take its place"))
+                << dialogs->questions[0].toStdString();
+            EXPECT_EQ(w.statusbar->currentMessage(), "Project not saved");
+            EXPECT_TRUE(bytesOf(path) == before) << "a declined save wrote over the file";
+
+            // the new figure removed again: the stored file goes back as it was, unasked
+            const QString made = w.projecttree->project.at("Folder1").at("Figure").keys().at(0);
+            w.projecttree->dropitemwithname("Folder1", "Figure", made);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            dialogs->questions.clear();
+            w.actionContainer["actionSave"]->trigger();
+            EXPECT_EQ(w.statusbar->currentMessage(), "Project saving finished");
+            EXPECT_TRUE(dialogs->questions.isEmpty()) << dialogs->questions.join("\n").toStdString();
+            EXPECT_TRUE(bytesOf(folderFigures(path, "Folder1", dir.filePath("y"))) == damaged);
+
+            // made again and the question answered Yes: the new figure takes the file's place
+            w.mdiMain->setActiveSubWindow(sheetSub);
+            w.actionContainer["actionCurvechart"]->trigger();
+            ASSERT_EQ(w.projecttree->project.at("Folder1").at("Figure").size(), 1);
+            const QString second = w.projecttree->project.at("Folder1").at("Figure").keys().at(0);
+            dialogs->answer = QMessageBox::Yes;
+            w.actionContainer["actionSave"]->trigger();
+            ASSERT_EQ(dialogs->questions.size(), 1);
+            EXPECT_TRUE(dialogs->questions[0].contains("Figure.tvnfigz"));
+            EXPECT_EQ(w.statusbar->currentMessage(), "Project saving finished");
+            // the file is no longer the project's: the next save does not ask again
+            w.actionContainer["actionSave"]->trigger();
+            EXPECT_EQ(dialogs->questions.size(), 1);
+            EXPECT_EQ(w.statusbar->currentMessage(), "Project saving finished");
+            Tarvena again;
+            again.setDialogs(std::make_unique<ScriptedDialogs>());
+            const app::Wiring wired(again);
+            again.loadproject(QVariant(path));
+            EXPECT_EQ(again.statusbar->currentMessage(), "Project Load success!");
+            EXPECT_EQ(again.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{second});
+            EXPECT_EQ(again.projecttree->getitem({"Folder1", "Table", "tb"}).workbook()->at("Sheet1")->rowcount(), 200);
         }
-
-        // the user makes a figure in that folder of the saved project
-        const QString path = dir.filePath("renamed.tvn");
-        Tarvena w;
-        auto owned = std::make_unique<AnsweringDialogs>();
-        AnsweringDialogs *dialogs = owned.get();
-        w.setDialogs(std::move(owned));
-        const app::Wiring wiring(w);
-        w.loadproject(QVariant(path));
-        ASSERT_EQ(w.statusbar->currentMessage(), "Project Load success!");
-        w.projects().selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Table"));
-        w.tableWidget_PE->selectRow(0);
-        w.actionContainer["actionOpenDataTable"]->trigger();
-        QMdiSubWindow *sheetSub = nullptr;
-        for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
-            if (dynamic_cast<sheet::Ledgerdesk *>(sub->widget()))
-                sheetSub = sub;
-        ASSERT_TRUE(sheetSub);
-        auto *desk = static_cast<sheet::Ledgerdesk *>(sheetSub->widget());
-        w.mdiMain->setActiveSubWindow(sheetSub);
-        for (int c = 0; c < 2; ++c)
-            desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
-                                                   QItemSelectionModel::Select | QItemSelectionModel::Columns);
-        w.actionContainer["actionCurvechart"]->trigger();
-        ASSERT_EQ(w.projecttree->project.at("Folder1").at("Figure").size(), 1);
-        const QByteArray before = bytesOf(path);
-        dialogs->answer = QMessageBox::No;
-        dialogs->savePath = path;
-        w.actionContainer["actionSave"]->trigger();
-        ASSERT_EQ(dialogs->questions.size(), 1);
-        EXPECT_TRUE(dialogs->questions[0].contains("would not be saved"));
-        EXPECT_TRUE(dialogs->questions[0].contains("folder Folder1: the figures of its stored figure file "
-                                                   "Figure.tvnfigz, which could not be read; the figures made in "
-                                                   "the folder since take its place"))
-            << dialogs->questions[0].toStdString();
-        EXPECT_EQ(w.statusbar->currentMessage(), "Project not saved");
-        EXPECT_TRUE(bytesOf(path) == before) << "a declined save wrote over the file";
-
-        // the new figure removed again: the stored file goes back as it was, unasked
-        const QString made = w.projecttree->project.at("Folder1").at("Figure").keys().at(0);
-        w.projecttree->dropitemwithname("Folder1", "Figure", made);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        dialogs->questions.clear();
-        w.actionContainer["actionSave"]->trigger();
-        EXPECT_EQ(w.statusbar->currentMessage(), "Project saving finished");
-        EXPECT_TRUE(dialogs->questions.isEmpty()) << dialogs->questions.join("\n").toStdString();
-        EXPECT_TRUE(bytesOf(folderFigures(path, "Folder1", dir.filePath("y"))) == damaged);
-
-        // made again and the question answered Yes: the new figure takes the file's place
-        w.mdiMain->setActiveSubWindow(sheetSub);
-        w.actionContainer["actionCurvechart"]->trigger();
-        ASSERT_EQ(w.projecttree->project.at("Folder1").at("Figure").size(), 1);
-        const QString second = w.projecttree->project.at("Folder1").at("Figure").keys().at(0);
-        dialogs->answer = QMessageBox::Yes;
-        w.actionContainer["actionSave"]->trigger();
-        ASSERT_EQ(dialogs->questions.size(), 1);
-        EXPECT_TRUE(dialogs->questions[0].contains("Figure.tvnfigz"));
-        EXPECT_EQ(w.statusbar->currentMessage(), "Project saving finished");
-        // the file is no longer the project's: the next save does not ask again
-        w.actionContainer["actionSave"]->trigger();
-        EXPECT_EQ(dialogs->questions.size(), 1);
-        EXPECT_EQ(w.statusbar->currentMessage(), "Project saving finished");
-        Tarvena again;
-        again.setDialogs(std::make_unique<ScriptedDialogs>());
-        const app::Wiring wired(again);
-        again.loadproject(QVariant(path));
-        EXPECT_EQ(again.statusbar->currentMessage(), "Project Load success!");
-        EXPECT_EQ(again.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{second});
-        EXPECT_EQ(again.projecttree->getitem({"Folder1", "Table", "tb"}).workbook()->at("Sheet1")->rowcount(), 200);
     }
 }
 
