@@ -10,34 +10,43 @@
 
 namespace tvn {
 
-QString pyFloatRepr(double value)
-{
-    if (std::isnan(value))
-        return QStringLiteral("nan");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    // Shortest round-trip digits first, then Python's layout: scientific when the decimal
-    // exponent is below -4 or at least 16, fixed otherwise, and a ".0" on whole numbers.
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
+namespace {
+
+// The digits and sign of std::to_chars' shortest scientific text, and the decimal point's place
+// after the first digit.
+struct Shortest {
     bool negative = false;
+    std::string digits;
+    int decpt = 0;
+};
+
+template <class T> Shortest shortestDigits(T value)
+{
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string sci(buf, res.ptr);
+    Shortest s;
     if (!sci.empty() && sci[0] == '-') {
-        negative = true;
+        s.negative = true;
         sci.erase(0, 1);
     }
     const auto epos = sci.find('e');
-    std::string mantissa = sci.substr(0, epos);
-    const int exponent = std::stoi(sci.substr(epos + 1));
-    std::string digits;
-    for (char c : mantissa)
+    for (char c : sci.substr(0, epos))
         if (c != '.')
-            digits.push_back(c);
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    const int decpt = exponent + 1;  // position of the decimal point after the first digit run
+            s.digits.push_back(c);
+    while (s.digits.size() > 1 && s.digits.back() == '0')
+        s.digits.pop_back();
+    s.decpt = std::stoi(sci.substr(epos + 1)) + 1;
+    return s;
+}
+
+// Python's layout of shortest digits: "1e-05", "0.001", "120.0", "1.5".
+QString laidOut(const Shortest &s, bool scientific)
+{
+    const std::string &digits = s.digits;
+    const int decpt = s.decpt;
     std::string out;
-    if (decpt <= -4 || decpt > 16) {
+    if (scientific) {
         out = digits.substr(0, 1);
         if (digits.size() > 1)
             out += '.' + digits.substr(1);
@@ -54,9 +63,34 @@ QString pyFloatRepr(double value)
     } else {
         out = digits.substr(0, size_t(decpt)) + '.' + digits.substr(size_t(decpt));
     }
-    if (negative)
+    if (s.negative)
         out.insert(0, "-");
     return QString::fromStdString(out);
+}
+
+}  // namespace
+
+QString pyFloatRepr(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    // scientific when the decimal exponent is below -4 or at least 16, fixed otherwise
+    const Shortest s = shortestDigits(value);
+    return laidOut(s, s.decpt <= -4 || s.decpt > 16);
+}
+
+QString npFloat32Str(float value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    // numpy decides the layout by the value itself, not by its shortest digits: 1e-4 as a
+    // float32 lies just below 1e-4 and reads "1e-04"
+    const double magnitude = std::fabs(double(value));
+    return laidOut(shortestDigits(value), magnitude != 0 && (magnitude < 1e-4 || magnitude >= 1e16));
 }
 
 namespace {

@@ -9,6 +9,10 @@ namespace tvn {
 // repr(float): the shortest text that reads back to the same double, in Python's layout:
 // "1.0", "0.1", "1e-05", "123456.789", "1e+16", "nan", "inf", "-inf", "-0.0".
 QString pyFloatRepr(double value);
+// str(numpy.float32): the shortest text that reads back to the same single-precision value, in
+// the same layout ("0.1", "123456790.0", "1e-05"), where the value widened to a double would show
+// digits it never held ("0.10000000149011612").
+QString npFloat32Str(float value);
 
 // repr(value): texts quoted ('abc'), lists "[1, 'a']", dicts "{'k': 1.0}", None "None",
 // bools "True"/"False", datetimes as pandas prints a Timestamp ("Timestamp('2024-01-02 03:04:05')").

@@ -255,9 +255,14 @@ QString displayText(const Column &column, qsizetype row, QStringView recorded)
 {
     const Recorded kind = recordedKind(recorded);
     const DType own = column.dtype();
-    // any other recorded type shows the value's plain text, a real without the fixed decimals
-    if (kind == Recorded::Own && own == DType::Float64 && !column.isNull(row))
-        return pyFloatRepr(column.doubles()[size_t(row)]);
+    // any other recorded type shows the value's plain text, a real without the fixed decimals; a
+    // single-precision value read into the column shows its own digits, not the widened double's
+    if (kind == Recorded::Own && own == DType::Float64 && !column.isNull(row)) {
+        const double value = column.doubles()[size_t(row)];
+        if (recorded == u"float32" && double(float(value)) == value)
+            return npFloat32Str(float(value));
+        return pyFloatRepr(value);
+    }
     if (kind == Recorded::Own || (kind == Recorded::Real && own == DType::Float64) ||
         (kind == Recorded::Whole && own == DType::Int64) || (kind == Recorded::Truth && own == DType::Bool) ||
         column.isNull(row))

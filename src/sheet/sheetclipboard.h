@@ -32,7 +32,7 @@ QVariant recordedValue(const QVariant &value, QStringView recorded);
 // The grid's text of a cell of a column recorded as `recorded`: as displayText when the data
 // already is of that type, else the recordedValue's text (reals with four decimals); a value that
 // does not convert shows its own text. Any other recorded type shows the value's plain text
-// ("1.5", not "1.5000").
+// ("1.5", not "1.5000"; a "float32" value as single precision prints it, "0.1").
 QString displayText(const Column &column, qsizetype row, QStringView recorded);
 // The clipboard's text of a cell (full precision, missing empty).
 QString copyText(const Column &column, qsizetype row);

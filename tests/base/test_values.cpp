@@ -212,6 +212,58 @@ TEST(PyRepr, FloatReprMatchesPython)
         EXPECT_EQ(tvn::pyFloatRepr(values[i]).toStdString(), expected[qsizetype(i)].toStdString());
 }
 
+// A single-precision value shows as numpy prints it: its own shortest digits, laid out by its
+// value (1e-4 as a float32 lies just below 1e-4 and reads "1e-04").
+TEST(PyRepr, Float32MatchesNumpy)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy");
+    std::vector<float> values = {0.1f,
+                                 0.3f,
+                                 1.0f,
+                                 0.0f,
+                                 -0.0f,
+                                 1e-4f,
+                                 1e-5f,
+                                 2e-4f,
+                                 123456789.0f,
+                                 16777216.0f,
+                                 99999999.0f,
+                                 1e16f,
+                                 9.9e15f,
+                                 3.4e38f,
+                                 -2.5f,
+                                 1.17549435e-38f,
+                                 1.4e-45f,
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity()};
+    std::mt19937 rng(11);
+    for (int i = 0; i < 400; ++i) {
+        uint32_t bits = rng();
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
+        if (std::isfinite(x))
+            values.push_back(x);
+        values.push_back(float(rng() % 100000) / float(std::pow(10.0, double(rng() % 9))));
+    }
+    QByteArray input;
+    for (float x : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        input += QByteArray::number(bits, 16) + '\n';
+    }
+    const auto res =
+        tvn::testing::runPython("import sys, numpy as np\n"
+                                "for line in sys.stdin:\n"
+                                "    print(str(np.array([int(line, 16)], np.uint32).view(np.float32)[0]))\n",
+                                {}, input);
+    ASSERT_TRUE(res.ok()) << res.err.toStdString();
+    const QStringList expected = res.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(expected.size(), qsizetype(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(tvn::npFloat32Str(values[i]).toStdString(), expected[qsizetype(i)].toStdString()) << values[i];
+}
+
 TEST(PyRepr, U20MatchesNumpy)
 {
     TVN_REQUIRE_PYTHON_MODULES("numpy");

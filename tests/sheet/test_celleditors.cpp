@@ -112,19 +112,21 @@ TEST(CellEditors, ChoiceEditorsAndMissingCells)
 }
 
 // A column recorded under a name outside the six ("float32", "uint8", "int32") shows its value's
-// plain text and is edited as text: the editor opens empty, the typed text is what the edit
-// carries, and an editor closed as it opened writes nothing (the value is kept). A column recorded
+// plain text (a float32 value its own digits, "0.1") and is edited as text: the editor opens empty, the typed text is
+// what the edit carries, and an editor closed as it opened writes nothing (the value is kept). A column recorded
 // "category" whose data is not categorical gets the plain editor, which writes nothing.
 TEST(EditDelegateTest, OtherRecordedTypesShowPlainTextAndAreEditedAsText)
 {
     auto book = std::make_shared<TvnTbModel>();
     Frame frame({Column::fromValues({1.5, 2.0}), Column::fromValues({qlonglong(3), qlonglong(4)}),
-                 Column::fromValues({3.9, 1e-8}), Column::fromValues({qlonglong(7), qlonglong(8)})},
-                QVariantList{"f", "u", "w", "k"});
+                 Column::fromValues({3.9, 1e-8}), Column::fromValues({qlonglong(7), qlonglong(8)}),
+                 // single-precision values as a float32 file column gives them, widened
+                 Column::fromValues({double(0.1f), double(1e-4f)})},
+                QVariantList{"f", "u", "w", "k", "g"});
     book->insert(QStringLiteral("S"), std::make_shared<Sheetgrid>(SheetData(std::move(frame))));
     book->updateViewsheet(QStringLiteral("S"));
-    const char *recorded[] = {"float32", "uint8", "int32", "category"};
-    for (int c = 0; c < 4; ++c)
+    const char *recorded[] = {"float32", "uint8", "int32", "category", "float32"};
+    for (int c = 0; c < 5; ++c)
         book->viewdf().setHeaderCell(3, c, QString::fromLatin1(recorded[c]));
     Gridsource grid(book);
     grid.reset();
@@ -141,7 +143,8 @@ TEST(EditDelegateTest, OtherRecordedTypesShowPlainTextAndAreEditedAsText)
         int row, col;
         const char *text;
     };
-    for (const Shown &c : std::vector<Shown>{{0, 0, "1.5"}, {1, 0, "2.0"}, {0, 1, "3"}, {0, 2, "3.9"}, {1, 2, "1e-08"}})
+    for (const Shown &c : std::vector<Shown>{
+             {0, 0, "1.5"}, {1, 0, "2.0"}, {0, 1, "3"}, {0, 2, "3.9"}, {1, 2, "1e-08"}, {0, 4, "0.1"}, {1, 4, "1e-04"}})
         EXPECT_EQ(grid.index(c.row, c.col).data().toString(), QString::fromLatin1(c.text)) << c.row << "," << c.col;
 
     // the user's edit: a double click on the cell, what is typed, Enter
