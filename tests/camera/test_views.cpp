@@ -161,7 +161,6 @@ TEST(Imageview, FreshState)
     EXPECT_THROW(v.getroidata(), ValueError);
 }
 
-// The regions' places on a 100 x 1024 frame and the spectrum under them.
 // Beside the image stands its level control with the colour gradient, 100 wide; choosing a
 // gradient from its context menu recolours the image. The tool column holds its five controls
 // alone, spread down the column.
@@ -194,6 +193,7 @@ TEST(Imageview, GradientBesideTheImageColoursIt)
     EXPECT_EQ(QColor(v.imgitem->coloured().pixel(0, 0)), QColor(68, 1, 84));
 }
 
+// The regions' places on a 100 x 1024 frame and the spectrum under them.
 TEST(Imageview, RegionsAndLiveSpectrum)
 {
     const auto item = rampStack();
