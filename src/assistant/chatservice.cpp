@@ -422,8 +422,7 @@ void StreamDecoder::completionEvent(const QByteArray &data)
     if (o.contains(QStringLiteral("error")))
         throw ValueError(errorMember(o));
     const QJsonArray choices = o.value(QStringLiteral("choices")).toArray();
-    // Chunks without choices (usage reports, content filters) carry no text: skipped, or a
-    // complete answer would end as an error.
+    // a chunk without choices (usage report, content filter) is skipped: failing would end a whole answer as an error
     if (choices.isEmpty())
         return;
     const QJsonValue content =

@@ -75,8 +75,7 @@ inline constexpr char kKeyInClearHost[] = "key_over_http";
 // a malformed answer.
 std::optional<QString> decodeAnswer(ChatRequest::Answer kind, const QByteArray &body);
 
-// Limits on what a service may send: one answer and one line of a stream; beyond them the answer
-// is refused, or a runaway server would exhaust the memory.
+// The largest answer and stream line taken: beyond them refused, or a runaway server would exhaust the memory.
 inline constexpr qsizetype kMaxAnswerBytes = qsizetype(16) << 20;
 inline constexpr qsizetype kMaxLineBytes = qsizetype(1) << 20;
 

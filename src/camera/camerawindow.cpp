@@ -213,8 +213,7 @@ void Camerawindow::updateplot()
     try {
         region = model->viewdata();
     } catch (const KeyError &) {
-        // A frame without the chosen region is named here and the last image stays, where the
-        // lookup's error would end the redraw with nothing said.
+        // a frame without the region is named, the last image kept: the lookup's error would end the redraw unsaid
         showStatus(QCoreApplication::translate("Camerawindow", "Frame %1 has no region %2.")
                        .arg(model->currentviewframe.value_or(QString()), model->currentviewroi.value_or(QString())));
         return;

@@ -215,8 +215,7 @@ Imageview::Spectrum Imageview::spectrum(const NdArray &pixels, Reduce how, bool 
     s.columns.resize(n);
     s.values.resize(n);
     if (removeBackground && rfroi) {
-        // A reference region wholly outside the image subtracts nothing (and the notice says so):
-        // the average over no pixels would turn the whole curve into NaN.
+        // a reference region outside the image subtracts nothing: an average over no pixels makes the curve NaN
         if (const auto bg = background(pixels, how)) {
             const std::size_t m = std::min(n, bg->size());
             s.columns.resize(m);

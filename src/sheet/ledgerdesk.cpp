@@ -187,9 +187,7 @@ std::optional<std::pair<QList<qsizetype>, QList<qsizetype>>> DataViewWidget::sel
     return std::pair{rows, cols};
 }
 
-// The keys turn the page themselves, putting the current cell on the row they reach: were the page
-// turned by the bar reaching its end, a key would leave the current cell on another sheet row and
-// the next typed value would land in a row the user did not choose.
+// The keys turn the page themselves: a turn at the bar's end would put the next typed value in a row not chosen.
 QModelIndex DataViewWidget::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     auto *grid = qobject_cast<Gridsource *>(model());
@@ -214,8 +212,7 @@ QModelIndex DataViewWidget::moveCursor(CursorAction action, Qt::KeyboardModifier
 
 void DataViewWidget::keyPressEvent(QKeyEvent *event)
 {
-    // The view scrolls to the new current cell; that is no request to turn the page (a turn here
-    // would move the current cell to another sheet row, and the next typed value into it).
+    // scrolling to the key's cell turns no page: a turn would put the next typed value on another sheet row
     m_navigating = true;
     QTableView::keyPressEvent(event);
     m_navigating = false;
@@ -932,9 +929,7 @@ void Ledgerdesk::setCurrentgroup(int page)
 
 void Ledgerdesk::updategroup()
 {
-    // the view's own scrolling to a cell the keys reached turns no page: the key step turned it
-    // already, and a second turn would put the current cell, and the next typed value, on another
-    // sheet row than the user chose
+    // no turn while a key is handled: a second turn would put the next typed value on a row not chosen
     if (!tbmodel || m_pagingBusy || tb->navigating())
         return;
     const int max = verticalScrollBar->maximum(), value = verticalScrollBar->value();

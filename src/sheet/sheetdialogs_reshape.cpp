@@ -109,8 +109,7 @@ void Joinform::updateon()
 
 void Joinform::unpatesubOnenable()
 {
-    // the first entry is "no common key", known by its place and never by its shown text, so a
-    // column that is called "None" is merged on as a key like any other
+    // "no common key" is known by its place, not its shown text, so a column called "None" is still a key
     const bool sideKeys = combox_on->entryCount() > 0 && combox_on->isChecked(0);
     combox_lefton->setEnabled(sideKeys);
     combox_righton->setEnabled(sideKeys);
