@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include "base/errors.h"
+#include "base/fileops.h"
 #include "io/zipfile.h"
 #include "project/scratchdir.h"
 #include "project/ziparchive.h"
@@ -98,21 +99,57 @@ std::optional<QString> Projecttree::refusedPart(const QString &folder, const QSt
     return std::nullopt;
 }
 
-void Projecttree::dropRefused(const QString &folder)
+void Projecttree::dropRefused(const QString &folder, const QString &member)
 {
-    for (const CarriedMember &c : m_refused.take(folder))
-        QFile::remove(c.file);
+    QList<CarriedMember> &parts = m_refused[folder];
+    for (qsizetype i = parts.size() - 1; i >= 0; --i)
+        if (parts[i].member == member)
+            QFile::remove(parts.takeAt(i).file);
+    if (parts.isEmpty())
+        m_refused.remove(folder);
 }
 
-bool Projecttree::holdsNoFigures(const QString &folder) const
+bool Projecttree::holdsNoItems(const QString &folder, const QString &kind) const
 {
     const ProjectFolder *kinds = project.find(folder);
-    const ProjectKind *figures = kinds ? kinds->find(QStringLiteral("Figure")) : nullptr;
-    if (figures && !figures->isEmpty())
+    const ProjectKind *items = kinds ? kinds->find(kind) : nullptr;
+    if (items && !items->isEmpty())
         return false;
     for (const KeptItem &k : m_kept.value(folder))
-        if (k.kind == QLatin1String("Figure"))
+        if (k.kind == kind)
             return false;
+    return true;
+}
+
+bool Projecttree::writeRefusedPart(const QString &folder, const QString &member, const QString &kind,
+                                   const QString &target) const
+{
+    const std::optional<QString> refused = refusedPart(folder, member);
+    if (!refused || !holdsNoItems(folder, kind))
+        return false;
+    // copied in pieces beside the target and moved over it whole: a recording file can be larger
+    // than memory, and a copy cut short leaves the old target as it was
+    const QString temp = createTempBeside(target);
+    {
+        QFile in(*refused), out(temp);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            QFile::remove(temp);
+            throw IOError(QStringLiteral("cannot write back the stored file %1 of folder %2").arg(member, folder));
+        }
+        QByteArray chunk;
+        while (!(chunk = in.read(qint64(1) << 22)).isEmpty())
+            if (out.write(chunk) != chunk.size()) {
+                out.close();
+                QFile::remove(temp);
+                throw IOError(writeFailure(target, out.errorString()));
+            }
+        if (in.error() != QFileDevice::NoError || !out.flush()) {
+            out.close();
+            QFile::remove(temp);
+            throw IOError(QStringLiteral("cannot write back the stored file %1 of folder %2").arg(member, folder));
+        }
+    }
+    replaceFile(temp, target);
     return true;
 }
 

@@ -135,11 +135,12 @@ public:
     // and the previous file stays as it was. What earlier saves that were killed left beside the
     // file and in the temporary folder is removed first. With `acceptLosses`, figures that cannot
     // be written ("folder F, figure NAME: why") cost only themselves: once every part is written,
-    // and before the file is, it is asked whether the project is saved without them. A figure file
-    // the open refused whole (keepRefusedPart) goes back as it came while its folder holds no
-    // figure; figures made in the folder since take its place only once that is accepted too, and
-    // the file is let go once a save without it succeeded.
-    using LossCheck = std::function<bool(const QStringList &losses)>;
+    // and before the file is, it is asked whether the project is saved without them. A recording,
+    // workbook or figure file the open refused whole (keepRefusedPart) goes back as it came while
+    // its folder holds no item of that kind; items added to the folder since take its place only
+    // once that is accepted too, and the file is let go once a save without it succeeded.
+    // `figuresOnly` tells whether every loss is a figure's.
+    using LossCheck = std::function<bool(const QStringList &losses, bool figuresOnly)>;
     std::pair<bool, QString> saveproject(const QString &fname, const LossCheck &acceptLosses = {});
     // The recording folder file (.tvndat) of one folder, and its reader into the current folder.
     // The reader skips an unreadable item and returns one line per skipped item; an item of an
@@ -187,13 +188,21 @@ public:
     // file, to be written back into `folder`'s archive by each save. Throws when it cannot be read
     // or kept.
     void carryMember(const QString &folder, const QString &member, const io::zipfile::Reader &archive);
-    // Takes the part `member` of the folder archive that the open refused whole (a figure file the
-    // file check does not pass) into a scratch file: each save writes it back as `member` of
-    // `folder`'s archive, byte for byte, as long as the folder holds no item of that part's kind.
-    // Throws when it cannot be read or kept.
+    // Takes the part `member` of the folder archive that the open refused whole (a recording,
+    // workbook or figure file the file check does not pass, which gave the folder no item) into a
+    // scratch file: each save writes it back as `member` of `folder`'s archive, byte for byte, as
+    // long as the folder holds no item of that part's kind. Throws when it cannot be read or kept.
     void keepRefusedPart(const QString &folder, const QString &member, const io::zipfile::Reader &archive);
     // The scratch file of a part refused whole, if `folder` holds one for `member`.
     std::optional<QString> refusedPart(const QString &folder, const QString &member) const;
+    // No item of `kind` ("Data", "Table", "Figure") of `folder`, shown or kept, would be written
+    // into its part file.
+    bool holdsNoItems(const QString &folder, const QString &kind) const;
+    // Writes the part `member` that the open refused whole to `target` (temporary file and rename)
+    // and returns true, when `folder` holds it and no item of `kind` was added in its place; false
+    // when the part is to be written from the folder's items. Throws when it cannot be written.
+    bool writeRefusedPart(const QString &folder, const QString &member, const QString &kind,
+                          const QString &target) const;
     // The JSON text of the project file's comment.
     QByteArray projectinfo() const;
 
@@ -257,9 +266,7 @@ private:
     std::shared_ptr<ScratchDir> m_carryDir;          // holds their files, made when first needed
     int m_carriedFiles = 0;
     void dropCarried(const QString &folder);
-    void dropRefused(const QString &folder);
-    // No figure of `folder`, shown or kept, would be written into its figure file.
-    bool holdsNoFigures(const QString &folder) const;
+    void dropRefused(const QString &folder, const QString &member);
     QStringList m_unshown;
     std::unordered_map<const void *, ChangeNotifier::Subscription> m_followed;  // by workbook
     std::optional<std::vector<FitArray::KnownTrace>> m_openingTraces;           // while Opening lives

@@ -122,8 +122,9 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname, const Lo
 {
     QString message = QStringLiteral("save project finished!");
     QString failed;
-    QStringList losses;           // figures that could not be written, when the caller may accept that
-    QStringList replacedRefused;  // folders whose refused figure file the save leaves out
+    QStringList losses;                                  // what could not be written, when the caller may accept that
+    bool figuresOnly = true;                             // every loss is a figure's
+    QList<std::pair<QString, QString>> replacedRefused;  // (folder, member) of refused parts left out
     const QByteArray info = projectinfo();
     // What saves that were killed left behind goes before this one adds its own.
     io::zipfile::removeLeftovers(fname);
@@ -147,31 +148,18 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname, const Lo
             io::zipfile::Writer folderZip(folderArchive);
             struct Part {
                 const char *member;
-                const char *label;
+                const char *label;  // the kind of its items
+                const char *items;  // as a loss names them
+                const char *file;
                 std::function<void(const QString &)> write;
             };
             const Part parts[] = {
-                {"Data.tvndat", "Data", [&](const QString &p) { savedatafolder(p, folder); }},
-                {"Table.tvntbz", "Table", [&](const QString &p) { saveonetablefolder(p, folder); }},
-                {"Figure.tvnfigz", "Figure",
+                {"Data.tvndat", "Data", "recordings", "recording",
+                 [&](const QString &p) { savedatafolder(p, folder); }},
+                {"Table.tvntbz", "Table", "workbooks", "workbook",
+                 [&](const QString &p) { saveonetablefolder(p, folder); }},
+                {"Figure.tvnfigz", "Figure", "figures", "figure",
                  [&](const QString &p) {
-                     // A figure file the open refused whole goes back as it came while nothing
-                     // was made in its place; once figures were, they take its place, if accepted.
-                     if (const std::optional<QString> refused = refusedPart(folder, QStringLiteral("Figure.tvnfigz"))) {
-                         if (holdsNoFigures(folder)) {
-                             if (!QFile::copy(*refused, p))
-                                 throw IOError(QStringLiteral("cannot write back the stored figure file"));
-                             return;
-                         }
-                         const QString line = QStringLiteral("folder %1: the figures of its stored figure file "
-                                                             "Figure.tvnfigz, which could not be read; the "
-                                                             "figures made in the folder since take its place")
-                                                  .arg(folder);
-                         if (!acceptLosses)
-                             throw Error(line);
-                         losses << line;
-                         replacedRefused << folder;
-                     }
                      const QStringList failures = saveonefigfolderv2(p, folder);
                      if (failures.isEmpty())
                          return;
@@ -184,21 +172,35 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname, const Lo
             };
             QStringList written;
             for (const Part &part : parts) {
-                const QString path =
-                    temp.filePath(QStringLiteral("folder%1-%2").arg(index).arg(QLatin1String(part.member)));
-                const QString step = QStringLiteral("%1: %2").arg(folder, QLatin1String(part.label));
+                const QString member = QLatin1String(part.member), kind = QLatin1String(part.label);
+                const QString path = temp.filePath(QStringLiteral("folder%1-%2").arg(index).arg(member));
+                const QString step = QStringLiteral("%1: %2").arg(folder, kind);
                 try {
                     // one large sheet or recording is a long part: its writes say how far they got
                     const PartProgress inPart(step, bytes);
-                    part.write(path);
+                    // A part the open refused whole goes back as it came while nothing was added
+                    // in its place; once items were, they take its place, if accepted.
+                    if (!writeRefusedPart(folder, member, kind, path)) {
+                        if (refusedPart(folder, member)) {
+                            const QString line =
+                                QStringLiteral("folder %1: the %2 of its stored %3 file %4, which could not be read; "
+                                               "the %2 made in the folder since take its place")
+                                    .arg(folder, QLatin1String(part.items), QLatin1String(part.file), member);
+                            if (!acceptLosses)
+                                throw Error(line);
+                            losses << line;
+                            figuresOnly = figuresOnly && kind == QLatin1String("Figure");
+                            replacedRefused.append({folder, member});
+                        }
+                        part.write(path);
+                    }
                     bytes += QFileInfo(path).size();
-                    folderZip.addFile(QLatin1String(part.member), path);
+                    folderZip.addFile(member, path);
                     written << path;
                 } catch (const std::exception &e) {
                     const QString text = errorMessage(e);
                     printLine(text);
-                    failed = QStringLiteral("%1\nsave %2-%3 failed: %4")
-                                 .arg(failed, folder, QLatin1String(part.label), text);
+                    failed = QStringLiteral("%1\nsave %2-%3 failed: %4").arg(failed, folder, kind, text);
                 }
             }
             // what this version could not read goes back as it came
@@ -222,15 +224,15 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname, const Lo
         return {false, ctr("the project was not saved: %1 was left as it was").arg(fname) + failed +
                            (losses.isEmpty() ? QString() : QLatin1Char('\n') + losses.join(QLatin1Char('\n')))};
     // asked before anything is written over the file: the rest of the project is whole
-    if (!losses.isEmpty() && !acceptLosses(losses))
+    if (!losses.isEmpty() && !acceptLosses(losses, figuresOnly))
         return {false, ctr("the project was not saved: %1 was left as it was").arg(fname) + QLatin1Char('\n') +
                            losses.join(QLatin1Char('\n'))};
     reportFileProgress(QStringLiteral("%1").arg(QFileInfo(fname).fileName()), bytes);
     tellCopy(archive, QFileInfo(fname).fileName(), bytes);
     archive.commit();
     // the project no longer holds those files: later saves need not ask about them again
-    for (const QString &folder : replacedRefused)
-        dropRefused(folder);
+    for (const auto &[folder, member] : replacedRefused)
+        dropRefused(folder, member);
     reportFileProgress(QString(), bytes);
     return {true, message};
 }

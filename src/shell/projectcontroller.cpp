@@ -590,7 +590,7 @@ void ProjectController::readprojectOneFolder(const QString &folderArchive, qint6
     // part could not read is told by folder and kind: the scratch files mean nothing to the user.
     struct Part {
         const char *member;
-        const char *label;  // as the save's progress names the part
+        const char *label;  // as the save's progress names the part: the kind of its items
         const char *kind;   // what the user lacks when the part is not read
         std::function<QStringList(const QString &)> read;
     };
@@ -635,13 +635,12 @@ void ProjectController::readprojectOneFolder(const QString &folderArchive, qint6
         } catch (const std::exception &e) {
             printLine(errorMessage(e));
             const QString reason = named(errorMessage(e));
-            // A figure file refused whole (one the file check does not pass) gave the folder no
-            // figure: it is kept as it came and each save writes it back, so that a save does not
-            // lose what the open could not read.
+            // A part refused whole (a file the file check does not pass) gave the folder no item
+            // of its kind: it is kept as it came and each save writes it back, so that a save
+            // does not lose what the open could not read. One that gave some items is lost in part.
             bool kept = false;
-            if (name == QLatin1String("Figure.tvnfigz") && folder.contains(name) &&
-                m_tree.keptItems(foldername).size() == keptBefore &&
-                m_tree.project.at(foldername).at(QStringLiteral("Figure")).isEmpty()) {
+            if (folder.contains(name) && m_tree.keptItems(foldername).size() == keptBefore &&
+                m_tree.holdsNoItems(foldername, QLatin1String(part.label))) {
                 try {
                     m_tree.keepRefusedPart(foldername, name, folder);
                     kept = true;
@@ -1010,12 +1009,12 @@ void ProjectController::saveproject(bool saveAs)
         // A figure that cannot be written back costs only itself, once the user has heard which
         // it is and agreed, before anything is written over the file.
         bool declined = false;
-        const auto acceptLosses = [&](const QStringList &losses) {
+        const auto acceptLosses = [&](const QStringList &losses, bool figuresOnly) {
             declined = m_shell.dialogs().question(
                            &m_shell.parent, m_shell.translate("Tarvena", "Save Project"),
-                           QStringLiteral("These figures cannot be written into %1 and would not be saved; the rest "
+                           QStringLiteral("These %1 cannot be written into %2 and would not be saved; the rest "
                                           "of the project is saved whole:")
-                                   .arg(path) +
+                                   .arg(figuresOnly ? QStringLiteral("figures") : QStringLiteral("parts"), path) +
                                QLatin1Char('\n') + failureLines(losses) + QLatin1Char('\n') +
                                QStringLiteral("Save the project without them?"),
                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes;

@@ -75,25 +75,36 @@ void TransferController::exportFolderFile(const char *caption, const char *suffi
 
 void TransferController::exportDatafolder()
 {
-    exportFolderFile("Save Data", ".tvndat", "Tarvena Data File (*.tvndat)", "Data export succeed!",
-                     [this](const QString &file, const QString &root) { m_tree.savedatafolder(file, root); });
+    exportFolderFile(
+        "Save Data", ".tvndat", "Tarvena Data File (*.tvndat)", "Data export succeed!",
+        [this](const QString &file, const QString &root) {
+            // a recording file the open kept as stored goes out as it came
+            if (!m_tree.writeRefusedPart(root, QStringLiteral("Data.tvndat"), QStringLiteral("Data"), file))
+                m_tree.savedatafolder(file, root);
+        });
 }
 
 void TransferController::exporttablefolder()
 {
-    exportFolderFile("Save Table Folder", ".tvntbz", "Tarvena Tabel Folder File (*.tvntbz)",
-                     "Data folder export succeed!",
-                     [this](const QString &file, const QString &root) { m_tree.saveonetablefolder(file, root); });
+    exportFolderFile(
+        "Save Table Folder", ".tvntbz", "Tarvena Tabel Folder File (*.tvntbz)", "Data folder export succeed!",
+        [this](const QString &file, const QString &root) {
+            if (!m_tree.writeRefusedPart(root, QStringLiteral("Table.tvntbz"), QStringLiteral("Table"), file))
+                m_tree.saveonetablefolder(file, root);
+        });
 }
 
 void TransferController::exportFigureFolder()
 {
-    exportFolderFile("Save Figure Folder", ".tvnfigz", "Tarvena Figure Folder File (*.tvnfigz)", "Data export succeed!",
-                     [this](const QString &file, const QString &root) {
-                         const QStringList failures = m_tree.saveonefigfolderv2(file, root);
-                         if (!failures.isEmpty())
-                             throw Error(failures.join(QLatin1Char('\n')));
-                     });
+    exportFolderFile(
+        "Save Figure Folder", ".tvnfigz", "Tarvena Figure Folder File (*.tvnfigz)", "Data export succeed!",
+        [this](const QString &file, const QString &root) {
+            if (m_tree.writeRefusedPart(root, QStringLiteral("Figure.tvnfigz"), QStringLiteral("Figure"), file))
+                return;
+            const QStringList failures = m_tree.saveonefigfolderv2(file, root);
+            if (!failures.isEmpty())
+                throw Error(failures.join(QLatin1Char('\n')));
+        });
 }
 
 void TransferController::exportResult(const QString &actionName)

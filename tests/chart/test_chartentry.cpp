@@ -34,6 +34,7 @@
 #include "chartdoc/freelayout.h"
 #include "chartdoc/statstore.h"
 #include "config/translationpack.h"
+#include "data/tracestore.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "h5/storedgroup.h"
@@ -699,13 +700,14 @@ void writeHeavyFolderProject(const QString &path)
     ASSERT_TRUE(w.projecttree->saveproject(path).first);
 }
 
-// The figure file of a saved project's folder, extracted into `dir`.
-QString folderFigures(const QString &project, const QString &folder, const QString &dir)
+// The figure file (or part `member`) of a saved project's folder, extracted into `dir`.
+QString folderFigures(const QString &project, const QString &folder, const QString &dir,
+                      const QString &member = "Figure.tvnfigz")
 {
     QDir().mkpath(dir);
-    const QString archive = QDir(dir).filePath(folder + ".tvnfd"), figures = QDir(dir).filePath(folder + ".tvnfigz");
+    const QString archive = QDir(dir).filePath(folder + ".tvnfd"), figures = QDir(dir).filePath(folder + "." + member);
     io::zipfile::Reader(project).extract(folder + ".tvnfd", archive, project::kMemberLimit);
-    io::zipfile::Reader(archive).extract("Figure.tvnfigz", figures, project::kMemberLimit);
+    io::zipfile::Reader(archive).extract(member, figures, project::kMemberLimit);
     return figures;
 }
 
@@ -1154,8 +1156,10 @@ void writeUserProject(const QString &path, bool second)
     ASSERT_TRUE(QFileInfo::exists(path));
 }
 
-// The project `from` with Folder1's figure file replaced by `figures`, written to `to`.
-void withFigureFile(const QString &from, const QByteArray &figures, const QString &to, const QString &scratch)
+// The project `from` with Folder1's figure file (or part `member`) replaced by `figures`, written
+// to `to`.
+void withFigureFile(const QString &from, const QByteArray &figures, const QString &to, const QString &scratch,
+                    const QString &part = "Figure.tvnfigz")
 {
     const io::zipfile::Reader outer(from);
     io::zipfile::Writer project(to);
@@ -1172,7 +1176,7 @@ void withFigureFile(const QString &from, const QByteArray &figures, const QStrin
         io::zipfile::Writer out(rebuilt);
         for (std::size_t m = 0; m < inner.entries().size(); ++m) {
             const QString member = inner.names()[qsizetype(m)];
-            out.addBytes(member, member == "Figure.tvnfigz" ? figures : inner.read(m));
+            out.addBytes(member, member == part ? figures : inner.read(m));
         }
         out.commit();
         project.addBytes(name, bytesOf(rebuilt));
@@ -1225,7 +1229,7 @@ QByteArray rawAttribute(const QString &file, const QString &path, const char *na
 }
 
 // What a user's project makes of a damaged figure file: `figures` put into the project `user` as
-// Folder1's, opened, saved in place and then under a new name, and the last save opened again.
+// Folder1's (or as its part `member`), opened, saved in place and then under a new name.
 struct DamagedRun {
     QString openStatus, openNotice;
     QStringList questions;  // asked before a save
@@ -1233,12 +1237,13 @@ struct DamagedRun {
     QString saved;  // the file of the last save that succeeded
 };
 
-DamagedRun openAndSave(const QString &user, const QByteArray &figures, const QString &scratch)
+DamagedRun openAndSave(const QString &user, const QByteArray &figures, const QString &scratch,
+                       const QString &member = "Figure.tvnfigz")
 {
     DamagedRun run;
     const QString damaged = QDir(scratch).filePath("damaged.tvn"), renamed = QDir(scratch).filePath("renamed.tvn");
     QFile::remove(renamed);
-    withFigureFile(user, figures, damaged, scratch);
+    withFigureFile(user, figures, damaged, scratch, member);
     Tarvena w;
     auto owned = std::make_unique<ScriptedDialogs>();
     ScriptedDialogs *dialogs = owned.get();
@@ -1507,6 +1512,140 @@ TEST(ChartEntry, AFigureFileTheCheckRefusesIsSavedAsStored)
             EXPECT_EQ(again.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{second});
             EXPECT_EQ(again.projecttree->getitem({"Folder1", "Table", "tb"}).workbook()->at("Sheet1")->rowcount(), 200);
         }
+    }
+}
+
+// A recording or workbook file that the file check refuses whole (its signature zeroed, or a byte
+// of its superblock changed) costs nothing either: the open says it is kept as stored and reads the
+// folder's other parts, saves in place and under a new name write it back byte for byte with
+// nothing asked, and so does the folder's export. Once the user added an item of that kind to the
+// folder the save names the file and asks: No leaves the file as it was, Yes saves the new item.
+TEST(ChartEntry, ARecordingOrWorkbookFileTheCheckRefusesIsSavedAsStored)
+{
+    QTemporaryDir dir;
+    const QString user = dir.filePath("user.tvn");
+    const auto recording = [](double first) {
+        auto rec = std::make_shared<TvnSamData>();
+        rec->fileinfo().insert("filename", "trace.abf");
+        ChannelMap channels;
+        channels.insert("Im", std::make_shared<TvnChannel>(SampleArray({first, 2.0, -3.5}), Dict{{"fs", 1000.0}}));
+        rec->insert("sweep0", std::make_shared<TracestoreSweep>(channels, "sweep0"));
+        return rec;
+    };
+    {
+        // a folder with a recording and a sheet, saved from the File menu
+        Tarvena w;
+        auto owned = std::make_unique<ScriptedDialogs>();
+        ScriptedDialogs *dialogs = owned.get();
+        w.setDialogs(std::move(owned));
+        const app::Wiring wiring(w);
+        w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
+        w.projecttree->addTableItem(sheetBook(200), QString("tb"));
+        w.projecttree->addDataItem(recording(1.0), QString("rec"));
+        dialogs->savePath = user;
+        w.actionContainer["actionSave"]->trigger();
+        ASSERT_EQ(w.statusbar->currentMessage(), "Project saving finished");
+    }
+    const struct {
+        const char *member, *kind, *items, *file, *exportAction;
+    } cases[] = {
+        {"Data.tvndat", "Data", "recordings", "recording", "actionTotracestore"},
+        {"Table.tvntbz", "Table", "workbooks", "workbook", "actionExportTableFolder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.member);
+        const QString stored = folderFigures(user, "Folder1", dir.filePath("x"), c.member);
+        const QByteArray whole = bytesOf(stored);
+        QByteArray header;  // the first byte past the signature whose change the check refuses
+        for (qsizetype i = 8; i < whole.size() && header.isEmpty(); ++i) {
+            QByteArray b = whole;
+            b[i] = char(b[i] ^ char(0xff));
+            writeBytes(dir.filePath("tried.h5"), b);
+            try {
+                h5::File::openRead(dir.filePath("tried.h5"));
+            } catch (const std::exception &) {
+                header = b;
+            }
+        }
+        ASSERT_FALSE(header.isEmpty());
+        QByteArray signature = whole;
+        signature.replace(0, 8, QByteArray(8, '\0'));
+        for (const bool inHeader : {false, true}) {
+            SCOPED_TRACE(inHeader ? "a byte of its header" : "the file's signature");
+            const QByteArray &damaged = inHeader ? header : signature;
+            const DamagedRun r = openAndSave(user, damaged, dir.path(), c.member);
+            EXPECT_EQ(r.openStatus, "Project Load success!") << r.openNotice.toStdString();
+            EXPECT_TRUE(r.openNotice.contains(
+                "Nothing of these is lost: each is read or kept as stored, and saved with the project:\n" +
+                QString("folder Folder1: its %1 (%2) could not be read; the file is kept as stored: ")
+                    .arg(c.items, c.member)))
+                << r.openNotice.toStdString();
+            EXPECT_FALSE(r.openNotice.contains("not loaded")) << r.openNotice.toStdString();
+            EXPECT_FALSE(r.openNotice.contains(QDir::tempPath() + "/tarvena-")) << r.openNotice.toStdString();
+            ASSERT_TRUE(r.savedInPlace && r.savedAs);
+            EXPECT_TRUE(r.questions.isEmpty()) << r.questions.join("\n").toStdString();
+            for (const QString &file : {dir.filePath("damaged.tvn"), dir.filePath("renamed.tvn")})
+                EXPECT_TRUE(bytesOf(folderFigures(file, "Folder1", dir.filePath("y"), c.member)) == damaged)
+                    << file.toStdString();
+        }
+
+        // the saved project: the folder's other part whole, the refused one exported as stored
+        const QString path = dir.filePath("renamed.tvn");
+        Tarvena w;
+        auto owned = std::make_unique<AnsweringDialogs>();
+        AnsweringDialogs *dialogs = owned.get();
+        w.setDialogs(std::move(owned));
+        const app::Wiring wiring(w);
+        w.loadproject(QVariant(path));
+        ASSERT_EQ(w.statusbar->currentMessage(), "Project Load success!");
+        const bool data = QString(c.kind) == "Data";
+        if (data) {
+            ASSERT_TRUE(w.projecttree->getitem({"Folder1", "Table", "tb"}).workbook());
+            EXPECT_EQ(w.projecttree->getitem({"Folder1", "Table", "tb"}).workbook()->at("Sheet1")->rowcount(), 200);
+        } else {
+            EXPECT_EQ(w.projecttree->project.at("Folder1").at("Data").keys(), QStringList{"rec"});
+        }
+        w.projects().selectTreeNode(QStringLiteral("Folder1"), QString(c.kind));
+        const QString exported = dir.filePath(QString("exported.") + c.member);
+        dialogs->savePath = exported;
+        w.actionContainer[c.exportAction]->trigger();
+        EXPECT_TRUE(bytesOf(exported) == header) << "the export wrote something else than the stored file";
+
+        // the user adds an item of that kind to the folder: the save asks first
+        if (data)
+            w.projecttree->addDataItem(recording(9.0), QString("rec2"));
+        else
+            w.createNewTable();
+        ASSERT_EQ(w.projecttree->project.at("Folder1").at(c.kind).size(), 1);
+        const QByteArray before = bytesOf(path);
+        dialogs->answer = QMessageBox::No;
+        dialogs->savePath = path;
+        w.actionContainer["actionSave"]->trigger();
+        ASSERT_EQ(dialogs->questions.size(), 1);
+        EXPECT_TRUE(
+            dialogs->questions[0].contains("These parts cannot be written into " + path + " and would not be saved"))
+            << dialogs->questions[0].toStdString();
+        EXPECT_TRUE(dialogs->questions[0].contains(
+            QString("folder Folder1: the %1 of its stored %2 file %3, which could not be read; the %1 made in the "
+                    "folder since take its place")
+                .arg(c.items, c.file, c.member)))
+            << dialogs->questions[0].toStdString();
+        EXPECT_EQ(w.statusbar->currentMessage(), "Project not saved");
+        EXPECT_TRUE(bytesOf(path) == before) << "a declined save wrote over the file";
+
+        // Yes: the new item takes the file's place, and the next save does not ask again
+        const QString added = w.projecttree->project.at("Folder1").at(c.kind).keys().at(0);
+        dialogs->answer = QMessageBox::Yes;
+        w.actionContainer["actionSave"]->trigger();
+        EXPECT_EQ(w.statusbar->currentMessage(), "Project saving finished");
+        w.actionContainer["actionSave"]->trigger();
+        EXPECT_EQ(dialogs->questions.size(), 2);
+        Tarvena again;
+        again.setDialogs(std::make_unique<ScriptedDialogs>());
+        const app::Wiring wired(again);
+        again.loadproject(QVariant(path));
+        EXPECT_EQ(again.statusbar->currentMessage(), "Project Load success!");
+        EXPECT_EQ(again.projecttree->project.at("Folder1").at(c.kind).keys(), QStringList{added});
     }
 }
 

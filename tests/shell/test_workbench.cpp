@@ -1873,7 +1873,7 @@ TEST(Tarvena, DamagedProjectFilesNeverCrash)
             out.close();
             reader.dialogs->texts.clear();
             reader.w.loadproject(QVariant(damaged));
-            // a figure file refused whole is kept as stored, and the open says so
+            // a recording, workbook or figure file refused whole is kept as stored, and the open says so
             if (reader.w.statusbar->currentMessage() != QLatin1String("Project Load success!") ||
                 reader.dialogs->texts.join('\n').contains("could not be read; the file is kept as stored"))
                 ++refused;
@@ -2600,9 +2600,10 @@ TEST(Tarvena, APartThatCannotBeReadIsNamedByFolderAndKind)
         QCoreApplication::removeTranslator(&zh);
         ASSERT_EQ(win.dialogs->texts.size(), 1);
         const QString notice = win.dialogs->texts[0];
-        EXPECT_TRUE(notice.contains("folder Folder1: its recordings (Data.tvndat) were not loaded"))
+        // refused whole, the file is kept as stored: nothing of the folder is lost
+        EXPECT_TRUE(notice.contains("folder Folder1: its recordings (Data.tvndat) could not be read; the file is "
+                                    "kept as stored: 'Folder1/Data.tvndat' is not an HDF5 file"))
             << notice.toStdString();
-        EXPECT_TRUE(notice.contains("Folder1/Data.tvndat")) << notice.toStdString();
         EXPECT_FALSE(mentionsScratch(notice)) << notice.toStdString();
         EXPECT_TRUE(win.w.projecttree->findItem({"Folder1", "Table", "Table1"}).workbook());
     }
