@@ -1385,9 +1385,10 @@ public:
 
 // A figure file that the file check refuses whole costs nothing at the save: shown at the open or
 // not, the open says it is kept as stored, a save in place and under a new name write it back byte
-// for byte with nothing asked. Once the user made a figure in that folder the file cannot go back
-// as it was: the save names it and asks, No leaves the file as it was, and with the new figure
-// removed again the file goes back unasked; Yes saves the new figure in its place.
+// for byte with nothing asked, and so does the folder's figure export. Once the user made a figure
+// in that folder the file cannot go back as it was: the save names it and asks, No leaves the file
+// as it was, and with the new figure removed again the file goes back unasked; Yes saves the new
+// figure in its place.
 TEST(ChartEntry, AFigureFileTheCheckRefusesIsSavedAsStored)
 {
     QTemporaryDir dir;
@@ -1452,6 +1453,11 @@ TEST(ChartEntry, AFigureFileTheCheckRefusesIsSavedAsStored)
             const app::Wiring wiring(w);
             w.loadproject(QVariant(path));
             ASSERT_EQ(w.statusbar->currentMessage(), "Project Load success!");
+            // the folder's figure export writes the file as stored, not an empty one
+            w.projects().selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Figure"));
+            dialogs->savePath = dir.filePath("exported.tvnfigz");
+            w.actionContainer["actionExportFigureFolder"]->trigger();
+            EXPECT_TRUE(bytesOf(dir.filePath("exported.tvnfigz")) == damaged);
             w.projects().selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Table"));
             w.tableWidget_PE->selectRow(0);
             w.actionContainer["actionOpenDataTable"]->trigger();
