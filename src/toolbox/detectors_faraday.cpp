@@ -90,6 +90,7 @@ DetectorRows faraday(std::span<const TD> data, const Smooth &smooth, FitLayerWri
         if (up ? re_value[k] > th : re_value[k] < th)
             t1.push_back(k);
 
+    const ExtremeWalk<WalkElementOf<Smooth>> walk{smooth};
     std::vector<double> buf, scratch;
     auto read = [&](std::int64_t a, std::int64_t b) {  // raw samples [a, b), cut to the trace
         a = std::clamp<std::int64_t>(a, 0, N);
@@ -112,8 +113,22 @@ DetectorRows faraday(std::span<const TD> data, const Smooth &smooth, FitLayerWri
         const std::int64_t peak = re_time[t1[i]];
         if (temp4 < peak && peak < temp5)
             continue;
-        if (t1[i] == 0)
-            continue;  // no candidate before it to serve as the onset
+        if (t1[i] == 0) {
+            // no candidate before it to serve as the onset; where the recording begins beyond the
+            // threshold, the event's further steps would be measured against its own first level
+            // as their baseline: it is followed to the first candidate back on the open-pore
+            // side, left out and named
+            const std::int64_t first = walk.next(0);
+            if (first >= 0 && (up ? walk.at(first) > th : walk.at(first) < th)) {
+                std::size_t back = 1;
+                while (back < re_value.size() && (up ? re_value[back] > th : re_value[back] < th))
+                    ++back;
+                temp4 = 0;
+                temp5 = back < re_time.size() ? re_time[back] : N;
+                out.startsWithRecording.push_back(double(first) / fs * 1000);
+            }
+            continue;
+        }
         const std::int64_t o = re_time[t1[i] - 1];
         // the baseline window is cut at the trace start
         const std::int64_t start_point = std::max<std::int64_t>(o - p.base_num, 0);

@@ -1030,6 +1030,37 @@ TEST(LocalBaseline, AnEventThatBeginsWithTheRecordingIsLeftOutAndNamed)
     }
 }
 
+// The collision-electrode detector on a recording that begins inside a two-level blockade (0-5 ms
+// at 80, 5-10 ms at 50 or, upward, at 120 and 150; the open pore at 100; a second blockade at
+// 50-55 ms): the first event's second step has no open-pore samples before it either, and
+// measured against the first level it would be a blockade of a blockade. The first event is
+// left out and named; the second is measured against the open pore.
+TEST(LocalBaseline, TheStepDetectorLeavesOutAnEventThatBeginsWithTheRecording)
+{
+    for (const bool up : {false, true}) {
+        SCOPED_TRACE(up ? "up" : "down");
+        std::mt19937_64 rng{11};
+        std::normal_distribution<double> noise(0, 1);
+        std::vector<double> x(10000);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double level = i < 500                   ? (up ? 120 : 80)
+                                 : i < 1000                ? (up ? 150 : 50)
+                                 : (i >= 5000 && i < 5500) ? (up ? 150 : 50)
+                                                           : 100;
+            x[i] = level + noise(rng);
+        }
+        const ExtractionResult r = run(record("faradayStep", up ? 110 : 90, up), x);
+        ASSERT_EQ(r.result.rowCount(), 1) << "the second blockade alone";
+        EXPECT_NEAR(cell(r, 0, "InitialTime"), 50, 0.1);
+        EXPECT_NEAR(cell(r, 0, "Baseline"), 100, 1);
+        EXPECT_NEAR(cell(r, 0, "I_I0"), up ? 1.5 : 0.5, 0.02);
+        ASSERT_EQ(r.counts.startsWithRecording.size(), 1u);
+        EXPECT_LT(r.counts.startsWithRecording.front(), 1.0);
+        EXPECT_TRUE(runEndNote(r.counts).contains("An event begins with the recording"))
+            << runEndNote(r.counts).toStdString();
+    }
+}
+
 // On a baseline-subtracted trace the open level is within its noise of zero: the ratios to it
 // are kept (a row with them is still an event) and the run's end says they mean little.
 TEST(FaradayStep, BaselinesNearZeroKeepTheirRowsAndAreTold)
