@@ -16,8 +16,12 @@ JobWait::JobWait(JobWaitTexts texts, QWidget *over) : m_over(over ? over : QAppl
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
-    // shown by the wait's timer alone, never by the dialog's own
+    // shown by the wait's timer alone, never by the dialog's own: that one runs from the
+    // construction with its default of 4 s, and a new duration restarts it only once a value at
+    // the minimum is set. Left running, it showed the progress over a question the job asked
+    // before the wait showed it, and covered that question with nothing left to answer it.
     dialog->setMinimumDuration(INT_MAX);
+    dialog->setValue(0);
     dialog->hide();
     m_showTimer.setSingleShot(true);
     m_showTimer.setInterval(kShowAfterMs);

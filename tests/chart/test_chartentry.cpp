@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -248,67 +249,74 @@ TEST(ChartEntry, ALongDrawingIsCancelledFromItsProgress)
 }
 
 // A chart's questions finish before another chart starts: while the box plot's start dialog over
-// a sheet column of 10^6 values is open (its drawing runs as a job), a histogram chosen from the
-// Plot menu is refused with a message and starts no drawing; the box dialog's OK then draws the
-// box chart.
+// a sheet column of 10^6 values is open (its drawing runs as a job), a histogram or a second box
+// plot chosen from the Plot menu is refused with a message and starts no drawing. Each dialog is
+// answered seconds later, as a user answers: the drawing's progress never comes over the open
+// dialog (where nothing could then answer it), and the box dialog's OK draws the box chart.
 TEST(ChartEntry, AnotherChartWaitsForTheQuestionsOfTheChartBeingDrawn)
 {
-    Tarvena w;
-    auto owned = std::make_unique<ScriptedDialogs>();
-    ScriptedDialogs *dialogs = owned.get();
-    w.setDialogs(std::move(owned));
-    const app::Wiring wiring(w);
-    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
-    w.projecttree->addTableItem(sheetBook(1000000), QString("tb"));
-    w.tableWidget_PE->selectRow(0);
-    w.actionContainer["actionOpenDataTable"]->trigger();
-    QMdiSubWindow *sheetSub = w.mdiMain->subWindowList()[0];
-    auto *desk = dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget());
-    ASSERT_TRUE(desk);
-    desk->htview->selectColumn(1);
+    for (const char *other : {"actionCountchart", "actionQuartilechart"}) {
+        SCOPED_TRACE(other);
+        Tarvena w;
+        auto owned = std::make_unique<ScriptedDialogs>();
+        ScriptedDialogs *dialogs = owned.get();
+        w.setDialogs(std::move(owned));
+        const app::Wiring wiring(w);
+        w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
+        w.projecttree->addTableItem(sheetBook(1000000), QString("tb"));
+        w.tableWidget_PE->selectRow(0);
+        w.actionContainer["actionOpenDataTable"]->trigger();
+        QMdiSubWindow *sheetSub = w.mdiMain->subWindowList()[0];
+        auto *desk = dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget());
+        ASSERT_TRUE(desk);
+        desk->htview->selectColumn(1);
 
-    int boxDialogs = 0, progressTicks = 0;
-    bool otherChosen = false, stuck = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (auto *box = qobject_cast<chart::GetboxInitParm *>(modal)) {
-            progressTicks = 0;
-            if (!otherChosen) {
-                // the dialog is left open while the menu is used
-                otherChosen = true;
-                ++boxDialogs;
-                QTimer::singleShot(0, &w, [&] {
-                    w.mdiMain->setActiveSubWindow(sheetSub);
-                    w.actionContainer["actionCountchart"]->trigger();
-                });
-            } else if (box->isVisible()) {
-                ++boxDialogs;
-                box->accept();
+        int boxDialogs = 0, progressTicks = 0;
+        bool otherChosen = false, stuck = false;
+        QElapsedTimer sinceOther;  // each answer comes seconds after the last step, as a user's does
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<chart::GetboxInitParm *>(modal)) {
+                progressTicks = 0;
+                if (!otherChosen) {
+                    // the dialog is left open while the menu is used
+                    otherChosen = true;
+                    sinceOther.start();
+                    ++boxDialogs;
+                    QTimer::singleShot(0, &w, [&] {
+                        w.mdiMain->setActiveSubWindow(sheetSub);
+                        w.actionContainer[other]->trigger();
+                    });
+                } else if (box->isVisible() && sinceOther.elapsed() > 4000) {
+                    ++boxDialogs;
+                    sinceOther.restart();
+                    box->accept();
+                }
+            } else if (auto *progress = qobject_cast<QProgressDialog *>(modal); progress && otherChosen) {
+                // a drawing's progress standing over the box dialog (half a minute at most)
+                if (++progressTicks > 3000) {
+                    stuck = true;
+                    progress->cancel();
+                }
             }
-        } else if (auto *progress = qobject_cast<QProgressDialog *>(modal); progress && otherChosen) {
-            // a drawing's progress standing over the box dialog (two minutes at most)
-            if (++progressTicks > 12000) {
-                stuck = true;
-                progress->cancel();
-            }
-        }
-    });
-    poll.start(10);
-    w.mdiMain->setActiveSubWindow(sheetSub);
-    w.actionContainer["actionQuartilechart"]->trigger();
-    poll.stop();
-    EXPECT_FALSE(stuck) << "a progress stood over the box dialog that nothing finished";
-    EXPECT_TRUE(otherChosen);
-    EXPECT_EQ(boxDialogs, 2) << "the box dialog stays open through the refusal and is answered";
-    ASSERT_EQ(dialogs->texts.size(), 1) << dialogs->texts.join("\n").toStdString();
-    EXPECT_EQ(dialogs->titles, QStringList({"Alert"}));
-    EXPECT_TRUE(dialogs->texts[0].startsWith("Another chart is being drawn")) << dialogs->texts[0].toStdString();
-    const auto charts = chartWindows(w);
-    ASSERT_EQ(charts.size(), 1u) << "the histogram is not drawn";
-    EXPECT_EQ(charts[0]->tag.value("figtype").toString(), "Box");
-    EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys().size(), 1);
-    EXPECT_FALSE(QApplication::activeModalWidget());
+        });
+        poll.start(10);
+        w.mdiMain->setActiveSubWindow(sheetSub);
+        w.actionContainer["actionQuartilechart"]->trigger();
+        poll.stop();
+        EXPECT_FALSE(stuck) << "a progress stood over the box dialog that nothing finished";
+        EXPECT_TRUE(otherChosen);
+        EXPECT_EQ(boxDialogs, 2) << "the box dialog stays open through the refusal and is answered";
+        ASSERT_EQ(dialogs->texts.size(), 1) << dialogs->texts.join("\n").toStdString();
+        EXPECT_EQ(dialogs->titles, QStringList({"Alert"}));
+        EXPECT_TRUE(dialogs->texts[0].startsWith("Another chart is being drawn")) << dialogs->texts[0].toStdString();
+        const auto charts = chartWindows(w);
+        ASSERT_EQ(charts.size(), 1u) << "the other chart is not drawn";
+        EXPECT_EQ(charts[0]->tag.value("figtype").toString(), "Box");
+        EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys().size(), 1);
+        EXPECT_FALSE(QApplication::activeModalWidget());
+    }
 }
 
 // Cancelling the layout wizard of a free layout leaves no chart and says so in an "Alert" box.
