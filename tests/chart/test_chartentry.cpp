@@ -98,6 +98,22 @@ std::vector<chart::Fig2DCore *> chartWindows(Tarvena &w)
     return out;
 }
 
+// Files a sheet of `rows` rows under Folder1's Table node and opens it from the item table, as
+// the user does; its sub-window, made the active one (null where no sheet window opened).
+QMdiSubWindow *openNewSheet(Tarvena &w, qsizetype rows)
+{
+    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
+    w.projecttree->addTableItem(sheetBook(rows), QString("tb"));
+    w.tableWidget_PE->selectRow(0);
+    w.actionContainer["actionOpenDataTable"]->trigger();
+    for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+        if (dynamic_cast<sheet::Ledgerdesk *>(sub->widget())) {
+            w.mdiMain->setActiveSubWindow(sub);
+            return sub;
+        }
+    return nullptr;
+}
+
 }  // namespace
 
 TEST(ChartEntry, LineChartOfSelectedColumnsSurvivesSaveAndReopen)
@@ -114,15 +130,10 @@ TEST(ChartEntry, LineChartOfSelectedColumnsSurvivesSaveAndReopen)
     ASSERT_EQ(dialogs->texts.size(), 1);
     EXPECT_EQ(dialogs->texts[0], "Open the sheet window of the data to plot first.");
 
-    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
-    w.projecttree->addTableItem(sheetBook(5000), QString("tb"));
-    w.tableWidget_PE->selectRow(0);
-    w.actionContainer["actionOpenDataTable"]->trigger();
+    QMdiSubWindow *sheetSub = openNewSheet(w, 5000);
     ASSERT_EQ(w.mdiMain->subWindowList().size(), 1);
-    QMdiSubWindow *sheetSub = w.mdiMain->subWindowList()[0];
-    auto *desk = dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget());
-    ASSERT_TRUE(desk);
-    w.mdiMain->setActiveSubWindow(sheetSub);
+    ASSERT_TRUE(sheetSub);
+    auto *desk = static_cast<sheet::Ledgerdesk *>(sheetSub->widget());
     desk->htview->selectColumn(0);
     w.actionContainer["actionCurvechart"]->trigger();
     EXPECT_EQ(dialogs->texts.size(), 2) << "one column is not a chart";
@@ -185,13 +196,9 @@ TEST(ChartEntry, ALongDrawingIsCancelledFromItsProgress)
     ScriptedDialogs *dialogs = owned.get();
     w.setDialogs(std::move(owned));
     const app::Wiring wiring(w);
-    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
-    w.projecttree->addTableItem(sheetBook(5000), QString("tb"));
-    w.tableWidget_PE->selectRow(0);
-    w.actionContainer["actionOpenDataTable"]->trigger();
-    QMdiSubWindow *sheetSub = w.mdiMain->subWindowList()[0];
-    auto *desk = dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget());
-    ASSERT_TRUE(desk);
+    QMdiSubWindow *sheetSub = openNewSheet(w, 5000);
+    ASSERT_TRUE(sheetSub);
+    auto *desk = static_cast<sheet::Ledgerdesk *>(sheetSub->widget());
     desk->htview->selectColumn(0);
     desk->htview->selectionModel()->select(desk->htview->model()->index(0, 1),
                                            QItemSelectionModel::Select | QItemSelectionModel::Columns);
@@ -262,13 +269,9 @@ TEST(ChartEntry, AnotherChartWaitsForTheQuestionsOfTheChartBeingDrawn)
         ScriptedDialogs *dialogs = owned.get();
         w.setDialogs(std::move(owned));
         const app::Wiring wiring(w);
-        w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
-        w.projecttree->addTableItem(sheetBook(1000000), QString("tb"));
-        w.tableWidget_PE->selectRow(0);
-        w.actionContainer["actionOpenDataTable"]->trigger();
-        QMdiSubWindow *sheetSub = w.mdiMain->subWindowList()[0];
-        auto *desk = dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget());
-        ASSERT_TRUE(desk);
+        QMdiSubWindow *sheetSub = openNewSheet(w, 1000000);
+        ASSERT_TRUE(sheetSub);
+        auto *desk = static_cast<sheet::Ledgerdesk *>(sheetSub->widget());
         desk->htview->selectColumn(1);
 
         int boxDialogs = 0, progressTicks = 0;
@@ -349,14 +352,9 @@ TEST(ChartEntry, FiguresOfFoldersNotShownHaveNoWindow)
         Tarvena w;
         w.setDialogs(std::make_unique<ScriptedDialogs>());
         const app::Wiring wiring(w);
-        w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
-        w.projecttree->addTableItem(sheetBook(300), QString("tb"));
-        w.tableWidget_PE->selectRow(0);
-        w.actionContainer["actionOpenDataTable"]->trigger();
-        QMdiSubWindow *sheetSub = w.mdiMain->subWindowList()[0];
-        auto *desk = dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget());
-        ASSERT_TRUE(desk);
-        w.mdiMain->setActiveSubWindow(sheetSub);
+        QMdiSubWindow *sheetSub = openNewSheet(w, 300);
+        ASSERT_TRUE(sheetSub);
+        auto *desk = static_cast<sheet::Ledgerdesk *>(sheetSub->widget());
         for (int c = 0; c < 2; ++c)
             desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
                                                    QItemSelectionModel::Select | QItemSelectionModel::Columns);
@@ -1136,14 +1134,9 @@ void writeUserProject(const QString &path, bool second)
     ScriptedDialogs *dialogs = owned.get();
     w.setDialogs(std::move(owned));
     const app::Wiring wiring(w);
-    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
-    w.projecttree->addTableItem(sheetBook(200), QString("tb"));
-    w.tableWidget_PE->selectRow(0);
-    w.actionContainer["actionOpenDataTable"]->trigger();
-    QMdiSubWindow *sheetSub = w.mdiMain->subWindowList()[0];
-    auto *desk = dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget());
-    ASSERT_TRUE(desk);
-    w.mdiMain->setActiveSubWindow(sheetSub);
+    QMdiSubWindow *sheetSub = openNewSheet(w, 200);
+    ASSERT_TRUE(sheetSub);
+    auto *desk = static_cast<sheet::Ledgerdesk *>(sheetSub->widget());
     for (int c = 0; c < 2; ++c)
         desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
                                                QItemSelectionModel::Select | QItemSelectionModel::Columns);
