@@ -1157,6 +1157,22 @@ void writeUserProject(const QString &path, bool second)
     ASSERT_TRUE(QFileInfo::exists(path));
 }
 
+// The user's project of writeUserProject in `dir` (its chart's folder shown at the open or not),
+// its folder's figure file taken out, and the name of the figure it holds.
+struct UserFigure {
+    QString project, figures, fig;
+};
+UserFigure userFigure(const QTemporaryDir &dir, bool shown)
+{
+    UserFigure u;
+    u.project = dir.filePath(shown ? "shown.tvn" : "unshown.tvn");
+    writeUserProject(u.project, !shown);
+    u.figures = folderFigures(u.project, "Folder1", dir.filePath("x"));
+    const h5::File f = h5::File::openRead(u.figures);
+    u.fig = f.root().children().at(0);
+    return u;
+}
+
 // The project `from` with Folder1's figure file (or part `member`) replaced by `figures`, written
 // to `to`.
 void withFigureFile(const QString &from, const QByteArray &figures, const QString &to, const QString &scratch,
@@ -1284,15 +1300,8 @@ TEST(ChartEntry, AFigureWhoseAxesCannotBeCopiedIsSavedInItsStoredBytes)
     QTemporaryDir dir;
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "shown at the open" : "not shown");
-        const QString user = dir.filePath(shown ? "shown.tvn" : "unshown.tvn");
-        writeUserProject(user, !shown);
-        const QString figures = folderFigures(user, "Folder1", dir.filePath("x"));
+        const auto [user, figures, fig] = userFigure(dir, shown);
         const QByteArray whole = bytesOf(figures);
-        QString fig;
-        {
-            const h5::File f = h5::File::openRead(figures);
-            fig = f.root().children().at(0);
-        }
         // the first bit of ax0's header whose flip the file's check lets through but a copy of
         // the group cannot take: as such files were found
         const auto [at, size] = objectRanges(figures, fig + "/ax0").front();
@@ -1395,14 +1404,7 @@ TEST(ChartEntry, AFigureFileTheCheckRefusesIsSavedAsStored)
     QTemporaryDir dir;
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "shown at the open" : "not shown");
-        const QString user = dir.filePath(shown ? "shown.tvn" : "unshown.tvn");
-        writeUserProject(user, !shown);
-        const QString figures = folderFigures(user, "Folder1", dir.filePath("x"));
-        QString fig;
-        {
-            const h5::File f = h5::File::openRead(figures);
-            fig = f.root().children().at(0);
-        }
+        const auto [user, figures, fig] = userFigure(dir, shown);
         for (const bool inHeader : {true, false}) {
             SCOPED_TRACE(inHeader ? "a byte of the axes header" : "the file's signature");
             QByteArray damaged = refusedFigureFile(figures, fig, dir.path());
@@ -1671,15 +1673,8 @@ TEST(ChartEntry, DamagedFigurePartsNeverCostTheSave)
     int told = 0, asked = 0, saved = 0, keptBytes = 0, keptRecords = 0, toldRecords = 0, keptFiles = 0;
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "shown at the open" : "not shown");
-        const QString user = dir.filePath(shown ? "shown.tvn" : "unshown.tvn");
-        writeUserProject(user, !shown);
-        const QString figures = folderFigures(user, "Folder1", dir.filePath("x"));
+        const auto [user, figures, fig] = userFigure(dir, shown);
         const QByteArray whole = bytesOf(figures);
-        QString fig;
-        {
-            const h5::File f = h5::File::openRead(figures);
-            fig = f.root().children().at(0);
-        }
         const auto ranges = objectRanges(figures, fig + "/ax0");
         const QByteArray pickled = rawAttribute(figures, fig, "chartopts");
         ASSERT_TRUE(pickled.contains("#ffeeddff"));
