@@ -528,8 +528,6 @@ DataFilter::DataFilter(QWidget *parent) : ModelessDialog(parent)
     setupUi(this);
     setupButtons(buttonBox);
     setWindowTitle(tr("Filter"));
-    buttonBox->button(QDialogButtonBox::Ok)->setText(ModelessDialog::tr("Apply"));
-    buttonBox->button(QDialogButtonBox::Apply)->setText(ModelessDialog::tr("Preview"));
     connect(buttonBox->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &DataFilter::apply);
 }
 
