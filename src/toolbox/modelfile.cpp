@@ -647,9 +647,9 @@ void loadmodelv2(SignalModel &model, const h5::File &file, LoadReport *report)
             keys[i] = eventKey(n);
         }
     });
-    // A saved IDMS model comes back with the tables it was saved with (read as plain rows, they were lost).
-    // The analysis's header goes with its tables (a hand-made event added after it, in manual
-    // mode, keeps both).
+    // A saved IDMS model comes back with the tables it was saved with (read as plain rows, they
+    // would be lost), and the analysis's header with them (a hand-made event added after it, in
+    // manual mode, keeps both).
     if (cutEventsDetector() && restoreIdmsTables(records))
         model.htinfo = idmsHeader(model.unit);
     model.reserveEvents(qsizetype(events));

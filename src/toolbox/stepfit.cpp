@@ -1247,9 +1247,8 @@ ResultRow twoStateRow(double b, double a, double mu1, double mu2, double tau1, d
             .marker = 0};
 }
 
-// The blocked samples [t1, t2) of a window of n: clamped to it, so a fitted time outside it never
-// wraps around.
-// A time before the window counts as sample 0: taken as a slice index, it would count from the end.
+// The blocked samples [t1, t2) of a window of n: clamped to it, so a fitted time before the window
+// counts as sample 0 (taken as a slice index, it would count from the end).
 std::pair<std::int64_t, std::int64_t> blockedSamples(std::int64_t n, double mu1, double mu2, double dt)
 {
     return {std::clamp<std::int64_t>(sampleIndex(mu1, dt, "mu1") + 1, 0, n),

@@ -36,9 +36,8 @@ std::int64_t stepFitEvaluations();
 struct MultiStateResult {
     bool ok = false;
     // the summary row (the blocked levels' mean weighted by their residence times, the event's
-    // whole time), then one per level: the
-    // levels, times, time constants and stages; the event's label, gap, charge and spreads are
-    // left to the caller
+    // whole time), then one per level: the levels, times, time constants and stages; the event's
+    // label, gap, charge and spreads are left to the caller
     std::vector<ResultRow> rows;
     std::vector<double> fitted;  // the model at the fitted values (sign-corrected)
     std::vector<double> data;    // the samples as given
