@@ -288,4 +288,12 @@ QStringList functionNames()
     return names;
 }
 
+const QStringList &offeredFunctionNames()
+{
+    static const QStringList names{"sin",     "cos",     "exp",  "log",     "expm1",  "log1p",  "sqrt",
+                                   "sinh",    "cosh",    "tanh", "arcsin",  "arccos", "arctan", "arccosh",
+                                   "arcsinh", "arctanh", "abs",  "arctan2", "log10"};
+    return names;
+}
+
 }  // namespace tvn::expr

@@ -29,6 +29,7 @@
 #include "base/fileops.h"
 #include "base/pyrepr.h"
 #include "base/textcontext.h"
+#include "expr/expression.h"
 #include "sheet/sheetclipboard.h"
 #include "sheet/sheetcommands.h"
 #include "sheet/sheetdescribe.h"
@@ -624,10 +625,8 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
     sheetlistview->sheetinfo = [this] { return info; };
     tb->pageTurn = [this](int page, int row, int column) { return turnPage(page, row, column); };
     compModel = new QStandardItemModel(this);
-    // the words offered; the engine evaluates a few more than it offers here
-    for (const char *name : {"sin", "cos", "exp", "log", "expm1", "log1p", "sqrt", "sinh", "cosh", "tanh", "arcsin",
-                             "arccos", "arctan", "arccosh", "arcsinh", "arctanh", "abs", "arctan2", "log10"})
-        compModel->appendRow(new QStandardItem(QString::fromLatin1(name)));
+    for (const QString &name : expr::offeredFunctionNames())
+        compModel->appendRow(new QStandardItem(name));
     linecompleter = new QCompleter(compModel, this);
     linecompleter->setFilterMode(Qt::MatchContains);
     linecompleter->setCompletionMode(QCompleter::PopupCompletion);

@@ -19,10 +19,7 @@ namespace tvn::toolboxdlg::optionboxes {
 
 const QStringList &Exprformdailog::functions()
 {
-    static const QStringList names{"sin",     "cos",     "exp",  "log",     "expm1",  "log1p",  "sqrt",
-                                   "sinh",    "cosh",    "tanh", "arcsin",  "arccos", "arctan", "arccosh",
-                                   "arcsinh", "arctanh", "abs",  "arctan2", "log10"};
-    return names;
+    return expr::offeredFunctionNames();
 }
 
 const QStringList &Exprformdailog::operators()
