@@ -220,13 +220,15 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname, const Lo
         if (failed.isEmpty())
             archive.addFile(folder + QStringLiteral(".tvnfd"), folderArchive);
     }
-    if (!failed.isEmpty())
+    const auto notSaved = [&]() -> std::pair<bool, QString> {
         return {false, ctr("the project was not saved: %1 was left as it was").arg(fname) + failed +
                            (losses.isEmpty() ? QString() : QLatin1Char('\n') + losses.join(QLatin1Char('\n')))};
+    };
+    if (!failed.isEmpty())
+        return notSaved();
     // asked before anything is written over the file: the rest of the project is whole
     if (!losses.isEmpty() && !acceptLosses(losses, figuresOnly))
-        return {false, ctr("the project was not saved: %1 was left as it was").arg(fname) + QLatin1Char('\n') +
-                           losses.join(QLatin1Char('\n'))};
+        return notSaved();
     reportFileProgress(QStringLiteral("%1").arg(QFileInfo(fname).fileName()), bytes);
     tellCopy(archive, QFileInfo(fname).fileName(), bytes);
     archive.commit();
