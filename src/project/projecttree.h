@@ -193,8 +193,6 @@ public:
     // scratch file: each save writes it back as `member` of `folder`'s archive, byte for byte, as
     // long as the folder holds no item of that part's kind. Throws when it cannot be read or kept.
     void keepRefusedPart(const QString &folder, const QString &member, const io::zipfile::Reader &archive);
-    // The scratch file of a part refused whole, if `folder` holds one for `member`.
-    std::optional<QString> refusedPart(const QString &folder, const QString &member) const;
     // No item of `kind` ("Data", "Table", "Figure") of `folder`, shown or kept, would be written
     // into its part file.
     bool holdsNoItems(const QString &folder, const QString &kind) const;
@@ -267,6 +265,8 @@ private:
     int m_carriedFiles = 0;
     void dropCarried(const QString &folder);
     void dropRefused(const QString &folder, const QString &member);
+    // The scratch file of a part refused whole, if `folder` holds one for `member`.
+    std::optional<QString> refusedPart(const QString &folder, const QString &member) const;
     QStringList m_unshown;
     std::unordered_map<const void *, ChangeNotifier::Subscription> m_followed;  // by workbook
     std::optional<std::vector<FitArray::KnownTrace>> m_openingTraces;           // while Opening lives
