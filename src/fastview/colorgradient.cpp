@@ -37,6 +37,37 @@ double mix(double a, double b, double t)
     return a + (b - a) * t;
 }
 
+std::vector<GradientStop> byPosition(std::vector<GradientStop> stops)
+{
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const GradientStop &a, const GradientStop &b) { return a.position < b.position; });
+    return stops;
+}
+
+QColor colorIn(const std::vector<GradientStop> &sorted, bool hsv, double x)
+{
+    if (!(x > sorted.front().position))
+        return sorted.front().color;
+    if (x >= sorted.back().position)
+        return sorted.back().color;
+    std::size_t k = 1;
+    while (sorted[k].position < x)
+        ++k;
+    const GradientStop &a = sorted[k - 1], &b = sorted[k];
+    const double span = b.position - a.position;
+    const double t = span > 0 ? (x - a.position) / span : 1.0;
+    if (hsv) {
+        // Hue runs straight from one stop to the next (red to magenta passes every hue between).
+        const double ha = std::max(0.0, double(a.color.hsvHueF())), hb = std::max(0.0, double(b.color.hsvHueF()));
+        return QColor::fromHsvF(
+            float(mix(ha, hb, t)), float(mix(a.color.hsvSaturationF(), b.color.hsvSaturationF(), t)),
+            float(mix(a.color.valueF(), b.color.valueF(), t)), float(mix(a.color.alphaF(), b.color.alphaF(), t)));
+    }
+    return QColor::fromRgbF(
+        float(mix(a.color.redF(), b.color.redF(), t)), float(mix(a.color.greenF(), b.color.greenF(), t)),
+        float(mix(a.color.blueF(), b.color.blueF(), t)), float(mix(a.color.alphaF(), b.color.alphaF(), t)));
+}
+
 }  // namespace
 
 ColorGradient::ColorGradient() : ColorGradient(preset(QStringLiteral("grey"))) {}
@@ -79,38 +110,17 @@ void ColorGradient::moveStop(std::size_t index, double position)
 
 QColor ColorGradient::colorAt(double x) const
 {
-    std::vector<GradientStop> sorted = m_stops;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const GradientStop &a, const GradientStop &b) { return a.position < b.position; });
-    if (!(x > sorted.front().position))
-        return sorted.front().color;
-    if (x >= sorted.back().position)
-        return sorted.back().color;
-    std::size_t k = 1;
-    while (sorted[k].position < x)
-        ++k;
-    const GradientStop &a = sorted[k - 1], &b = sorted[k];
-    const double span = b.position - a.position;
-    const double t = span > 0 ? (x - a.position) / span : 1.0;
-    if (m_hsv) {
-        // Hue runs straight from one stop to the next (red to magenta passes every hue between).
-        const double ha = std::max(0.0, double(a.color.hsvHueF())), hb = std::max(0.0, double(b.color.hsvHueF()));
-        return QColor::fromHsvF(
-            float(mix(ha, hb, t)), float(mix(a.color.hsvSaturationF(), b.color.hsvSaturationF(), t)),
-            float(mix(a.color.valueF(), b.color.valueF(), t)), float(mix(a.color.alphaF(), b.color.alphaF(), t)));
-    }
-    return QColor::fromRgbF(
-        float(mix(a.color.redF(), b.color.redF(), t)), float(mix(a.color.greenF(), b.color.greenF(), t)),
-        float(mix(a.color.blueF(), b.color.blueF(), t)), float(mix(a.color.alphaF(), b.color.alphaF(), t)));
+    return colorIn(byPosition(m_stops), m_hsv, x);
 }
 
 std::vector<QRgb> ColorGradient::lookupTable(int n) const
 {
     if (n < 1)
         throw std::invalid_argument("a lookup table needs at least one colour");
+    const std::vector<GradientStop> sorted = byPosition(m_stops);
     std::vector<QRgb> lut(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-        lut[std::size_t(i)] = colorAt(n == 1 ? 0.0 : double(i) / (n - 1)).rgba();
+        lut[std::size_t(i)] = colorIn(sorted, m_hsv, n == 1 ? 0.0 : double(i) / (n - 1)).rgba();
     return lut;
 }
 

@@ -44,8 +44,9 @@ protected:
             const ColorGradient &g = m_owner->gradient();
             QLinearGradient fill(bar.bottomLeft(), bar.topLeft());
             constexpr int kSteps = 64;
+            const std::vector<QRgb> ramp = g.lookupTable(kSteps + 1);
             for (int i = 0; i <= kSteps; ++i)
-                fill.setColorAt(double(i) / kSteps, g.colorAt(double(i) / kSteps));
+                fill.setColorAt(double(i) / kSteps, QColor::fromRgba(ramp[std::size_t(i)]));
             painter->setPen(QPen(QColor(120, 120, 120), 1));
             painter->setBrush(fill);
             painter->drawRect(bar);
