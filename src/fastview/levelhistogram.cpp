@@ -102,8 +102,7 @@ LevelHistogram::LevelHistogram(QWidget *parent) : TracePlot(parent)
             m_image->parentPlot()->replot(QCustomPlot::rpQueuedReplot);
         }
     });
-    m_bar = new GradientBar(this);
-    m_bar->setLayer(itemLayer());
+    (new GradientBar(this))->setLayer(itemLayer());
 }
 
 QRectF LevelHistogram::gradientRect() const
@@ -152,7 +151,6 @@ void LevelHistogram::applyGradient()
         m_image->parentPlot()->replot(QCustomPlot::rpQueuedReplot);
     }
     itemLayer()->replot();
-    emit gradientChanged();
 }
 
 QMenu *LevelHistogram::gradientMenu()

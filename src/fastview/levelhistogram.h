@@ -18,7 +18,6 @@ namespace tvn::fastview {
 
 class ImageItem;
 class LinearRegion;
-class GradientBar;
 
 class LevelHistogram : public TracePlot {
     Q_OBJECT
@@ -44,9 +43,6 @@ public:
     // The gradient's context menu (made on its first use).
     QMenu *gradientMenu();
 
-signals:
-    void gradientChanged();
-
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -62,7 +58,6 @@ private:
     QPointer<ImageItem> m_image;
     LinearRegion *m_region;
     QCPGraph *m_graph;
-    GradientBar *m_bar;
     ColorGradient m_gradient;
     QMenu *m_menu = nullptr;
     int m_dragged = -1;
