@@ -189,20 +189,10 @@ void Binnedmesh::loadDrawn(plot::Axes *ax, const QString &name, Columns data, QS
     m_name = name;
     m_data = std::move(data);
     m_longnames = std::move(longnames);
+    // drawn with the stored binning; one it cannot draw passes on, so the reader keeps the group
+    // as stored (a mesh of the default binning would be saved over it)
     m_parm = parm.value_or(Dict());
-    try {
-        draw();
-    } catch (const std::exception &e) {
-        if (!parm)
-            throw;
-        qCWarning(lcBinnedgrid).noquote() << "element" << name << ": stored binning not drawn:" << e.what();
-        for (const plot::ArtistPtr &a : m_artists)
-            takeOffQuietly(a);
-        m_artists.clear();
-        m_colorbar.reset();
-        m_parm = Dict();
-        draw();
-    }
+    draw();
     setName(name);
     m_parm = readRecord();
     applyStoredLook(name, parm);

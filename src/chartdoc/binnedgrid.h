@@ -38,8 +38,8 @@ protected:
     void applyRecord(const Dict &parm) override;
     bool labelsAxes() const override { return false; }
     void prepareCopy(Dataelement &copy) const override;
-    // Reads a stored group's record and columns, then draws: a stored record that cannot be drawn
-    // is logged and the defaults are drawn, so a file with a bad look still opens.
+    // Draws a stored group's columns with its record; a record that cannot be drawn throws, and
+    // the reader keeps the group as stored.
     void loadDrawn(plot::Axes *ax, const QString &name, Columns data, QStringList longnames,
                    const std::optional<Dict> &parm);
 

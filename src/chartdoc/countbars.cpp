@@ -18,11 +18,7 @@
 #include "plot/hist.h"
 #include "plot/rcparams.h"
 
-#include <QLoggingCategory>
-
 namespace tvn::chartdoc {
-
-Q_LOGGING_CATEGORY(lcCountbars, "tvn.countbars")
 
 namespace {
 
@@ -492,14 +488,9 @@ std::function<void()> Countbars::stage(plot::Axes *ax, const h5::Group &group)
         m_y = NdArray();
         create(ax, std::move(data), {}, {}, options);
         setName(name);
-        if (parm) {
-            try {
-                setPlotparm(*parm);
-            } catch (const std::exception &e) {
-                // the values are intact: keep the bars of the fresh record
-                qCWarning(lcCountbars).noquote() << "element" << name << ": stored record not applied:" << e.what();
-            }
-        }
+        // a record the bars refuse passes on: the reader keeps the group as stored
+        if (parm)
+            setPlotparm(*parm);
     };
 }
 

@@ -250,6 +250,11 @@ std::function<void()> Dataelement::stage(plot::Axes *ax, const h5::Group &group)
     m_data = std::move(data);
     m_longnames = info.contains("longnames") ? textsOf(info.value("longnames")) : QStringList{"X", "Y"};
     m_units = info.contains("units") ? textsOf(info.value("units")) : QStringList{"", ""};
+    // a group without options (the older layouts) has none; damaged ones are refused, so the group
+    // is kept as stored rather than saved back without them
+    if (info.contains("options") && !Dict::isDict(options))
+        throw FormatError(
+            QStringLiteral("element '%1': options must be a dictionary, not %2").arg(name, pyTypeName(options)));
     m_options = Dict::isDict(options) ? options.value<Dict>() : Dict();
     m_removed = false;
     return [this, name, parm] {
@@ -404,7 +409,10 @@ void Dataelement::applyStoredLook(const QString &name, const std::optional<Dict>
     try {
         setPlotparm(*parm);
     } catch (const std::exception &e) {
-        qCWarning(lcDataelement).noquote() << "element" << name << ": stored look not applied:" << e.what();
+        // passed on: the reader keeps the group as stored and names the element, where the fresh
+        // look would be saved over the stored one
+        qCWarning(lcDataelement).noquote() << "element" << name << ": stored look refused:" << e.what();
+        throw;
     }
 }
 

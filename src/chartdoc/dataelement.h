@@ -90,8 +90,8 @@ protected:
     // of this element's own class).
     virtual void prepareCopy(Dataelement & /*copy*/) const {}
     void own(plot::ArtistPtr a) { m_artists.push_back(std::move(a)); }
-    // Applies a reloaded element's stored look; a look it cannot take is logged and the fresh
-    // drawing stays with the record of what it shows, so a file with a bad look still opens.
+    // Applies a reloaded element's stored look; a look it cannot take is logged and its refusal
+    // passed on, so the reader keeps the element's group as stored and names it.
     void applyStoredLook(const QString &name, const std::optional<Dict> &parm);
 
     Columns m_data;

@@ -67,7 +67,8 @@ double alphaOf(const QVariant &v)
     return a;
 }
 
-// The estimation settings of a record, or the defaults where it holds none that can be used.
+// The estimation settings of a record; a value it cannot use throws, so a stored one is never
+// drawn with (and saved back as) the defaults.
 struct Settings {
     QVariant bw;
     long long num;
@@ -76,22 +77,9 @@ struct Settings {
 Settings settingsOf(const Dict &parm)
 {
     namespace k = recordkeys;
-    const Dict start = defaultRecord();
-    Settings s{start.value(k::bwMethod), start.value(k::num).toLongLong(), start.value(k::alpha).toDouble()};
-    try {
-        checkBandwidth(requiredValue(parm, k::bwMethod));
-        s.bw = parm.value(k::bwMethod);
-    } catch (const std::exception &) {
-    }
-    try {
-        s.num = pointsOf(requiredValue(parm, k::num));
-    } catch (const std::exception &) {
-    }
-    try {
-        s.alpha = alphaOf(requiredValue(parm, k::alpha));
-    } catch (const std::exception &) {
-    }
-    return s;
+    const QVariant &bw = requiredValue(parm, k::bwMethod);
+    checkBandwidth(bw);
+    return {bw, pointsOf(requiredValue(parm, k::num)), alphaOf(requiredValue(parm, k::alpha))};
 }
 
 }  // namespace

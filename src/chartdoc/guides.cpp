@@ -9,12 +9,7 @@
 #include "plot/colors.h"
 #include "plot/rcparams.h"
 
-#include <QDebug>
-#include <QLoggingCategory>
-
 namespace tvn::chartdoc {
-
-Q_LOGGING_CATEGORY(lcGuides, "tvn.guides")
 
 namespace k = recordkeys;
 
@@ -130,8 +125,9 @@ Dict Guiderule::pastedRecord() const
 
 Dict Guiderule::convertFlatRecord(const Dict &old)
 {
-    // main's earlier records: linetype, xy1, slope, color, linewidth, linestyle (+ by, tansform,
-    // xy2 for sloped lines), every vertical or horizontal line across the whole axes
+    // the earlier flat records (linetype, xy1, slope, color, linewidth, linestyle, + by, tansform,
+    // xy2 for sloped lines; every vertical or horizontal line across the whole axes) still open, so
+    // the figures users stored with them are not lost
     const QString type = old.value(k::linetype, QStringLiteral("VLine")).toString();
     Dict out;
     out.insert(k::linetype, type);
@@ -271,14 +267,11 @@ std::function<void()> Guiderule::stage(plot::Axes *ax, const h5::Group &group)
     if (!info.contains("lineparm"))
         return [this, pos] { setPlotparm(convertFlatRecord(pos.value_or(Dict()))); };
     const auto look = recordArg(requiredValue(info, "lineparm"), "lineparm");
+    // a look the line refuses passes on: the reader keeps the group as stored, where the drawn
+    // look would be saved over it
     return [this, pos, look] {
         setPlotparm(pos.value_or(Dict()));
-        try {
-            setPlotparm(look.value_or(Dict()));
-        } catch (const std::exception &e) {
-            // the line stays, in the look it was drawn with
-            qCWarning(lcGuides).noquote() << "reference line" << m_name << ": its stored look is refused:" << e.what();
-        }
+        setPlotparm(look.value_or(Dict()));
     };
 }
 
@@ -366,8 +359,8 @@ Dict Guideband::plotparm() const
 
 Dict Guideband::convertFlatRecord(const Dict &old)
 {
-    // main's earlier records: spantype "VSpan" | "HSpan", range [a, b], color, alpha, every band
-    // across the whole axes
+    // the earlier flat records (spantype "VSpan" | "HSpan", range [a, b], color, alpha; every band
+    // across the whole axes) still open, so the figures users stored with them are not lost
     const bool vertical = old.value(k::spantype, QStringLiteral("VSpan")).toString() == "VSpan";
     const auto [a, b] = pairOf(old, "range");
     Dict out;
@@ -466,14 +459,10 @@ std::function<void()> Guideband::stage(plot::Axes *ax, const h5::Group &group)
     if (!info.contains("spanparm"))
         return [this, pos] { setPlotparm(convertFlatRecord(pos)); };
     const Dict look = recordArg(requiredValue(info, "spanparm"), "spanparm").value_or(Dict());
+    // as for the line: a refused look keeps the group as stored
     return [this, pos, look] {
         setPlotparm(pos);
-        try {
-            setPlotparm(look);
-        } catch (const std::exception &e) {
-            // the span stays, in the look it was drawn with
-            qCWarning(lcGuides).noquote() << "reference span" << m_name << ": its stored look is refused:" << e.what();
-        }
+        setPlotparm(look);
     };
 }
 

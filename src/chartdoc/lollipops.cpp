@@ -1,6 +1,9 @@
 #include "chartdoc/lollipops.h"
 
+#include <cmath>
+
 #include "base/dictread.h"
+#include "base/errors.h"
 #include "chartdoc/recordkeys.h"
 
 namespace tvn::chartdoc {
@@ -74,6 +77,10 @@ void Lollipops::applyRecord(const Dict &parm)
     Dict mprops;
     for (const recordkeys::KeyProperty &k : recordkeys::marker)
         mprops.insert(QString::fromLatin1(k.property), requiredValue(marker, k.key));
+    const double size = requireNumber(mprops.value("markersize"), "markersize");
+    // as for a line's markers: a size from a file must not make the marker cache allocate without bound
+    if (!std::isfinite(size) || size < 0 || size > 1000)
+        throw ValueError(QStringLiteral("markersize must lie in [0, 1000], not %1").arg(size));
     plot::Line2D scratch;
     scratch.set(mprops);
     scratch.set(base);

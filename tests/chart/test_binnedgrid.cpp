@@ -570,7 +570,7 @@ print(json.dumps(out))
     EXPECT_EQ(g->hist().counts, grid->hist().counts);
 }
 
-TEST(BinnedElements, DamagedGroupsDropTheirElementOrFallBackToTheDefaults)
+TEST(BinnedElements, DamagedGroupsAndRecordsAreRefused)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("bad.h5");
@@ -588,7 +588,8 @@ TEST(BinnedElements, DamagedGroupsDropTheirElementOrFallBackToTheDefaults)
         uneven.removeChild("ydata");
         const plot::SharedValues shorter(grid->ydata().begin(), grid->ydata().end() - 1);
         h5::putFrame(uneven, "ydata", frameOf({&shorter}, shorter.size()));
-        // a stored record whose binning cannot be drawn: the element opens with the defaults
+        // a stored record whose binning cannot be drawn: refused, not drawn with the defaults (the
+        // figure reader then keeps the group as stored)
         const h5::Group badBins = h5::createPyGroup(file.root(), "badBins");
         Dict rec = cols->plotparm();
         rec.insert("bins", -4);
@@ -603,16 +604,11 @@ TEST(BinnedElements, DamagedGroupsDropTheirElementOrFallBackToTheDefaults)
         file.commit();
     }
     h5::File file = h5::File::openRead(path);
-    for (const char *name : {"noY", "uneven"}) {
+    for (const auto &[kind, name] : {std::pair{"Hist2d", "noY"}, {"Hist2d", "uneven"}, {"histmesh", "badBins"}}) {
         ChartFixture back;
-        ElementPtr el = makeElement("Hist2d");
+        ElementPtr el = makeElement(kind);
         EXPECT_ANY_THROW(el->load(back.ax(), file.root().openGroup(name))) << name;
     }
-    ChartFixture back;
-    auto el = std::dynamic_pointer_cast<TvnFrmeHist>(makeElement("histmesh"));
-    el->load(back.ax(), file.root().openGroup("badBins"));
-    EXPECT_EQ(el->plotparm().value("bins").toInt(), 100);
-    EXPECT_EQ(meshValues(*el), meshValues(*cols));
 }
 
 TEST(BinnedElements, CopyPasteRemoveAndUndoInTheChartWindow)
