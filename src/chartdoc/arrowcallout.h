@@ -26,6 +26,7 @@ public:
     void restore() override;
     Dict plotparm() const override { return m_parm; }
     void setPlotparm(const Dict &parm) override;
+    bool takesPastedRecord() const override { return false; }
     ElementPtr copy(plot::Axes *target) const override;
     void save(const h5::Group &group) const override;
     std::function<void()> stage(plot::Axes *ax, const h5::Group &group) override;

@@ -46,6 +46,9 @@ public:
     // What "paste all setup" hands to a partner element of the same kind: the whole record, or
     // for a kind whose record also holds where it stands, only its look.
     virtual Dict pastedRecord() const { return plotparm(); }
+    // False for a kind set once where it is added (a note: its text and place change alone), which
+    // "paste all setup" leaves as it is.
+    virtual bool takesPastedRecord() const { return true; }
 
     // A new element with the same data and record, drawn into `target` (not registered).
     virtual std::shared_ptr<ChartElement> copy(plot::Axes *target) const = 0;

@@ -1421,7 +1421,7 @@ bool Chartsettings::pasteallparm(const Copy &source)
         const Copy::Axes &from = source.axes[size_t(i)];
         const QList<ElementPtr> toEls = to.elements.values();
         for (qsizetype j = 0; j < std::min(toEls.size(), qsizetype(from.elements.size())); ++j)
-            if (toEls[j]->artisttype() == from.elements[size_t(j)].first)
+            if (toEls[j]->artisttype() == from.elements[size_t(j)].first && toEls[j]->takesPastedRecord())
                 toEls[j]->setPlotparm(from.elements[size_t(j)].second);
         if (to.axtype == from.axtype && !isNone(from.record))
             axsetter(from.record.value<Dict>(), mine[i]);

@@ -450,10 +450,18 @@ bool FigureDocument::pasteSettings(const Chartsettings::Copy &source, const QStr
         const AxesItem &to = m_settings.axesItem(mine[i]);
         const Chartsettings::Copy::Axes &from = source.axes[size_t(i)];
         const QList<ElementPtr> toEls = to.elements.values();
-        for (qsizetype j = 0; j < std::min(toEls.size(), qsizetype(from.elements.size())); ++j)
-            if (toEls[j]->artisttype() == from.elements[size_t(j)].first)
-                records.emplace_back(RecordTarget::ofElement(mine[i], toEls[j]->name()),
-                                     from.elements[size_t(j)].second);
+        for (qsizetype j = 0; j < std::min(toEls.size(), qsizetype(from.elements.size())); ++j) {
+            if (toEls[j]->artisttype() != from.elements[size_t(j)].first)
+                continue;
+            if (!toEls[j]->takesPastedRecord()) {
+                // its partner's record would bring that note's text and place along
+                if (kept)
+                    *kept
+                        << QStringLiteral("%1/%2: a text note takes no pasted settings").arg(mine[i], toEls[j]->name());
+                continue;
+            }
+            records.emplace_back(RecordTarget::ofElement(mine[i], toEls[j]->name()), from.elements[size_t(j)].second);
+        }
         if (to.axtype == from.axtype && !isNone(from.record))
             records.emplace_back(RecordTarget::ofAxes(mine[i]), from.record.value<Dict>());
     }

@@ -238,7 +238,8 @@ public:
     // records between elements of the same kind by position, axes records between axes of the
     // same kind, the figure record as far as it fits. False without a step when the two charts
     // hold different numbers of axes or nothing changes. An element that refuses the record it is
-    // given keeps its own and is listed in `kept` ("axes/element: reason"); the rest is pasted.
+    // given keeps its own and is listed in `kept` ("axes/element: reason"), as is a text note,
+    // which takes none; the rest is pasted.
     bool pasteSettings(const Chartsettings::Copy &source, const QString &text, QStringList *kept = nullptr);
 
     // ---- the stored records as one map (Chartsettings::parm) ----
