@@ -76,7 +76,7 @@ void Xycurvefill::applyRecord(const Dict &parm)
     }
 }
 
-// a banded line offers its x and y to curve fitting, as a plain line does
+// the kind is fit-enabled: without its x and y here its Fit entry would find nothing to fit
 std::vector<FitColumn> Xycurvefill::fitobjdata() const
 {
     return {{m_longnames.value(0, "X"), column("x")->toVector(), m_units.value(0), QStringLiteral("float64")},

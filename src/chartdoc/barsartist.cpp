@@ -348,6 +348,7 @@ void Barsartist::save(const h5::Group &group) const
 
 std::function<void()> Barsartist::stage(plot::Axes *ax, const h5::Group &group)
 {
+    // groups of the older layout (no "xdata") still open: the user's stored figures hold them
     if (!group.hasChild(QStringLiteral("xdata")))
         return Dataelement::stage(ax, group);
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();

@@ -3,10 +3,10 @@
 // column, evaluated at `num` points from the column's smallest to its largest value and filled
 // down to zero, one polygon per column labelled by its long name. The density table (num rows,
 // grid and density of column i in columns 2i and 2i + 1) is computed once and kept: a reload or
-// copy shows the same curves. Record: fc, ec, label (one per polygon; ec "none" for no outline),
-// edgewidth, bw_method, num, alpha; a change of num or bw_method estimates afresh. Its
-// figure-file group holds the frames "zdata" and "kdedata" beside "artistinfo" (objtype, name,
-// plotparm, axobname, longnames, units).
+// copy shows the same curves. Record: fc, ec, label (one per polygon; a polygon without an
+// outline stores its face colour as ec), edgewidth, bw_method, num, alpha; a change of num or
+// bw_method estimates afresh. Its figure-file group holds the frames "zdata" and "kdedata" beside
+// "artistinfo" (objtype, name, plotparm, axobname, longnames, units).
 #include "chartdoc/dataelement.h"
 
 namespace tvn::chartdoc {

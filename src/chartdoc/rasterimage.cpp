@@ -18,6 +18,8 @@ void Rasterimage::draw()
     const auto cols = columns("z");
     const int ncols = int(cols.size()), nrows = cols.empty() ? 0 : int(cols.front()->size());
     std::vector<double> values(size_t(nrows) * size_t(ncols));
+    // the norm's limits leave empty cells out: with them both would be NaN, and the image
+    // reopened or copied from its record would colour nothing
     double lo = INFINITY, hi = -INFINITY;
     for (int c = 0; c < ncols; ++c)
         for (int r = 0; r < nrows; ++r) {

@@ -171,7 +171,8 @@ std::function<void()> Xycurve::stage(plot::Axes *ax, const h5::Group &group)
         x = numericValues(f.data[0], name);
         y = numericValues(f.data[1], name);
     } else {
-        // stored before the frame node: one array per column and the long names in the record
+        // stored before the frame node (one array per column, the long names in the record): still
+        // read, or the user's figures of that layout would no longer open
         x = readValues(group, QStringLiteral("x"));
         y = readValues(group, QStringLiteral("y"));
         const QStringList stored = textsOf(info.value("longnames"));

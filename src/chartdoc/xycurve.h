@@ -2,7 +2,8 @@
 // The curve element (kind "Line2d"): one Line2D of x/y values with the long names and units of
 // its columns and the flat eleven-key record of its look (see lineRecord). Its figure-file group
 // holds "artistinfo" (objtype, name, plotparm, axobname), "artisttype" and the frame node
-// "xydata" of x and y; groups of the older layout (x and y arrays, a twelve-key record) still load.
+// "xydata" of x and y; groups of the older layout (x and y arrays, a twelve-key record) still
+// load, so the figures users stored in it stay theirs.
 #include <memory>
 #include <vector>
 
