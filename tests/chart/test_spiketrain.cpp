@@ -423,7 +423,7 @@ print(json.dumps({"type": kind, "keys": list(info.keys()), "info": info, "shape"
     EXPECT_EQ(back.ax()->xlabel(), "");  // a reload sets no labels
 }
 
-TEST(EventRaster, DamagedGroupsAreRefusedAndABadStoredLookOpensFresh)
+TEST(EventRaster, DamagedGroupsAndABadStoredLookAreRefused)
 {
     Asked asked;
     QTemporaryDir dir;
@@ -483,12 +483,11 @@ TEST(EventRaster, DamagedGroupsAreRefusedAndABadStoredLookOpensFresh)
         EXPECT_TRUE(el.artist().empty());
         EXPECT_EQ(el.name(), "ev1");
     }
-    // a look the raster cannot take is left out: the file still opens, drawn as new
+    // a look the raster cannot take is refused too, not replaced by a fresh one (the figure reader
+    // then keeps the group as stored)
     ChartFixture f;
     TvnEvent el;
-    el.load(f.ax(), file.root().openGroup("badlook"));
-    EXPECT_EQ(el.artist().size(), 2u);
-    EXPECT_EQ(el.plotparm().value("colors").toList(), (QVariantList{"#1f77b4ff", "#ff7f0eff"}));
+    EXPECT_ANY_THROW(el.load(f.ax(), file.root().openGroup("badlook")));
     EXPECT_EQ(asked.count(), 0);
 }
 
