@@ -63,6 +63,9 @@ std::optional<QString> opt(const QString &text)
     return text.isNull() ? std::nullopt : std::optional<QString>(text);
 }
 
+// What a new project, an open or a save freed goes back to the system (defined with the opening).
+void giveBackFreedMemory();
+
 // A dialog for the span of one save or open of a project: the step and the bytes done, shown when
 // the work lasts longer than a moment. The work runs on this thread, so the window is repainted
 // at each step; input waits until the end.
@@ -330,14 +333,19 @@ bool ProjectController::settleUnsaved(const QString &title, const QString &text)
 
 void ProjectController::projectclear(bool deleteAll)
 {
+    // Whether the user has answered for the whole project: then its charts go without asking
+    // each, or a Discard would be followed by one question per open figure.
+    bool settled = deleteAll;
     // A new project over unsaved changes would drop them without a word: it asks first, as the
     // exit does.
-    if (!deleteAll &&
-        !settleUnsaved(m_shell.translate("Tarvena", "New Project"),
-                       m_shell.translate("Tarvena", "%1 has changes that are not saved.\nSave saves the project and "
-                                                    "starts a new one, Discard starts a new one without saving, "
-                                                    "Cancel keeps it open.")))
-        return;
+    if (!deleteAll) {
+        settled = project.unsaved && !untouched();
+        if (!settleUnsaved(m_shell.translate("Tarvena", "New Project"),
+                           m_shell.translate("Tarvena", "%1 has changes that are not saved.\nSave saves the project "
+                                                        "and starts a new one, Discard starts a new one without "
+                                                        "saving, Cancel keeps it open.")))
+            return;
+    }
     // One click would take the whole project, saved or not: it names what goes and asks.
     if (deleteAll) {
         QStringList lines;
@@ -353,8 +361,22 @@ void ProjectController::projectclear(bool deleteAll)
                              lines))
             return;
     }
-    askCharts();
+    if (settled)
+        letChartsGo();
+    else
+        askCharts();
     resetProject();
+    giveBackFreedMemory();
+}
+
+void ProjectController::letChartsGo()
+{
+    for (QMdiSubWindow *sub : m_shell.subWindows.subWindowList()) {
+        QWidget *widget = sub->widget();
+        if (widget && widget->property("widgettype").toString() == QLatin1String("figure") &&
+            !FigureController::keptOutOfProject(widget))
+            widget->setProperty("closewithoutconfirm", true);
+    }
 }
 
 void ProjectController::askCharts()
@@ -508,6 +530,15 @@ void ProjectController::deletedata()
             return;
     }
     m_tree.dropitem(node.rootitem, node.childitem, row);
+    rowsAfterFigureRemoval(node.childitem);
+}
+
+void ProjectController::rowsAfterFigureRemoval(const QString &kind)
+{
+    // A figure's rows are built anew from the project once it has gone, as its window's close
+    // does: the other rows lose their checks. Only after the model's reset, so nothing nests.
+    if (kind == QLatin1String("Figure"))
+        updateItemsView();
 }
 
 void ProjectController::deletecheckeddata()
@@ -526,6 +557,7 @@ void ProjectController::deletecheckeddata()
             return;
     }
     m_tree.dropcheckedItem(node.rootitem, node.childitem);
+    rowsAfterFigureRemoval(node.childitem);
 }
 
 void ProjectController::deletealldata()
@@ -541,6 +573,7 @@ void ProjectController::deletealldata()
         !confirmDeletion(m_shell.translate("Tarvena", "Delete these %1 items?").arg(lines.size()), lines))
         return;
     m_tree.dropallitenms(node.rootitem, node.childitem);
+    rowsAfterFigureRemoval(node.childitem);
 }
 
 void ProjectController::dropfitdata()

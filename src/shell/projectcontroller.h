@@ -112,7 +112,8 @@ public:
     void updatesavestatus(bool unsaved);
     void projectupdate();
     // New Project, and with `deleteAll` DeleteAllFolder, which first asks whether every folder
-    // goes: each open chart asks its own question, and the project is reset.
+    // goes, and the project is reset. Where the user answered for the project (Save or Discard,
+    // or Yes to losing every folder) its charts close unasked; otherwise each asks its own.
     void projectclear(bool deleteAll = false);
     QString addloadfolder(const QString &foldername, bool replaceEmpty);
     QString addnewFolder();
@@ -151,6 +152,10 @@ private:
     void resetProject();
     // Every open chart asks its own question; a chart the user keeps stays open, out of the project.
     void askCharts();
+    // The project's open charts close without their question when the project goes.
+    void letChartsGo();
+    // After a removal from the item table: a figure's rows are built anew.
+    void rowsAfterFigureRemoval(const QString &kind);
     // Yes to a question that names what a deletion takes (`lines`, the first of them shown).
     bool confirmDeletion(const QString &text, const QStringList &lines);
     // "folder/kind/name" of each item of the folder, kept ones too; the folder's name alone when

@@ -61,11 +61,11 @@ void Shellframe::removeallsubwindows()
 {
     for (QMdiSubWindow *sub : mdiMain->subWindowList()) {
         QWidget *widget = sub->widget();
-        if (!widget)
-            continue;
-        if (widget->property("widgettype").toString() == QLatin1String("figure"))
+        if (widget && widget->property("widgettype").toString() == QLatin1String("figure"))
             widget->setProperty("closewithoutconfirm", true);
-        widget->close();
+        // through its frame, which closes the widget first: a widget closed alone left its
+        // empty frame in the workspace
+        sub->close();
     }
 }
 

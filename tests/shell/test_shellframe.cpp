@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -652,11 +653,13 @@ TEST(Shellframe, LogTabAboutAndSubwindowClosing)
     auto *chart = new QWidget;
     chart->setProperty("widgettype", "figure");
     chart->setAttribute(Qt::WA_DeleteOnClose, false);
-    QMdiSubWindow *sub = w.mdiMain->addSubWindow(chart);
+    QPointer<QMdiSubWindow> sub = w.mdiMain->addSubWindow(chart);
     sub->show();
     w.removeallsubwindows();
     EXPECT_TRUE(chart->property("closewithoutconfirm").toBool());
     EXPECT_FALSE(chart->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sub.isNull()) << "no empty frame is left in the workspace";
 
     w.fake->informationAnswer = QMessageBox::No;
     w.opentestmodel();

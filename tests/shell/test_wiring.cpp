@@ -57,6 +57,12 @@ public:
         texts << text;
         return QMessageBox::Ok;
     }
+    QString saveAnswer, openAnswer;  // what the file dialogs answer
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return saveAnswer;
+    }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return openAnswer; }
 };
 
 struct Window {
@@ -600,76 +606,156 @@ TEST(Wiring, ADeletedChartLetsGoOfItsFigureAndData)
     }
 }
 
-// New Project and DeleteAllFolder let each open chart ask its own question, answered with a click
-// in its box: a chart kept stays open and in view, out of the new project, and closing it later
-// takes nothing from the new project, not even a chart that took its name.
-TEST(Wiring, ANewProjectLetsEachChartAskAndKeepsTheChartsKept)
+namespace {
+
+// The charts left at the end go without their question, also after a failure.
+struct QuietCharts {
+    Tarvena &w;
+    ~QuietCharts()
+    {
+        for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+            if (auto *chart = dynamic_cast<chart::ChartWindowBase *>(sub->widget()))
+                chart->closewithoutconfirm = true;
+    }
+};
+
+// A curve chart of the roled sheet, drawn through the Plot menu.
+void drawCurveChart(Window &win)
 {
-    for (const char *action : {"actionnewpj", "actionDeleteAllFolder"}) {
-        SCOPED_TRACE(action);
+    sheet::Ledgerdesk *desk = openRoledSheet(win);
+    if (!desk)
+        return;
+    for (int c = 0; c < 2; ++c)
+        desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Columns);
+    win.w.actionContainer["actionCurvechart"]->trigger();
+}
+
+QWidget *chartOf(Window &win, const QString &name)
+{
+    const auto record = win.w.projecttree->getitem({"Folder1", "Figure", name}).figure();
+    return record ? qobject_cast<QMdiSubWindow *>(record->formID.data())->widget() : nullptr;
+}
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+// New Project over unsaved work answered Discard, and DeleteAllFolder answered Yes, settle the
+// whole project: its charts close with it, frame and all, without a question of their own, and
+// let go of what they drew.
+TEST(Wiring, ANewProjectAnsweredForTheProjectClosesItsChartsUnasked)
+{
+    const struct {
+        const char *action;
+        QMessageBox::StandardButton answer;
+    } cases[] = {{"actionnewpj", QMessageBox::Discard}, {"actionDeleteAllFolder", QMessageBox::Yes}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action);
         Window win;
         const app::Wiring wiring(win.w);
-        // the charts left at the end go without their question, also after a failure
-        const struct Quiet {
-            Tarvena &w;
-            ~Quiet()
-            {
-                for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
-                    if (auto *chart = dynamic_cast<chart::Plotchart *>(sub->widget()))
-                        chart->closewithoutconfirm = true;
-            }
-        } quiet{win.w};
+        const QuietCharts quiet{win.w};
         win.w.show();
-        const auto drawChart = [&] {
-            sheet::Ledgerdesk *desk = openRoledSheet(win);
-            if (!desk)
-                return;
-            for (int c = 0; c < 2; ++c)
-                desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
-                                                       QItemSelectionModel::Select | QItemSelectionModel::Columns);
-            win.w.actionContainer["actionCurvechart"]->trigger();
-        };
-        drawChart();
-        drawChart();
-        ASSERT_EQ(figureItems(win).size(), 2) << win.dialogs->texts.join("\n").toStdString();
-        const auto windowOf = [&](const QString &name) -> QPointer<QWidget> {
-            const auto record = win.w.projecttree->getitem({"Folder1", "Figure", name}).figure();
-            return record ? qobject_cast<QMdiSubWindow *>(record->formID.data())->widget() : nullptr;
-        };
-        QPointer<QWidget> kept = windowOf(figureItems(win).first()), gone = windowOf(figureItems(win).last());
+        for (int k = 0; k < 3; ++k)
+            drawCurveChart(win);
+        ASSERT_EQ(figureItems(win).size(), 3) << win.dialogs->texts.join("\n").toStdString();
+        QList<QPointer<QMdiSubWindow>> frames;
+        std::vector<std::weak_ptr<chartdoc::FigureDocument>> documents;
+        for (const QString &name : figureItems(win)) {
+            auto *chart = dynamic_cast<chart::Plotchart *>(chartOf(win, name));
+            ASSERT_TRUE(chart);
+            frames << qobject_cast<QMdiSubWindow *>(chart->parentWidget());
+            documents.push_back(chart->documentPtr());
+        }
 
-        int charts = 0;
-        tvn::testing::BoxClicker clicker([&](const tvn::testing::SeenBox &box) {
-            if (box.buttons & QMessageBox::Discard)
-                return QMessageBox::Discard;  // the unsaved project's question
-            if (box.text != "Delete the current figure!")
-                return QMessageBox::Yes;  // every folder goes
-            return charts++ == 0 ? QMessageBox::No : QMessageBox::Yes;
-        });
-        win.w.actionContainer[action]->trigger();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-        EXPECT_EQ(charts, 2);
-        EXPECT_EQ(clicker.seen.size(), 3);
-        ASSERT_TRUE(kept);
-        EXPECT_TRUE(kept->isVisible());
-        EXPECT_TRUE(gone.isNull());
+        // a chart that still asked would be kept by the No
+        tvn::testing::BoxClicker clicker(
+            [&](const tvn::testing::SeenBox &box) { return box.buttons & c.answer ? c.answer : QMessageBox::No; });
+        win.w.actionContainer[c.action]->trigger();
+        settle();
+        ASSERT_EQ(clicker.seen.size(), 1);
+        EXPECT_NE(clicker.seen[0].text, "Delete the current figure!");
         EXPECT_EQ(win.w.projecttree->project.keys(), QList<QString>({"Folder1"}));
         EXPECT_TRUE(figureItems(win).isEmpty());
-        EXPECT_EQ(win.w.mdiMain->subWindowList().size(), 1);
-        win.w.treeWidget_PE->setCurrentItem(win.w.treeRoot["Folder1"].subtree["Data"]);
-        EXPECT_TRUE(kept->isVisible()) << "the tree's nodes leave a chart of no folder as it is";
+        EXPECT_TRUE(win.w.mdiMain->subWindowList().isEmpty());
+        for (const QPointer<QMdiSubWindow> &frame : frames)
+            EXPECT_TRUE(frame.isNull());
+        for (const auto &document : documents)
+            EXPECT_TRUE(document.expired()) << "the old project's charts keep no data";
+    }
+}
 
-        drawChart();
-        const QStringList made = figureItems(win);
-        EXPECT_EQ(made.size(), 1) << win.dialogs->texts.join("\n").toStdString();
-        charts = 1;  // this time the kept chart is let go
-        if (QWidget *frame = kept->parentWidget())
-            frame->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(kept.isNull());
-        EXPECT_EQ(charts, 2);
-        EXPECT_EQ(figureItems(win), made);
+// New Project over a saved project asks nothing of the project, so each open chart asks its own
+// question, answered with a click in its box: a chart kept stays open and in view, out of the new
+// project, and closing it later takes nothing from the new project, not even a chart that took its
+// name. The next open closes the charts kept that way, frame and all, round after round.
+TEST(Wiring, ANewProjectOverASavedOneLetsEachChartAskAndAnOpenClosesTheChartsKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("charts.tvn");
+    Window win;
+    const app::Wiring wiring(win.w);
+    const QuietCharts quiet{win.w};
+    win.w.show();
+    drawCurveChart(win);
+    drawCurveChart(win);
+    ASSERT_EQ(figureItems(win).size(), 2) << win.dialogs->texts.join("\n").toStdString();
+    win.dialogs->saveAnswer = path;
+    win.w.actionContainer["actionSave"]->trigger();
+    ASSERT_FALSE(win.w.project.unsaved);
+    QPointer<QWidget> kept = chartOf(win, figureItems(win).first()), gone = chartOf(win, figureItems(win).last());
+
+    int charts = 0;
+    QList<QMessageBox::StandardButton> chartAnswers{QMessageBox::No, QMessageBox::Yes};  // then No
+    tvn::testing::BoxClicker clicker([&](const tvn::testing::SeenBox &box) {
+        if (box.text != "Delete the current figure!")
+            return QMessageBox::Cancel;  // no question of the project's is expected
+        ++charts;
+        return chartAnswers.isEmpty() ? QMessageBox::No : chartAnswers.takeFirst();
+    });
+    win.w.actionContainer["actionnewpj"]->trigger();
+    settle();
+    EXPECT_EQ(charts, 2);
+    EXPECT_EQ(clicker.seen.size(), 2);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->isVisible());
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(win.w.projecttree->project.keys(), QList<QString>({"Folder1"}));
+    EXPECT_TRUE(figureItems(win).isEmpty());
+    EXPECT_EQ(win.w.mdiMain->subWindowList().size(), 1);
+    win.w.treeWidget_PE->setCurrentItem(win.w.treeRoot["Folder1"].subtree["Data"]);
+    EXPECT_TRUE(kept->isVisible()) << "the tree's nodes leave a chart of no folder as it is";
+
+    drawCurveChart(win);
+    const QStringList made = figureItems(win);
+    EXPECT_EQ(made.size(), 1) << win.dialogs->texts.join("\n").toStdString();
+    chartAnswers = {QMessageBox::Yes};  // this time the kept chart is let go
+    if (QWidget *frame = kept->parentWidget())
+        frame->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(kept.isNull());
+    EXPECT_EQ(charts, 3);
+    EXPECT_EQ(figureItems(win), made);
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        win.w.loadproject(QVariant(path));
+        settle();
+        EXPECT_EQ(figureItems(win).size(), 2);
+        const QList<QMdiSubWindow *> subs = win.w.mdiMain->subWindowList();
+        EXPECT_EQ(subs.size(), 2) << "only the open project's charts are left";
+        for (QMdiSubWindow *sub : subs)
+            EXPECT_TRUE(sub->widget() && !sub->widget()->property("rootitem").toString().isEmpty())
+                << "no empty chart window, and none of an earlier project";
+        clicker.seen.clear();
+        win.w.actionContainer["actionnewpj"]->trigger();  // both charts are kept
+        settle();
+        EXPECT_EQ(clicker.seen.size(), 2);
+        EXPECT_EQ(win.w.mdiMain->subWindowList().size(), 2);
     }
 }
 
