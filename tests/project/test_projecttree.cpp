@@ -45,9 +45,9 @@ struct ResetDepth {
     }
 };
 
-// A chart window whose close handler uses the model, as the main window's handler does. It
-// notes how deep in a model reset it was closed; `ignoreRemoval` makes it stay open when its
-// item goes.
+// A chart window whose close handler uses the model, as the main window's handler does: it drops
+// its item, and rebuilds no rows (that is the controller's, once the removal is done). It notes
+// how deep in a model reset it was closed; `ignoreRemoval` makes it stay open when its item goes.
 class FakeChart : public QWidget, public FigureWindow {
 public:
     Projecttree *model = nullptr;
@@ -74,10 +74,8 @@ protected:
         ++closes;
         depthAtClose = depth ? depth->now : -1;
         try {
-            if (model) {
+            if (model)
                 model->dropitemwithname(folder, "Figure", itemname);
-                model->currentviewupdate();
-            }
         } catch (const Error &) {
             // its folder went with it
         }
@@ -380,7 +378,7 @@ TEST(Projecttree, RemovedFiguresCloseTheirWindowsThroughTheAnnouncement)
     EXPECT_EQ(gone[0].address, (ItemAddress{"Folder1", "Figure", "plot"}));
     EXPECT_EQ(gone[0].item.figure()->widgetID, charts[0]);
     EXPECT_EQ(f.model.vieweditemnames(), QStringList({"Figure1", "plot_0"}));
-    EXPECT_TRUE(f.model.checkitemindexs().isEmpty()) << "the close handler rebuilt the rows";
+    EXPECT_EQ(f.model.checkitemindexs(), QList<int>({1})) << "the flags left are those of the rows left";
 
     // A window that ignores the announcement stays open; the model goes on without it.
     charts[2]->ignoreRemoval = true;

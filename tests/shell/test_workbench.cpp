@@ -1732,13 +1732,14 @@ TEST(Tarvena, RemovedItemsCloseTheirWindows)
     qobject_cast<QMdiSubWindow *>(stubborn->parentWidget())->close();
     EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys(), QList<QString>({"c2", "c1"}));
 
-    // A new project closes every window, each once, with no model change inside another: each
-    // chart on its own first (a chart may ask to stay), then the other windows at once.
+    // A new project over unsaved work, answered Discard, closes every window, each once, with no
+    // model change inside another: the charts go with the rest, at once, without asking each.
     removed.clear();
     win.dialogs->answer = QMessageBox::Discard;  // the unsaved project's question
     win.w.projectclear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(removed.size(), 3);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed[0][0].value<QList<RemovedItem>>().size(), 4);  // Table2, cam, c2 and the new c1
     EXPECT_TRUE(win.w.mdiMain->subWindowList().isEmpty());
     EXPECT_EQ(deepest, 1);
     EXPECT_EQ(win.w.projecttree->project.keys(), QList<QString>({"Folder1"}));
@@ -2173,6 +2174,55 @@ TEST(Tarvena, DeletingTheCurrentItemAsksFirstNamingIt)
         EXPECT_EQ(tables(), QList<QString>({"a", "c"}));
         if (chinese)
             win.w._toEnglish();
+    }
+}
+
+// Deleting one figure row from the item table's menu leaves the other figure rows unchecked: the
+// rows are built anew from the project once the figure has gone. The rows of a workbook keep their
+// checks.
+TEST(Tarvena, DeletingAFigureRowLeavesTheOtherFigureRowsUnchecked)
+{
+    const struct {
+        const char *kind;
+        QStringList checkedAfter;
+    } cases[] = {{"Figure", {}}, {"Table", {"c2", "c3"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        QTemporaryDir dir;
+        Window win;
+        win.dialogs->realQuestions = true;
+        win.w.show();
+        tvn::testing::BoxClicker clicker(QMessageBox::Yes);
+        win.select("Folder1", c.kind);
+        if (QLatin1String(c.kind) == QLatin1String("Figure")) {
+            writeFigureStore(dir.filePath("f.tvnfigz"), {{"a", "FakeLine", Dict{{"itemname", "c1"}}, 1.0},
+                                                         {"b", "FakeLine", Dict{{"itemname", "c2"}}, 2.0},
+                                                         {"c", "FakeLine", Dict{{"itemname", "c3"}}, 3.0}});
+            win.w.importtvnfigfolderPath(dir.filePath("f.tvnfigz"));
+        } else {
+            for (const char *name : {"c1", "c2", "c3"})
+                win.w.projecttree->addTableItem(std::make_shared<TvnTbModel>(), QString(name));
+        }
+        win.select("Folder1", c.kind);
+        ASSERT_EQ(win.w.projecttree->vieweditemnames(), QStringList({"c1", "c2", "c3"}));
+        win.w.tableWidget_PE->setFocus();
+        for (int row : {1, 2}) {  // the space key on the row's check box
+            win.w.tableWidget_PE->setCurrentIndex(win.w.projecttree->index(row, 0));
+            QTest::keyClick(win.w.tableWidget_PE, Qt::Key_Space);
+        }
+        ASSERT_EQ(win.w.projecttree->checkitemnames(), QStringList({"c2", "c3"}));
+
+        win.w.tableWidget_PE->selectRow(0);
+        QAction *entry = nullptr;
+        for (QAction *a : win.w.buildTableMenu()->actions())
+            if (a->objectName() == "actionDeleteCurrent")
+                entry = a;
+        ASSERT_TRUE(entry);
+        entry->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(clicker.seen.size(), 1);
+        EXPECT_EQ(win.w.projecttree->vieweditemnames(), QStringList({"c2", "c3"}));
+        EXPECT_EQ(win.w.projecttree->checkitemnames(), c.checkedAfter);
     }
 }
 
