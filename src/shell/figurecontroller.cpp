@@ -15,6 +15,7 @@
 #include "project/scratchdir.h"
 #include "project/storedgroup.h"
 #include "shell/figurecontroller.h"
+#include "shell/folderinview.h"
 #include "shell/projectcontroller.h"
 #include "shell/transfercontroller.h"
 #include "shell/unbuiltfigure.h"
@@ -342,17 +343,11 @@ void FigureController::dockChart(tvn::windowkinds::ChartWindow *window, const QS
 
 void FigureController::fileChart(tvn::windowkinds::ChartWindow *window, const QString &folder)
 {
-    // Filed in the result's own folder, so its visibility and its removal act on that folder. The
-    // model adds into the folder in view: another folder is in view for the adding only.
-    const std::optional<QString> root = m_tree.currentRoot(), kind = m_tree.currentChild();
-    const bool elsewhere = root != folder;
-    if (elsewhere)
-        m_tree.updateviewfolder(folder, QStringLiteral("Figure"));
+    // Filed in the result's own folder, so its visibility and its removal act on that folder.
+    const FolderInView inView(m_tree, folder, QStringLiteral("Figure"));
     window->info.insert(QStringLiteral("rootitem"), folder);
     window->info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
     adoptChart(window, window->figureWidget()->windowTitle());
-    if (elsewhere)
-        m_tree.updateviewfolder(root, kind);
 }
 
 void FigureController::adoptChart(tvn::windowkinds::ChartWindow *window, const QString &itemname, const QString &figDM)
@@ -446,9 +441,10 @@ void FigureController::analyzeapply(const Dict &result)
         const auto table = content.value(QStringLiteral("table")).value<std::shared_ptr<TvnTbModel>>();
         const QString folder = m_items.resultFolder(source.value(QStringLiteral("rootitem")).toString());
         m_projects.selectTreeNode(folder, QStringLiteral("Table"));
-        m_tree.updateviewfolder(folder, QStringLiteral("Table"));
-        if (table)
+        if (table) {
+            const FolderInView inView(m_tree, folder, QStringLiteral("Table"));
             m_tree.addTableItem(table, QStringLiteral("IV") + source.value(QStringLiteral("itemname")).toString());
+        }
     }
 }
 

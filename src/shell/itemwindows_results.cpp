@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "project/projecttree.h"
 #include "shell/figurecontroller.h"
+#include "shell/folderinview.h"
 #include "shell/itemwindows.h"
 #include "shell/projectcontroller.h"
 #include "widgets/userdialogs.h"
@@ -44,25 +45,32 @@ QString ItemWindowController::resultFolder(const QString &folder)
     return current;
 }
 
+QString ItemWindowController::addTableInto(const QString &folder, const std::function<QString()> &add)
+{
+    QString stored;
+    {
+        const FolderInView inView(m_tree, folder, QStringLiteral("Table"));
+        stored = add();
+    }
+    // the user sees where the result went
+    m_projects.selectTreeNode(folder, QStringLiteral("Table"));
+    return stored;
+}
+
 void ItemWindowController::storeResult(const std::shared_ptr<TvnTbModel> &result, const QString &name,
                                        const QString &folder, const char *logText)
 {
     if (!result)
         return;
     const QString target = resultFolder(folder);
-    m_tree.updateviewfolder(target, QStringLiteral("Table"));
-    const QString stored = m_tree.addTableItem(result, name);
-    m_projects.selectTreeNode(target, QStringLiteral("Table"));
+    const QString stored = addTableInto(target, [&] { return m_tree.addTableItem(result, name); });
     qCInfo(lcWorkbench).noquote() << QString::fromLatin1(logText).arg(target, stored);
 }
 
 QString ItemWindowController::fileWorkbook(const std::shared_ptr<TvnTbModel> &workbook, const QString &folder)
 {
     const QString target = resultFolder(folder);
-    m_tree.updateviewfolder(target, QStringLiteral("Table"));
-    const QString stored = m_tree.addTableItem(workbook);
-    m_projects.selectTreeNode(target, QStringLiteral("Table"));
-    return stored;
+    return addTableInto(target, [&] { return m_tree.addTableItem(workbook); });
 }
 
 void ItemWindowController::signalextracted(const QString &uuid, const std::shared_ptr<TvnTbModel> &result,
