@@ -441,10 +441,10 @@ void FigureController::analyzeapply(const Dict &result)
         const auto table = content.value(QStringLiteral("table")).value<std::shared_ptr<TvnTbModel>>();
         const QString folder = m_items.resultFolder(source.value(QStringLiteral("rootitem")).toString());
         m_projects.selectTreeNode(folder, QStringLiteral("Table"));
-        if (table) {
-            const FolderInView inView(m_tree, folder, QStringLiteral("Table"));
+        FolderInView inView(m_tree, folder, QStringLiteral("Table"));
+        if (table)
             m_tree.addTableItem(table, QStringLiteral("IV") + source.value(QStringLiteral("itemname")).toString());
-        }
+        inView.keep();  // the tree shows that node: it stays in view
     }
 }
 

@@ -10,7 +10,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 namespace tvn::shell {
 
 FolderInView::FolderInView(project::Projecttree &tree, const QString &folder, const QString &kind)
-    : m_tree(tree), m_root(tree.currentRoot()), m_kind(tree.currentChild()), m_switched(m_root != folder)
+    : m_tree(tree), m_root(tree.currentRoot()), m_kind(tree.currentChild()),
+      m_switched(m_root != folder || m_kind != kind)
 {
     if (m_switched)
         m_tree.updateviewfolder(folder, kind);

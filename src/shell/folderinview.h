@@ -11,15 +11,19 @@ class Projecttree;
 
 namespace tvn::shell {
 
-// Puts `folder` (its `kind` node) in the model's view while it lives, and the view it found back
-// when it ends, also when the add in between throws: a view left on the other folder would show
-// and take the wrong rows. Nothing changes when the folder is in view already.
+// Puts `folder`'s `kind` node in the model's view while it lives, and the view it found back when
+// it ends, also when the add in between throws: a view left on the other folder would show and
+// take the wrong rows while the tree shows another node. Nothing changes when that node is in view
+// already.
 class FolderInView {
 public:
     FolderInView(project::Projecttree &tree, const QString &folder, const QString &kind);
     ~FolderInView();
     FolderInView(const FolderInView &) = delete;
     FolderInView &operator=(const FolderInView &) = delete;
+
+    // The add went through and the folder stays in view (a result the tree shows next).
+    void keep() { m_switched = false; }
 
 private:
     project::Projecttree &m_tree;

@@ -147,8 +147,8 @@ private:
     void raiseItemWindow(QObject *form);
     void storeResult(const std::shared_ptr<TvnTbModel> &result, const QString &name, const QString &folder,
                      const char *logText);
-    // Runs `add` (an add of a Table item) with `folder` in view, then shows that folder's Table
-    // node; the name given is returned.
+    // Runs `add` (an add of a Table item) with `folder`'s Table node in view, where it stays, and
+    // the tree shows it; a failed add leaves the view as it was. The name given is returned.
     QString addTableInto(const QString &folder, const std::function<QString()> &add);
     FigureController &figures() const { return *m_figures; }
 

@@ -47,12 +47,10 @@ QString ItemWindowController::resultFolder(const QString &folder)
 
 QString ItemWindowController::addTableInto(const QString &folder, const std::function<QString()> &add)
 {
-    QString stored;
-    {
-        const FolderInView inView(m_tree, folder, QStringLiteral("Table"));
-        stored = add();
-    }
+    FolderInView inView(m_tree, folder, QStringLiteral("Table"));
+    const QString stored = add();
     // the user sees where the result went
+    inView.keep();
     m_projects.selectTreeNode(folder, QStringLiteral("Table"));
     return stored;
 }

@@ -10,7 +10,7 @@ using namespace tvn::project;
 using namespace tvn::shell;
 
 // The other folder is in view for the add only: the view the user had comes back after the add,
-// also when the add throws, and a folder already in view is left as it is.
+// also when the add throws; an add whose folder the tree shows next keeps it in view.
 TEST(FolderInView, TheViewComesBackAfterTheAddAlsoWhenItThrows)
 {
     Projecttree tree("3.1.0");
@@ -41,8 +41,11 @@ TEST(FolderInView, TheViewComesBackAfterTheAddAlsoWhenItThrows)
     inViewIsTheUsers();
 
     {
-        const FolderInView inView(tree, "Folder1", "Figure");
-        EXPECT_EQ(tree.currentChild(), QString("Table")) << "the folder in view stays as it is";
+        FolderInView inView(tree, other, "Table");
+        tree.addTableItem(std::make_shared<TvnTbModel>(), QString("shown"));
+        inView.keep();
     }
-    inViewIsTheUsers();
+    EXPECT_EQ(tree.currentRoot(), other);
+    EXPECT_EQ(tree.currentChild(), QString("Table"));
+    EXPECT_EQ(tree.vieweditemnames(), QStringList({"result", "half", "shown"}));
 }
