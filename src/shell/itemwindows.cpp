@@ -1,5 +1,4 @@
 // Opening items in sub-windows and keeping each item's view status in step with its window.
-#include <type_traits>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -313,6 +312,8 @@ void connectResults(ItemWindowController &items, FigureController &figures, tvn:
     view->manualSignal = [&items](const Dict &signalinfo, const Dict &forminfo) {
         guarded(QStringLiteral("nanopore toolbox"), [&] { items.openToolbox(forminfo, &signalinfo); });
     };
+    // an edit of the recording marks the project unsaved: without it the close and New Project
+    // questions would let that edit go without a word
     view->recordingChanged = [&tree] {
         guarded(QStringLiteral("recording changed"), [&] {
             emit tree.projectchanged(true);
@@ -339,11 +340,8 @@ void openDataView(ItemWindowController &items, FigureController &figures, tvn::p
     sub->setWindowIcon(view->widget()->windowIcon());
     view->setmodel(item);
     view->widget()->show();
-    // a camera view keeps the size the area gives a new sub-window
-    if constexpr (std::is_same_v<View, tvn::windowkinds::CameraWindow>)
-        sub->show();
-    else
-        tvn::widgets::placeSubWindow(sub);
+    // recording and camera views keep the size the area gives a new sub-window
+    sub->show();
     item->setForm(sub);
     item->setWidget(view->widget());
     item->setViewed(true);

@@ -388,6 +388,9 @@ TEST(TarvenaResults, TheRecordingViewHandsItsResultsToTheController)
     win.w.createRawDatafig({"Folder1", "Data", "data1"}, "data1");
     auto *view = qobject_cast<trace::Tracebench *>(win.w.mdiMain->subWindowList().value(0)->widget());
     ASSERT_TRUE(view);
+    // not set to the 800 x 600 of sheet windows: the size the area gives a new sub-window
+    EXPECT_FALSE(view->parentWidget()->isHidden());
+    EXPECT_NE(view->parentWidget()->size(), QSize(800, 600));
     view->dialogs = std::make_shared<Dialogs>();
     view->cv1->setValue(0.5);
     view->cv2->setValue(1.5);
