@@ -9,8 +9,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QLoggingCategory>
-#include <QMdiSubWindow>
-#include <QMenu>
 #include <QSettings>
 
 #include "base/errormessage.h"
@@ -215,62 +213,18 @@ void Tarvena::checksys()
 
 // ---- languages ----
 
-namespace {
-
-// Qt sets a sub-window's system menu texts once, when the menu is made, and never again. Each
-// action is tagged with its source text (found while the old language is still installed) so it
-// can be set again after the switch.
-constexpr const char *kSystemMenuSource = "tvnSystemMenuSource";
-
-template <class Visit> void forEachSystemMenuAction(const QWidget *top, Visit visit)
-{
-    for (QMdiSubWindow *sub : top->findChildren<QMdiSubWindow *>())
-        if (sub->systemMenu())
-            for (QAction *action : sub->systemMenu()->actions())
-                if (!action->isSeparator())
-                    visit(action);
-}
-
-void tagSystemMenus(const QWidget *top)
-{
-    static const char *const sources[] = {"&Restore",  "&Move",        "&Size", "Mi&nimize",
-                                          "Ma&ximize", "Stay on &Top", "&Close"};
-    forEachSystemMenuAction(top, [](QAction *action) {
-        if (action->property(kSystemMenuSource).isValid())
-            return;
-        for (const char *source : sources)
-            if (action->text() == QCoreApplication::translate("QMdiSubWindow", source))
-                action->setProperty(kSystemMenuSource, QByteArray(source));
-    });
-}
-
-void retranslateSystemMenus(const QWidget *top)
-{
-    forEachSystemMenuAction(top, [](QAction *action) {
-        const QVariant source = action->property(kSystemMenuSource);
-        if (source.isValid())
-            action->setText(QCoreApplication::translate("QMdiSubWindow", source.toByteArray().constData()));
-    });
-}
-
-}  // namespace
-
 void Tarvena::_toChinese()
 {
-    tagSystemMenus(this);
     if (tvn::config::translationpack::install(trans)) {
         retexts();
-        retranslateSystemMenus(this);
         lang = QStringLiteral("zh-CN");
     }
 }
 
 void Tarvena::_toEnglish()
 {
-    tagSystemMenus(this);
     tvn::config::translationpack::remove(trans);
     retexts();
-    retranslateSystemMenus(this);
     lang = QStringLiteral("eng");
 }
 
@@ -303,7 +257,6 @@ void Tarvena::readini()
         printLine(QStringLiteral("Version: %1").arg(stored.toString()));
         return;
     }
-    printLine(QStringLiteral("test"));
     // A file that lost its language key opens in English, not in the first run's language.
     const QVariant language = storedSetting(tvn::config::settingkeys::language);
     lang = language.isValid() ? language.toString() : QStringLiteral("eng");
