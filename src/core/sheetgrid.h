@@ -433,7 +433,7 @@ public:
 
     // --- Time merge of event tables (sheetgrid_timemerge.cpp) ------------------------------------
     // Errors (missing columns, values that cannot be compared or summed) reach the caller; with no
-    // event of three or more rows the result sheet has no rows and a warning is logged.
+    // event of three or more rows it raises ValueError "No objects to concatenate".
     NamedSheet mergetime(double value = 10);
 
     // A derived sheet: the frame with a fresh header (names cut to 20 characters, labels "None",

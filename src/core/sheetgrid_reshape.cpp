@@ -106,7 +106,8 @@ Sheetgrid::SheetResult Sheetgrid::pivottable(const QStringList &values, const QS
         QVariantList labels;
         for (const QVariant &l : result.columnLabels()) {
             if (l.typeId() == QMetaType::QVariantList) {
-                // levels joined with "_"; numbers among the levels count by their text form
+                // levels joined with "_"; numbers among the levels count by their text form, or a
+                // pivot over a numeric column (a count, a run number) would always fail
                 QStringList parts;
                 for (const QVariant &level : l.toList())
                     parts << pyStr(level);

@@ -22,7 +22,7 @@ std::vector<double> lowess(std::span<const double> data, std::span<const double>
 // is always kept.
 std::vector<double> wavelet_denoising(std::span<const double> data, const Dict &parm);
 // block_size_sec, clip_size, whitening_pctvar, denom_threshold: non-local means through a
-// one-channel recording; writes "Traces done" to standard output when finished.
+// one-channel recording; logs "Traces done" when finished.
 std::vector<double> nlmdenioise(std::span<const double> data, long long fs, const Dict &parm);
 
 // The recording module's own fixed filters, kept apart from the filter library's functions of

@@ -254,6 +254,8 @@ void Projecttree::storeDataItem(ProjectItem item, const std::optional<QString> &
 
 void Projecttree::follow(const ProjectItem &item)
 {
+    // Edits of a stored workbook or figure mark the project unsaved: without it the close and New
+    // Project questions would let those edits go without a word.
     if (const auto workbook = item.workbook()) {
         m_followed[workbook.get()] = workbook->changes().subscribe([this](const SheetChange &change) {
             if ((change.parts & ~unsigned(SheetChange::Current)) != 0)

@@ -228,7 +228,8 @@ public:
 signals:
     // The project changed: a folder or an item came, went or was renamed, or the content of one
     // of its workbooks or figures changed (the sheet in view alone is not a change). The project's
-    // save status follows this signal.
+    // save status follows this signal; edits count so that the close and New Project questions
+    // do not let them go without a word.
     void projectchanged(bool changed);
     // The folder names in order (each with the kinds Data, Table and Figure).
     void folderchanged(const QList<QString> &folders);

@@ -199,6 +199,7 @@ void TracePlotWidget::_plottrace(std::span<const double> data, double fs, double
         throw ValueError(QCoreApplication::translate("TracePlotWidget", "There is no trace to draw."));
     if (!(fs > 0))
         throw ValueError(QStringLiteral("the sampling rate must be positive"));
+    // NaN samples are left out: one NaN would give no bars and a "nan" label
     double lo = INFINITY, hi = -INFINITY;
     for (double v : data)
         if (!std::isnan(v)) {

@@ -446,6 +446,7 @@ void Tracebench::startPreviewed(Runner kind, int flag, const QVariant &parmValue
         return runJob(kind, key, false);
     // An earlier dialog's preview curve goes too: it was computed for samples this Apply rewrites.
     removePreview();
+    // a preview of other samples is fitted anew: its baseline would be written into this range
     if (cache && cache->matches(key)) {
         Preview done = std::move(*cache);
         cache.reset();
@@ -576,7 +577,8 @@ void Tracebench::datadetrend()
     const TvnChannel &channel = model->viewdata();
     const double fs = double(channel.fs());
     const SampleView y = channel.data().view();
-    // a new polyline replaces the earlier one
+    // a new polyline replaces the earlier one: a second Detrend would leave the first on the
+    // plot, where nothing removes it
     if (trendline)
         pw->removeItem(trendline);
     trendline = new fastview::PolyLineRoi(pw, {QPointF(0, y[0]), QPointF(double(y.size() - 1) / fs, y[y.size() - 1])});

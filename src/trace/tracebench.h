@@ -47,7 +47,8 @@ public:
     QCPGraph *tempplotDataitem = nullptr;  // the preview curve while a previewing dialog is open
     fastview::PolyLineRoi *trendline = nullptr;
 
-    // What a preview was computed for: Apply reuses it only for the same channel, range and values.
+    // What a preview was computed for: Apply reuses it only for the same channel, range and values,
+    // or a baseline fitted on other samples would be written into this range.
     struct Preview {
         QString sweep, channel;
         std::optional<SampleSpan> span;  // none: the whole channel

@@ -745,6 +745,7 @@ void Tracewindow::guessbaselineandsignal()
     if (!channel || channel->size() == 0)
         return;
     const fastview::MinMax extremes = plotDataitem->pyramid()->total();
+    // NaN samples are left out: one NaN would put both level lines at NaN
     const double baseline = channel->data().view().visit([](auto s) { return nanMean(s); });
     if (!extremes.valid() || std::isnan(baseline)) {
         // Only NaN samples: there is no level to show.
