@@ -125,18 +125,7 @@ void ChartTree::startDrag(Qt::DropActions)
     mime->setText(payload);
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
-    drag->exec(Qt::CopyAction);
-}
-
-void ChartTree::highlight(QTreeWidgetItem *item)
-{
-    if (m_highlighted == item)
-        return;
-    if (m_highlighted)
-        m_highlighted->setData(0, Qt::BackgroundRole, QVariant());
-    m_highlighted = item;
-    if (item)
-        item->setBackground(0, QBrush(Qt::red));
+    drag->exec(Qt::MoveAction);
 }
 
 void ChartTree::dragEnterEvent(QDragEnterEvent *e)
@@ -150,40 +139,23 @@ void ChartTree::dragEnterEvent(QDragEnterEvent *e)
 
 void ChartTree::dragMoveEvent(QDragMoveEvent *e)
 {
+    // the acceptance stays as the enter set it, so a drop over empty space or the figure node
+    // still lands, on the node made current last; the top node is the figure's
     QTreeWidgetItem *over = itemAt(e->position().toPoint());
-    // the node a drop would land on is shown red and current; only that one, so the colour
-    // always says where the element goes
-    if (e->mimeData()->hasText() && over && over->parent()) {
-        highlight(over);
-        clearSelection();
-        over->setSelected(true);
-        setCurrentItem(over);
-    } else {
-        highlight(nullptr);
-    }
-    if (e->mimeData()->hasText() && over && !axesOf(over).isEmpty())
-        e->acceptProposedAction();
-    else
-        e->ignore();
+    if (!over || !over->parent() || !e->mimeData()->hasText())
+        return;
+    // left red until the next rebuild: the trail shows every node the drag went over
+    over->setBackground(0, QBrush(Qt::red));
+    clearSelection();
+    over->setSelected(true);
+    setCurrentItem(over);
 }
 
-void ChartTree::dragLeaveEvent(QDragLeaveEvent *e)
-{
-    highlight(nullptr);
-    QTreeWidget::dragLeaveEvent(e);
-}
+void ChartTree::dragLeaveEvent(QDragLeaveEvent *) {}
 
 void ChartTree::dropEvent(QDropEvent *e)
 {
-    highlight(nullptr);
-    const QTreeWidgetItem *over = itemAt(e->position().toPoint());
-    if (!e->mimeData()->hasText() || !over) {
-        qCWarning(lcChartcore) << "not accepted drag source";
-        e->ignore();
-        return;
-    }
-    e->acceptProposedAction();
-    acceptDrop(e->source(), e->mimeData()->text(), over);
+    acceptDrop(e->source(), e->mimeData()->text());
 }
 
 QString ChartTree::axesOf(const QTreeWidgetItem *item)
@@ -207,18 +179,20 @@ Dict ChartTree::recordOf(const QTreeWidgetItem *item)
     return Dict{{"rootitem", axes}, {"childitem", element}};
 }
 
-void ChartTree::acceptDrop(QObject *source, const QString &payload, const QTreeWidgetItem *over)
+void ChartTree::acceptDrop(QObject *source, const QString &payload)
 {
-    const QString target = axesOf(over);
-    if (!source || source == this) {
-        emit elementDropped(payload, target);
-        return;
-    }
-    if (!qobject_cast<ChartTree *>(source) || target.isEmpty()) {
+    // only a chart tree's drag took an element at its start; from any other source a paste
+    // would bring back whatever an earlier drag left in the holder
+    if (!qobject_cast<ChartTree *>(source)) {
         qCWarning(lcChartcore) << "not accepted drag source";
         return;
     }
-    emit stopcopyrtist(recordOf(over));
+    const Dict target = recordOf(currentItem());
+    if (source == this && target.value("rootitem").toString() == payload.section(QLatin1Char(','), 0, 0)) {
+        qCWarning(lcChartcore) << "reject copy to self source";
+        return;
+    }
+    emit stopcopyrtist(target);
 }
 
 // ---- the window ----
@@ -335,9 +309,6 @@ Fig2DCore::Fig2DCore(std::shared_ptr<chartdoc::FigureDocument> document, QWidget
     m_canvas->setStatusTip(QString::fromLatin1(textHint));
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item, int col) { guarded("tree", [&] { onItemDoubleClicked(item, col); }); });
-    connect(m_tree, &ChartTree::elementDropped, this, [this](const QString &payload, const QString &target) {
-        guarded("drop", [&] { dropElement(payload, target); });
-    });
     connect(m_tree, &ChartTree::startcopyrtist, this,
             [this](const Dict &item) { guarded("drag", [&] { copyartist(item); }); });
     connect(m_tree, &ChartTree::stopcopyrtist, this,
@@ -364,7 +335,7 @@ Fig2DCore::~Fig2DCore()
 void Fig2DCore::addtreeaction()
 {
     for (const ActionRow &row : treeTable())
-        m_treemenu->addAction(tableAction(row, this, this));
+        m_treemenu->addAction(tableAction(row, this));
 }
 
 void Fig2DCore::buildgridspec(int rows, int cols, bool build, std::optional<int> num,
@@ -564,7 +535,6 @@ QString Fig2DCore::dropElement(const QString &payload, const QString &target)
 void Fig2DCore::treeInit()
 {
     const Selection before = selection();
-    m_tree->highlight(nullptr);
     m_tree->clear();
     // the registry's key as it is, in every language
     auto *root = new QTreeWidgetItem(m_tree, {QStringLiteral("Figure")});

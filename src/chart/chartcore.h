@@ -62,26 +62,19 @@ public:
     explicit ChartTree(QWidget *parent = nullptr);
     // The payload of an element node; empty for other nodes.
     static QString payloadOf(const QTreeWidgetItem *item);
-    // The node shown red under a drag; null when none is.
-    QTreeWidgetItem *highlighted() const { return m_highlighted; }
-    // Shows `item` red in place of the one before (null: none).
-    void highlight(QTreeWidgetItem *item);
-
-    // A drop of `payload` from `source` over `over`: from this tree (or from no tree of this
-    // process, as a synthetic drop) the payload names the element here (elementDropped); from
-    // another chart's tree the element taken at its drag start is pasted (stopcopyrtist with the
-    // node's record). Any other source is refused.
-    void acceptDrop(QObject *source, const QString &payload, const QTreeWidgetItem *over);
+    // A drop of `payload` (the dragged node's "axes,element") from `source`: a chart tree's
+    // element, taken at its drag start, goes to the current node's axes (stopcopyrtist with that
+    // node's record); onto its own axes, or from any other source, it is refused.
+    void acceptDrop(QObject *source, const QString &payload);
     // {"rootitem": axes, "childitem": element or None} of a node; empty for the figure node.
     static Dict recordOf(const QTreeWidgetItem *item);
     // The axes an axes or element node belongs to; empty for the figure node.
     static QString axesOf(const QTreeWidgetItem *item);
 
 signals:
-    void elementDropped(const QString &payload, const QString &targetAxes);
     // The record of the element whose drag starts, before the drag runs.
     void startcopyrtist(const tvn::Dict &item);
-    // The record of the node an element from another chart was dropped on.
+    // The record of the node a chart tree's element was dropped on.
     void stopcopyrtist(const tvn::Dict &aimax);
 
 protected:
@@ -90,9 +83,6 @@ protected:
     void dragMoveEvent(QDragMoveEvent *e) override;
     void dragLeaveEvent(QDragLeaveEvent *e) override;
     void dropEvent(QDropEvent *e) override;
-
-private:
-    QTreeWidgetItem *m_highlighted = nullptr;  // the node shown red while a drag is over it
 };
 
 // The window of one figure document: its canvas, tree and menus. Record edits go through the
@@ -181,7 +171,7 @@ public:
     // (axes kinds must match); the holder is emptied. The copy's name, empty when none.
     QString pasteartist(const QString &target);
     QString pasteartist(const Dict &aimax);  // the axes is "rootitem", or "childitem" under "Figure"
-    // The drop of "axes,element" onto an axes node (the tree's drop calls this).
+    // Copies "axes,element" onto the axes `target`, as a drag of that node onto it does.
     QString dropElement(const QString &payload, const QString &target);
 
     // ---- reference lines and spans ----

@@ -59,22 +59,14 @@ void ChartWindowBase::setDialogs(std::shared_ptr<widgets::UserDialogs> dialogs)
         m_dialogs = std::move(dialogs);
 }
 
-QAction *ChartWindowBase::tableAction(const FigureActionRow &row, QObject *parent, QObject *receiver)
+QAction *ChartWindowBase::newAction(const FigureActionRow &row, QObject *parent)
 {
-    const QByteArray slotName(row.slot);
-    widgets::ActionSlot slot =
-        receiver ? widgets::findActionSlot(receiver->metaObject(), slotName) : widgets::ActionSlot{};
-    if (!slot.method.isValid()) {
-        receiver = this;
-        slot = widgets::requireActionSlot(metaObject(), slotName);
-    }
     auto *action = new ::tvn::widgets::TVNAction(parent);
     const QString text = tr_(row.text);
     action->setObjectName(QString::fromLatin1(row.object));
     action->setToolTip(text);
     action->setCheckable(row.checkable);
     action->setText(text);
-    widgets::bindAction(action, receiver, slot, text);
     if (row.icon) {
         // the style word names both the resource folder and the file's suffix
         QIcon icon;
@@ -88,34 +80,65 @@ QAction *ChartWindowBase::tableAction(const FigureActionRow &row, QObject *paren
     return action;
 }
 
+QAction *ChartWindowBase::tableAction(const FigureActionRow &row, QObject *parent)
+{
+    const widgets::ActionSlot slot = widgets::requireActionSlot(metaObject(), QByteArray(row.slot));
+    QAction *action = newAction(row, parent);
+    widgets::bindAction(action, this, slot, action->text());
+    return action;
+}
+
+void ChartWindowBase::makeTableActions(const std::vector<FigureActionRow> &menuRows)
+{
+    for (const FigureActionRow &row : menuRows)
+        m_tableActions.push_back({tableAction(row, this), {}, true});
+    for (const FigureActionRow &row : figureToolbarTable()) {
+        // the tool bar's operation of the name, else the window's; the tool bar is made again with
+        // each canvas, so its operations are bound where it is made
+        const widgets::ActionSlot barSlot =
+            widgets::findActionSlot(&FigToolbar::staticMetaObject, QByteArray(row.slot));
+        QAction *action = barSlot.method.isValid() ? newAction(row, nullptr) : tableAction(row, nullptr);
+        m_tableActions.push_back({action, barSlot, false});
+    }
+}
+
 void ChartWindowBase::buildFigureChrome(plotcanvas::FigureCanvas *canvas, const std::vector<FigureActionRow> &menuRows,
                                         const QStringList &extraOnBar)
 {
+    // made once: a redraw keeps the texts they were made in and the state of Pan and Zoom
+    if (m_tableActions.empty())
+        makeTableActions(menuRows);
     m_figmenu = new QMenu(canvas);
     m_figmenu->setObjectName("figmenu");
     m_toolbar = new FigToolbar(canvas, this);
-    for (const FigureActionRow &row : menuRows)
-        m_figmenu->addAction(tableAction(row, m_figmenu, this));
-    for (const FigureActionRow &row : figureToolbarTable()) {
-        QAction *action = tableAction(row, nullptr, m_toolbar);
-        m_toolbar->addAction(action);
-        m_toolbar->barActions().insert(action->objectName(), action);
+    for (const TableAction &t : m_tableActions) {
+        if (t.onMenu) {
+            m_figmenu->addAction(t.action);
+            continue;
+        }
+        if (t.barSlot.method.isValid())
+            widgets::bindAction(t.action, m_toolbar, t.barSlot, t.action->text());
+        m_toolbar->addAction(t.action);
+        m_toolbar->barActions().insert(t.action->objectName(), t.action);
     }
     // an added entry; the menu's other entries work as they always did
     m_figmenu->addAction(actioncontainer.value("actionSetup"));
     for (const QString &name : extraOnBar)
         m_toolbar->addAction(actioncontainer.value(name));
     m_toolbar->addlocallabel();
+    // the new tool bar starts in no mode: it takes the one its checked action shows
+    if (const QAction *pan = actioncontainer.value("Pan"); pan && pan->isChecked())
+        m_toolbar->pan();
+    else if (const QAction *zoom = actioncontainer.value("Zoom"); zoom && zoom->isChecked())
+        m_toolbar->zoom();
 }
 
 void ChartWindowBase::dropFigureChrome()
 {
-    actioncontainer.clear();
     delete m_figmenu;
     m_figmenu = nullptr;
     delete m_toolbar;
     m_toolbar = nullptr;
-    m_ownedActions.clear();
 }
 
 void ChartWindowBase::tell(const QString &title, const QString &text)

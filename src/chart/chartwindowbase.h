@@ -1,7 +1,7 @@
 #pragma once
 // What the chart window and the statistical window share: the action tables (bound by name
-// through the action binder, texts in the catalogue context "Fig2DCore", set again on a language
-// change), the figure tool bar over a canvas, the one dialog seam, the export-path question and
+// through the action binder, texts in the catalogue context "Fig2DCore", made and translated once
+// for the window's life), the figure tool bar over a canvas, the one dialog seam, the export-path question and
 // the close question (closing deletes the figure from the project, so it asks first).
 #include <memory>
 #include <vector>
@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QWidget>
 
+#include "widgets/actionbinder.h"
 #include "widgets/userdialogs.h"
 #include "windowkinds/windowkinds.h"
 
@@ -59,16 +60,19 @@ public:
     QString skinstyle;
 
 protected:
-    // An action of a table row, registered in actioncontainer and parented to `parent` (null: held
-    // by the window). Its slot is looked up on `receiver` first, then on the window; KeyError
-    // when neither has it (nothing is left registered then).
-    QAction *tableAction(const FigureActionRow &row, QObject *parent, QObject *receiver);
-    // The canvas menu (parented to the canvas) from `menuRows` and the figure tool bar over
-    // `canvas`, its actions held by the window; then "Plot Setup" at the menu's end, `extraOnBar`
-    // (object names) on the tool bar and the coordinate read-out behind them.
+    // An action of a table row that runs the window's slot of its name, registered in
+    // actioncontainer and parented to `parent` (null: held by the window). KeyError when the window
+    // has no such slot.
+    QAction *tableAction(const FigureActionRow &row, QObject *parent);
+    // The canvas menu (parented to the canvas) and the figure tool bar over `canvas`, showing the
+    // actions of `menuRows` and of the tool-bar table; then "Plot Setup" at the menu's end,
+    // `extraOnBar` (object names) on the tool bar and the coordinate read-out behind them. The
+    // actions are made at the first call and kept for the window's life: a later call (a new
+    // canvas) shows the same actions, Pan or Zoom still on when it was. KeyError for a row whose
+    // slot neither the tool bar nor the window has.
     void buildFigureChrome(plotcanvas::FigureCanvas *canvas, const std::vector<FigureActionRow> &menuRows,
                            const QStringList &extraOnBar = {});
-    // Removes the menu, the tool bar and their actions (the canvas goes with its own owner).
+    // Removes the menu and the tool bar (the canvas goes with its own owner); the actions stay.
     void dropFigureChrome();
 
     // A message of the window's seam.
@@ -87,7 +91,18 @@ protected:
     QMenu *m_figmenu = nullptr;
 
 private:
+    // One action of the tables, with the tool bar's slot it runs (invalid: it runs the window's).
+    struct TableAction {
+        QAction *action;
+        widgets::ActionSlot barSlot;
+        bool onMenu;
+    };
+    void makeTableActions(const std::vector<FigureActionRow> &menuRows);
+    // The row's action, registered, with no operation bound yet.
+    QAction *newAction(const FigureActionRow &row, QObject *parent);
+
     std::shared_ptr<widgets::UserDialogs> m_dialogs;
+    std::vector<TableAction> m_tableActions;               // in table order, menu rows first
     std::vector<std::unique_ptr<QAction>> m_ownedActions;  // the tool bar's, which have no parent
     bool m_closed = false;
 };

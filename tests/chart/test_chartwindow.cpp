@@ -45,6 +45,7 @@
 #include "config/prefstore.h"
 #include "h5/hdf5.h"
 #include "h5/pytables.h"
+#include "loggedwarnings.h"
 #include "plot/legend.h"
 #include "plot/rcparams.h"
 #include "plotcanvas/canvas.h"
@@ -244,8 +245,10 @@ TEST(ChartWindow, DropsFollowTheirRules)
     EXPECT_EQ(w->pasteartist("ax1"), "");
     EXPECT_EQ(w->settings().axesItem("ax1").ax->lines().size(), 2u);
     EXPECT_EQ(w->selection().childitem, "line1");
-    // the tree's drop reaches the same path
-    emit w->tree()->elementDropped("ax1,line1", "ax0");
+    // the tree's own drop pastes the element its drag start took, into the current node's axes
+    emit w->tree()->startcopyrtist(Dict{{"rootitem", "ax1"}, {"childitem", "line1"}});
+    w->tree()->setCurrentItem(w->tree()->findItems("ax0", Qt::MatchExactly | Qt::MatchRecursive).value(0));
+    w->tree()->acceptDrop(w->tree(), "ax1,line1");
     EXPECT_EQ(w->settings().axesItem("ax0").elements.keys(), (QStringList{"line0", "line1"}));
 }
 
@@ -1266,67 +1269,108 @@ TEST(ChartWindow, TheInPlaceTextBoxIsAWindowOverTheTextWhereverTheChartStands)
     w->closewithoutconfirm = true;
 }
 
-TEST(ChartWindow, DragOverTheTreeShowsOnlyTheNodeUnderThePointerRed)
+// A drag over the tree, by the events the window system sends its viewport: each node passed
+// over (not the figure's) turns red and becomes the one current node, and stays red; the drop
+// lands on the node made current last, even over empty space.
+TEST(ChartWindow, ADragPaintsItsTrailRedAndDropsOnTheNodeMadeCurrentLast)
 {
     auto w = twoAxesChart();
     w->resize(800, 600);
     w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     ChartTree *tree = w->tree();
     w->expandall();
     auto nodeAt = [&](const QString &text) {
         return tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
     };
-    auto centre = [&](QTreeWidgetItem *item) { return QPointF(tree->visualItemRect(item).center()); };
-    auto isRed = [](QTreeWidgetItem *item) { return item->background(0).color() == QColor(Qt::red); };
+    auto centre = [&](QTreeWidgetItem *item) { return tree->visualItemRect(item).center(); };
+    auto redNodes = [&] {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->background(0).color() == QColor(Qt::red))
+                out << (*it)->text(0);
+        return out;
+    };
+    const QPoint empty(5, tree->viewport()->height() - 5);
     QMimeData text;
     text.setText("ax0,line0");
     QMimeData image;
     image.setImageData(QImage(2, 2, QImage::Format_RGB32));
-    auto move = [&](QTreeWidgetItem *over, QMimeData *mime) {
-        const QPoint at = over ? centre(over).toPoint() : QPoint(5, tree->viewport()->height() - 5);
-        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, {});
-        QApplication::sendEvent(tree->viewport(), &enter);
-        QDragMoveEvent e(at, Qt::CopyAction, mime, Qt::LeftButton, {});
+    auto enter = [&](QPoint at, QMimeData *mime) {
+        QDragEnterEvent e(at, Qt::MoveAction, mime, Qt::LeftButton, {});
         QApplication::sendEvent(tree->viewport(), &e);
         return e.isAccepted();
     };
-    QTreeWidgetItem *ax0 = nodeAt("ax0");
-    QTreeWidgetItem *ax1 = nodeAt("ax1");
-    QTreeWidgetItem *line = nodeAt("line0");
+    // a move arrives accepted when the enter was, as the window system sends it
+    auto move = [&](QPoint at, QMimeData *mime = nullptr) {
+        QDragMoveEvent e(at, Qt::MoveAction, mime ? mime : &text, Qt::LeftButton, {});
+        e.setAccepted(true);
+        QApplication::sendEvent(tree->viewport(), &e);
+        return e.isAccepted();
+    };
+    QTreeWidgetItem *ax0 = nodeAt("ax0"), *ax1 = nodeAt("ax1"), *line = nodeAt("line0");
     ASSERT_TRUE(ax0 && ax1 && line);
-    ASSERT_EQ(tree->itemAt(centre(ax0).toPoint()), ax0);
-    EXPECT_TRUE(move(ax0, &text));
-    EXPECT_TRUE(isRed(ax0));
+    ASSERT_EQ(tree->itemAt(empty), nullptr);
+
+    // a drag without text is not taken at all
+    EXPECT_FALSE(enter(centre(ax0), &image));
+    ASSERT_TRUE(enter(centre(ax0), &text));
+    move(centre(ax0));
+    EXPECT_EQ(redNodes(), QStringList{"ax0"});
     EXPECT_EQ(tree->currentItem(), ax0);
-    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem *>{ax0});
-    // on to the element, then the other axes: the red goes along
-    move(line, &text);
-    EXPECT_TRUE(isRed(line));
-    EXPECT_FALSE(isRed(ax0));
-    EXPECT_TRUE(move(ax1, &text));
-    EXPECT_TRUE(isRed(ax1));
-    EXPECT_FALSE(isRed(line));
-    EXPECT_EQ(tree->highlighted(), ax1);
-    // over the figure node or empty space nothing is red, and the current node stays
-    move(nodeAt("Figure"), &text);
-    EXPECT_EQ(tree->highlighted(), nullptr);
+    move(centre(line));
+    move(centre(ax1));
+    EXPECT_EQ(redNodes(), (QStringList{"ax0", "line0", "ax1"}));
     EXPECT_EQ(tree->currentItem(), ax1);
-    // a drag without text is not taken and paints nothing
-    EXPECT_FALSE(move(ax0, &image));
-    EXPECT_FALSE(isRed(ax0));
-    // leaving the tree takes the colour away
-    move(ax0, &text);
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem *>{ax1});
+    // over the figure node or empty space nothing changes, and the move stays accepted
+    EXPECT_TRUE(move(centre(nodeAt("Figure"))));
+    EXPECT_TRUE(move(empty));
+    EXPECT_EQ(tree->currentItem(), ax1);
+    EXPECT_EQ(redNodes(), (QStringList{"ax0", "line0", "ax1"}));
+    // leaving the tree keeps the trail
     QDragLeaveEvent leave;
     QApplication::sendEvent(tree->viewport(), &leave);
-    EXPECT_FALSE(isRed(ax0));
-    // a drop clears it too, and the rebuild after the paste leaves nothing dangling
-    move(ax1, &text);
-    QDropEvent drop(centre(ax1), Qt::CopyAction, &text, Qt::LeftButton, {});
-    QApplication::sendEvent(tree->viewport(), &drop);
-    EXPECT_EQ(tree->highlighted(), nullptr);
+    EXPECT_EQ(redNodes(), (QStringList{"ax0", "line0", "ax1"}));
+
+    // text from outside the program, back in and dropped over empty space, names no element of a
+    // chart: refused, nothing changes
+    ASSERT_TRUE(enter(empty, &text));
+    move(empty);
+    {
+        tvn::testing::LoggedWarnings log;
+        QDropEvent drop(QPointF(empty), Qt::MoveAction, &text, Qt::LeftButton, {});
+        QApplication::sendEvent(tree->viewport(), &drop);
+        EXPECT_EQ(log.lines, QStringList{"not accepted drag source"});
+    }
+    EXPECT_TRUE(w->settings().axesItem("ax1").elements.isEmpty());
+    EXPECT_EQ(tree->currentItem(), ax1);
+    EXPECT_EQ(redNodes(), (QStringList{"ax0", "line0", "ax1"}));
+
+    // the tree's own drag, released over empty space: the offscreen platform gives a drop no
+    // source, so the drop's call stands in for it, after the drag start the user's press makes
+    const QPoint start = centre(line);
+    tree->setCurrentItem(line);
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, start);
+    for (const QPoint to : {start + QPoint(2, 0), start + QPoint(QApplication::startDragDistance() + 10, 10)}) {
+        QMouseEvent drag(QEvent::MouseMove, to, tree->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &drag);
+    }
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, start);
+    // dropped where it came from: over its own axes, or before the pointer reached another node
+    {
+        tvn::testing::LoggedWarnings log;
+        tree->acceptDrop(tree, text.text());
+        EXPECT_EQ(log.lines, QStringList{"reject copy to self source"});
+    }
+    enter(centre(ax1), &text);
+    move(centre(ax1));
+    move(empty);
+    tree->acceptDrop(tree, text.text());
     EXPECT_EQ(w->settings().axesItem("ax1").elements.keys(), QStringList{"line0"});
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        EXPECT_FALSE(isRed(*it)) << (*it)->text(0).toStdString();
+    // the rebuild after the paste makes new nodes, none of them red
+    EXPECT_EQ(redNodes(), QStringList{});
     w->closewithoutconfirm = true;
 }
 
@@ -1940,15 +1984,17 @@ TEST(ChartWindow, AnElementDraggedFromOneChartIsPastedIntoAnotherWithItsOwnData)
     // the drag start in the source takes its element for every chart
     emit a->tree()->startcopyrtist(Dict{{"rootitem", "ax0"}, {"childitem", "line0"}});
     QWidget stranger;
-    b->tree()->acceptDrop(&stranger, "ax0,line0", node(*b, "ax1"));
+    b->tree()->setCurrentItem(node(*b, "ax1"));
+    b->tree()->acceptDrop(&stranger, "ax0,line0");
     EXPECT_TRUE(b->settings().axesItem("ax1").elements.isEmpty());  // not from a chart tree
-    b->tree()->acceptDrop(a->tree(), "ax0,line0", node(*b, "ax1"));
+    b->tree()->acceptDrop(a->tree(), "ax0,line0");
     ASSERT_EQ(b->settings().ax_artistlist("ax1"), QStringList{"line0"});
     EXPECT_EQ(yOf(b->settings().getartist("ax1", "line0")), sourceY);
     EXPECT_EQ(b->undoStack().count(), 1);
     EXPECT_EQ(b->selection().childitem, "line0");
     // the holder is emptied by the paste
-    b->tree()->acceptDrop(a->tree(), "ax0,line0", node(*b, "ax1"));
+    b->tree()->setCurrentItem(node(*b, "ax1"));
+    b->tree()->acceptDrop(a->tree(), "ax0,line0");
     EXPECT_EQ(b->settings().ax_artistlist("ax1").size(), 1);
     // a drop on an axes node without elements names the axes under the figure
     emit a->tree()->startcopyrtist(Dict{{"rootitem", "ax0"}, {"childitem", "line0"}});
@@ -2009,13 +2055,14 @@ TEST(ChartWindow, AnElementDraggedOntoAnElementNodeOfAnotherChartIsPastedIntoIts
     QMimeData mime;
     mime.setText("ax0,line0");
     const QPoint over = b.tree()->visualItemRect(onto).center();
-    QDragEnterEvent enter(over, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(over, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(b.tree()->viewport(), &enter);
-    QDragMoveEvent move(over, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(over, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    move.setAccepted(true);  // as the window system sends it after an accepted enter
     QApplication::sendEvent(b.tree()->viewport(), &move);
-    EXPECT_TRUE(move.isAccepted());
     EXPECT_EQ(b.tree()->currentItem(), onto);
-    b.tree()->acceptDrop(a->tree(), mime.text(), b.tree()->currentItem());
+    b.tree()->acceptDrop(a->tree(), mime.text());
     ASSERT_EQ(b.settings().ax_artistlist("ax1"), (QStringList{"line0", "line1"}));
     EXPECT_EQ(b.settings().getartist("ax1", "line1")->fitobjdata().at(1).data, (std::vector<double>{0, 1, 4}));
     EXPECT_EQ(b.selection().childitem, "line1");
@@ -2068,7 +2115,8 @@ TEST(ChartWindow, APastedCurveStartsAsLine0WhileOtherKindsKeepTheirSourcesName)
     for (const Case &c : {Case{"line2", "line0"}, Case{"line2", "line1"}, Case{"sc4", "sc4"}, Case{"sc4", "sc5"}}) {
         SCOPED_TRACE(c.pasted);
         emit a.tree()->startcopyrtist(Dict{{"rootitem", "ax0"}, {"childitem", c.source}});
-        b.tree()->acceptDrop(a.tree(), QStringLiteral("ax0,") + c.source, node(b, "ax0"));
+        b.tree()->setCurrentItem(node(b, "ax0"));
+        b.tree()->acceptDrop(a.tree(), QStringLiteral("ax0,") + c.source);
         ASSERT_TRUE(b.settings().ax_artistlist("ax0").contains(c.pasted));
         EXPECT_EQ(b.settings().getartist("ax0", c.pasted)->name(), c.pasted);
     }

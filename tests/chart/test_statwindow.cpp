@@ -24,10 +24,12 @@
 #include "base/executor.h"
 #include "chart/chartcore.h"
 #include "chart/drawjob.h"
+#include "chart/figtoolbar.h"
 #include "chart/statwindow.h"
 #include "config/prefstore.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
+#include "markingtranslator.h"
 #include "plot/legend.h"
 #include "project/projecttree.h"
 #include "widgets/userdialogs.h"
@@ -749,6 +751,60 @@ TEST(StatWindow, EditingDrawsNewSettingsAsOneUndoStep)
     r->setDialogs(scripted);
     EXPECT_FALSE(r->editfigure());
     EXPECT_EQ(scripted->told.size(), 3);
+}
+
+// The window's actions are made once: an edit, its undo and redo draw a new canvas and tool bar,
+// but the actions stay, in the language they were made in, and Pan stays on.
+TEST(StatWindow, EditsKeepTheActionsTheirTextsAndPanThroughALanguageSwitch)
+{
+    Dialogs dialogs;
+    auto w = open("SNS_Violin");
+    w->resize(700, 600);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto shown = [&] {
+        QStringList out = menuTexts(w->figmenu());
+        for (QAction *a : static_cast<QWidget *>(w->toolbar())->actions())
+            if (a->isVisible())
+                out << a->text() + "|" + a->toolTip();
+        return out;
+    };
+    const QStringList texts = shown();
+    ASSERT_TRUE(texts.contains("Left button pans, Right button zooms|Left button pans, Right button zooms"));
+    QAction *pan = w->actioncontainer.value("Pan");
+    ASSERT_TRUE(pan);
+    QTest::mouseClick(w->toolbar()->widgetForAction(pan), Qt::LeftButton);
+    ASSERT_TRUE(pan->isChecked());
+    ASSERT_EQ(w->toolbar()->mode(), "pan/zoom");
+
+    tvn::testing::MarkingTranslator chinese({"Fig2DCore"});
+    QCoreApplication::installTranslator(&chinese);
+    QCoreApplication::processEvents();
+    Dict edited = *w->document()->drawSettings();
+    edited.insert("inner", "quartile");
+    dialogs.useAnswer = true;
+    dialogs.answer = edited;
+    ASSERT_TRUE(w->editfigure());
+    const QList<QAction *> actions = w->actioncontainer.values();
+    for (const char *step : {"edit", "undo", "redo"}) {
+        SCOPED_TRACE(step);
+        if (QLatin1String(step) == "undo")
+            w->undoStack().undo();
+        else if (QLatin1String(step) == "redo")
+            w->undoStack().redo();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown(), texts);
+        EXPECT_EQ(w->actioncontainer.values(), actions);
+        EXPECT_TRUE(pan->isChecked());
+        EXPECT_EQ(w->toolbar()->mode(), "pan/zoom");
+        EXPECT_EQ(w->toolbar()->barActions().value("Pan"), pan);
+    }
+    QCoreApplication::removeTranslator(&chinese);
+    // the new tool bar's Pan runs: a click turns the mode off again
+    QTest::mouseClick(w->toolbar()->widgetForAction(pan), Qt::LeftButton);
+    EXPECT_FALSE(pan->isChecked());
+    EXPECT_EQ(w->toolbar()->mode(), "");
+    w->closewithoutconfirm = true;
 }
 
 // Opened into a document area whose windows are shown maximised, a statistical window fills the
