@@ -39,8 +39,8 @@ struct CanvasWholefigtreeer::TitleFields {
     widgets::ColorLayout *color;
 };
 
-CanvasWholefigtreeer::CanvasWholefigtreeer(const Dict &settingparm, bool isgrid, QWidget *parent)
-    : QWidget(parent), m_parm(settingparm), m_isgrid(isgrid)
+CanvasWholefigtreeer::CanvasWholefigtreeer(const Dict &settingparm, bool isgrid, QWidget *parent, Role role)
+    : QWidget(parent), m_parm(settingparm), m_isgrid(isgrid), m_twin(role == Role::WholeFigure)
 {
     setupUi(this);
     setWindowModality(Qt::WindowModal);
@@ -157,6 +157,8 @@ void CanvasWholefigtreeer::writesetting()
     writeRatios(htb, label_19, m_parm.value("height_ratios"), m_hdelegate);
     // the column widths have no caption of their own: label_20 heads the title area
     writeRatios(wtb, nullptr, m_parm.value("width_ratios"), m_wdelegate);
+    if (m_twin)
+        return;
     // the figure's titles are those of a grid of axes: a single axes neither shows nor reads them
     widget->setHidden(!m_isgrid);
     verticalFrame->setHidden(!m_isgrid);
@@ -213,6 +215,8 @@ Dict CanvasWholefigtreeer::readsetting() const
         return out;
     out.insert("height_ratios", readRatios(htb));
     out.insert("width_ratios", readRatios(wtb));
+    if (m_twin)
+        return out;
     out.insert("alignedx", echo(checkBox_x, checkBox_x->isChecked()));
     out.insert("alignedy", echo(checkBox_y, checkBox_y->isChecked()));
     for (int i = 0; i < 3; ++i) {

@@ -4,7 +4,9 @@
 // gives back the record's own value. The ratio tables, the alignment switches (checked unless the
 // record says otherwise) and the super title and labels belong to grid figures: a single axes
 // reads the nine base keys alone. A title whose text is cleared is left out of the reading, and
-// the figure keeps it.
+// the figure keeps it. Figure Options carries the whole-figure twin of the page: it shows and
+// reads only the base keys and the ratios; the titles and alignment switches stay as the chart
+// holds them.
 #include <memory>
 
 #include <QHash>
@@ -20,7 +22,9 @@ namespace tvn::chart {
 class CanvasWholefigtreeer : public QWidget, public Ui_ChartoptsForm {
     Q_OBJECT
 public:
-    CanvasWholefigtreeer(const Dict &settingparm, bool isgrid, QWidget *parent = nullptr);
+    enum class Role { CanvasSettings, WholeFigure };
+    CanvasWholefigtreeer(const Dict &settingparm, bool isgrid, QWidget *parent = nullptr,
+                         Role role = Role::CanvasSettings);
     ~CanvasWholefigtreeer() override;
 
     // Fills the page from the record; KeyError for a missing base key or title entry.
@@ -56,6 +60,7 @@ private:
 
     Dict m_parm;
     bool m_isgrid = false;
+    bool m_twin = false;  // the whole-figure editor's page
     std::unique_ptr<DoubleDelegate> m_hdelegate, m_wdelegate;
     QHash<const QObject *, std::pair<QVariant, QVariant>> m_written;
 };

@@ -47,8 +47,9 @@ FigWholefigtreeer::FigWholefigtreeer(QWidget *parent, const Dict &parm, bool isg
     treeWidget->setLineWidth(1);
     treeWidget->setColumnCount(1);
     widgets::hidePageTabs(tabWidget);
-    // the canvas page is the canvas settings editor itself, in the form's scroll area
-    m_canvas = new CanvasWholefigtreeer(m_parm.dict("chartopts"), isgrid);
+    // the canvas page is the whole-figure twin of the canvas settings editor, in the form's scroll area
+    m_canvas =
+        new CanvasWholefigtreeer(m_parm.dict("chartopts"), isgrid, nullptr, CanvasWholefigtreeer::Role::WholeFigure);
     auto *canvasLayout = new QVBoxLayout(scrollAreaWidgetContents);
     canvasLayout->setContentsMargins(0, 0, 0, 0);
     canvasLayout->addWidget(m_canvas);

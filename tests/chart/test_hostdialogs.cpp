@@ -682,6 +682,53 @@ TEST(FigureOptions, TheTreeListsFigureAxesAndEditableElementsWithTheirPages)
     EXPECT_TRUE(pyEqual(other.readallparm().dict("artristparm").value("ax1/wire0"), odd.toVariant()));
 }
 
+// Figure Options' canvas page is the whole-figure twin of the canvas settings: it shows and sends
+// the size, colour, layout, spacing and ratios only. The chart's title and its label alignment
+// are neither shown there nor sent back, so a size edit keeps them as they are.
+TEST(FigureOptions, TheCanvasPageEditsSizeLayoutAndRatiosButNeitherTitlesNorAlignment)
+{
+    auto w = gridChart(1, 2);
+    w->fig()->suptitle("Run 7");
+    Dict opts = w->getchartopts();
+    opts.insert("alignedx", false);
+    ASSERT_TRUE(w->applyChartopts(opts));
+    w->undoStack().clear();
+    w->resize(900, 600);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QTest::mouseClick(w->toolbar()->widgetForAction(w->actioncontainer.value("actionSetup")), Qt::LeftButton);
+    FigWholefigtreeer *dialog = w->parmsetdialog();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    CanvasWholefigtreeer *page = dialog->canvasPage();
+    EXPECT_EQ(page->suptitleedit->text(), "");
+    EXPECT_TRUE(page->checkBox_x->isChecked());  // the form's own state, not the chart's
+    EXPECT_FALSE(page->widget->isHidden());
+    EXPECT_FALSE(page->verticalFrame->isHidden());
+    // one row: its table and caption hidden; two columns: shown
+    EXPECT_TRUE(page->htb->isHidden());
+    EXPECT_TRUE(page->label_19->isHidden());
+    EXPECT_FALSE(page->wtb->isHidden());
+    const QStringList keys{"figsize", "facecolor", "autolayout", "top",           "bottom",      "left",
+                           "right",   "hspace",    "wspace",     "height_ratios", "width_ratios"};
+    EXPECT_EQ(page->readsetting().keys(), keys);
+
+    // a new width and a typed title, then OK
+    page->suptitleedit->setFocus();
+    QTest::keyClicks(page->suptitleedit, "Other");
+    page->figwidth->setFocus();
+    page->figwidth->selectAll();
+    QTest::keyClicks(page->figwidth, "15.24");
+    EXPECT_EQ(page->readsetting().keys(), keys);
+    QTest::mouseClick(dialog->bt_ok, Qt::LeftButton);
+    EXPECT_EQ(w->undoStack().count(), 1);
+    EXPECT_TRUE(pyEqual(w->getchartopts().value("figsize").toList().value(0), 15.24));
+    ASSERT_TRUE(w->fig()->suptitleText());
+    EXPECT_EQ(w->fig()->suptitleText()->text(), "Run 7");
+    const Dict stored = w->document().record(RecordTarget::figure());
+    EXPECT_EQ(stored.dict("suptitle").value("label"), "Run 7");
+    EXPECT_EQ(stored.value("alignedx"), false);
+}
+
 TEST(FigureOptions, EditsOfSeveralPagesAreOneStepAndCancelKeepsThemFromTheChart)
 {
     auto w = gridChart(1, 2);
