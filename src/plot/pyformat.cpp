@@ -277,7 +277,9 @@ QString percentFormat(const QString &fmt, double x)
             out += QString::fromStdString(cfmt((head + char(c.unicode())).c_str(), x));
             break;
         case 's':
-        case 'r': {
+        case 'r':
+        case 'a': {
+            // a float's ascii() is its repr
             QString s = pyFloatRepr(x);
             if (prec.size() > 1)
                 s = s.left(std::stoi(prec.substr(1)));

@@ -13,7 +13,7 @@ QString formatFloat(double x, const QString &spec);
 // format(n, spec) for an integer ("d", ",", "05d", "x", or any float type).
 QString formatInt(long long n, const QString &spec);
 
-// fmt % x for one number: "%1.1f%%", "%g", "%d", "%.3e", "%s". Throws TypeError when the format
+// fmt % x for one number: "%1.1f%%", "%g", "%d", "%.3e", "%s" ("%r" and "%a" as "%s"). Throws TypeError when the format
 // has no or more than one conversion, ValueError on a malformed one.
 QString percentFormat(const QString &fmt, double x);
 

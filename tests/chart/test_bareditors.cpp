@@ -270,9 +270,9 @@ TEST(BarEditors, ALabelTemplateThatCannotFormatANumberIsTakenBack)
     const struct {
         const char *typed;
         bool kept;
-    } rows[] = {{"%g", true},     {"%.2f", true},   {"%d", true},     {"%5.1f kV", true},
-                {"%.1f%%", true}, {"", false},      {"plain", false}, {"{:.2f}", false},
-                {"%d %d", false}, {"%(v)s", false}, {"%x", false}};
+    } rows[] = {{"%g", true},  {"%.2f", true},   {"%d", true},      {"%5.1f kV", true}, {"%.1f%%", true},
+                {"", false},   {"plain", false}, {"{:.2f}", false}, {"%d %d", false},   {"%(v)s", false},
+                {"%x", false}, {"%a", true},     {"%.3a pA", true}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.typed);
         Columngroups ed(el->plotparm().dict("rect0"));
