@@ -94,10 +94,10 @@ Dict EventEditer::readsetting() const
 {
     Dict out;
     out.insert(k::linestyles, ls->currentText());
+    out.insert(k::linewidths, lw->value());
     out.insert(k::colors, coloredit->color());
     out.insert(k::lineoffsets, lineoffsetsedit->datalist());
     out.insert(k::linelengths, linelengthsedit->datalist());
-    out.insert(k::linewidths, lw->value());
     return out;
 }
 
