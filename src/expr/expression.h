@@ -131,8 +131,8 @@ private:
 
 // The names of the functions a sheet expression may call, in the engine's order.
 QStringList functionNames();
-// The function words the expression fields offer to complete, in the order they offer them; the
-// engine evaluates a few more than it offers.
+// The function words the expression fields and the sheet's expression menu offer, in the order
+// they offer them (the ones the engine's table marks); the engine evaluates a few more.
 const QStringList &offeredFunctionNames();
 // The named constants of the formula grammar ("pi", "e", "inf", "nan").
 QStringList constantNames();

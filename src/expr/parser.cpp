@@ -1,5 +1,6 @@
 // The parser (text to syntax tree) and the names the grammars know.
 #include <algorithm>
+#include <vector>
 
 #include "expr/expression.h"
 #include "expr/lexer.h"
@@ -290,9 +291,18 @@ QStringList functionNames()
 
 const QStringList &offeredFunctionNames()
 {
-    static const QStringList names{"sin",     "cos",     "exp",  "log",     "expm1",  "log1p",  "sqrt",
-                                   "sinh",    "cosh",    "tanh", "arcsin",  "arccos", "arctan", "arccosh",
-                                   "arcsinh", "arctanh", "abs",  "arctan2", "log10"};
+    static const QStringList names = [] {
+        std::vector<const FnInfo *> offered;
+        for (const FnInfo &fi : kFunctions)
+            if (fi.offeredAt > 0)
+                offered.push_back(&fi);
+        std::sort(offered.begin(), offered.end(),
+                  [](const FnInfo *a, const FnInfo *b) { return a->offeredAt < b->offeredAt; });
+        QStringList out;
+        for (const FnInfo *fi : offered)
+            out << QString::fromLatin1(fi->name);
+        return out;
+    }();
     return names;
 }
 

@@ -83,15 +83,34 @@ struct FnInfo {
     Fn fn;
     int arity;
     bool formulaOnly = false;  // only in the formula grammar
+    int offeredAt = 0;         // its place among the words the fields offer (from 1); 0: not offered
 };
 // In the order of the expression library's function table that the menus follow.
 inline constexpr FnInfo kFunctions[] = {
-    {"sqrt", Fn::Sqrt, 1},       {"sin", Fn::Sin, 1},       {"cos", Fn::Cos, 1},         {"tan", Fn::Tan, 1},
-    {"arcsin", Fn::Arcsin, 1},   {"arccos", Fn::Arccos, 1}, {"arctan", Fn::Arctan, 1},   {"sinh", Fn::Sinh, 1},
-    {"cosh", Fn::Cosh, 1},       {"tanh", Fn::Tanh, 1},     {"arcsinh", Fn::Arcsinh, 1}, {"arccosh", Fn::Arccosh, 1},
-    {"arctanh", Fn::Arctanh, 1}, {"fmod", Fn::Fmod, 2},     {"arctan2", Fn::Arctan2, 2}, {"log", Fn::Log, 1},
-    {"log1p", Fn::Log1p, 1},     {"log10", Fn::Log10, 1},   {"exp", Fn::Exp, 1},         {"expm1", Fn::Expm1, 1},
-    {"abs", Fn::Abs, 1},         {"where", Fn::Where, 3},   {"max", Fn::Max, 2, true},   {"min", Fn::Min, 2, true},
+    {"sqrt", Fn::Sqrt, 1, false, 7},
+    {"sin", Fn::Sin, 1, false, 1},
+    {"cos", Fn::Cos, 1, false, 2},
+    {"tan", Fn::Tan, 1},
+    {"arcsin", Fn::Arcsin, 1, false, 11},
+    {"arccos", Fn::Arccos, 1, false, 12},
+    {"arctan", Fn::Arctan, 1, false, 13},
+    {"sinh", Fn::Sinh, 1, false, 8},
+    {"cosh", Fn::Cosh, 1, false, 9},
+    {"tanh", Fn::Tanh, 1, false, 10},
+    {"arcsinh", Fn::Arcsinh, 1, false, 15},
+    {"arccosh", Fn::Arccosh, 1, false, 14},
+    {"arctanh", Fn::Arctanh, 1, false, 16},
+    {"fmod", Fn::Fmod, 2},
+    {"arctan2", Fn::Arctan2, 2, false, 18},
+    {"log", Fn::Log, 1, false, 4},
+    {"log1p", Fn::Log1p, 1, false, 6},
+    {"log10", Fn::Log10, 1, false, 19},
+    {"exp", Fn::Exp, 1, false, 3},
+    {"expm1", Fn::Expm1, 1, false, 5},
+    {"abs", Fn::Abs, 1, false, 17},
+    {"where", Fn::Where, 3},
+    {"max", Fn::Max, 2, true},
+    {"min", Fn::Min, 2, true},
 };
 
 struct ConstantInfo {

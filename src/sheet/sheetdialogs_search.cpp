@@ -406,7 +406,7 @@ Exprformdailog::Exprformdailog(QWidget *parent, QCompleter *linecompleter, const
     if (!ico.isNull())
         setWindowIcon(ico);
     const auto pick = [this](QAction *a) { addfunc(a); };
-    widgets::setEntryMenu(pbt_func, expr::functionNames(), true, pick);
+    widgets::setEntryMenu(pbt_func, expr::offeredFunctionNames(), true, pick);
     widgets::setEntryMenu(pbt_operate, operators(), false, pick);
     widgets::setEntryMenu(pbt_localvar, localvar, false, pick);
 }

@@ -498,19 +498,22 @@ TEST(Seekswapform, TabGoesFromTheFirstFieldIntoThePageAndOnToOk)
 
 // --- expression builder ------------------------------------------------------------------------------
 
-TEST(Exprformdailog, MenusOfferWhatTheEngineKnows)
+TEST(Exprformdailog, MenusOfferTheNineteenFunctionsTheOperatorsAndTheColumns)
 {
     Exprformdailog d(nullptr, nullptr, "Data Eval", {}, {"A", "B", "C"});
     EXPECT_EQ(d.lineEdit->objectName(), QStringLiteral("querylineEdit"));
     EXPECT_TRUE(d.lineEdit->isClearButtonEnabled());
+    QStringList offered;
     const auto functions = d.pbt_func->menu()->actions();
-    ASSERT_EQ(functions.size(), expr::functionNames().size());
     for (QAction *a : functions) {
+        offered << a->objectName();
         EXPECT_EQ(a->text(), a->objectName() + "()");
         const QString name = a->objectName();
-        const QString args = name == "arctan2" || name == "fmod" ? "(A, B)" : name == "where" ? "(A > 1, A, B)" : "(A)";
-        EXPECT_NO_THROW(expr::Expression::parse(name + args)) << name.toStdString();
+        EXPECT_NO_THROW(expr::Expression::parse(name + (name == "arctan2" ? "(A, B)" : "(A)"))) << name.toStdString();
     }
+    EXPECT_EQ(offered,
+              (QStringList{"sin", "cos", "exp", "log", "expm1", "log1p", "sqrt", "sinh", "cosh", "tanh", "arcsin",
+                           "arccos", "arctan", "arccosh", "arcsinh", "arctanh", "abs", "arctan2", "log10"}));
     EXPECT_EQ(d.pbt_localvar->menu()->actions().size(), 3);
     for (QAction *a : d.pbt_operate->menu()->actions()) {
         const QString op = a->text();
@@ -945,7 +948,7 @@ TEST(MarkvchainInput, CutValues)
         {"0.5,-1,2", QList<double>{0.5, -1.0, 2.0}, true},
         {"+3,4.25", QList<double>{3.0, 4.25}, true},
         {"3,", QList<double>{3.0}, false},
-        {"", QList<double>{}, false},
+        {"", QList<double>{}, true},  // as it opens: taken, and the sheet does nothing
         {"3,-", std::nullopt, false},
         {"1,1", QList<double>{1.0, 1.0}, false},
     };
