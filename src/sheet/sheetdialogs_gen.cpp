@@ -396,6 +396,9 @@ QString MarkvchainInput::invalidReason() const
 {
     if (comboBox->currentIndex() < 0)
         return dlgTr("Rf Columns: the sheet has no column.");
+    // the field as the dialog opens: OK is taken, and the sheet, given no cuts, changes nothing
+    if (lineEdit->text().isEmpty())
+        return {};
     const auto values = cutValues();
     if (!values)
         return dlgTr("cut bins: every piece between commas must be a number.");
