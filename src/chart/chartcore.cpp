@@ -594,7 +594,8 @@ OrderedDict<QString, windowkinds::FitSeries> Fig2DCore::getfittingdata()
 OrderedDict<QString, std::vector<chartdoc::FitColumn>> Fig2DCore::fittingColumns() const
 {
     OrderedDict<QString, std::vector<chartdoc::FitColumn>> out;
-    // elements without fit data (3-D lines and points among them) stay out of the list
+    // elements without fit data (3-D lines and points among them) stay out of the list: an entry
+    // with nothing to fit would hand the fitting window data it cannot fit
     for (auto a = m_doc->settings().axs.begin(); a != m_doc->settings().axs.end(); ++a)
         for (auto e = a.value()->elements.begin(); e != a.value()->elements.end(); ++e)
             if (auto data = e.value()->fitobjdata(); !data.empty())

@@ -31,7 +31,8 @@ bool holds(chartdoc::FigureDocument &doc, const chartdoc::RecordTarget &target)
 
 // Ties an open host to its target: what it sends is one step of the document, a change of the
 // target's record fills it again, and it closes when the target leaves the figure. `refill`
-// shows a record in the host's editor.
+// shows a record in the host's editor. Left on a record an undo or another editor changed, the host
+// would send the stale record back; a deleted element's host would write into nothing.
 template <class Host, class Refill> void follow(Host *dialog, const EditTarget &t, Refill refill)
 {
     const QPointer<chartdoc::FigureDocument> doc(t.document);

@@ -46,7 +46,8 @@ void ArtistParmSetter::writesetting()
 }
 
 // A change of the target's record (an undo, a redo, another window) shows again in the open host,
-// which closes when its target leaves the figure (the editor host ties them).
+// which closes when its target leaves the figure (the editor host ties them): a host left on a
+// stale record would send it back, and the host of a deleted element would write into nothing.
 void ArtistParmSetter::refill(const Dict &settingparm)
 {
     m_editor->setSettingparm(settingparm);

@@ -856,6 +856,8 @@ Dict Chartsettings::get_axfaceparm(const QString &axobname) const
         // the frame a legend would get: its own where there is one, else the store's
         p.insert(rk::lgframeon, lg ? QVariant(lg->frameOn()) : axAdditional.value("frameon", true));
     }
+    // read from the drawn x grid even without ticks: a fixed "off" would switch off, at the next
+    // apply of this record, a y grid the user turned on
     const plot::TickStyle &ts = ax->xaxis().tickStyle(true);
     p.insert(rk::gridshow, ts.gridOn);
     p.insert(rk::gridlw, ts.gridLinewidth);

@@ -279,7 +279,8 @@ private:
 // --- Reversible column changes --------------------------------------------------------------------
 
 // Sorts the rows by `by` in one direction; undo gives back the row order from before the sort
-// (the command keeps the sort's row order). Only the horizontal bar is put back.
+// (the command keeps the sort's row order), where a reverse sort would lose the user's own row
+// order for good. Only the horizontal bar is put back.
 class Sortbycolumncommand : public SheetEditCommand {
 public:
     Sortbycolumncommand(SheetSteps &steps, const QStringList &by, bool order);

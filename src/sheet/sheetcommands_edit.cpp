@@ -358,7 +358,8 @@ void SMOLScommand::afterRun(bool redo, bool ok)
 
 // --- Reversible column changes -------------------------------------------------------------------
 
-// Undo gives back the row order from before the sort (the record keeps the sort's row order).
+// Undo gives back the row order from before the sort (the record keeps the sort's row order): a
+// reverse sort would lose the user's own row order for good.
 Sortbycolumncommand::Sortbycolumncommand(SheetSteps &steps, const QStringList &by, bool order)
     : SheetEditCommand(steps, "Sortbycolumncommand", QT_TRANSLATE_NOOP("Sortbycolumncommand", "Sort by column"),
                        Bars::Horizontal),

@@ -660,7 +660,8 @@ std::pair<int, QVariantList> HeaderviewDelegate::commitOf(const HeadeTBModel &mo
         }
         return {0, {old, typed, QVariantList{0, col}, QStringLiteral("info")}};
     }
-    // an unchanged unit and an empty formula are no edit: nothing is emitted
+    // an unchanged unit and an empty formula are no edit: nothing is emitted, since an edit that
+    // changes nothing would push an undo step and mark the sheet changed
     case 1:
         if (typed == old)
             return {-1, {}};
