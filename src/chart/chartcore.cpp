@@ -158,25 +158,14 @@ void ChartTree::dropEvent(QDropEvent *e)
     acceptDrop(e->source(), e->mimeData()->text());
 }
 
-QString ChartTree::axesOf(const QTreeWidgetItem *item)
-{
-    if (!item)
-        return {};
-    // an element node names its axes in its payload
-    const QString payload = payloadOf(item);
-    if (!payload.isEmpty())
-        return payload.section(QLatin1Char(','), 0, 0);
-    return item->data(0, AxesRole).toString();
-}
-
 Dict ChartTree::recordOf(const QTreeWidgetItem *item)
 {
-    const QString axes = axesOf(item);
-    if (axes.isEmpty())
-        return {};
-    const QString payload = payloadOf(item);
-    const QVariant element = payload.isEmpty() ? QVariant() : QVariant(payload.section(QLatin1Char(','), 1));
-    return Dict{{"rootitem", axes}, {"childitem", element}};
+    if (!item)
+        return Dict{{"rootitem", QVariant()}, {"childitem", QVariant()}};
+    // a node with children names itself; a childless one its parent and itself
+    if (item->childCount() > 0 || !item->parent())
+        return Dict{{"rootitem", item->text(0)}, {"childitem", QVariant()}};
+    return Dict{{"rootitem", item->parent()->text(0)}, {"childitem", item->text(0)}};
 }
 
 void ChartTree::acceptDrop(QObject *source, const QString &payload)

@@ -66,10 +66,9 @@ public:
     // element, taken at its drag start, goes to the current node's axes (stopcopyrtist with that
     // node's record); onto its own axes, or from any other source, it is refused.
     void acceptDrop(QObject *source, const QString &payload);
-    // {"rootitem": axes, "childitem": element or None} of a node; empty for the figure node.
+    // {"rootitem", "childitem"} of a node: (axes, element) for an element, (axes, None) for an
+    // axes with elements, ("Figure", axes) for one without, ("Figure", None) for the figure node.
     static Dict recordOf(const QTreeWidgetItem *item);
-    // The axes an axes or element node belongs to; empty for the figure node.
-    static QString axesOf(const QTreeWidgetItem *item);
 
 signals:
     // The record of the element whose drag starts, before the drag runs.

@@ -1367,7 +1367,10 @@ TEST(ChartWindow, ADragPaintsItsTrailRedAndDropsOnTheNodeMadeCurrentLast)
     enter(centre(ax1), &text);
     move(centre(ax1));
     move(empty);
+    QSignalSpy dropped(tree, &ChartTree::stopcopyrtist);
     tree->acceptDrop(tree, text.text());
+    ASSERT_EQ(dropped.count(), 1);  // an axes node without elements names itself under the figure
+    EXPECT_EQ(dropped[0][0].value<Dict>(), (Dict{{"rootitem", "Figure"}, {"childitem", "ax1"}}));
     EXPECT_EQ(w->settings().axesItem("ax1").elements.keys(), QStringList{"line0"});
     // the rebuild after the paste makes new nodes, none of them red
     EXPECT_EQ(redNodes(), QStringList{});
