@@ -156,10 +156,10 @@ QString Joinform::invalidReason() const
 {
     if (comboBox_left->count() == 0)
         return QCoreApplication::translate("Joinform", "There is no sheet to merge.");
-    // a sheet merged with itself or unequal side keys would fail in the merge: said in a box
-    // while the dialog stays open
+    // the same sheet on both sides, as the dialog opens: OK is taken and nothing is merged
     if (comboBox_left->currentText() == comboBox_right->currentText())
-        return QCoreApplication::translate("Joinform", "Leftsheet and rightsheet: choose two different sheets.");
+        return {};
+    // unequal side keys would fail in the merge: said in a box while the dialog stays open
     const Dict d = getparm();
     const QVariant l = d.value(QStringLiteral("left_on")), r = d.value(QStringLiteral("right_on"));
     if (isNone(l) != isNone(r) || (!isNone(l) && l.toList().size() != r.toList().size()))
@@ -176,7 +176,7 @@ void Joinform::accept()
 
 std::optional<Dict> Joinform::getValue()
 {
-    if (exec() != QDialog::Accepted)
+    if (exec() != QDialog::Accepted || comboBox_left->currentText() == comboBox_right->currentText())
         return std::nullopt;
     return getparm();
 }

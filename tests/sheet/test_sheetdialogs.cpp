@@ -982,10 +982,12 @@ protected:
 TEST_F(JoinformTest, OpeningRecord)
 {
     Joinform d(nullptr, {"S1", "S2"}, info);
-    // both sides start on the first sheet, which OK refuses until the user picks another
+    // both sides start on the first sheet: OK takes it, and nothing comes back to merge
     EXPECT_EQ(d.comboBox_left->currentText(), QStringLiteral("S1"));
     EXPECT_EQ(d.comboBox_right->currentText(), QStringLiteral("S1"));
-    EXPECT_TRUE(refusal(d).contains("rightsheet"));
+    QTimer::singleShot(0, &d, [&d] { d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click(); });
+    EXPECT_EQ(d.getValue(), std::nullopt);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
     d.comboBox_right->setFocus();
     QTest::keyClick(d.comboBox_right, Qt::Key_Down);
     EXPECT_EQ(d.comboBox_right->currentText(), QStringLiteral("S2"));
