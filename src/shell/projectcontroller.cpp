@@ -722,6 +722,13 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
                                                 QString(), QStringLiteral("Tarvena Project File (*.tvn)"));
     if (fnload.isEmpty())
         return;
+    // An open over unsaved changes would drop them without a word: it asks first, as New Project
+    // and the exit do.
+    if (!settleUnsaved(m_shell.translate("Tarvena", "Open Project"),
+                       m_shell.translate("Tarvena", "%1 has changes that are not saved.\nSave saves the project "
+                                                    "and opens the other one, Discard opens it without saving, "
+                                                    "Cancel keeps it open.")))
+        return;
 
     // The file's structure is read, and every folder archive taken out and checked, before the
     // current project is touched: a file that cannot be opened leaves the open project as it was.

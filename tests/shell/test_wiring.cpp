@@ -712,8 +712,10 @@ TEST(Wiring, ANewProjectOverASavedOneLetsEachChartAskAndAnOpenClosesTheChartsKep
     int charts = 0;
     QList<QMessageBox::StandardButton> chartAnswers{QMessageBox::No, QMessageBox::Yes};  // then No
     tvn::testing::BoxClicker clicker([&](const tvn::testing::SeenBox &box) {
+        if (box.title == "Open Project")
+            return QMessageBox::Discard;  // the chart drawn since the save is let go
         if (box.text != "Delete the current figure!")
-            return QMessageBox::Cancel;  // no question of the project's is expected
+            return QMessageBox::Cancel;  // no other question of the project's is expected
         ++charts;
         return chartAnswers.isEmpty() ? QMessageBox::No : chartAnswers.takeFirst();
     });

@@ -1848,6 +1848,7 @@ TEST(Tarvena, DamagedProjectFilesNeverCrash)
     const QByteArray budget = qgetenv("TVN_FUZZ_SECONDS");
     const auto perLayer = std::chrono::milliseconds(int((budget.isEmpty() ? 3.0 : budget.toDouble()) * 1000));
     Window reader;
+    reader.dialogs->answer = QMessageBox::Discard;  // a project read in part is let go at the next open
     const QString damaged = dir.filePath("damaged.tvn");
     // Layer 0 is the project file itself, 1 its folder archive, 2.. one item file each.
     for (std::size_t layer = 0; layer < 2 + parts.size(); ++layer) {
@@ -2033,6 +2034,71 @@ TEST(Tarvena, NewProjectOverUnsavedChangesOffersToSave)
     win.w.actionContainer["actionnewpj"]->trigger();
     EXPECT_TRUE(clicker.seen.isEmpty());
     EXPECT_EQ(win.w.projecttree->project.keys(), QList<QString>({"Folder1"}));
+}
+
+// Open Project (Ctrl+O) over unsaved changes asks Save, Discard or Cancel before the other file
+// replaces them: Cancel keeps the project, Discard opens the file, Save saves first. A project
+// that loses nothing opens the file unasked.
+TEST(Tarvena, OpenProjectOverUnsavedChangesOffersToSave)
+{
+    QTemporaryDir dir;
+    const QString other = dir.filePath("other.tvn"), path = dir.filePath("work.tvn");
+    {
+        Window maker;
+        maker.w.addnewFolder();
+        maker.w.addnewFolder();
+        maker.dialogs->saveAnswer = other;
+        maker.w.saveproject();
+        ASSERT_TRUE(QFileInfo::exists(other));
+    }
+    const QStringList otherFolders{"Folder1", "Folder2", "Folder3"};
+    const struct {
+        QMessageBox::StandardButton click;
+        bool opened, saved;
+    } cases[] = {
+        {QMessageBox::Save, true, true},
+        {QMessageBox::Discard, true, false},
+        {QMessageBox::Cancel, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.click);
+        QFile::remove(path);
+        Window win;
+        win.dialogs->realQuestions = true;
+        win.w.createNewTable();
+        win.dialogs->saveAnswer = path;
+        win.w.saveproject();
+        ASSERT_TRUE(win.w.project.isnamed);
+        const QByteArray before = fileBytes(path);
+        win.w.createNewTable();
+        ASSERT_TRUE(win.w.project.unsaved);
+        win.dialogs->openAnswer = other;
+        win.w.show();
+        win.w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&win.w));
+        tvn::testing::BoxClicker clicker(c.click);
+        QTest::keyClick(win.w.treeWidget_PE, Qt::Key_O, Qt::ControlModifier);
+        ASSERT_EQ(clicker.seen.size(), 1);
+        EXPECT_EQ(clicker.seen[0].title, "Open Project");
+        EXPECT_TRUE(clicker.seen[0].text.contains("not saved")) << clicker.seen[0].text.toStdString();
+        EXPECT_EQ(clicker.seen[0].buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        EXPECT_EQ(fileBytes(path) != before, c.saved);
+        if (c.opened) {
+            EXPECT_EQ(win.w.projecttree->project.keys(), otherFolders);
+        } else {
+            EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Table").size(), 2);
+            EXPECT_TRUE(win.w.project.unsaved);
+        }
+    }
+    // nothing to lose: the file opens unasked
+    Window win;
+    win.dialogs->realQuestions = true;
+    win.dialogs->openAnswer = other;
+    win.w.show();
+    tvn::testing::BoxClicker clicker(QMessageBox::Cancel);
+    win.w.actionContainer["actionopenpj"]->trigger();
+    EXPECT_TRUE(clicker.seen.isEmpty());
+    EXPECT_EQ(win.w.projecttree->project.keys(), otherFolders);
 }
 
 // Deleting a folder, every folder or more than one checked item asks first in a box the user
@@ -2245,6 +2311,7 @@ TEST(Tarvena, AProjectThatCannotBeOpenedSaysWhy)
     };
     Window win;
     win.w.createNewTable();
+    win.dialogs->answer = QMessageBox::Discard;  // the unsaved table is let go at the open's question
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
         const QString path = dir.filePath(c.file);
@@ -2256,13 +2323,13 @@ TEST(Tarvena, AProjectThatCannotBeOpenedSaysWhy)
         win.dialogs->texts.clear();
         win.w.loadproject(QVariant(path));
         EXPECT_EQ(win.w.statusbar->currentMessage(), "Project Load failed!");
-        ASSERT_EQ(win.dialogs->shown, QStringList{"Notice"});
-        const QStringList lines = win.dialogs->texts[0].split('\n');
-        ASSERT_GE(lines.size(), 3) << win.dialogs->texts[0].toStdString();
+        ASSERT_EQ(win.dialogs->shown, QStringList({"Open Project", "Notice"}));
+        const QStringList lines = win.dialogs->texts[1].split('\n');
+        ASSERT_GE(lines.size(), 3) << win.dialogs->texts[1].toStdString();
         EXPECT_EQ(lines[0], "Project Load failed!");
         EXPECT_EQ(lines[1], path + " was not read:");
         EXPECT_TRUE(lines.mid(2).join('\n').contains(c.reason, Qt::CaseInsensitive))
-            << win.dialogs->texts[0].toStdString();
+            << win.dialogs->texts[1].toStdString();
         EXPECT_TRUE(win.w.projecttree->findItem({"Folder1", "Table", "Table1"}).workbook());
     }
 }
@@ -2717,6 +2784,7 @@ TEST(Tarvena, SavingOverAFileThatFailedToOpenAsks)
         f.close();
         Window win;
         win.w.createNewTable();
+        win.dialogs->answer = QMessageBox::Discard;  // the unsaved table is let go at the open's question
         win.w.loadproject(QVariant(path));
         ASSERT_EQ(win.w.statusbar->currentMessage(), "Project Load failed!");
         win.dialogs->saveAnswer = path;
