@@ -44,19 +44,16 @@ Dict GetPieInitParm::value() const
 
 void GetPieInitParm::accept()
 {
-    // a format the pie cannot write one percentage with ("%", "%s%s") is refused here, where the
-    // user can still mend it, not after the dialog has closed
-    const QString format = m_ui->lineEdit->text();
-    if (!format.isEmpty()) {
-        try {
-            plot::percentFormat(format, 50.0);
-        } catch (const Error &e) {
-            // the refusal is this dialog's own addition, so it has no translation
-            const QString text = QStringLiteral("autopct cannot be used: %1").arg(e.message());
-            m_ui->lineEdit->setToolTip(text);
-            QToolTip::showText(m_ui->lineEdit->mapToGlobal(QPoint(0, m_ui->lineEdit->height())), text, m_ui->lineEdit);
-            return;
-        }
+    // a format the pie cannot write one percentage with ("", "%", "%s%s") is refused here, where
+    // the user can still mend it, not after the dialog has closed
+    try {
+        plot::percentFormat(m_ui->lineEdit->text(), 50.0);
+    } catch (const Error &e) {
+        // the refusal is this dialog's own addition, so it has no translation
+        const QString text = QStringLiteral("autopct cannot be used: %1").arg(e.message());
+        m_ui->lineEdit->setToolTip(text);
+        QToolTip::showText(m_ui->lineEdit->mapToGlobal(QPoint(0, m_ui->lineEdit->height())), text, m_ui->lineEdit);
+        return;
     }
     m_ui->lineEdit->setToolTip(QString());
     QDialog::accept();

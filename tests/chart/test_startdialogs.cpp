@@ -83,7 +83,7 @@ TEST(PieStartDialog, AFormatThePieCannotWriteKeepsTheDialogOpen)
         bool accepted;
     };
     for (const Case c :
-         {Case{"%1.1f%%", true}, Case{"", true}, Case{"%d%%", true}, Case{"%", false}, Case{"%s%s", false}}) {
+         {Case{"%1.1f%%", true}, Case{"%d%%", true}, Case{"", false}, Case{"%", false}, Case{"%s%s", false}}) {
         SCOPED_TRACE(c.format);
         GetPieInitParm dialog(nullptr, 2);
         whenShown(dialog, [&c](GetPieInitParm &d) { d.form().lineEdit->setText(QString::fromLatin1(c.format)); });
