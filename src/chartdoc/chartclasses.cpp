@@ -97,10 +97,11 @@ Pairs pairsOf(const PlotInput &in)
     return p;
 }
 
-// The columns of an optional role, each as long as its pair's y (only the first `n` are used).
+// The columns of an optional role, each as long as its pair's y (only the first `n` are used):
+// another length, or texts that cannot be added to y, would fail the band at drawing.
 std::vector<Col> sideCols(const PlotInput &in, const QString &role, const Pairs &p)
 {
-    std::vector<Col> out = colsOf(in, role);
+    std::vector<Col> out = numberColsOf(in, role);
     if (out.size() > p.size())
         out.resize(p.size());
     for (size_t i = 0; i < out.size(); ++i)
@@ -120,7 +121,7 @@ std::int64_t &budget()
 }
 
 // Refuses a chart whose columns, read and then copied `copies` times into the chart's own
-// arrays, would take more than the budget.
+// arrays, would take more than the budget: the chart would exhaust memory and end the program.
 void checkBudget(const PlotInput &in, int copies)
 {
     std::int64_t cells = 0;
@@ -313,7 +314,8 @@ void linetwinxy(ChartBuilder &c, const PlotInput &in)
 {
     const Pairs p = pairsOf(in);
     const std::vector<Col> yerr = sideCols(in, "yerr", p);
-    // asked before any axes exists; Cancel keeps a twin x
+    // asked before any axes exists; Cancel keeps a twin x. The items cannot be edited: a typed
+    // answer other than exactly "x" would draw a twin y
     const QString answer = c.prompter()
                                .getItem(c.dialogParent(), QCoreApplication::translate("Plotchart", "Set twin x or y"),
                                         QCoreApplication::translate("Plotchart", "twin:"), {"x", "y"}, 0)
@@ -335,7 +337,8 @@ void linetwinxy(ChartBuilder &c, const PlotInput &in)
                              {p.x[i].name, p.y[i].name}, {p.x[i].unit, p.y[i].unit}, o);
     }
     c.addaxparm("ax0");
-    // the twin's own axis: y of a twin x, x of a twin y
+    // the twin's own axis only (y of a twin x, x of a twin y): a record of the shared axis would be
+    // applied over the main axes' own
     c.addaxparm("ax1", false, letter == QLatin1String("y"), letter == QLatin1String("x"));
 }
 
@@ -484,7 +487,8 @@ void checkBarCount(std::size_t rows, std::size_t columns)
 void barplot(ChartBuilder &c, const PlotInput &in)
 {
     checkBudget(in, 2);  // the element's columns and the bars' stacked bases
-    const std::vector<Col> x = colsOf(in, "X"), y = colsOf(in, "Y");
+    // X may hold texts, times or truth values (bars at categories); heights and errors are numbers
+    const std::vector<Col> x = colsOf(in, "X"), y = numberColsOf(in, "Y");
     if (x.empty() || y.empty())
         throw ValueError(chartText(kNeedXY));
     if (x.size() != 1)
@@ -502,7 +506,7 @@ void barplot(ChartBuilder &c, const PlotInput &in)
     checkBarCount(x[0].v.size(), y.size());
     // every error column goes into the element (it draws those it has series for), so the
     // figure file keeps them all
-    const std::vector<Col> yerr = colsOf(in, "yerr");
+    const std::vector<Col> yerr = numberColsOf(in, "yerr");
     for (const Col &col : yerr)
         if (col.v.size() != x[0].v.size())
             throw ValueError(chartText("yerr column '%1' holds %2 values where X column '%3' holds %4")
@@ -557,7 +561,7 @@ Dataelement::Columns cloudColumns(const Pairs &p, size_t i, const std::vector<Co
 // Another length, or a role with no column, is refused here rather than failing the drawing.
 std::vector<Col> sharedSide(const PlotInput &in, const QString &role, const Pairs &p, bool firstOnly)
 {
-    std::vector<Col> out = colsOf(in, role);
+    std::vector<Col> out = numberColsOf(in, role);
     if (in.data.has(role) && out.empty())
         throw ValueError(QStringLiteral("the %1 role holds no column").arg(role));
     for (size_t i = 0; i < out.size() && i < p.size(); ++i)
@@ -577,7 +581,7 @@ std::vector<Col> sharedSide(const PlotInput &in, const QString &role, const Pair
 // X/Y pair gives the bars, the second the line; further columns are not drawn.
 void fittedcounts(ChartBuilder &c, const PlotInput &in)
 {
-    const std::vector<Col> x = colsOf(in, "X"), y = colsOf(in, "Y");
+    const std::vector<Col> x = numberColsOf(in, "X"), y = numberColsOf(in, "Y");
     // refused with what it needs, where a missing line column would fail the chart on an index
     if (x.size() < 2 || y.size() < 2)
         throw ValueError(QStringLiteral("a histogram with its line needs two X and two Y columns (bars, then line), "

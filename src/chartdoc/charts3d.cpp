@@ -4,6 +4,7 @@
 #include "chartdoc/chartclasses.h"
 #include "chartdoc/chartsettings.h"
 #include "chartdoc/elementcatalogue.h"
+#include "chartdoc/kindcharts.h"
 #include "chartdoc/reliefsheet.h"
 #include "plot/axes3d.h"
 #include "plot/figure.h"
@@ -32,14 +33,19 @@ void recordAxes(ChartBuilder &c)
 // Group k: the k-th X, Y and Z columns; columns beyond the shortest role are left out.
 void groups3d(ChartBuilder &c, const PlotInput &in, bool line)
 {
+    // a missing role, groups of unequal length and texts are refused by name before any axes,
+    // where they would fail with a missing key or inside the drawing
     for (const char *role : {"X", "Y", "Z"})
         if (!in.data.has(QString::fromLatin1(role)))
             throw ValueError(chartText("one X, Y and Z must be selected at least!"));
     const QList<TvnSeriers> X = in.data.get("X"), Y = in.data.get("Y"), Z = in.data.get("Z");
     const qsizetype n = std::min({X.size(), Y.size(), Z.size()});
-    for (qsizetype k = 0; k < n; ++k)
+    for (qsizetype k = 0; k < n; ++k) {
         if (X[k].shape() != Y[k].shape() || X[k].shape() != Z[k].shape())
             throw ValueError(QStringLiteral("the X, Y and Z columns of group %1 differ in length").arg(k));
+        for (const TvnSeriers *s : {&X[k], &Y[k], &Z[k]})
+            refuseNonNumberColumn(s->values(), longnameOf(*s));
+    }
     plot::Axes3D *ax = axes3d(c);
     for (qsizetype k = 0; k < n; ++k) {
         const Dataelement::Columns data = {
@@ -76,6 +82,7 @@ MeshTable tableOf(const PlotInput &in)
     Dataelement::Columns z;
     QStringList names;
     for (const TvnSeriers &s : in.data.get("Z")) {
+        refuseNonNumberColumn(s.values(), longnameOf(s));
         z.push_back({"z", sharedValuesOf(s)});
         names << longnameOf(s);
     }
@@ -87,10 +94,12 @@ MeshTable tableOf(const PlotInput &in)
 template <class E> void gridChart(ChartBuilder &c, const PlotInput &in, const QString &name)
 {
     const MeshTable table = tableOf(in);
+    // the start is asked here for a sheet, whose cells are checked around it as the colour mesh's
+    const Dict start = in.sheet ? checkedMeshStart(*in.sheet, c.prompter(), c.dialogParent()) : Dict();
     plot::Axes3D *ax = axes3d(c);
     auto el = std::make_shared<E>();
     el->setName(name);
-    el->create3d(ax, table, {}, &c.prompter(), c.dialogParent());
+    el->create3d(ax, table, start, &c.prompter(), c.dialogParent());
     c.addElement(QStringLiteral("ax0"), el->name(), el);
     // the chart's labels and margins win over the element's
     ax->setXlabel(QStringLiteral("X"));

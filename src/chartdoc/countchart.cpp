@@ -58,8 +58,11 @@ void countchart(ChartBuilder &c, const PlotInput &in)
         throw ValueError(QStringLiteral("no data selected"));
     // the values are read before any axes: a column that cannot be binned draws nothing
     std::vector<NdArray> values;
-    for (const TvnSeriers &y : ys)
+    for (const TvnSeriers &y : ys) {
+        // texts and date-times have no range to bin: refused by name, not by the range of NaN
+        refuseNonNumberColumn(y.values(), longnameOf(y));
         values.push_back(countValues(y.values()));
+    }
     const int n = int(ys.size());
     // 0 columns asks for one cell with every histogram overlaid
     const auto [rows, cols] = c.setaxesgrid(n, 0);

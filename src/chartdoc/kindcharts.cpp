@@ -22,12 +22,6 @@ namespace tvn::chartdoc {
 
 namespace {
 
-bool isTextColumn(const Column &col)
-{
-    const QString dtype = col.dtypeName();
-    return dtype.startsWith(QLatin1String("object")) || dtype.startsWith(QLatin1String("str"));
-}
-
 // A column's numbers shared with the sheet where it holds float64; a text cell that is no
 // number is refused with the column's name, so nothing is drawn from it.
 plot::SharedValues numbersOf(const Column &col, const QString &name)
@@ -43,13 +37,8 @@ plot::SharedValues numbersOf(const Column &col, const QString &name)
 void checkDrawnCells(const Sheetgrid &sheet, qsizetype row0, qsizetype column0)
 {
     const QVariantList names = sheet.names();
-    for (qsizetype i = column0; i < sheet.colcount(); ++i) {
-        const Column &col = sheet.data().column(i);
-        if (!isTextColumn(col) && col.dtype() != DType::DateTime64)
-            continue;
-        const Column numbers = frame::toFloat64Coerce(col);
-        refuseNonNumbers(col, numbers.doubles(), names.value(i).toString(), row0);
-    }
+    for (qsizetype i = column0; i < sheet.colcount(); ++i)
+        refuseNonNumberColumn(sheet.data().column(i), names.value(i).toString(), row0);
 }
 
 plot::SharedValues numbersOf(const TvnSeriers &s)
@@ -346,19 +335,25 @@ void rasterchart(ChartBuilder &c, const PlotInput &in)
     c.addaxparm(ax);
 }
 
-void shadedgridchart(ChartBuilder &c, const PlotInput &in)
+Dict checkedMeshStart(const Sheetgrid &sheet, ChartPrompter &prompter, QWidget *dialogParent)
 {
     // The first row and column may hold the tick texts ("First Row", "First Column"): the cells
     // drawn under every start are checked before the start dialog, those two after it.
-    const Sheetgrid &sheet = selectedSheet(in);
     checkDrawnCells(sheet, 1, 1);
-    const Dict start = Gridshading::askedStart({}, &c.prompter(), c.dialogParent());
+    const Dict start = Gridshading::askedStart({}, &prompter, dialogParent);
     const bool rowTicks = start.value("xlabel").toString() == QLatin1String("First Row");
     const bool columnTicks = start.value("ylabel").toString() != QLatin1String("RowIndex");
     // (a sheet of one column keeps it as the cells)
     const qsizetype row0 = rowTicks ? 1 : 0, column0 = columnTicks && sheet.colcount() > 1 ? 1 : 0;
     if (row0 == 0 || column0 == 0)
         checkDrawnCells(sheet, row0, column0);
+    return start;
+}
+
+void shadedgridchart(ChartBuilder &c, const PlotInput &in)
+{
+    const Sheetgrid &sheet = selectedSheet(in);
+    const Dict start = checkedMeshStart(sheet, c.prompter(), c.dialogParent());
     const QString ax = oneAxes(c);
     plot::Axes *a = c.axesOf(ax);
     registered(c, ax, "mesh1", Artistobj::createpcolor(sheet, a, "mesh1", &c.prompter(), c.dialogParent(), start));

@@ -34,6 +34,10 @@ constexpr int kMaxHeatmapNames = 50;
 // it draws.
 constexpr int kMaxPieWedges = 1000;
 
+// The start of a colour mesh or a 3-D surface over `sheet`, asked of `prompter`, once every cell
+// it draws is known to be a number: ValueError naming a column of texts or date-times there.
+Dict checkedMeshStart(const Sheetgrid &sheet, ChartPrompter &prompter, QWidget *dialogParent);
+
 // The wedge labels of a label column: Python's text of each value ("10.0", "1", "a").
 QStringList pieLabels(const TvnSeriers &labels);
 

@@ -67,14 +67,22 @@ void refuseNonNumbers(const Column &col, std::span<const double> v, const QStrin
                                      .arg(name, pyStr(col.at(i))));
         return;
     }
-    const QString dtype = col.dtypeName();
-    if (!dtype.startsWith(QLatin1String("object")) && !dtype.startsWith(QLatin1String("str")))
+    // a category column (what Counts and Pivot make) holds texts as an object column does
+    if (col.dtype() != DType::Object && col.dtype() != DType::Category)
         return;
     for (qsizetype i = from; i < col.size(); ++i)
         if (!col.isNull(i) && std::isnan(v[size_t(i)]) && !col.at(i).toString().trimmed().isEmpty() &&
             col.at(i).toString().compare(QLatin1String("nan"), Qt::CaseInsensitive) != 0)
             throw ValueError(text("column '%1' holds '%2', which is no number: only numeric columns can be drawn")
                                  .arg(name, col.at(i).toString()));
+}
+
+void refuseNonNumberColumn(const Column &col, const QString &name, qsizetype from)
+{
+    if (col.dtype() != DType::Object && col.dtype() != DType::Category && col.dtype() != DType::DateTime64)
+        return;
+    const Column numbers = frame::toFloat64Coerce(col);
+    refuseNonNumbers(col, numbers.doubles(), name, from);
 }
 
 plot::SharedValues sharedValuesOf(const TvnSeriers &s)

@@ -69,6 +69,9 @@ plot::SharedValues sharedValuesOf(const TvnSeriers &s);
 // from it: a text cell from row `from` on that is no number (`v`: the cells as numbers), or a
 // column of date-times.
 void refuseNonNumbers(const Column &col, std::span<const double> v, const QString &name, qsizetype from = 0);
+// The same refusal for a column not read as numbers yet (a column of numbers or truth values
+// passes unread).
+void refuseNonNumberColumn(const Column &col, const QString &name, qsizetype from = 0);
 // The column's long name ("" when the header has none) and unit.
 QString longnameOf(const TvnSeriers &s);
 QString unitOf(const TvnSeriers &s);

@@ -4,6 +4,7 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "chartdoc/plotdata.h"
 #include "frame/column.h"
 #include "frame/ops_convert.h"
 
@@ -90,6 +91,19 @@ std::vector<double> numbersOf(const Column &col)
     return {v.begin(), v.end()};
 }
 
+// The table reads a date-time column as numbers, every one NaN: one the figure draws (`drawn`
+// names its keys; none names every column) is refused by name rather than drawn empty. Text
+// columns stay, as categories.
+void refuseDrawnDateTimes(const Sheetgrid &sheet, const QStringList &drawn)
+{
+    const QStringList keys = sheet.columns();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const Column &col = sheet.data().column(i);
+        if (col.dtype() == DType::DateTime64 && (drawn.isEmpty() || drawn.contains(keys[i])))
+            refuseNonNumberColumn(col, keys[i]);
+    }
+}
+
 }  // namespace
 
 StatTable statTableOf(const Sheetgrid &sheet)
@@ -171,6 +185,11 @@ StatGrid drawPairFigure(const Sheetgrid &sheet, const Dict &s)
     o.dropna = flag(s, "dropna", false);
     const StatTable t = statTableOf(sheet);
     requireColumns(t, o.xVars + o.yVars + o.vars + QStringList{o.hue});
+    // without vars, or x_vars and y_vars both, the grid takes every numeric column
+    const QStringList drawn = !o.vars.isEmpty()                          ? o.vars + QStringList{o.hue}
+                              : !o.xVars.isEmpty() && !o.yVars.isEmpty() ? o.xVars + o.yVars + QStringList{o.hue}
+                                                                         : QStringList{};
+    refuseDrawnDateTimes(sheet, drawn);
     return pairplot(t, o);
 }
 
@@ -268,6 +287,7 @@ StatGrid drawJointFigure(const Sheetgrid &sheet, const Dict &s)
             }
     if (o.x.isEmpty() || o.y.isEmpty())
         throw ValueError(QStringLiteral("the joint figure needs an x and a y column of numbers"));
+    refuseDrawnDateTimes(sheet, {o.x, o.y, o.hue});
     return jointplot(t, o);
 }
 
@@ -309,6 +329,7 @@ StatGrid drawDistributionFigure(const Sheetgrid &sheet, const Dict &s)
     o.fill = flag(s, "fill", false);
     const StatTable t = statTableOf(sheet);
     requireColumns(t, {o.x, o.y, o.hue, o.row, o.col});
+    refuseDrawnDateTimes(sheet, {o.x, o.y, o.hue, o.row, o.col});
     return displot(t, o);
 }
 
@@ -339,6 +360,8 @@ void drawViolinFigure(plot::Axes &ax, const Sheetgrid &sheet, const Dict &s)
     o.saturation = number(s, "saturation", o.saturation, 0, 1);
     const StatTable t = statTableOf(sheet);
     requireColumns(t, {o.x, o.y, o.hue});
+    // without x and y every numeric column is a violin
+    refuseDrawnDateTimes(sheet, o.x.isEmpty() && o.y.isEmpty() ? QStringList{} : QStringList{o.x, o.y, o.hue});
     violinplot(ax, t, o);
 }
 
@@ -352,6 +375,10 @@ void drawRegressionFigure(plot::Axes &ax, const std::vector<TvnSeriers> &x, cons
         xs.push_back(&s);
     while (xs.size() < y.size())
         xs.push_back(xs.back());
+    // a text or date-time pair would be all NaN, a figure without points: refused before drawing
+    for (std::size_t i = 0; i < y.size(); ++i)
+        for (const TvnSeriers *s : {xs[i], &y[i]})
+            refuseNonNumberColumn(s->values(), s->longname().toString());
     for (std::size_t i = 0; i < y.size(); ++i) {
         const std::vector<double> xv = numbersOf(xs[i]->values()), yv = numbersOf(y[i].values());
         RegplotOptions o;

@@ -9,6 +9,7 @@
 #include "chartdoc/chartsettings.h"
 #include "chartdoc/figfile.h"
 #include "chartdoc/figuredocument.h"
+#include "chartdoc/plotdata.h"
 #include "chartdoc/statfigures.h"
 #include "core/workbook.h"
 #include "h5/pytables.h"
@@ -499,6 +500,10 @@ void StatFigure::drawRegression(const std::vector<TvnSeriers> &x, const std::vec
         throw ValueError(QStringLiteral("%1 is no regression figure").arg(m_figtype));
     if (x.empty() || y.empty())
         throw ValueError(QStringLiteral("one X and Y must be selected at least!"));
+    // before a short column is padded as numbers, which would turn its texts into NaN unnamed
+    for (const auto *list : {&x, &y})
+        for (const TvnSeriers &s : *list)
+            refuseNonNumberColumn(s.values(), s.longname().toString());
     // the pairs side by side: X0, Y0, X1, Y1, ... (a single X serves every Y)
     qsizetype rows = 0;
     for (const auto *list : {&x, &y})
@@ -575,7 +580,8 @@ void StatFigure::writeGroup(const h5::Group &group, const Dict &info)
     h5::writeAttribute(group.id(), "figbackend", h5::PyValue("sns"));
     h5::writeAttribute(group.id(), "figobjtype", h5::PyValue("2D"));
     h5::writeAttribute(group.id(), "charttypes", h5::fromVariant(info.toVariant()));
-    // the record of the figure as it stands (its size and texts after any edit)
+    // the record of the figure as it stands (its size and texts after any edit) over the stored
+    // one: an edit made since the last record would be lost at a reopen
     Dict parm = m_drawing->store->parm;
     parm.insert("chartopts", figureRecord(*m_drawing->store).toVariant());
     h5::writeAttribute(group.id(), "plotparm", h5::fromVariant(parm.toVariant()));

@@ -229,6 +229,130 @@ TEST(PlotMenu, TheOffsetLineChartRefusesAnEmptyColumnByName)
     }
 }
 
+// A column of texts or date-times in a role a chart draws as numbers is refused by its name before
+// any chart opens, for every kind the Plot menus draw from the sheet: the texts and times would be
+// drawn as NaN, an empty chart reported as drawn.
+TEST(PlotMenu, EveryKindRefusesTextsAndDateTimesInANumberRoleByName)
+{
+    Tarvena w;
+    auto owned = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs *dialogs = owned.get();
+    w.setDialogs(std::move(owned));
+    const app::Wiring wiring(w);
+
+    // good columns of every number role, then a text ("w") and a date-time ("d") column of each;
+    // the first cell of each bad column reads as a number or is missing, so that every kind names
+    // the same cell whether it reads the first row or not
+    struct Good {
+        const char *name, *role;
+    };
+    const Good goods[] = {{"t", "X"},    {"y", "Y"},     {"y2", "Y"},   {"z", "Z"},
+                          {"e", "yerr"}, {"c", "color"}, {"s", "size"}, {"w", "weights"}};
+    const std::vector<int64_t> times = {Column::kNaT, 1704103200000000000LL, 1704103200000000000LL,
+                                        1704103200000000000LL};
+    std::vector<Column> cells;
+    QStringList names;
+    QVariantList roles;
+    for (const Good &g : goods) {
+        cells.push_back(Column::fromDoubles({1, 2, 3, 5}));
+        names << g.name;
+        roles << g.role;
+    }
+    for (const Good &g : goods) {
+        if (QLatin1String(g.name) == QLatin1String("y2"))
+            continue;
+        cells.push_back(Column::fromStrings({"1", "b", "b", "b"}));
+        names << QStringLiteral("w%1").arg(g.role);
+        roles << g.role;
+        cells.push_back(Column::fromDateTimes(std::span<const int64_t>(times)));
+        names << QStringLiteral("d%1").arg(g.role);
+        roles << g.role;
+    }
+    auto sheet =
+        std::make_shared<Sheetgrid>(SheetData(Frame(std::move(cells), QVariantList(names.begin(), names.end()))));
+    sheet->setxylabel(sheet->columns(), roles);
+    sheet::Ledgerdesk *desk = openSheet(w, sheet);
+    ASSERT_TRUE(desk);
+
+    // each case selects its kind's columns; "?R" stands for the bad column of role R
+    struct Case {
+        const char *action;
+        QStringList columns;
+    };
+    std::vector<Case> cases;
+    auto each = [&](std::initializer_list<const char *> actions, std::initializer_list<QStringList> selections) {
+        for (const char *a : actions)
+            for (const QStringList &sel : selections)
+                cases.push_back({a, sel});
+    };
+    each({"actionCurvechart", "actionLollipopchart", "actionLineyoffset", "actionConfidenceconfidenceoval",
+          "actionScattering", "actionScatterlabel", "actionScHist", "actionHist2d", "actiontrendfitfig"},
+         {{"?X", "y"}, {"t", "?Y"}});
+    each({"actionLayerchart"}, {{"?X", "y", "y2"}, {"t", "y", "?Y"}});
+    each({"actionBandchart", "actionLinetwinxy", "actionStackedpanels", "actionTracemarginal"},
+         {{"?X", "y", "e"}, {"t", "?Y", "e"}, {"t", "y", "?yerr"}});
+    // texts and times on the category axis of bars, and as a pie's labels, stay
+    each({"actionBarPlot", "actionColumnchart", "actionBarlayerchart", "actionBarhlayerchart"},
+         {{"t", "?Y", "e"}, {"t", "y", "?yerr"}});
+    each({"actionWedgechart"}, {{"t", "?Y"}});
+    each({"actionScatterkde"},
+         {{"?X", "y", "c", "s"}, {"t", "?Y", "c", "s"}, {"t", "y", "?color", "s"}, {"t", "y", "c", "?size"}});
+    each({"actionScatterDist"}, {{"?X", "y", "c"}, {"t", "?Y", "c"}, {"t", "y", "?color"}});
+    each({"actionHistweightsPlot"}, {{"?Y", "w"}, {"y", "?weights"}});
+    each({"action3dLine", "action3dScatter"}, {{"?X", "y", "z"}, {"t", "?Y", "z"}, {"t", "y", "?Z"}});
+    // kinds that draw every selected column, whatever its role
+    each({"actionCountchart", "actionSmoothdensity", "actionPcolorMesh", "actionHeatmap", "actionColumnbinchart",
+          "actionContour", "actionContourfill", "actionImshow", "actionFiddlechart", "actionQuartilechart",
+          "actionSpikechart", "action3dwireframe", "action3dsurface"},
+         {{"y", "?Y"}});
+
+    for (const bool text : {true, false}) {
+        for (const Case &c : cases) {
+            QString bad;
+            QList<int> positions;
+            for (const QString &col : c.columns) {
+                const QString name = col.startsWith('?') ? (text ? "w" : "d") + col.mid(1) : col;
+                if (col.startsWith('?'))
+                    bad = name;
+                positions << int(names.indexOf(name));
+            }
+            const QString says =
+                text ? QStringLiteral("column '%1' holds 'b', which is no number: only numeric columns can be drawn")
+                           .arg(bad)
+                     : QStringLiteral("column '%1' holds date-times ('2024-01-01 10:00:00'), which are no numbers: "
+                                      "only numeric columns can be drawn")
+                           .arg(bad);
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.action, bad).toStdString());
+            desk->htview->clearSelection();
+            for (int col : positions)
+                desk->htview->selectionModel()->select(desk->htview->model()->index(0, col),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Columns);
+            dialogs->texts.clear();
+            ASSERT_TRUE(w.actionContainer.contains(c.action));
+            w.actionContainer[c.action]->trigger();
+            EXPECT_EQ(dialogs->texts.size(), 1);
+            EXPECT_TRUE(dialogs->texts.join("\n").contains(says)) << dialogs->texts.join("\n").toStdString();
+            EXPECT_TRUE(charts(w).empty());
+            for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+                if (sub->widget() != desk)
+                    sub->close();
+        }
+    }
+
+    // the recording view's histogram with its line takes its columns the same way
+    const windowkinds::WindowKinds kinds = app::windowKinds();
+    const TvnSeriers words(Column::fromStrings({"1", "b"}), QVariantList{"Level", "X", "", "object"});
+    const TvnSeriers density = series("Density", "Y", {0.2, 0.5});
+    const Dict hist{{"X", QVariant::fromValue(QList<TvnSeriers>{words, words})},
+                    {"Y", QVariant::fromValue(QList<TvnSeriers>{density, density})}};
+    try {
+        kinds.visual2D("Histfitline1ax", Dict(), hist);
+        ADD_FAILURE() << "a text X column was drawn";
+    } catch (const ValueError &e) {
+        EXPECT_TRUE(e.message().contains("column 'Level' holds 'b', which is no number")) << e.what();
+    }
+}
+
 TEST(PlotMenu, RecordingViewDataOpenChartsThroughTheFactory)
 {
     const windowkinds::WindowKinds kinds = app::windowKinds();

@@ -2,6 +2,8 @@
 // results draw at once, stored settings are read strictly (unknown keys, wrong types and labels
 // of no column refused before anything is drawn), one ticked variable is a list of one, and the
 // regression pairs a single X with every Y without changing the caller's list.
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QTranslator>
 #include <gtest/gtest.h>
@@ -179,6 +181,89 @@ TEST(StatFigures, RegressionPairsEveryYWithAnX)
         drawRegressionFigure(*ax, oneX, {});
     } catch (const ValueError &e) {
         EXPECT_EQ(e.message(), "one X and Y must be selected at least!");
+    }
+    closeFigure(f->number());
+}
+
+// The table reads a date-time column as NaN numbers, so a figure that draws one is refused by the
+// column's name before anything is drawn; a text column stays a category, and a date-time column
+// the figure does not draw is no obstacle.
+TEST(StatFigures, ADrawnDateTimeColumnIsRefusedByName)
+{
+    const Sheetgrid base = sheet();
+    std::vector<int64_t> days(std::size_t(base.rowcount()), 1704103200000000000LL);
+    days[0] = Column::kNaT;
+    std::vector<Column> cells;
+    for (qsizetype i = 0; i < base.colcount(); ++i)
+        cells.push_back(base.data().column(i));
+    cells.push_back(Column::fromDateTimes(std::span<const int64_t>(days)));
+    Sheetgrid s{SheetData(Frame(std::move(cells), QVariantList{"Time", "Current", "code", "state", "day"}))};
+    s.setColumns({"Time", "Current", "code", "state", "day"});
+    const QString dayRefused = "column 'day' holds date-times ('2024-01-01 10:00:00'), which are no numbers: only "
+                               "numeric columns can be drawn";
+    struct Case {
+        const char *what;
+        int figure;  // 0 pair, 1 joint, 2 distribution, 3 violin
+        Dict settings;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"pair of every column", 0, Dict{}, true},
+        {"pair of listed variables", 0, Dict{{"vars", QVariantList{"Time", "day"}}}, true},
+        {"pair with a date-time hue", 0, Dict{{"vars", QVariantList{"Time", "Current"}}, {"hue", "day"}}, true},
+        {"pair of other columns, a text hue", 0, Dict{{"vars", QVariantList{"Time", "Current"}}, {"hue", "state"}},
+         false},
+        {"joint x", 1, Dict{{"x_vars", "day"}, {"y_vars", "Current"}}, true},
+        {"joint of other columns", 1, Dict{{"x_vars", "Time"}, {"y_vars", "Current"}}, false},
+        {"distribution x", 2, Dict{{"x", "day"}}, true},
+        {"distribution facets", 2, Dict{{"x", "Time"}, {"col", "day"}}, true},
+        {"distribution of another column, a text hue", 2, Dict{{"x", "Time"}, {"hue", "state"}}, false},
+        {"violin values", 3, Dict{{"x", "state"}, {"y", "day"}}, true},
+        {"violins of every column", 3, Dict{}, true},
+        {"violins of another column by a text", 3, Dict{{"x", "state"}, {"y", "Time"}}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int> before = figureNumbers();
+        try {
+            if (c.figure == 3) {
+                FigurePtr f = figure();
+                Axes *ax = f->addSubplot(1, 1, 1);
+                drawViolinFigure(*ax, s, c.settings);
+                closeFigure(f->number());
+            } else {
+                const stat::StatGrid g = c.figure == 0   ? drawPairFigure(s, c.settings)
+                                         : c.figure == 1 ? drawJointFigure(s, c.settings)
+                                                         : drawDistributionFigure(s, c.settings);
+                closeFigure(g.figure->number());
+            }
+            EXPECT_FALSE(c.refused) << "drawn";
+        } catch (const ValueError &e) {
+            EXPECT_TRUE(c.refused) << e.message().toStdString();
+            EXPECT_EQ(e.message(), dayRefused);
+            for (int n : figureNumbers())
+                if (std::find(before.begin(), before.end(), n) == before.end())
+                    closeFigure(n);
+        }
+    }
+
+    // the regression's X and Y are numbers: a text or date-time one is refused, not drawn empty
+    const TvnSeriers time(s.data().column(0), QVariantList{"Time", "X", "", "float64"}),
+        state(s.data().column(3), QVariantList{"state", "X", "", "object"}),
+        day(s.data().column(4), QVariantList{"day", "Y", "", "datetime64[ns]"});
+    FigurePtr f = figure();
+    Axes *ax = f->addSubplot(1, 1, 1);
+    const std::pair<std::vector<TvnSeriers>, std::vector<TvnSeriers>> pairs[] = {{{state}, {time}}, {{time}, {day}}};
+    const QString says[] = {"column 'state' holds 'open', which is no number: only numeric columns can be drawn",
+                            dayRefused};
+    for (int i = 0; i < 2; ++i) {
+        try {
+            drawRegressionFigure(*ax, pairs[i].first, pairs[i].second);
+            ADD_FAILURE() << "drawn";
+        } catch (const ValueError &e) {
+            EXPECT_EQ(e.message(), says[i]);
+        }
+        EXPECT_TRUE(ax->lines().empty());
     }
     closeFigure(f->number());
 }
