@@ -649,7 +649,9 @@ QString labelText(const Column &col, qsizetype row)
 std::vector<std::pair<QString, std::vector<size_t>>> labelGroups(const TvnSeriers &label)
 {
     const Column col = label.values();
-    const bool numeric = !col.dtypeName().startsWith("object") && !col.dtypeName().startsWith("str");
+    // a category column groups by its values as an object column does: read as numbers, its texts
+    // would all be NaN and fall into one group
+    const bool numeric = col.dtype() != DType::Object && col.dtype() != DType::Category;
     const std::vector<double> num = numeric ? valuesOf(label) : std::vector<double>{};
     struct Key {
         int rank;  // 0 number, 1 text, 2 missing

@@ -1654,6 +1654,28 @@ TEST(PlotCharts, LabelGroupsComeSortedWithOneGroupOfMissingValues)
     EXPECT_TRUE(plain->settings().axesItem("ax0").ax->getLegend());
 }
 
+// A category column (what Counts and Pivot make) groups the labelled scatter by its values as a
+// text column does: one cloud per pore, each in the next colour of the cycle.
+TEST(PlotCharts, ACategoryLabelColumnGivesOneCloudPerValue)
+{
+    const std::vector<double> x = {0, 1, 2, 3, 4, 5};
+    const Column pores = Column::fromStrings({"P2", "P1", "P3", "P1", "P2", "P1"}).astype(DType::Category);
+    ASSERT_EQ(pores.dtype(), DType::Category);
+    auto chart = makeChart("Scatternlabel");
+    chart->plot(labelledScatterData(series("x", "", x, "X"), series("y", "", x),
+                                    TvnSeriers(pores, QVariantList{"pore", "label", "", "category"})));
+    const QStringList names = {"label_P1", "label_P2", "label_P3"};
+    ASSERT_EQ(chart->settings().axesItem("ax0").elements.keys(), names);
+    const std::vector<std::vector<double>> rows = {{1, 3, 5}, {0, 4}, {2}};
+    const QStringList colours = plot::rc().cycleColors();
+    for (int i = 0; i < 3; ++i) {
+        auto cloud = std::dynamic_pointer_cast<Pointcloud>(chart->settings().getartist("ax0", names[i]));
+        ASSERT_TRUE(cloud);
+        EXPECT_EQ(*cloud->column("x"), rows[size_t(i)]);
+        EXPECT_EQ(plot::toHex(cloud->line()->color()).toStdString(), plot::toHex(colours.at(i)).toStdString());
+    }
+}
+
 TEST(PlotCharts, OffsetLinesNormaliseAndTickAtTheirMeans)
 {
     std::vector<double> x, y1, y2;
