@@ -1086,17 +1086,6 @@ std::shared_ptr<Sheetgrid> Ledgerdesk::getmeshplotdata() const
     return meshPlotData(plotSheet(), htview->selectedCols());
 }
 
-RoleColumns Ledgerdesk::getselectedplotdata(const QStringList &roles) const
-{
-    std::optional<QList<qsizetype>> cols = htview->selectedCols();
-    if (!cols)
-        if (const auto rect = tb->selectedrect())
-            cols = rect->second;
-    if (!cols || cols->isEmpty())
-        return {};
-    return selectedPlotData(plotSheet(), *cols, roles);
-}
-
 std::optional<RoleColumns> Ledgerdesk::getbaseplotdata(const PlotRequest &figobj) const
 {
     return basePlotData(plotSheet(), htview->selectedCols(), figobj.datalabel);

@@ -245,9 +245,6 @@ public:
     std::shared_ptr<Sheetgrid> getmeshplotdata() const;
     std::optional<RoleColumns> getbaseplotdata(const PlotRequest &figobj) const;
     std::shared_ptr<Sheetgrid> getsnsplotdata() const;
-    // selectedPlotData over the selected columns of the sheet in view (the cell selection's
-    // columns when no whole column is selected); empty without a selection.
-    RoleColumns getselectedplotdata(const QStringList &roles) const;
     // The sheet in view for the plot data; ValueError without one.
     const Sheetgrid &plotSheet() const;
 

@@ -35,6 +35,32 @@ const QList<qsizetype> &requireSelection(const std::optional<QList<qsizetype>> &
     return *selected;
 }
 
+// Names, by role in the kind's order, the columns of `part` that hold no value at all.
+void refuseColumnsWithoutValues(const Sheetgrid &part, const QStringList &datalabel)
+{
+    const QVariantList roles = part.xylabel(), names = part.names();
+    QStringList groups;
+    qsizetype empty = 0;
+    for (const QString &role : datalabel) {
+        QStringList named;
+        for (qsizetype c = 0; c < part.colcount(); ++c) {
+            const Column &col = part.data().column(c);
+            if (pyStr(roles.value(c)) == role && col.size() > 0 && col.nullCount() == col.size())
+                named << pyStr(names.value(c));
+        }
+        if (named.isEmpty())
+            continue;
+        empty += named.size();
+        groups << QStringLiteral("%1 %2 '%3'")
+                      .arg(role, named.size() == 1 ? QStringLiteral("column") : QStringLiteral("columns"),
+                           named.join(QStringLiteral("', '")));
+    }
+    if (empty > 0)
+        throw ValueError(QStringLiteral("%1 %2 no values to draw")
+                             .arg(groups.join(QStringLiteral(" and ")),
+                                  empty == 1 ? QStringLiteral("holds") : QStringLiteral("hold")));
+}
+
 }  // namespace
 
 std::optional<RoleColumns> basePlotData(const Sheetgrid &sheet, const std::optional<QList<qsizetype>> &selected,
@@ -51,10 +77,11 @@ std::optional<RoleColumns> basePlotData(const Sheetgrid &sheet, const std::optio
     if (kept.isEmpty())
         return result;
     Sheetgrid part = sheet.getitem(keysOf(sheet, kept), true);
-    // only rows where every kept column has a value, numbered from 0
-    part.deletenanrows();
     const QVariantList partRoles = part.xylabel();
     const QStringList partKeys = part.columns();
+    refuseColumnsWithoutValues(part, datalabel);
+    // only rows where every kept column has a value, numbered from 0
+    part.deletenanrows();
     for (const QString &role : datalabel) {
         QList<TvnSeriers> columns;
         for (qsizetype c = 0; c < partKeys.size(); ++c)
@@ -101,41 +128,6 @@ PlotData extractPlotData(const Sheetgrid &sheet, const std::optional<QList<qsize
         break;
     }
     return basePlotData(sheet, selected, request.datalabel);
-}
-
-RoleColumns selectedPlotData(const Sheetgrid &sheet, const QList<qsizetype> &selected, const QStringList &roles)
-{
-    RoleColumns data;
-    if (selected.isEmpty())
-        return data;
-    const Frame &df = sheet.data();
-    QVariantList keys;
-    QStringList keyRoles;
-    for (qsizetype c : selected) {
-        const QVariant key = df.columnLabel(c);
-        const QString role = sheet.getcolitem(key, false, false).xylabel().toString();
-        if (roles.contains(role)) {
-            keys << key;
-            keyRoles << role;
-        }
-    }
-    const bool byPosition = keys.isEmpty();
-    if (byPosition)
-        for (qsizetype i = 0; i < selected.size(); ++i) {
-            keys << df.columnLabel(selected[i]);
-            keyRoles << (i == 0 ? QStringLiteral("X") : QStringLiteral("Y"));
-        }
-    Sheetgrid picked = sheet.getitem(keys, true);
-    picked.deletenanrows();
-    for (const QString &role : byPosition ? QStringList{"X", "Y"} : roles) {
-        QList<TvnSeriers> list;
-        for (qsizetype i = 0; i < keys.size(); ++i)
-            if (keyRoles[i] == role)
-                list << picked.getcolitem(keys[i], true, false);
-        if (!list.isEmpty())
-            data.insert(role, list);
-    }
-    return data;
 }
 
 }  // namespace tvn::sheet

@@ -39,18 +39,13 @@ using PlotData = std::variant<std::optional<RoleColumns>, std::shared_ptr<Sheetg
 PlotData extractPlotData(const Sheetgrid &sheet, const std::optional<QList<qsizetype>> &selected,
                          const PlotRequest &request);
 
-// The four shapes one by one.
+// The four shapes one by one. The per-role map refuses, by name, a kept column with no value at
+// all: dropping its rows would empty every other column without a word.
 std::optional<RoleColumns> basePlotData(const Sheetgrid &sheet, const std::optional<QList<qsizetype>> &selected,
                                         const QStringList &datalabel);
 RoleColumns columnPlotData(const Sheetgrid &sheet, const std::optional<QList<qsizetype>> &selected,
                            const QString &label);
 std::shared_ptr<Sheetgrid> meshPlotData(const Sheetgrid &sheet, const std::optional<QList<qsizetype>> &selected);
 std::shared_ptr<Sheetgrid> wholeSheetPlotData(const Sheetgrid &sheet);
-
-// The columns at `selected` (in selection order) that carry one of `roles`, by role in the roles'
-// order, rows with a missing value in any of them left out. A selection that carries none of the
-// roles is read by position, the first column as X and the others as Y, so sheets without roles
-// still plot.
-RoleColumns selectedPlotData(const Sheetgrid &sheet, const QList<qsizetype> &selected, const QStringList &roles);
 
 }  // namespace tvn::sheet

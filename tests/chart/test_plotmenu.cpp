@@ -1,6 +1,8 @@
 // The chart kinds in the workbench: a Plot menu entry draws from the sheet's selected columns by
 // their roles, an empty selection gets the chart's message, and the recording view's plot data
 // open charts through the installed factory (kinds without a class answer null).
+#include <functional>
+
 #include <QApplication>
 #include <QFile>
 #include <QMdiArea>
@@ -176,6 +178,55 @@ TEST(PlotMenu, AChartRefusingTheSelectionSaysWhyUnderChinese)
     QCoreApplication::removeTranslator(&zh);
 }
 
+// The Plot entry hands the chart what the selection holds of the kind's roles and nothing else: a
+// cell selection in the data grid, or whole columns none of which has a role the kind draws, get
+// the chart's own message and no chart.
+TEST(PlotMenu, WithoutAColumnOfTheKindsRolesTheChartSaysWhatItNeeds)
+{
+    Tarvena w;
+    auto owned = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs *dialogs = owned.get();
+    w.setDialogs(std::move(owned));
+    const app::Wiring wiring(w);
+    auto sheet =
+        std::make_shared<Sheetgrid>(SheetData(Frame({Column::fromDoubles({0, 1, 2}), Column::fromDoubles({5, 6, 7}),
+                                                     Column::fromDoubles({1, 2, 3}), Column::fromDoubles({4, 5, 6})},
+                                                    QVariantList{"t", "y", "u", "v"})));
+    sheet->setxylabel({"A", "B"}, QVariantList{"X", "Y"});
+    sheet::Ledgerdesk *desk = openSheet(w, sheet);
+    ASSERT_TRUE(desk);
+    const std::function<void()> selections[] = {
+        // cells of the X and Y columns, no whole column
+        [&] {
+            desk->htview->clearSelection();
+            desk->tb->selectionModel()->select(
+                QItemSelection(desk->tb->model()->index(0, 0), desk->tb->model()->index(2, 1)),
+                QItemSelectionModel::Select);
+            EXPECT_TRUE(desk->tb->selectedrect());
+            EXPECT_FALSE(desk->htview->selectedCols());
+        },
+        // whole columns without a role
+        [&] {
+            desk->tb->clearSelection();
+            for (int c : {2, 3})
+                desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Columns);
+        },
+    };
+    for (const auto &select : selections) {
+        select();
+        dialogs->texts.clear();
+        w.actionContainer["actionCurvechart"]->trigger();
+        ASSERT_EQ(dialogs->texts.size(), 1);
+        EXPECT_TRUE(dialogs->texts.last().contains("one X and Y must be selected at least!"))
+            << dialogs->texts.last().toStdString();
+        EXPECT_TRUE(charts(w).empty());
+        for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+            if (sub->widget() != desk)
+                sub->close();
+    }
+}
+
 // The offset line chart rescales each Y column by its range: an empty column has none, and the
 // chart says which column it is instead of opening a window; its text has no catalogue entry.
 TEST(PlotMenu, TheOffsetLineChartRefusesAnEmptyColumnByName)
@@ -201,8 +252,9 @@ TEST(PlotMenu, TheOffsetLineChartRefusesAnEmptyColumnByName)
         }
         const std::pair<std::vector<int>, QString> cases[] = {
             {{0, 1}, "Y column 'blank' holds no values to draw"},
-            // rows with a missing value are left out, so the empty column empties the others
-            {{0, 1, 2}, "Y columns 'blank', 'y' hold no values to draw"},
+            // 'y' holds values: only the columns without any are named
+            {{0, 1, 2}, "Y column 'blank' holds no values to draw"},
+            {{0, 1, 2, 3}, "Y columns 'blank', 'gap' hold no values to draw"},
         };
         for (const auto &[columns, says] : cases) {
             desk->htview->clearSelection();

@@ -107,38 +107,40 @@ TEST(SheetPlotData, ColumnsSubSheetAndWholeSheet)
     }
 }
 
-TEST(SheetPlotData, SelectedColumnsByRoleElseByPosition)
+// Rows with a missing value are dropped, so a column with no value at all would empty every other
+// column: the per-role extraction names it (by role, in the kind's order) and hands out nothing.
+TEST(SheetPlotData, PerRoleNamesTheColumnsWithNoValueAtAll)
 {
-    const Sheetgrid sheet = rolesSheet();
-    // selection (positions) and roles -> per role: the columns' long names and X's values
-    struct Case {
-        QList<qsizetype> selected;
-        QStringList roles;
-        QList<std::pair<QString, QStringList>> expected;
-        QStringList xvalues;
+    std::vector<Column> cols;
+    cols.push_back(Column::fromValues({0.0, 1.0, 2.0}));
+    cols.push_back(Column::fromValues({5.0, 6.0, 7.0}));
+    cols.push_back(Column::fromValues({NaN, NaN, NaN}));
+    cols.push_back(Column::fromValues({NaN, NaN, NaN}));
+    cols.push_back(Column::fromValues({NaN, NaN, NaN}));
+    cols.push_back(Column::fromValues({NaN, 1.0, NaN}));
+    Sheetgrid s{SheetData(Frame(std::move(cols), QVariantList{"t", "y", "blank", "gap", "nox", "part"}))};
+    s.setxylabel({"A", "B", "C", "D", "E", "F"}, QVariantList{"X", "Y", "Y", "Y", "X", "Y"});
+    const QStringList line{"X", "Y"};
+    const std::pair<QList<qsizetype>, QString> refused[] = {
+        {{0, 1, 2}, "Y column 'blank' holds no values to draw"},
+        {{0, 2, 1, 3}, "Y columns 'blank', 'gap' hold no values to draw"},
+        {{2, 4}, "X column 'nox' and Y column 'blank' hold no values to draw"},
     };
-    const Case cases[] = {
-        // by role, in the roles' order, rows missing a value in A or B dropped
-        {{1, 0}, {"X", "Y"}, {{"X", {"a"}}, {"Y", {"b"}}}, {"1.0", "4.0"}},
-        // D carries no role the kind draws and is left out
-        {{3, 2, 0}, {"X", "Y"}, {{"X", {"a"}}, {"Y", {"c"}}}, {"1.0", "2.0", "4.0"}},
-        // no selected column carries a role: the first is X, the rest Y, in selection order
-        {{3, 2, 1}, {"T"}, {{"X", {"d"}}, {"Y", {"c", "b"}}}, {"0.0", "2.0", "3.0"}},
-        {{}, {"X", "Y"}, {}, {}},
-    };
-    for (const Case &c : cases) {
-        const RoleColumns got = selectedPlotData(sheet, c.selected, c.roles);
-        QList<std::pair<QString, QStringList>> names;
-        for (const QString &role : got.keys()) {
-            QStringList n;
-            for (const TvnSeriers &s : got.at(role))
-                n << pyStr(s.longname());
-            names.append({role, n});
-        }
-        EXPECT_EQ(names, c.expected) << c.selected.size();
-        if (got.contains("X")) {
-            EXPECT_EQ(valuesOf(got.at("X")[0]), c.xvalues);
+    for (const auto &[selected, says] : refused) {
+        SCOPED_TRACE(says.toStdString());
+        try {
+            basePlotData(s, selected, line);
+            ADD_FAILURE() << "handed out";
+        } catch (const ValueError &e) {
+            EXPECT_EQ(e.message(), says);
         }
     }
-    EXPECT_EQ(sheet.rowcount(), 4) << "the sheet itself is only read";
+    // a column with one value, or an empty one the kind does not draw, is no refusal
+    const auto partly = basePlotData(s, QList<qsizetype>{0, 5}, line);
+    ASSERT_TRUE(partly);
+    EXPECT_EQ(valuesOf(partly->at("Y")[0]), QStringList{"1.0"});
+    const auto xOnly = basePlotData(s, QList<qsizetype>{0, 2}, QStringList{"X"});
+    ASSERT_TRUE(xOnly);
+    EXPECT_EQ(xOnly->keys(), QList<QString>{"X"});
+    EXPECT_EQ(s.rowcount(), 3) << "the sheet itself is only read";
 }
