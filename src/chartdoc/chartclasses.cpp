@@ -642,6 +642,9 @@ QString labelText(const Column &col, qsizetype row)
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     if (!v.isValid() || v.isNull())
         return QStringLiteral("nan");
+    // a category's value as Python writes it (1.0, True; a missing code is NaN, "nan")
+    if (col.dtype() == DType::Category)
+        return pyStr(v);
     return v.toString();
 }
 

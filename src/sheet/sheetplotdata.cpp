@@ -79,6 +79,7 @@ std::optional<RoleColumns> basePlotData(const Sheetgrid &sheet, const std::optio
     Sheetgrid part = sheet.getitem(keysOf(sheet, kept), true);
     const QVariantList partRoles = part.xylabel();
     const QStringList partKeys = part.columns();
+    // the drop below would empty every column for one that holds nothing: named instead
     refuseColumnsWithoutValues(part, datalabel);
     // only rows where every kept column has a value, numbered from 0
     part.deletenanrows();

@@ -81,10 +81,12 @@ std::shared_ptr<TvnTbModel> sheetBook(qsizetype rows)
         t[size_t(i)] = double(i) * 0.01;
         y[size_t(i)] = double(i % 17) - 8.0;
     }
+    auto sheet = std::make_shared<Sheetgrid>(SheetData(Frame(
+        {Column::fromDoubles(std::move(t)), Column::fromDoubles(std::move(y))}, QVariantList{"time", "current"})));
+    // the Plot menu draws only the columns that carry the kind's roles
+    sheet->setxylabel({"A", "B"}, QVariantList{"X", "Y"});
     auto book = std::make_shared<TvnTbModel>();
-    book->insert("Sheet1", std::make_shared<Sheetgrid>(
-                               SheetData(Frame({Column::fromDoubles(std::move(t)), Column::fromDoubles(std::move(y))},
-                                               QVariantList{"time", "current"}))));
+    book->insert("Sheet1", sheet);
     book->updateViewsheet("Sheet1");
     return book;
 }

@@ -1674,6 +1674,13 @@ TEST(PlotCharts, ACategoryLabelColumnGivesOneCloudPerValue)
         EXPECT_EQ(*cloud->column("x"), rows[size_t(i)]);
         EXPECT_EQ(plot::toHex(cloud->line()->color()).toStdString(), plot::toHex(colours.at(i)).toStdString());
     }
+    // numbers held as categories keep Python's text and come in the order of their values
+    const Column levels = Column::fromDoubles({2.5, 1.0, 2.5, 10.0, 1.0, 1.0}).astype(DType::Category);
+    auto numbered = makeChart("Scatternlabel");
+    numbered->plot(labelledScatterData(series("x", "", x, "X"), series("y", "", x),
+                                       TvnSeriers(levels, QVariantList{"level", "label", "", "category"})));
+    EXPECT_EQ(numbered->settings().axesItem("ax0").elements.keys(),
+              (QStringList{"label_1.0", "label_2.5", "label_10.0"}));
 }
 
 TEST(PlotCharts, OffsetLinesNormaliseAndTickAtTheirMeans)
