@@ -213,8 +213,8 @@ public:
     void _initdataset(const std::shared_ptr<TvnTbModel> &workbook) override;
     void addsheetfromIPython(const SheetData &data) override;
     SheetSteps *sheetSteps() override { return m_steps ? &steps() : nullptr; }
-    // The chart data of a Plot-menu row: the selection in the shape the row's kind takes, per
-    // role falling back to the selected columns by position.
+    // The chart data of a Plot-menu row: the selection in the shape the row's kind takes, handed
+    // on as the extraction gives it (no roles selected reaches the chart as no data).
     std::any plotData(const windowkinds::PlotRow &row) override;
 
     std::shared_ptr<TvnTbModel> workbook() const { return m_book; }
