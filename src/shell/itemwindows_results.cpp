@@ -14,7 +14,6 @@
 #include "shell/itemwindows.h"
 #include "shell/projectcontroller.h"
 #include "widgets/userdialogs.h"
-#include "widgets/windowplace.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 
@@ -207,9 +206,11 @@ void ItemWindowController::viewfittedSignal()
     markItemWindow(view->widget(), QStringLiteral("SignalFigure"), record);
     QMdiSubWindow *sub = m_shell.subWindows.addSubWindow(view->widget());
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(view->widget()->windowIcon());
     view->_initplot();
     view->widget()->show();
-    tvn::widgets::placeSubWindow(sub);
+    // like the recording view it keeps the size the area gives a new sub-window
+    sub->show();
 }
 
 }  // namespace tvn::shell

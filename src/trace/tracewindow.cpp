@@ -370,7 +370,7 @@ void Tracewindow::setActionTexts()
 
 QString Tracewindow::idleText()
 {
-    return QCoreApplication::translate("Tracewindow", "idle");
+    return QStringLiteral("idle");
 }
 
 void Tracewindow::showIdle()

@@ -145,7 +145,7 @@ public:
 public slots:
     void viewstart();
     void viewpause();
-    // The slider holds milliseconds; the view's left edge goes there.
+    // The slider holds whole seconds; the view's left edge goes a tenth of its width past there.
     void slider_changed(int value);
     void update_view_range();
     void updateview();
@@ -170,7 +170,7 @@ signals:
     void sigIVcurve(const tvn::Dict &figure);
 
 protected:
-    // The status text of a window at rest, in the language active when showIdle shows it.
+    // The status text of a window at rest: "idle" in every interface language.
     static QString idleText();
     void showIdle();
     // Connects every action of the table to its slot on the final class. Call it once at the end

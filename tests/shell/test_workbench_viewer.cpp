@@ -368,6 +368,9 @@ TEST(TarvenaResults, FittedSignalViewerOpensOncePerWorkbookAndLeavesTheTableAlon
     ASSERT_TRUE(sub);
     EXPECT_EQ(sub->widget()->windowTitle(), "SignalView_Rof1");
     EXPECT_EQ(static_cast<FakeSignalView *>(sub->widget())->drawn, 1);
+    // not set to the 800 x 600 of sheet windows: the size the area gives a new sub-window
+    EXPECT_FALSE(sub->isHidden());
+    EXPECT_NE(sub->size(), QSize(800, 600));
 
     auto book = win.w.projecttree->project["Folder1"]["Table"]["Rof1"].workbook();
     book->setViewed(true);
