@@ -345,7 +345,8 @@ DetectorRows singleStepFitted(std::span<const TD> data, const Smooth &smooth, Tw
         e.temp_base_std = pstdOf(buf, scratch);
         // An event that began with the recording is followed to its end (against the given
         // baseline, its own level being no open pore), then left out.
-        const bool withRecording = beganWithRecording(walk, startpoint, vartualendpoint, th, up);
+        const bool withRecording =
+            beganWithRecording(walk, startpoint, vartualendpoint, g.first, g.last, th, bl, tol, up);
         const double open = withRecording ? bl : e.temp_base;
 
         // The end moves over every extreme beyond the threshold; the band towards the baseline is
@@ -441,7 +442,7 @@ DetectorRows multiStepFitted(std::span<const TD> data, const Smooth &smooth, Two
         e.fitted = !std::isnan(temp_base);
         // An event that began with the recording is followed to its end (against the given
         // baseline, its own level being no open pore), then left out.
-        if (beganWithRecording(walk, startpoint, vartualendpoint, th, false)) {
+        if (beganWithRecording(walk, startpoint, vartualendpoint, g.first, g.last, th, bl, tol, false)) {
             vartualendpoint = blockadeEnd(walk, g.last, th, bl, bl, tol, [](std::int64_t, double) {}).stop;
             out.startsWithRecording.push_back(double(startpoint) / fs * 1000 + p.initialTime);
             continue;

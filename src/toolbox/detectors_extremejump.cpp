@@ -182,15 +182,23 @@ std::optional<JumpEvent> nextEvent(const ExtremeWalk<T> &walk, std::span<const T
     std::int64_t j = walk.next(e.start), before = e.start, stop = e.start;
     const std::int64_t signal_start = j;
     std::int64_t signal_end = 0;
+    bool ended = false;
     for (; j >= 0; before = j, j = walk.next(j)) {
         const double c = walk.at(j);
         stop = j;
         if (c < thr)
             continue;
         signal_end = before;
-        if (!(c > thr && std::abs(c - e.baseline) > sigma / 3 && c < e.baseline))
+        if (!(c > thr && std::abs(c - e.baseline) > sigma / 3 && c < e.baseline)) {
+            ended = true;
             break;
+        }
     }
+    // An event still below its threshold at the recording's end is measured up to its last
+    // extreme, as the other detectors end it with the trace; left at no level it would be dropped
+    // without a word.
+    if (!ended && signal_end < signal_start)
+        signal_end = stop;
     e.end = stop;
     read(signal_start, signal_end + 1);
     e.level = meanOf(s.buf);
@@ -202,6 +210,62 @@ std::optional<JumpEvent> nextEvent(const ExtremeWalk<T> &walk, std::span<const T
     return e;
 }
 
+// The samples [a, b) of the trace (cut to it) as doubles.
+template <class T> double meanOver(std::span<const T> data, std::int64_t a, std::int64_t b, std::vector<double> &buf)
+{
+    const std::int64_t n = std::int64_t(data.size());
+    a = std::clamp<std::int64_t>(a, 0, n);
+    b = std::clamp<std::int64_t>(b, a, n);
+    buf.assign(data.begin() + a, data.begin() + b);
+    return meanOf(buf);
+}
+
+// The event the recording begins inside, if any, as the state it leaves: no drop starts it, and
+// measured from the first drop inside it (a two-level blockade) its baseline would be its own
+// first level. It is found at the first rise that changes the level by more than `sigma` (the
+// 100 samples after it above the 100 before): when that level lies more than `sigma` above the
+// samples the recording begins with, the recording began inside a blockade, which then ends
+// where the walk against that level is back at it. Without a spread of the jumps (nsigma 0)
+// every rise would count: no such event is looked for.
+template <class T>
+std::optional<EventState> eventAtTheStart(const ExtremeWalk<T> &walk, std::span<const T> data, double sigma,
+                                          const ExtractionControl &control)
+{
+    if (!(sigma > 0))
+        return std::nullopt;
+    std::vector<double> buf;
+    ExtremeCursor<T> cursor(walk, 1);
+    const std::int64_t first = cursor.next();
+    std::int64_t opening = -1;  // the extreme before the first jump: the opening level ends there
+    std::size_t steps = 0;
+    for (std::int64_t prev = first, i = first < 0 ? -1 : cursor.next(); i >= 0; prev = i, i = cursor.next()) {
+        if (++steps % 65536 == 0)
+            control.checkStop();
+        const double d = walk.at(i) - walk.at(prev);
+        if (!(std::abs(d) > sigma))
+            continue;
+        if (opening < 0)
+            opening = prev;
+        if (d < 0)
+            continue;
+        const double after = meanOver(data, i, i + 100, buf);
+        if (!(after - meanOver(data, prev - 100, prev + 1, buf) > sigma))
+            continue;  // a noise spike, no change of level
+        if (!(after - meanOver(data, 0, std::min<std::int64_t>(opening, 100) + 1, buf) > sigma))
+            return std::nullopt;  // back at the level the recording began at: the open pore
+        const double thr = after - sigma;
+        std::int64_t stop = first;
+        for (std::int64_t j = first; j >= 0; j = walk.next(j)) {
+            const double c = walk.at(j);
+            stop = j;
+            if (!(c < thr) && !(c > thr && std::abs(c - after) > sigma / 3 && c < after))
+                break;
+        }
+        return EventState{0, stop};
+    }
+    return std::nullopt;
+}
+
 // The event search over pieces of the jumps on every core. Each piece starts as if no event came
 // before it; the pieces are then joined in order, each re-searched from the true state of the
 // pieces before it until it meets an event its own search found from the same window: from
@@ -209,12 +273,11 @@ std::optional<JumpEvent> nextEvent(const ExtremeWalk<T> &walk, std::span<const T
 template <class T>
 std::vector<JumpEvent> eventsInParallel(const ExtremeWalk<T> &walk, std::span<const T> data,
                                         const std::vector<std::int64_t> &jumps, double sigma, double fs,
-                                        std::size_t piece, ExtractionControl &control)
+                                        std::size_t piece, EventState truth, ExtractionControl &control)
 {
     const std::size_t J = jumps.size();
     const std::size_t perRound = piece * 4 * (std::size_t(Executor::threadCount()) + 1);
     std::vector<JumpEvent> events;
-    EventState truth;
     JumpScratch scratch;
     for (std::size_t r0 = 0; r0 < J; r0 += perRound) {
         control.report(progressPercent(r0, J));
@@ -326,13 +389,21 @@ DetectorRows extremeJump(std::span<const T> data, const ExtractParams &p, Extrac
         jumps.insert(jumps.end(), b.begin(), b.end());
     blockJumps = {};
 
+    // A recording that begins inside a blockade: the drops inside it start no event, and it is
+    // named in the run's note instead of measured against its own first level.
+    EventState start;
+    if (const auto e = eventAtTheStart(walk, data, sigma, control)) {
+        start = *e;
+        out.startsWithRecording.push_back(double(walk.next(0)) / fs * 1000 + p.initialTime);
+    }
+
     // Events one after the other: a drop inside the last event starts none, and the baseline
     // window of an event reaches back no further than the last event's end.
     const std::size_t J = jumps.size();
     std::vector<JumpEvent> events;
     if (piece == 0 || J <= piece) {
         JumpScratch scratch;
-        EventState state;
+        EventState state = start;
         for (std::size_t index = 0; index < J; ++index) {
             control.report(progressPercent(index, J));
             control.checkStop();
@@ -340,7 +411,7 @@ DetectorRows extremeJump(std::span<const T> data, const ExtractParams &p, Extrac
                 events.push_back(*e);
         }
     } else {
-        events = eventsInParallel(walk, data, jumps, sigma, fs, piece, control);
+        events = eventsInParallel(walk, data, jumps, sigma, fs, piece, start, control);
     }
     jumps = {};
 

@@ -78,7 +78,7 @@ DetectorRows faraday(std::span<const TD> data, const Smooth &smooth, FitLayerWri
 {
     const bool up = p.is_up;
     const std::int64_t N = std::int64_t(data.size());
-    const double fs = double(p.fs), th = p.stepThrehold, endTh = p.end_th;
+    const double fs = double(p.fs), th = p.stepThrehold, endTh = p.end_th, bl = p.baseLine, tol = p.fluctuation / 3;
     DetectorRows out;
 
     std::vector<std::int64_t> re_time;
@@ -113,21 +113,34 @@ DetectorRows faraday(std::span<const TD> data, const Smooth &smooth, FitLayerWri
         const std::int64_t peak = re_time[t1[i]];
         if (temp4 < peak && peak < temp5)
             continue;
-        if (t1[i] == 0) {
-            // no candidate before it to serve as the onset; where the recording begins beyond the
-            // threshold, the event's further steps would be measured against its own first level
-            // as their baseline: it is followed to the first candidate back on the open-pore
-            // side, left out and named
+        // Where the recording begins inside the event (beyond the threshold, or on a shoulder on
+        // the event's side of the open pore all the way to its first candidate beyond it, which
+        // the trace after the event leaves towards the open pore: a two-level blockade), its
+        // steps would be measured against its own first level as their baseline: it is followed
+        // to the first candidate back on the open-pore side, left out and named. A first
+        // candidate without one before it has no onset and is passed over.
+        if (t1[i] == 0 || temp5 == 0) {
             const std::int64_t first = walk.next(0);
-            if (first >= 0 && (up ? walk.at(first) > th : walk.at(first) < th)) {
-                std::size_t back = 1;
-                while (back < re_value.size() && (up ? re_value[back] > th : re_value[back] < th))
-                    ++back;
-                temp4 = 0;
-                temp5 = back < re_time.size() ? re_time[back] : N;
-                out.startsWithRecording.push_back(double(first) / fs * 1000);
+            std::size_t back = t1[i] + 1;
+            while (back < re_value.size() && (up ? re_value[back] > th : re_value[back] < th))
+                ++back;
+            const std::int64_t backAt = back < re_time.size() ? re_time[back] : N;
+            auto inside = [&](double v) { return std::abs(v - bl) > tol && (up ? v > bl : v < bl); };
+            bool begun = first >= 0 && t1[i] == 0 && (up ? walk.at(first) > th : walk.at(first) < th);
+            if (!begun && temp5 == 0 && first >= 0 && inside(walk.at(first))) {
+                begun = true;
+                for (std::size_t c = 0; c < t1[i] && begun; ++c)
+                    begun = inside(re_value[c]);
+                begun = begun && leavesItsOpeningLevel(walk, peak, peak, th, tol, up);
             }
-            continue;
+            if (begun) {
+                temp4 = 0;
+                temp5 = backAt;
+                out.startsWithRecording.push_back(double(first) / fs * 1000);
+                continue;
+            }
+            if (t1[i] == 0)
+                continue;
         }
         const std::int64_t o = re_time[t1[i] - 1];
         // the baseline window is cut at the trace start

@@ -109,7 +109,8 @@ DetectorRows kmeansSteps(std::span<const TD> data, const Smooth &smooth, TwoColu
             const double temp_base = meanOf(buf);
             const double temp_base_std = pstdOf(buf, scratch);
             // its own level is no open pore: its end is found against the given baseline
-            const bool withRecording = beganWithRecording(walk, startpoint, vartualendpoint, th, false);
+            const bool withRecording =
+                beganWithRecording(walk, startpoint, vartualendpoint, g.first, g.last, th, bl, tol, false);
             const auto [endpoint, stop] =
                 blockadeEnd(walk, g.last, th, bl, withRecording ? bl : temp_base, tol, [](std::int64_t, double) {});
             vartualendpoint = stop;

@@ -45,7 +45,8 @@ DetectorRows multiStep(std::span<const TD> data, const Smooth &smooth, FitLayerW
         const double temp_base_std = pstdOf(buf, scratch);
         // An event that began with the recording is followed to its end (against the given
         // baseline, its own level being no open pore), then left out.
-        const bool withRecording = beganWithRecording(walk, startpoint, vartualendpoint, th, false);
+        const bool withRecording =
+            beganWithRecording(walk, startpoint, vartualendpoint, g.first, g.last, th, bl, tol, false);
         if (withRecording) {
             const EventEnd end = blockadeEnd(walk, g.last, th, bl, bl, tol, [](std::int64_t, double) {});
             const double initial = double(startpoint) / fs * 1000 + p.initialTime;

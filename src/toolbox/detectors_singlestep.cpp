@@ -47,7 +47,8 @@ DetectorRows singleStep(std::span<const TD> data, const Smooth &smooth, FitLayer
         const double temp_base_std = pstdOf(buf, scratch);
         // An event that began with the recording is followed to its end (against the given
         // baseline, its own level being no open pore), then left out.
-        const bool withRecording = beganWithRecording(walk, startpoint, vartualendpoint, th, up);
+        const bool withRecording =
+            beganWithRecording(walk, startpoint, vartualendpoint, g.first, g.last, th, bl, tol, up);
         const double open = withRecording ? bl : temp_base;
         if (!withRecording)
             fill(baseusedvalue, startpoint + 1, temp_base);

@@ -192,19 +192,52 @@ std::int64_t eventStart(const ExtremeWalk<TS> &walk, std::int64_t first, double 
     return StartSearch<TS>(walk, bl, tol, up)(first);
 }
 
-// Whether the first event (no event ended before it: `previousEnd` 0) began with the recording:
-// its start search ran out at the trace's first extreme, still beyond the threshold, so no
-// open-pore sample lies before it. Its local baseline would be the event's own level, and
-// measured against that the event turns upside down: the detectors follow it to its end against
-// the given baseline, leave it out and name it (DetectorRows::startsWithRecording).
+// Whether the trace, once past the extremes beyond the threshold from `last` on, lies more than
+// `tol` towards the open pore from its opening level (its first samples, up to 100, before
+// `first`): the recording then began on a shoulder of an event, not at the open pore.
 template <class TS>
-bool beganWithRecording(const ExtremeWalk<TS> &walk, std::int64_t startpoint, std::int64_t previousEnd, double th,
-                        bool up)
+bool leavesItsOpeningLevel(const ExtremeWalk<TS> &walk, std::int64_t first, std::int64_t last, double th, double tol,
+                           bool up)
+{
+    std::int64_t back = walk.next(last);
+    while (back >= 0 && (up ? walk.at(back) > th : walk.at(back) < th))
+        back = walk.next(back);
+    if (back < 0)
+        return false;
+    const std::int64_t n = std::int64_t(walk.x.size());
+    auto mean = [&](std::int64_t a, std::int64_t b) {
+        double sum = 0;
+        for (std::int64_t i = a; i < b; ++i)
+            sum += double(walk.x[std::size_t(i)]);
+        return b > a ? sum / double(b - a) : std::numeric_limits<double>::quiet_NaN();
+    };
+    const double opening = mean(0, std::min<std::int64_t>(first, 100));
+    const double after = mean(back, std::min<std::int64_t>(back + 100, n));
+    return up ? opening - after > tol : after - opening > tol;
+}
+
+// Whether the first event (no event ended before it: `previousEnd` 0) began with the recording:
+// its start search ran out at the trace's first extreme, so no open-pore sample lies before it.
+// That holds where the recording begins beyond the threshold, and where it begins on a shoulder
+// between threshold and baseline (a two-level blockade) that the trace, after the event's deep
+// level, leaves by more than `tol` towards the open pore; a trace whose open pore merely lies
+// below the given baseline comes back to its opening level and is measured as before. Its local
+// baseline would be the event's own first level, and measured against that the event turns
+// upside down or shallow: the detectors follow it to its end against the given baseline, leave
+// it out and name it (DetectorRows::startsWithRecording). `first` and `last` are the event's
+// group of extremes beyond the threshold.
+template <class TS>
+bool beganWithRecording(const ExtremeWalk<TS> &walk, std::int64_t startpoint, std::int64_t previousEnd,
+                        std::int64_t first, std::int64_t last, double th, double bl, double tol, bool up)
 {
     if (previousEnd != 0 || startpoint < 0 || walk.prev(startpoint) >= 0)
         return false;
     const double v = walk.at(startpoint);
-    return up ? v > th : v < th;
+    if (up ? v > th : v < th)
+        return true;
+    if (!(std::abs(v - bl) > tol && (up ? v > bl : v < bl)))
+        return false;
+    return leavesItsOpeningLevel(walk, first, last, th, tol, up);
 }
 
 // The end of a blockade as the multi-level detectors find it: from the group's last extreme on,

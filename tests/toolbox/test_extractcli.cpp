@@ -33,8 +33,9 @@ template <class T> void put(QByteArray &b, int at, T v)
 }
 
 // An amplifier recording (96-byte header, then current and voltage pairs) at 100 kHz: baseline
-// 100 with a little noise and three blockades of depth 60.
-QString writeRecording(const QTemporaryDir &dir)
+// 100 with a little noise and three blockades of depth 60; with `blockedStart`, the recording
+// begins inside a fourth one (its first 10 ms).
+QString writeRecording(const QTemporaryDir &dir, bool blockedStart = false)
 {
     QByteArray h(96, '\0');
     put<float>(h, 0, 1.5f);
@@ -43,7 +44,8 @@ QString writeRecording(const QTemporaryDir &dir)
     constexpr int n = 20000;
     QByteArray body(n * 8, '\0');
     for (int i = 0; i < n; ++i) {
-        const bool inEvent = (i >= 3000 && i < 3400) || (i >= 9000 && i < 9600) || (i >= 15000 && i < 15200);
+        const bool inEvent = (i >= 3000 && i < 3400) || (i >= 9000 && i < 9600) || (i >= 15000 && i < 15200) ||
+                             (blockedStart && i < 1000);
         const float current = float(100 + ((i * 7919) % 13 - 6) / 13.0 - (inEvent ? 60 : 0));
         put<float>(body, 8 * i, current);
         put<float>(body, 8 * i + 4, 0.2f);
@@ -130,4 +132,20 @@ TEST(ExtractCommand, NoEventSaysWhatTheTraceLooksLike)
     EXPECT_NEAR(m.captured(1).toDouble(), 96.4, 0.01);
     EXPECT_NEAR(m.captured(2).toDouble(), 14.25, 0.05);
     EXPECT_TRUE(r.err.contains(QStringLiteral("stepThrehold 10"))) << r.err.toStdString();
+}
+
+TEST(ExtractCommand, AnEventThatBeginsWithTheRecordingIsNamed)
+{
+    QTemporaryDir dir;
+    const QString trace = writeRecording(dir, true);
+    const QString params = writeParams(dir, kParams);
+    for (const char *model : {"singleStepOriginal", "singleStepReduced", "singleStepAdept2", "multistepstvn",
+                              "multistepsadept", "faradayStep", "multistepKmeans", "extremejump"}) {
+        SCOPED_TRACE(model);
+        const Outcome r = extract({trace, QString::fromLatin1(model), params});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("An event begins with the recording, without open-pore samples "
+                                                  "before it to measure it against: it is left out")))
+            << r.err.toStdString();
+    }
 }

@@ -2236,3 +2236,89 @@ TEST(FittedDetectors, AOneStageLevelBeyondItsWindowsSamplesIsNotConverged)
     EXPECT_TRUE(runEndNote(res.counts).contains(QStringLiteral("1 of 1 step fits did not converge.")))
         << runEndNote(res.counts).toStdString();
 }
+
+// Every event detector at the ends of a recording (100 ms at 100 kHz, the open pore at 100, the
+// threshold 75): a recording that begins inside a blockade, whether its first level is below
+// the threshold or a shoulder above it, leaves that event out and names it, and is never
+// measured against its own first level; an event that reaches the last sample, or never ends,
+// is measured against the open pore up to the recording's end, not dropped. IDMS is left out:
+// it measures one cut capture against that capture's first level and finds no events of its own.
+TEST(LocalBaseline, EveryDetectorAtTheEndsOfARecording)
+{
+    struct Level {
+        std::size_t from, to;
+        double value;
+    };
+    struct Event {
+        double initial, time;  // ms
+    };
+    struct Fixture {
+        const char *what;
+        std::vector<Level> levels;
+        bool startsInside;
+        std::vector<Event> events;  // the rows, against the open pore, at a depth of half of it
+    };
+    const Fixture fixtures[] = {
+        {"an event at the first sample", {{0, 1000, 50}, {5000, 5500, 50}}, true, {{50, 5}}},
+        {"a two-level blockade at the start", {{0, 500, 80}, {500, 1000, 50}, {5000, 5500, 50}}, true, {{50, 5}}},
+        {"deeper, both levels below the threshold",
+         {{0, 1000, 50}, {1000, 1500, 30}, {5000, 5500, 50}},
+         true,
+         {{50, 5}}},
+        {"an event at the last sample", {{2000, 2500, 50}, {9500, 10000, 50}}, false, {{20, 5}, {95, 5}}},
+        {"an event that never ends", {{3000, 10000, 50}}, false, {{30, 70}}},
+    };
+    const char *models[] = {"singleStepOriginal", "singleStepReduced", "singleStepAdept2", "multistepstvn",
+                            "multistepsadept",    "faradayStep",       "multistepKmeans",  "extremejump"};
+    for (const Fixture &f : fixtures) {
+        std::mt19937_64 rng{7};
+        std::normal_distribution<double> noise(0, 1);
+        std::vector<double> x(10000);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            double level = 100;
+            for (const Level &l : f.levels)
+                if (i >= l.from && i < l.to)
+                    level = l.value;
+            x[i] = level + noise(rng);
+        }
+        for (const char *model : models) {
+            SCOPED_TRACE(std::string(f.what) + ", " + model);
+            const ExtractionResult r = run(record(model), x);
+            EXPECT_EQ(r.droppedRows, 0u);
+            ASSERT_EQ(std::size_t(r.result.rowCount()), f.events.size());
+            QStringList names;
+            for (qsizetype col = 0; col < r.header.columnCount(); ++col)
+                names << r.header.at(0, col).toString();
+            // the clustering detector names its baseline in lower case and its levels by cluster
+            const qsizetype base =
+                std::max(names.indexOf(QLatin1String("Baseline")), names.indexOf(QLatin1String("baseline")));
+            for (std::size_t e = 0; e < f.events.size(); ++e) {
+                const qsizetype row = qsizetype(e);
+                EXPECT_NEAR(cell(r, row, "InitialTime"), f.events[e].initial, 0.1) << e;
+                EXPECT_NEAR(cell(r, row, "Time"), f.events[e].time, 0.1) << e;
+                EXPECT_NEAR(r.result.at(row, base).toDouble(), 100, 1) << e;
+                bool half = false;
+                for (qsizetype col = 0; col < names.size(); ++col)
+                    if (names[col].startsWith(QLatin1String("I_I0")))
+                        half = half || std::abs(r.result.at(row, col).toDouble() - 0.5) < 0.02;
+                EXPECT_TRUE(half) << e;
+            }
+            const QString note = runEndNote(r.counts);
+            if (f.startsInside) {
+                ASSERT_EQ(r.counts.startsWithRecording.size(), 1u);
+                EXPECT_LT(r.counts.startsWithRecording.front(), 1.0);
+                EXPECT_TRUE(note.contains(QStringLiteral("An event begins with the recording"))) << note.toStdString();
+            } else {
+                EXPECT_TRUE(r.counts.startsWithRecording.empty()) << note.toStdString();
+            }
+        }
+        // the extreme-jump search split into pieces starts from the event the recording begins inside
+        Dict jumpRecord = record("extremejump");
+        const ExtractParams p = ExtractParams::fromRecord(jumpRecord, x.size());
+        ExtractionControl control;
+        const DetectorRows one = toolbox::detail::extremejumpInPieces(std::span<const double>(x), p, control, 0);
+        const DetectorRows split = toolbox::detail::extremejumpInPieces(std::span<const double>(x), p, control, 1);
+        EXPECT_EQ(split.rows, one.rows) << f.what;
+        EXPECT_EQ(split.startsWithRecording, one.startsWithRecording) << f.what;
+    }
+}

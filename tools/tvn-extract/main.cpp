@@ -200,6 +200,10 @@ int main(int argc, char **argv)
                          [](int percent) { std::fprintf(stderr, "\r%3d %%", percent); });
         const toolbox::ExtractionResult r = engine.runanalysis();
         std::fprintf(stderr, "\r%lld events\n", static_cast<long long>(r.result.rowCount()));
+        // what the run left out or could not fit, as the toolbox's run note says it
+        const QString note = toolbox::runEndNote(r.counts);
+        if (!note.isEmpty())
+            std::fprintf(stderr, "tvn-extract: %s\n", qPrintable(note));
         if (r.result.rowCount() == 0) {
             const auto [level, noise] =
                 channel.data().view().visit([](auto x) { return levelAndNoise(std::span(x.data(), x.size())); });
