@@ -1402,9 +1402,9 @@ MultiStateResult Adept::fit(bool bounded)
                 mu = permuted(mu);
                 tau = permuted(tau);
             }
-            // A fit that leaves the window (a level beyond its samples, a time constant not
-            // positive or longer than the window, a step outside it or within a sample of the one
-            // before) reads levels far outside the trace or a stage no sample holds: it is fitted
+            // A fit that leaves the window (a level beyond its samples, a time constant shorter
+            // than a sample or longer than the window, a step outside it or within a sample of the
+            // one before) reads levels far outside the trace or a stage no sample holds: it is fitted
             // again within those bounds, and that fit is the one counted.
             if (!withinWindow(x[0], a, mu, tau))
                 return boundedRefit();
@@ -1512,8 +1512,8 @@ Adept::WindowBounds Adept::windowBounds() const
         w.hi = *hi;
     }
     w.span = double(m_data.size()) * m_dt;
-    // a step sharper than a thousandth of a sample is a step; zero itself has no rise
-    w.tauMin = std::min(m_dt * 1e-3, w.span);
+    // no rise shorter than a sample can be told from the samples: a sharper step ends at one
+    w.tauMin = std::min(m_dt, w.span);
     return w;
 }
 
@@ -1526,7 +1526,8 @@ bool Adept::withinWindow(double b, const std::vector<double> &a, const std::vect
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
         level += a[i];
-        if (!(level >= w.lo && level <= w.hi) || !(tau[i] > 0 && tau[i] <= w.span) || !(mu[i] >= 0 && mu[i] <= w.span))
+        if (!(level >= w.lo && level <= w.hi) || !(tau[i] >= w.tauMin && tau[i] <= w.span) ||
+            !(mu[i] >= 0 && mu[i] <= w.span))
             return false;
         if (i > 0 && !(mu[i] - mu[i - 1] >= m_dt))
             return false;
@@ -1570,7 +1571,8 @@ MultiStateResult Adept::boundedRefit()
         const double p = i + 1 < N ? (c[i + 1] > 0 ? c[i] / c[i + 1] : 0.5) : c[i];
         const std::string prefix = "s" + std::to_string(i) + "_";
         params.add(prefix + "p", std::clamp(p, kInside, 1 - kInside), room > 0, 0, 1);
-        params.add(prefix + "tau", clampTo(m_dt, w.tauMin, w.span), true, w.tauMin, w.span);
+        // a sample inside its bound: started on it, the bounded solver could not move it
+        params.add(prefix + "tau", clampTo(2 * m_dt, w.tauMin, w.span), true, w.tauMin, w.span);
     }
     // levels L0..Ln, then p and tau of each step
     const auto unpack = [&](const fit::Parameters &q, double &b, std::vector<double> &a, std::vector<double> &mu,
@@ -1655,7 +1657,10 @@ MultiStateResult Adept::boundedRefit()
         if (!q.vary || (k > N && (k - N) % 2 == 1))
             continue;
         const double margin = (q.max - q.min) * 1e-6;
-        onBound = onBound || !(q.value - q.min > margin && q.max - q.value > margin);
+        // a time constant at one sample is a step sharper than the samples show, not a fit
+        // held back
+        const bool tauParam = k > N;
+        onBound = onBound || !((tauParam || q.value - q.min > margin) && q.max - q.value > margin);
     }
     if (!r.success || onBound)
         noteUnconverged("multi-state fit within the window", r);

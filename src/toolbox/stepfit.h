@@ -68,7 +68,7 @@ private:
         double tauMin = 0;
     };
     WindowBounds windowBounds() const;
-    // Every level (b and after each step) within the samples, every time constant in (0, span],
+    // Every level (b and after each step) within the samples, every time constant in [dt, span],
     // every step time in [0, span] and at least a sample after the one before.
     bool withinWindow(double b, const std::vector<double> &a, const std::vector<double> &mu,
                       const std::vector<double> &tau) const;

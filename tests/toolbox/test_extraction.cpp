@@ -2129,7 +2129,8 @@ TEST(FittedDetectors, MultiStateStagesStayInOrderWithinTheirEvent)
     } cases[] = {
         {"five_level_blockade.f32", 7, true},
         {"four_level_blockade.f32", 5, true},
-        {"merging_steps_blockade.f32", 4, false},
+        // its last two steps kept two samples apart, their time constants from one sample on
+        {"merging_steps_blockade.f32", 4, true},
     };
     constexpr double fs = 250000, dt = 1000 / fs, threshold = 85;  // dt in ms
     for (const auto &c : cases) {

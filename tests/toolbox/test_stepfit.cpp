@@ -537,8 +537,8 @@ TEST(MultiStateFit, CreepingFitEndsNotConverged)
     for (const ResultRow &row : r.rows) {
         EXPECT_TRUE(row.Baseline >= *lo && row.Baseline <= *hi) << row.Baseline;
         EXPECT_TRUE(row.Current >= *lo && row.Current <= *hi) << row.Current;
-        EXPECT_TRUE(row.tau1 > 0 && row.tau1 <= span) << row.tau1;
-        EXPECT_TRUE(row.tau2 > 0 && row.tau2 <= span) << row.tau2;
+        EXPECT_TRUE(row.tau1 >= w.dt * 1000 && row.tau1 <= span) << row.tau1;
+        EXPECT_TRUE(row.tau2 >= w.dt * 1000 && row.tau2 <= span) << row.tau2;
     }
 }
 
@@ -650,4 +650,36 @@ print(json.dumps(dict(fits=out)))
     EXPECT_GT(converged, 40);
     EXPECT_GE(compared, 10) << "ends lmfit's path reaches in order";
     EXPECT_GT(better, 40) << "ends below lmfit's";
+}
+
+// A multi-step fit whose stages (two to four samples) are shorter than the rise (five samples):
+// the samples cannot tell a rise shorter than a sample from a sharp step, so no fit, refitted or
+// not, reports a time constant below one sample.
+TEST(MultiStateFit, NoTimeConstantBelowOneSample)
+{
+    std::mt19937_64 rng(17);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    const auto u = [&] { return uniform(rng); };
+    std::normal_distribution<double> g(0, 1);
+    std::vector<double> t(300);
+    for (size_t i = 0; i < t.size(); ++i)
+        t[i] = double(i) * kDt;
+    for (int w = 0; w < 40; ++w) {
+        SCOPED_TRACE(w);
+        const double m0 = 100 + u(), m1 = m0 + 2 + 2 * u(), m2 = m1 + 2 + 2 * u();
+        const std::vector<double> tau{5 * kDt, 5 * kDt, 5 * kDt}, mu{m0 * kDt, m1 * kDt, m2 * kDt},
+            amp{-20 - 10 * u(), -20 - 10 * u(), 0};
+        std::vector<double> a = amp;
+        a[2] = -(a[0] + a[1]);
+        auto y = multiStateFunc(t, tau, mu, a, 100, 3);
+        for (double &v : y)
+            v += 0.5 * g(rng);
+        const MultiStateResult r = Adept(y, kDt, 100, {a[0], a[1], a[2]}, {mu[0], mu[1], mu[2]}, 0).runfit();
+        if (!r.ok)
+            continue;
+        for (const ResultRow &row : r.rows) {
+            EXPECT_GE(row.tau1, kDt * 1000 * (1 - 1e-9));
+            EXPECT_GE(row.tau2, kDt * 1000 * (1 - 1e-9));
+        }
+    }
 }
