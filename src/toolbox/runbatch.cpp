@@ -233,10 +233,15 @@ IdmsOutput idms(std::span<const double> window, const Dict &prepareParm, double 
     if (row.columns)
         throw ValueError(QStringLiteral("the stage table has columns of its own"));
     const std::size_t n = rows.rowCount();
-    // one row per inner level and a summary: two levels leave no inner one, only a summary of
-    // nothing, which must not replace the event's table or its samples
+    // one row per stage and a summary: without a stage a summary of nothing must not replace
+    // the event's table or its samples; the search found levels, so say why none counted
     if (n < 2)
-        throw ValueError(QStringLiteral("IDMS: fewer than 3 levels (found %1)").arg(n + 1));
+        throw ValueError(QStringLiteral("IDMS: no stage a step (%1 %2) or more below the open pore (%3 %2): every "
+                                        "inner level the search found lies within a step of the open pore or "
+                                        "above it, as the return to it does")
+                             .arg(fluctuation)
+                             .arg(unit)
+                             .arg(n ? rows.row(0).Baseline : std::nan(""), 0, 'g', 6));
     const std::vector<double ResultRow::*> fields = idmsFields();
     std::vector<std::vector<double>> values(fields.size(), std::vector<double>(n));
     for (std::size_t r = 0; r < n; ++r) {

@@ -1173,3 +1173,23 @@ TEST(RunBatchStop, StopDuringTheEngineLeavesTheDocumentAsItWas)
         EXPECT_TRUE(doc->fitdata().sharesStorageWith(fitBefore));
     }
 }
+
+// A capture whose inner levels are none of them a blockade (spikes above the open pore and a
+// stretch within a step below it): no stage counts, and the refusal says what it counts and
+// says why the levels it found did not count, rather than "fewer than 3 levels" where five were found.
+TEST(RunBatchIdms, ACaptureWithoutAStageSaysWhichLevelsDidNotCount)
+{
+    Dict prep = unfilteredPrepare();
+    prep.insert("fs", 100000);
+    std::vector<double> w(500, 100.0);
+    std::fill(w.begin() + 200, w.begin() + 300, 95.0);
+    w[200] = w[299] = 150;
+    try {
+        idms(w, prep, 10.0, 100000, 1, "pA");
+        FAIL() << "a capture without a stage gave a table";
+    } catch (const ValueError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("IDMS: no stage a step (10 pA) or more below the open pore (100 pA): "
+                                              "every inner level the search found lies within a step of the open pore "
+                                              "or above it, as the return to it does"));
+    }
+}
