@@ -100,7 +100,7 @@ DetectorRows faraday(std::span<const TD> data, const Smooth &smooth, FitLayerWri
     auto fill = [&](std::int64_t a, std::int64_t b, double v) {
         a = std::clamp<std::int64_t>(a, 0, N);
         b = std::clamp<std::int64_t>(b, a, N);
-        if (!std::isnan(v))
+        if (!std::isnan(v))  // a NaN would blank the valid curve of the event it starts inside
             fit.fill(a, b, v);
     };
     std::int64_t temp4 = 0, temp5 = 0;

@@ -419,7 +419,7 @@ bool restoreIdmsTables(std::vector<SignalArray> &records)
 
 QString missingVersionText()
 {
-    // The window shows it in its own translation context.
+    // The window shows it as it is, untranslated.
     return QStringLiteral("Model version < 2.3.0. Pleause use the previous toolbox. ");
 }
 

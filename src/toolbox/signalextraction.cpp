@@ -514,6 +514,7 @@ ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, E
     if (e) {
         if (!e->fn)
             throw ValueError(QStringLiteral("the detector '%1' is not available").arg(p.model));
+        // refused here: the detector would return nothing and the dispatch then fail with a type error
         if (e->blockadesOnly && p.is_up)
             throw ValueError(QStringLiteral("%1 detects blockades only").arg(p.model));
         rows = runDetector(*e, trace, p, control);

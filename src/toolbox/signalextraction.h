@@ -155,8 +155,8 @@ struct FitModeView {
 struct DetectorEntry {
     QString key;  // the record's "model", compared exactly
     DetectorFn fn = nullptr;
-    bool blockadesOnly = false;
-    int fitColumns = 1;  // values per sample of its fitted trace
+    bool blockadesOnly = false;  // an upward run is refused: the detector returns nothing, a type error follows
+    int fitColumns = 1;          // values per sample of its fitted trace
     // the result table's columns for a run's settings; null: the ResultRow `fields` below
     std::vector<ResultColumn> (*columns)(const ExtractParams &p) = nullptr;
     // refuses, before any work, settings it cannot run with (ValueError); null: none

@@ -340,7 +340,8 @@ struct FillLog {
         double v;
     };
     std::vector<Fill> fills;
-    // A missing level is never written.
+    // A missing level is never written: it comes from an event starting inside the one before,
+    // and its NaN would blank that event's valid curve.
     void add(std::int64_t a, std::int64_t b, double v)
     {
         if (!std::isnan(v) && a < b)

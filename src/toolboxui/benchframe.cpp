@@ -70,9 +70,10 @@ const std::vector<ToolboxActionRow> &toolboxActionTable()
 
 const QStringList &toolboxBatchActions()
 {
-    // The recurrence plot is a batch job like the others, and the window runs one job at a time.
-    static const QStringList names{"actionSTFT",          "actionPSD",           "actionSuperlets",
-                                   "actionSigExtraction", "actionExportRawData", "actionRCplots"};
+    // The recurrence plot stays enabled during a job: a request then meets JobSlot::start's
+    // refusal, as the window runs one job at a time.
+    static const QStringList names{"actionSTFT", "actionPSD", "actionSuperlets", "actionSigExtraction",
+                                   "actionExportRawData"};
     return names;
 }
 

@@ -91,7 +91,6 @@ RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_)
             [this] { guarded(QStringLiteral("step lines"), [&] { updatecurrentsteps(); }); });
 
     bindActions();
-    actioncontainer.at(QStringLiteral("actionaddsignal"))->setEnabled(false);
 }
 
 JobHost RaridovuVuzuRed::jobHost()
@@ -225,6 +224,7 @@ bool RaridovuVuzuRed::requireDocument()
 {
     if (signalmodel)
         return true;
+    // said, where the action would otherwise end silently before any dialog
     status(detail::tr("No document: load a model or hand a recording over first."), 5000);
     return false;
 }

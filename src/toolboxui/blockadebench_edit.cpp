@@ -104,7 +104,7 @@ void RaridovuVuzuRed::spectral(const char *kind, const ToolboxDialogHooks::Recor
     if (!requireDocument())
         return;
     if (signalmodel->size() == 0 && QLatin1String(kind) != QLatin1String("psd")) {
-        status(detail::tr("The document holds no events."), 5000);
+        status(detail::tr("The document holds no events."), 5000);  // not a silent end before any dialog
         return;
     }
     Dict context;

@@ -64,12 +64,10 @@ void ToolboxEdits::toggleManualMode()
         m_host.startMarks = m_host.pane.drawWithStartMarks();
         m_host.addRegion();
         m_host.workmodel = QStringLiteral("manualmode");
-        m_host.action(QStringLiteral("actionaddsignal"))->setEnabled(true);
         m_host.statusChanged();
         m_host.plot.replot();
     } else {
         m_host.startMarks.clear();
-        m_host.action(QStringLiteral("actionaddsignal"))->setEnabled(false);
         m_host.workmodel = QStringLiteral("signalmode");
         m_host.eventList.setEnabled(true);
         m_host.clearPlot();

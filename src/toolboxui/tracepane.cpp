@@ -136,7 +136,7 @@ void TracePane::drawWithFit()
                 drawFit(fit, pen);
             else if (column <= fit.moreColumns())
                 drawFit(fit.detectorColumn(column), pen);
-            else
+            else  // said, so a half-drawn view is not left without a word
                 m_status(detail::tr("The fit has one column only; the second curve is left out."), 5000);
             return;
         }
@@ -244,7 +244,7 @@ void TracePane::drawEvent(bool stepLines)
             for (size_t k = 0; k < distinct.size(); ++k)
                 addScatter(QColor(QString::fromLatin1(kTableau[k % 10])))->data()->set(byLabel[k], true);
             colouredByLabel = true;
-        } else {
+        } else {  // said, so uncoloured samples are not left without a word
             m_status(detail::tr("The fit holds no cluster labels; the samples are drawn alone."), 5000);
         }
     }
@@ -284,7 +284,7 @@ void TracePane::drawEvent(bool stepLines)
             fitplotitem = addEventCurve(pens[k], t, values);
         else if (!values.empty())
             addEventCurve(pens[k], t, values);
-        else
+        else  // said, so a half-drawn view is not left without a word
             m_status(detail::tr("The fit has one column only; the second curve is left out."), 5000);
     }
     m_status(detail::tr("Signal%1,extracted!").arg(key), 0);

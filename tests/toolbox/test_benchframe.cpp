@@ -310,10 +310,12 @@ TEST(ToolboxFrame, ActionTableMenusAndToolBars)
     EXPECT_TRUE(w.actioncontainer.at("actionRCplots")->icon().isNull());
 
     // the batch actions switch off as a group; the others stay
-    EXPECT_EQ(w.batchaction.size(), 6);
+    EXPECT_EQ(w.batchaction, (QStringList{"actionSTFT", "actionPSD", "actionSuperlets", "actionSigExtraction",
+                                          "actionExportRawData"}));
     for (const QString &n : w.batchaction)
         w.actioncontainer.at(n)->setEnabled(false);
     EXPECT_FALSE(w.actioncontainer.at("actionExportRawData")->isEnabled());
+    EXPECT_TRUE(w.actioncontainer.at("actionRCplots")->isEnabled());
     EXPECT_TRUE(w.actioncontainer.at("actionResult")->isEnabled());
     EXPECT_TRUE(w.actioncontainer.at("actionplotrawdata")->isEnabled());
 

@@ -1036,7 +1036,7 @@ TEST(ToolboxWindow, ManualEntryTruncatesAndNumbersEvents)
     x.w.initdata(record(stepTrace(4000), {}, 10000));
     QAction *manual = x.w.actioncontainer.at("actionManualAdd");
     QAction *add = x.w.actioncontainer.at("actionaddsignal");
-    EXPECT_FALSE(add->isEnabled());
+    EXPECT_TRUE(add->isEnabled()) << "in every work mode";
     manual->setChecked(true);
     x.w.entrymanualsplit();
     EXPECT_FALSE(x.w.listView->isEnabled());
@@ -1066,7 +1066,7 @@ TEST(ToolboxWindow, ManualEntryTruncatesAndNumbersEvents)
     manual->setChecked(false);
     x.w.entrymanualsplit();
     EXPECT_TRUE(x.w.listView->isEnabled());
-    EXPECT_FALSE(add->isEnabled());
+    EXPECT_TRUE(add->isEnabled());
     EXPECT_EQ(x.doc().currentindex(), QString("signal0"));
     EXPECT_EQ(x.doc().fitmode(), "manual");
 }
