@@ -195,12 +195,11 @@ void InfiniteLine::draw(QCPPainter *painter)
             return vertical ? rect.bottom() + 1 - f * rect.height() : rect.left() + f * rect.width();
         };
         if (m_marker) {
+            // a downward triangle on either orientation, as a level line's marker reads
             const double at = along(m_marker->first), s = m_marker->second / 2;
+            const QPointF c = vertical ? QPointF(p, at) : QPointF(at, p);
             QPolygonF tri;
-            if (vertical)
-                tri << QPointF(p - s, at - s) << QPointF(p + s, at - s) << QPointF(p, at + s);
-            else
-                tri << QPointF(at - s, p - s) << QPointF(at - s, p + s) << QPointF(at + s, p);
+            tri << c + QPointF(-s, -s) << c + QPointF(s, -s) << c + QPointF(0, s);
             painter->setBrush(m_pen.color());
             painter->drawPolygon(tri);
         }

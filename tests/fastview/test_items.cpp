@@ -161,6 +161,37 @@ TEST(InfiniteLine, DrawsLineMarkerAndLabel)
     EXPECT_EQ(line.labelText(), QStringLiteral("<b>A</b>"));
 }
 
+// A level line's marker is a downward triangle on a horizontal line as on a vertical one: wide
+// above the line, its apex below it.
+TEST(InfiniteLine, TheMarkerPointsDownOnAHorizontalLine)
+{
+    for (const Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+        SCOPED_TRACE(o == Qt::Horizontal ? "horizontal" : "vertical");
+        ItemView v;
+        InfiniteLine &line = *new InfiniteLine(&v.plot, o, o == Qt::Horizontal ? 500 : 5);
+        line.setPen(QPen(QColor(0, 200, 0), 1));
+        line.setMarker(0.5, 15);
+        v.curve->setVisible(false);
+        const QImage img = v.render();
+        // the marker's centre: on the line, half-way along it
+        const QRect r = v.plot.axisRect()->rect();
+        const int cx = o == Qt::Horizontal ? r.left() + r.width() / 2 : int(std::floor(v.plot.xAxis->coordToPixel(5)));
+        const int cy =
+            o == Qt::Horizontal ? int(std::floor(v.plot.yAxis->coordToPixel(500))) : r.top() + r.height() / 2;
+        auto width = [&](int py) {  // green pixels of a row near the centre, the vertical line's own left out
+            int n = 0;
+            for (int px = cx - 12; px <= cx + 12; ++px)
+                if (const QColor c = img.pixelColor(px, py); c.green() > 150 && c.red() < 100 && std::abs(px - cx) > 1)
+                    ++n;
+            return n;
+        };
+        EXPECT_GT(width(cy - 5), 8) << "wide above the line";
+        EXPECT_LT(width(cy + 5), 4) << "narrow below it, towards the apex";
+        const QColor apex = img.pixelColor(cx, cy + 6);
+        EXPECT_TRUE(apex.green() > 150 && apex.red() < 100) << "the apex below the line";
+    }
+}
+
 TEST(LinearRegion, EdgesAndBandDragWithinBounds)
 {
     ItemView v;
