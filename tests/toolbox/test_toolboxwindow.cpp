@@ -1037,6 +1037,9 @@ TEST(ToolboxWindow, ManualEntryTruncatesAndNumbersEvents)
     QAction *manual = x.w.actioncontainer.at("actionManualAdd");
     QAction *add = x.w.actioncontainer.at("actionaddsignal");
     EXPECT_TRUE(add->isEnabled()) << "in every work mode";
+    const auto before = x.doc().size();
+    add->trigger();
+    EXPECT_EQ(x.doc().size(), before) << "outside manual mode it adds nothing";
     manual->setChecked(true);
     x.w.entrymanualsplit();
     EXPECT_FALSE(x.w.listView->isEnabled());
