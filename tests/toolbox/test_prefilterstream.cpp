@@ -418,7 +418,8 @@ TEST(PrefilteredTrace, DetectorsOverTheComputedTraceGiveTheRowsOfTheCopy)
         {"singleStepAdept2", false, 0x76db9d6601ece034ULL, 0x374779a920277658ULL},
         {"multistepstvn", false, 0xbe169b7683af76eeULL, 0xde4d8290e79ba2bdULL},
         {"multistepstvn", true, 0x64cf68a5c2c1e860ULL, 0xd39289d1773444a1ULL},
-        {"multistepsadept", false, 0xe5fd387bf3bdaa98ULL, 0x8e860b9ee0c2cba5ULL},
+        // time constants from one sample on
+        {"multistepsadept", false, 0xa9f171a5b3daa899ULL, 0x7ad10b38fe0926b6ULL},
         {"IDMS", false, 0x0a5be01e903bbb3dULL, 0xf3ba7c54783e624ULL},
         // the trace is no capture: its first level is a blockade, over which few levels are stages
         {"IDMS", true, 0x64fb0fc79ae6fdbbULL, 0xd14d9196842939c4ULL, 10},
