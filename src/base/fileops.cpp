@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -139,17 +140,65 @@ QString writeFailure(const QString &target, const QString &reason)
                : QStringLiteral("cannot write '%1': %2, on %3; the old file was kept").arg(target, reason, disk);
 }
 
-void writeWholeFile(const QString &target, const QByteArray &bytes)
+namespace {
+
+QSaveFile *openWhole(QSaveFile &file)
 {
-    QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
-        throw IOError(QStringLiteral("cannot write '%1': %2").arg(target, file.errorString()));
+        throw IOError(QStringLiteral("cannot write '%1': %2").arg(file.fileName(), file.errorString()));
+    return &file;
+}
+
+// A write the system cut short without an error would otherwise be committed as the whole file.
+void writeAndCommit(QSaveFile &file, const QByteArray &bytes)
+{
     if (file.write(bytes) != bytes.size() && file.error() == QFileDevice::NoError) {
         file.cancelWriting();
         throw IOError(QStringLiteral("cannot write '%1': only part of it was written, on %2; the old file was kept")
-                          .arg(target, diskOf(target)));
+                          .arg(file.fileName(), diskOf(file.fileName())));
     }
     commitSaveFile(file);
+}
+
+}  // namespace
+
+void writeWholeFile(const QString &target, const QByteArray &bytes)
+{
+    QSaveFile file(target);
+    writeAndCommit(*openWhole(file), bytes);
+}
+
+void writeWholeFile(const QString &target, const std::function<void(QIODevice *)> &encode)
+{
+    QSaveFile file(target);
+    openWhole(file);
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    try {
+        encode(&encoded);
+    } catch (...) {
+        file.cancelWriting();
+        throw;
+    }
+    writeAndCommit(file, encoded.data());
+}
+
+void copyFileInto(const QString &source, const QString &into, const QString &target)
+{
+    QFile in(source), out(into);
+    if (!in.open(QIODevice::ReadOnly))
+        throw IOError(QStringLiteral("cannot read '%1': %2").arg(source, in.errorString()));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw IOError(writeFailure(target, out.errorString()));
+    constexpr qint64 kBlock = qint64(1) << 22;
+    QByteArray block;
+    while (!(block = in.read(kBlock)).isEmpty())
+        if (out.write(block) != block.size())
+            throw IOError(writeFailure(target, out.errorString()));
+    if (in.error() != QFileDevice::NoError)
+        throw IOError(QStringLiteral("cannot read '%1': %2").arg(source, in.errorString()));
+    if (!out.flush())
+        throw IOError(writeFailure(target, out.errorString()));
 }
 
 std::optional<std::uint64_t> freeBytes(const QString &folder)

@@ -2,10 +2,12 @@
 // Finishing a file written beside its target: the finished file takes the target's place in one
 // step, so readers see the old file or the new one, never neither.
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include <QString>
 
+class QIODevice;
 class QSaveFile;
 
 namespace tvn {
@@ -30,6 +32,15 @@ void commitSaveFile(QSaveFile &file);
 
 // Writes `bytes` as the whole new content of `target` through a QSaveFile (commitSaveFile).
 void writeWholeFile(const QString &target, const QByteArray &bytes);
+// As above, with the content made by `encode` into the device it is given (held in memory until
+// it is whole). `target` is opened first, so that a folder that refuses the file does so before a
+// long encoding; an encoder that throws leaves the old file as it was.
+void writeWholeFile(const QString &target, const std::function<void(QIODevice *)> &encode);
+
+// Copies the bytes of the file `source` into the file `into` (made by createTempBeside for
+// `target`), 4 MiB at a time: a recording file can be larger than memory. IOError naming the side
+// that failed: "cannot read '<source>': why", or writeFailure(`target`, why).
+void copyFileInto(const QString &source, const QString &into, const QString &target);
 
 // "the disk mounted at <root> (<device>, <n> bytes free)" for the file system of `path`, for
 // messages about writes that failed there; empty when it cannot be told.

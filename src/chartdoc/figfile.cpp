@@ -204,7 +204,7 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
             chartopts.insert(it.key(), it.value());
     using KeptAttribute = std::shared_ptr<const h5::StoredAttribute>;
     if (settings.unappliedChartopts.metaType() == QMetaType::fromType<KeptAttribute>())
-        settings.unappliedChartopts.value<KeptAttribute>()->writeTo(group.id());
+        settings.unappliedChartopts.value<KeptAttribute>()->writeTo(group);
     else
         write(
             group, "chartopts",
@@ -405,7 +405,7 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
     std::shared_ptr<const h5::StoredAttribute> keptChartopts;
     if (!chartoptsDamage.isEmpty()) {
         chartopts = QVariant();
-        keptChartopts = std::make_shared<const h5::StoredAttribute>(group.id(), QStringLiteral("chartopts"));
+        keptChartopts = std::make_shared<const h5::StoredAttribute>(group, QStringLiteral("chartopts"));
     }
     checkRecord(figtext, QStringLiteral("the figure texts"));
     if (Dict::isDict(figtext) && figtext.value<Dict>().size() > kMaxTexts)

@@ -237,6 +237,13 @@ void Group::removeChild(const QString &name) const
     check(H5Ldelete(m_h, n.constData(), H5P_DEFAULT), QStringLiteral("cannot remove %1").arg(childPath(name)));
 }
 
+void Group::moveChild(const QString &from, const QString &to) const
+{
+    const QByteArray f = from.toUtf8(), t = to.toUtf8();
+    check(H5Lmove(m_h, f.constData(), m_h, t.constData(), H5P_DEFAULT, H5P_DEFAULT),
+          QStringLiteral("cannot move %1 to %2").arg(childPath(from), childPath(to)));
+}
+
 Handle Group::openDataset(const QString &name) const
 {
     Handle h = findDataset(name);
@@ -312,18 +319,10 @@ File File::createFrom(const QString &path, const QString &source)
     File f;
     f.m_path = path;
     f.m_tempPath = createTempBeside(path);
-    {
-        QFile from(source), to(f.m_tempPath);
-        if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw IOError(QStringLiteral("cannot copy '%1' into '%2'").arg(source, path));
-        constexpr qint64 kBlock = qint64(1) << 22;
-        while (!from.atEnd()) {
-            const QByteArray block = from.read(kBlock);
-            if (block.isEmpty() || to.write(block) != block.size())
-                throw IOError(QStringLiteral("cannot copy '%1' into '%2'").arg(source, path));
-        }
-        if (!to.flush())
-            throw IOError(QStringLiteral("cannot copy '%1' into '%2'").arg(source, path));
+    try {
+        copyFileInto(source, f.m_tempPath, path);
+    } catch (const Error &e) {
+        throw IOError(QStringLiteral("cannot copy '%1' into '%2': %3").arg(source, path, e.message()));
     }
     Handle fapl = writeAccessProps();
     const QByteArray tmp = QFile::encodeName(f.m_tempPath);

@@ -71,6 +71,9 @@ public:
     // Creates a plain HDF5 group that tracks the creation order of its links and attributes.
     Group createGroup(const QString &name) const;
     void removeChild(const QString &name) const;
+    // Renames the child link `from` to `to` (a name of this group or a path in its file); IOError
+    // naming both and the group when the library refuses (no such child, `to` taken).
+    void moveChild(const QString &from, const QString &to) const;
     Handle openDataset(const QString &name) const;
     QString childPath(const QString &name) const;
 

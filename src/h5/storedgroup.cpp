@@ -60,11 +60,11 @@ herr_t copyAttribute(hid_t from, const char *name, const H5A_info_t *, void *dat
 }
 
 // A store of its own in memory (the driver keeps no file on disk).
-std::shared_ptr<Handle> memoryStore(const QString &what)
+std::shared_ptr<Handle> memoryStore(const QString &what, std::size_t block = std::size_t(1) << 20)
 {
     static std::atomic<std::uint64_t> serial{0};
     Handle fapl(checkId(H5Pcreate(H5P_FILE_ACCESS), QStringLiteral("cannot create file properties")));
-    check(H5Pset_fapl_core(fapl, 1 << 20, 0), what);
+    check(H5Pset_fapl_core(fapl, block, 0), what);
     const QByteArray storeName = QStringLiteral("tarvena-kept-%1-%2").arg(getpid()).arg(serial++).toUtf8();
     return std::make_shared<Handle>(checkId(H5Fcreate(storeName.constData(), H5F_ACC_EXCL, H5P_DEFAULT, fapl), what));
 }
@@ -94,19 +94,72 @@ void StoredGroup::copyTo(const Group &parent, const QString &name) const
           QStringLiteral("cannot write the kept '%1'").arg(name));
 }
 
-StoredAttribute::StoredAttribute(hid_t object, const QString &name) : m_name(name.toUtf8())
+StoredAttribute::StoredAttribute(const Group &group, const QString &name) : m_name(name.toUtf8())
 {
     m_store = memoryStore(QStringLiteral("cannot keep the attribute %1").arg(name));
     const Handle root(
         checkId(H5Gopen2(*m_store, "/", H5P_DEFAULT), QStringLiteral("cannot keep the attribute %1").arg(name)));
-    copyOneAttribute(object, m_name, root);
+    copyOneAttribute(group.id(), m_name, root);
 }
 
-void StoredAttribute::writeTo(hid_t object) const
+void StoredAttribute::writeTo(const Group &group) const
 {
     const Handle root(checkId(H5Gopen2(*m_store, "/", H5P_DEFAULT),
                               QStringLiteral("cannot write the kept attribute %1").arg(QString::fromUtf8(m_name))));
-    copyOneAttribute(root, m_name, object);
+    copyOneAttribute(root, m_name, group.id());
+}
+
+int StoredParts::keepAttribute(const Group &group, const QString &name)
+{
+    const QString what = QStringLiteral("cannot keep the attribute %1 of %2").arg(name, group.path());
+    if (!m_store) {
+        m_store = memoryStore(what, std::size_t(1) << 16);
+        m_names = std::make_shared<std::vector<QByteArray>>();
+    }
+    const int which = int(m_names->size());
+    const QByteArray slotName = QByteArray::number(which);
+    const Handle made(checkId(H5Gcreate2(*m_store, slotName.constData(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), what));
+    copyOneAttribute(group.id(), name.toUtf8(), made);
+    m_names->push_back(name.toUtf8());
+    return which;
+}
+
+int StoredParts::keepGroup(const Group &parent, const QString &name)
+{
+    const QString what = QStringLiteral("cannot keep %1").arg(parent.childPath(name));
+    if (!m_store) {
+        m_store = memoryStore(what, std::size_t(1) << 16);
+        m_names = std::make_shared<std::vector<QByteArray>>();
+    }
+    const int which = int(m_names->size());
+    check(H5Ocopy(parent.id(), name.toUtf8().constData(), *m_store, QByteArray::number(which).constData(), H5P_DEFAULT,
+                  H5P_DEFAULT),
+          what);
+    m_names->push_back(QByteArray());
+    return which;
+}
+
+Group StoredParts::slot(int which) const
+{
+    const QString what = QStringLiteral("no kept part %1").arg(which);
+    if (!m_store || which < 0 || std::size_t(which) >= m_names->size())
+        throw KeyError(what);
+    return Group(Handle(checkId(H5Gopen2(*m_store, QByteArray::number(which).constData(), H5P_DEFAULT), what)),
+                 QStringLiteral("/%1").arg(which));
+}
+
+void StoredParts::writeAttribute(int which, const Group &group) const
+{
+    const Group from = slot(which);
+    copyOneAttribute(from.id(), (*m_names)[std::size_t(which)], group.id());
+}
+
+void StoredParts::writeGroup(int which, const Group &parent, const QString &name) const
+{
+    slot(which);
+    check(H5Ocopy(*m_store, QByteArray::number(which).constData(), parent.id(), name.toUtf8().constData(), H5P_DEFAULT,
+                  H5P_DEFAULT),
+          QStringLiteral("cannot write the kept %1").arg(parent.childPath(name)));
 }
 
 void copyGroupInto(const Group &from, const Group &into)

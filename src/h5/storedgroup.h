@@ -2,6 +2,7 @@
 // A group or an attribute of a store kept as it was read, to be written back unchanged: an item of
 // a kind this build cannot show, a part of a figure it cannot read.
 #include <memory>
+#include <vector>
 
 #include <QMetaType>
 #include <QString>
@@ -25,17 +26,38 @@ private:
     QByteArray m_name;
 };
 
-// The attribute `name` of an object as stored (its type, shape and bytes), copied into a store of
+// The attribute `name` of a group as stored (its type, shape and bytes), copied into a store of
 // its own in memory: a record this build cannot read goes back byte for byte. IOError on failure.
 class StoredAttribute {
 public:
-    StoredAttribute(hid_t object, const QString &name);
-    // Writes it as the attribute of its name of `object`, in place of one of that name.
-    void writeTo(hid_t object) const;
+    StoredAttribute(const Group &group, const QString &name);
+    const QByteArray &name() const { return m_name; }
+    // Writes it as the attribute of its name of `group`, in place of one of that name.
+    void writeTo(const Group &group) const;
 
 private:
     std::shared_ptr<Handle> m_store;
     QByteArray m_name;
+};
+
+// Attributes and groups of one file kept as stored in one store in memory: a file with many
+// damaged records would cost a store (and its first block of memory) each. Copies share what
+// they keep; keeping only adds.
+class StoredParts {
+public:
+    // Keep the attribute `name` of `group`, or the child group `name` of `parent`; each returns
+    // the number it is written back by. IOError when it cannot be copied.
+    int keepAttribute(const Group &group, const QString &name);
+    int keepGroup(const Group &parent, const QString &name);
+    // Write part `which` back: as the attribute of its name of `group` (in place of one of that
+    // name), or as the new child `name` of `parent`.
+    void writeAttribute(int which, const Group &group) const;
+    void writeGroup(int which, const Group &parent, const QString &name) const;
+
+private:
+    Group slot(int which) const;
+    std::shared_ptr<Handle> m_store;
+    std::shared_ptr<std::vector<QByteArray>> m_names;  // by number: the attribute's name
 };
 
 // Writes the children and attributes of `from` into the existing group `into` (of another file or

@@ -16,7 +16,6 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include "base/errors.h"
@@ -839,36 +838,6 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
         throw IOError(QStringLiteral("cannot write %1 image: %2").arg(format, writer.errorString()));
 }
 
-namespace {
-
-// The figure is encoded in memory and handed to the disk in one checked write, replacing the
-// target only when whole: the TIFF writer hears of a refused write only as it closes, logs it and
-// reports success, which left cut-off figures under their names on a full disk. The file is
-// opened first, so that a folder that refuses it does so before a long render.
-void writeEncoded(const QString &path, const std::function<void(QIODevice *)> &encode)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw IOError(QStringLiteral("cannot open %1 for writing: %2").arg(path, f.errorString()));
-    QBuffer encoded;
-    encoded.open(QIODevice::WriteOnly);
-    try {
-        encode(&encoded);
-    } catch (...) {
-        f.cancelWriting();
-        throw;
-    }
-    const QByteArray &bytes = encoded.data();
-    if (f.write(bytes) != bytes.size() && f.error() == QFileDevice::NoError) {
-        f.cancelWriting();
-        throw IOError(QStringLiteral("cannot write '%1': only part of it was written, on %2; the old file was kept")
-                          .arg(path, diskOf(path)));
-    }
-    commitSaveFile(f);
-}
-
-}  // namespace
-
 void Figure::savefig(const QString &path, const QString &format, std::optional<double> dpi, bool transparent)
 {
     QString fmt = format;
@@ -877,7 +846,9 @@ void Figure::savefig(const QString &path, const QString &format, std::optional<d
         if (fmt.isEmpty())
             fmt = rc().text("savefig.format");
     }
-    writeEncoded(path, [&](QIODevice *out) { savefig(out, fmt, dpi, transparent); });
+    // Encoded in memory and handed to the disk in one checked write: the TIFF writer hears of a
+    // refused write only as it closes and reports success, which left cut-off figures on a full disk.
+    writeWholeFile(path, [&](QIODevice *out) { savefig(out, fmt, dpi, transparent); });
 }
 
 FigurePtr figure(std::optional<QSizeF> sizeInches, std::optional<double> dpi)
@@ -1169,7 +1140,7 @@ void Figure::savefig(const QString &path, const SaveOptions &o)
         if (opts.format.isEmpty())
             opts.format = rc().text("savefig.format");
     }
-    writeEncoded(path, [&](QIODevice *out) { savefig(out, opts); });
+    writeWholeFile(path, [&](QIODevice *out) { savefig(out, opts); });
 }
 
 QByteArray Figure::saveToBuffer(const SaveOptions &o)

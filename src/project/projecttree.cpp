@@ -130,24 +130,12 @@ bool Projecttree::writeRefusedPart(const QString &folder, const QString &member,
     // copied in pieces beside the target and moved over it whole: a recording file can be larger
     // than memory, and a copy cut short leaves the old target as it was
     const QString temp = createTempBeside(target);
-    {
-        QFile in(*refused), out(temp);
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            QFile::remove(temp);
-            throw IOError(QStringLiteral("cannot write back the stored file %1 of folder %2").arg(member, folder));
-        }
-        QByteArray chunk;
-        while (!(chunk = in.read(qint64(1) << 22)).isEmpty())
-            if (out.write(chunk) != chunk.size()) {
-                out.close();
-                QFile::remove(temp);
-                throw IOError(writeFailure(target, out.errorString()));
-            }
-        if (in.error() != QFileDevice::NoError || !out.flush()) {
-            out.close();
-            QFile::remove(temp);
-            throw IOError(QStringLiteral("cannot write back the stored file %1 of folder %2").arg(member, folder));
-        }
+    try {
+        copyFileInto(*refused, temp, target);
+    } catch (const Error &e) {
+        QFile::remove(temp);
+        throw IOError(
+            QStringLiteral("cannot write back the stored file %1 of folder %2: %3").arg(member, folder, e.message()));
     }
     replaceFile(temp, target);
     return true;

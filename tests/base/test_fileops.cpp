@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "base/fileops.h"
+#include "filesizelimit.h"
 #include "smalldisk.h"
 
 using namespace tvn;
@@ -91,4 +92,58 @@ TEST(FileOps, AFullDiskKeepsTheOldFileAndSaysWhichDisk)
         EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                   QStringList({".filler", "settings.ini"}));
     }
+}
+
+// The copy goes in blocks: a file of more than two of them, not a multiple of one, comes over
+// byte for byte, and a side that fails is named in the message.
+TEST(FileOps, ACopyComesOverWholeAndNamesTheSideThatFailed)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("stored.tvndat"), target = dir.filePath("Data.tvndat");
+    QByteArray bytes((qsizetype(9) << 20) + 3, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919) >> 3);
+    writeAll(source, bytes);
+    const QString temp = createTempBeside(target);
+    copyFileInto(source, temp, target);
+    EXPECT_TRUE(contents(temp) == bytes);
+
+    try {
+        copyFileInto(dir.filePath("gone.tvndat"), temp, target);
+        ADD_FAILURE() << "a missing source was copied";
+    } catch (const IOError &e) {
+        EXPECT_TRUE(e.message().startsWith("cannot read '" + dir.filePath("gone.tvndat") + "'"))
+            << e.message().toStdString();
+    }
+    const tvn::testing::FileSizeLimit full(1 << 20);
+    try {
+        copyFileInto(source, temp, target);
+        ADD_FAILURE() << "a copy cut short reported success";
+    } catch (const IOError &e) {
+        EXPECT_TRUE(e.message().startsWith("cannot write '" + target + "'")) << e.message().toStdString();
+    }
+}
+
+// What an encoder makes replaces the target only when it is whole: an encoder that fails and a
+// disk that takes only part of the bytes both leave the old file.
+TEST(FileOps, AnEncodedFileReplacesTheOldOneOnlyWhenWhole)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("figure.tif");
+    writeAll(target, "old figure");
+    EXPECT_THROW(writeWholeFile(target,
+                                [](QIODevice *out) {
+                                    out->write("half");
+                                    throw ValueError("the encoder failed");
+                                }),
+                 ValueError);
+    EXPECT_EQ(contents(target), "old figure");
+    {
+        const tvn::testing::FileSizeLimit full(64 * 1024);
+        EXPECT_THROW(writeWholeFile(target, [](QIODevice *out) { out->write(QByteArray(256 * 1024, 'x')); }), IOError);
+    }
+    EXPECT_EQ(contents(target), "old figure");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"figure.tif"});
+    writeWholeFile(target, [](QIODevice *out) { out->write("new figure"); });
+    EXPECT_EQ(contents(target), "new figure");
 }
