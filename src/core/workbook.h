@@ -177,6 +177,14 @@ public:
                                                        FitStoreReads *reads = nullptr);
     // The workbook names of a folder store: tablelist, else the root's child groups.
     static QStringList folderstoretables(const h5::Group &root);
+    // What the readers could not decode of the stored log and of sheets' header tables: kept as
+    // stored and written back by every save in place of the stand-in the reading gave (an empty
+    // log, a default header) while that stand-in is unchanged; null when nothing was kept. A copy
+    // of the workbook does not take it.
+    struct KeptParts;
+    std::shared_ptr<KeptParts> keptParts;
+    // One line per part kept so, for the open's notice.
+    QStringList keptAsStored() const;
 
     // ============================================================================================
     // Workbook analyses (queries, value counts, pivots, melts, time merges, concatenations,

@@ -25,8 +25,21 @@
 #include "h5/leanwrite.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
+#include "h5/storedgroup.h"
 
 namespace tvn {
+
+struct TvnTbModel::KeptParts {
+    h5::StoredParts parts;
+    std::optional<int> log;  // the stored tvnlog
+    struct Header {
+        std::weak_ptr<const Sheetgrid> sheet;
+        QVariantList standIn;  // the default header the reading gave, cell by cell
+        int stored = 0;
+    };
+    std::vector<Header> headers;
+    QStringList lines;
+};
 
 namespace {
 
@@ -206,13 +219,66 @@ h5::PyValue nameList(const QStringList &names)
     return h5::PyValue::list(std::move(items));
 }
 
+// A header table cell by cell, with its labels: what a later edit of it changes.
+QVariantList headerCells(const Frame &header)
+{
+    QVariantList cells;
+    for (qsizetype c = 0; c < header.columnCount(); ++c) {
+        cells << header.columns().at(c);
+        for (qsizetype r = 0; r < header.rowCount(); ++r)
+            cells << header.column(c).at(r);
+    }
+    for (qsizetype r = 0; r < header.rowCount(); ++r)
+        cells << header.index().at(r);
+    return cells;
+}
+
+// A kept header table to be written in place of a sheet's own.
+struct HeaderBack {
+    const h5::StoredParts *parts = nullptr;
+    int which = 0;
+};
+
+std::optional<HeaderBack> headerBack(const TvnTbModel &book, const Sheetgrid &sheet)
+{
+    if (!book.keptParts)
+        return std::nullopt;
+    for (const TvnTbModel::KeptParts::Header &h : book.keptParts->headers)
+        if (h.sheet.lock().get() == &sheet && headerCells(sheet.htinfo()) == h.standIn)
+            return HeaderBack{&book.keptParts->parts, h.stored};
+    return std::nullopt;
+}
+
+// A sheet window starts an empty log with its title: such a log holds nothing of the user's.
+bool logHoldsNothing(const QString &log)
+{
+    return log.isEmpty() || log == QLatin1String("## <center>Analysis report</center>\n");
+}
+
+void writeLog(const h5::Group &group, const TvnTbModel &book)
+{
+    if (book.keptParts && book.keptParts->log && logHoldsNothing(book.tvnlog))
+        book.keptParts->parts.writeAttribute(*book.keptParts->log, group);
+    else
+        h5::writeAttribute(group.id(), QStringLiteral("tvnlog"), book.tvnlog);
+}
+
 // Steps 3.1-3.4 of a table file for one sheet under `prefix` ("S" or "T/S"); `stored` holds the
-// fit columns the file has so far.
+// fit columns the file has so far. A header kept as stored goes back in place of the sheet's own.
 template <class G>
-void writeSheet(const G &root, const QString &prefix, const Sheetgrid &sheet, h5::StoredColumns *stored = nullptr)
+void writeSheet(const G &root, const QString &prefix, const Sheetgrid &sheet, h5::StoredColumns *stored = nullptr,
+                const std::optional<HeaderBack> &header = std::nullopt)
 {
     h5::putFrame(root, prefix + QStringLiteral("/df"), toStoreFrame(sheet.data()));
-    h5::putFrame(root, prefix + QStringLiteral("/dfinfo"), toStoreFrame(sheet.htinfo()));
+    if constexpr (std::is_same_v<G, h5::lean::Group>) {
+        if (header)
+            throw h5::lean::Unfit();  // a copy of stored nodes is the library's
+        h5::putFrame(root, prefix + QStringLiteral("/dfinfo"), toStoreFrame(sheet.htinfo()));
+    } else if (header) {
+        header->parts->writeGroup(header->which, h5::openKey(root, prefix), QStringLiteral("dfinfo"));
+    } else {
+        h5::putFrame(root, prefix + QStringLiteral("/dfinfo"), toStoreFrame(sheet.htinfo()));
+    }
     {
         const G df = h5::openKey(root, prefix + QStringLiteral("/df"));
         h5::writeAttribute(df.id(), QStringLiteral("metadata"), h5::fromVariant(sheet.attrinfo().toVariant()));
@@ -260,7 +326,7 @@ void writeSheet(const G &root, const QString &prefix, const Sheetgrid &sheet, h5
 
 // A sheet's data, header table and attributes, from the library's nodes or from directly read
 // ones; a directly read sheet leaves every doubt to the library.
-template <class G> std::shared_ptr<Sheetgrid> readSheetFrames(const G &group)
+template <class G> std::shared_ptr<Sheetgrid> readSheetFrames(const G &group, TvnTbModel::KeptParts *kept = nullptr)
 {
     constexpr bool direct = std::is_same_v<G, h5::direct::Group>;
     const QString where = group.path();
@@ -276,14 +342,25 @@ template <class G> std::shared_ptr<Sheetgrid> readSheetFrames(const G &group)
         throw FormatError(QStringLiteral("%1/df: metadata is not a dictionary").arg(where));
     // The header table is only a description of the columns: a missing or unreadable one costs
     // the sheet its names, labels and units, not the workbook.
+    // One the sheet would not take (not four rows, one column per sheet column) counts as unreadable.
     HeaderData info;
+    std::optional<int> keptHeader;
+    QString why;
     if (const G infoGroup = group.findGroup(QStringLiteral("dfinfo")); infoGroup.valid()) {
-        if constexpr (direct) {
-            info = HeaderData(fromStoreFrame(h5::readFrameGroup(infoGroup)));
-        } else {
-            try {
-                info = HeaderData(fromStoreFrame(h5::readFrameGroup(infoGroup)));
-            } catch (const Error &) {
+        try {
+            Frame header = fromStoreFrame(h5::readFrameGroup(infoGroup));
+            if (header.rowCount() != 4 || header.columnCount() != df.columnCount())
+                throw FormatError(QStringLiteral("it has %1 rows and %2 columns for a sheet of %3 columns")
+                                      .arg(header.rowCount())
+                                      .arg(header.columnCount())
+                                      .arg(df.columnCount()));
+            info = HeaderData(std::move(header));
+        } catch (const Error &e) {
+            if constexpr (direct)
+                throw h5::direct::Unsupported();  // the library's reading keeps it
+            else if (kept) {
+                why = e.message().left(200);
+                keptHeader = kept->parts.keepGroup(group, QStringLiteral("dfinfo"));
             }
         }
     }
@@ -293,6 +370,11 @@ template <class G> std::shared_ptr<Sheetgrid> readSheetFrames(const G &group)
     auto sheet = std::make_shared<Sheetgrid>(SheetData(std::move(df)), info, meta.value<Dict>());
     if (!rows.isRange())
         sheet->data().setIndex(rows);
+    if (keptHeader) {
+        kept->headers.push_back({sheet, headerCells(sheet->htinfo()), *keptHeader});
+        kept->lines << QStringLiteral("sheet '%1': its header table is kept as stored: %2")
+                           .arg(where.section(QLatin1Char('/'), -1), why);
+    }
     return sheet;
 }
 
@@ -328,9 +410,9 @@ std::vector<FitArray::KnownTrace> tracesFrom(std::span<const FitArray::KnownTrac
 }
 
 std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group, std::span<const FitArray::KnownTrace> traces,
-                                     FitStoreReads &reads)
+                                     FitStoreReads &reads, TvnTbModel::KeptParts *kept)
 {
-    auto sheet = readSheetFrames(group);
+    auto sheet = readSheetFrames(group, kept);
     if (const h5::Group fitGroup = group.findGroup(QStringLiteral("fitdata")); fitGroup.valid()) {
         // A fit array of numbers is read a block of rows at a time into its compact form (an
         // extraction's time at its rate, levels, float32 cells); anything else whole, as a frame.
@@ -424,7 +506,9 @@ std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g, std::span<cons
     FitStoreReads ownReads;
     FitStoreReads &reads = readBefore ? *readBefore : ownReads;
     auto wb = std::make_shared<TvnTbModel>();
+    auto kept = std::make_shared<TvnTbModel::KeptParts>();
     // A log that is missing or unreadable costs only the log: one line, and the sheets are read.
+    // One that is there but unreadable is kept as stored.
     try {
         const std::optional<h5::PyValue> logAttr = h5::findAttribute(g.id(), QStringLiteral("tvnlog"));
         if (!logAttr)
@@ -433,6 +517,10 @@ std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g, std::span<cons
         wb->tvnlog = log.isStr() ? log.toStr() : pyStr(h5::toVariant(log));
     } catch (const std::exception &e) {
         qCInfo(lcSheetgrid).noquote() << errorMessage(e);
+        if (h5::hasAttribute(g.id(), QStringLiteral("tvnlog"))) {
+            kept->log = kept->parts.keepAttribute(g, QStringLiteral("tvnlog"));
+            kept->lines << QStringLiteral("its log (tvnlog) is kept as stored: %1").arg(errorMessage(e).left(200));
+        }
     }
     // Sheets are read directly where the file is laid out as our writer lays it out, and through
     // the library otherwise: the library's opens cost far more than a small sheet's data.
@@ -456,13 +544,15 @@ std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g, std::span<cons
             if (!sheet.valid())
                 throw FormatError(
                     QStringLiteral("%1: the sheet %2 is listed but not stored").arg(g.path(), pyRepr(name)));
-            read = readSheet(sheet, traces, reads);
+            read = readSheet(sheet, traces, reads, kept.get());
         }
         // A stored name is kept wherever the formats allow it.
         const QString given = wb->addStoredSheet(name, std::move(read)).second;
         if (renamed && given != name)
             renamed->push_back({name, given});
     }
+    if (kept->log || !kept->headers.empty())
+        wb->keptParts = std::move(kept);
     return wb;
 }
 
@@ -588,13 +678,14 @@ leanSheets(const std::vector<std::pair<QString, const TvnTbModel *>> &books,
             h5::lean::Group parent;
             QString name;
             const Sheetgrid *sheet;
+            std::optional<HeaderBack> header;
         };
         std::vector<Job> jobs;
         bool nested = false;
         for (const auto &[book, wb] : books) {
             const h5::lean::Group parent = groupOf(*lean, book);
             for (const QString &s : wb->datalist()) {
-                jobs.push_back({parent, s, wb->value(s).get()});
+                jobs.push_back({parent, s, wb->value(s).get(), headerBack(*wb, *wb->value(s))});
                 nested = nested || s.contains(QLatin1Char('/'));
                 if (!nested)
                     h5::createPyGroup(parent, s);
@@ -603,7 +694,7 @@ leanSheets(const std::vector<std::pair<QString, const TvnTbModel *>> &books,
         const size_t grain = nested ? jobs.size() : twoPiecesPerThread(jobs.size());
         parallelFor(jobs.size(), std::max<size_t>(grain, 1), [&](size_t b, size_t e) {
             for (size_t i = b; i < e; ++i)
-                writeSheet(jobs[i].parent, jobs[i].name, *jobs[i].sheet);
+                writeSheet(jobs[i].parent, jobs[i].name, *jobs[i].sheet, nullptr, jobs[i].header);
         });
     } catch (const h5::lean::Unfit &) {
         lean.reset();
@@ -622,13 +713,13 @@ QString TvnTbModel::savetvntable(const QString &fileobj) const
         h5::File store = h5::createPyTablesFile(fileobj);
         {
             const h5::Group root = store.root();
-            h5::writeAttribute(root.id(), QStringLiteral("tvnlog"), tvnlog);
+            writeLog(root, *this);
             h5::writeAttribute(root.id(), QStringLiteral("version"), version);
             h5::writeAttribute(root.id(), QStringLiteral("sheetlist"), nameList(names));
             h5::StoredColumns stored;
             if (!lean)
                 for (const QString &s : names)
-                    writeSheet(root, s, *value(s), &stored);
+                    writeSheet(root, s, *value(s), &stored, headerBack(*this, *value(s)));
         }
         if (lean)
             lean->attach(store);
@@ -653,10 +744,10 @@ void writeFolderBook(h5::File &store, const QString &tablename, const TvnTbModel
     h5::Group root = store.root();
     const QStringList names = book.datalist();
     for (const QString &s : names)
-        writeSheet(root, tablename + QLatin1Char('/') + s, *book.value(s), &stored);
+        writeSheet(root, tablename + QLatin1Char('/') + s, *book.value(s), &stored, headerBack(book, *book.value(s)));
     // A workbook without sheets still gets its group, so its log and empty sheet list are kept.
     h5::Group t = root.isGroup(tablename) ? root.openGroup(tablename) : h5::createPyGroup(root, tablename);
-    h5::writeAttribute(t.id(), QStringLiteral("tvnlog"), book.tvnlog);
+    writeLog(t, book);
     h5::writeAttribute(t.id(), QStringLiteral("sheetlist"), nameList(names));
 }
 
@@ -685,7 +776,7 @@ void TvnTbModel::savefolderstores(h5::File &store, const std::vector<std::pair<Q
     const h5::Group root = store.root();
     for (const auto &[name, wb] : books) {
         const h5::Group t = h5::createPyGroup(root, name);
-        h5::writeAttribute(t.id(), QStringLiteral("tvnlog"), wb->tvnlog);
+        writeLog(t, *wb);
         h5::writeAttribute(t.id(), QStringLiteral("sheetlist"), nameList(wb->datalist()));
     }
     lean->attach(store);
@@ -769,6 +860,11 @@ std::shared_ptr<TvnTbModel> TvnTbModel::readfolderstore(const h5::Group &root, c
     if (!root.isGroup(tablename))
         throw FormatError(QStringLiteral("the folder store has no workbook %1").arg(pyRepr(tablename)));
     return readWorkbookGroup(root.openGroup(tablename), traces, reads);
+}
+
+QStringList TvnTbModel::keptAsStored() const
+{
+    return keptParts ? keptParts->lines : QStringList();
 }
 
 QStringList TvnTbModel::folderstoretables(const h5::Group &root)

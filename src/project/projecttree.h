@@ -16,6 +16,7 @@
 #include "core/sheetgrid.h"
 #include "h5/hdf5.h"
 #include "project/projectitem.h"
+#include "project/storedframes.h"
 #include "project/storedgroup.h"
 
 namespace tvn::io::zipfile {
@@ -144,9 +145,11 @@ public:
     std::pair<bool, QString> saveproject(const QString &fname, const LossCheck &acceptLosses = {});
     // The recording folder file (.tvndat) of one folder, and its reader into the current folder.
     // The reader skips an unreadable item and returns one line per skipped item; an item of an
-    // unknown kind is kept (keptItems, takeUnshown).
+    // unknown kind is kept (keptItems, takeUnshown). A record that is no record is kept as stored
+    // and written back by each save while nothing took its place (KeptRecords), with a line in
+    // `kept`.
     QString savedatafolder(const QString &file_obj, const QString &rootitem);
-    QStringList loaddatafolder(const QString &fileobj);
+    QStringList loaddatafolder(const QString &fileobj, QStringList *kept = nullptr);
     void loadsampdataitem(const h5::Group &root, const QString &key);
     void loadspedataitem(const h5::Group &root, const QString &key);
     // Keeps item `name` of `root`, of a kind this build cannot show, under `kind` ("Data" or
@@ -154,9 +157,10 @@ public:
     void keepItem(const h5::Group &root, const QString &name, const QString &tvntype,
                   const QString &kind = QStringLiteral("Data"));
     // The workbook folder file (.tvntbz) and its reader into the current folder; the reader
-    // returns one line per workbook it had to skip.
+    // returns one line per workbook it had to skip, and names in `kept` the logs and header tables
+    // kept as stored (TvnTbModel::keptParts).
     QString saveonetablefolder(const QString &fileobj, const QString &rootitem);
-    QStringList loadtablefolder(const QString &fileobj);
+    QStringList loadtablefolder(const QString &fileobj, QStringList *kept = nullptr);
     // For the span of one project file's opening: the channels of the recordings read so far are
     // kept as they come, for the workbooks of every later folder to share.
     class Opening {
@@ -269,6 +273,11 @@ private:
     // The scratch file of a part refused whole, if `folder` holds one for `member`.
     std::optional<QString> refusedPart(const QString &folder, const QString &member) const;
     QStringList m_unshown;
+    // The records each recording or camera item was read without, by item.
+    std::unordered_map<const void *, std::pair<std::weak_ptr<const void>, KeptRecords>> m_keptRecords;
+    QStringList m_keptLines;  // of the reading under way
+    void keepRecords(std::shared_ptr<const void> item, KeptRecords records, const QString &key);
+    void writeKeptRecords(const ProjectItem &item, const h5::Group &group) const;
     std::unordered_map<const void *, ChangeNotifier::Subscription> m_followed;  // by workbook
     std::optional<std::vector<FitArray::KnownTrace>> m_openingTraces;           // while Opening lives
 };

@@ -96,12 +96,6 @@ QStringList textList(const h5::PyValue &value)
     return out;
 }
 
-Dict dictOf(const h5::PyValue &value)
-{
-    const QVariant v = h5::toVariant(value);
-    return v.canConvert<Dict>() ? v.value<Dict>() : Dict();
-}
-
 // Names that the files cannot hold apart as group names.
 void checkGroupName(const QString &name, const QString &what)
 {
@@ -270,11 +264,13 @@ QString Projecttree::savedatafolder(const QString &file_obj, const QString &root
                                h5::fromVariant(QVariant::fromValue(rec->fileinfo())));
             h5::writeAttribute(group.id(), QStringLiteral("tvntype"), h5::PyValue(rec->tvntype));
             rec->todf(file, group, filters);
+            writeKeptRecords(item, group);
         } else if (auto cam = item.camera()) {
             h5::writeAttribute(group.id(), QStringLiteral("fileinfo"),
                                h5::fromVariant(QVariant::fromValue(cam->fileinfo())));
             h5::writeAttribute(group.id(), QStringLiteral("tvntype"), h5::PyValue(cam->tvntype));
             cam->todf(file, group, filters);
+            writeKeptRecords(item, group);
         } else {
             throw TypeError(QStringLiteral("'%1' is not a recording").arg(name));
         }
@@ -326,7 +322,8 @@ void Projecttree::loadsampdataitem(const h5::Group &root, const QString &key)
 {
     const h5::Group group = root.openGroup(key);
     auto rec = std::make_shared<TvnSamData>();
-    rec->setFileinfo(dictOf(h5::readAttribute(group.id(), QStringLiteral("fileinfo"))));
+    KeptRecords kept;
+    rec->setFileinfo(*kept.read(group, QStringLiteral("fileinfo")));
     QStringList sweeps;
     if (h5::hasAttribute(group.id(), QStringLiteral("sweeplist"))) {
         sweeps = textList(h5::readAttribute(group.id(), QStringLiteral("sweeplist")));
@@ -349,19 +346,55 @@ void Projecttree::loadsampdataitem(const h5::Group &root, const QString &key)
             const NdArray stored = h5::readNumericArray(sweepgroup, channel);
             SampleArray samples = SampleArray::fromArray(
                 stored.ndim() == 1 ? stored : NdArray(stored.dtype(), {stored.size()}, stored.buffer()));
-            Dict info = dictOf(h5::readAttribute(sweepgroup.id(), channel));
-            map.insert(channel, std::make_shared<TvnChannel>(std::move(samples), std::move(info)));
+            map.insert(channel,
+                       std::make_shared<TvnChannel>(std::move(samples), kept.read(sweepgroup, channel, sweepname)));
         }
         rec->insert(sweepname, std::make_shared<TracestoreSweep>(std::move(map), sweepname));
     }
     addDataItem(rec, key);
+    keepRecords(rec, std::move(kept), key);
     if (m_openingTraces)
         appendTraces(*rec, *m_openingTraces);
 }
 
 void Projecttree::loadspedataitem(const h5::Group &root, const QString &key)
 {
-    addDataItem(readStoredFramestack(root.openGroup(key)), key);
+    KeptRecords kept;
+    auto cam = readStoredFramestack(root.openGroup(key), &kept);
+    addDataItem(cam, key);
+    keepRecords(cam, std::move(kept), key);
+}
+
+void Projecttree::keepRecords(std::shared_ptr<const void> item, KeptRecords records, const QString &key)
+{
+    if (records.isEmpty())
+        return;
+    std::erase_if(m_keptRecords, [](const auto &entry) { return entry.second.first.expired(); });
+    m_keptLines << records.lines(key);
+    m_keptRecords.insert_or_assign(item.get(), std::pair(std::weak_ptr<const void>(item), std::move(records)));
+}
+
+// The records an item was read without go back over the empty ones its writer put in their place.
+void Projecttree::writeKeptRecords(const ProjectItem &item, const h5::Group &group) const
+{
+    const auto rec = item.recording();
+    const auto cam = item.camera();
+    const void *held = rec ? static_cast<const void *>(rec.get()) : cam.get();
+    const auto it = m_keptRecords.find(held);
+    if (it == m_keptRecords.end() || it->second.first.lock().get() != held)
+        return;
+    it->second.second.writeBack(group, [&](const QString &part, const QString &name) -> const Dict * {
+        if (part.isEmpty())
+            return rec ? &rec->fileinfo() : &cam->fileinfo();
+        if (rec) {
+            const auto *sweep = rec->find(part);
+            const auto *channel = sweep ? (*sweep)->channelMap().find(name) : nullptr;
+            return channel ? &(*channel)->info() : nullptr;
+        }
+        const auto frame = cam->find(part);
+        const auto *roi = frame ? frame->roiMap()->find(name) : nullptr;
+        return roi ? &(*roi)->info() : nullptr;
+    });
 }
 
 // One bad item no longer loses the whole folder; items of an unknown kind are written back as
@@ -392,9 +425,10 @@ Projecttree::Opening::~Opening()
     m_model.m_openingTraces.reset();
 }
 
-QStringList Projecttree::loaddatafolder(const QString &fileobj)
+QStringList Projecttree::loaddatafolder(const QString &fileobj, QStringList *kept)
 {
     QStringList skipped;
+    m_keptLines.clear();
     h5::File file = h5::File::openRead(fileobj);
     const h5::Group root = file.root();
     QStringList names;
@@ -427,6 +461,11 @@ QStringList Projecttree::loaddatafolder(const QString &fileobj)
             printLine(skipped.last());
         }
     }
+    for (const QString &line : std::exchange(m_keptLines, {})) {
+        printLine(line);
+        if (kept)
+            *kept << line;
+    }
     return skipped;
 }
 
@@ -449,7 +488,7 @@ QString Projecttree::saveonetablefolder(const QString &fileobj, const QString &r
     return fileobj;
 }
 
-QStringList Projecttree::loadtablefolder(const QString &fileobj)
+QStringList Projecttree::loadtablefolder(const QString &fileobj, QStringList *kept)
 {
     QStringList skipped;
     h5::File store = h5::File::openRead(fileobj);
@@ -464,7 +503,14 @@ QStringList Projecttree::loadtablefolder(const QString &fileobj)
     // one bad workbook no longer loses the whole folder; the skipped ones are reported
     for (const QString &name : TvnTbModel::folderstoretables(root)) {
         try {
-            addTableItem(TvnTbModel::readfolderstore(root, name, traces, &reads), name);
+            const auto workbook = TvnTbModel::readfolderstore(root, name, traces, &reads);
+            addTableItem(workbook, name);
+            for (const QString &line : workbook->keptAsStored()) {
+                const QString named = QStringLiteral("workbook '%1', %2").arg(name, line);
+                printLine(named);
+                if (kept)
+                    *kept << named;
+            }
         } catch (const std::exception &e) {
             skipped << QStringLiteral("cannot read workbook '%1': %2").arg(name, errorMessage(e));
             printLine(skipped.last());
@@ -504,9 +550,7 @@ QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QStri
             for (auto it = asStored.begin(); it != asStored.end(); ++it) {
                 const QString from = it.value().section(QLatin1Char('/'), -1),
                               to = QStringLiteral("\x01kept%1").arg(n++);
-                h5::check(H5Lmove(root.id(), from.toUtf8().constData(), root.id(), to.toUtf8().constData(), H5P_DEFAULT,
-                                  H5P_DEFAULT),
-                          QStringLiteral("cannot keep the stored group '%1'").arg(from));
+                root.moveChild(from, to);
                 aside.insert(it.key(), to);
             }
         }
@@ -530,9 +574,7 @@ QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QStri
         }
         for (auto it = aside.begin(); it != aside.end(); ++it) {
             checkGroupName(it.key(), QStringLiteral("figure"));
-            h5::check(H5Lmove(root.id(), it.value().toUtf8().constData(), root.id(), it.key().toUtf8().constData(),
-                              H5P_DEFAULT, H5P_DEFAULT),
-                      QStringLiteral("cannot keep the stored group of '%1'").arg(it.key()));
+            root.moveChild(it.value(), it.key());
             node.at(it.key()).figure()->content->writeOverStored(root.openGroup(it.key()));
         }
         for (const QString &name : node.keys())

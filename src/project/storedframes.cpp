@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/errormessage.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 
@@ -14,10 +15,12 @@ namespace tvn::project {
 
 namespace {
 
-Dict recordOf(const h5::Group &frame, const QString &region)
+std::shared_ptr<Dict> recordOf(const h5::Group &frame, const QString &region, KeptRecords *kept)
 {
+    if (kept)
+        return kept->read(frame, region, frame.path().section(QLatin1Char('/'), -1));
     const QVariant v = h5::toVariant(h5::readAttribute(frame.id(), region));
-    return v.canConvert<Dict>() ? v.value<Dict>() : Dict();
+    return std::make_shared<Dict>(v.canConvert<Dict>() ? v.value<Dict>() : Dict());
 }
 
 std::int64_t storedFileBytes(const h5::Group &group)
@@ -30,7 +33,7 @@ std::int64_t storedFileBytes(const h5::Group &group)
 }
 
 // The frames as one block, or nothing when they are not a block's (then nothing is kept).
-std::optional<FrameBlock> readBlock(const h5::Group &group, const QStringList &frames)
+std::optional<FrameBlock> readBlock(const h5::Group &group, const QStringList &frames, KeptRecords *kept)
 {
     if (frames.isEmpty())
         return std::nullopt;
@@ -48,7 +51,7 @@ std::optional<FrameBlock> readBlock(const h5::Group &group, const QStringList &f
         if (!firstPixels.empty() && a.dtype() != block.dtype)
             return std::nullopt;
         block.dtype = a.dtype();
-        block.regions.push_back({name, std::make_shared<Dict>(recordOf(first, name)), a.shape(), block.frameBytes});
+        block.regions.push_back({name, recordOf(first, name, kept), a.shape(), block.frameBytes});
         block.frameBytes += a.nbytes();
         firstPixels.push_back(std::move(a));
     }
@@ -66,8 +69,15 @@ std::optional<FrameBlock> readBlock(const h5::Group &group, const QStringList &f
             return std::nullopt;
         for (const FrameRegion &r : block.regions) {
             const NdArray a = h5::readNumericArray(frame, r.name);
-            if (a.dtype() != block.dtype || a.shape() != r.shape || recordOf(frame, r.name) != *r.info)
+            if (a.dtype() != block.dtype || a.shape() != r.shape)
                 return std::nullopt;
+            // frames whose records differ are no block; a record kept as stored stands for the
+            // block's shared one, written back frame by frame
+            const qsizetype before = kept ? kept->size() : 0;
+            if (*recordOf(frame, r.name, kept) != *r.info)
+                return std::nullopt;
+            if (kept && kept->size() > before)
+                kept->standFor(before, r.info);
             std::memcpy(out + i * block.frameBytes + r.offset, a.bytes(), std::size_t(a.nbytes()));
         }
     }
@@ -75,6 +85,54 @@ std::optional<FrameBlock> readBlock(const h5::Group &group, const QStringList &f
 }
 
 }  // namespace
+
+std::shared_ptr<Dict> KeptRecords::read(const h5::Group &group, const QString &name, const QString &part)
+{
+    QString why;
+    try {
+        const QVariant v = h5::toVariant(h5::readAttribute(group.id(), name));
+        if (v.canConvert<Dict>())
+            return std::make_shared<Dict>(v.value<Dict>());
+        why = QStringLiteral("it holds %1, not a record").arg(QString::fromLatin1(v.typeName()));
+    } catch (const std::exception &e) {
+        if (!h5::hasAttribute(group.id(), name))
+            throw;
+        why = errorMessage(e).left(200);
+    }
+    auto standIn = std::make_shared<Dict>();
+    m_records.push_back({part, name, standIn, m_parts.keepAttribute(group, name), why});
+    return standIn;
+}
+
+void KeptRecords::standFor(qsizetype which, std::shared_ptr<const Dict> record)
+{
+    m_records[std::size_t(which)].standIn = std::move(record);
+}
+
+void KeptRecords::writeBack(const h5::Group &group, const Current &current) const
+{
+    for (const Record &r : m_records) {
+        const Dict *now = current(r.part, r.name);
+        // the item's fileinfo is its own member: emptiness alone says nothing was put there
+        if (!now || !now->isEmpty() || (!r.part.isEmpty() && now != r.standIn.get()))
+            continue;
+        if (r.part.isEmpty())
+            m_parts.writeAttribute(r.stored, group);
+        else if (group.isGroup(r.part))
+            m_parts.writeAttribute(r.stored, group.openGroup(r.part));
+    }
+}
+
+QStringList KeptRecords::lines(const QString &item) const
+{
+    QStringList out;
+    for (const Record &r : m_records)
+        out << (r.part.isEmpty()
+                    ? QStringLiteral("item '%1': its file record (%2) is kept as stored: %3").arg(item, r.name, r.why)
+                    : QStringLiteral("item '%1', '%2': the record of '%3' is kept as stored: %4")
+                          .arg(item, r.part, r.name, r.why));
+    return out;
+}
 
 QStringList inNumberOrder(QStringList names, qsizetype prefix)
 {
@@ -95,11 +153,15 @@ QStringList inNumberOrder(QStringList names, qsizetype prefix)
     return sorted;
 }
 
-std::shared_ptr<FramestackData> readStoredFramestack(const h5::Group &group)
+std::shared_ptr<FramestackData> readStoredFramestack(const h5::Group &group, KeptRecords *kept)
 {
     auto cam = std::make_shared<FramestackData>();
-    const QVariant fileinfo = h5::toVariant(h5::readAttribute(group.id(), QStringLiteral("fileinfo")));
-    cam->setFileinfo(fileinfo.canConvert<Dict>() ? fileinfo.value<Dict>() : Dict());
+    if (kept) {
+        cam->setFileinfo(*kept->read(group, QStringLiteral("fileinfo")));
+    } else {
+        const QVariant fileinfo = h5::toVariant(h5::readAttribute(group.id(), QStringLiteral("fileinfo")));
+        cam->setFileinfo(fileinfo.canConvert<Dict>() ? fileinfo.value<Dict>() : Dict());
+    }
     auto axis = std::make_shared<const NdArray>(h5::readNumericArray(group, QStringLiteral("wavelength")));
     cam->setWavelength(axis);
     QStringList frames;
@@ -113,16 +175,19 @@ std::shared_ptr<FramestackData> readStoredFramestack(const h5::Group &group)
                 frames << child;
         frames = inNumberOrder(frames, 5);
     }
-    if (std::optional<FrameBlock> block = readBlock(group, frames)) {
+    const qsizetype keptBefore = kept ? kept->size() : 0;
+    if (std::optional<FrameBlock> block = readBlock(group, frames, kept)) {
         cam->setBlock(std::move(*block));
         return cam;
     }
+    if (kept)
+        kept->truncate(keptBefore);
     for (const QString &framename : frames) {
         const h5::Group framegroup = group.openGroup(framename);
         auto rois = std::make_shared<RoiMap>();
         for (const QString &roiname : framegroup.children()) {
-            auto roi =
-                std::make_shared<TvnROI>(h5::readNumericArray(framegroup, roiname), recordOf(framegroup, roiname));
+            auto roi = std::make_shared<TvnROI>(h5::readNumericArray(framegroup, roiname),
+                                                recordOf(framegroup, roiname, kept));
             // One axis shared by every region of the item.
             roi->setWavelength(axis);
             rois->insert(roiname, roi);

@@ -630,9 +630,9 @@ void ProjectController::readprojectOneFolder(const QString &folderArchive, qint6
     QStringList notes;  // what a part's reading tells without anything lost
     const Part parts[] = {
         {"Data.tvndat", "Data", QT_TRANSLATE_NOOP("Tarvena", "recordings"),
-         [&](const QString &p) { return m_tree.loaddatafolder(p); }},
+         [&](const QString &p) { return m_tree.loaddatafolder(p, &notes); }},
         {"Table.tvntbz", "Table", QT_TRANSLATE_NOOP("Tarvena", "workbooks"),
-         [&](const QString &p) { return m_tree.loadtablefolder(p); }},
+         [&](const QString &p) { return m_tree.loadtablefolder(p, &notes); }},
         {"Figure.tvnfigz", "Figure", QT_TRANSLATE_NOOP("Tarvena", "figures"),
          [&](const QString &p) { return m_figures->importtvnfigfolderPath(p, &notes); }},
     };

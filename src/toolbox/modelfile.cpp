@@ -57,6 +57,19 @@ long long versionNumber(const QString &version, bool *ok)
     return digits.toLongLong(ok);
 }
 
+// The model's value that the setting `attribute` of /rawdata is read into and written from.
+QVariant settingOf(const SignalModel &model, const QString &attribute)
+{
+    if (attribute == QLatin1String("filename"))
+        return model.filename;
+    const Dict &info = *model.attrinfo;
+    if (attribute == QLatin1String("attrfilename"))
+        return info.value(QStringLiteral("filename"));
+    if (attribute == QLatin1String("attrRange"))
+        return info.value(QStringLiteral("Range"));
+    return info.value(QStringLiteral("comments"));
+}
+
 void writeRawGroup(const SignalModel &model, const h5::Group &root, const QString &version)
 {
     if (model.rawdata().isNull() || model.fitdata().isNull())
@@ -79,6 +92,10 @@ void writeRawGroup(const SignalModel &model, const h5::Group &root, const QStrin
     h5::writeAttribute(g.id(), QStringLiteral("attrRange"), h5::fromVariant(info.value(QStringLiteral("Range"))));
     h5::writeAttribute(g.id(), QStringLiteral("attrcomments"),
                        h5::fromVariant(info.value(QStringLiteral("comments"), QString())));
+    if (model.keptSettings)
+        for (const KeptModelSettings::Setting &k : model.keptSettings->settings)
+            if (settingOf(model, k.attribute) == k.standIn)
+                model.keptSettings->parts.writeAttribute(k.stored, g);
 }
 
 // Reads a 1-D numeric array into its own element type (float32 stays float32, integers stay the
@@ -255,7 +272,7 @@ std::shared_ptr<Frame> tableOf(const h5::FrameData &f)
 }
 
 // Steps 1-5 shared by both readers.
-h5::Group readRawGroup(SignalModel &model, const h5::File &file)
+h5::Group readRawGroup(SignalModel &model, const h5::File &file, LoadReport *report)
 {
     const h5::Group root = file.root();
     if (!root.isGroup(kRaw))
@@ -267,15 +284,31 @@ h5::Group readRawGroup(SignalModel &model, const h5::File &file)
     model.setFs(fs.toFloat());
     model.unit = textAttr(g.id(), QStringLiteral("unit"));
     model.setFitmode(textAttr(g.id(), QStringLiteral("fitmode")));
-    // Older files lack these; reading stops at the first one missing or unreadable.
-    try {
-        model.filename = textAttr(g.id(), QStringLiteral("filename"));
-        model.attrinfo->insert(QStringLiteral("filename"), textAttr(g.id(), QStringLiteral("attrfilename")));
-        model.attrinfo->insert(QStringLiteral("Range"),
-                               h5::toVariant(h5::readAttribute(g.id(), QStringLiteral("attrRange"))));
-        model.attrinfo->insert(QStringLiteral("comments"), textAttr(g.id(), QStringLiteral("attrcomments")));
-    } catch (const Error &) {
+    // Older files lack these; reading stops at the first one missing. One that is stored but
+    // unreadable is kept as stored and the model's own value stays, and the others are still read.
+    std::shared_ptr<KeptModelSettings> kept;
+    for (const char *name : {"filename", "attrfilename", "attrRange", "attrcomments"}) {
+        const QString attribute = QLatin1String(name);
+        if (!h5::hasAttribute(g.id(), attribute))
+            break;
+        try {
+            if (attribute == QLatin1String("filename"))
+                model.filename = textAttr(g.id(), attribute);
+            else if (attribute == QLatin1String("attrfilename"))
+                model.attrinfo->insert(QStringLiteral("filename"), textAttr(g.id(), attribute));
+            else if (attribute == QLatin1String("attrRange"))
+                model.attrinfo->insert(QStringLiteral("Range"), h5::toVariant(h5::readAttribute(g.id(), attribute)));
+            else
+                model.attrinfo->insert(QStringLiteral("comments"), textAttr(g.id(), attribute));
+        } catch (const Error &e) {
+            if (!kept)
+                kept = std::make_shared<KeptModelSettings>();
+            kept->settings.push_back({attribute, settingOf(model, attribute), kept->parts.keepAttribute(g, attribute)});
+            if (report)
+                report->keptSettings << QStringLiteral("%1: %2").arg(attribute, e.message().left(200));
+        }
     }
+    model.keptSettings = std::move(kept);
     model.htinfo = model.buildhtinfo();
     NdArray raw = readTrace(g, kRaw);
     NdArray fit = readTrace(g, kFit);
@@ -473,9 +506,9 @@ void savemodel(const SignalModel &model, const QString &path)
     file.commit();
 }
 
-void loadmodelv1(SignalModel &model, const h5::File &file)
+void loadmodelv1(SignalModel &model, const h5::File &file, LoadReport *report)
 {
-    readRawGroup(model, file);
+    readRawGroup(model, file, report);
     const h5::Group root = file.root();
     if (!root.isGroup(QStringLiteral("signal")))
         throw KeyError(QStringLiteral("the model file has no group /signal"));
@@ -529,7 +562,7 @@ void loadmodelv1(SignalModel &model, const h5::File &file)
 
 void loadmodelv2(SignalModel &model, const h5::File &file, LoadReport *report)
 {
-    readRawGroup(model, file);
+    readRawGroup(model, file, report);
     const h5::Group root = file.root();
     if (!root.isGroup(QStringLiteral("resdata")))
         return;
@@ -676,7 +709,7 @@ std::unique_ptr<SignalModel> loadModelFile(const QString &path, LoadReport *repo
     auto model = std::make_unique<SignalModel>();
     // an early file without /signal is laid out as the second generation: read so, not refused
     if (number < kFirstLayoutTwoVersion && root.isGroup(QStringLiteral("signal")))
-        loadmodelv1(*model, file);
+        loadmodelv1(*model, file, report);
     else
         loadmodelv2(*model, file, report);
     return model;

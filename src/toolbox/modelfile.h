@@ -7,13 +7,29 @@
 // /signal (the per-stage table inside it pickled as pandas pickles a data frame). Files are written to a temporary file
 // and renamed into place, so a failed save keeps the old file.
 #include <memory>
+#include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "h5/hdf5.h"
+#include "h5/storedgroup.h"
 #include "toolbox/signalmodel.h"
 
 namespace tvn::toolbox {
+
+// The settings of /rawdata ("filename", "attrfilename", "attrRange", "attrcomments") that a reader
+// found stored but could not read: each is kept as stored with the value the model held in its
+// place, and a save writes it back while the model still holds that value.
+struct KeptModelSettings {
+    struct Setting {
+        QString attribute;
+        QVariant standIn;
+        int stored = 0;
+    };
+    h5::StoredParts parts;
+    std::vector<Setting> settings;
+};
 
 // Layout 2, the layout the toolbox saves. A model whose events are not fitted yet stores an
 // empty (0 x 17) result table, so marked events survive a save.
@@ -23,9 +39,11 @@ void savemodelv2(const SignalModel &model, const QString &path);
 void savemodel(const SignalModel &model, const QString &path);
 
 // What a load of layout 2 could not give back: result rows whose signalLabel names no event.
+// Settings kept as stored: one line each ("attrRange: why").
 struct LoadReport {
     std::int64_t storedRows = 0;
     std::int64_t rowsLeftOut = 0;
+    QStringList keptSettings;
 };
 
 // Fill `model` from an open file; what was read before a failure stays (load into a fresh model).
@@ -33,7 +51,7 @@ struct LoadReport {
 // not fill gets its table back in that analysis's ten columns, and the model the analysis's
 // header table, as the analysis left them.
 void loadmodelv2(SignalModel &model, const h5::File &file, LoadReport *report = nullptr);
-void loadmodelv1(SignalModel &model, const h5::File &file);
+void loadmodelv1(SignalModel &model, const h5::File &file, LoadReport *report = nullptr);
 
 // The text shown when a file carries no version.
 QString missingVersionText();  // "Model version < 2.3.0. Pleause use the previous toolbox. "

@@ -97,6 +97,8 @@ Choice choiceFromIndex(std::int64_t index);  // values other than 1, 2, 3 mean a
 // One stage-mask per window of the current event's time axis (baseline first).
 using StageMasks = std::vector<std::vector<std::uint8_t>>;
 
+struct KeptModelSettings;
+
 class SignalModel {
 public:
     SignalModel();
@@ -110,6 +112,9 @@ public:
     std::int64_t baseindex = 200;
     std::shared_ptr<Dict> attrinfo;  // filename, comments, Range
     QString filename;
+    // Settings of the file read that could not be read (modelfile.h), kept as stored: null when
+    // every one was read.
+    std::shared_ptr<const KeptModelSettings> keptSettings;
 
     // The sampling rate cut to a whole number; ValueError when none is set.
     std::int64_t fs() const;

@@ -131,14 +131,22 @@ void ToolboxFiles::load()
     m_host.titleChanged();
     // Rows whose label names no event reach no table: the user learns how many, rather than a
     // plain success over results that are not there.
+    // Settings that could not be read are kept as stored and saved back: the user learns which.
+    const QString kept =
+        report.keptSettings.isEmpty()
+            ? QString()
+            : QStringLiteral("\n") +
+                  detail::tr("These settings could not be read; each is kept as stored and saved with the model:") +
+                  QStringLiteral("\n") + report.keptSettings.join(QStringLiteral("\n"));
     if (report.rowsLeftOut > 0)
         m_host.notice(detail::tr("Notice"),
                       detail::tr("Model loaded in part: %1 of the %2 result rows in the file belong to no event and "
                                  "were left out.")
-                          .arg(report.rowsLeftOut)
-                          .arg(report.storedRows));
+                              .arg(report.rowsLeftOut)
+                              .arg(report.storedRows) +
+                          kept);
     else
-        m_host.notice(detail::tr("Notice"), QStringLiteral("Model Load succeed!"));
+        m_host.notice(detail::tr("Notice"), QStringLiteral("Model Load succeed!") + kept);
 }
 
 // ---------------------------------------------------------------------------------------------
