@@ -177,14 +177,15 @@ public:
                                                        FitStoreReads *reads = nullptr);
     // The workbook names of a folder store: tablelist, else the root's child groups.
     static QStringList folderstoretables(const h5::Group &root);
-    // What the readers could not decode of the stored log and of sheets' header tables: kept as
-    // stored and written back by every save in place of the stand-in the reading gave (an empty
-    // log, a default header) while that stand-in is unchanged; null when nothing was kept. A copy
-    // of the workbook does not take it.
+    // What the readers could not decode: a stored log is kept as stored and written back by every
+    // save while the log holds nothing (the empty one the reading gave, or only its title); an
+    // unreadable header table gives the sheet its default one and is named. Null when all was read.
+    // A copy of the workbook does not take it.
     struct KeptParts;
     std::shared_ptr<KeptParts> keptParts;
-    // One line per part kept so, for the open's notice.
+    // One line per part kept as stored, and per header table replaced, for the open's notice.
     QStringList keptAsStored() const;
+    QStringList replacedAtReading() const;
 
     // ============================================================================================
     // Workbook analyses (queries, value counts, pivots, melts, time merges, concatenations,

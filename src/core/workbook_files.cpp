@@ -32,13 +32,8 @@ namespace tvn {
 struct TvnTbModel::KeptParts {
     h5::StoredParts parts;
     std::optional<int> log;  // the stored tvnlog
-    struct Header {
-        std::weak_ptr<const Sheetgrid> sheet;
-        QVariantList standIn;  // the default header the reading gave, cell by cell
-        int stored = 0;
-    };
-    std::vector<Header> headers;
     QStringList lines;
+    QStringList replaced;  // header tables that could not be kept
 };
 
 namespace {
@@ -219,36 +214,6 @@ h5::PyValue nameList(const QStringList &names)
     return h5::PyValue::list(std::move(items));
 }
 
-// A header table cell by cell, with its labels: what a later edit of it changes.
-QVariantList headerCells(const Frame &header)
-{
-    QVariantList cells;
-    for (qsizetype c = 0; c < header.columnCount(); ++c) {
-        cells << header.columns().at(c);
-        for (qsizetype r = 0; r < header.rowCount(); ++r)
-            cells << header.column(c).at(r);
-    }
-    for (qsizetype r = 0; r < header.rowCount(); ++r)
-        cells << header.index().at(r);
-    return cells;
-}
-
-// A kept header table to be written in place of a sheet's own.
-struct HeaderBack {
-    const h5::StoredParts *parts = nullptr;
-    int which = 0;
-};
-
-std::optional<HeaderBack> headerBack(const TvnTbModel &book, const Sheetgrid &sheet)
-{
-    if (!book.keptParts)
-        return std::nullopt;
-    for (const TvnTbModel::KeptParts::Header &h : book.keptParts->headers)
-        if (h.sheet.lock().get() == &sheet && headerCells(sheet.htinfo()) == h.standIn)
-            return HeaderBack{&book.keptParts->parts, h.stored};
-    return std::nullopt;
-}
-
 // A sheet window starts an empty log with its title: such a log holds nothing of the user's.
 bool logHoldsNothing(const QString &log)
 {
@@ -264,21 +229,12 @@ void writeLog(const h5::Group &group, const TvnTbModel &book)
 }
 
 // Steps 3.1-3.4 of a table file for one sheet under `prefix` ("S" or "T/S"); `stored` holds the
-// fit columns the file has so far. A header kept as stored goes back in place of the sheet's own.
+// fit columns the file has so far.
 template <class G>
-void writeSheet(const G &root, const QString &prefix, const Sheetgrid &sheet, h5::StoredColumns *stored = nullptr,
-                const std::optional<HeaderBack> &header = std::nullopt)
+void writeSheet(const G &root, const QString &prefix, const Sheetgrid &sheet, h5::StoredColumns *stored = nullptr)
 {
     h5::putFrame(root, prefix + QStringLiteral("/df"), toStoreFrame(sheet.data()));
-    if constexpr (std::is_same_v<G, h5::lean::Group>) {
-        if (header)
-            throw h5::lean::Unfit();  // a copy of stored nodes is the library's
-        h5::putFrame(root, prefix + QStringLiteral("/dfinfo"), toStoreFrame(sheet.htinfo()));
-    } else if (header) {
-        header->parts->writeGroup(header->which, h5::openKey(root, prefix), QStringLiteral("dfinfo"));
-    } else {
-        h5::putFrame(root, prefix + QStringLiteral("/dfinfo"), toStoreFrame(sheet.htinfo()));
-    }
+    h5::putFrame(root, prefix + QStringLiteral("/dfinfo"), toStoreFrame(sheet.htinfo()));
     {
         const G df = h5::openKey(root, prefix + QStringLiteral("/df"));
         h5::writeAttribute(df.id(), QStringLiteral("metadata"), h5::fromVariant(sheet.attrinfo().toVariant()));
@@ -344,8 +300,6 @@ template <class G> std::shared_ptr<Sheetgrid> readSheetFrames(const G &group, Tv
     // the sheet its names, labels and units, not the workbook.
     // One the sheet would not take (not four rows, one column per sheet column) counts as unreadable.
     HeaderData info;
-    std::optional<int> keptHeader;
-    QString why;
     if (const G infoGroup = group.findGroup(QStringLiteral("dfinfo")); infoGroup.valid()) {
         try {
             Frame header = fromStoreFrame(h5::readFrameGroup(infoGroup));
@@ -356,12 +310,14 @@ template <class G> std::shared_ptr<Sheetgrid> readSheetFrames(const G &group, Tv
                                       .arg(df.columnCount()));
             info = HeaderData(std::move(header));
         } catch (const Error &e) {
+            // A copy of a damaged table could read past the library's buffers: it is named as
+            // replaced, so that the save asks before writing the default one over the file.
             if constexpr (direct)
-                throw h5::direct::Unsupported();  // the library's reading keeps it
-            else if (kept) {
-                why = e.message().left(200);
-                keptHeader = kept->parts.keepGroup(group, QStringLiteral("dfinfo"));
-            }
+                throw h5::direct::Unsupported();  // the library's reading names it
+            else if (kept)
+                kept->replaced << QStringLiteral("sheet '%1': its header table could not be read and the sheet has "
+                                                 "the default one: %2")
+                                      .arg(where.section(QLatin1Char('/'), -1), e.message().left(200));
         }
     }
     // A sheet starts with row positions; the labels the file holds (floats, times, texts) are
@@ -370,11 +326,6 @@ template <class G> std::shared_ptr<Sheetgrid> readSheetFrames(const G &group, Tv
     auto sheet = std::make_shared<Sheetgrid>(SheetData(std::move(df)), info, meta.value<Dict>());
     if (!rows.isRange())
         sheet->data().setIndex(rows);
-    if (keptHeader) {
-        kept->headers.push_back({sheet, headerCells(sheet->htinfo()), *keptHeader});
-        kept->lines << QStringLiteral("sheet '%1': its header table is kept as stored: %2")
-                           .arg(where.section(QLatin1Char('/'), -1), why);
-    }
     return sheet;
 }
 
@@ -551,7 +502,7 @@ std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g, std::span<cons
         if (renamed && given != name)
             renamed->push_back({name, given});
     }
-    if (kept->log || !kept->headers.empty())
+    if (kept->log || !kept->replaced.isEmpty())
         wb->keptParts = std::move(kept);
     return wb;
 }
@@ -678,14 +629,13 @@ leanSheets(const std::vector<std::pair<QString, const TvnTbModel *>> &books,
             h5::lean::Group parent;
             QString name;
             const Sheetgrid *sheet;
-            std::optional<HeaderBack> header;
         };
         std::vector<Job> jobs;
         bool nested = false;
         for (const auto &[book, wb] : books) {
             const h5::lean::Group parent = groupOf(*lean, book);
             for (const QString &s : wb->datalist()) {
-                jobs.push_back({parent, s, wb->value(s).get(), headerBack(*wb, *wb->value(s))});
+                jobs.push_back({parent, s, wb->value(s).get()});
                 nested = nested || s.contains(QLatin1Char('/'));
                 if (!nested)
                     h5::createPyGroup(parent, s);
@@ -694,7 +644,7 @@ leanSheets(const std::vector<std::pair<QString, const TvnTbModel *>> &books,
         const size_t grain = nested ? jobs.size() : twoPiecesPerThread(jobs.size());
         parallelFor(jobs.size(), std::max<size_t>(grain, 1), [&](size_t b, size_t e) {
             for (size_t i = b; i < e; ++i)
-                writeSheet(jobs[i].parent, jobs[i].name, *jobs[i].sheet, nullptr, jobs[i].header);
+                writeSheet(jobs[i].parent, jobs[i].name, *jobs[i].sheet);
         });
     } catch (const h5::lean::Unfit &) {
         lean.reset();
@@ -719,7 +669,7 @@ QString TvnTbModel::savetvntable(const QString &fileobj) const
             h5::StoredColumns stored;
             if (!lean)
                 for (const QString &s : names)
-                    writeSheet(root, s, *value(s), &stored, headerBack(*this, *value(s)));
+                    writeSheet(root, s, *value(s), &stored);
         }
         if (lean)
             lean->attach(store);
@@ -744,7 +694,7 @@ void writeFolderBook(h5::File &store, const QString &tablename, const TvnTbModel
     h5::Group root = store.root();
     const QStringList names = book.datalist();
     for (const QString &s : names)
-        writeSheet(root, tablename + QLatin1Char('/') + s, *book.value(s), &stored, headerBack(book, *book.value(s)));
+        writeSheet(root, tablename + QLatin1Char('/') + s, *book.value(s), &stored);
     // A workbook without sheets still gets its group, so its log and empty sheet list are kept.
     h5::Group t = root.isGroup(tablename) ? root.openGroup(tablename) : h5::createPyGroup(root, tablename);
     writeLog(t, book);
@@ -865,6 +815,11 @@ std::shared_ptr<TvnTbModel> TvnTbModel::readfolderstore(const h5::Group &root, c
 QStringList TvnTbModel::keptAsStored() const
 {
     return keptParts ? keptParts->lines : QStringList();
+}
+
+QStringList TvnTbModel::replacedAtReading() const
+{
+    return keptParts ? keptParts->replaced : QStringList();
 }
 
 QStringList TvnTbModel::folderstoretables(const h5::Group &root)

@@ -1377,6 +1377,11 @@ QByteArray readVariableStringAttribute(hid_t attr)
 
 }  // namespace
 
+QByteArray variableStringBytes(hid_t attr)
+{
+    return readVariableStringAttribute(attr);
+}
+
 std::vector<QByteArray> readVLArrayRows(hid_t ds)
 {
     Handle t(checkId(H5Dget_type(ds), QStringLiteral("cannot read an array type")));

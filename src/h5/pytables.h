@@ -146,5 +146,8 @@ void readRows(hid_t dataset, DType elem, const std::function<void(size_t, size_t
 NdArray readNumericArray(const Group &group, const QString &name);
 // The rows of a VLArray of uint8 (pickles for PSEUDOATOM "object").
 std::vector<QByteArray> readVLArrayRows(hid_t dataset);
+// The text of a scalar string attribute of variable length, its descriptor and heap checked first
+// (the library trusts a damaged heap and reads past its buffers). FormatError when damaged.
+QByteArray variableStringBytes(hid_t attribute);
 
 }  // namespace tvn::h5

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/errors.h"
+#include "h5/pytables.h"
 
 namespace tvn::h5 {
 
@@ -13,7 +14,8 @@ namespace {
 
 struct AttributeCopy {
     hid_t into;
-    QString failure;  // why the walk stopped
+    bool trusted = false;  // from a store of our own: the library may read it unchecked
+    QString failure;       // why the walk stopped
 };
 
 herr_t copyAttribute(hid_t from, const char *name, const H5A_info_t *, void *data)
@@ -29,29 +31,42 @@ herr_t copyAttribute(hid_t from, const char *name, const H5A_info_t *, void *dat
         const std::size_t size = H5Tget_size(type);
         if (points < 0 || size == 0)
             throw FormatError(what);
+        // A text of variable length is read through the checked heap unless it is our own: the
+        // library trusts a damaged heap and reads past its buffers. Other parts of variable
+        // length are not copied from a file.
+        const bool varText = H5Tget_class(type) == H5T_STRING && H5Tis_variable_str(type) > 0;
+        if (!copy.trusted && !varText &&
+            (H5Tdetect_class(type, H5T_VLEN) > 0 || H5Tdetect_class(type, H5T_REFERENCE) > 0 ||
+             (H5Tget_class(type) != H5T_STRING && H5Tdetect_class(type, H5T_STRING) > 0)))
+            throw FormatError(what + QStringLiteral(": it holds parts of variable length"));
+        if (varText && points != 1)
+            throw FormatError(what + QStringLiteral(": an array of texts of variable length"));
+        QByteArray text;
+        std::vector<unsigned char> bytes;
         // an empty string is stored with a null dataspace: nothing to read or write
-        std::vector<unsigned char> bytes(std::size_t(points) * size);
-        if (points > 0)
-            check(H5Aread(attr, type, bytes.data()), what);
-        // variable-length parts were allocated by the read and are given back whatever happens
-        const bool variable =
-            H5Tdetect_class(type, H5T_VLEN) > 0 || (H5Tget_class(type) == H5T_STRING && H5Tis_variable_str(type) > 0);
-        struct Reclaim {
-            bool on;
-            hid_t type, space;
-            void *buffer;
-            ~Reclaim()
-            {
-                if (on)
-                    H5Dvlen_reclaim(type, space, H5P_DEFAULT, buffer);
+        if (points > 0 && varText) {
+            if (copy.trusted) {
+                char *p = nullptr;
+                check(H5Aread(attr, type, &p), what);
+                text = p ? QByteArray(p) : QByteArray();
+                H5free_memory(p);
+            } else {
+                text = variableStringBytes(attr);
             }
-        } reclaim{variable && points > 0, type, space, bytes.data()};
+        } else if (points > 0) {
+            bytes.resize(std::size_t(points) * size);
+            check(H5Aread(attr, type, bytes.data()), what);
+        }
         if (H5Aexists(copy.into, name) > 0)
             check(H5Adelete(copy.into, name), what);
         const Handle acpl(checkId(H5Aget_create_plist(attr), what));
         const Handle made(checkId(H5Acreate2(copy.into, name, type, space, acpl, H5P_DEFAULT), what));
-        if (points > 0)
+        if (points > 0 && varText) {
+            const char *p = text.constData();
+            check(H5Awrite(made, type, &p), what);
+        } else if (points > 0) {
             check(H5Awrite(made, type, bytes.data()), what);
+        }
         return 0;
     } catch (const Error &e) {
         copy.failure = e.message();
@@ -69,9 +84,9 @@ std::shared_ptr<Handle> memoryStore(const QString &what, std::size_t block = std
     return std::make_shared<Handle>(checkId(H5Fcreate(storeName.constData(), H5F_ACC_EXCL, H5P_DEFAULT, fapl), what));
 }
 
-void copyOneAttribute(hid_t from, const QByteArray &name, hid_t into)
+void copyOneAttribute(hid_t from, const QByteArray &name, hid_t into, bool trusted = false)
 {
-    AttributeCopy copy{into, {}};
+    AttributeCopy copy{into, trusted, {}};
     if (copyAttribute(from, name.constData(), nullptr, &copy) < 0)
         throw IOError(copy.failure);
 }
@@ -106,7 +121,7 @@ void StoredAttribute::writeTo(const Group &group) const
 {
     const Handle root(checkId(H5Gopen2(*m_store, "/", H5P_DEFAULT),
                               QStringLiteral("cannot write the kept attribute %1").arg(QString::fromUtf8(m_name))));
-    copyOneAttribute(root, m_name, group.id());
+    copyOneAttribute(root, m_name, group.id(), true);
 }
 
 int StoredParts::keepAttribute(const Group &group, const QString &name)
@@ -124,21 +139,6 @@ int StoredParts::keepAttribute(const Group &group, const QString &name)
     return which;
 }
 
-int StoredParts::keepGroup(const Group &parent, const QString &name)
-{
-    const QString what = QStringLiteral("cannot keep %1").arg(parent.childPath(name));
-    if (!m_store) {
-        m_store = memoryStore(what, std::size_t(1) << 16);
-        m_names = std::make_shared<std::vector<QByteArray>>();
-    }
-    const int which = int(m_names->size());
-    check(H5Ocopy(parent.id(), name.toUtf8().constData(), *m_store, QByteArray::number(which).constData(), H5P_DEFAULT,
-                  H5P_DEFAULT),
-          what);
-    m_names->push_back(QByteArray());
-    return which;
-}
-
 Group StoredParts::slot(int which) const
 {
     const QString what = QStringLiteral("no kept part %1").arg(which);
@@ -151,15 +151,7 @@ Group StoredParts::slot(int which) const
 void StoredParts::writeAttribute(int which, const Group &group) const
 {
     const Group from = slot(which);
-    copyOneAttribute(from.id(), (*m_names)[std::size_t(which)], group.id());
-}
-
-void StoredParts::writeGroup(int which, const Group &parent, const QString &name) const
-{
-    slot(which);
-    check(H5Ocopy(*m_store, QByteArray::number(which).constData(), parent.id(), name.toUtf8().constData(), H5P_DEFAULT,
-                  H5P_DEFAULT),
-          QStringLiteral("cannot write the kept %1").arg(parent.childPath(name)));
+    copyOneAttribute(from.id(), (*m_names)[std::size_t(which)], group.id(), true);
 }
 
 void copyGroupInto(const Group &from, const Group &into)
@@ -168,7 +160,7 @@ void copyGroupInto(const Group &from, const Group &into)
         check(H5Ocopy(from.id(), child.toUtf8().constData(), into.id(), child.toUtf8().constData(), H5P_DEFAULT,
                       H5P_DEFAULT),
               QStringLiteral("cannot write '%1' of '%2'").arg(child, from.path()));
-    AttributeCopy copy{into.id(), {}};
+    AttributeCopy copy{into.id(), true, {}};  // from a file checked whole when it was first read
     hsize_t at = 0;
     if (H5Aiterate2(from.id(), H5_INDEX_NAME, H5_ITER_NATIVE, &at, copyAttribute, &copy) < 0)
         throw IOError(copy.failure.isEmpty() ? QStringLiteral("cannot copy the attributes of '%1'").arg(from.path())

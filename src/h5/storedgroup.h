@@ -40,19 +40,16 @@ private:
     QByteArray m_name;
 };
 
-// Attributes and groups of one file kept as stored in one store in memory: a file with many
-// damaged records would cost a store (and its first block of memory) each. Copies share what
-// they keep; keeping only adds.
+// Attributes of one file kept as stored in one store in memory: a file with many damaged records
+// would cost a store (and its first block of memory) each. Copies share what they keep; keeping
+// only adds.
 class StoredParts {
 public:
-    // Keep the attribute `name` of `group`, or the child group `name` of `parent`; each returns
-    // the number it is written back by. IOError when it cannot be copied.
+    // Keeps the attribute `name` of `group`; the number it is written back by. IOError when it
+    // cannot be copied.
     int keepAttribute(const Group &group, const QString &name);
-    int keepGroup(const Group &parent, const QString &name);
-    // Write part `which` back: as the attribute of its name of `group` (in place of one of that
-    // name), or as the new child `name` of `parent`.
+    // Writes part `which` back as the attribute of its name of `group`, in place of one of that name.
     void writeAttribute(int which, const Group &group) const;
-    void writeGroup(int which, const Group &parent, const QString &name) const;
 
 private:
     Group slot(int which) const;

@@ -511,6 +511,10 @@ QStringList Projecttree::loadtablefolder(const QString &fileobj, QStringList *ke
                 if (kept)
                     *kept << named;
             }
+            // the default header written over the file would lose the stored one: the open is one
+            // in part, and the save asks where to write
+            for (const QString &line : workbook->replacedAtReading())
+                skipped << QStringLiteral("workbook '%1', %2").arg(name, line);
         } catch (const std::exception &e) {
             skipped << QStringLiteral("cannot read workbook '%1': %2").arg(name, errorMessage(e));
             printLine(skipped.last());

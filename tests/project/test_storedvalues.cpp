@@ -177,7 +177,7 @@ TEST(StoredValues, AValueTheOpenCannotReadGoesBackAsStoredAndIsNamed)
     };
     const std::vector<Place> workbooks = {
         {"/book", "tvnlog", pickle("tvnlog")},
-        // a header table the frame reader refuses
+        // a header table the frame reader refuses: named, and the open is one in part
         {"/book/iv/dfinfo", "nblocks", number("nblocks")},
     };
     const std::vector<QByteArray> damagedData = damage(data, recordings), damagedTable = damage(table, workbooks);
@@ -186,13 +186,15 @@ TEST(StoredValues, AValueTheOpenCannotReadGoesBackAsStoredAndIsNamed)
     folder(model);
     QStringList kept;
     EXPECT_EQ(model.loaddatafolder(data, &kept), QStringList());
-    EXPECT_EQ(model.loadtablefolder(table, &kept), QStringList());
+    const QStringList replaced = model.loadtablefolder(table, &kept);
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_TRUE(replaced[0].startsWith("workbook 'book', sheet 'iv': its header table could not be read"))
+        << replaced[0].toStdString();
     // each is named, and what stands in its place is empty; the rest is read
-    ASSERT_EQ(kept.size(), 7) << kept.join('\n').toStdString();
+    ASSERT_EQ(kept.size(), 6) << kept.join('\n').toStdString();
     for (const char *named : {"item 'rec': its file record (fileinfo)", "item 'rec', 'sweep0': the record of 'Vm'",
                               "item 'cam': its file record (fileinfo)", "item 'cam', 'Frame1': the record of 'roi0'",
-                              "item 'cam', 'Frame2': the record of 'roi0'", "workbook 'book', its log (tvnlog)",
-                              "workbook 'book', sheet 'iv': its header table"})
+                              "item 'cam', 'Frame2': the record of 'roi0'", "workbook 'book', its log (tvnlog)"})
         EXPECT_TRUE(kept.filter(named).size() == 1) << named << "\n" << kept.join('\n').toStdString();
     const ProjectKind &items = model.project.at("Folder1").at("Data");
     const auto rec = items.at("rec").recording();
@@ -215,7 +217,7 @@ TEST(StoredValues, AValueTheOpenCannotReadGoesBackAsStoredAndIsNamed)
     model.savedatafolder(data2, "Folder1");
     model.saveonetablefolder(table2, "Folder1");
     EXPECT_EQ(formsIn(data2, recordings), damagedData);
-    EXPECT_EQ(formsIn(table2, workbooks), damagedTable);
+    EXPECT_EQ(formsIn(table2, {workbooks[0]}), std::vector<QByteArray>{damagedTable[0]});
 
     // what the user puts in a stand-in's place is saved instead
     rec->sweep("sweep0")["Vm"].info().insert("unit", "V");

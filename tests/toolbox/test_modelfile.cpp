@@ -280,7 +280,10 @@ h.close()
     auto norange = loadModelFile(dir.filePath("norange.tvnmd"));
     EXPECT_EQ(norange->filename, "f.dat");
     EXPECT_EQ(norange->attrinfo->value("filename").toString(), "src.dat");
-    EXPECT_EQ(norange->attrinfo->value("comments").toString(), "") << "reading stopped at the refused range";
+    // the refused range is kept as stored, the model's own stays in its place, and the comments
+    // after it are still read
+    EXPECT_EQ(norange->attrinfo->value("Range"), (QVariantList{0, -1}));
+    EXPECT_EQ(norange->attrinfo->value("comments").toString(), "c");
 
     auto old = loadModelFile(dir.filePath("old.tvnmd"));
     EXPECT_EQ(old->filename, "");
