@@ -97,7 +97,7 @@ void Lollipops::applyRecord(const Dict &parm)
     m_stem->setLabel(label);
 }
 
-// stems offer their x and y to curve fitting, as a plain line does
+// the kind is fit-enabled: without its x and y here its Fit entry would find nothing to fit
 std::vector<FitColumn> Lollipops::fitobjdata() const
 {
     return {{m_longnames.value(0, "X"), column("x")->toVector(), m_units.value(0), QStringLiteral("float64")},
