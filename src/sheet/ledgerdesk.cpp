@@ -895,7 +895,7 @@ void Ledgerdesk::resetview()
     const bool busy = std::exchange(m_pagingBusy, true);
     tbmodel->reset();
     htview->htmodel->reset();
-    // row labels of long sheets need more than the default width, in both grids alike
+    // held to 50 pixels, the row numbers of a long sheet lose digits and name the wrong row; both grids widen alike
     const int digits =
         int(QString::number(std::max<qsizetype>(tbmodel->groups() * Gridsource::ROW_BATCH_COUNT, 1)).size());
     const int width = std::max(kRowHeader, tb->fontMetrics().horizontalAdvance(QString(digits, u'0')) + 12);
