@@ -248,7 +248,6 @@ ElementPtr Guiderule::copy(plot::Axes *target) const
 
 void Guiderule::save(const h5::Group &group) const
 {
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
     Dict info;
     info.insert("objtype", artisttype());
     info.insert("name", m_name);
@@ -256,6 +255,7 @@ void Guiderule::save(const h5::Group &group) const
     info.insert("lineparm", m_look.toVariant());
     info.insert("axobname", m_ax ? m_ax->property("obname") : QVariant());
     h5::writeAttribute(group.id(), "artistinfo", h5::fromVariant(info.toVariant()));
+    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
 }
 
 std::function<void()> Guiderule::stage(plot::Axes *ax, const h5::Group &group)
