@@ -168,8 +168,10 @@ void APIconfigDialog::update_ollamodel()
     QNetworkReply *reply = network->get(request);
     m_reply = reply;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (reply->bytesAvailable() > kMaxListBytes)
-            reply->abort();
+        if (reply->bytesAvailable() > kMaxListBytes && reply == m_reply) {
+            m_gaveUp = GaveUp::TooLarge;
+            reply->abort();  // its end says why, through modelsArrived
+        }
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, backend = comboBox_backend->currentText(), address] {
         modelsArrived(reply, backend, address);
@@ -186,7 +188,7 @@ void APIconfigDialog::update_ollamodel()
     if (!self)
         return;  // closed for good while it waited
     if (waited && waited == m_reply && !waited->isFinished()) {
-        m_timedOut = true;
+        m_gaveUp = GaveUp::TimedOut;
         waited->abort();  // its end says why, through modelsArrived
     }
 }
@@ -200,13 +202,19 @@ void APIconfigDialog::modelsArrived(QNetworkReply *reply, const QString &backend
     // An answer for another backend or address than the one now shown is of no use.
     if (comboBox_backend->currentText() != backend || lineEdit_url->text() != address)
         return;
-    const bool timedOut = std::exchange(m_timedOut, false);
+    const GaveUp gaveUp = std::exchange(m_gaveUp, GaveUp::No);
+    const QString tooLarge = QStringLiteral("%1: the model list is over %2 MB; none of it was read and the list "
+                                            "stays empty")
+                                 .arg(reply->url().toString())
+                                 .arg(kMaxListBytes >> 20);
     try {
-        if (timedOut)
+        if (gaveUp == GaveUp::TimedOut)
             throw std::runtime_error(QStringLiteral("%1: no answer within %2 s")
                                          .arg(reply->url().toString())
                                          .arg(kListTimeoutMs / 1000)
                                          .toStdString());
+        if (gaveUp == GaveUp::TooLarge)
+            throw std::runtime_error(tooLarge.toStdString());
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError && status < 400)
             throw std::runtime_error(reply->errorString().toStdString());
@@ -215,7 +223,7 @@ void APIconfigDialog::modelsArrived(QNetworkReply *reply, const QString &backend
                 QStringLiteral("%1 Error for url: %2").arg(status).arg(reply->url().toString()).toStdString());
         const QByteArray body = reply->read(kMaxListBytes + 1);
         if (body.size() > kMaxListBytes)
-            throw std::runtime_error("the model list is too large");
+            throw std::runtime_error(tooLarge.toStdString());
         QJsonParseError err{};
         const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
         if (err.error != QJsonParseError::NoError || !doc.isObject())

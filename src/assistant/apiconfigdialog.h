@@ -59,7 +59,9 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     QNetworkAccessManager m_ownNetwork;
     QPointer<QNetworkReply> m_reply;
-    bool m_timedOut = false;  // the wait gave the reply up
+    // Why the dialog gave the reply up, if it did: said in the log in place of the abort's text.
+    enum class GaveUp { No, TimedOut, TooLarge };
+    GaveUp m_gaveUp = GaveUp::No;
 };
 
 }  // namespace tvn::assistant

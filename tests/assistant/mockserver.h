@@ -1,8 +1,10 @@
 #pragma once
-// A chat service on 127.0.0.1 for the tests: records each request and answers with a scripted
+// A chat service on this computer for the tests: records each request and answers with a scripted
 // status line, headers and body, written in timed pieces, then closes the connection.
 #include <QByteArray>
 #include <QList>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -29,19 +31,39 @@ struct SeenRequest {
     }
 };
 
+// An address of the loopback range that no other server of these tests shares: other test
+// processes run at the same time, and a request one of them sends to a port of 127.0.0.1 it used
+// before (and that a new server here got) must not count as this server's.
+inline QHostAddress ownLoopbackAddress()
+{
+    const quint32 host = QRandomGenerator::global()->bounded(1u << 24);
+    return QHostAddress((127u << 24) | (host == 1 ? 2u : host));  // never 127.0.0.1 itself
+}
+
 class MockServer : public QObject {
 public:
-    MockServer()
+    // `host` 127.0.0.1 only for a test that must name the server "localhost".
+    explicit MockServer(const QHostAddress &host = ownLoopbackAddress())
     {
-        m_server.listen(QHostAddress::LocalHost, 0);
+        if (!m_server.listen(host, 0))
+            m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection())
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
                 QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
+                QObject::connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                    if (m_held.remove(s))
+                        ++dropped;
+                });
+            }
         });
     }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString url() const
+    {
+        return QStringLiteral("http://%1:%2").arg(m_server.serverAddress().toString()).arg(m_server.serverPort());
+    }
     QList<MockAnswer> answers;  // one per request, in order (the last repeats)
     QList<SeenRequest> seen;
+    int dropped = 0;  // requests left unanswered (`hold`) whose connection the client closed
 
 private:
     void read(QTcpSocket *s)
@@ -70,11 +92,13 @@ private:
             return;
         r.body = buf.mid(end + 4, length);
         m_buffers.remove(s);
-        s->disconnect(this);
+        QObject::disconnect(s, &QTcpSocket::readyRead, this, nullptr);
         const MockAnswer a = answers.isEmpty() ? MockAnswer{} : answers.value(seen.size(), answers.last());
         seen.append(r);
-        if (a.hold)
+        if (a.hold) {
+            m_held.insert(s);
             return;
+        }
         s->write("HTTP/1.1 " + a.status + "\r\nContent-Type: " + a.contentType + "\r\nConnection: close\r\n" +
                  a.headers + "\r\n");
         int at = 0;
@@ -87,6 +111,7 @@ private:
 
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QSet<QTcpSocket *> m_held;
 };
 
 }  // namespace tvn::testing

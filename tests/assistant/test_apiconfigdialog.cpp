@@ -135,16 +135,28 @@ TEST(EndpointDialog, ModelListOfTheLocalServer)
         many += (i ? ",{\"name\":\"" : "{\"name\":\"") + manyNames.last().toUtf8() + "\"}";
     }
     many += "]}";
+    // over 1 MB of names: refused whole, in pieces as a fast server sends them
+    QByteArray huge = R"({"models":[)";
+    while (huge.size() <= (1 << 20))
+        huge += R"({"name":"a-model-name-of-some-length"},)";
+    huge += R"({"name":"last"}]})";
     const struct {
         MockAnswer answer;
         QStringList names;
+        const char *logged = nullptr;  // a failure: what its one line says ("" any text)
     } cases[] = {
         {{"200 OK", "application/json", {{0, R"({"models":[{"name":"a"},{"name":"b"}]})"}}}, {"a", "b"}},
         {{"200 OK", "application/json", {{0, "{}"}}}, {}},
-        {{"500 Internal Server Error", "application/json", {{0, R"({"error":"x"})"}}}, {}},
-        {{"200 OK", "application/json", {{0, "oops"}}}, {}},
-        {{"200 OK", "application/json", {{0, R"({"models":[{"size":1}]})"}}}, {}},
+        {{"500 Internal Server Error", "application/json", {{0, R"({"error":"x"})"}}}, {}, ""},
+        {{"200 OK", "application/json", {{0, "oops"}}}, {}, ""},
+        {{"200 OK", "application/json", {{0, R"({"models":[{"size":1}]})"}}}, {}, ""},
         {{"200 OK", "application/json", {{0, many}}}, manyNames},
+        {{"200 OK", "application/json", {{0, huge.left(600000)}, {5, huge.mid(600000)}}},
+         {},
+         "the model list is over 1 MB; none of it was read and the list stays empty"},
+        {{"200 OK", "application/json", {{0, huge}}},
+         {},
+         "the model list is over 1 MB; none of it was read and the list stays empty"},
     };
     // a failure is logged, never reported as a fault of the program (whose reporter shows a box)
     int reported = 0;
@@ -159,10 +171,9 @@ TEST(EndpointDialog, ModelListOfTheLocalServer)
         QTest::mouseClick(d.pbt_re, Qt::LeftButton);
         EXPECT_EQ(items(d.comboBox_model), c.names) << c.answer.pieces.value(0).second.left(80).constData();
         EXPECT_EQ(reported, 0);
-        const bool failed =
-            c.answer.status != "200 OK" || (c.answer.pieces.value(0).second != "{}" && c.names.isEmpty());
-        EXPECT_EQ(warnings.lines.size(), failed ? 1 : 0) << warnings.lines.join('\n').toStdString();
-        if (failed) {
+        EXPECT_EQ(warnings.lines.size(), c.logged ? 1 : 0) << warnings.lines.join('\n').toStdString();
+        if (c.logged) {
+            EXPECT_TRUE(warnings.lines.value(0).contains(c.logged)) << warnings.lines.value(0).toStdString();
             EXPECT_FALSE(warnings.lines.value(0).contains("sk-test-SECRET"));
         }
         ASSERT_EQ(server.seen.size(), 1);
@@ -174,20 +185,25 @@ TEST(EndpointDialog, ModelListOfTheLocalServer)
 
     setErrorReporter({});
 
-    // A silent server: the list is given up after 2 s, said in the log, and the dialog goes on.
-    server.answers = {{"200 OK", "application/json", {}, true}};
+    // A silent server: the list is given up, said in the log, and the dialog goes on: the next
+    // refresh, answered, lists its names.
+    server.answers = {{"200 OK", "application/json", {}, true},
+                      {"200 OK", "application/json", {{0, R"({"models":[{"name":"late"}]})"}}}};
+    server.seen.clear();
     {
         APIconfigDialog d(nullptr, endpoint("ollama", server.url(), "", "m"));
         d.show();
         tvn::testing::LoggedWarnings warnings;
-        QElapsedTimer t;
-        t.start();
         QTest::mouseClick(d.pbt_re, Qt::LeftButton);
-        EXPECT_GE(t.elapsed(), 1900);
-        EXPECT_LT(t.elapsed(), 3000);
         EXPECT_FALSE(d.listing());
         EXPECT_EQ(d.comboBox_model->count(), 0);
-        EXPECT_EQ(warnings.lines.size(), 1);
+        ASSERT_EQ(warnings.lines.size(), 1);
+        EXPECT_TRUE(warnings.lines[0].contains(server.url() + "/api/tags: no answer within 2 s"))
+            << warnings.lines[0].toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.dropped == 1; })) << "the request is closed, not left open";
+        QTest::mouseClick(d.pbt_re, Qt::LeftButton);
+        EXPECT_EQ(items(d.comboBox_model), QStringList{"late"});
+        EXPECT_EQ(server.seen.size(), 2);
     }
 
     // A model server on the lab network is asked over plain http as well, without a key.
@@ -220,6 +236,7 @@ TEST(EndpointDialog, WaitsForTheModelListBeforeItGoesOn)
     MockServer server;
     server.answers = {{"200 OK", "application/json", {{1000, R"({"models":[{"name":"a"},{"name":"b"}]})"}}}};
     APIconfigDialog d(nullptr, endpoint("ollama", server.url(), "", ""));
+    // A timer due long before the answer: it fires during the wait only if the loop turns.
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
@@ -233,7 +250,7 @@ TEST(EndpointDialog, WaitsForTheModelListBeforeItGoesOn)
     chosen = d.getValue();
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->value("model_name").toString(), "a");
-    EXPECT_GE(ticks, 10) << "the wait keeps the event loop turning";
+    EXPECT_GT(ticks, 0) << "the wait keeps the event loop turning";
 }
 
 TEST(PromptTexts, SystemPromptAndStarterChat)

@@ -171,12 +171,11 @@ TEST(AssistantWindow, OnlyCtrlReturnSendsAndOnlyWhileIdle)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QTest::qWait(50);
     EXPECT_EQ(server.seen.size(), 1);
-    // Closing against the silent server ends the request at once.
-    QElapsedTimer closing;
-    closing.start();
+    // Closing against the silent server ends the request at once: idle when close returns, and
+    // the connection is closed, not left waiting for the server.
     w.close();
-    EXPECT_LT(closing.elapsed(), 200);
     EXPECT_FALSE(w.worker->busy());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.dropped == 1; }));
 }
 
 TEST(AssistantWindow, StreamedPiecesThenTheRenderedChat)

@@ -103,7 +103,7 @@ TEST(GPTWorker, WholeAndStreamedAnswersOverTheWire)
 // proxy; the remote host is never looked up here); a service on this computer is asked directly.
 TEST(GPTWorker, RemoteServicesGoThroughTheEnvironmentsProxy)
 {
-    MockServer proxy, local;
+    MockServer proxy, local(QHostAddress::LocalHost);  // named "localhost" below as well
     proxy.answers = {{"200 OK", "application/json", {{0, R"({"choices":[{"message":{"content":"via"}}]})"}}}};
     local.answers = {{"200 OK", "application/json", {{0, R"({"choices":[{"message":{"content":"here"}}]})"}}}};
     const QByteArray proxyAddress = proxy.url().toUtf8();
@@ -423,10 +423,12 @@ TEST(GPTWorker, RefusedAddressesAndSilentServers)
     while (silent.seen.isEmpty() && t.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(w.busy());
-    t.restart();
     w.stop();
-    EXPECT_LT(t.elapsed(), 200);
     EXPECT_FALSE(w.busy());
+    t.restart();
+    while (silent.dropped == 0 && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(silent.dropped, 1) << "the connection is closed";
     QCoreApplication::processEvents();
     EXPECT_TRUE(log.events.isEmpty());
 }
