@@ -447,11 +447,13 @@ void dhyperblSpan(std::span<const double> x, const double *p, double *out, std::
     hyperbolasSpan(x, p, true, out, jac);
 }
 
-// The logistic step: (x / x0)^p as exp(p log(x / x0)) through the vector functions.
+// The logistic step: (x / x0)^p as exp(p log(x / x0)) through the vector functions where the
+// ratio is positive; other ratios (real values only at a whole p, infinite ones at x0 = 0) go point
+// by point through pow, so data on both sides of zero fit with a whole power.
 TVN_FIT_WIDE void logisticSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac)
 {
     const std::size_t n = x.size();
-    const double a2 = p[1], x0 = p[2], q = p[3], da = p[0] - p[1];
+    const double a1 = p[0], a2 = p[1], x0 = p[2], q = p[3], da = p[0] - p[1];
     const double *__restrict xs = x.data();
     double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n, *__restrict j3 = j2 + n;
     for (std::size_t i = 0; i < n; ++i)
@@ -460,6 +462,14 @@ TVN_FIT_WIDE void logisticSpan(std::span<const double> x, const double *p, doubl
     for (std::size_t i = 0; i < n; ++i)
         j2[i] = q * j3[i];
     expInto(std::span<double>(j2, n), std::span<double>(j2, n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = xs[i] / x0;
+        if (!(u > 0) || !std::isfinite(u)) {
+            j2[i] = std::pow(u, q);
+            // r log|u|: the power's slope in p where r is real; its limit 0 at u = 0
+            j3[i] = std::log(std::fabs(u));
+        }
+    }
     if (out) {
         double *__restrict o = out;
         for (std::size_t i = 0; i < n; ++i)
@@ -469,8 +479,23 @@ TVN_FIT_WIDE void logisticSpan(std::span<const double> x, const double *p, doubl
         const double r = j2[i], l = j3[i], d = 1 + r, k = da / (d * d);
         j0[i] = 1 / d;
         j1[i] = 1 - 1 / d;
-        j2[i] = k * q * r / x0;
-        j3[i] = -k * r * l;
+        // the limits where the terms meet 0 * inf: r log u tends to 0 with r (x = 0), and both
+        // slopes tend to 0 as r grows past every bound
+        const bool flat = r == 0 || std::isinf(r);
+        j2[i] = std::isinf(r) ? 0.0 : k * q * r / x0;
+        j3[i] = flat ? 0.0 : -k * r * l;
+    }
+    if (x0 != 0)
+        return;
+    // At x0 = 0 (the table's start) the value is A2 away from x = 0, and its slope in p is 0; the
+    // slope in x0 is the step a difference Jacobian takes at zero, which stays finite where the
+    // analytic one is 0 / 0 (and infinite for p < 1).
+    const double h = std::sqrt(std::numeric_limits<double>::epsilon());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double at0 = da / (1 + std::pow(xs[i] / x0, q)) + a2;
+        const double ath = (a1 - a2) / (1 + std::pow(xs[i] / h, q)) + a2;
+        j2[i] = (ath - at0) / h;
+        j3[i] = std::isnan(at0) ? at0 : 0.0;
     }
 }
 

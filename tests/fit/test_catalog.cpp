@@ -261,6 +261,75 @@ TEST(Catalog, GuardedAndUnguardedTrouble)
     EXPECT_THROW(fitModel(beta, Vec(longX.size(), 1.0), start, longX), tvn::ValueError);
 }
 
+// (x / x0)^p element by element: a negative ratio is finite at a whole power, NaN at another; at
+// x0 = 0 the ratio is infinite and the value A2, from the table's own start (x0 0, p 3) too.
+TEST(Catalog, LogisticRaisesTheRatioElementWise)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        Vec p;  // A1, A2, x0, p
+        double x, value;
+    } rows[] = {
+        {{0, 1, 1, 2}, -1, 0.5},
+        {{0, 1, 1, 2}, -3, 1 - 1 / 10.0},
+        {{0, 1, 1, 3}, -2, 1 + 1 / 7.0},
+        {{0, 1, 1, 3}, -1, -inf},  // 1 + (-1)^3 = 0
+        {{0, 1, 1, 2.5}, -1, kNan},
+        {{0, 1, 0, 3}, -1, 1},
+        {{0, 1, 0, 3}, 2, 1},
+        {{0, 1, 0, 2.5}, -1, 1},
+        {{0, 1, 0, 3}, 0, kNan},
+        {{2, 5, -2, 2}, 4, 2 + 3 * 4 / 5.0},
+        {{2, 5, -2, 1}, 4, 8},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(::testing::Message() << "p " << r.p[3] << " x0 " << r.p[2] << " x " << r.x);
+        const double got = evalFn("logistic", {r.x}, r.p)[0];
+        if (std::isnan(r.value))
+            EXPECT_TRUE(std::isnan(got)) << got;
+        else
+            EXPECT_DOUBLE_EQ(got, r.value);
+    }
+
+    // the derivative where the ratio is negative, against differences (p whole, so no column of p)
+    const Vec at = {0.3, 2.5, 1.7, 2.0}, x = {-3.1, -1.2, -0.4, 0.8, 2.6};
+    Vec jac(x.size() * at.size());
+    function("logistic").df(x, at, jac);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double h = 1e-6;
+        Vec hi = at, lo = at;
+        hi[k] += h;
+        lo[k] -= h;
+        const Vec fh = evalFn("logistic", x, hi), fl = evalFn("logistic", x, lo);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            EXPECT_NEAR(jac[i + k * x.size()], (fh[i] - fl[i]) / (2 * h), 1e-6) << k << " at x=" << x[i];
+    }
+    // at x = 0 the power is 0 and its slope in p is the limit 0, not 0 * log 0
+    function("logistic").df(Vec{0.0}, at, jac);
+    EXPECT_EQ(jac[3], 0.0);
+
+    // the table's start: a finite gradient at every x but 0, whatever the power, and in x0 the
+    // slope a small step from 0 shows
+    for (const double power : {3.0, 1.0, 0.5}) {
+        SCOPED_TRACE(power);
+        const Vec start = {0.0, 1.0, 0.0, power}, xs = {-2.0, -0.5, 0.5, 3.0};
+        Vec g(xs.size() * start.size());
+        function("logistic").df(xs, start, g);
+        for (std::size_t i = 0; i < g.size(); ++i)
+            EXPECT_TRUE(std::isfinite(g[i]) || (power != std::round(power) && xs[i % xs.size()] < 0)) << i;
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            EXPECT_EQ(g[i + 3 * xs.size()], 0.0) << "the value is A2 for every p";
+            if (xs[i] > 0) {
+                Vec moved = start;
+                moved[2] = 1e-8;
+                // (below p = 1 the slope at 0 is infinite: the step's size sets its size)
+                const double slope = (evalFn("logistic", {xs[i]}, moved)[0] - 1.0) / 1e-8;
+                EXPECT_NEAR(g[i + 2 * xs.size()], slope, (power < 1 ? 0.5 : 0.05) * std::fabs(slope) + 1e-12) << xs[i];
+            }
+        }
+    }
+}
+
 // The functions computed over whole pieces (vector exp and log, products in place of tgamma)
 // against their formulas written out with the C library, point by point: within rounding where
 // the formula is finite, the very numbers where it is not or where a power's base is not positive

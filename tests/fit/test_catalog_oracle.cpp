@@ -103,6 +103,16 @@ const std::vector<FitCase> &fitCases()
         {"lorentz", {"Lorentz"}, {0.1, 5.2, 1.5, 4.0}, 0, 10, 0.03, {}},
         {"boltzman", {"Boltzman"}, {0.5, 2.0, 0.5, 0.7}, -5, 5, 0.05, {}},
         {"logistic", {"Logistic"}, {0.2, 3.0, 3.0, 2.5}, 0.1, 10, 0.05, {{"A2", 2.5}, {"x0", 2.5}}},
+        // doses from 0, where the power's slope in p is its limit
+        {"logistic_from_zero", {"Logistic"}, {0.2, 3.0, 3.0, 2.5}, 0, 10, 0.05, {{"A2", 2.5}, {"x0", 2.5}}},
+        // x on both sides of 0 with a whole power: negative ratios are finite
+        {"logistic_negative_ratios",
+         {"Logistic"},
+         {0.2, 3.0, 3.0, 2.0},
+         -8,
+         10,
+         0.05,
+         {{"A2", 2.5}, {"x0", 2.5}, {"p", 2.0, false}}},
         {"lognormal", {"Lognormal"}, {0.0, 5.0, 0.3, 4.0}, 0.5, 15, 0.02, {}},
         {"hyperbl", {"Hyperbl"}, {3.0, 1.5}, 0, 10, 0.05, {}},
         {"expassoc_bounded", {"Expassoc"}, {0.5, 1.0, 0.7, 2.0, 4.0}, 0, 15, 0.02, {}},
