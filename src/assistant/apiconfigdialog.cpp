@@ -133,7 +133,8 @@ void logListFailure()
 void APIconfigDialog::changeEvent(QEvent *event)
 {
     // The form's own texts follow the language while the dialog is open; the title is the
-    // dialog's, set once when it was built, and the fields keep what they hold.
+    // dialog's, set once when it was built (the form's own would turn an open dialog into
+    // "Dialog"), and the fields keep what they hold.
     if (event->type() == QEvent::LanguageChange) {
         const QString title = windowTitle();
         retranslateUi(this);

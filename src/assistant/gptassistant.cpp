@@ -137,6 +137,7 @@ void GPTAssistantGUI::readSettings()
         return;
     }
     apiconfig = DEFAULT_CONFIG();
+    // a failed write is reported, not passed over
     guarded(QStringLiteral("reset settings"), [this] {
         m_settings->setItem(kSection, config::IniSection());
         config::IniSection gpt;
@@ -299,6 +300,7 @@ void GPTAssistantGUI::setapi()
     apiconfig = *answer;
     if (agreed.isValid())
         apiconfig.insert(QLatin1String(kKeyInClearHost), agreed);
+    // a failed write is reported, not passed over
     guarded(QStringLiteral("save settings"), [this] {
         config::IniSection *section = m_settings->document().root().findSection(kSection);
         if (!section)
