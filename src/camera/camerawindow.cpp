@@ -59,7 +59,6 @@ Camerawindow::Camerawindow(QWidget *parent) : QMainWindow(parent)
     connect(roicheckview, &ROICheckview::updatesignal, this,
             [this](const QString &r) { tvn::guarded(QStringLiteral("camera region"), [&] { updateroi(r); }); });
     verticalLayout_roiview->addWidget(roicheckview);
-    verticalLayout_roiview->addStretch(1);
     createtoolbaraction();
     imv = new Imageview;
     verticalLayout_3->addWidget(imv);

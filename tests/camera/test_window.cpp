@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 #include <QTranslator>
 
 #include "app/wiring.h"
@@ -153,6 +154,19 @@ TEST(Camerawindow, FramesRegionsResetAndClose)
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(closedWith.itemname, "cam");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The left pane: the frame list takes the height the region selector, alone in its frame, leaves.
+TEST(Camerawindow, TheRegionSelectorAloneInItsFrame)
+{
+    Camerawindow w;
+    w.setmodel(threeFrames());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_EQ(w.verticalLayout_roiview->count(), 1);
+    EXPECT_EQ(w.verticalLayout_roiview->itemAt(0)->widget(), w.roicheckview);
+    EXPECT_EQ(w.size(), QSize(600, 420));
+    EXPECT_EQ(w.framelistview->height(), 214);
 }
 
 TEST(Camerawindow, EmptyDataGiveAnEmptyView)
