@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "plot/colormaps.h"
+
 namespace tvn::fastview {
 
 namespace {
@@ -24,12 +26,15 @@ const std::vector<Preset> &presets()
         {"spectrum", true, {{0, 0xff0000}, {1, 0xff00ff}}},
         {"greyclip", false, {{0, 0x000000}, {0.99, 0xffffff}, {1, 0xff0000}}},
         {"grey", false, {{0, 0x000000}, {1, 0xffffff}}},
-        {"viridis", false, {{0, 0x440154}, {0.25, 0x3a528b}, {0.5, 0x20908c}, {0.75, 0x5ec961}, {1, 0xfde724}}},
-        {"inferno", false, {{0, 0x000003}, {0.25, 0x570f6d}, {0.5, 0xbb3754}, {0.75, 0xf98e08}, {1, 0xfcfea4}}},
-        {"plasma", false, {{0, 0x0c0786}, {0.25, 0x7e03a7}, {0.5, 0xcb4777}, {0.75, 0xf89540}, {1, 0xeff821}}},
-        {"magma", false, {{0, 0x000003}, {0.25, 0x50127b}, {0.5, 0xb63679}, {0.75, 0xfb8861}, {1, 0xfbfcbf}}},
     };
     return all;
+}
+
+// Presets that are the plot layer's colour maps, so that one name draws one ramp everywhere.
+const std::vector<const char *> &mapPresets()
+{
+    static const std::vector<const char *> names = {"viridis", "inferno", "plasma", "magma"};
+    return names;
 }
 
 double mix(double a, double b, double t)
@@ -42,6 +47,31 @@ std::vector<GradientStop> byPosition(std::vector<GradientStop> stops)
     std::stable_sort(stops.begin(), stops.end(),
                      [](const GradientStop &a, const GradientStop &b) { return a.position < b.position; });
     return stops;
+}
+
+// The map's entry for x in [0, 1], as the map's own lookup picks it.
+QColor mapEntry(const std::vector<QRgb> &map, double x)
+{
+    const auto n = static_cast<std::ptrdiff_t>(map.size());
+    return QColor::fromRgba(
+        map[std::size_t(std::clamp(static_cast<std::ptrdiff_t>(x * double(n)), std::ptrdiff_t(0), n - 1))]);
+}
+
+QColor colorOnMap(const std::vector<GradientStop> &sorted, const std::vector<QRgb> &map, double x)
+{
+    if (!(x > sorted.front().position))
+        return mapEntry(map, sorted.front().source);
+    if (x >= sorted.back().position)
+        return mapEntry(map, sorted.back().source);
+    std::size_t k = 1;
+    while (sorted[k].position < x)
+        ++k;
+    const GradientStop &a = sorted[k - 1], &b = sorted[k];
+    if (a.position == a.source && b.position == b.source)
+        return mapEntry(map, x);  // unmoved: the map's own colour, not a rounding away from it
+    const double span = b.position - a.position;
+    const double t = span > 0 ? (x - a.position) / span : 1.0;
+    return mapEntry(map, mix(a.source, b.source, t));
 }
 
 QColor colorIn(const std::vector<GradientStop> &sorted, bool hsv, double x)
@@ -80,12 +110,25 @@ ColorGradient::ColorGradient(std::vector<GradientStop> stops, bool hsv) : m_stop
         s.position = std::clamp(s.position, 0.0, 1.0);
 }
 
+ColorGradient::ColorGradient(std::vector<QRgb> map, const std::vector<double> &at)
+{
+    if (map.empty() || at.empty())
+        throw std::invalid_argument("a gradient needs at least one colour");
+    m_map = std::make_shared<const std::vector<QRgb>>(std::move(map));
+    for (const double position : at) {
+        const double p = std::clamp(position, 0.0, 1.0);
+        m_stops.push_back({p, mapEntry(*m_map, p), p});
+    }
+}
+
 const QStringList &ColorGradient::presetNames()
 {
     static const QStringList names = [] {
         QStringList out;
         for (const Preset &p : presets())
             out << QString::fromLatin1(p.name);
+        for (const char *name : mapPresets())
+            out << QString::fromLatin1(name);
         return out;
     }();
     return names;
@@ -100,6 +143,13 @@ ColorGradient ColorGradient::preset(const QString &name)
                 stops.push_back({at, QColor::fromRgb(rgb)});
             return ColorGradient(std::move(stops), p.hsv);
         }
+    for (const char *map : mapPresets())
+        if (name == QLatin1String(map)) {
+            const plot::ColormapPtr cmap = plot::getCmap(name);
+            std::vector<QRgb> entries = cmap->premultipliedTable();
+            entries.resize(std::size_t(cmap->N()));  // without under, over and bad
+            return ColorGradient(std::move(entries), {0, 0.25, 0.5, 0.75, 1});
+        }
     throw std::invalid_argument("no gradient named " + name.toStdString());
 }
 
@@ -110,7 +160,7 @@ void ColorGradient::moveStop(std::size_t index, double position)
 
 QColor ColorGradient::colorAt(double x) const
 {
-    return colorIn(byPosition(m_stops), m_hsv, x);
+    return m_map ? colorOnMap(byPosition(m_stops), *m_map, x) : colorIn(byPosition(m_stops), m_hsv, x);
 }
 
 std::vector<QRgb> ColorGradient::lookupTable(int n) const
@@ -119,8 +169,10 @@ std::vector<QRgb> ColorGradient::lookupTable(int n) const
         throw std::invalid_argument("a lookup table needs at least one colour");
     const std::vector<GradientStop> sorted = byPosition(m_stops);
     std::vector<QRgb> lut(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        lut[std::size_t(i)] = colorIn(sorted, m_hsv, n == 1 ? 0.0 : double(i) / (n - 1)).rgba();
+    for (int i = 0; i < n; ++i) {
+        const double x = n == 1 ? 0.0 : double(i) / (n - 1);
+        lut[std::size_t(i)] = (m_map ? colorOnMap(sorted, *m_map, x) : colorIn(sorted, m_hsv, x)).rgba();
+    }
     return lut;
 }
 

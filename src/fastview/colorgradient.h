@@ -3,6 +3,7 @@
 // the lookup table an image is coloured through. Below the first stop the first colour holds,
 // above the last the last one. The stops keep their order of creation, so a stop being dragged
 // keeps its index while it passes another.
+#include <memory>
 #include <vector>
 
 #include <QColor>
@@ -14,6 +15,7 @@ namespace tvn::fastview {
 struct GradientStop {
     double position = 0;  // in [0, 1]
     QColor color;
+    double source = 0;  // a gradient over a colour map: where on the map the stop stood at first
 };
 
 class ColorGradient {
@@ -21,6 +23,10 @@ public:
     // Grey: black at 0, white at 1.
     ColorGradient();
     ColorGradient(std::vector<GradientStop> stops, bool hsv = false);
+    // Over the entries of a colour map (its colour at x is entry floor(x N), as the map's own
+    // lookup gives it), with draggable stops at `at`: between two stops the map runs from the one
+    // stop's source to the other's, so unmoved stops give the map itself.
+    ColorGradient(std::vector<QRgb> map, const std::vector<double> &at);
 
     // The named gradients a user can choose, in the order offered.
     static const QStringList &presetNames();
@@ -39,6 +45,7 @@ public:
 private:
     std::vector<GradientStop> m_stops;  // at least one
     bool m_hsv = false;
+    std::shared_ptr<const std::vector<QRgb>> m_map;  // the colour map's entries, or none
 };
 
 }  // namespace tvn::fastview

@@ -11,6 +11,7 @@
 #include "fastview/levelhistogram.h"
 #include "fastview/lineitems.h"
 #include "fastview/rectroi.h"
+#include "plot/colormaps.h"
 #include "viewfixture.h"
 
 using namespace tvn::fastview;
@@ -198,6 +199,31 @@ TEST(LevelHistogram, ItsGradientColoursTheImage)
     QTest::mouseRelease(&h, Qt::LeftButton, Qt::NoModifier, to);
     EXPECT_NEAR(image->levels().second, 50, 1);
     EXPECT_EQ(image->levels().first, 0);
+}
+
+// The gradients named after the plot layer's colour maps are those maps: the image's table at
+// any size holds the map's colour at each of its points; a dragged stop still reshapes it.
+TEST(LevelHistogram, MapGradientsAreThePlotLayersMaps)
+{
+    for (const char *name : {"viridis", "inferno", "plasma", "magma"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(ColorGradient::presetNames().contains(name));
+        const ColorGradient g = ColorGradient::preset(name);
+        const tvn::plot::ColormapPtr map = tvn::plot::getCmap(name);
+        const std::vector<QRgb> entries = map->premultipliedTable();
+        for (const int n : {2, 7, 256, 1000, 4096}) {
+            const std::vector<QRgb> lut = g.lookupTable(n);
+            for (int i = 0; i < n; ++i) {
+                const double x = double(i) / (n - 1);
+                ASSERT_EQ(lut[std::size_t(i)], entries[std::size_t(map->index(x))]) << n << " at " << x;
+            }
+        }
+        ColorGradient dragged = g;
+        dragged.moveStop(dragged.stops().size() - 1, 0.9);  // the top stop, from 1
+        EXPECT_EQ(dragged.colorAt(0.95).rgba(), entries[std::size_t(map->N() - 1)]);
+        EXPECT_EQ(dragged.colorAt(0.8).rgba(), entries[std::size_t(map->index(0.75 + 0.25 / 3))]);  // a third up
+        EXPECT_EQ(dragged.colorAt(0.1).rgba(), entries[std::size_t(map->index(0.1))]);
+    }
 }
 
 TEST(LineRoi, ReadsOutTheImageAlongIt)
