@@ -117,7 +117,18 @@ private:
     Run &m_run;
 };
 
-}  // namespace
+// The turn of one drawing on the GUI thread, held for the drawing's length (see runDrawing);
+// off the GUI thread it holds nothing.
+class DrawingTurn {
+public:
+    DrawingTurn();
+    ~DrawingTurn();
+    DrawingTurn(const DrawingTurn &) = delete;
+    DrawingTurn &operator=(const DrawingTurn &) = delete;
+
+private:
+    bool m_held = false;
+};
 
 DrawingTurn::DrawingTurn()
 {
@@ -134,6 +145,8 @@ DrawingTurn::~DrawingTurn()
     if (m_held)
         turnHeld() = false;
 }
+
+}  // namespace
 
 std::size_t drawJobThreshold()
 {

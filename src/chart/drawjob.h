@@ -51,25 +51,14 @@ struct Drawing {
     std::function<void(chartdoc::ChartPrompter &asker)> build;
 };
 
+// Runs the drawing inline or as a job as its size says: every chart drawing comes through here.
 // One chart is drawn on the GUI thread at a time. A drawing's wait and its questions turn the
 // event loop, where another chart can be chosen: started there, the second drawing's modal
-// progress would stand over the first one's open question, which nothing could then answer. The
-// turn is held for a drawing's length; taking it while another drawing holds it throws an Error
-// that says so, before anything is made. Off the GUI thread it holds nothing.
-class DrawingTurn {
-public:
-    DrawingTurn();
-    ~DrawingTurn();
-    DrawingTurn(const DrawingTurn &) = delete;
-    DrawingTurn &operator=(const DrawingTurn &) = delete;
-
-private:
-    bool m_held = false;
-};
-
-// Runs the drawing inline or as a job as its size says, in a DrawingTurn on the GUI thread. False when the user pressed
-// the progress dialog's Cancel (the drawing's result is dropped whenever the job stops); true when it was drawn. Throws
-// what the drawing throws.
+// progress would stand over the first one's open question, which nothing could then answer. So a
+// drawing started while another one runs on the GUI thread throws an Error that says so, before
+// anything is made. False when the user pressed the progress dialog's Cancel (the drawing's
+// result is dropped whenever the job stops); true when it was drawn. Throws what the drawing
+// throws.
 bool runDrawing(Drawing drawing);
 
 // The job's slow step for tests: run inside every job before its drawing, with the job's own

@@ -120,11 +120,13 @@ void Visual2D::closeChart()
 bool Visual2D::drawChart()
 {
     const chartdoc::PlotInput input = m_data.value_or(chartdoc::PlotInput{});
-    if (inputValues(input) < drawJobThreshold()) {
-        // its start questions turn the event loop as a job's wait does
-        const DrawingTurn turn;
-        figobj()->plot(input);
-        return true;
+    const std::size_t values = inputValues(input);
+    if (values < drawJobThreshold()) {
+        // inline, into the empty chart: its start questions are its own prompter's
+        Drawing inline_;
+        inline_.values = values;
+        inline_.build = [this, &input](chartdoc::ChartPrompter &) { figobj()->plot(input); };
+        return runDrawing(std::move(inline_));
     }
     // A large drawing goes to a document of its own, away from the GUI thread; the empty chart
     // goes first, so the figure drawn takes its number, and the chart window comes over the
@@ -150,7 +152,9 @@ std::pair<bool, QString> Visual2D::draw()
         if (m_row) {
             if (!m_draw)
                 throw ValueError(QStringLiteral("the chart '%1' has no drawing").arg(m_figtype));
-            m_draw(m_record);
+            Drawing launched;
+            launched.build = [this](chartdoc::ChartPrompter &) { m_draw(m_record); };
+            runDrawing(std::move(launched));
         } else if (!drawChart()) {
             m_stopped = true;
             return {false, QString()};

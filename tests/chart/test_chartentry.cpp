@@ -8,10 +8,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -259,13 +259,18 @@ TEST(ChartEntry, ALongDrawingIsCancelledFromItsProgress)
 
 // A chart's questions finish before another chart starts: while the box plot's start dialog over
 // a sheet column of 10^6 values is open (its drawing runs as a job), a histogram or a second box
-// plot chosen from the Plot menu is refused with a message and starts no drawing. Each dialog is
-// answered seconds later, as a user answers: the drawing's progress never comes over the open
-// dialog (where nothing could then answer it), and the box dialog's OK draws the box chart.
+// plot chosen from the Plot menu is refused with a message and starts no drawing. The job's first
+// step holds it until the drawing's progress stands over the window, or lets it ask at once: the
+// progress never stands over the open dialog (where nothing could then answer it), and the box
+// dialog's OK draws the box chart.
 TEST(ChartEntry, AnotherChartWaitsForTheQuestionsOfTheChartBeingDrawn)
 {
-    for (const char *other : {"actionCountchart", "actionQuartilechart"}) {
-        SCOPED_TRACE(other);
+    const struct {
+        const char *other;
+        bool progressFirst;  // the progress shows before the question is asked
+    } cases[] = {{"actionCountchart", true}, {"actionQuartilechart", true}, {"actionCountchart", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.other << (c.progressFirst ? ", progress first" : ", question first"));
         Tarvena w;
         auto owned = std::make_unique<ScriptedDialogs>();
         ScriptedDialogs *dialogs = owned.get();
@@ -276,33 +281,47 @@ TEST(ChartEntry, AnotherChartWaitsForTheQuestionsOfTheChartBeingDrawn)
         auto *desk = static_cast<sheet::Ledgerdesk *>(sheetSub->widget());
         desk->htview->selectColumn(1);
 
-        int boxDialogs = 0, progressTicks = 0;
-        bool otherChosen = false, stuck = false;
-        QElapsedTimer sinceOther;  // each answer comes seconds after the last step, as a user's does
+        std::atomic<bool> go{!c.progressFirst};
+        // (20 s at most, so a drawing whose progress never shows still ends)
+        chart::setDrawJobStepForTests([&go] {
+            for (int i = 0; i < 2000 && !go && !tvn::cancelRequested(); ++i)
+                QThread::msleep(10);
+        });
+        const auto visibleProgress = [] {
+            for (QWidget *widget : QApplication::allWidgets())
+                if (qobject_cast<QProgressDialog *>(widget) && widget->isVisible())
+                    return true;
+            return false;
+        };
+        int boxDialogs = 0;
+        bool progressSeen = false, otherChosen = false, overTheBox = false;
+        QPointer<chart::GetboxInitParm> openBox;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget *modal = QApplication::activeModalWidget();
             if (auto *box = qobject_cast<chart::GetboxInitParm *>(modal)) {
-                progressTicks = 0;
+                openBox = box;
+                overTheBox = overTheBox || visibleProgress();
                 if (!otherChosen) {
                     // the dialog is left open while the menu is used
                     otherChosen = true;
-                    sinceOther.start();
                     ++boxDialogs;
                     QTimer::singleShot(0, &w, [&] {
                         w.mdiMain->setActiveSubWindow(sheetSub);
-                        w.actionContainer[other]->trigger();
+                        w.actionContainer[c.other]->trigger();
                     });
-                } else if (box->isVisible() && sinceOther.elapsed() > 4000) {
+                } else if (box->isVisible() && !dialogs->texts.isEmpty()) {
                     ++boxDialogs;
-                    sinceOther.restart();
                     box->accept();
                 }
-            } else if (auto *progress = qobject_cast<QProgressDialog *>(modal); progress && otherChosen) {
-                // a drawing's progress standing over the box dialog (half a minute at most)
-                if (++progressTicks > 3000) {
-                    stuck = true;
+            } else if (auto *progress = qobject_cast<QProgressDialog *>(modal)) {
+                if (openBox && openBox->isVisible()) {
+                    // a drawing's progress standing over the box dialog: nothing could answer it
+                    overTheBox = true;
                     progress->cancel();
+                } else if (!otherChosen) {
+                    progressSeen = true;
+                    go = true;  // the job goes on to its question
                 }
             }
         });
@@ -310,7 +329,9 @@ TEST(ChartEntry, AnotherChartWaitsForTheQuestionsOfTheChartBeingDrawn)
         w.mdiMain->setActiveSubWindow(sheetSub);
         w.actionContainer["actionQuartilechart"]->trigger();
         poll.stop();
-        EXPECT_FALSE(stuck) << "a progress stood over the box dialog that nothing finished";
+        chart::setDrawJobStepForTests(nullptr);
+        EXPECT_FALSE(overTheBox) << "a progress stood over the box dialog";
+        EXPECT_EQ(progressSeen, c.progressFirst);
         EXPECT_TRUE(otherChosen);
         EXPECT_EQ(boxDialogs, 2) << "the box dialog stays open through the refusal and is answered";
         ASSERT_EQ(dialogs->texts.size(), 1) << dialogs->texts.join("\n").toStdString();
