@@ -3,7 +3,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -570,24 +569,28 @@ TEST(UpdateCheck, SilentIndexTimesOutAndGoesWithTheWindow)
     {
         tvn::shell::UpdateRequest request(nullptr, std::chrono::milliseconds(300));
         QSignalSpy answered(&request, &tvn::shell::UpdateRequest::finished);
-        QElapsedTimer clock;
-        clock.start();
         request.start();
-        ASSERT_TRUE(answered.wait(5000));
-        EXPECT_LT(clock.elapsed(), 3000);
+        // the server never answers: a report at all is the give-up
+        ASSERT_TRUE(answered.wait(20000));
         EXPECT_TRUE(answered[0][0].toList().value(1).isNull());
         EXPECT_FALSE(request.running());
     }
-    QElapsedTimer clock;
-    clock.start();
+    // the window's own check (its deadline minutes away) is aborted with the window, not waited
+    // for: it is gone with it and never reports
+    QPointer<tvn::shell::UpdateRequest> check;
+    int reports = 0;
     {
         FakeController w;
         w.initchecklog();
         QTest::qWait(100);
         ASSERT_FALSE(w.init_thread.isNull());
         EXPECT_TRUE(w.init_thread->running());
+        check = w.init_thread;
+        QObject::connect(check, &tvn::shell::UpdateRequest::finished, [&] { ++reports; });
     }
-    EXPECT_LT(clock.elapsed(), 2000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(check.isNull());
+    EXPECT_EQ(reports, 0);
     tvn::shell::setSetting(tvn::config::settingkeys::updateurl, QStringLiteral("http://127.0.0.1:1/none"));
 }
 

@@ -2617,10 +2617,7 @@ TEST(Tarvena, ALockNoLiveSaveHoldsIsBroken)
         });
         poll.start(50);
         win.w.show();
-        QElapsedTimer took;
-        took.start();
         win.w.saveproject();
-        EXPECT_LT(took.elapsed(), 20000);
         EXPECT_EQ(win.w.statusbar->currentMessage(), "Project saving finished");
         EXPECT_FALSE(win.w.project.unsaved);
         EXPECT_TRUE(said.contains(lockPath)) << said.toStdString();

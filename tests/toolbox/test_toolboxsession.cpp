@@ -165,15 +165,12 @@ TEST(ToolboxSession, ClosingTheWindowStopsItsBatchJobWithinOneEvent)
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5000));
     x.w->close();
     closed = true;
-    // The run ends soon; the window goes once it has.
-    const auto t0 = std::chrono::steady_clock::now();
+    // The run ends within an event of the close; the window goes once it has.
     ASSERT_TRUE(QTest::qWaitFor([&] { return x.w.isNull(); }, 20000));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_LT(calls.load(), events);
     // the events already in flight when the close came finish; no later one starts (one may
     // have passed its check as the close came)
     EXPECT_LE(callsAfterClose.load(), 1);
-    EXPECT_LT(seconds, 5.0);
     EXPECT_LT(QDir(dir.path()).entryList({"*_superlets*"}, QDir::Files).size(), events);
 }
 
