@@ -1,6 +1,6 @@
 #pragma once
 // A chat service on this computer for the tests: records each request and answers with a scripted
-// status line, headers and body, written in timed pieces, then closes the connection.
+// status line, headers and body, written in timed pieces.
 #include <QByteArray>
 #include <QList>
 #include <QRandomGenerator>
@@ -99,19 +99,31 @@ private:
             m_held.insert(s);
             return;
         }
+        // A body of the answer's own length ends there and the client closes the connection: a
+        // server that closes right after its answer races Qt's client, which may then take the
+        // close for a lost connection and send the request again. An answer that frames its body
+        // itself (cut off on purpose), and a proxy's tunnel this stand-in cannot carry on, are
+        // closed by the server.
+        const bool framed = a.headers.contains("Content-Length") || a.headers.contains("Transfer-Encoding");
+        const bool closes = framed || r.method == "CONNECT";
+        qsizetype bodyLength = 0;
+        for (const auto &piece : a.pieces)
+            bodyLength += piece.second.size();
         s->write("HTTP/1.1 " + a.status + "\r\nContent-Type: " + a.contentType + "\r\nConnection: close\r\n" +
-                 a.headers + "\r\n");
+                 (framed ? QByteArray() : "Content-Length: " + QByteArray::number(bodyLength) + "\r\n") + a.headers +
+                 "\r\n");
         int at = 0;
         for (const auto &[delay, bytes] : a.pieces) {
             at += delay;
             QTimer::singleShot(at, s, [s, bytes] { s->write(bytes); });
         }
-        QTimer::singleShot(at + 1, s, [s] { s->disconnectFromHost(); });
+        if (closes)
+            QTimer::singleShot(at + 1, s, [s] { s->disconnectFromHost(); });
     }
 
-    QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QSet<QTcpSocket *> m_held;
+    QTcpServer m_server;  // last: its sockets, and their signals, go before what those reach
 };
 
 }  // namespace tvn::testing
