@@ -1301,6 +1301,15 @@ bool Ledgerdesk::pasteText(const QString &text)
     Frame block = sheet::sheetclip::blockFrame(*rows, r0, col);
     const bool combine =
         r0 + block.rowCount() > tbmodel->sheetRows() || col + block.columnCount() > tbmodel->columnCount();
+    // the paste lands by row label: a sheet opened with its stored labels takes the block on the
+    // rows the grid shows, not on the rows that happen to carry those numbers
+    const Index &labels = m_book->viewdata().index();
+    if (!combine && !(labels.isRange() && labels.rangeStart() == 0 && labels.rangeStep() == 1)) {
+        QVariantList at;
+        for (qsizetype r = 0; r < block.rowCount(); ++r)
+            at << labels.at(r0 + r);
+        block.setIndex(Index::fromValues(at));
+    }
     return runCommand(std::make_unique<Pastecommand>(steps(), std::move(block), combine));
 }
 

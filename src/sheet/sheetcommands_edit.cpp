@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "core/sheetfailures.h"
 #include "frame/buffer.h"
+#include "frame/index.h"
 #include "sheet/sheetcommands.h"
 
 namespace tvn::sheet {
@@ -97,11 +98,16 @@ DeleteRowscommand::DeleteRowscommand(SheetSteps &steps, const QList<qsizetype> &
 
 bool DeleteRowscommand::run(SheetRecord &record)
 {
-    QVariantList rows;
-    rows.reserve(m_existrows.size());
-    for (qsizetype r : m_existrows)
-        rows << QVariant::fromValue(qlonglong(r));
-    return record.record([&](Sheetgrid &s) { return s.removeRows(rows); });
+    return record.record([&](Sheetgrid &s) {
+        // the rows are where the grid shows them; a sheet opened with its stored row labels
+        // would otherwise lose the rows labelled by those numbers, not the ones selected
+        const Index &labels = s.data().index();
+        QVariantList rows;
+        rows.reserve(m_existrows.size());
+        for (qsizetype r : m_existrows)
+            rows << (r >= 0 && r < labels.size() ? labels.at(r) : QVariant::fromValue(qlonglong(r)));
+        return s.removeRows(rows);
+    });
 }
 
 Deletenanrowscommand::Deletenanrowscommand(SheetSteps &steps)

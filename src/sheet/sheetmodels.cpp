@@ -168,8 +168,14 @@ QVariant Gridsource::headerData(int section, Qt::Orientation orientation, int ro
 {
     if (role != Qt::DisplayRole)
         return {};
-    if (orientation == Qt::Vertical)
-        return QString::number(m_offset + section);
+    if (orientation == Qt::Vertical) {
+        if (!m_frame || section < 0 || section >= m_rows)
+            return {};
+        const Index &labels = m_frame->index();
+        if (labels.isRange())
+            return QString::number(labels.rangeStart() + (m_offset + section) * labels.rangeStep());
+        return pyStr(labels.at(m_offset + section));
+    }
     return section < qsizetype(m_columns.size()) ? QVariant(iter_all_strings::keyAt(section)) : QVariant();
 }
 

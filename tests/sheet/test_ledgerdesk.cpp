@@ -644,6 +644,41 @@ TEST_F(LedgerdeskTest, CopyAndPasteThroughTheClipboard)
     EXPECT_EQ(window->undoStack->count(), steps);
 }
 
+// A sheet opened with the row labels its file stored (here 20, 0, 10): the grid heads each row
+// by its label, and a delete or a paste acts on the rows the user selected there, not on the
+// rows that carry the selected row numbers as labels.
+TEST_F(LedgerdeskTest, StoredRowLabelsHeadTheRowsAndEditsActWhereTheGridShows)
+{
+    open({{"S", 3}});
+    Frame &data = book->viewdf().data();
+    data.setIndex(Index(Column::fromInt64(std::vector<int64_t>{20, 0, 10})));
+    window->reset();
+    Gridsource &grid = *window->tbmodel;
+    EXPECT_EQ((QStringList{grid.headerData(0, Qt::Vertical).toString(), grid.headerData(1, Qt::Vertical).toString(),
+                           grid.headerData(2, Qt::Vertical).toString()}),
+              (QStringList{"20", "0", "10"}));
+
+    // a paste on the first row shown writes that row
+    window->tb->selectionModel()->select(grid.index(0, 1), QItemSelectionModel::ClearAndSelect);
+    QGuiApplication::clipboard()->setText(QStringLiteral("99\n"));
+    window->pastedata();
+    const Frame &pasted = book->viewdata();
+    EXPECT_EQ(pasted.at(0, 1).toLongLong(), 99);
+    EXPECT_EQ(pasted.at(1, 1).toLongLong(), 1);
+
+    // deleting the first row shown removes that row and keeps the row labelled 0
+    window->tb->clearSelection();
+    window->tb->selectRow(0);
+    window->actioncontainer.at(QStringLiteral("actionDelRows"))->trigger();
+    const Frame &kept = book->viewdata();
+    ASSERT_EQ(kept.rowCount(), 2);
+    EXPECT_EQ(kept.at(0, 0).toDouble(), 1.5);
+    EXPECT_EQ(kept.at(1, 0).toDouble(), 2.5);
+    window->undoStack->undo();
+    EXPECT_EQ(book->viewdata().rowCount(), 3);
+    EXPECT_EQ(book->viewdata().at(0, 1).toLongLong(), 99);
+}
+
 TEST_F(LedgerdeskTest, LogAndClose)
 {
     open({{"S", 5}});
