@@ -297,7 +297,7 @@ TEST(FontDialog, RefusesAFontItCannotShow)
 
 // The font form: captions over text fields over lists, family to size from left to right, in a
 // window fixed at 600 x 360; the lists show their items but open no editor on a double click.
-TEST(FontDialog, TheFormStacksCaptionsFieldsAndListsInThreeRows)
+TEST(FontDialog, TheFormStacksCaptionsFieldsAndListsInGridRowsTwoToFour)
 {
     QDialog bare;
     Ui_Typefaceform form;
@@ -311,8 +311,12 @@ TEST(FontDialog, TheFormStacksCaptionsFieldsAndListsInThreeRows)
     ASSERT_EQ(form.verticalLayout->count(), 2);
     EXPECT_EQ(form.verticalLayout->itemAt(0)->layout(), form.gridLayout);
     EXPECT_EQ(form.verticalLayout->itemAt(1)->layout(), form.horizontalLayout);
-    EXPECT_EQ(form.gridLayout->rowCount(), 3);
+    // rows 0 and 1 hold nothing: the captions stand in row 2, the fields in 3, the lists in 4
+    EXPECT_EQ(form.gridLayout->rowCount(), 5);
     EXPECT_EQ(form.gridLayout->columnCount(), 4);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(form.gridLayout->itemAtPosition(r, c), nullptr) << r << "," << c;
     const QWidget *cells[3][4] = {
         {form.label, form.label_2, form.label_3, form.label_4},
         {form.lineEdit_fontname, form.lineEdit_FSY, form.lineEdit_FW, form.lineEdit_FS},
@@ -320,9 +324,9 @@ TEST(FontDialog, TheFormStacksCaptionsFieldsAndListsInThreeRows)
     };
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c) {
-            const QLayoutItem *item = form.gridLayout->itemAtPosition(r, c);
-            ASSERT_TRUE(item) << r << "," << c;
-            EXPECT_EQ(item->widget(), cells[r][c]) << r << "," << c;
+            const QLayoutItem *item = form.gridLayout->itemAtPosition(r + 2, c);
+            ASSERT_TRUE(item) << r + 2 << "," << c;
+            EXPECT_EQ(item->widget(), cells[r][c]) << r + 2 << "," << c;
         }
     const std::pair<QLabel *, const char *> captions[] = {{form.label, "FontName"},
                                                           {form.label_2, "FontStyle"},
