@@ -980,7 +980,8 @@ Dict Chartsettings::axisRecord(plot::Axes *ax, int index) const
     p.insert(ak::minorValue.of(a), minorValue.toVariant());
     p.insert(ak::formatter.of(a), axis.majorFormatter()->className());
     p.insert(ak::formatterValue.of(a), formatterValue(*axis.majorFormatter()).toVariant());
-    // an axis without tick labels reads the font its labels would get
+    // an axis without tick labels reads the font its labels would get: a reading that failed
+    // there would leave a figure whose ticks were all removed unsaved and its axes uneditable
     const auto labels = axis.tickLabels();
     plot::FontProperties tf;
     if (!labels.empty())
@@ -1003,7 +1004,8 @@ Dict Chartsettings::axisRecord(plot::Axes *ax, int index) const
     p.insert(ak::minorDirection.of(a), mj.direction);
     p.insert(ak::minorLength.of(a), mn.size);
     p.insert(ak::minorWidth.of(a), mn.width);
-    // the minor ticks' colour as drawn
+    // the minor ticks' colour as drawn: a fixed "black" would repaint minor ticks the user
+    // coloured at the next apply of the record
     p.insert(ak::minorColor.of(a), mn.color);
     p.insert(ak::tickRotation.of(a), mj.labelrotation);
     p.insert(ak::tickLabelColor.of(a), mj.labelcolor.toString() == "inherit" ? mj.color : mj.labelcolor);
@@ -1163,7 +1165,8 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
     if (const QVariant *v = parm.find(recordkeys::fontKey(recordkeys::fontKeys[3], ak::tickLabelFont.of(a))))
         axis.tickStyle(true).labelsize = v->toDouble();
     Dict major, minor;
-    // a key the record lacks leaves that part of the axis as it is
+    // a key the record lacks leaves that part of the axis as it is, so a record stored without
+    // it (an older figure file) still applies instead of stopping halfway
     auto tickPart = [&](Dict &rec, const char *name, const recordkeys::AxisKeyForm &form) {
         if (const QVariant *v = parm.find(form.of(a)))
             rec.insert(QString::fromLatin1(name), *v);
