@@ -376,7 +376,8 @@ bool Fig2DCore::deleteartist(const QString &axobname, const QString &objname)
 bool Fig2DCore::deleteaxes(const QString &axobname)
 {
     try {
-        // the only axes stays; the box says why
+        // the only axes stays, with a box saying why: a figure left without axes could not be
+        // edited or drawn again
         if (m_doc->settings().axcount() <= 1)
             throw ValueError(tr_("Only one ax exists, you could delete this figure directly!"));
         m_doc->removeAxes(axobname, tr_("Delete %1").arg(axobname));
@@ -434,7 +435,8 @@ QString Fig2DCore::copyElementTo(const QString &axobname, const QString &objname
         return copyInto(m_doc->settings().getartist(axobname, objname), m_doc->settings().axesItem(axobname).axtype,
                         target);
     } catch (const std::exception &) {
-        // a copy that fails goes to the error reporter's box
+        // a copy that fails goes to the error reporter's box, so a paste that did nothing is not
+        // taken for one that worked
         reportCurrentException(tr_("paste artist"));
         return {};
     }
@@ -594,7 +596,8 @@ OrderedDict<QString, std::vector<chartdoc::FitColumn>> Fig2DCore::fittingColumns
 
 // ---- records ----
 
-// A reading stores nothing and adds no undo step.
+// A reading stores nothing and adds no undo step: storing a fresh reading would drop `alignedx`/
+// `alignedy` and change the source chart outside undo during a paste of all settings.
 Dict Fig2DCore::getaxparm(const QString &axobname)
 {
     return m_doc->record(chartdoc::RecordTarget::ofAxes(axobname));

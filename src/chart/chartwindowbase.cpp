@@ -177,6 +177,8 @@ void ChartWindowBase::closeEvent(QCloseEvent *e)
         return;
     }
     m_closed = true;
+    // a release step that fails still lets the close go on and tell the project, so the window
+    // and its item never part
     guarded("close", [&] { closing(); });
     if (closeSignal)
         guarded("close", [&] { closeSignal(info, windowTitle()); });

@@ -825,7 +825,8 @@ void dotsmargins(ChartBuilder &c, const PlotInput &in)
         element<Pointcloud>(c, "ax0", "sc0", cloudColumns(p, i, color, size, true), {p.x[i].name, p.y[i].name},
                             {p.x[i].unit, p.y[i].unit});
         Dict vertical, horizontal;
-        // past the cycle the colours start over
+        // past the cycle the colours start over: a pair beyond it would otherwise fail after its
+        // point cloud was drawn, leaving the chart half made
         const QString colour = colors.isEmpty() ? QStringLiteral("#1f77b4") : colors[qsizetype(i) % colors.size()];
         vertical.insert("orientation", QStringLiteral("vertical"));
         vertical.insert("initcolor", colour);
