@@ -263,8 +263,8 @@ Dict Columngroups::readsetting() const
     bar.insert("label", barlabel->text());
     bar.insert("linewidth", barlw->value());
     bar.insert("linestyle", barls->currentData());
-    bar.insert("fccolor", barfc->lineedit()->text());
-    bar.insert("egcolor", barec->lineedit()->text());
+    bar.insert("fccolor", barfc->color());
+    bar.insert("egcolor", barec->color());
     bar.insert("hatch", barhatch->currentText());
     bar.insert("fill", checkBox->isChecked());
     bar.insert("width", barwidth->value());
@@ -272,7 +272,7 @@ Dict Columngroups::readsetting() const
     lab.insert("exist", blshow->isChecked());
     lab.insert("label_type", bltype->currentText());
     lab.insert("padding", blpad->value());
-    lab.insert("color", blcolor->lineedit()->text());
+    lab.insert("color", blcolor->color());
     lab.insert("fontdict", blfont->font().toVariant());
     lab.insert("fmt", fmt->text());
     Dict d;

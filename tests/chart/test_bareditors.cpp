@@ -263,6 +263,32 @@ TEST(BarEditors, OneBarSetShowsAndReadsItsLookAndLabels)
     }
 }
 
+TEST(BarEditors, OneBarSetGivesItsColoursBackInTheFormTheyCameIn)
+{
+    ChartFixture f;
+    auto el = twoSets(f.ax());
+    Dict entry = el->plotparm().dict("rect1");
+    Dict bar = entry.dict("barparm"), lab = entry.dict("barlabelparm");
+    // colours an older figure may hold as fractions or names
+    const QVariant face = QVariantList{1.0, 0.0, 0.0, 0.5}, edge = "red", text = QVariantList{0.0, 0.0, 1.0};
+    bar.insert("fccolor", face);
+    bar.insert("egcolor", edge);
+    lab.insert("color", text);
+    entry.insert("barparm", bar.toVariant());
+    entry.insert("barlabelparm", lab.toVariant());
+    Columngroups ed(entry);
+    ed.writesetting();
+    Dict back = ed.readsetting();
+    EXPECT_TRUE(pyEqual(back.dict("barparm").value("fccolor"), face));
+    EXPECT_TRUE(pyEqual(back.dict("barparm").value("egcolor"), edge));
+    EXPECT_TRUE(pyEqual(back.dict("barlabelparm").value("color"), text));
+    // a colour the user types is the one read back
+    QTest::keyClick(ed.barfc->lineedit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(ed.barfc->lineedit(), "#00ff00ff");
+    back = ed.readsetting();
+    EXPECT_EQ(back.dict("barparm").value("fccolor"), "#00ff00ff");
+}
+
 TEST(BarEditors, ALabelTemplateThatCannotFormatANumberIsTakenBack)
 {
     ChartFixture f;
