@@ -117,10 +117,9 @@ void ColorListLayout::pickFromMap()
     if (m_rows.empty())
         return;
     // a row whose typed text is no colour opens as black, as a single row's chooser does
-    QVariantList start = color();
-    for (QVariant &c : start)
-        if (!plot::isColorLike(c))
-            c = QStringLiteral("#000000ff");
+    QVariantList start;
+    for (const ColorLayout *r : m_rows)
+        start << (plot::isColorLike(r->lineedit()->text()) ? r->lineedit()->text() : QStringLiteral("#000000ff"));
     MplListColor dialog(this, start);
     if (const std::optional<QStringList> chosen = dialog.getValue()) {
         QVariantList colors;
@@ -149,7 +148,7 @@ QVariantList ColorListLayout::color() const
 {
     QVariantList out;
     for (const ColorLayout *r : m_rows)
-        out << r->lineedit()->text();
+        out << r->color();
     return out;
 }
 

@@ -51,7 +51,8 @@ class ColorListLayout : public QWidget {
 public:
     explicit ColorListLayout(QWidget *parent = nullptr);
     void setColor(const QVariantList &colors);
-    // The rows' colour texts, in order.
+    // The rows' colours in order, each as it was given until the user changes it, so an untouched
+    // list of fractions or names is no edit.
     QVariantList color() const;
     const std::vector<ColorLayout *> &rows() const { return m_rows; }
     QPushButton *mapButton() const { return m_mapButton; }

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -624,6 +625,35 @@ TEST(ShapeEditors, OpacityComesFromTheColourAndAnUntouchedOneKeepsTheStoredValue
     EXPECT_TRUE(layers.label_14->isHidden());
     layers.lineEdit->setText("a, b,,c");
     EXPECT_EQ(layers.readsetting().value("label").toList(), (QVariantList{"a", " b", "", "c"}));
+}
+
+TEST(ShapeEditors, ColourListsComeBackAsGivenUntilTheUserTypesARow)
+{
+    // fractions and names, as an older figure may hold them
+    const QVariantList given{QVariantList{1.0, 0.0, 0.0, 0.5}, "red", "#00ff00ff"};
+    Fiddleform violin(Dict{{"pygonfc", given},
+                           {"edgewidth", 1.0},
+                           {"edgecolor", "#000000ff"},
+                           {"qlinewidth", 1.0},
+                           {"qlinecolor", "k"},
+                           {"clinewidth", 1.0},
+                           {"clinecolor", "k"},
+                           {"centercolor", "w"},
+                           {"centersize", 3.0}});
+    violin.writesetting();
+    EXPECT_TRUE(pyEqual(violin.readsetting().value("pygonfc"), given));
+    EventEditer events(Dict{{"linestyles", "solid"},
+                            {"linewidths", 1.5},
+                            {"colors", given},
+                            {"lineoffsets", QVariantList{2, 4, 6}},
+                            {"linelengths", QVariantList{1, 1, 1}}});
+    events.writesetting();
+    EXPECT_TRUE(pyEqual(events.readsetting().value("colors"), given));
+    // a row the user types over reads back as typed, the others as given
+    QLineEdit *first = violin.polygoncolor->rows().front()->lineedit();
+    QTest::keyClick(first, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(first, "#0000ffff");
+    EXPECT_TRUE(pyEqual(violin.readsetting().value("pygonfc"), QVariantList{"#0000ffff", "red", "#00ff00ff"}));
 }
 
 TEST(ShapeEditors, PolygonTabsMergeEveryTabAndLeaveTheCallersRecord)

@@ -447,7 +447,7 @@ TEST(Pickers, GiveBackWhatTheyWereGivenUntilAPick)
     ColorListLayout list(&owner);
     list.setColor({"#ff0000ff", tuple, "k"});
     ASSERT_EQ(list.rows().size(), 3u);
-    EXPECT_EQ(list.color(), (QVariantList{"#ff0000ff", "#0080ff40", "k"}));
+    EXPECT_EQ(list.color(), (QVariantList{"#ff0000ff", tuple, "k"}));
     list.setColor({"b"});
     EXPECT_EQ(list.rows().size(), 1u);
     EXPECT_EQ(list.color(), QVariantList{"b"});
