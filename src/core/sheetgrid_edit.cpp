@@ -201,19 +201,27 @@ Sheetgrid::EditResult Sheetgrid::pastedata(const Frame &newdf, bool combine)
     }
     if (combine) {
         Frame joined = frame::combineFirst(data(), newdf);
-        // A paste inside the existing rows keeps them in their order under their own labels: the
-        // union would sort them and turn a range into explicit labels.
+        // The sheet's rows keep their order and the block's new rows follow them: the union sorts
+        // whole-number labels, which would shuffle the rows of a sheet opened with its stored labels.
         const Index &rows = data().index();
         bool inside = joined.rowCount() == data().rowCount();
         for (qsizetype r = 0; inside && r < newdf.rowCount(); ++r)
             inside = rows.contains(newdf.index().at(r));
-        if (inside) {
-            std::vector<qsizetype> order(size_t(rows.size()));
-            for (qsizetype r = 0; r < rows.size(); ++r)
-                order[size_t(r)] = joined.index().indexOf(rows.at(r));
+        std::vector<qsizetype> order;
+        order.reserve(size_t(joined.rowCount()));
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            order.push_back(joined.index().indexOf(rows.at(r)));
+        for (qsizetype r = 0; !inside && r < newdf.rowCount(); ++r)
+            if (const QVariant label = newdf.index().at(r); !rows.contains(label))
+                order.push_back(joined.index().indexOf(label));
+        bool sorted = true;
+        for (qsizetype k = 0; sorted && k < qsizetype(order.size()); ++k)
+            sorted = order[size_t(k)] == k;
+        if (qsizetype(order.size()) == joined.rowCount() && !sorted)
             joined = joined.takeRows(order);
+        // inside the existing rows the labels stay as they were (a range stays a range)
+        if (inside)
             joined.setIndex(rows);
-        }
         // keep the header table's column order, so each header column describes its data column
         setData(joined.select(htinfo().columnLabels()));
         // the union can widen a column (new rows are missing: an integer block becomes float64),

@@ -679,6 +679,31 @@ TEST_F(LedgerdeskTest, StoredRowLabelsHeadTheRowsAndEditsActWhereTheGridShows)
     EXPECT_EQ(book->viewdata().at(0, 1).toLongLong(), 99);
 }
 
+// A paste that grows a sheet with stored row labels (20, 0, 10): the block overwrites the row
+// shown where it starts and adds the rest below, and the sheet's own rows keep their order.
+TEST_F(LedgerdeskTest, PastePastTheEndOfStoredRowLabelsAddsRowsBelow)
+{
+    open({{"S", 3}});
+    book->viewdf().data().setIndex(Index(Column::fromInt64(std::vector<int64_t>{20, 0, 10})));
+    window->reset();
+    window->tb->selectionModel()->select(window->tbmodel->index(2, 1), QItemSelectionModel::ClearAndSelect);
+    QGuiApplication::clipboard()->setText(QStringLiteral("99\n98\n"));
+    window->pastedata();
+    const Frame &pasted = book->viewdata();
+    ASSERT_EQ(pasted.rowCount(), 4);
+    const std::vector<double> a = {0.5, 1.5, 2.5};
+    const std::vector<long long> b = {0, 1, 99, 98};
+    for (qsizetype r = 0; r < 4; ++r) {
+        if (r < 3)
+            EXPECT_EQ(pasted.at(r, 0).toDouble(), a[size_t(r)]) << r;
+        EXPECT_EQ(pasted.at(r, 1).toLongLong(), b[size_t(r)]) << r;
+    }
+    EXPECT_EQ(window->tbmodel->headerData(1, Qt::Vertical).toString(), QStringLiteral("0"));
+    window->undoStack->undo();
+    EXPECT_EQ(book->viewdata().rowCount(), 3);
+    EXPECT_EQ(book->viewdata().at(2, 1).toLongLong(), 2);
+}
+
 TEST_F(LedgerdeskTest, LogAndClose)
 {
     open({{"S", 5}});
