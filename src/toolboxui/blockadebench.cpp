@@ -383,6 +383,7 @@ void RaridovuVuzuRed::alysisDialog()
     // Without a document there is nothing to run on; refused before the dialog opens.
     if (!requireDocument())
         return;
+    // refused before the dialog: the job slot would refuse the run after the user filled it in
     if (jobRunning()) {
         status(detail::tr("A job is running; wait for it or stop it first."), 5000);
         return;

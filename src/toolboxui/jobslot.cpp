@@ -73,7 +73,8 @@ void JobSlot::report(bool flag, const QString &msg)
     ToolboxDocument &doc = m_host.doc;
     if (flag) {
         doc.modified = true;
-        // The document got the detector's parameters only now that its run succeeded.
+        // The detector's parameters reach the document only with a run that succeeded: a failed
+        // run keeps the earlier events, and a saved model would describe them by a run that made none.
         if (pt1 && pt1->parm().value(QStringLiteral("model")).toString() != QLatin1String("cutsignal") &&
             doc.analysisparm)
             doc.signalmodel->setFitparm(*doc.analysisparm);

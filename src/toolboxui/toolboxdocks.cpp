@@ -101,6 +101,7 @@ void ToolboxDocks::runScript()
 void ToolboxDocks::runScriptInBackground()
 {
     const auto [path, wdir] = script();
+    // as for a plain run: without a console the script would run nowhere and the click end unanswered
     if (!ipythonqt) {
         m_host.notice(detail::tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
         return;
