@@ -350,6 +350,7 @@ std::optional<RecurrenceTriple> rcplot(const SignalModel &model, const Dict &par
     const bool tofile = readBool(parm, "tofile"), tofigure = readBool(parm, "tofigure");
     const std::int64_t n = std::int64_t(out.stretch.size());
     if (pixel == 0) {
+        // an n x n image of a stretch this long does not fit in memory
         if (n > kMaxFullRecurrencePixels)
             throw ValueError(
                 QStringLiteral("the stretch of %1 samples is too long for a full-size recurrence plot; choose a size")

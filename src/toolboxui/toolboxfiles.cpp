@@ -54,7 +54,8 @@ void ToolboxFiles::save()
     QString path =
         m_host.dialogs().saveFileName(&m_host.window, QCoreApplication::translate("ManualAnalysis", "Save Model"),
                                       m_host.savefilename.value_or(QString()), kModelFilter);
-    // a cancelled dialog keeps the previous path
+    // a cancelled dialog keeps the previous path: the title still names that file, and the next
+    // save would otherwise open without it
     if (path.isEmpty())
         return;
     // A name the open dialog would not list gets the extension.
