@@ -2,6 +2,7 @@
 // explode values.
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -255,4 +256,9 @@ TEST(GridStartDialog, TheHeatMapsTwinAsksTheSameWithoutTranspose)
     EXPECT_EQ(mesh.value().keys().last(), "trs");
     EXPECT_EQ(mesh.xChoice()->count(), 4);
     EXPECT_EQ(mesh.yChoice()->itemText(1), "First Column");
+    // the button row keeps the form's row height
+    const auto *buttons = mesh.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    ASSERT_TRUE(buttons);
+    EXPECT_EQ(buttons->minimumHeight(), 25);
+    EXPECT_EQ(buttons->maximumHeight(), 25);
 }
