@@ -3,6 +3,7 @@
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "chartdoc/dataelement.h"
 #include "chartdoc/figtext.h"
 #include "chartdoc/recordkeys.h"
 #include "h5/pytables.h"
@@ -151,7 +152,7 @@ void Arrowcallout::save(const h5::Group &group) const
 
 std::function<void()> Arrowcallout::stage(plot::Axes *ax, const h5::Group &group)
 {
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const Dict info = storedInfo(group);
     const std::optional<Dict> parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
     if (!parm)
         throw ValueError(QStringLiteral("plotparm must be a dictionary"));

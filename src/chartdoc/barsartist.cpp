@@ -351,9 +351,10 @@ std::function<void()> Barsartist::stage(plot::Axes *ax, const h5::Group &group)
     // groups of the older layout (no "xdata") still open: the user's stored figures hold them
     if (!group.hasChild(QStringLiteral("xdata")))
         return Dataelement::stage(ax, group);
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const Dict info = storedInfo(group);
     const QString name = readText(info, "name");
-    const QStringList labels = textsOf(requiredValue(info, "datalabel"));
+    const QStringList labels =
+        textsOf(requiredValue(info, "datalabel"), QStringLiteral("element '%1': datalabel").arg(name));
     // x as a series (or the one-column frame of earlier files): numbers, or texts of categories
     const h5::ColumnData xs = oneDimensional(group, QStringLiteral("xdata"), name + "/xdata");
     QStringList categories;
@@ -383,9 +384,13 @@ std::function<void()> Barsartist::stage(plot::Axes *ax, const h5::Group &group)
         throw FormatError(QStringLiteral("element '%1': orientation '%2'").arg(name, orientation));
     Dict options;
     options.insert("orientation", orientation);
-    options.insert("stacked", requiredValue(info, "stacked").toBool());
-    options.insert("xnames", textsOf(requiredValue(info, "xnames")));
-    options.insert("ynames", textsOf(requiredValue(info, "ynames")));
+    options.insert("stacked", requireBool(requiredValue(info, "stacked"), "stacked"));
+    // the names are a tuple or nothing, as the element takes them
+    for (const char *key : {"xnames", "ynames"}) {
+        const QVariant &names = requiredValue(info, key);
+        options.insert(key, isNone(names) ? QStringList()
+                                          : textsOf(names, QStringLiteral("element '%1': %2").arg(name, key)));
+    }
     if (!isseq)
         options.insert("categories", categories);
     const auto parm = recordArg(info.value("plotparm"), "plotparm");
@@ -426,7 +431,8 @@ void Barsartist::setZorder(double num)
     }
 }
 
-// bars over numbers offer their first series to curve fitting, as a line does
+// the kind is fit-enabled: without the positions and first series of bars over numbers here its
+// Fit entry would find nothing to fit
 std::vector<FitColumn> Barsartist::fitobjdata() const
 {
     const auto ys = columns("y");

@@ -286,14 +286,15 @@ void Binnedgrid::save(const h5::Group &group) const
 
 std::function<void()> Binnedgrid::stage(plot::Axes *ax, const h5::Group &group)
 {
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const Dict info = storedInfo(group);
     const QString name = readText(info, "name");
     std::vector<double> x = flattened(h5::getFrame(group, QStringLiteral("xdata")), "element '" + name + "': xdata");
     std::vector<double> y = flattened(h5::getFrame(group, QStringLiteral("ydata")), "element '" + name + "': ydata");
     if (x.size() != y.size())
         throw FormatError(
             QStringLiteral("element '%1' stores %2 x values and %3 y values").arg(name).arg(x.size()).arg(y.size()));
-    const QStringList longnames = textsOf(requiredValue(info, "longnames"));
+    const QStringList longnames =
+        textsOf(requiredValue(info, "longnames"), QStringLiteral("element '%1': longnames").arg(name));
     if (longnames.size() != 2)
         throw FormatError(QStringLiteral("element '%1' stores %2 long names, not 2").arg(name).arg(longnames.size()));
     const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");

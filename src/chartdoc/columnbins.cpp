@@ -133,7 +133,7 @@ void TvnFrmeHist::save(const h5::Group &group) const
 
 std::function<void()> TvnFrmeHist::stage(plot::Axes *ax, const h5::Group &group)
 {
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const Dict info = storedInfo(group);
     const QString name = readText(info, "name");
     std::vector<std::vector<double>> z =
         float64Columns(h5::getFrame(group, QStringLiteral("zdata")), "element '" + name + "': zdata");

@@ -469,7 +469,7 @@ std::function<void()> Countbars::stage(plot::Axes *ax, const h5::Group &group)
     m_stored = true;
     if (!group.hasChild(QStringLiteral("ydata")))
         return Dataelement::stage(ax, group);
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const Dict info = storedInfo(group);
     const QString name = readText(info, "name");
     Columns data{{"y", columnOf(group, QStringLiteral("ydata"), name)}};
     if (group.hasChild(QStringLiteral("weightdata"))) {

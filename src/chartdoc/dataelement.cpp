@@ -222,11 +222,12 @@ void Dataelement::save(const h5::Group &group) const
 std::function<void()> Dataelement::stage(plot::Axes *ax, const h5::Group &group)
 {
     m_ax = ax;
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const Dict info = storedInfo(group);
     const QString name = readText(info, "name");
     // a group of the four keys alone (objtype, name, plotparm, axobname) holds x and y
     const QVariant *stored = info.find("datalabel");
-    const QStringList labels = stored ? textsOf(*stored) : QStringList{"x", "y"};
+    const QStringList labels =
+        stored ? textsOf(*stored, QStringLiteral("element '%1': datalabel").arg(name)) : QStringList{"x", "y"};
     const QStringList allowed = dataKeys();
     for (const QString &l : labels)
         if (!allowed.isEmpty() && !allowed.contains(l))
@@ -245,16 +246,21 @@ std::function<void()> Dataelement::stage(plot::Axes *ax, const h5::Group &group)
         data.push_back({labels[i], numericValues(f.data[size_t(i)], name)});
     }
     const auto parm = recordArg(info.value("plotparm"), "plotparm");
+    // groups of the older layouts store no names and no options: the defaults; damaged ones are
+    // refused, so the group is kept as stored rather than saved back with the defaults
+    const QVariant *longnames = info.find("longnames"), *units = info.find("units");
+    QStringList names =
+        longnames ? textsOf(*longnames, QStringLiteral("element '%1': longnames").arg(name)) : QStringList{"X", "Y"};
+    QStringList unitTexts =
+        units ? textsOf(*units, QStringLiteral("element '%1': units").arg(name)) : QStringList{"", ""};
     const QVariant options = info.value("options");
-    m_name = name;
-    m_data = std::move(data);
-    m_longnames = info.contains("longnames") ? textsOf(info.value("longnames")) : QStringList{"X", "Y"};
-    m_units = info.contains("units") ? textsOf(info.value("units")) : QStringList{"", ""};
-    // a group without options (the older layouts) has none; damaged ones are refused, so the group
-    // is kept as stored rather than saved back without them
     if (info.contains("options") && !Dict::isDict(options))
         throw FormatError(
             QStringLiteral("element '%1': options must be a dictionary, not %2").arg(name, pyTypeName(options)));
+    m_name = name;
+    m_data = std::move(data);
+    m_longnames = std::move(names);
+    m_units = std::move(unitTexts);
     m_options = Dict::isDict(options) ? options.value<Dict>() : Dict();
     m_removed = false;
     return [this, name, parm] {
@@ -367,12 +373,26 @@ h5::PyValue tupleOf(const QStringList &items)
     return h5::PyValue::tuple(std::move(out));
 }
 
-QStringList textsOf(const QVariant &v)
+QStringList textsOf(const QVariant &v, const QString &what)
 {
+    if (v.typeId() != QMetaType::QVariantList && v.typeId() != QMetaType::QStringList)
+        throw FormatError(QStringLiteral("%1 must be a sequence of texts, not %2").arg(what, pyTypeName(v)));
     QStringList out;
-    for (const QVariant &x : v.toList())
+    for (const QVariant &x : v.toList()) {
+        if (x.typeId() != QMetaType::QString)
+            throw FormatError(
+                QStringLiteral("%1 must be a sequence of texts, not one holding %2").arg(what, pyTypeName(x)));
         out << x.toString();
+    }
     return out;
+}
+
+Dict storedInfo(const h5::Group &group)
+{
+    const QVariant info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo"));
+    if (!Dict::isDict(info))
+        throw FormatError(QStringLiteral("artistinfo must be a dictionary, not %1").arg(pyTypeName(info)));
+    return info.value<Dict>();
 }
 
 h5::FrameData frameOf(const std::vector<const plot::SharedValues *> &cols, size_t rows)

@@ -119,10 +119,15 @@ h5::PyDictItems elementInfo(const QString &kind, const QString &name, const Dict
 // Writes the group's "artistinfo" (`info`) and "artisttype" attributes.
 void writeElementInfo(const h5::Group &group, const QString &kind, h5::PyDictItems info);
 
-// Figure-file pieces the element groups share: a tuple of texts, the texts of a list value, and
-// a frame of equal-length float columns with the columns and rows numbered from 0.
+// Figure-file pieces the element groups share: a tuple of texts, the texts of a stored sequence,
+// and a frame of equal-length float columns with the columns and rows numbered from 0.
 h5::PyValue tupleOf(const QStringList &items);
-QStringList textsOf(const QVariant &v);
+// FormatError naming `what` for a value that is no sequence of texts: an empty or reworded list
+// would be saved over the stored one.
+QStringList textsOf(const QVariant &v, const QString &what);
+// The group's "artistinfo" record; FormatError when it is none, so that the reader keeps the group
+// as stored and says why instead of missing its first key.
+Dict storedInfo(const h5::Group &group);
 h5::FrameData frameOf(const std::vector<const plot::SharedValues *> &cols, size_t rows);
 h5::FrameData frameOf(const std::vector<const std::vector<double> *> &cols, size_t rows);
 

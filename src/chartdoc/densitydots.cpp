@@ -285,6 +285,18 @@ void checkRecord(const Dict &p)
             requireNumber(*v, k);
     if (const QVariant *b = p.find("barvis"))
         requireBool(*b, "barvis");
+    // a map or norm that is no record would draw as the default one, which the next save keeps
+    if (const QVariant *c = p.find("cmap")) {
+        if (!Dict::isDict(*c))
+            throw TypeError(QStringLiteral("cmap must be a dictionary, not %1").arg(pyTypeName(*c)));
+        const Dict cmap = c->value<Dict>();
+        if (const QVariant *n = cmap.find("name"))
+            requireText(*n, "name");
+        if (const QVariant *l = cmap.find("lut"))
+            requireInteger(*l, "lut");
+    }
+    if (const QVariant *n = p.find("norm"); n && !Dict::isDict(*n))
+        throw TypeError(QStringLiteral("norm must be a dictionary, not %1").arg(pyTypeName(*n)));
     normOf(p);
 }
 
@@ -497,7 +509,7 @@ void Densitydots::save(const h5::Group &group) const
 
 std::function<void()> Densitydots::stage(plot::Axes *ax, const h5::Group &group)
 {
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const Dict info = storedInfo(group);
     const h5::FrameData f = h5::getFrame(group, "savedata");
     if (f.cols() < 3 || f.cols() > 4)
         throw FormatError(QStringLiteral("a density scatter stores 3 or 4 columns, not %1").arg(f.cols()));

@@ -289,10 +289,11 @@ void Densityridges::save(const h5::Group &group) const
 
 std::function<void()> Densityridges::stage(plot::Axes *ax, const h5::Group &group)
 {
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const Dict info = storedInfo(group);
     const QString name = readText(info, "name");
-    const QStringList longnames = textsOf(requiredValue(info, "longnames"));
-    const QStringList units = textsOf(requiredValue(info, "units"));
+    const QStringList longnames =
+        textsOf(requiredValue(info, "longnames"), QStringLiteral("element '%1': longnames").arg(name));
+    const QStringList units = textsOf(requiredValue(info, "units"), QStringLiteral("element '%1': units").arg(name));
     const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
     const auto z = float64Columns(h5::getFrame(group, QStringLiteral("zdata")), name + "/zdata");
     auto table = float64Columns(h5::getFrame(group, QStringLiteral("kdedata")), name + "/kdedata");

@@ -112,7 +112,7 @@ void Elementtemplate::save(const h5::Group &group) const
 std::function<void()> Elementtemplate::stage(plot::Axes *ax, const h5::Group &group)
 {
     m_ax = ax;
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), QStringLiteral("artistinfo"))).value<Dict>();
+    const Dict info = storedInfo(group);
     m_name = readText(info, "name");
     const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
     const h5::Handle ds = group.openDataset(QStringLiteral("xydata"));

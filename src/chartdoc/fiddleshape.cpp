@@ -188,10 +188,11 @@ void Fiddleshape::save(const h5::Group &group) const
 
 std::function<void()> Fiddleshape::stage(plot::Axes *ax, const h5::Group &group)
 {
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const Dict info = storedInfo(group);
     const QString name = readText(info, "name");
     const QVariant names = requiredValue(info, "longname");
-    const QStringList longnames = isNone(names) ? QStringList() : textsOf(names);
+    const QStringList longnames =
+        isNone(names) ? QStringList() : textsOf(names, QStringLiteral("element '%1': longname").arg(name));
     const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
     auto z = float64Columns(h5::getFrame(group, QStringLiteral("zdata")), name + "/zdata");
     if (z.empty())

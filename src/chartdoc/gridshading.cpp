@@ -311,7 +311,7 @@ void Gridshading::save(const h5::Group &group) const
 
 std::function<void()> Gridshading::stage(plot::Axes *ax, const h5::Group &group)
 {
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const Dict info = storedInfo(group);
     const QString name = readText(info, "name");
     Dict start;
     if (hasStart()) {

@@ -260,18 +260,23 @@ void Guiderule::save(const h5::Group &group) const
 
 std::function<void()> Guiderule::stage(plot::Axes *ax, const h5::Group &group)
 {
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
-    const auto pos = recordArg(requiredValue(info, "plotparm"), "plotparm");
+    const Dict info = storedInfo(group);
+    // records, not None: an empty one would leave the drawn position or look to be saved over it
+    const Dict pos = requiredRecord(info, "plotparm");
+    const QString name = readText(info, "name");
+    if (!info.contains("lineparm")) {
+        m_ax = ax;
+        m_name = name;
+        return [this, pos] { setPlotparm(convertFlatRecord(pos)); };
+    }
+    const Dict look = requiredRecord(info, "lineparm");
     m_ax = ax;
-    m_name = readText(info, "name");
-    if (!info.contains("lineparm"))
-        return [this, pos] { setPlotparm(convertFlatRecord(pos.value_or(Dict()))); };
-    const auto look = recordArg(requiredValue(info, "lineparm"), "lineparm");
+    m_name = name;
     // a look the line refuses passes on: the reader keeps the group as stored, where the drawn
     // look would be saved over it
     return [this, pos, look] {
-        setPlotparm(pos.value_or(Dict()));
-        setPlotparm(look.value_or(Dict()));
+        setPlotparm(pos);
+        setPlotparm(look);
     };
 }
 
@@ -452,13 +457,18 @@ void Guideband::save(const h5::Group &group) const
 
 std::function<void()> Guideband::stage(plot::Axes *ax, const h5::Group &group)
 {
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
-    const Dict pos = recordArg(requiredValue(info, "plotparm"), "plotparm").value_or(Dict());
-    m_ax = ax;
-    m_name = readText(info, "name");
-    if (!info.contains("spanparm"))
+    const Dict info = storedInfo(group);
+    // as for the line: records, not None
+    const Dict pos = requiredRecord(info, "plotparm");
+    const QString name = readText(info, "name");
+    if (!info.contains("spanparm")) {
+        m_ax = ax;
+        m_name = name;
         return [this, pos] { setPlotparm(convertFlatRecord(pos)); };
-    const Dict look = recordArg(requiredValue(info, "spanparm"), "spanparm").value_or(Dict());
+    }
+    const Dict look = requiredRecord(info, "spanparm");
+    m_ax = ax;
+    m_name = name;
     // as for the line: a refused look keeps the group as stored
     return [this, pos, look] {
         setPlotparm(pos);

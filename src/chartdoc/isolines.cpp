@@ -228,7 +228,7 @@ void Contourelement::save(const h5::Group &group) const
 
 std::function<void()> Contourelement::stage(plot::Axes *ax, const h5::Group &group)
 {
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const Dict info = storedInfo(group);
     const QString name = readText(info, "name");
     const h5::FrameData zf = h5::getFrame(group, QStringLiteral("zdata"));
     Columns data;

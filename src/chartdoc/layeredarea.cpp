@@ -137,7 +137,7 @@ std::function<void()> Layeredarea::stage(plot::Axes *ax, const h5::Group &group)
             m_longnames.removeFirst();
         return draw;
     }
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const Dict info = storedInfo(group);
     const QString name = readText(info, "name");
     // x as a series (or the one-column frame of earlier files)
     std::vector<double> x =
@@ -148,9 +148,8 @@ std::function<void()> Layeredarea::stage(plot::Axes *ax, const h5::Group &group)
     Columns data{{"x", std::move(x)}};
     for (std::vector<double> &y : float64Columns(yf, QStringLiteral("element '%1': ydata").arg(name)))
         data.push_back({"y", std::move(y)});
-    QStringList longnames;
-    for (const QVariant &v : requiredValue(info, "longnames").toList())
-        longnames << v.toString();
+    const QStringList longnames =
+        textsOf(requiredValue(info, "longnames"), QStringLiteral("element '%1': longnames").arg(name));
     const auto parm = recordArg(info.value("plotparm"), "plotparm");
     m_name = name;
     return [this, ax, name, parm, longnames, data = std::move(data)]() mutable {

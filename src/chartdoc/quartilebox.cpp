@@ -223,9 +223,10 @@ void QuartileboxPatch::save(const h5::Group &group) const
 
 std::function<void()> QuartileboxPatch::stage(plot::Axes *ax, const h5::Group &group)
 {
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const Dict info = storedInfo(group);
     const QString name = readText(info, "name");
-    const QStringList longnames = textsOf(requiredValue(info, "longnames"));
+    const QStringList longnames =
+        textsOf(requiredValue(info, "longnames"), QStringLiteral("element '%1': longnames").arg(name));
     const auto start = recordArg(requiredValue(info, "initparm"), "initparm");
     const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
     const auto z = float64Columns(h5::getFrame(group, QStringLiteral("zdata")), name + "/zdata");

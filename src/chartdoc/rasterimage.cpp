@@ -89,7 +89,7 @@ std::function<void()> Rasterimage::stage(plot::Axes *ax, const h5::Group &group)
             if (!m_parm.contains("norm"))
                 m_parm = readRecord();
         };
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const Dict info = storedInfo(group);
     const QString name = readText(info, "name");
     const h5::FrameData zf = h5::getFrame(group, QStringLiteral("zdata"));
     Columns data;

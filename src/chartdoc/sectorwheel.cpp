@@ -217,7 +217,7 @@ void Sectorwheel::save(const h5::Group &group) const
 
 std::function<void()> Sectorwheel::stage(plot::Axes *ax, const h5::Group &group)
 {
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const Dict info = storedInfo(group);
     const QString name = readText(info, "name");
     const auto start = recordArg(requiredValue(info, "initparm"), "initparm");
     if (!start)

@@ -124,7 +124,7 @@ void Spaceline::save(const h5::Group &group) const
 std::function<void()> Spaceline::stage(plot::Axes *ax, const h5::Group &group)
 {
     requireAxes3d(ax, artisttype());
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), QStringLiteral("artistinfo"))).value<Dict>();
+    const Dict info = storedInfo(group);
     const QString name = readText(info, "name");
     const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
     const h5::FrameData f = h5::getFrame(group, QStringLiteral("xyzdata"));

@@ -210,14 +210,10 @@ void TvnEvent::save(const h5::Group &group) const
 
 std::function<void()> TvnEvent::stage(plot::Axes *ax, const h5::Group &group)
 {
-    const QVariant stored = h5::toVariant(h5::readAttribute(group.id(), "artistinfo"));
-    if (!Dict::isDict(stored))
-        throw FormatError(QStringLiteral("an event raster's artistinfo must be a dictionary"));
-    const Dict info = stored.value<Dict>();
+    const Dict info = storedInfo(group);
     const QString name = readText(info, "name");
-    const QVariant names = requiredValue(info, "longnames");
-    if (names.typeId() != QMetaType::QVariantList)
-        throw FormatError(QStringLiteral("element '%1': longnames must be a sequence of texts").arg(name));
+    const QStringList longnames =
+        textsOf(requiredValue(info, "longnames"), QStringLiteral("element '%1': longnames").arg(name));
     const QString o = readText(info, "orientation");
     if (!orientations().contains(o))
         throw FormatError(QStringLiteral("element '%1': '%2' is no orientation").arg(name, o));
@@ -228,7 +224,7 @@ std::function<void()> TvnEvent::stage(plot::Axes *ax, const h5::Group &group)
         z.push_back({QStringLiteral("z"), std::move(c)});
     m_name = name;
     m_dress = false;
-    return [this, ax, name, parm, o, longnames = textsOf(names), z = std::move(z)]() mutable {
+    return [this, ax, name, parm, o, longnames, z = std::move(z)]() mutable {
         Dataelement::create(ax, std::move(z), longnames, {}, Dict{{"orientation", o}});
         applyStoredLook(name, parm);
     };

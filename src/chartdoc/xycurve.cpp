@@ -154,7 +154,7 @@ void Xycurve::save(const h5::Group &group) const
 
 std::function<void()> Xycurve::stage(plot::Axes *ax, const h5::Group &group)
 {
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), QStringLiteral("artistinfo"))).value<Dict>();
+    const Dict info = storedInfo(group);
     const QString name = readText(info, "name");
     const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
     std::vector<double> x, y;
@@ -175,9 +175,12 @@ std::function<void()> Xycurve::stage(plot::Axes *ax, const h5::Group &group)
         // read, or the user's figures of that layout would no longer open
         x = readValues(group, QStringLiteral("x"));
         y = readValues(group, QStringLiteral("y"));
-        const QStringList stored = textsOf(info.value("longnames"));
-        if (stored.size() == 2)
-            longnames = stored;
+        // none stored: the default names; damaged ones are refused, not replaced by them
+        if (const QVariant *names = info.find("longnames")) {
+            const QStringList stored = textsOf(*names, QStringLiteral("curve '%1': longnames").arg(name));
+            if (stored.size() == 2)
+                longnames = stored;
+        }
     }
     if (x.size() != y.size())
         throw FormatError(QStringLiteral("curve '%1': x and y differ in length").arg(name));

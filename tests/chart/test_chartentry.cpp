@@ -995,7 +995,8 @@ const DamagedFigures kDamaged[] = {
       "element of kind 'Hologram'",
       "folder Folder1, figures: figure 'parts', axes 'ax0', element 'line2' is kept as stored: no attribute "
       "'artisttype'",
-      "folder Folder1, figures: figure 'parts', axes 'ax0', element 'line3' is kept as stored: 'name' is missing",
+      "folder Folder1, figures: figure 'parts', axes 'ax0', element 'line3' is kept as stored: artistinfo must be a "
+      "dictionary, not str",
       "folder Folder1, figures: figure 'parts', axes 'ax0', element 'line4' is kept as stored: 'wobbly' is not a "
       "valid value for ls; supported values are '-', '--', '-.', ':', 'None', ' ', '', 'solid', 'dashed', "
       "'dashdot', 'dotted'"},

@@ -218,7 +218,7 @@ std::map<QString, QByteArray> storedBytes(const QString &file, const QString &pa
 }
 
 // Writes `value` at `path` of an element's "artistinfo": the entry ("plotparm", "lineparm" ...)
-// and the keys of the records inside it.
+// and the keys of the records inside it; an empty path puts `value` in the record's place.
 void damage(const QString &file, const QString &group, const QStringList &path, const QVariant &value)
 {
     const hid_t id = H5Fopen(file.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
@@ -230,8 +230,8 @@ void damage(const QString &file, const QString &group, const QStringList &path, 
             d.insert(path[i], i + 1 == path.size() ? value : put(d.value(path[i]), i + 1));
             return d.toVariant();
         };
-        h5::writeAttribute(g.id(), "artistinfo",
-                           h5::fromVariant(put(h5::toVariant(h5::readAttribute(g.id(), "artistinfo")), 0)));
+        const QVariant stored = h5::toVariant(h5::readAttribute(g.id(), "artistinfo"));
+        h5::writeAttribute(g.id(), "artistinfo", h5::fromVariant(path.isEmpty() ? value : put(stored, 0)));
     }
     ASSERT_GE(H5Fclose(id), 0);
 }
@@ -239,8 +239,9 @@ void damage(const QString &file, const QString &group, const QStringList &path, 
 }  // namespace
 
 // One figure of every element kind, saved by the program; then, one element at a time, a stored
-// value its setter refuses. The open names that element and leaves it out of the drawing, and the
-// next save writes its group back as the file held it, not the look of a fresh drawing.
+// value its setter refuses, or a stored name list or record that is not of its kind. The open names
+// that element and leaves it out of the drawing, and the next save writes its group back as the
+// file held it, not the look or the defaults of a fresh drawing.
 TEST(StoredLooks, ALookAnElementRefusesIsKeptAsStoredAndNamed)
 {
     QTemporaryDir dir;
@@ -267,6 +268,7 @@ TEST(StoredLooks, ALookAnElementRefusesIsKeptAsStoredAndNamed)
         QString kind;
         QStringList at;
         QVariant value;
+        QString says = {};  // in the open's notice, where the reason matters
     };
     const QString noColour = QStringLiteral("no colour");
     const std::vector<Damage> damages = {
@@ -301,6 +303,21 @@ TEST(StoredLooks, ALookAnElementRefusesIsKeptAsStoredAndNamed)
         {"line3d", {"plotparm", "linewidth"}, "thick"},
         {"surface3d", {"plotparm", "alpha"}, 7},
         {"TextNote", {"plotparm", "value", "color"}, noColour},
+        // the stored record itself, its name lists and its records: each of its own kind, or the
+        // next save writes an empty list, the default names or the drawn look in its place
+        {"Line2d", {}, "a curve", "artistinfo must be a dictionary, not str"},
+        {"TextNote", {}, QVariantList{1, 2}, "artistinfo must be a dictionary, not list"},
+        {"scatter", {"units"}, "mV"},
+        {"ellipse", {"longnames"}, QVariantList{"x", 2}},
+        {"kdePolygon", {"units"}, "pA"},
+        {"violin", {"longname"}, "abc"},
+        {"ev", {"longnames"}, QVariantList{1, "b", "c"}},
+        {"stackpolygon", {"longnames"}, "low"},
+        {"barpatchsets", {"stacked"}, "yes"},
+        {"barpatchsets", {"ynames"}, 7},
+        {"InfLine", {"lineparm"}, QVariant()},
+        {"scatterkde2", {"plotparm", "cmap"}, "jet"},
+        {"scatterkde2", {"plotparm", "norm"}, 5},
     };
     // every kind an axes holds, but the wireframe: it has no look and takes every record
     QStringList covered, expected;
@@ -331,6 +348,7 @@ TEST(StoredLooks, ALookAnElementRefusesIsKeptAsStoredAndNamed)
         EXPECT_EQ(problems.size(), 1) << problems.join("\n").toStdString();
         EXPECT_TRUE(problems.value(0).contains(QStringLiteral("axes '%1', element '%2'").arg(axes, name)))
             << problems.join("\n").toStdString();
+        EXPECT_TRUE(problems.value(0).contains(d.says)) << problems.join("\n").toStdString();
         EXPECT_FALSE(back.settings().ax_artistlist(axes).contains(name));
         back.exportFile(saved, "fig");
         const auto want = storedBytes(damaged, group);
