@@ -135,9 +135,11 @@ void commitSaveFile(QSaveFile &file)
 QString writeFailure(const QString &target, const QString &reason)
 {
     const QString disk = diskOf(target);
-    return disk.isEmpty()
-               ? QStringLiteral("cannot write '%1': %2; the old file was kept").arg(target, reason)
-               : QStringLiteral("cannot write '%1': %2, on %3; the old file was kept").arg(target, reason, disk);
+    // a write to a new name keeps no old file: it wrote none, and the user need look for none
+    const QString left =
+        QFileInfo::exists(target) ? QStringLiteral("the old file was kept") : QStringLiteral("no file was written");
+    return disk.isEmpty() ? QStringLiteral("cannot write '%1': %2; %3").arg(target, reason, left)
+                          : QStringLiteral("cannot write '%1': %2, on %3; %4").arg(target, reason, disk, left);
 }
 
 namespace {
@@ -154,8 +156,7 @@ void writeAndCommit(QSaveFile &file, const QByteArray &bytes)
 {
     if (file.write(bytes) != bytes.size() && file.error() == QFileDevice::NoError) {
         file.cancelWriting();
-        throw IOError(QStringLiteral("cannot write '%1': only part of it was written, on %2; the old file was kept")
-                          .arg(file.fileName(), diskOf(file.fileName())));
+        throw IOError(writeFailure(file.fileName(), QStringLiteral("only part of it was written")));
     }
     commitSaveFile(file);
 }

@@ -46,8 +46,8 @@ void copyFileInto(const QString &source, const QString &into, const QString &tar
 // messages about writes that failed there; empty when it cannot be told.
 QString diskOf(const QString &path);
 
-// "cannot write '<target>': <reason>, on <the disk>; the old file was kept": the message of a
-// write to `target` that failed and left the file it was to replace as it was.
+// "cannot write '<target>': <reason>, on <the disk>; the old file was kept" ("no file was written"
+// where there is no `target`): the message of a write to `target` that failed and left it as it was.
 QString writeFailure(const QString &target, const QString &reason);
 
 // IOError when the file system of `folder` has less than `bytes` free: checked before a large

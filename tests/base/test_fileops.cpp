@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -146,4 +149,59 @@ TEST(FileOps, AnEncodedFileReplacesTheOldOneOnlyWhenWhole)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"figure.tif"});
     writeWholeFile(target, [](QIODevice *out) { out->write("new figure"); });
     EXPECT_EQ(contents(target), "new figure");
+}
+
+// A write to a full disk says what became of its target: the old file where there was one, and no
+// file where the name was new (a message that an old file was kept sends the user looking for
+// one). Every writer that ends with this message says the same.
+TEST(FileOps, AFailedWriteSaysWhetherAnOldFileWasKept)
+{
+    tvn::testing::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason.toStdString();
+    QTemporaryDir elsewhere;
+    const QByteArray bytes(200000, 'n');
+    const QString source = elsewhere.filePath("source.bin");
+    writeAll(source, bytes);
+    ASSERT_TRUE(disk.put("old.dat", "old content"));
+    disk.fill();
+    const std::pair<const char *, std::function<void(const QString &)>> writers[] = {
+        {"bytes", [&](const QString &t) { writeWholeFile(t, bytes); }},
+        {"encoder", [&](const QString &t) { writeWholeFile(t, [&](QIODevice *out) { out->write(bytes); }); }},
+        {"own save file",
+         [&](const QString &t) {
+             QSaveFile file(t);
+             if (file.open(QIODevice::WriteOnly))
+                 file.write(bytes);
+             commitSaveFile(file);
+         }},
+        {"copy",
+         [&](const QString &t) {
+             const QString into = createTempBeside(t);
+             try {
+                 copyFileInto(source, into, t);
+             } catch (...) {
+                 QFile::remove(into);
+                 throw;
+             }
+         }},
+    };
+    const struct {
+        QString target;
+        const char *says, *never;
+    } targets[] = {{disk.filePath("old.dat"), "; the old file was kept", "no file was written"},
+                   {disk.filePath("new.dat"), "; no file was written", "the old file was kept"}};
+    for (const auto &[writer, write] : writers)
+        for (const auto &t : targets) {
+            SCOPED_TRACE(std::string(writer) + " " + t.target.toStdString());
+            try {
+                write(t.target);
+                ADD_FAILURE() << "the write reported success";
+            } catch (const IOError &e) {
+                EXPECT_TRUE(e.message().endsWith(t.says)) << e.message().toStdString();
+                EXPECT_FALSE(e.message().contains(t.never)) << e.message().toStdString();
+            }
+        }
+    EXPECT_EQ(contents(disk.filePath("old.dat")), "old content");
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", "old.dat"}));
 }

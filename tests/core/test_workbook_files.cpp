@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -429,6 +431,37 @@ TEST(WorkbookFiles, ACsvExportToAFullDiskFailsAndKeepsTheOldFile)
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "old");
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", "run1_Sheet1.csv"}));
+}
+
+// A workbook export that the full disk refuses says what became of the file it names: kept where
+// there was one, none written where the name was new.
+TEST(WorkbookFiles, AnExportToAFullDiskSaysWhetherAnOldFileWasKept)
+{
+    tvn::testing::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason.toStdString();
+    ASSERT_TRUE(disk.put("old_Sheet1.csv", "old"));
+    ASSERT_TRUE(disk.put("old.tvntb", "old"));
+    disk.fill();
+    auto wb = sampleWorkbook();
+    const struct {
+        const char *stem, *says;
+    } cases[] = {{"old", "; the old file was kept"}, {"new", "; no file was written"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stem);
+        const QString stem = disk.filePath(QString::fromLatin1(c.stem));
+        for (const auto &write : std::initializer_list<std::function<void()>>{
+                 [&] { wb->to_csv(stem); }, [&] { wb->savetvntable(stem + ".tvntb"); }}) {
+            try {
+                write();
+                ADD_FAILURE() << "the export reported success";
+            } catch (const IOError &e) {
+                EXPECT_TRUE(e.message().endsWith(c.says)) << e.message().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({".filler", "old.tvntb", "old_Sheet1.csv"}));
 }
 
 TEST(WorkbookFiles, OraclePandasAndScipyReadOurFilesAndWeReadTheirs)
