@@ -156,8 +156,10 @@ public:
     static QStringList excelTitles(const QStringList &names);
     // One CSV file per sheet: basename + "_" + sheet key + ".csv".
     void to_csv(const QString &basename, bool index = false) const;
-    // One compressed MAT 5 file, one variable per sheet key holding the sheet's values.
-    void to_mat(const QString &filename) const;
+    // One compressed MAT 5 file, one variable per sheet key holding the sheet's values. Sheets
+    // whose key begins with "_" (no MAT variable name) are left out and returned, for the caller to
+    // tell the user; ValueError naming them, and no file, when every sheet would be left out.
+    QStringList to_mat(const QString &filename) const;
 
     // Readers of both layouts. Sheet order comes from sheetlist, else from the child groups in
     // their order; each sheet is built from df and dfinfo (the default header when dfinfo is

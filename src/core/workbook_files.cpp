@@ -784,17 +784,25 @@ void TvnTbModel::to_csv(const QString &basename, bool index) const
         value(s)->to_csv(basename + QStringLiteral("_") + s + QStringLiteral(".csv"), index);
 }
 
-void TvnTbModel::to_mat(const QString &filename) const
+QStringList TvnTbModel::to_mat(const QString &filename) const
 {
+    // A MAT variable's name begins with a letter: savemat leaves out names that start with an
+    // underscore, which the sheet name rule allows. The caller names them; a file that would hold
+    // none of the sheets is refused, not written empty and reported done.
+    QStringList written, leftOut;
+    for (const QString &s : datalist())
+        (s.startsWith(QLatin1Char('_')) ? leftOut : written) << s;
+    if (written.isEmpty() && !leftOut.isEmpty())
+        throw ValueError(QStringLiteral("nothing to write to '%1': a MAT variable's name begins with a letter, and "
+                                        "every sheet's name begins with an underscore (%2)")
+                             .arg(filename, leftOut.join(QStringLiteral(", "))));
     MatFileWriter mat(filename);
-    for (const QString &s : datalist()) {
-        // savemat leaves out names that start with an underscore.
-        if (s.startsWith(QLatin1Char('_')))
-            continue;
+    for (const QString &s : written) {
         const MatVarPtr var = matVariable(s, value(s)->values());
         mat.write(var.get(), true, QStringLiteral("the sheet %1").arg(pyRepr(s)));
     }
     mat.commit();
+    return leftOut;
 }
 
 std::shared_ptr<TvnTbModel> TvnTbModel::readtvntable(const QString &fileobj, SheetRenames *renamed)

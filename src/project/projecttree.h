@@ -210,9 +210,10 @@ public:
 
     // ---- exports of the checked rows -------------------------------------------------------------
     // Writes every checked workbook of the current node as ".xlsx", ".csv", ".mat" or ".tvntb" into
-    // `folder`; returns the number of checked rows. ValueError for any other format. Worksheets
-    // written under a shortened title are added to `shortened` as "item: 'name' -> 'title'".
-    int exportcheckedTable(const QString &format, const QString &folder, QStringList *shortened = nullptr);
+    // `folder`; returns the number of checked rows. ValueError for any other format. What the user
+    // is to be told goes to `notes`: Excel worksheets written under a shortened title as
+    // "item: 'name' -> 'title'", sheets a MAT file left out as "item: 'name'".
+    int exportcheckedTable(const QString &format, const QString &folder, QStringList *notes = nullptr);
     QStringList exporeoneTable(const QString &itemname, const QString &format, const QString &folder);
     // Figure exports: "path", "fname", "format", "dpi", "transparent". Several figures given one
     // "fname" get their own names appended, so that each keeps its file.

@@ -23,23 +23,23 @@ std::shared_ptr<Sheetgrid> resultSheet(const std::shared_ptr<TvnTbModel> &workbo
 
 }  // namespace
 
-int Projecttree::exportcheckedTable(const QString &format, const QString &folder, QStringList *shortened)
+int Projecttree::exportcheckedTable(const QString &format, const QString &folder, QStringList *notes)
 {
     static const QStringList formats = {".xlsx", ".csv", ".mat", ".tvntb"};
     // An unknown format writing nothing while the caller reports success would mislead the user.
     if (!formats.contains(format))
         throw ValueError(QStringLiteral("unsupported table format '%1'").arg(format));
     for (const QString &name : checkitemnames()) {
-        const QStringList titles = exporeoneTable(name, format, folder);
-        if (shortened)
-            *shortened << titles;
+        const QStringList lines = exporeoneTable(name, format, folder);
+        if (notes)
+            *notes << lines;
     }
     return int(checkitemnames().size());
 }
 
 QStringList Projecttree::exporeoneTable(const QString &itemname, const QString &format, const QString &folder)
 {
-    QStringList shortened;
+    QStringList notes;
     const QString root = m_currentRoot.value_or(QString());
     const QString kind = m_currentChild.value_or(QString());
     const auto workbook = project.at(root).at(kind).at(itemname).workbook();
@@ -48,16 +48,17 @@ QStringList Projecttree::exporeoneTable(const QString &itemname, const QString &
     if (format == QLatin1String(".xlsx")) {
         h5::ExcelFile excel(QStringLiteral("%1/%2%3").arg(folder, itemname, format));
         for (const auto &[name, title] : workbook->to_excel(excel.writer(), false))
-            shortened << QStringLiteral("%1: '%2' -> '%3'").arg(itemname, name, title);
+            notes << QStringLiteral("%1: '%2' -> '%3'").arg(itemname, name, title);
         excel.commit();
     } else if (format == QLatin1String(".csv")) {
         workbook->to_csv(QStringLiteral("%1/%2").arg(folder, itemname), false);
     } else if (format == QLatin1String(".mat")) {
-        workbook->to_mat(QStringLiteral("%1/%2%3").arg(folder, itemname, format));
+        for (const QString &sheet : workbook->to_mat(QStringLiteral("%1/%2%3").arg(folder, itemname, format)))
+            notes << QStringLiteral("%1: '%2'").arg(itemname, sheet);
     } else if (format == QLatin1String(".tvntb")) {
         savetvntable(QStringLiteral("%1/%2%3").arg(folder, itemname, format), root, kind, itemname);
     }
-    return shortened;
+    return notes;
 }
 
 int Projecttree::exportcheckedfig(const Dict &parm)

@@ -114,18 +114,21 @@ void TransferController::exportResult(const QString &actionName)
     const QString suffix = ExportArea::tableFormat(actionName);
     if (folder.isEmpty())
         return;
-    QStringList shortened;
+    QStringList notes;
     const std::optional<int> count =
-        runCheckedExport([&] { return m_tree.exportcheckedTable(suffix, folder, &shortened); });
+        runCheckedExport([&] { return m_tree.exportcheckedTable(suffix, folder, &notes); });
     if (!count)
         return;
     if (*count > 0) {
         QString text = m_shell.translate("Tarvena", "Result Export Success!");
-        if (!shortened.isEmpty())
+        if (!notes.isEmpty())
             text += QStringLiteral("\n\n") +
-                    m_shell.translate("Tarvena", "Excel allows sheet names of at most 31 characters; these sheets "
-                                                 "were written under shorter names:") +
-                    QStringLiteral("\n") + shortened.join(QLatin1Char('\n'));
+                    (suffix == QLatin1String(".mat")
+                         ? m_shell.translate("Tarvena", "A MAT variable's name begins with a letter; these sheets "
+                                                        "were left out:")
+                         : m_shell.translate("Tarvena", "Excel allows sheet names of at most 31 characters; these "
+                                                        "sheets were written under shorter names:")) +
+                    QStringLiteral("\n") + notes.join(QLatin1Char('\n'));
         m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"), text, QMessageBox::Ok);
         qCInfo(lcWorkbench) << "Export Result!";
         m_shell.note(m_shell.translate("Tarvena", "Result Export Success!"));

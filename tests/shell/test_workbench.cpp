@@ -1004,6 +1004,40 @@ TEST(Tarvena, ExcelExportWritesTheProgramsLongSheetNamesShortened)
     EXPECT_EQ(read.out.trimmed(), expected.join('\n'));
 }
 
+// A sheet name may begin with "_", a MAT variable's may not: the MAT export names the sheets it
+// left out beside its success, and a workbook with nothing else is refused by name, without a file.
+TEST(Tarvena, MatExportNamesTheSheetsItLeavesOut)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.select("Folder1", "Table");
+    const auto book = [](const QStringList &names) {
+        auto wb = std::make_shared<TvnTbModel>();
+        for (const QString &n : names)
+            wb->addnewsheet(n, 2, 2);
+        EXPECT_EQ(wb->datalist(), names) << "the sheet name rule takes them";
+        return wb;
+    };
+    win.w.projecttree->addTableItem(book({"Sheet1", "_scratch"}), QString("mixed"));
+    win.w.projecttree->headerClick(true);
+    win.dialogs->folderAnswer = dir.path();
+    win.w.actionContainer["actionToMatlabfile"]->trigger();
+    ASSERT_EQ(win.dialogs->shown.last(), "Notice") << win.dialogs->texts.last().toStdString();
+    const QString notice = win.dialogs->texts.last();
+    EXPECT_TRUE(notice.startsWith("Result Export Success!")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("these sheets were left out:\nmixed: '_scratch'")) << notice.toStdString();
+    EXPECT_FALSE(notice.contains("'Sheet1'")) << notice.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("mixed.mat")));
+
+    *win.w.projecttree->project.at("Folder1").at("Table").at("mixed").workbook() = *book({"_a", "_b"});
+    win.dialogs->shown.clear();
+    QFile::remove(dir.filePath("mixed.mat"));
+    win.w.actionContainer["actionToMatlabfile"]->trigger();
+    ASSERT_EQ(win.dialogs->shown, QStringList{"Alert"}) << win.dialogs->texts.last().toStdString();
+    EXPECT_TRUE(win.dialogs->texts.last().contains("(_a, _b)")) << win.dialogs->texts.last().toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("mixed.mat"))) << "no empty MAT file";
+}
+
 // A write that fails says so in an "Alert" box and shows no success, for the checked workbooks
 // and for a folder file alike.
 TEST(Tarvena, AnExportThatCannotWriteSaysSoInABox)
