@@ -266,6 +266,15 @@ std::int64_t SignalModel::fs() const
     return std::int64_t(std::trunc(*m_fs));
 }
 
+namespace {
+
+ValueError noTimeAxis()
+{
+    return ValueError(QStringLiteral("the trace has no time axis: none is set, or it was set without a sampling rate"));
+}
+
+}  // namespace
+
 void SignalModel::setRawdata(NdArray samples)
 {
     if (!samples.isNull() && samples.ndim() != 1)
@@ -274,14 +283,19 @@ void SignalModel::setRawdata(NdArray samples)
     if (!m_fs)
         throw ValueError(QStringLiteral("the sampling rate is not set"));
     std::lock_guard lock(m_timeLock);
+    m_axis = m_raw.isNull() ? std::nullopt : std::optional(TimeAxis{m_raw.size(), *m_fs});
     m_time = NdArray();
 }
 
 double SignalModel::timeAt(std::int64_t i) const
 {
+    if (!m_axis)
+        throw noTimeAxis();
+    const std::int64_t n = m_axis->n;
+    if (i < 0 || i >= n)
+        throw IndexError(QStringLiteral("sample %1 is outside the time axis of %2 samples").arg(i).arg(n));
     // numpy's linspace: i * step, the last value set to the end exactly.
-    const std::int64_t n = m_raw.size();
-    const double rate = m_fs.value_or(1.0);
+    const double rate = m_axis->rate;
     if (n <= 1)
         return 0.0;
     const double stop = double(n - 1) / rate;
@@ -293,11 +307,11 @@ double SignalModel::timeAt(std::int64_t i) const
 
 NdArray SignalModel::rawtime() const
 {
-    if (m_raw.isNull())
-        return {};
     std::lock_guard lock(m_timeLock);
-    if (m_time.isNull() || m_time.size() != m_raw.size()) {
-        const std::int64_t n = m_raw.size();
+    if (!m_axis)
+        return {};
+    if (m_time.isNull()) {
+        const std::int64_t n = m_axis->n;
         NdArray t = NdArray::allocate(DType::Float64, {n});
         double *out = t.mutableSpan<double>().data();
         parallelFor(size_t(n), size_t(1) << 20, [&](size_t a, size_t b) {
@@ -327,7 +341,8 @@ std::unique_ptr<SignalModel> SignalModel::clone() const
     c->filename = filename;
     c->unit = unit;
     c->m_raw = m_raw;
-    c->m_time = m_raw.isNull() ? NdArray() : rawtime();
+    c->m_axis = m_axis;
+    c->m_time = rawtime();
     c->m_fit = m_fit;
     c->setFitmode(m_fitmode);
     c->htinfo = htinfo;
@@ -551,7 +566,12 @@ NdArray SignalModel::getrawtime(std::int64_t s, std::int64_t e) const
 {
     // The time axis is a function of the position: a window's times are computed, which
     // keeps reading one window O(window) even before the whole axis exists.
-    const Window w = eventWindow(s, e, baseindex, requireRaw().size());
+    Window w = eventWindow(s, e, baseindex, requireRaw().size());
+    if (!m_axis)
+        throw noTimeAxis();
+    // an axis left from a trace of another length gives its own part of the window, as a slice would
+    w.w1 = std::min(w.w1, m_axis->n);
+    w.w0 = std::min(w.w0, w.w1);
     NdArray out = NdArray::allocate(DType::Float64, {w.size()});
     auto t = out.mutableSpan<double>();
     for (std::int64_t i = 0; i < w.size(); ++i)

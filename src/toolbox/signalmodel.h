@@ -121,13 +121,15 @@ public:
     std::optional<double> storedFs() const { return m_fs; }
     void setFs(double rate) { m_fs = rate; }
 
-    // The raw trace (1-D, any numeric element type, kept as given). Setting it also resets the time
-    // axis, which is rebuilt from the stored rate on the next read; ValueError without a rate (the
-    // samples are stored, the axis keeps its old state).
+    // The raw trace (1-D, any numeric element type, kept as given). Setting it also sets the time
+    // axis from its length and the rate stored now (the array is built on the next read); ValueError
+    // without a rate: the samples are stored and the axis stays the one of the trace before.
     const NdArray &rawdata() const { return m_raw; }
     void setRawdata(NdArray samples);
-    // Seconds of each sample, numpy's linspace(0, (N-1)/rate, N); built on first read.
+    // Seconds of each sample, numpy's linspace(0, (N-1)/rate, N), with N and rate as the last
+    // trace set with a rate gave them; null before any. Setting the rate alone leaves it.
     NdArray rawtime() const;
+    // Sample i of rawtime; ValueError without an axis, IndexError past its end.
     double timeAt(std::int64_t i) const;
     // The fit trace, kept as it was made (levels over the trace, the trace itself, cells): read
     // through it, never as one dense copy.
@@ -227,7 +229,14 @@ private:
 
     std::optional<double> m_fs;
     NdArray m_raw;
-    mutable NdArray m_time;  // built on first read
+    // What the time axis is: the length and rate of the last trace set with a rate. Kept apart
+    // from m_raw and m_fs, so that a failed set or a later rate cannot give plausible wrong times.
+    struct TimeAxis {
+        std::int64_t n = 0;
+        double rate = 1.0;
+    };
+    std::optional<TimeAxis> m_axis;
+    mutable NdArray m_time;  // m_axis as an array, built on first read
     mutable std::mutex m_timeLock;
     std::optional<QString> m_current;
     SignalFit m_fit;

@@ -168,6 +168,38 @@ TEST(SignalModel, TimeAxisAndDuration)
     EXPECT_THROW(none.dataduration(), ValueError);
 }
 
+// The time axis is what the last trace set with a rate made of it: a set that failed for want of
+// a rate leaves the axis as it was (none here), and a rate set afterwards changes no time until
+// the trace is set again. The whole axis and a window of it always agree.
+TEST(SignalModel, TheTimeAxisComesOnlyFromATraceSetWithARate)
+{
+    const auto times = [](const NdArray &t) {
+        const auto s = t.span<double>();
+        return std::vector<double>(s.begin(), s.end());
+    };
+    SignalModel none;
+    EXPECT_THROW(none.setRawdata(rampTrace(3)), ValueError);
+    EXPECT_TRUE(none.rawtime().isNull()) << "no axis at a rate of 1 Hz after the failure";
+    EXPECT_THROW(none.getrawtime(0, 3), ValueError);
+    EXPECT_THROW(none.timeAt(1), ValueError);
+    none.setFs(1000);
+    EXPECT_TRUE(none.rawtime().isNull()) << "the rate alone builds no axis";
+    EXPECT_THROW(none.getrawtime(0, 3), ValueError);
+    none.setRawdata(rampTrace(3));
+    EXPECT_EQ(times(none.rawtime()), (std::vector<double>{0, 0.001, 0.002}));
+
+    SignalModel m;
+    m.setFs(1000);
+    m.setRawdata(rampTrace(4));
+    m.setFs(500);
+    EXPECT_EQ(times(m.rawtime()), (std::vector<double>{0, 0.001, 0.002, 0.003}));
+    EXPECT_EQ(times(m.getrawtime(1, 2)), (std::vector<double>{0, 0.001, 0.002, 0.003}));
+    EXPECT_EQ(m.timeAt(3), 0.003);
+    m.setRawdata(rampTrace(3));
+    EXPECT_EQ(times(m.getrawtime(0, 3)), (std::vector<double>{0, 0.002, 0.004}));
+    EXPECT_EQ(times(m.clone()->rawtime()), times(m.rawtime()));
+}
+
 TEST(SignalModel, EventWindowsAreClampedViews)
 {
     struct Case {
