@@ -130,6 +130,13 @@ DetectorRows idmsLevels(std::span<const TD> data, const Smooth &smooth, FitLayer
             inner.push_back(level[i]);
             times.push_back(scat[i]);
         }
+    // A capture that begins blocked takes a blockade for its open pore: no stage lies below it,
+    // and the run's note says why nothing was found.
+    double highest = base;
+    for (std::size_t i = 1; i < L; ++i)
+        highest = std::max(highest, level[i]);
+    if (inner.empty() && highest > base && highest - base >= fl)
+        out.blockedStart = std::pair{base, highest};
     const double avgI = meanOf(inner);
     double timesum = 0;
     for (const double t : times)

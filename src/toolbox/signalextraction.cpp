@@ -490,6 +490,12 @@ QString runEndNote(const RunCounts &c)
                             .arg(times.size())
                             .arg(times.join(", ")));
     }
+    if (c.blockedStart)
+        lines << ctr("The recording begins inside a blockade: its first level, %1, lies a step or more below a "
+                     "later one, %2, and the stages are measured below the first level as the open pore, so none was "
+                     "found.")
+                     .arg(QString::number(c.blockedStart->first, 'g', 6),
+                          QString::number(c.blockedStart->second, 'g', 6));
     if (c.slowRises)
         lines << ctr("%1 of %2 step fits rise too slowly for their dwell: their depth is the level the fit reaches "
                      "within the event.")
@@ -530,6 +536,7 @@ ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, E
         if (!out.counts.startsWithRecording.empty())
             qCInfo(lcExtraction).noquote() << QStringLiteral("%1 events left out: no open-pore sample before them")
                                                   .arg(out.counts.startsWithRecording.size());
+        out.counts.blockedStart = rows.blockedStart;
         out.counts.slowRises = rows.slowRises;
         out.hasFit = true;
         out.fit = std::move(rows.fit);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -106,6 +107,9 @@ struct DetectorRows {
     // the start (ms) of each event left out because it began with the recording, without an
     // open-pore sample before it to measure it against
     std::vector<double> startsWithRecording;
+    // a staircase fit without stages whose first level, which it takes for the open pore, lies a
+    // step or more below a later level: (first level, highest later level)
+    std::optional<std::pair<double, double>> blockedStart;
     std::size_t rowCount() const { return width ? rows.size() / width : 0; }
     // Appends the fields of a ResultRow.
     void add(const ResultRow &row)
@@ -208,6 +212,8 @@ struct RunCounts {
     std::vector<double> unconvergedLabels;
     // the start (ms) of each event left out because no open-pore sample lies before it
     std::vector<double> startsWithRecording;
+    // DetectorRows::blockedStart
+    std::optional<std::pair<double, double>> blockedStart;
 };
 // One line per count worth telling, in the user's language; empty when none is.
 QString runEndNote(const RunCounts &counts);

@@ -82,11 +82,19 @@ void JobSlot::report(bool flag, const QString &msg)
         // A run that found nothing says so, with the threshold it used, so the user knows what to
         // change rather than look for events that are not there.
         if (doc.signalmodel->size() == 0 && pt1) {
-            const QVariant threshold = pt1->parm().value(QStringLiteral("stepThrehold"));
-            text += QLatin1Char('\n') + (threshold.isValid() ? detail::tr("0 events found with the threshold %1 %2")
-                                                                   .arg(threshold.toDouble())
-                                                                   .arg(doc.signalmodel->unit)
-                                                             : detail::tr("0 events found"));
+            const Dict &parm = pt1->parm();
+            const QVariant threshold = parm.value(QStringLiteral("stepThrehold"));
+            // the extreme-jump detector reads no threshold from the record: its jumps are measured
+            // against a multiple (sigma) of their own spread
+            if (parm.value(QStringLiteral("model")).toString() == QLatin1String("extremejump"))
+                text += QLatin1Char('\n') + detail::tr("0 events found with sigma %1: no drop between extremes is "
+                                                       "larger than %1 times the spread of those jumps")
+                                                .arg(parm.value(QStringLiteral("sigma")).toLongLong());
+            else
+                text += QLatin1Char('\n') + (threshold.isValid() ? detail::tr("0 events found with the threshold %1 %2")
+                                                                       .arg(threshold.toDouble())
+                                                                       .arg(doc.signalmodel->unit)
+                                                                 : detail::tr("0 events found"));
         }
         const QString note = pt1 ? pt1->runNote() : QString();
         if (!note.isEmpty())

@@ -115,23 +115,60 @@ TEST(ExtractCommand, WrongCommandsFailWithStatusTwo)
     EXPECT_TRUE(usage.err.contains(QStringLiteral("usage:")));
 }
 
+// The note names the settings the detector read, never one it does not read: the extreme-jump
+// detector measures its jumps against sigma times their spread, not against a threshold.
 TEST(ExtractCommand, NoEventSaysWhatTheTraceLooksLike)
 {
     QTemporaryDir dir;
     const QString trace = writeRecording(dir);
-    // a threshold below every sample: nothing to find
-    const Outcome r = extract({trace, QStringLiteral("singleStepOriginal"),
-                               writeParams(dir, R"({"stepThrehold": 10, "baseLine": 100, "fluctuation": 30})")});
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 1) << "the header line only";
-    EXPECT_TRUE(r.err.contains(QStringLiteral("found no event"))) << r.err.toStdString();
-    // mean and spread of the recording above: 100 - 60 p and about 60 sqrt(p (1 - p)), p = 1200 / 20000
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("level is ([0-9.]+) and its noise ([0-9.]+) pA")).match(r.err);
-    ASSERT_TRUE(m.hasMatch()) << r.err.toStdString();
-    EXPECT_NEAR(m.captured(1).toDouble(), 96.4, 0.01);
-    EXPECT_NEAR(m.captured(2).toDouble(), 14.25, 0.05);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("stepThrehold 10"))) << r.err.toStdString();
+    const struct {
+        const char *model, *params, *says, *never;
+    } cases[] = {
+        // a threshold below every sample: nothing to find
+        {"singleStepOriginal", R"({"stepThrehold": 10, "baseLine": 100, "fluctuation": 30})",
+         "with stepThrehold 10, baseLine 100 and fluctuation 30", "sigma"},
+        // no jump between extremes is 99 times their spread
+        {"extremejump", R"({"stepThrehold": 75, "baseLine": 100, "sigma": 99})", "with sigma 99\n", "stepThrehold"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.model);
+        const Outcome r = extract({trace, QString::fromLatin1(c.model), writeParams(dir, c.params)});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 1) << "the header line only";
+        EXPECT_TRUE(r.err.contains(QStringLiteral("found no event"))) << r.err.toStdString();
+        // mean and spread of the recording above: 100 - 60 p and about 60 sqrt(p (1 - p)), p = 1200 / 20000
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("level is ([0-9.]+) and its noise ([0-9.]+) pA")).match(r.err);
+        ASSERT_TRUE(m.hasMatch()) << r.err.toStdString();
+        EXPECT_NEAR(m.captured(1).toDouble(), 96.4, 0.01);
+        EXPECT_NEAR(m.captured(2).toDouble(), 14.25, 0.05);
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.says))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QString::fromLatin1(c.never))) << r.err.toStdString();
+    }
+}
+
+// The staircase fit over a whole recording takes its first level for the open pore: one that
+// begins blocked has no stage below it, and the note says why, with both levels.
+TEST(ExtractCommand, AStaircaseFitOfARecordingThatBeginsBlockedSaysWhyNothingWasFound)
+{
+    QTemporaryDir dir;
+    const QString params = writeParams(dir, kParams);
+    for (const bool blocked : {true, false}) {
+        SCOPED_TRACE(blocked);
+        const Outcome r = extract({writeRecording(dir, blocked), QStringLiteral("IDMS"), params});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QRegularExpressionMatch m =
+            QRegularExpression(
+                QStringLiteral("The recording begins inside a blockade: its first level, ([0-9.]+), lies "
+                               "a step or more below a later one, ([0-9.]+), .* so none was found"))
+                .match(r.err);
+        EXPECT_EQ(m.hasMatch(), blocked) << r.err.toStdString();
+        if (blocked) {
+            EXPECT_EQ(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 1) << "the header line only";
+            EXPECT_NEAR(m.captured(1).toDouble(), 40, 1);
+            EXPECT_NEAR(m.captured(2).toDouble(), 100, 1);
+        }
+    }
 }
 
 TEST(ExtractCommand, AnEventThatBeginsWithTheRecordingIsNamed)

@@ -667,6 +667,33 @@ TEST(ToolboxSession, AnEmptyRunSaysSoAndTheNextDialogShowsThePreviousRecord)
     EXPECT_DOUBLE_EQ(thresholds.back(), 77.0);
 }
 
+// The extreme-jump detector takes no threshold from the record: an empty run of it names the
+// sigma it measured the jumps with, never the threshold field it did not read.
+TEST(ToolboxSession, AnEmptyExtremeJumpRunNamesItsSigma)
+{
+    Host x;
+    x.w->initdata(record(blockadeTrace(20000), eventPairs(3)));
+    x.w->services.extract = [](Dict &, const NdArray &, const std::function<void(int)> &, const std::atomic<bool> &) {
+        return EngineOutput{};
+    };
+    x.w->hooks.extract = [](QWidget *, const Dict &) -> std::optional<Dict> {
+        Dict shown;
+        shown.insert("model", "extremejump");
+        shown.insert("stepThrehold", 75.0);
+        shown.insert("sigma", qlonglong(4));
+        const toolboxdlg::Extractdialog dialog(nullptr, shown);
+        return dialog.getInput();
+    };
+    x.w->alysisDialog();
+    ASSERT_TRUE(x.waitIdle());
+    ASSERT_FALSE(x.dialogs->notices.isEmpty());
+    const QString said = x.dialogs->notices.last().second;
+    EXPECT_TRUE(said.startsWith("Finished\n0 events found with sigma 4: no drop between extremes is larger than 4 "
+                                "times the spread of those jumps"))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains("75")) << said.toStdString();
+}
+
 // ---------------------------------------------------------------------------------------------
 // hovering over an event's samples
 

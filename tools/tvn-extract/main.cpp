@@ -149,6 +149,22 @@ template <class T> std::pair<double, double> levelAndNoise(std::span<const T> x)
     return {shift + m, std::sqrt(std::max(0.0, sq / n - m * m))};
 }
 
+// The settings the run's detector reads, as "name value" texts, for the note of a run that found
+// nothing: a setting it never reads would send the user changing the wrong one.
+QStringList settingsRead(const toolbox::ExtractParams &p)
+{
+    const auto num = [](const char *name, double v) {
+        return QStringLiteral("%1 %2").arg(QLatin1String(name), QString::number(v, 'g', 6));
+    };
+    if (p.model == QLatin1String("extremejump"))
+        return {num("sigma", double(p.sigma))};
+    if (p.model == QLatin1String("IDMS"))
+        return {num("fluctuation", p.fluctuation)};
+    if (p.model == QLatin1String("faradayStep"))
+        return {num("stepThrehold", p.stepThrehold), num("fluctuation", p.fluctuation), num("end_th", p.end_th)};
+    return {num("stepThrehold", p.stepThrehold), num("baseLine", p.baseLine), num("fluctuation", p.fluctuation)};
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -208,14 +224,13 @@ int main(int argc, char **argv)
             const auto [level, noise] =
                 channel.data().view().visit([](auto x) { return levelAndNoise(std::span(x.data(), x.size())); });
             const toolbox::ExtractParams &p = engine.params();
+            QStringList settings = settingsRead(p);
+            const QString last = settings.takeLast();
+            const QString with = settings.isEmpty() ? last : settings.join(QStringLiteral(", ")) + " and " + last;
             std::fprintf(stderr,
-                         "tvn-extract: %s found no event: the trace's level is %s and its noise %s %s, "
-                         "with stepThrehold %s, baseLine %s and fluctuation %s\n",
+                         "tvn-extract: %s found no event: the trace's level is %s and its noise %s %s, with %s\n",
                          qPrintable(p.model), qPrintable(QString::number(level, 'g', 6)),
-                         qPrintable(QString::number(noise, 'g', 4)), qPrintable(p.unit),
-                         qPrintable(QString::number(p.stepThrehold, 'g', 6)),
-                         qPrintable(QString::number(p.baseLine, 'g', 6)),
-                         qPrintable(QString::number(p.fluctuation, 'g', 6)));
+                         qPrintable(QString::number(noise, 'g', 4)), qPrintable(p.unit), qPrintable(with));
         }
         QByteArray out;
         for (qsizetype c = 0; c < r.header.columnCount(); ++c)
