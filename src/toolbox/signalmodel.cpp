@@ -341,8 +341,13 @@ std::unique_ptr<SignalModel> SignalModel::clone() const
     c->filename = filename;
     c->unit = unit;
     c->m_raw = m_raw;
-    c->m_axis = m_axis;
-    c->m_time = rawtime();
+    // the clone's axis is what its copied rate and trace give, as setting them would; an equal one
+    // is shared, not rebuilt
+    if (m_fs && !m_raw.isNull()) {
+        c->m_axis = TimeAxis{m_raw.size(), *m_fs};
+        if (m_axis && m_axis->n == c->m_axis->n && m_axis->rate == c->m_axis->rate)
+            c->m_time = rawtime();
+    }
     c->m_fit = m_fit;
     c->setFitmode(m_fitmode);
     c->htinfo = htinfo;
