@@ -1302,25 +1302,7 @@ bool Ledgerdesk::pasteText(const QString &text)
     Frame block = sheet::sheetclip::blockFrame(*rows, r0, col);
     const bool combine =
         r0 + block.rowCount() > tbmodel->sheetRows() || col + block.columnCount() > tbmodel->columnCount();
-    // the paste lands by row label: a sheet opened with its stored labels takes the block on the
-    // rows the grid shows, not on the rows that happen to carry those numbers; rows past the end
-    // get whole numbers after the largest label, so they land as new rows and take no stored one
-    const Index &labels = m_book->viewdata().index();
-    if (!(labels.isRange() && labels.rangeStart() == 0 && labels.rangeStep() == 1)) {
-        const qsizetype n = labels.size();
-        qlonglong next = 0;
-        if (labels.isRange())
-            next = n == 0 ? labels.rangeStart()
-                          : std::max(labels.rangeStart(), labels.rangeStart() + (n - 1) * labels.rangeStep()) + 1;
-        else
-            for (qsizetype r = 0; r < n; ++r)
-                if (const QVariant label = labels.at(r); pyKind(label) == PyKind::Int)
-                    next = std::max(next, label.toLongLong() + 1);
-        QVariantList at;
-        for (qsizetype r = 0; r < block.rowCount(); ++r)
-            at << (r0 + r < n ? labels.at(r0 + r) : QVariant::fromValue(next++));
-        block.setIndex(Index::fromValues(at));
-    }
+    // the block carries grid positions; the step pastes by position on a sheet with stored labels
     return runCommand(std::make_unique<Pastecommand>(steps(), std::move(block), combine));
 }
 

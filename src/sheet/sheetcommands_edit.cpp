@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/dict.h"
 #include "base/dictread.h"
 #include "base/errorboundary.h"
 #include "base/errors.h"
@@ -99,13 +100,13 @@ DeleteRowscommand::DeleteRowscommand(SheetSteps &steps, const QList<qsizetype> &
 bool DeleteRowscommand::run(SheetRecord &record)
 {
     return record.record([&](Sheetgrid &s) {
-        // the rows are where the grid shows them; a sheet opened with its stored row labels
-        // would otherwise lose the rows labelled by those numbers, not the ones selected
-        const Index &labels = s.data().index();
+        // the rows are where the grid shows them: stored row labels may repeat, and removing a
+        // label removes every row that carries it, so the rows are numbered by position first
+        s.resetindex();
         QVariantList rows;
         rows.reserve(m_existrows.size());
         for (qsizetype r : m_existrows)
-            rows << (r >= 0 && r < labels.size() ? labels.at(r) : QVariant::fromValue(qlonglong(r)));
+            rows << QVariant::fromValue(qlonglong(r));
         return s.removeRows(rows);
     });
 }
@@ -225,12 +226,63 @@ bool Retitleformcommand::run(SheetRecord &record)
 
 // --- Paste ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The labels after a paste by position: the sheet's own for its rows, and whole numbers after
+// the largest one for the rows the paste added, so a new row never takes a stored label.
+Index labelsAfterPaste(const Index &labels, qsizetype rows)
+{
+    const qsizetype n = labels.size();
+    if (rows == n)
+        return labels;
+    qlonglong next = 0;
+    QVariantList at;
+    at.reserve(rows);
+    for (qsizetype r = 0; r < n; ++r) {
+        const QVariant label = labels.at(r);
+        if (pyKind(label) == PyKind::Int)
+            next = std::max(next, label.toLongLong() + 1);
+        at << label;
+    }
+    for (qsizetype r = n; r < rows; ++r)
+        at << QVariant::fromValue(next++);
+    return Index::fromValues(at);
+}
+
+// Runs a paste with the sheet's rows numbered by position, the way the grid shows them: the
+// block aligns by row label, and stored labels (which may repeat) would send it to the first row
+// carrying each label. The observers hear the paste once, with the labels back.
+template <typename Paste> bool pasteByPosition(Sheetgrid &sheet, Paste &&paste)
+{
+    const Index labels = std::as_const(sheet).data().index();
+    if (labels.isRange() && labels.rangeStart() == 0 && labels.rangeStep() == 1)
+        return paste();
+    ChangeScope hold(sheet.changes());
+    sheet.data().setIndex(Index::range(labels.size()));
+    bool done = false;
+    try {
+        done = paste();
+    } catch (...) {
+        if (sheet.data().rowCount() == labels.size())
+            sheet.data().setIndex(labels);
+        throw;
+    }
+    const qsizetype rows = sheet.data().rowCount();
+    sheet.data().setIndex(labelsAfterPaste(labels, rows));
+    if (rows != labels.size())
+        hold.commit(SheetChange(SheetChange::Rows));
+    return done;
+}
+
+}  // namespace
+
 bool PasteRecord::paste(const Frame &newdf, bool combine)
 {
     m_isBlock = BlockRecord::fits(*m_sheet, newdf, combine);
     if (m_isBlock)
-        return m_block.perform(newdf);
-    return m_whole.record([&](Sheetgrid &s) { return s.pastedata(newdf, combine); });
+        return pasteByPosition(*m_sheet, [&] { return m_block.perform(newdf); });
+    return m_whole.record(
+        [&](Sheetgrid &s) { return pasteByPosition(s, [&] { return s.pastedata(newdf, combine).first; }); });
 }
 
 void PasteRecord::swap()

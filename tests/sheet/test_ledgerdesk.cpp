@@ -1,5 +1,6 @@
 // The sheet window's models, clipboard text and window protocol, offscreen.
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numeric>
 
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTranslator>
 #include <QUndoStack>
 #include <QValidator>
@@ -694,14 +696,182 @@ TEST_F(LedgerdeskTest, PastePastTheEndOfStoredRowLabelsAddsRowsBelow)
     const std::vector<double> a = {0.5, 1.5, 2.5};
     const std::vector<long long> b = {0, 1, 99, 98};
     for (qsizetype r = 0; r < 4; ++r) {
-        if (r < 3)
+        if (r < 3) {
             EXPECT_EQ(pasted.at(r, 0).toDouble(), a[size_t(r)]) << r;
+        }
         EXPECT_EQ(pasted.at(r, 1).toLongLong(), b[size_t(r)]) << r;
     }
     EXPECT_EQ(window->tbmodel->headerData(1, Qt::Vertical).toString(), QStringLiteral("0"));
     window->undoStack->undo();
     EXPECT_EQ(book->viewdata().rowCount(), 3);
     EXPECT_EQ(book->viewdata().at(2, 1).toLongLong(), 2);
+}
+
+// A sheet whose file stored the row labels 5, 5, 7 (labels may repeat): each step of the window
+// acts on the rows the grid shows, whatever they carry, and undo and redo give those rows back.
+// Delete rows and Sort number the rows 0, 1, ... afresh; the other steps keep the labels.
+TEST_F(LedgerdeskTest, StepsOnRepeatedStoredRowLabelsActOnTheRowsShown)
+{
+    // answers the next modal dialog of type D, so a step that asks runs as the user runs it
+    auto answer = []<class D>(std::function<void(D &)> set) {
+        QTimer::singleShot(0, [set] {
+            auto *d = qobject_cast<D *>(QApplication::activeModalWidget());
+            if (!d) {
+                ADD_FAILURE() << "not the expected dialog";
+                if (auto *other = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    other->reject();
+                return;
+            }
+            set(*d);
+            d->accept();
+        });
+    };
+    auto trigger = [this](const char *action) { window->actioncontainer.at(QString::fromLatin1(action))->trigger(); };
+    auto cell = [this](int row, int col) {
+        window->tb->selectionModel()->select(window->tbmodel->index(row, col), QItemSelectionModel::Select);
+    };
+    auto paste = [&](int row, int col, const char *text) {
+        cell(row, col);
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+        trigger("actionPastedata");
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> act;
+        QStringList a, b, labels;
+        bool step = true;
+    };
+    const QStringList a0 = {"0.5", "1.5", "2.5"}, b0 = {"0", "1", "2"}, labels0 = {"5", "5", "7"};
+    const std::vector<Case> cases = {
+        {"delete the first row labelled 5",
+         [&] {
+             window->tb->selectRow(0);
+             trigger("actionDelRows");
+         },
+         {"1.5", "2.5"},
+         {"1", "2"},
+         {"0", "1"}},
+        {"delete the second row labelled 5",
+         [&] {
+             window->tb->selectRow(1);
+             trigger("actionDelRows");
+         },
+         {"0.5", "2.5"},
+         {"0", "2"},
+         {"0", "1"}},
+        {"delete both rows labelled 5",
+         [&] {
+             window->tb->selectRow(0);
+             window->tb->selectionModel()->select(window->tbmodel->index(1, 0),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+             trigger("actionDelRows");
+         },
+         {"2.5"},
+         {"2"},
+         {"0"}},
+        {"paste on the second row labelled 5", [&] { paste(1, 1, "99\n"); }, a0, {"0", "99", "2"}, labels0},
+        {"paste a real number on the second row labelled 5, widening the column",
+         [&] { paste(1, 1, "2.25\n"); },
+         a0,
+         {"0", "2.25", "2"},
+         labels0},
+        {"paste over both rows labelled 5", [&] { paste(0, 1, "10\n11\n"); }, a0, {"10", "11", "2"}, labels0},
+        {"paste past the last row",
+         [&] { paste(2, 1, "99\n98\n"); },
+         {"0.5", "1.5", "2.5", "nan"},
+         {"0", "1", "99", "98"},
+         {"5", "5", "7", "8"}},
+        {"edit the second row labelled 5",
+         [&] {
+             const QModelIndex at = window->tbmodel->index(1, 0);
+             window->tb->setFocus();
+             window->tb->setCurrentIndex(at);
+             window->tb->edit(at);
+             auto *editor = qobject_cast<QLineEdit *>(window->tb->indexWidget(at));
+             ASSERT_NE(editor, nullptr);
+             editor->setText(QStringLiteral("-1"));
+             QTest::keyClick(editor, Qt::Key_Return);
+             QCoreApplication::processEvents();
+         },
+         {"0.5", "-1", "2.5"},
+         b0,
+         labels0},
+        {"copy the second row labelled 5",
+         [&] {
+             cell(1, 0);
+             cell(1, 1);
+             trigger("actionCopydata");
+             EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1.5\t1\n"));
+         },
+         a0, b0, labels0, false},
+        {"sort descending",
+         [&] {
+             window->htview->selectColumn(0);
+             trigger("actionDescending");
+         },
+         {"2.5", "1.5", "0.5"},
+         {"2", "1", "0"},
+         {"0", "1", "2"}},
+        {"fill",
+         [&] {
+             window->htview->selectColumn(0);
+             answer.operator()<Rampform>([](Rampform &d) {
+                 d.fillstart->setValue(2);
+                 d.fillstep->setValue(0.5);
+             });
+             trigger("actionAutoFill");
+         },
+         {"2", "2.5", "3"},
+         b0,
+         labels0},
+        {"find and replace on the second row labelled 5",
+         [&] {
+             answer.operator()<SeekswapformDialog>([](SeekswapformDialog &d) {
+                 d.comboBox_datatype->setCurrentText("float");
+                 d.comboBox_numcond1->setCurrentText("=");
+                 d.lineEdit_numcond1->setText("1.5");
+                 d.lineEdit_replace->setText("7");
+             });
+             trigger("actionfindreplace");
+         },
+         {"0.5", "7", "2.5"},
+         b0,
+         labels0},
+    };
+    auto shown = [this](qsizetype column) {
+        const Frame &data = book->viewdata();
+        QStringList out;
+        for (qsizetype r = 0; r < data.rowCount(); ++r)
+            out << QString::number(data.at(r, column).toDouble());
+        return out;
+    };
+    auto heads = [this] {
+        QStringList out;
+        for (qsizetype r = 0; r < book->viewdata().rowCount(); ++r)
+            out << window->tbmodel->headerData(int(r), Qt::Vertical).toString();
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open({{"S", 3}});
+        book->viewdf().data().setIndex(Index(Column::fromInt64(std::vector<int64_t>{5, 5, 7})));
+        window->reset();
+        c.act();
+        EXPECT_EQ(shown(0), c.a);
+        EXPECT_EQ(shown(1), c.b);
+        EXPECT_EQ(heads(), c.labels);
+        ASSERT_EQ(window->undoStack->count(), c.step ? 1 : 0);
+        if (!c.step)
+            continue;
+        window->undoStack->undo();
+        EXPECT_EQ(shown(0), a0);
+        EXPECT_EQ(shown(1), b0);
+        EXPECT_EQ(heads(), labels0);
+        window->undoStack->redo();
+        EXPECT_EQ(shown(0), c.a);
+        EXPECT_EQ(shown(1), c.b);
+        EXPECT_EQ(heads(), c.labels);
+    }
 }
 
 TEST_F(LedgerdeskTest, LogAndClose)
