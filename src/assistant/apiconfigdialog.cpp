@@ -148,6 +148,8 @@ void APIconfigDialog::update_ollamodel()
     if (comboBox_backend->currentText() != QLatin1String("ollama"))
         return;
     comboBox_model->clear();
+    // a give-up belongs to the reply it ended: the next request starts without one
+    m_gaveUp = GaveUp::No;
     if (m_reply) {
         QNetworkReply *old = m_reply;
         m_reply = nullptr;

@@ -125,6 +125,7 @@ DetectorRows idmsLevels(std::span<const TD> data, const Smooth &smooth, FitLayer
     // a step of the open pore: it is no blockade level, and counted as a stage it would lengthen
     // the capture and lift its mean level.
     std::vector<double> inner, times;
+    out.innerLevels = L - 2;
     for (std::size_t i = 1; i + 1 < L; ++i)
         if (base - level[i] >= fl) {
             inner.push_back(level[i]);

@@ -235,13 +235,19 @@ IdmsOutput idms(std::span<const double> window, const Dict &prepareParm, double 
     const std::size_t n = rows.rowCount();
     // one row per stage and a summary: without a stage a summary of nothing must not replace
     // the event's table or its samples; the search found levels, so say why none counted
+    if (n < 2 && rows.innerLevels == 0)
+        throw ValueError(QStringLiteral("IDMS: no stage: the search found only the open pore (%1 %2) and the level "
+                                        "the capture ends at, no level between them")
+                             .arg(n ? rows.row(0).Baseline : std::nan(""), 0, 'g', 6)
+                             .arg(unit));
     if (n < 2)
-        throw ValueError(QStringLiteral("IDMS: no stage a step (%1 %2) or more below the open pore (%3 %2): every "
-                                        "inner level the search found lies within a step of the open pore or "
+        throw ValueError(QStringLiteral("IDMS: no stage a step (%1 %2) or more below the open pore (%3 %2): the "
+                                        "%4 inner level(s) the search found lie within a step of the open pore or "
                                         "above it, as the return to it does")
                              .arg(fluctuation)
                              .arg(unit)
-                             .arg(n ? rows.row(0).Baseline : std::nan(""), 0, 'g', 6));
+                             .arg(n ? rows.row(0).Baseline : std::nan(""), 0, 'g', 6)
+                             .arg(rows.innerLevels));
     const std::vector<double ResultRow::*> fields = idmsFields();
     std::vector<std::vector<double>> values(fields.size(), std::vector<double>(n));
     for (std::size_t r = 0; r < n; ++r) {

@@ -110,6 +110,9 @@ struct DetectorRows {
     // a staircase fit without stages whose first level, which it takes for the open pore, lies a
     // step or more below a later level: (first level, highest later level)
     std::optional<std::pair<double, double>> blockedStart;
+    // a staircase fit: the levels its search found between the open pore and the level the
+    // capture ends at, stages or not
+    std::size_t innerLevels = 0;
     std::size_t rowCount() const { return width ? rows.size() / width : 0; }
     // Appends the fields of a ResultRow.
     void add(const ResultRow &row)

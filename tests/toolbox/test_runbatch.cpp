@@ -1181,15 +1181,35 @@ TEST(RunBatchIdms, ACaptureWithoutAStageSaysWhichLevelsDidNotCount)
 {
     Dict prep = unfilteredPrepare();
     prep.insert("fs", 100000);
-    std::vector<double> w(500, 100.0);
-    std::fill(w.begin() + 200, w.begin() + 300, 95.0);
-    w[200] = w[299] = 150;
-    try {
-        idms(w, prep, 10.0, 100000, 1, "pA");
-        FAIL() << "a capture without a stage gave a table";
-    } catch (const ValueError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("IDMS: no stage a step (10 pA) or more below the open pore (100 pA): "
-                                              "every inner level the search found lies within a step of the open pore "
-                                              "or above it, as the return to it does"));
+    // inner levels that lie within a step of the open pore: spikes above it around a stretch 5 pA below
+    std::vector<double> shallow(500, 100.0);
+    std::fill(shallow.begin() + 200, shallow.begin() + 300, 95.0);
+    shallow[200] = shallow[299] = 150;
+    // no inner level at all: the open pore, then the level the capture is held at to its end
+    std::vector<double> held(500, 100.0);
+    std::fill(held.begin() + 250, held.end(), 60.0);
+    const struct {
+        const char *name;
+        const std::vector<double> &samples;
+        QString starts;
+    } cases[] = {
+        {"shallow", shallow, "IDMS: no stage a step (10 pA) or more below the open pore (100 pA): the "},
+        {"held", held,
+         "IDMS: no stage: the search found only the open pore (100 pA) and the level the capture ends at, no "
+         "level between them"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            idms(c.samples, prep, 10.0, 100000, 1, "pA");
+            ADD_FAILURE() << "a capture without a stage gave a table";
+        } catch (const ValueError &e) {
+            EXPECT_TRUE(e.message().startsWith(c.starts)) << e.message().toStdString();
+            if (QString(c.name) == "shallow") {
+                EXPECT_TRUE(e.message().endsWith("inner level(s) the search found lie within a step of the open "
+                                                 "pore or above it, as the return to it does"))
+                    << e.message().toStdString();
+            }
+        }
     }
 }
