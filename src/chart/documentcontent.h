@@ -31,7 +31,7 @@ public:
         if constexpr (requires { m_doc->keepUndrawn(figgroup); })
             m_doc->keepUndrawn(figgroup);
     }
-    QStringList loadProblems() const override
+    LoadProblems loadProblems() const override
     {
         if constexpr (requires { m_doc->loadProblems(); })
             return m_doc->loadProblems();

@@ -10,6 +10,8 @@
 #include "base/pyrepr.h"
 #include "chartdoc/recordkeys.h"
 #include "config/func.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
 #include "plot/axes3d.h"
 #include "plot/colors.h"
 #include "plot/legend.h"
@@ -20,6 +22,14 @@
 Q_LOGGING_CATEGORY(lcChartsettings, "chartsettings")
 
 namespace tvn::chartdoc {
+
+void UnappliedRecord::writeTo(const h5::Group &group, const QString &name) const
+{
+    if (m_stored)
+        m_stored->writeTo(group);
+    else if (m_record)
+        h5::writeAttribute(group.id(), name, h5::fromVariant(m_record->toVariant()));
+}
 
 namespace {
 
@@ -674,7 +684,7 @@ void Chartsettings::clear()
     m_axesNames.forget();
     text = {};
     m_chartopts = {};
-    unappliedChartopts = QVariant();
+    unappliedChartopts = {};
     keptTexts = {};
     gs.reset();
 }
@@ -788,7 +798,7 @@ void Chartsettings::axsetter(const Dict &record, const QString &axobname)
     if (polarFrame && (fresh || !sameRecord(newparm.value("polarparm"), oldRec.value("polarparm"))))
         applyPolarRecord(*polar, *polarFrame);
     storeAxesparm(axobname, newparm.toVariant());
-    axesItem(axobname).unapplied = QVariant();
+    axesItem(axobname).unapplied = {};
     fig->markStale();
 }
 
@@ -1394,7 +1404,7 @@ void Chartsettings::setChartopts(const Dict &parm)
         stored.insert(it.key(), it.value());
     for (const QString &key : removedTitles)
         stored.remove(key);
-    unappliedChartopts = QVariant();
+    unappliedChartopts = {};
     fig->markStale();
 }
 

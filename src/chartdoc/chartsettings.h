@@ -47,6 +47,24 @@ struct KeptElement {
     std::shared_ptr<const h5::StoredGroup> stored;
 };
 
+// A record of the file that this build could not apply (a record), or could not read at all (the
+// attribute as stored, byte for byte): written back in place of the live one until a record is
+// applied, so a save loses nothing of it. Empty otherwise.
+class UnappliedRecord {
+public:
+    UnappliedRecord() = default;
+    explicit UnappliedRecord(Dict record) : m_record(std::move(record)) {}
+    explicit UnappliedRecord(std::shared_ptr<const h5::StoredAttribute> stored) : m_stored(std::move(stored)) {}
+
+    bool isEmpty() const { return !m_record && !m_stored; }
+    // Writes it as the attribute `name` of `group`, in place of one of that name.
+    void writeTo(const h5::Group &group, const QString &name) const;
+
+private:
+    std::optional<Dict> m_record;
+    std::shared_ptr<const h5::StoredAttribute> m_stored;  // shared and never changed, as a kept element
+};
+
 // One registered axes.
 struct AxesItem {
     QString obname;
@@ -69,9 +87,8 @@ struct AxesItem {
     // not kept in step here: every reader gets the limits, the 3-D view and the legend place the
     // axes shows (axesparm).
     QVariant record;
-    // The record of the file that could not be applied (None otherwise): written back in place of
-    // what the axes shows until a record is applied to it, so a save loses nothing of it.
-    QVariant unapplied;
+    // The axes record of the file that could not be applied.
+    UnappliedRecord unapplied;
     // The axes the file shares this one's x (y) axis with where that sharing could not be made:
     // written back while the axes shares that axis with none.
     QString keptXshare, keptYshare;
@@ -88,10 +105,8 @@ public:
     OrderedDict<QString, AxesItemPtr> axs;
     // Figure texts by name.
     OrderedDict<QString, CaptionPtr> text;
-    // The figure record of the file that could not be applied (None otherwise): written back in
-    // place of the figure's own until a figure record is applied, so a save loses nothing of it.
-    // One that could not be read at all is held as the attribute stored (an h5::StoredAttribute).
-    QVariant unappliedChartopts;
+    // The figure record of the file that could not be applied or read.
+    UnappliedRecord unappliedChartopts;
     // Figure texts of the file that could not be drawn, by name: their records as stored, written
     // back with the others; their names stay taken.
     OrderedDict<QString, QVariant> keptTexts;

@@ -178,6 +178,47 @@ std::vector<StoredElement> storedOrder(const AxesItem &item)
     return order;
 }
 
+LoadProblem elementProblem(const QString &axes, const QString &element, const QString &why)
+{
+    LoadProblem p;
+    p.what = LoadProblem::What::Element;
+    p.axes = axes;
+    p.name = element;
+    p.why = why;
+    return p;
+}
+
+LoadProblem axesProblem(const QString &axes, LoadProblem::Facet facet, LoadProblem::Fate fate, const QString &why)
+{
+    LoadProblem p;
+    p.what = LoadProblem::What::Axes;
+    p.facet = facet;
+    p.fate = fate;
+    p.axes = axes;
+    p.why = why;
+    return p;
+}
+
+// A sharing the file gives that could not be made; `why` is empty when the partner is no axes.
+LoadProblem sharingKept(const QString &axes, bool x, const QString &partner, const QString &why)
+{
+    LoadProblem p = axesProblem(axes, x ? LoadProblem::Facet::XSharing : LoadProblem::Facet::YSharing,
+                                LoadProblem::Fate::KeptAsStored, why);
+    p.name = partner;
+    return p;
+}
+
+LoadProblem figureProblem(LoadProblem::Facet facet, const QString &name, const QString &why)
+{
+    LoadProblem p;
+    p.what = LoadProblem::What::Figure;
+    p.facet = facet;
+    p.fate = LoadProblem::Fate::KeptAsStored;
+    p.name = name;
+    p.why = why;
+    return p;
+}
+
 }  // namespace
 
 void checkFigureRecord(const QVariant &record, const QString &what)
@@ -202,13 +243,10 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
     for (auto it = settings.chartopts().begin(); it != settings.chartopts().end(); ++it)
         if (!chartopts.contains(it.key()))
             chartopts.insert(it.key(), it.value());
-    using KeptAttribute = std::shared_ptr<const h5::StoredAttribute>;
-    if (settings.unappliedChartopts.metaType() == QMetaType::fromType<KeptAttribute>())
-        settings.unappliedChartopts.value<KeptAttribute>()->writeTo(group);
+    if (settings.unappliedChartopts.isEmpty())
+        write(group, "chartopts", h5::fromVariant(chartopts.toVariant()));
     else
-        write(
-            group, "chartopts",
-            h5::fromVariant(isNone(settings.unappliedChartopts) ? chartopts.toVariant() : settings.unappliedChartopts));
+        settings.unappliedChartopts.writeTo(group, QStringLiteral("chartopts"));
     const auto [rows, cols] = settings.axgs();
     write(group, "axgs", tupleOf({rows, cols}));
     QVariantList wr, hr;
@@ -228,7 +266,10 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
         const AxesItem &item = *it.value();
         const h5::Group axg = h5::createPyGroup(group, it.key());
         write(axg, "axtype", h5::PyValue(item.axtype));
-        write(axg, "axesparm", h5::fromVariant(isNone(item.unapplied) ? settings.axesparm(it.key()) : item.unapplied));
+        if (item.unapplied.isEmpty())
+            write(axg, "axesparm", h5::fromVariant(settings.axesparm(it.key())));
+        else
+            item.unapplied.writeTo(axg, QStringLiteral("axesparm"));
         write(axg, "gsindexing", gsindexingValue(item.gsindexing));
         QVariant xshare, yshare;
         if (item.twinedax) {
@@ -290,8 +331,8 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
     write(group, "figtext", h5::fromVariant(texts.toVariant()));
 }
 
-std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, const h5::Group &group,
-                                                    QStringList &problems)
+std::function<void(LoadProblems &)> stageFigureGroup(Chartsettings &settings, const h5::Group &group,
+                                                     LoadProblems &problems)
 {
     const auto grid = read(group, "axgs").toList();
     if (grid.size() != 2)
@@ -440,9 +481,7 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
             AxesItem &item = settings.axesItem(p.name);
             if (!settings.axs.contains(partner)) {
                 (x ? item.keptXshare : item.keptYshare) = partner;
-                problems << QStringLiteral("axes '%1': its sharing of the %2 axis with '%3', which is no axes of the "
-                                           "figure, is kept as stored")
-                                .arg(p.name, x ? "x" : "y", partner.left(80));
+                problems << sharingKept(p.name, x, partner, QString());
                 continue;
             }
             plot::Axes *ax = settings.axesItem(p.name).ax, *other = settings.axesItem(partner).ax;
@@ -461,8 +500,7 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
                         QStringLiteral("both axes share their %1 axis with others already").arg(x ? "x" : "y"));
             } catch (const std::exception &e) {
                 (x ? item.keptXshare : item.keptYshare) = partner;
-                problems << QStringLiteral("axes '%1': its sharing of the %2 axis with '%3' is kept as stored: %4")
-                                .arg(p.name, x ? "x" : "y", partner.left(80), errorMessage(e));
+                problems << sharingKept(p.name, x, partner, errorMessage(e));
             }
         }
     // Every element is read before the first is drawn, and drawn in the stored order: the draw order
@@ -498,19 +536,17 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
                 if (dynamic_cast<const KeyError *>(&e) && reason.startsWith('\'') && reason.endsWith('\'') &&
                     !reason.contains(' '))
                     reason += QStringLiteral(" is missing");
-                QString kept;
+                LoadProblem problem = elementProblem(p.name, el, reason);
                 if (axg.isGroup(el)) {
                     try {
                         item.kept.push_back({el, i, std::make_shared<const h5::StoredGroup>(axg, el)});
-                        kept = QStringLiteral("kept as stored");
+                        problem.fate = LoadProblem::Fate::KeptAsStored;
                     } catch (const std::exception &copy) {
-                        kept = QStringLiteral("left out (%1)").arg(errorMessage(copy));
+                        problem.keepFailure = errorMessage(copy);
                     }
-                } else {
-                    kept = QStringLiteral("left out");
                 }
-                problems << QStringLiteral("axes '%1', element '%2' is %3: %4").arg(p.name, el.left(80), kept, reason);
-                qCWarning(lcFigfile).noquote() << "element not loaded:" << problems.last();
+                problems << problem;
+                qCWarning(lcFigfile).noquote() << "element not loaded:" << problem.text();
             }
         }
     }
@@ -520,7 +556,7 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
     for (const Pending &p : pending)
         records.emplace_back(p.name, p.record, readOptional(group.openGroup(p.name), "ownlabels"));
     return [&settings, staged = std::move(staged), records = std::move(records), figtext, chartopts, keptChartopts,
-            chartoptsDamage](QStringList &problems) {
+            chartoptsDamage](LoadProblems &problems) {
         for (const StagedElement &s : staged) {
             try {
                 s.draw();
@@ -533,9 +569,8 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
                 } catch (const std::exception &) {
                 }
                 settings.axesItem(s.axes).undrawn.push_back({s.name, s.position});
-                problems << QStringLiteral("axes '%1', element '%2' is left out: %3")
-                                .arg(s.axes, s.name.left(80), errorMessage(e));
-                qCWarning(lcFigfile).noquote() << "element not drawn:" << problems.last();
+                problems << elementProblem(s.axes, s.name, errorMessage(e));
+                qCWarning(lcFigfile).noquote() << "element not drawn:" << problems.last().text();
             }
         }
         // records last: limits and ticks then describe the loaded data
@@ -547,16 +582,15 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
                     settings.axsetter(record.value<Dict>(), name);
                 } catch (const std::exception &e) {
                     // the axes shows its own look; the file's record goes back as it came
-                    settings.axesItem(name).unapplied = record;
-                    problems
-                        << QStringLiteral("axes '%1': its record is kept as stored: %2").arg(name, errorMessage(e));
+                    settings.axesItem(name).unapplied = UnappliedRecord(record.value<Dict>());
+                    problems << axesProblem(name, LoadProblem::Facet::Record, LoadProblem::Fate::KeptAsStored,
+                                            errorMessage(e));
                 }
             }
             try {
                 restoreLabelsOutsideRecord(settings.axesItem(name), record, labels);
             } catch (const std::exception &e) {
-                problems << QStringLiteral("axes '%1': its own labels (ownlabels) are left out: %2")
-                                .arg(name, errorMessage(e));
+                problems << axesProblem(name, LoadProblem::Facet::Labels, LoadProblem::Fate::LeftOut, errorMessage(e));
             }
         }
         if (Dict::isDict(figtext)) {
@@ -568,8 +602,7 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
                                          Canvascaption::create(settings.fig.get(), rec.value_or(Dict()), it.key()));
                 } catch (const std::exception &e) {
                     settings.keptTexts.insert(it.key(), it.value());
-                    problems << QStringLiteral("figure text '%1' is kept as stored: %2")
-                                    .arg(it.key().left(80), errorMessage(e));
+                    problems << figureProblem(LoadProblem::Facet::Text, it.key(), errorMessage(e));
                 }
             }
         }
@@ -577,27 +610,26 @@ std::function<void(QStringList &)> stageFigureGroup(Chartsettings &settings, con
             try {
                 settings.setChartopts(chartopts.value<Dict>());
             } catch (const std::exception &e) {
-                settings.unappliedChartopts = chartopts;
-                problems << QStringLiteral("the figure record (chartopts) is kept as stored: %1").arg(errorMessage(e));
+                settings.unappliedChartopts = UnappliedRecord(chartopts.value<Dict>());
+                problems << figureProblem(LoadProblem::Facet::Record, QString(), errorMessage(e));
             }
         }
         if (keptChartopts) {
-            settings.unappliedChartopts = QVariant::fromValue(keptChartopts);
-            problems
-                << QStringLiteral("the figure record (chartopts) is kept as stored: %1").arg(chartoptsDamage.left(200));
+            settings.unappliedChartopts = UnappliedRecord(keptChartopts);
+            problems << figureProblem(LoadProblem::Facet::Record, QString(), chartoptsDamage.left(200));
         }
     };
 }
 
-QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
+LoadProblems readFigureGroup(Chartsettings &settings, const h5::Group &group)
 {
-    QStringList problems;
+    LoadProblems problems;
     stageFigureGroup(settings, group, problems)(problems);
     keepUndrawn(settings, group, problems);
     return problems;
 }
 
-void keepUndrawn(Chartsettings &settings, const h5::Group &group, QStringList &problems)
+void keepUndrawn(Chartsettings &settings, const h5::Group &group, LoadProblems &problems)
 {
     for (auto a = settings.axs.begin(); a != settings.axs.end(); ++a) {
         AxesItem &item = *a.value();
@@ -614,11 +646,9 @@ void keepUndrawn(Chartsettings &settings, const h5::Group &group, QStringList &p
                 continue;
             }
             qCInfo(lcFigfile).noquote() << "element kept as stored:" << a.key() << name;
-            const QString left = QStringLiteral("axes '%1', element '%2' is left out: ").arg(a.key(), name.left(80));
-            for (QString &line : problems)
-                if (line.startsWith(left)) {
-                    line = QStringLiteral("axes '%1', element '%2' is kept as stored: ").arg(a.key(), name.left(80)) +
-                           line.mid(left.size());
+            for (LoadProblem &p : problems)
+                if (p.what == LoadProblem::What::Element && p.axes == a.key() && p.name == name) {
+                    p.fate = LoadProblem::Fate::KeptAsStored;
                     break;
                 }
         }

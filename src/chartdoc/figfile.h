@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "base/dict.h"
+#include "base/loadproblem.h"
 #include "chartdoc/chartsettings.h"
 #include "h5/hdf5.h"
 
@@ -26,22 +27,22 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
 // be read, drawn or applied is kept as stored and written back by writeFigureGroup: an element's
 // group (AxesItem::kept, in its place), an axes record (AxesItem::unapplied), the figure record
 // (unappliedChartopts; one that cannot be read as a record, byte for byte), a figure text (keptTexts), a sharing
-// (keptXshare, keptYshare). Each is named in the returned list, one line per part; a group that cannot be read as a
+// (keptXshare, keptYshare). Each is a record of the returned list, one per part; a group that cannot be read as a
 // chart (no axes, a twin without its parent, lists with repeated names, records beyond the bounds of checkFigureRecord)
 // throws before any axes is made, and the caller drops the figure.
-QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group);
+LoadProblems readFigureGroup(Chartsettings &settings, const h5::Group &group);
 // readFigureGroup in two halves. The first reads and checks the whole group, makes the axes and
 // reads every element (the only half that touches the file; what it leaves out goes to
 // `problems`); the drawing it returns draws the elements and applies the stored records, adding
 // what it leaves out to the list it is given. The drawing touches no file, so a long one can run
 // in a drawing job with the figure, and it holds `settings` by reference.
-std::function<void(QStringList &problems)> stageFigureGroup(Chartsettings &settings, const h5::Group &group,
-                                                            QStringList &problems);
+std::function<void(LoadProblems &problems)> stageFigureGroup(Chartsettings &settings, const h5::Group &group,
+                                                             LoadProblems &problems);
 
 // Keeps as stored (AxesItem::kept) the groups of the elements the drawing of stageFigureGroup could
-// not draw, read again from `group` (the file the figure was staged from, still open), and says so
-// in their lines of `problems`. The drawing touches no file, so this comes after it.
-void keepUndrawn(Chartsettings &settings, const h5::Group &group, QStringList &problems);
+// not draw, read again from `group` (the file the figure was staged from, still open), and gives
+// their records of `problems` that fate. The drawing touches no file, so this comes after it.
+void keepUndrawn(Chartsettings &settings, const h5::Group &group, LoadProblems &problems);
 
 // FormatError naming `what` when a stored record holds a text of more than 2^20 characters, or
 // more than 2^20 values in all.

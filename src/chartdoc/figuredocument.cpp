@@ -431,9 +431,9 @@ bool FigureDocument::recordInPlace(const std::vector<std::pair<RecordTarget, Dic
     // applied (the step's undo brings that back)
     for (const auto &[target, was] : changed) {
         if (target.isFigure())
-            m_settings.unappliedChartopts = QVariant();
+            m_settings.unappliedChartopts = {};
         else if (target.isAxes())
-            m_settings.axesItem(target.axes).unapplied = QVariant();
+            m_settings.axesItem(target.axes).unapplied = {};
     }
     std::unique_ptr<StepCommand<RecordSwap>> command =
         std::make_unique<RecordStep>(this, RecordSwap(this, std::move(changed)), text);
@@ -738,7 +738,7 @@ void FigureDocument::exportFile(const QString &path, const QString &title, const
     file.commit();
 }
 
-QStringList FigureDocument::load(const h5::Group &group)
+LoadProblems FigureDocument::load(const h5::Group &group)
 {
     stageLoad(group)();
     keepUndrawn(group);
@@ -754,13 +754,13 @@ std::function<void()> FigureDocument::stageLoad(const h5::Group &group)
 {
     if (!m_settings.axs.isEmpty())
         throw ValueError(QStringLiteral("the chart is not empty"));
-    QStringList problems;
-    std::function<void(QStringList &)> draw = stageFigureGroup(m_settings, group, problems);
+    LoadProblems problems;
+    std::function<void(LoadProblems &)> draw = stageFigureGroup(m_settings, group, problems);
     return [this, problems, draw = std::move(draw)]() mutable {
         draw(problems);
         m_loadProblems = problems;
-        for (const QString &p : m_loadProblems)
-            qCWarning(lcFiguredoc).noquote() << "figure load:" << p;
+        for (const LoadProblem &p : m_loadProblems)
+            qCWarning(lcFiguredoc).noquote() << "figure load:" << p.text();
     };
 }
 
@@ -812,11 +812,11 @@ void store(Chartsettings &settings, const StoredRecords &r)
     // a record stored on purpose is the one saved
     if (r.chartopts) {
         settings.storeChartopts(*r.chartopts);
-        settings.unappliedChartopts = QVariant();
+        settings.unappliedChartopts = {};
     }
     for (const auto &[name, record] : r.axes) {
         settings.storeAxesparm(name, record);
-        settings.axesItem(name).unapplied = QVariant();
+        settings.axesItem(name).unapplied = {};
     }
 }
 

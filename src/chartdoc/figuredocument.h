@@ -21,6 +21,7 @@
 #include <QUndoStack>
 
 #include "base/dict.h"
+#include "base/loadproblem.h"
 #include "chartdoc/chartsettings.h"
 #include "h5/hdf5.h"
 #include "plot/figure.h"
@@ -50,8 +51,8 @@ struct RecordTarget {
 // the record it shows, an element's record.
 struct RecordSnapshot {
     Dict shown;
-    QVariant stored;     // the figure's and axes' stored record; unused for elements
-    QVariant unapplied;  // the figure's and axes' record of the file kept as stored, or None
+    QVariant stored;            // the figure's and axes' stored record; unused for elements
+    UnappliedRecord unapplied;  // the figure's and axes' record of the file kept as stored
 };
 
 class FigureDocument;
@@ -93,9 +94,9 @@ struct AxesSnapshot {
     QString name, axtype;
     Dict gsindexing;
     std::optional<std::pair<QString, QString>> twinedax;
-    Dict shown;          // the record it showed
-    QVariant record;     // its stored record, or None
-    QVariant unapplied;  // its record of the file kept as stored, or None
+    Dict shown;                 // the record it showed
+    QVariant record;            // its stored record, or None
+    UnappliedRecord unapplied;  // its record of the file kept as stored
     qsizetype position = 0;
     std::vector<ElementPtr> elements;
     std::vector<KeptElement> kept;  // the elements of the file kept as stored
@@ -292,13 +293,13 @@ public:
     void exportFile(const QString &path, const QString &title) { exportFile(path, title, tag, info); }
     // Builds the figure of a group into this empty document (ValueError when it holds axes);
     // what had to be kept as stored or left out is returned and kept in loadProblems().
-    QStringList load(const h5::Group &group);
+    LoadProblems load(const h5::Group &group);
     // load in two halves (figfile.h stageFigureGroup): reads the group now; the drawing it returns
     // builds the figure without touching the file (in a drawing job, say) and keeps the problems.
     std::function<void()> stageLoad(const h5::Group &group);
-    QStringList loadProblems() const { return m_loadProblems; }
+    const LoadProblems &loadProblems() const { return m_loadProblems; }
     // After a stageLoad drawing, with the group it was staged from: the elements it could not draw
-    // are kept as stored (figfile.h keepUndrawn), and their lines say so.
+    // are kept as stored (figfile.h keepUndrawn), and their records say so.
     void keepUndrawn(const h5::Group &group);
     // The figure as an image; the format follows the file's extension.
     void savefig(const QString &path, double dpi, bool transparent);
@@ -320,7 +321,7 @@ private:
     plot::FigurePtr m_fig;
     Chartsettings m_settings;
     QUndoStack m_undo;
-    QStringList m_loadProblems;
+    LoadProblems m_loadProblems;
 };
 
 // The one rule of an unchanged element or figure record: each key of `edited` holds what `shown`

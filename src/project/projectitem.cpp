@@ -94,9 +94,4 @@ QObject *ProjectItem::widget() const
     return nullptr;
 }
 
-bool keptAsStored(const QString &problem)
-{
-    return problem.contains(QLatin1String("kept as stored")) && !problem.contains(QLatin1String("left out"));
-}
-
 }  // namespace tvn::project

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "base/dict.h"
+#include "base/loadproblem.h"
 #include "core/workbook.h"
 #include "data/framestack.h"
 #include "data/tracestore.h"
@@ -61,10 +62,9 @@ public:
     virtual void getsavefigIO(h5::File &store, const h5::Group &figgroup) = 0;
     // The figure itself (the console hands it to the user's code).
     virtual plot::Figure *figure() const = 0;
-    // What the reading of a stored figure had to leave out or keep as stored, one line per part;
-    // empty for a figure read whole or made in this session. Each line says "kept as stored" of
-    // a part written back as it was stored, or "left out" (keptAsStored tells them apart).
-    virtual QStringList loadProblems() const { return {}; }
+    // What the reading of a stored figure had to leave out or keep as stored, one record per part;
+    // empty for a figure read whole or made in this session.
+    virtual LoadProblems loadProblems() const { return {}; }
     // Once built from `figgroup` (the stored group it was read from, still open): keeps as stored
     // what the building could not draw.
     virtual void keepUndrawn(const h5::Group &) {}
@@ -75,10 +75,6 @@ public:
     virtual std::optional<std::pair<QString, QString>> storedGroup() const { return std::nullopt; }
     virtual void writeOverStored(const h5::Group &) {}
 };
-
-// Whether a line of FigureContent::loadProblems names a part kept as stored (the next save writes
-// it back), not one left out.
-bool keptAsStored(const QString &problem);
 
 // What the project model needs of a chart window; the chart windows implement it.
 class FigureWindow : public ItemView {

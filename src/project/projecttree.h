@@ -51,6 +51,10 @@ struct CarriedMember {
 
 class ScratchDir;
 
+// The first line of the message of a save of the project file `path` that wrote nothing: the file
+// was left as it was, or, where there was none, none was written.
+QString notSavedHead(const QString &path);
+
 class Projecttree : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -144,18 +148,19 @@ public:
     using LossCheck = std::function<bool(const QStringList &losses, bool figuresOnly)>;
     std::pair<bool, QString> saveproject(const QString &fname, const LossCheck &acceptLosses = {});
     // The recording folder file (.tvndat) of one folder, and its reader into the current folder.
-    // The reader skips an unreadable item and returns one line per skipped item; an item of an
-    // unknown kind is kept (keptItems, takeUnshown). A record that is no record is kept as stored
-    // and written back by each save while nothing took its place (KeptRecords), with a line in
-    // `kept`.
+    // An item whose kind or first reading fails is read once more as a recording; one that cannot
+    // be read that way either is kept as stored (keptItems, takeUnshown), and so is an item of an
+    // unknown kind. Returns one line per item that could not even be kept, which is left out. A
+    // record that is no record is kept as stored and written back by each save while nothing took
+    // its place (KeptRecords), with a line in `kept`.
     QString savedatafolder(const QString &file_obj, const QString &rootitem);
     QStringList loaddatafolder(const QString &fileobj, QStringList *kept = nullptr);
     void loadsampdataitem(const h5::Group &root, const QString &key);
     void loadspedataitem(const h5::Group &root, const QString &key);
-    // Keeps item `name` of `root`, of a kind this build cannot show, under `kind` ("Data" or
-    // "Figure") of the current folder.
+    // Keeps item `name` of `root`, of a kind this build cannot show (or which it cannot read, and
+    // `unreadable` says why), under `kind` ("Data" or "Figure") of the current folder.
     void keepItem(const h5::Group &root, const QString &name, const QString &tvntype,
-                  const QString &kind = QStringLiteral("Data"));
+                  const QString &kind = QStringLiteral("Data"), const QString &unreadable = QString());
     // The workbook folder file (.tvntbz) and its reader into the current folder; the reader
     // returns one line per workbook it had to skip, and names in `kept` the logs and header tables
     // kept as stored (TvnTbModel::keptParts).

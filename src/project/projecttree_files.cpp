@@ -88,10 +88,16 @@ QString loginName()
     throw Error(QStringLiteral("cannot obtain the login name"));
 }
 
-QStringList textList(const h5::PyValue &value)
+// A stored list of names; FormatError for any other value, which read as no names would read an
+// item as empty.
+QStringList textList(const h5::PyValue &value, const QString &what)
 {
+    const QVariant list = h5::toVariant(value);
+    if (list.typeId() != QMetaType::QVariantList && list.typeId() != QMetaType::QStringList)
+        throw FormatError(
+            QStringLiteral("%1 holds %2, not a list of names").arg(what, QString::fromLatin1(list.typeName())));
     QStringList out;
-    for (const QVariant &v : h5::toVariant(value).toList())
+    for (const QVariant &v : list.toList())
         out << v.toString();
     return out;
 }
@@ -104,6 +110,13 @@ void checkGroupName(const QString &name, const QString &what)
 }
 
 }  // namespace
+
+QString notSavedHead(const QString &path)
+{
+    // a save under a new name left no old file behind, and wrote none
+    return QFileInfo::exists(path) ? ctr("the project was not saved: %1 was left as it was").arg(path)
+                                   : ctr("the project was not saved: %1 was not written").arg(path);
+}
 
 QByteArray Projecttree::projectinfo() const
 {
@@ -215,7 +228,7 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname, const Lo
             archive.addFile(folder + QStringLiteral(".tvnfd"), folderArchive);
     }
     const auto notSaved = [&]() -> std::pair<bool, QString> {
-        return {false, ctr("the project was not saved: %1 was left as it was").arg(fname) + failed +
+        return {false, notSavedHead(fname) + failed +
                            (losses.isEmpty() ? QString() : QLatin1Char('\n') + losses.join(QLatin1Char('\n')))};
     };
     if (!failed.isEmpty())
@@ -326,7 +339,7 @@ void Projecttree::loadsampdataitem(const h5::Group &root, const QString &key)
     rec->setFileinfo(*kept.read(group, QStringLiteral("fileinfo")));
     QStringList sweeps;
     if (h5::hasAttribute(group.id(), QStringLiteral("sweeplist"))) {
-        sweeps = textList(h5::readAttribute(group.id(), QStringLiteral("sweeplist")));
+        sweeps = textList(h5::readAttribute(group.id(), QStringLiteral("sweeplist")), QStringLiteral("sweeplist"));
     } else {
         // Older files: sweeps in the numeric order of their names ("sweep9" before "sweep10").
         sweeps = inNumberOrder(group.children(), 5);
@@ -338,7 +351,8 @@ void Projecttree::loadsampdataitem(const h5::Group &root, const QString &key)
         // longer loses the whole folder
         const QStringList channels = oldLayout || !h5::hasAttribute(sweepgroup.id(), QStringLiteral("channellist"))
                                          ? sweepgroup.children()
-                                         : textList(h5::readAttribute(sweepgroup.id(), QStringLiteral("channellist")));
+                                         : textList(h5::readAttribute(sweepgroup.id(), QStringLiteral("channellist")),
+                                                    QStringLiteral("channellist"));
         ChannelMap map;
         for (const QString &channel : channels) {
             // In the stored element type: float32 samples stay float32 in memory. The elements are
@@ -399,7 +413,8 @@ void Projecttree::writeKeptRecords(const ProjectItem &item, const h5::Group &gro
 
 // One bad item no longer loses the whole folder; items of an unknown kind are written back as
 // they came.
-void Projecttree::keepItem(const h5::Group &root, const QString &name, const QString &tvntype, const QString &kind)
+void Projecttree::keepItem(const h5::Group &root, const QString &name, const QString &tvntype, const QString &kind,
+                           const QString &unreadable)
 {
     if (!m_currentRoot)
         throw KeyError(QStringLiteral("None"));
@@ -411,7 +426,9 @@ void Projecttree::keepItem(const h5::Group &root, const QString &name, const QSt
     for (int counter = 0; node.contains(chosen) || isKeptName(kind, chosen); ++counter)
         chosen = QStringLiteral("%1_%2").arg(name).arg(counter);
     kept.append({kind, chosen, tvntype, std::move(stored)});
-    m_unshown << QStringLiteral("%1/%2/%3 (%4)").arg(*m_currentRoot, kind, chosen, tvntype);
+    const QString item = QStringLiteral("%1/%2/%3").arg(*m_currentRoot, kind, chosen);
+    m_unshown << (unreadable.isEmpty() ? QStringLiteral("%1 (%2)").arg(item, tvntype)
+                                       : QStringLiteral("%1, which cannot be read: %2").arg(item, unreadable));
     emit projectchanged(true);
 }
 
@@ -436,7 +453,7 @@ QStringList Projecttree::loaddatafolder(const QString &fileobj, QStringList *kep
         if (versionNumber(version) < 240) {
             names = inNumberOrder(root.children(), 4);
         } else {
-            names = textList(h5::readAttribute(root.id(), QStringLiteral("datalist")));
+            names = textList(h5::readAttribute(root.id(), QStringLiteral("datalist")), QStringLiteral("datalist"));
         }
     } catch (const Error &e) {
         printLine(e.message());
@@ -444,11 +461,11 @@ QStringList Projecttree::loaddatafolder(const QString &fileobj, QStringList *kep
         names = root.children();
     }
     printLine(QStringLiteral("Datalist: %1").arg(names.join(QStringLiteral(", "))));
-    // One unreadable item is skipped with a message; the others of the folder are still read.
+    // One unreadable item costs only itself; the others of the folder are still read.
     for (const QString &name : names) {
+        QString type;
         try {
-            const QString type =
-                h5::toVariant(h5::readAttribute(root.openGroup(name).id(), QStringLiteral("tvntype"))).toString();
+            type = h5::toVariant(h5::readAttribute(root.openGroup(name).id(), QStringLiteral("tvntype"))).toString();
             if (type == QLatin1String("sampleData"))
                 loadsampdataitem(root, name);
             else if (type == QLatin1String("speData"))
@@ -457,8 +474,26 @@ QStringList Projecttree::loaddatafolder(const QString &fileobj, QStringList *kep
                 keepItem(root, name, type);
             printLine(type);
         } catch (const std::exception &e) {
-            skipped << QStringLiteral("cannot read '%1': %2").arg(name, errorMessage(e));
-            printLine(skipped.last());
+            const QString reason = errorMessage(e);
+            printLine(QStringLiteral("cannot read '%1': %2").arg(name, reason));
+            // a recording whose kind alone is damaged reads as a recording; camera data is not read
+            // as one, which would turn its frames into sweeps and save them so
+            if (type != QLatin1String("speData")) {
+                try {
+                    loadsampdataitem(root, name);
+                    continue;
+                } catch (const std::exception &again) {
+                    printLine(QStringLiteral("'%1' is no recording either: %2").arg(name, errorMessage(again)));
+                }
+            }
+            // Kept as stored and written back by every save: skipped, the next save would write
+            // the folder without it.
+            try {
+                keepItem(root, name, type, QStringLiteral("Data"), reason);
+            } catch (const std::exception &keep) {
+                skipped << QStringLiteral("cannot read '%1': %2").arg(name, reason);
+                printLine(QStringLiteral("'%1' cannot be kept: %2").arg(name, errorMessage(keep)));
+            }
         }
     }
     for (const QString &line : std::exchange(m_keptLines, {})) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "base/dict.h"
+#include "base/loadproblem.h"
 #include "h5/hdf5.h"
 #include "shell/itemwindows.h"
 #include "shell/shellservices.h"
@@ -69,12 +70,21 @@ public:
     // pending; null when the item has none and cannot make one. A figure that cannot be built is
     // told, now and whenever it is asked for again.
     windowkinds::ChartWindow *showStoredFigure(const std::shared_ptr<project::FigureRecord> &record);
-    // What making chart windows has to tell, one line each: the figures that cannot be drawn, and
-    // the parts of figures read in part (figure, part, whether it is kept as stored, why).
+    // A part of a figure read in part: the figure's folder and name, and the part's record.
+    struct FigurePart {
+        QString folder, figure;
+        LoadProblem part;
+    };
+    // What making chart windows has to tell: the figures that cannot be drawn, one line each, and
+    // the parts of figures read in part.
     struct FigureNotice {
-        QStringList undrawn, partial;
+        QStringList undrawn;
+        QList<FigurePart> partial;
         bool isEmpty() const { return undrawn.isEmpty() && partial.isEmpty(); }
     };
+    // The line that tells a part of a figure read in part, and the lines of several.
+    QString partialLine(const FigurePart &part) const;
+    QStringList partialLines(const QList<FigurePart> &parts) const;
     // Makes the pending chart windows of a folder, in the order their items came; what they have
     // to tell is told in one notice, or added to `collect` when given.
     void makePendingCharts(const QString &folder, FigureNotice *collect = nullptr);
@@ -126,7 +136,6 @@ private:
     // The name of a figure item in `folder`, null when it is not there.
     QString itemName(const std::shared_ptr<project::FigureRecord> &record, const QString &folder) const;
     QString unbuiltLine(const QString &folder, const QString &name, const QString &reason) const;
-    QString partialLine(const QString &folder, const QString &name, const QString &part) const;
 
     int m_deferring = 0;
     // The figure folder file being read while a project is opened, which its figures keep; the

@@ -210,11 +210,19 @@ QString FigureController::unbuiltLine(const QString &folder, const QString &name
              QStringLiteral("figure '%1' cannot be drawn: %2").arg(name.left(80), reason));
 }
 
-QString FigureController::partialLine(const QString &folder, const QString &name, const QString &part) const
+QString FigureController::partialLine(const FigurePart &part) const
 {
     return m_shell.translate("Tarvena", "folder %1, %2: %3")
-        .arg(folder, m_shell.translate("Tarvena", "figures"),
-             QStringLiteral("figure '%1', %2").arg(name.left(80), part));
+        .arg(part.folder, m_shell.translate("Tarvena", "figures"),
+             QStringLiteral("figure '%1', %2").arg(part.figure.left(80), part.part.text()));
+}
+
+QStringList FigureController::partialLines(const QList<FigurePart> &parts) const
+{
+    QStringList lines;
+    for (const FigurePart &p : parts)
+        lines << partialLine(p);
+    return lines;
 }
 
 void FigureController::tellFigures(const FigureNotice &notice)
@@ -230,7 +238,7 @@ void FigureController::tellFigures(const FigureNotice &notice)
     if (!notice.partial.isEmpty())
         sections << QStringLiteral("These figures were read in part; each line names the part and says whether it "
                                    "is kept as stored (and saved with the project) or left out:") +
-                        QLatin1Char('\n') + failureLines(notice.partial);
+                        QLatin1Char('\n') + failureLines(partialLines(notice.partial));
     const QString text = sections.join(QStringLiteral("\n\n"));
     if (notice.undrawn.isEmpty())
         m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"), text, QMessageBox::Ok);
@@ -278,8 +286,8 @@ FigureController::makeChartWindow(const std::shared_ptr<tvn::project::FigureReco
     // Told where its window is made, once: what the reading left out or kept as stored would
     // otherwise go unseen until a save wrote the figure without the parts left out.
     if (record->content)
-        for (const QString &part : record->content->loadProblems())
-            notice.partial << partialLine(pending.folder, name, part);
+        for (const LoadProblem &part : record->content->loadProblems())
+            notice.partial.append({pending.folder, name, part});
     return chart;
 }
 

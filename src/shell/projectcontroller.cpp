@@ -801,8 +801,8 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     if (const std::optional<QString> shown = m_tree.currentRoot())
         m_figures->makePendingCharts(*shown, &shownFigures);
     // a part kept as stored is saved back: only a part left out makes the load one in part
-    for (const QString &line : shownFigures.partial)
-        (tvn::project::keptAsStored(line) ? project.loadKept : project.loadFailures) << line;
+    for (const FigureController::FigurePart &part : shownFigures.partial)
+        (part.part.leftOut() ? project.loadFailures : project.loadKept) << m_figures->partialLine(part);
     progress.reset();
     giveBackFreedMemory();
     // what the next save keeps as the file held it, and the figures that cannot be drawn
@@ -1079,8 +1079,7 @@ void ProjectController::saveproject(bool saveAs)
     } catch (const std::exception &e) {
         // A full disk, a folder that cannot take the file: the old file stays, and the user is
         // told so as when a part of the project failed.
-        message = m_shell.translate("Tarvena", "the project was not saved: %1 was left as it was").arg(path) +
-                  QLatin1Char('\n') + errorMessage(e);
+        message = tvn::project::notSavedHead(path) + QLatin1Char('\n') + errorMessage(e);
         m_shell.note(m_shell.translate("Tarvena", "Project saving failed"));
         qCWarning(lcWorkbench).noquote() << QStringLiteral("Save project %1 failed: %2").arg(path, message);
         m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Notice"), message, QMessageBox::Ok);

@@ -55,9 +55,9 @@ public:
     // Builds the figure; throws when it cannot be built.
     plot::Figure *figure() const override;
     // The built figure's; none while it is unbuilt.
-    QStringList loadProblems() const override
+    LoadProblems loadProblems() const override
     {
-        return m_built.content ? m_built.content->loadProblems() : QStringList();
+        return m_built.content ? m_built.content->loadProblems() : LoadProblems();
     }
 
 private:

@@ -551,7 +551,7 @@ print(json.dumps(out))
     auto fig = std::make_shared<plot::Figure>(QSizeF(8, 4), 100);
     Chartsettings back(fig);
     h5::File file = h5::File::openRead(path);
-    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    const QStringList problems = loadProblemTexts(readFigureGroup(back, file.root().openGroup("fig")));
     EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
     for (const auto &[axes, source] : {std::pair<QString, std::shared_ptr<Binnedmesh>>{"ax0", grid},
                                        std::pair<QString, std::shared_ptr<Binnedmesh>>{"ax1", cols}}) {

@@ -255,7 +255,7 @@ TEST(Charts3d, ADragTurnsTheViewAndEveryChartReopensFromItsFile)
         h5::File file = h5::File::openRead(path);
         back->loadfig(file, file.root().openGroup("fig"));
         EXPECT_TRUE(back->document().loadProblems().isEmpty())
-            << back->document().loadProblems().join("\n").toStdString();
+            << loadProblemTexts(back->document().loadProblems()).join("\n").toStdString();
         ASSERT_NE(theAxes(*back), nullptr);
         EXPECT_NEAR(theAxes(*back)->azim(), turned, 1e-9);
         EXPECT_EQ(back->settings().axesItem("ax0").elements.keys(), chart->settings().axesItem("ax0").elements.keys());
@@ -286,7 +286,8 @@ TEST(Charts3d, ALogZAxisReopensLog)
     auto back = makeChart("Surface3D");
     h5::File file = h5::File::openRead(path);
     back->loadfig(file, file.root().openGroup("fig"));
-    EXPECT_TRUE(back->document().loadProblems().isEmpty()) << back->document().loadProblems().join("\n").toStdString();
+    EXPECT_TRUE(back->document().loadProblems().isEmpty())
+        << loadProblemTexts(back->document().loadProblems()).join("\n").toStdString();
     plot::Axes3D *bax = theAxes(*back);
     ASSERT_NE(bax, nullptr);
     EXPECT_EQ(bax->zscale(), "log");

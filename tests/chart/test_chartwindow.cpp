@@ -732,7 +732,8 @@ TEST(ChartWindow, GuidesAndFitDataGoThroughTheFigureFile)
     h5::File file = h5::File::openRead(path);
     Fig2DCore back;
     back.loadfig(file, file.root().openGroup("g"));
-    EXPECT_TRUE(back.document().loadProblems().isEmpty()) << back.document().loadProblems().join("; ").toStdString();
+    EXPECT_TRUE(back.document().loadProblems().isEmpty())
+        << loadProblemTexts(back.document().loadProblems()).join("; ").toStdString();
     EXPECT_EQ(back.settings().axesItem("ax1").elements.keys(), (QStringList{"infline2", "infspan1"}));
     for (const char *ax : {"ax0", "ax1"})
         for (const QString &el : w->settings().axesItem(ax).elements.keys())

@@ -449,7 +449,7 @@ TEST(ColourMappedEditors, EachControlAppliesUndoesRedoesAndReopens)
         auto fig = std::make_shared<plot::Figure>(QSizeF(8, 4), 100);
         Chartsettings back(fig);
         h5::File file = h5::File::openRead(path);
-        const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+        const QStringList problems = loadProblemTexts(readFigureGroup(back, file.root().openGroup("fig")));
         EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
         const ElementPtr reopened = back.getartist("ax0", elementOf(*w)->name());
         ASSERT_TRUE(reopened);

@@ -872,7 +872,7 @@ TEST(DistElements, AChartOfAllFourSurvivesItsFigureFile)
     auto fig = std::make_shared<plot::Figure>(QSizeF(6, 5), 100);
     Chartsettings back(fig);
     h5::File file = h5::File::openRead(path);
-    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    const QStringList problems = loadProblemTexts(readFigureGroup(back, file.root().openGroup("fig")));
     EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(kKinds[i].toStdString());

@@ -202,7 +202,7 @@ print(json.dumps(out))
     auto fig = std::make_shared<plot::Figure>();
     Chartsettings back(fig);
     h5::File file = h5::File::openRead(path);
-    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    const QStringList problems = loadProblemTexts(readFigureGroup(back, file.root().openGroup("fig")));
     EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
     auto *ax1 = dynamic_cast<plot::Axes3D *>(back.axesItem("ax1").ax);
     ASSERT_NE(ax1, nullptr);

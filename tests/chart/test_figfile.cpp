@@ -117,7 +117,7 @@ TEST(ChartFigureFile, ReadsBackIntoAnEmptyChart)
     auto fig = std::make_shared<plot::Figure>(QSizeF(4, 3), 100);
     Chartsettings back(fig);
     h5::File file = h5::File::openRead(path);
-    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    const QStringList problems = loadProblemTexts(readFigureGroup(back, file.root().openGroup("fig")));
     EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
     EXPECT_EQ(back.axs.keys(), (QStringList{"ax0", "ax0_twinx"}));
     plot::Axes *ax0 = back.axesItem("ax0").ax, *twin = back.axesItem("ax0_twinx").ax;
@@ -186,7 +186,7 @@ TEST(ChartFigureFile, TwoTwinsOfOneAxesBothComeBack)
     writeFile(path, f.s);
     Chartsettings back(std::make_shared<plot::Figure>(QSizeF(4, 3), 100));
     h5::File file = h5::File::openRead(path);
-    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    const QStringList problems = loadProblemTexts(readFigureGroup(back, file.root().openGroup("fig")));
     EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
     EXPECT_EQ(back.axs.keys(), (QStringList{"ax0", "ax0_twinx", "ax0_twinx0"}));
     for (const char *twin : {"ax0_twinx", "ax0_twinx0"}) {
@@ -208,7 +208,7 @@ TEST(ChartFigureFile, RecordsComeBackUnderTheNamesTheyWereStoredUnder)
     writeFile(path, f.s);
     Chartsettings back(std::make_shared<plot::Figure>(QSizeF(4, 3), 100));
     h5::File file = h5::File::openRead(path);
-    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    const QStringList problems = loadProblemTexts(readFigureGroup(back, file.root().openGroup("fig")));
     EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
     EXPECT_EQ(back.axs.keys(), (QStringList{"ax0", "right"}));
     EXPECT_EQ(back.parm().dict("axesparm").keys(), back.axs.keys());
@@ -236,7 +236,7 @@ TEST(ChartFigureFile, UnreadableFilesBuildNothingAndBadElementsCostOnlyThemselve
         auto fig = std::make_shared<plot::Figure>();
         Chartsettings back(fig);
         h5::File file = h5::File::openRead(path);
-        const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+        const QStringList problems = loadProblemTexts(readFigureGroup(back, file.root().openGroup("fig")));
         ASSERT_EQ(problems.size(), 1);
         EXPECT_TRUE(problems[0].contains("'Hologram'")) << problems[0].toStdString();
         EXPECT_TRUE(back.axesItem("ax1").elements.isEmpty());
@@ -281,7 +281,7 @@ TEST(ChartFigureFile, AxesComeBackWhateverTheirKindAndStoredOrder)
     auto fig = std::make_shared<plot::Figure>();
     Chartsettings back(fig);
     h5::File file = h5::File::openRead(path);
-    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    const QStringList problems = loadProblemTexts(readFigureGroup(back, file.root().openGroup("fig")));
     EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
     EXPECT_EQ(back.axs.keys(), (QStringList{"ax0", "ax1", "ax2", "ax0_twinx"}));
     EXPECT_EQ(back.axesItem("ax0_twinx").ax->twinOf(), back.axesItem("ax0").ax);
@@ -360,7 +360,7 @@ TEST(ChartFigureFile, ThreeDimensionalAxesComeBackWithTheirView)
     auto fig2 = std::make_shared<plot::Figure>();
     Chartsettings back(fig2);
     h5::File file = h5::File::openRead(path);
-    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    const QStringList problems = loadProblemTexts(readFigureGroup(back, file.root().openGroup("fig")));
     EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
     EXPECT_EQ(back.axesItem("ax0").axtype, "3d");
     auto *ax2 = dynamic_cast<plot::Axes3D *>(back.axesItem("ax0").ax);
@@ -405,7 +405,7 @@ TEST(ChartFigureFile, PolarAxesComeBackWithTheirFrame)
     auto fig2 = std::make_shared<plot::Figure>();
     Chartsettings back(fig2);
     h5::File file = h5::File::openRead(path);
-    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    const QStringList problems = loadProblemTexts(readFigureGroup(back, file.root().openGroup("fig")));
     EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
     EXPECT_EQ(back.axesItem("ax0").axtype, "default");
     EXPECT_EQ(dynamic_cast<plot::PolarAxes *>(back.axesItem("ax0").ax), nullptr);

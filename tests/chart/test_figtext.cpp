@@ -47,7 +47,8 @@ TEST(FigureText, FilesOfTheEarlierFlatRecordsOpenInTheNestedRecord)
     h5::File file = h5::File::openRead(QStringLiteral(TVN_TEST_DATA_DIR "/figtext_flat.tvnfig"));
     Fig2DCore w;
     w.loadfig(file, file.root().openGroup("texts"));
-    ASSERT_TRUE(w.document().loadProblems().isEmpty()) << w.document().loadProblems().join("; ").toStdString();
+    ASSERT_TRUE(w.document().loadProblems().isEmpty())
+        << loadProblemTexts(w.document().loadProblems()).join("; ").toStdString();
     ASSERT_EQ(w.settings().text.size(), 2);
     struct Case {
         const char *text;

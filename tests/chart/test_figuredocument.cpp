@@ -160,7 +160,7 @@ TEST(FigureDocument, SavedThroughTheProjectAndReadBackWithoutAWindow)
     // a second document reads it back; no window was made on the way
     FigureDocument back;
     h5::File file = h5::File::openRead(path);
-    EXPECT_EQ(back.load(file.root().openGroup("fig1")), QStringList());
+    EXPECT_EQ(loadProblemTexts(back.load(file.root().openGroup("fig1"))), QStringList());
     EXPECT_EQ(back.settings().axs.keys(), doc->settings().axs.keys());
     for (const QString &ax : doc->settings().axs.keys()) {
         SCOPED_TRACE(ax.toStdString());
@@ -344,6 +344,52 @@ TEST(FigureDocument, AStructuralEditIsOneStepThatUndoAndRedoRestoreExactly)
     EXPECT_EQ(doc->settings().axs.keys(), QStringList{"ax1"});
 }
 
+// Whether an element is kept or left out is told of that element, whatever its name: two elements
+// whose long names share their first 80 characters, one listed but not stored (left out) and one
+// whose look no line takes (kept as stored once the drawing is done), are each told as what they
+// are, and so the open does not call the lost one kept.
+TEST(FigureDocument, EachElementIsToldAsKeptOrLeftOutByItsOwnName)
+{
+    QTemporaryDir dir;
+    auto doc = curvesDocument();
+    Chartsettings &s = doc->settings();
+    const QString shared(90, QLatin1Char('n'));
+    const QString lost = shared + "_lost", undrawn = shared + "_undrawn";
+    for (const QString &name : {lost, undrawn})
+        s.addartist("ax0", name, Xycurve::create(s.axesItem("ax0").ax, {0, 1}, {1, 0}, {}));
+    const QString path = dir.filePath("fig.tvnfig");
+    doc->exportFile(path, "fig");
+    {
+        const hid_t id = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(id, 0);
+        {
+            const h5::Group ax0(h5::Handle(H5Gopen2(id, "/fig/ax0", H5P_DEFAULT)), "/fig/ax0");
+            ASSERT_GE(H5Ldelete(ax0.id(), lost.toUtf8().constData(), H5P_DEFAULT), 0);
+            const h5::Group line = ax0.openGroup(undrawn);
+            Dict info = h5::toVariant(h5::readAttribute(line.id(), "artistinfo")).value<Dict>();
+            Dict look = info.dict("plotparm");
+            look.insert("linestyle", "wobbly");
+            info.insert("plotparm", look.toVariant());
+            h5::writeAttribute(line.id(), "artistinfo", h5::fromVariant(info.toVariant()));
+        }
+        ASSERT_GE(H5Fclose(id), 0);
+    }
+    FigureDocument back;
+    h5::File file = h5::File::openRead(path);
+    const LoadProblems problems = back.load(file.root().openGroup("fig"));
+    ASSERT_EQ(problems.size(), 2) << loadProblemTexts(problems).join("\n").toStdString();
+    EXPECT_EQ(problems[0].name, lost);
+    EXPECT_TRUE(problems[0].leftOut());
+    EXPECT_TRUE(problems[0].text().startsWith("axes 'ax0', element '" + shared.left(80) + "' is left out"))
+        << problems[0].text().toStdString();
+    EXPECT_EQ(problems[1].name, undrawn);
+    EXPECT_TRUE(problems[1].keptAsStored());
+    EXPECT_TRUE(problems[1].text().startsWith("axes 'ax0', element '" + shared.left(80) + "' is kept as stored: "))
+        << problems[1].text().toStdString();
+    ASSERT_EQ(back.settings().axesItem("ax0").kept.size(), 1u);
+    EXPECT_EQ(back.settings().axesItem("ax0").kept[0].name, undrawn);
+}
+
 // An element of the file this build cannot read (of a kind it has not) or draw (its record refused)
 // is kept as stored: its name stays taken, it goes and comes back with its axes through the
 // structural steps, and every save writes it back in its place, so a figure opened and saved again
@@ -388,7 +434,8 @@ TEST(FigureDocument, AnElementThatCannotBeReadIsKeptThroughEditsAndSaves)
     const QString problem =
         "axes 'ax0', element 'line1' is kept as stored: this build has no element of kind 'Hologram'";
     const QString undrawn = "axes 'ax0', element 'line2' is kept as stored: ";
-    const auto expectTold = [&](const QStringList &problems) {
+    const auto expectTold = [&](const LoadProblems &records) {
+        const QStringList problems = loadProblemTexts(records);
         ASSERT_EQ(problems.size(), 2) << problems.join("\n").toStdString();
         EXPECT_EQ(problems[0], problem);
         EXPECT_TRUE(problems[1].startsWith(undrawn)) << problems[1].toStdString();
@@ -494,7 +541,7 @@ TEST(FigureDocument, RecordsTextsAndSharingsThatCannotBeAppliedAreKeptAsStored)
         // the one line that names the part, as a read of `from` tells it
         const auto toldOnce = [&](FigureDocument &into, const QString &from) {
             h5::File file = h5::File::openRead(from);
-            const QStringList problems = into.load(file.root().openGroup("fig"));
+            const QStringList problems = loadProblemTexts(into.load(file.root().openGroup("fig")));
             ASSERT_EQ(problems.size(), 1) << problems.join("\n").toStdString();
             EXPECT_TRUE(problems[0].startsWith(c.line)) << problems[0].toStdString();
         };
@@ -588,7 +635,7 @@ TEST(FigureDocument, AFigureRecordThatCannotBeReadIsKeptByteForByte)
         ASSERT_EQ(rawChartopts(damaged), c.bytes);
         const auto toldOnce = [&](FigureDocument &into, const QString &from) {
             h5::File file = h5::File::openRead(from);
-            const QStringList problems = into.load(file.root().openGroup("fig"));
+            const QStringList problems = loadProblemTexts(into.load(file.root().openGroup("fig")));
             ASSERT_EQ(problems.size(), 1) << problems.join("\n").toStdString();
             EXPECT_TRUE(problems[0].startsWith(line)) << problems[0].toStdString();
         };

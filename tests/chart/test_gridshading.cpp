@@ -551,7 +551,7 @@ print(json.dumps(out))
     auto fig = std::make_shared<plot::Figure>(QSizeF(6, 5), 100);
     Chartsettings back(fig);
     h5::File file = h5::File::openRead(path);
-    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    const QStringList problems = loadProblemTexts(readFigureGroup(back, file.root().openGroup("fig")));
     EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
     auto loaded = std::dynamic_pointer_cast<Gridshading>(back.axesItem("ax0").elements.value("mesh1"));
     ASSERT_TRUE(loaded);

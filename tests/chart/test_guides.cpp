@@ -336,7 +336,8 @@ TEST(Guides, FigureFilesOfTheEarlierFlatRecordsOpenInTheNewRecords)
     h5::File file = h5::File::openRead(QStringLiteral(TVN_TEST_DATA_DIR "/guides_flat.tvnfig"));
     Fig2DCore w;
     w.loadfig(file, file.root().openGroup("guides"));
-    ASSERT_TRUE(w.document().loadProblems().isEmpty()) << w.document().loadProblems().join("; ").toStdString();
+    ASSERT_TRUE(w.document().loadProblems().isEmpty())
+        << loadProblemTexts(w.document().loadProblems()).join("; ").toStdString();
     struct Case {
         const char *ax, *name;
         Dict place;

@@ -729,7 +729,7 @@ TEST(ContourElements, AChartOfBothSurvivesItsFigureFile)
     auto fig = std::make_shared<plot::Figure>(QSizeF(12 / 2.54, 10 / 2.54), 100);
     Chartsettings back(fig);
     h5::File file = h5::File::openRead(path);
-    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    const QStringList problems = loadProblemTexts(readFigureGroup(back, file.root().openGroup("fig")));
     EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
     for (const auto &[ax, source] :
          std::vector<std::pair<QString, std::shared_ptr<Contourelement>>>{{"ax0", lines}, {"ax1", bands}}) {

@@ -633,7 +633,7 @@ TEST(LineEditors, EachControlEditsItsKeyAsOneStepThatUndoesAndIsSaved)
         auto fig = std::make_shared<plot::Figure>(QSizeF(4, 3), 100);
         Chartsettings back(fig);
         h5::File file = h5::File::openRead(path);
-        const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+        const QStringList problems = loadProblemTexts(readFigureGroup(back, file.root().openGroup("fig")));
         EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
         const ElementPtr reopened = back.getartist("ax0", name);
         ASSERT_TRUE(reopened);

@@ -609,7 +609,7 @@ TEST(PlotCharts, EveryKindBuildsOnADocumentWithoutAWindow)
         h5::File file = h5::File::openRead(path);
         back->loadfig(file, file.root().openGroup("fig"));
         EXPECT_TRUE(back->document().loadProblems().isEmpty())
-            << back->document().loadProblems().join("\n").toStdString();
+            << loadProblemTexts(back->document().loadProblems()).join("\n").toStdString();
         EXPECT_EQ(elementsOf(back->settings()), elementsOf(s));
     }
     FigureDocument doc;
@@ -742,7 +742,7 @@ TEST(PlotCharts, FigureFileGivesTheSameChartBack)
         h5::File file = h5::File::openRead(path);
         back->loadfig(file, file.root().openGroup("fig"));
         EXPECT_TRUE(back->document().loadProblems().isEmpty())
-            << back->document().loadProblems().join("\n").toStdString();
+            << loadProblemTexts(back->document().loadProblems()).join("\n").toStdString();
         const Chartsettings &s = chart->settings(), &t = back->settings();
         EXPECT_EQ(t.axs.keys(), s.axs.keys());
         EXPECT_EQ(elementsOf(t), elementsOf(s));
@@ -1235,7 +1235,8 @@ TEST(PlotCharts, TheMarginalHistogramsKeepTheirLabelsThroughAFigureFile)
     auto back =
         makeChartOn("Scatterkdehist", loadChartDocument("Scatterkdehist", file.root().openGroup(groups[0]), {}));
     ASSERT_TRUE(back);
-    EXPECT_TRUE(back->document().loadProblems().isEmpty()) << back->document().loadProblems().join("\n").toStdString();
+    EXPECT_TRUE(back->document().loadProblems().isEmpty())
+        << loadProblemTexts(back->document().loadProblems()).join("\n").toStdString();
     for (const auto &[name, xy] : labels) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(back->settings().axesItem(name).ax->xlabel(), xy.first);
@@ -1290,7 +1291,7 @@ TEST(PlotCharts, BarsOverTextsTimesAndTruthValuesStandAtTheirCategories)
         const QString path = dir.filePath(QStringLiteral("bars%1.tvnfig").arg(c.texts.first().size()));
         auto back = throughFile(*chart, path);
         EXPECT_TRUE(back->document().loadProblems().isEmpty())
-            << back->document().loadProblems().join("\n").toStdString();
+            << loadProblemTexts(back->document().loadProblems()).join("\n").toStdString();
         auto again = std::dynamic_pointer_cast<Barsartist>(back->settings().getartist("ax0", "barpatch1"));
         ASSERT_TRUE(again);
         EXPECT_EQ(again->options().value("categories").toStringList(), c.texts);

@@ -341,7 +341,7 @@ Dict reopened(FigureDocument &doc, const QString &element)
     }
     Chartsettings back(std::make_shared<plot::Figure>(QSizeF(6, 5), 100));
     h5::File file = h5::File::openRead(path);
-    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    const QStringList problems = loadProblemTexts(readFigureGroup(back, file.root().openGroup("fig")));
     EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
     return back.getartist("ax0", element)->plotparm();
 }

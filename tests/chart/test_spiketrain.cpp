@@ -641,7 +641,8 @@ TEST(EventRaster, AChartWithARasterSurvivesSaveAndReopen)
     h5::File file = h5::File::openRead(path);
     Fig2DCore back;
     back.loadfig(file, file.root().openGroup("spikes"));
-    EXPECT_TRUE(back.document().loadProblems().isEmpty()) << back.document().loadProblems().join("; ").toStdString();
+    EXPECT_TRUE(back.document().loadProblems().isEmpty())
+        << loadProblemTexts(back.document().loadProblems()).join("; ").toStdString();
     auto loaded = std::dynamic_pointer_cast<TvnEvent>(back.settings().getartist("ax0", "ev1"));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(asked.count(), 1);

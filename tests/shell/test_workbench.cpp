@@ -656,8 +656,11 @@ TEST(Tarvena, ASaveThatCannotWriteTellsTheUser)
     win.dialogs->shown.clear();
     win.w.saveproject();
     EXPECT_EQ(win.dialogs->shown, QStringList{"Notice"});
-    EXPECT_TRUE(win.dialogs->texts.last().startsWith("the project was not saved: " + path + " was left as it was"))
+    // there was no file to keep
+    EXPECT_TRUE(win.dialogs->texts.last().startsWith("the project was not saved: " + path + " was not written"))
         << win.dialogs->texts.last().toStdString();
+    EXPECT_FALSE(win.dialogs->texts.last().contains("was left as it was")) << win.dialogs->texts.last().toStdString();
+    EXPECT_FALSE(win.dialogs->texts.last().contains("old file")) << win.dialogs->texts.last().toStdString();
     EXPECT_EQ(win.w.statusbar->currentMessage(), "Project saving failed");
     EXPECT_FALSE(win.w.project.isnamed);
     EXPECT_TRUE(win.w.project.unsaved);

@@ -127,7 +127,7 @@ TEST(ToolboxCharts, AStoredEventSummaryIsRebuiltThroughItsKind)
     h5::File file = h5::File::openRead(path);
     rebuilt->loadfig(file, file.root().openGroup("fig"));
     EXPECT_TRUE(rebuilt->document().loadProblems().isEmpty())
-        << rebuilt->document().loadProblems().join("; ").toStdString();
+        << loadProblemTexts(rebuilt->document().loadProblems()).join("; ").toStdString();
     EXPECT_EQ(rebuilt->data().columnCount(), 0) << "a rebuilt summary keeps no table";
     const chartdoc::Chartsettings &s = rebuilt->settings();
     ASSERT_EQ(s.axs.keys(), (QStringList{"ax0", "ax1", "ax2"}));
