@@ -31,6 +31,8 @@ public:
         if constexpr (requires { m_doc->keepUndrawn(figgroup); })
             m_doc->keepUndrawn(figgroup);
     }
+    // Every edit is a step of the document's undo stack, which is clean until the first.
+    bool changedSinceReading() const override { return !m_doc->undoStack().isClean(); }
     LoadProblems loadProblems() const override
     {
         if constexpr (requires { m_doc->loadProblems(); })

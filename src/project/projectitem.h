@@ -74,6 +74,15 @@ public:
     // writeOverStored writes what changed since the reading (its item record).
     virtual std::optional<std::pair<QString, QString>> storedGroup() const { return std::nullopt; }
     virtual void writeOverStored(const h5::Group &) {}
+    // Whether the figure changed since it was read (an edit not undone); true for one made in this
+    // session.
+    virtual bool changedSinceReading() const { return true; }
+    // The parts of the file the figure was read from that a save of the figure as it is now leaves
+    // out (a part its reading could not keep, once the figure no longer goes back as stored): a
+    // save names them before it writes over the file. letGoStored is called once a save without
+    // them succeeded: later saves have nothing more to ask about them.
+    virtual LoadProblems leftOutBySave() const { return {}; }
+    virtual void letGoStored() {}
 };
 
 // What the project model needs of a chart window; the chart windows implement it.

@@ -42,6 +42,14 @@ struct KeptItem {
     h5::StoredGroup stored;
 };
 
+// A part of the file a figure was read from that a save of the figure leaves out
+// (FigureContent::leftOutBySave): the figure's name, the part, and the figure.
+struct FigureLoss {
+    QString figure;
+    LoadProblem part;
+    std::shared_ptr<FigureContent> content;
+};
+
 // A member of a folder archive that this version does not read (a newer version's part, a note put
 // beside the folder's parts), held in a scratch file and written back by every save unchanged.
 struct CarriedMember {
@@ -143,8 +151,9 @@ public:
     // and before the file is, it is asked whether the project is saved without them. A recording,
     // workbook or figure file the open refused whole (keepRefusedPart) goes back as it came while
     // its folder holds no item of that kind; items added to the folder since take its place only
-    // once that is accepted too, and the file is let go once a save without it succeeded.
-    // `figuresOnly` tells whether every loss is a figure's.
+    // once that is accepted too, and the file is let go once a save without it succeeded. So is a
+    // part of a figure's file that the figure, edited since it was read, is written without
+    // (FigureContent::leftOutBySave). `figuresOnly` tells whether every loss is a whole figure's.
     using LossCheck = std::function<bool(const QStringList &losses, bool figuresOnly)>;
     std::pair<bool, QString> saveproject(const QString &fname, const LossCheck &acceptLosses = {});
     // The recording folder file (.tvndat) of one folder, and its reader into the current folder.
@@ -182,7 +191,10 @@ public:
     // figures that could not be written ("name: error"); the others are in the file. Figures
     // written back as stored whose groups cannot be copied are kept in a copy of the bytes of the
     // file they were read from (FigureContent::storedGroup).
-    QStringList saveonefigfolderv2(const QString &file_obj, const QString &rootitem);
+    // A figure written without a part of the file it was read from (FigureContent::leftOutBySave)
+    // is added to `leftOut` when given, and is a failure otherwise.
+    QStringList saveonefigfolderv2(const QString &file_obj, const QString &rootitem,
+                                   QList<FigureLoss> *leftOut = nullptr);
     // One workbook as a table file (.tvntb).
     QString savetvntable(const QString &fileobj, const QString &rootitem, const QString &childitem,
                          const QString &itemrname) const;

@@ -132,6 +132,7 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname, const Lo
     QStringList losses;                                  // what could not be written, when the caller may accept that
     bool figuresOnly = true;                             // every loss is a figure's
     QList<std::pair<QString, QString>> replacedRefused;  // (folder, member) of refused parts left out
+    std::vector<std::shared_ptr<FigureContent>> lostParts;  // figures written without parts of their files
     const QByteArray info = projectinfo();
     // What saves that were killed left behind goes before this one adds its own.
     io::zipfile::removeLeftovers(fname);
@@ -167,14 +168,19 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname, const Lo
                  [&](const QString &p) { saveonetablefolder(p, folder); }},
                 {"Figure.tvnfigz", "Figure", "figures", "figure",
                  [&](const QString &p) {
-                     const QStringList failures = saveonefigfolderv2(p, folder);
-                     if (failures.isEmpty())
-                         return;
+                     QList<FigureLoss> parts;
+                     QStringList failures = saveonefigfolderv2(p, folder, acceptLosses ? &parts : nullptr);
                      // the folder's other figures are in the file: only these would be lost
-                     if (!acceptLosses)
+                     if (!failures.isEmpty() && !acceptLosses)
                          throw Error(failures.join(QStringLiteral("; ")));
                      for (const QString &f : failures)
                          losses << QStringLiteral("folder %1, figure %2").arg(folder, f);
+                     // a figure written without a part of its file loses a part, not a figure
+                     for (const FigureLoss &l : parts) {
+                         losses << QStringLiteral("folder %1, figure %2, %3").arg(folder, l.figure, l.part.text());
+                         figuresOnly = false;
+                         lostParts.push_back(l.content);
+                     }
                  }},
             };
             QStringList written;
@@ -242,6 +248,8 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname, const Lo
     // the project no longer holds those files: later saves need not ask about them again
     for (const auto &[folder, member] : replacedRefused)
         dropRefused(folder, member);
+    for (const std::shared_ptr<FigureContent> &content : lostParts)
+        content->letGoStored();
     reportFileProgress(QString(), bytes);
     return {true, message};
 }
@@ -567,7 +575,8 @@ struct FigureFailure {
 
 }  // namespace
 
-QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QString &rootitem)
+QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QString &rootitem,
+                                            QList<FigureLoss> *leftOut)
 {
     const ProjectKind &node = project.at(rootitem).at(QStringLiteral("Figure"));
     // A figure that fails to write itself costs only itself: its group is dropped, the list names
@@ -637,6 +646,22 @@ QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QStri
             out << QStringLiteral("%1: %2").arg(f.name, f.reason);
         return out;
     };
+    // What the figures written anew leave out of their stored files: given to the caller to ask
+    // about, or else a failure of the figure, so that nothing leaves a file unasked.
+    const auto withLosses = [&](QStringList lines) {
+        for (const QString &name : node.keys()) {
+            const auto fig = node.at(name).figure();
+            if (!fig || !fig->content)
+                continue;
+            for (const LoadProblem &part : fig->content->leftOutBySave()) {
+                if (leftOut)
+                    leftOut->append({name, part, fig->content});
+                else
+                    lines << QStringLiteral("%1: %2").arg(name, part.text());
+            }
+        }
+        return lines;
+    };
     std::vector<FigureFailure> failures;
     {
         h5::File store = h5::File::create(file_obj);
@@ -658,17 +683,17 @@ QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QStri
         asStored.insert(f.name, at->second);
     }
     if (asStored.isEmpty())
-        return lines(failures);
+        return withLosses(lines(failures));
     try {
         h5::File store = h5::File::createFrom(file_obj, base);
         const std::vector<FigureFailure> left = writeAll(store, asStored);
         qCInfo(lcProjecttree).noquote() << QStringLiteral("folder %1: %2 kept in the bytes of their stored file")
                                                .arg(rootitem, QStringList(asStored.keys()).join(QStringLiteral(", ")));
-        return lines(left);
+        return withLosses(lines(left));
     } catch (const std::exception &e) {
         printLine(QStringLiteral("folder %1: the stored figures cannot be kept in their file: %2")
                       .arg(rootitem, errorMessage(e)));
-        return lines(failures);
+        return withLosses(lines(failures));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "shell/unbuiltfigure.h"
 
+#include <algorithm>
+
 #include "base/errormessage.h"
 #include "base/errors.h"
 #include "h5/pytables.h"
@@ -89,8 +91,53 @@ void UnbuiltFigure::adopt(windowkinds::StoredFigure made) const
         }
     }
     m_built = std::move(made);
-    // the document holds the figure now; the file goes with the last figure that needs it
-    m_store.reset();
+    // The document holds the figure now; the file goes with the last figure that needs it. A part
+    // its reading left out (a group the library cannot copy) is still in that file: the figure
+    // goes back from it while unchanged, or the next save would drop that part without a word.
+    const LoadProblems problems = m_built.content->loadProblems();
+    if (std::none_of(problems.begin(), problems.end(), [](const LoadProblem &p) { return p.leftOut(); }))
+        m_store.reset();
+}
+
+bool UnbuiltFigure::writtenAsStored() const
+{
+    return m_store && (!m_built.content || !m_built.content->changedSinceReading());
+}
+
+bool UnbuiltFigure::changedSinceReading() const
+{
+    return m_built.content && m_built.content->changedSinceReading();
+}
+
+LoadProblems UnbuiltFigure::loadProblems() const
+{
+    if (!m_built.content)
+        return {};
+    LoadProblems problems = m_built.content->loadProblems();
+    if (m_store)
+        for (LoadProblem &p : problems)
+            if (p.leftOut()) {
+                p.fate = LoadProblem::Fate::KeptAsStored;
+                p.keepFailure.clear();
+            }
+    return problems;
+}
+
+LoadProblems UnbuiltFigure::leftOutBySave() const
+{
+    if (!m_store || !m_built.content || writtenAsStored())
+        return {};
+    LoadProblems lost;
+    for (const LoadProblem &p : m_built.content->loadProblems())
+        if (p.leftOut())
+            lost << p;
+    return lost;
+}
+
+void UnbuiltFigure::letGoStored()
+{
+    if (m_built.content)
+        m_store.reset();
 }
 
 void UnbuiltFigure::failed(const QString &reason) const
@@ -102,8 +149,8 @@ void UnbuiltFigure::setItemname(const QString &name)
 {
     if (m_built.content)
         m_built.content->setItemname(name);
-    else
-        m_info.insert(QStringLiteral("itemname"), name);
+    // what writeOverStored writes over the stored group
+    m_info.insert(QStringLiteral("itemname"), name);
 }
 
 void UnbuiltFigure::savefig(const QString &path, double dpi, bool transparent)
@@ -118,7 +165,7 @@ void UnbuiltFigure::exporttvnfig(const QString &path)
 
 void UnbuiltFigure::getsavefigIO(h5::File &store, const h5::Group &figgroup)
 {
-    if (m_built.content) {
+    if (!writtenAsStored()) {
         m_built.content->getsavefigIO(store, figgroup);
         return;
     }
@@ -128,7 +175,7 @@ void UnbuiltFigure::getsavefigIO(h5::File &store, const h5::Group &figgroup)
 
 std::optional<std::pair<QString, QString>> UnbuiltFigure::storedGroup() const
 {
-    if (m_built.content || !m_store)
+    if (!writtenAsStored())
         return std::nullopt;
     return std::pair{m_store->path(), m_group};
 }

@@ -49,18 +49,25 @@ public:
     void exporttvnfig(const QString &path) override;
     // Unbuilt: the stored group, with the item record as it is now.
     void getsavefigIO(h5::File &store, const h5::Group &figgroup) override;
-    // Unbuilt: its kept file and group; writeOverStored writes the item record as it is now.
+    // Unbuilt, or built without a part its reading could not keep and not changed since: its kept
+    // file and group; writeOverStored writes the item record as it is now.
     std::optional<std::pair<QString, QString>> storedGroup() const override;
     void writeOverStored(const h5::Group &figgroup) override;
+    bool changedSinceReading() const override;
+    // Built and changed: the parts its reading left out, which its file still holds.
+    LoadProblems leftOutBySave() const override;
+    void letGoStored() override;
     // Builds the figure; throws when it cannot be built.
     plot::Figure *figure() const override;
     // The built figure's; none while it is unbuilt.
-    LoadProblems loadProblems() const override
-    {
-        return m_built.content ? m_built.content->loadProblems() : LoadProblems();
-    }
+    // While the figure goes back as stored, a part its reading left out is kept as stored too.
+    LoadProblems loadProblems() const override;
 
 private:
+    // Whether a save writes the figure's stored group back (with the item record as it is now)
+    // rather than its document.
+    bool writtenAsStored() const;
+
     // built on first need, also from the const readers
     mutable std::shared_ptr<project::KeptStore> m_store;  // until built
     QString m_group;

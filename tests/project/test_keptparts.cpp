@@ -76,11 +76,17 @@ TEST(RecordingFolderFile, AnItemWhoseKindOrReadingFailsIsReadAgainOrKept)
     const Case cases[] = {
         {"a recording without its kind", "trace", [](hid_t item) { H5Adelete(item, "tvntype"); }, true},
         {"a recording listing a sweep it does not hold", "trace",
-         [](hid_t item) { h5::writeAttribute(item, "sweeplist", h5::fromStringList({"sweep0", "sweep9"})); }, false},
+         [](hid_t item) {
+             h5::writeAttribute(item, "sweeplist", h5::fromStringList({"sweep0", "sweep9"}));
+         },
+         false},
         {"a recording whose sweep list is no list", "trace",
          [](hid_t item) { h5::writeAttribute(item, "sweeplist", h5::PyValue(2.5)); }, false},
         {"camera data listing a frame it does not hold", "camera",
-         [](hid_t item) { h5::writeAttribute(item, "framelist", h5::fromStringList({"Frame1", "Frame7"})); }, false},
+         [](hid_t item) {
+             h5::writeAttribute(item, "framelist", h5::fromStringList({"Frame1", "Frame7"}));
+         },
+         false},
         {"camera data without its kind", "camera", [](hid_t item) { H5Adelete(item, "tvntype"); }, false},
     };
     for (const Case &c : cases) {
