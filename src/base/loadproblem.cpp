@@ -63,6 +63,8 @@ QString LoadProblem::text() const
         return withWhy(QStringLiteral("the figure is %1").arg(fate), why);
     case What::Member:
         return withWhy(QStringLiteral("%1 is %2").arg(shown(name), fate), why);
+    case What::Item:
+        return why;
     case What::Folder:
         break;
     }

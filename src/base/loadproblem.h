@@ -9,9 +9,10 @@
 namespace tvn {
 
 struct LoadProblem {
-    // The part: a folder of a project, a member of a folder's archive, a figure, one of its axes,
-    // an element of an axes.
-    enum class What { Folder, Member, Figure, Axes, Element };
+    // The part: a folder of a project, a member of a folder's archive (`name`), an item of such a
+    // member (its reader's line says which, in `why`), a figure, one of its axes, an element of an
+    // axes.
+    enum class What { Folder, Member, Item, Figure, Axes, Element };
     // Which of a figure or an axes: the whole part, its record, one of its texts (`name`), its own
     // labels, its sharing of the x or y axis with the axes `name`.
     enum class Facet { Whole, Record, Text, Labels, XSharing, YSharing };

@@ -56,7 +56,7 @@ void Projecttree::projectInit(bool empty)
                 removed.append({{folder, kind, name}, item});
     project.clear();
     m_kept.clear();
-    for (const QString &folder : m_carried.keys() + m_refused.keys())
+    for (const QString &folder : m_carried.keys())
         dropCarried(folder);
     checklist.clear();
     nextfolder = geneItem(QStringLiteral("Folder"));
@@ -79,34 +79,35 @@ void Projecttree::carryMember(const QString &folder, const QString &member, cons
     // named by count: member names come from the file and are no paths
     const QString file = m_carryDir->filePath(QStringLiteral("carried%1").arg(m_carriedFiles++));
     archive.extract(member, file, kMemberLimit);
-    m_carried[folder].append({member, file});
+    m_carried[folder].append({member, file, QStringLiteral("not read by this version")});
 }
 
-void Projecttree::keepRefusedPart(const QString &folder, const QString &member, const io::zipfile::Reader &archive)
+void Projecttree::keepRefusedPart(const QString &folder, const QString &member, const io::zipfile::Reader &archive,
+                                  const QString &reason)
 {
     if (!m_carryDir)
         m_carryDir = std::make_shared<ScratchDir>();
     const QString file = m_carryDir->filePath(QStringLiteral("refused%1").arg(m_carriedFiles++));
     archive.extract(member, file, kMemberLimit);
-    m_refused[folder].append({member, file});
+    m_carried[folder].append({member, file, reason});
 }
 
 std::optional<QString> Projecttree::refusedPart(const QString &folder, const QString &member) const
 {
-    for (const CarriedMember &c : m_refused.value(folder))
-        if (c.member == member)
+    for (const CarriedMember &c : m_carried.value(folder))
+        if (c.refusedPart() && c.member == member)
             return c.file;
     return std::nullopt;
 }
 
 void Projecttree::dropRefused(const QString &folder, const QString &member)
 {
-    QList<CarriedMember> &parts = m_refused[folder];
+    QList<CarriedMember> &parts = m_carried[folder];
     for (qsizetype i = parts.size() - 1; i >= 0; --i)
-        if (parts[i].member == member)
+        if (parts[i].refusedPart() && parts[i].member == member)
             QFile::remove(parts.takeAt(i).file);
     if (parts.isEmpty())
-        m_refused.remove(folder);
+        m_carried.remove(folder);
 }
 
 bool Projecttree::holdsNoItems(const QString &folder, const QString &kind) const
@@ -143,7 +144,7 @@ bool Projecttree::writeRefusedPart(const QString &folder, const QString &member,
 
 void Projecttree::dropCarried(const QString &folder)
 {
-    for (const CarriedMember &c : m_carried.take(folder) + m_refused.take(folder))
+    for (const CarriedMember &c : m_carried.take(folder))
         QFile::remove(c.file);
 }
 

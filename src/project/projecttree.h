@@ -15,6 +15,7 @@
 #include "core/fitarray.h"
 #include "core/sheetgrid.h"
 #include "h5/hdf5.h"
+#include "project/folderparts.h"
 #include "project/projectitem.h"
 #include "project/storedframes.h"
 #include "project/storedgroup.h"
@@ -50,11 +51,14 @@ struct FigureLoss {
     std::shared_ptr<FigureContent> content;
 };
 
-// A member of a folder archive that this version does not read (a newer version's part, a note put
-// beside the folder's parts), held in a scratch file and written back by every save unchanged.
+// A member of a folder archive carried as stored, held in a scratch file and written back by
+// every save unchanged: one this version does not read (a newer version's part, a note put beside
+// the folder's parts), or a part the open refused whole (its member is a FolderPart's), and why.
 struct CarriedMember {
     QString member;
     QString file;
+    QString reason;
+    bool refusedPart() const { return folderPartOf(member) != nullptr; }
 };
 
 class ScratchDir;
@@ -203,7 +207,8 @@ public:
     QList<KeptItem> keptItems(const QString &folder) const { return m_kept.value(folder); }
     bool isKeptName(const QString &kind, const QString &name) const;
     QStringList takeUnshown() { return std::exchange(m_unshown, {}); }
-    // The members of the folder's archive that this version does not read, carried through saves.
+    // The members of the folder's archive carried as stored through saves, each with its reason:
+    // those this version does not read and the parts the open refused whole.
     QList<CarriedMember> carriedMembers(const QString &folder) const { return m_carried.value(folder); }
     // Takes member `member` of the folder archive `archive` (an io::zipfile archive) into a scratch
     // file, to be written back into `folder`'s archive by each save. Throws when it cannot be read
@@ -213,7 +218,9 @@ public:
     // workbook or figure file the file check does not pass, which gave the folder no item) into a
     // scratch file: each save writes it back as `member` of `folder`'s archive, byte for byte, as
     // long as the folder holds no item of that part's kind. Throws when it cannot be read or kept.
-    void keepRefusedPart(const QString &folder, const QString &member, const io::zipfile::Reader &archive);
+    // `reason`: why the open refused it.
+    void keepRefusedPart(const QString &folder, const QString &member, const io::zipfile::Reader &archive,
+                         const QString &reason);
     // No item of `kind` ("Data", "Table", "Figure") of `folder`, shown or kept, would be written
     // into its part file.
     bool holdsNoItems(const QString &folder, const QString &kind) const;
@@ -222,6 +229,30 @@ public:
     // when the part is to be written from the folder's items. Throws when it cannot be written.
     bool writeRefusedPart(const QString &folder, const QString &member, const QString &kind,
                           const QString &target) const;
+    // Writes part `part` of `folder` to `target`: the file the open refused whole, as it came,
+    // while the folder holds no item of its kind in its place (asRefused), else from the folder's
+    // items. The figures that could not be written ("name: why"; the figure part alone has any),
+    // and, with `leftOut`, the parts of their files that figures are written without.
+    struct PartWrite {
+        bool asRefused = false;
+        QStringList failures;
+    };
+    PartWrite writeFolderPart(const QString &folder, const FolderPart &part, const QString &target,
+                              QList<FigureLoss> *leftOut = nullptr);
+    // What reading one part tells: lines of items it could not read (left out), and notes of what
+    // it read otherwise than stored (nothing lost).
+    struct PartReading {
+        QStringList lost, notes;
+    };
+    // Reads the folder archive `folderArchive` (its start at byte `before` of the project file, for
+    // the progress) into the current folder: each part through its reader (`readFigures` for the
+    // figure file), one at a time, a missing or damaged one costing only itself. A part refused
+    // whole that gave the folder no item is kept as stored (keepRefusedPart), a member that is no
+    // part is carried (carryMember). One record for each line a reader tells (What::Item) and for
+    // each part or member not read (What::Member), with its fate. Throws when the archive itself
+    // cannot be read.
+    LoadProblems readFolderArchive(const QString &folderArchive, qint64 before,
+                                   const std::function<PartReading(const QString &)> &readFigures);
     // The JSON text of the project file's comment.
     QByteArray projectinfo() const;
 
@@ -283,7 +314,6 @@ private:
     std::optional<QString> m_currentChild;
     QHash<QString, QList<KeptItem>> m_kept;          // by folder
     QHash<QString, QList<CarriedMember>> m_carried;  // by folder
-    QHash<QString, QList<CarriedMember>> m_refused;  // by folder: parts the open refused whole
     std::shared_ptr<ScratchDir> m_carryDir;          // holds their files, made when first needed
     int m_carriedFiles = 0;
     void dropCarried(const QString &folder);

@@ -154,38 +154,9 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname, const Lo
         const QString folderArchive = temp.filePath(QStringLiteral("folder%1.tvnfd").arg(index++));
         {
             io::zipfile::Writer folderZip(folderArchive);
-            struct Part {
-                const char *member;
-                const char *label;  // the kind of its items
-                const char *items;  // as a loss names them
-                const char *file;
-                std::function<void(const QString &)> write;
-            };
-            const Part parts[] = {
-                {"Data.tvndat", "Data", "recordings", "recording",
-                 [&](const QString &p) { savedatafolder(p, folder); }},
-                {"Table.tvntbz", "Table", "workbooks", "workbook",
-                 [&](const QString &p) { saveonetablefolder(p, folder); }},
-                {"Figure.tvnfigz", "Figure", "figures", "figure",
-                 [&](const QString &p) {
-                     QList<FigureLoss> parts;
-                     QStringList failures = saveonefigfolderv2(p, folder, acceptLosses ? &parts : nullptr);
-                     // the folder's other figures are in the file: only these would be lost
-                     if (!failures.isEmpty() && !acceptLosses)
-                         throw Error(failures.join(QStringLiteral("; ")));
-                     for (const QString &f : failures)
-                         losses << QStringLiteral("folder %1, figure %2").arg(folder, f);
-                     // a figure written without a part of its file loses a part, not a figure
-                     for (const FigureLoss &l : parts) {
-                         losses << QStringLiteral("folder %1, figure %2, %3").arg(folder, l.figure, l.part.text());
-                         figuresOnly = false;
-                         lostParts.push_back(l.content);
-                     }
-                 }},
-            };
             QStringList written;
-            for (const Part &part : parts) {
-                const QString member = QLatin1String(part.member), kind = QLatin1String(part.label);
+            for (const FolderPart &part : kFolderParts) {
+                const QString member = QLatin1String(part.member), kind = QLatin1String(part.kind);
                 const QString path = temp.filePath(QStringLiteral("folder%1-%2").arg(index).arg(member));
                 const QString step = QStringLiteral("%1: %2").arg(folder, kind);
                 try {
@@ -193,19 +164,29 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname, const Lo
                     const PartProgress inPart(step, bytes);
                     // A part the open refused whole goes back as it came while nothing was added
                     // in its place; once items were, they take its place, if accepted.
-                    if (!writeRefusedPart(folder, member, kind, path)) {
-                        if (refusedPart(folder, member)) {
-                            const QString line =
-                                QStringLiteral("folder %1: the %2 of its stored %3 file %4, which could not be read; "
-                                               "the %2 made in the folder since take its place")
-                                    .arg(folder, QLatin1String(part.items), QLatin1String(part.file), member);
-                            if (!acceptLosses)
-                                throw Error(line);
-                            losses << line;
-                            figuresOnly = figuresOnly && kind == QLatin1String("Figure");
-                            replacedRefused.append({folder, member});
-                        }
-                        part.write(path);
+                    if (refusedPart(folder, member) && !holdsNoItems(folder, kind)) {
+                        const QString line =
+                            QStringLiteral("folder %1: the %2 of its stored %3 file %4, which could not be read; "
+                                           "the %2 made in the folder since take its place")
+                                .arg(folder, QLatin1String(part.items), QLatin1String(part.file), member);
+                        if (!acceptLosses)
+                            throw Error(line);
+                        losses << line;
+                        figuresOnly = figuresOnly && kind == QLatin1String("Figure");
+                        replacedRefused.append({folder, member});
+                    }
+                    QList<FigureLoss> leftOut;
+                    const PartWrite w = writeFolderPart(folder, part, path, acceptLosses ? &leftOut : nullptr);
+                    // the folder's other figures are in the file: only these would be lost
+                    if (!w.failures.isEmpty() && !acceptLosses)
+                        throw Error(w.failures.join(QStringLiteral("; ")));
+                    for (const QString &f : w.failures)
+                        losses << QStringLiteral("folder %1, figure %2").arg(folder, f);
+                    // a figure written without a part of its file loses a part, not a figure
+                    for (const FigureLoss &l : leftOut) {
+                        losses << QStringLiteral("folder %1, figure %2, %3").arg(folder, l.figure, l.part.text());
+                        figuresOnly = false;
+                        lostParts.push_back(l.content);
                     }
                     bytes += QFileInfo(path).size();
                     folderZip.addFile(member, path);
@@ -218,7 +199,8 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname, const Lo
             }
             // what this version could not read goes back as it came
             for (const CarriedMember &c : m_carried.value(folder))
-                folderZip.addFile(c.member, c.file);
+                if (!c.refusedPart())
+                    folderZip.addFile(c.member, c.file);
             // Every part is still tried, so the message names all that failed; the archives are
             // only put together when nothing did: a project with a failed part is not written over
             // the previous file, where the partial file would replace a complete project.

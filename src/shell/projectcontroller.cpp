@@ -616,101 +616,29 @@ void ProjectController::initLoadproject()
 void ProjectController::readprojectOneFolder(const QString &folderArchive, qint64 before)
 {
     const QString foldername = m_tree.currentRoot().value_or(QString());
-    io::zipfile::Reader folder(folderArchive, project::projectRules());
-    const tvn::project::ScratchDir temp;
-    // Only the three fixed member names are extracted, under names of our own. Each part is read
-    // on its own: a folder without one (or with a damaged one) keeps what the others hold. What a
-    // part could not read is told by folder and kind: the scratch files mean nothing to the user.
-    struct Part {
-        const char *member;
-        const char *label;  // as the save's progress names the part: the kind of its items
-        const char *kind;   // what the user lacks when the part is not read
-        std::function<QStringList(const QString &)> read;
+    const auto readFigures = [&](const QString &file) {
+        tvn::project::Projecttree::PartReading read;
+        read.lost = m_figures->importtvnfigfolderPath(file, &read.notes);
+        return read;
     };
-    QStringList notes;  // what a part's reading tells without anything lost
-    const Part parts[] = {
-        {"Data.tvndat", "Data", QT_TRANSLATE_NOOP("Tarvena", "recordings"),
-         [&](const QString &p) { return m_tree.loaddatafolder(p, &notes); }},
-        {"Table.tvntbz", "Table", QT_TRANSLATE_NOOP("Tarvena", "workbooks"),
-         [&](const QString &p) { return m_tree.loadtablefolder(p, &notes); }},
-        {"Figure.tvnfigz", "Figure", QT_TRANSLATE_NOOP("Tarvena", "figures"),
-         [&](const QString &p) { return m_figures->importtvnfigfolderPath(p, &notes); }},
-    };
-    QStringList known;
-    for (const Part &part : parts) {
-        const QString name = QLatin1String(part.member);
-        known << name;
-        const QString file = temp.filePath(name);
-        const QString kind = m_shell.translate("Tarvena", part.kind);
-        const auto named = [&](QString text) {
-            return text.replace(file, QStringLiteral("%1/%2").arg(foldername, name)).replace(folderArchive, foldername);
-        };
-        const QString step = QStringLiteral("%1: %2").arg(foldername, QLatin1String(part.label));
-        const qint64 size = folder.contains(name) ? qint64(folder.size(name)) : 0;
-        const qsizetype keptBefore = m_tree.keptItems(foldername).size();
-        try {
-            if (!folder.contains(name))
-                throw KeyError(QStringLiteral("the folder has no part %1").arg(name));
-            tvn::project::reportFileProgress(step, before);
-            folder.extract(name, file, project::kMemberLimit, [&](std::uint64_t done) {
-                if (size >= tvn::project::kLongCopy)
-                    tvn::project::reportFileProgress(tvn::project::copyStep(step, double(done) / double(size)), before);
-            });
-            // a large sheet or recording is a long part: its reads say how far they got
-            const tvn::project::PartProgress inPart(step, before, size);
-            notes.clear();
-            for (const QString &line : part.read(file))
-                project.loadFailures
-                    << m_shell.translate("Tarvena", "folder %1, %2: %3").arg(foldername, kind, named(line));
-            for (const QString &line : notes)
-                project.loadKept
-                    << m_shell.translate("Tarvena", "folder %1, %2: %3").arg(foldername, kind, named(line));
-        } catch (const std::exception &e) {
-            printLine(errorMessage(e));
-            const QString reason = named(errorMessage(e));
-            // A part refused whole (a file the file check does not pass) gave the folder no item
-            // of its kind: it is kept as it came and each save writes it back, so that a save
-            // does not lose what the open could not read. One that gave some items is lost in part.
-            bool kept = false;
-            if (folder.contains(name) && m_tree.keptItems(foldername).size() == keptBefore &&
-                m_tree.holdsNoItems(foldername, QLatin1String(part.label))) {
-                try {
-                    m_tree.keepRefusedPart(foldername, name, folder);
-                    kept = true;
-                    project.loadKept << m_shell
-                                            .translate("Tarvena", "folder %1: its %2 (%3) could not be read; the "
-                                                                  "file is kept as stored: %4")
-                                            .arg(foldername, kind, name, reason);
-                } catch (const std::exception &again) {
-                    printLine(errorMessage(again));
-                }
-            }
-            if (!kept)
-                project.loadFailures << m_shell.translate("Tarvena", "folder %1: its %2 (%3) were not loaded: %4")
-                                            .arg(foldername, kind, name, reason);
-        }
-        QFile::remove(file);
-        before += size;
-    }
-    // A newer version's part, a note beside the parts: kept as it is for the next save.
-    QStringList carried;
-    for (const QString &member : folder.names()) {
-        if (known.contains(member))
-            continue;
-        try {
-            // an archive holds one member of a name: a second one could not be written back
-            if (carried.contains(member))
-                throw KeyError(QStringLiteral("the folder holds two members of this name"));
-            carried << member;
-            m_tree.carryMember(foldername, member, folder);
-            qCInfo(lcWorkbench).noquote()
-                << QStringLiteral("folder %1: %2 is not read by this version and is kept as it is")
-                       .arg(foldername, member);
-        } catch (const std::exception &e) {
-            project.loadFailures << m_shell.translate("Tarvena", "folder %1: %2 could not be kept: %3")
-                                        .arg(foldername, member, errorMessage(e).replace(folderArchive, foldername));
-        }
-    }
+    // what the reading kept or could not read, told in the open's one notice: a part that lost
+    // nothing is among what is kept
+    for (const LoadProblem &p : m_tree.readFolderArchive(folderArchive, before, readFigures))
+        (p.leftOut() ? project.loadFailures : project.loadKept) << folderLine(foldername, p);
+}
+
+QString ProjectController::folderLine(const QString &folder, const LoadProblem &p) const
+{
+    const tvn::project::FolderPart *part = tvn::project::folderPartOf(p.name);
+    if (!part)
+        return m_shell.translate("Tarvena", "folder %1: %2 could not be kept: %3").arg(folder, p.name, p.keepFailure);
+    const QString items = m_shell.translate("Tarvena", part->items);
+    if (p.what == LoadProblem::What::Item)
+        return m_shell.translate("Tarvena", "folder %1, %2: %3").arg(folder, items, p.why);
+    if (p.keptAsStored())
+        return m_shell.translate("Tarvena", "folder %1: its %2 (%3) could not be read; the file is kept as stored: %4")
+            .arg(folder, items, p.name, p.why);
+    return m_shell.translate("Tarvena", "folder %1: its %2 (%3) were not loaded: %4").arg(folder, items, p.name, p.why);
 }
 
 void ProjectController::loadproject(const QVariant &fnloadArg)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/loadproblem.h"
 #include "project/scratchdir.h"
 #include "shell/shellframe.h"
 
@@ -130,6 +131,9 @@ public:
     void initLoadproject();
     // `before`: the bytes of the folders read before this one, from which its progress counts on.
     void readprojectOneFolder(const QString &folderArchive, qint64 before);
+    // The line of the open's notice that tells what the reading of folder `folder` kept or could
+    // not read of a part (readFolderArchive).
+    QString folderLine(const QString &folder, const LoadProblem &p) const;
     void loadproject(const QVariant &fnload);
     // `saveAs` asks for a file also when the project has one.
     void saveproject(bool saveAs);

@@ -21,6 +21,22 @@ using namespace tvn;
 
 namespace tvn::shell {
 
+namespace {
+
+// A folder's part written as the save writes it: a file the open kept as stored goes out as it
+// came, and a figure that cannot be written (or only without a part of its file) fails the export.
+void exportFolderPart(tvn::project::Projecttree &tree, const QString &folder, const QString &kind, const QString &file)
+{
+    const tvn::project::FolderPart *part = tvn::project::folderPartOfKind(kind);
+    if (!part)
+        throw KeyError(QStringLiteral("'%1'").arg(kind));
+    const tvn::project::Projecttree::PartWrite written = tree.writeFolderPart(folder, *part, file);
+    if (!written.failures.isEmpty())
+        throw Error(written.failures.join(QLatin1Char('\n')));
+}
+
+}  // namespace
+
 QString ExportArea::tableFormat(const QString &actionName)
 {
     if (actionName == QLatin1String("actionToCSV"))
@@ -75,36 +91,26 @@ void TransferController::exportFolderFile(const char *caption, const char *suffi
 
 void TransferController::exportDatafolder()
 {
-    exportFolderFile(
-        "Save Data", ".tvndat", "Tarvena Data File (*.tvndat)", "Data export succeed!",
-        [this](const QString &file, const QString &root) {
-            // a recording file the open kept as stored goes out as it came
-            if (!m_tree.writeRefusedPart(root, QStringLiteral("Data.tvndat"), QStringLiteral("Data"), file))
-                m_tree.savedatafolder(file, root);
-        });
+    exportFolderFile("Save Data", ".tvndat", "Tarvena Data File (*.tvndat)", "Data export succeed!",
+                     [this](const QString &file, const QString &root) {
+                         exportFolderPart(m_tree, root, QStringLiteral("Data"), file);
+                     });
 }
 
 void TransferController::exporttablefolder()
 {
-    exportFolderFile(
-        "Save Table Folder", ".tvntbz", "Tarvena Tabel Folder File (*.tvntbz)", "Data folder export succeed!",
-        [this](const QString &file, const QString &root) {
-            if (!m_tree.writeRefusedPart(root, QStringLiteral("Table.tvntbz"), QStringLiteral("Table"), file))
-                m_tree.saveonetablefolder(file, root);
-        });
+    exportFolderFile("Save Table Folder", ".tvntbz", "Tarvena Tabel Folder File (*.tvntbz)",
+                     "Data folder export succeed!", [this](const QString &file, const QString &root) {
+                         exportFolderPart(m_tree, root, QStringLiteral("Table"), file);
+                     });
 }
 
 void TransferController::exportFigureFolder()
 {
-    exportFolderFile(
-        "Save Figure Folder", ".tvnfigz", "Tarvena Figure Folder File (*.tvnfigz)", "Data export succeed!",
-        [this](const QString &file, const QString &root) {
-            if (m_tree.writeRefusedPart(root, QStringLiteral("Figure.tvnfigz"), QStringLiteral("Figure"), file))
-                return;
-            const QStringList failures = m_tree.saveonefigfolderv2(file, root);
-            if (!failures.isEmpty())
-                throw Error(failures.join(QLatin1Char('\n')));
-        });
+    exportFolderFile("Save Figure Folder", ".tvnfigz", "Tarvena Figure Folder File (*.tvnfigz)", "Data export succeed!",
+                     [this](const QString &file, const QString &root) {
+                         exportFolderPart(m_tree, root, QStringLiteral("Figure"), file);
+                     });
 }
 
 void TransferController::exportResult(const QString &actionName)

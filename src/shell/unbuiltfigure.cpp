@@ -182,6 +182,15 @@ std::optional<std::pair<QString, QString>> UnbuiltFigure::storedGroup() const
 
 void UnbuiltFigure::writeOverStored(const h5::Group &figgroup)
 {
+    // A record as stored is left alone: the figure goes back byte for byte, and a damaged stored
+    // header is not written to.
+    try {
+        const QVariant stored = h5::toVariant(h5::readAttribute(figgroup.id(), QStringLiteral("charttypes")));
+        if (Dict::isDict(stored) && stored.value<Dict>() == m_info)
+            return;
+    } catch (const std::exception &) {
+        // written anew below
+    }
     // the record as a built figure writes it: renamed and filed where the item is now
     h5::writeAttribute(figgroup.id(), QStringLiteral("charttypes"), h5::fromVariant(m_info.toVariant()));
 }
