@@ -243,6 +243,13 @@ TEST(KeptFigures, AnElementWhoseGroupCannotBeCopiedIsNeverDroppedUnasked)
     // as the line editor applies a width
     ASSERT_TRUE(chart->document().setRecord(chartdoc::RecordTarget::ofElement("ax0", "line0"), Dict{{"linewidth", 3.5}},
                                             "line width"));
+    // the folder's figure export, written as the save writes the part, says so too
+    dialogs->texts.clear();
+    dialogs->savePath = dir.filePath("exported.tvnfigz");
+    w.actionContainer["actionExportFigureFolder"]->trigger();
+    ASSERT_EQ(dialogs->texts.size(), 1);
+    EXPECT_TRUE(dialogs->texts[0].contains("element 'line1' is left out")) << dialogs->texts[0].toStdString();
+    dialogs->savePath = project;
     const QByteArray before = bytesOf(project);
     dialogs->answer = QMessageBox::No;
     w.actionContainer["actionSave"]->trigger();
