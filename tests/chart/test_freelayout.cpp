@@ -156,7 +156,7 @@ TEST(FreeLayout, LayoutsBuildSaveAndReopenWithTheirKindsCellsAndRecords)
         doc->exportFile(path, "free");
         FigureDocument back;
         h5::File file = h5::File::openRead(path);
-        const QStringList problems = back.load(file.root().openGroup("free"));
+        const QStringList problems = loadProblemTexts(back.load(file.root().openGroup("free")));
         EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
         expectSameFigure(s, back.settings());
         // reopened, a polar axes keeps its radial range (0, 1), and a 3-D axes still takes an edit of

@@ -342,7 +342,7 @@ TEST(StoredLooks, ALookAnElementRefusesIsKeptAsStoredAndNamed)
         QStringList problems;
         {
             h5::File file = h5::File::openRead(damaged);
-            problems = back.load(file.root().openGroup("fig"));
+            problems = loadProblemTexts(back.load(file.root().openGroup("fig")));
         }
         // the one line of the open names the element
         EXPECT_EQ(problems.size(), 1) << problems.join("\n").toStdString();
