@@ -9,9 +9,10 @@ ContourEditer::ContourEditer(const Dict &meshpaintpanel, QWidget *parent) : Colo
 {
     setupUi(this);
     m_parm = meshpaintpanel;
+    buildColourControls({gridLayout_33, gridLayout_8, formLayout, 14, 15});
+    // after the bar's pickers, so Tab reaches the contour labels' font after the bar label's
     clabelfont = new Fontlayout;
     formLayout->setWidget(18, QFormLayout::FieldRole, clabelfont);
-    buildColourControls({gridLayout_33, gridLayout_8, formLayout, 14, 15});
     clinestyle->addItems(linestyle().second);
     connect(clabel_fmt, &QLineEdit::editingFinished, this, &ContourEditer::checkstringvalid);
     clcolor = new ColorLayout(this);

@@ -771,6 +771,58 @@ TEST(ColourMappedEditors, DensityFormWalksAsCreatedAndKeepsItsRows)
     }
 }
 
+// Tab walks the colour-mesh and contour forms in the order they create their fields: inside the
+// tick and formatter grids in the designer's order, not cell by cell; the mesh form reaches the
+// bar's label before its visibility, the contour form the other way round and then its line and
+// label rows; the pickers follow, the contour labels' font after the bar label's.
+TEST(ColourMappedEditors, MeshAndContourFormsWalkAsCreated)
+{
+    const QStringList ticks{"pcmlabeledit",  "comboBox_cmap",  "lut",           "normlineEdit", "norm_pbt",
+                            "clim_min",      "clim_max",       "coloralpha",    "barlocator",   "bartickspad",
+                            "barticklength", "barlocatorBase", "barlocatorNum", "bartickwidth", "barformatter",
+                            "barvmax",       "barfmt",         "barunit"};
+    const QStringList label{"baryl", "barlabelpad", "barlabelpos"};
+    const QStringList bar{"barvis", "barpos", "barfraction", "barspacing", "baraspect"};
+    const QStringList pickers{"bartickcolor", "ytcolor", "ytfont", "ylcolor", "ylfont"};
+
+    // each stop named by the field, or by the picker it lies in (a picker takes one or two stops)
+    const auto walk = [](ColourMappedEditor &ed, QWidget *first,
+                         const std::vector<std::pair<QWidget *, QString>> &own) {
+        QStringList names;
+        for (QWidget *w : tabWalkFrom(&ed, first, 80)) {
+            QString name = w->objectName();
+            for (const auto &[picker, pickerName] : own)
+                if (picker->isAncestorOf(w))
+                    name = pickerName;
+            if (names.isEmpty() || names.back() != name)
+                names << name;
+        }
+        return names;
+    };
+
+    Meshpaintform mesh{Dict{}};
+    const QStringList meshWalk = walk(mesh, mesh.pcmlabeledit,
+                                      {{mesh.bartickcolor, "bartickcolor"},
+                                       {mesh.ytcolor, "ytcolor"},
+                                       {mesh.ytfont, "ytfont"},
+                                       {mesh.ylcolor, "ylcolor"},
+                                       {mesh.ylfont, "ylfont"}});
+    EXPECT_EQ(meshWalk.join(' '), (ticks + label + bar + pickers).join(' '));
+
+    ContourEditer contour{Dict{}};
+    const QStringList contourWalk = walk(contour, contour.pcmlabeledit,
+                                         {{contour.bartickcolor, "bartickcolor"},
+                                          {contour.ytcolor, "ytcolor"},
+                                          {contour.ytfont, "ytfont"},
+                                          {contour.ylcolor, "ylcolor"},
+                                          {contour.ylfont, "ylfont"},
+                                          {contour.clabelfont, "clabelfont"},
+                                          {contour.clcolor, "clcolor"}});
+    const QStringList rows{"clinestyle", "clinewidth", "checkBox_clabelexist", "clabel_fmt"};
+    const QStringList contourPickers = pickers + QStringList({"clabelfont", "clcolor"});
+    EXPECT_EQ(contourWalk.join(' '), (ticks + bar + label + rows + contourPickers).join(' '));
+}
+
 // The per-column histogram's one range reads "Min" and "Max" in English and in Chinese alike.
 TEST(ColumnbinchartEditer, RangeEdgesStayEnglish)
 {
