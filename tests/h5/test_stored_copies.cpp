@@ -16,11 +16,13 @@
 #include "h5/pytables.h"
 #include "h5/pyvalue.h"
 #include "h5/storedgroup.h"
+#include "storedform.h"
 
 using namespace tvn;
 using h5::check;
 using h5::checkId;
 using h5::Handle;
+using tvn::testing::storedForm;
 
 namespace {
 
@@ -72,31 +74,6 @@ void writeRecordAttributes(hid_t loc)
         Handle none(checkId(H5Screate(H5S_NULL), "space"));
         Handle a(checkId(H5Acreate2(loc, "empty", type, none, H5P_DEFAULT, H5P_DEFAULT), "create"));
     }
-}
-
-// An attribute as stored: its type class and size, its points, and its bytes (a text of variable
-// length by its characters).
-QByteArray storedForm(hid_t loc, const char *name)
-{
-    Handle a(checkId(H5Aopen(loc, name, H5P_DEFAULT), "open"));
-    Handle type(checkId(H5Aget_type(a), "type"));
-    Handle space(checkId(H5Aget_space(a), "space"));
-    const hssize_t points = H5Sget_simple_extent_npoints(space);
-    QByteArray out = QByteArray::number(int(H5Tget_class(type))) + ':' +
-                     QByteArray::number(qulonglong(H5Tget_size(type))) + ':' + QByteArray::number(qlonglong(points)) +
-                     ':' + QByteArray::number(int(H5Sget_simple_extent_type(space))) + ':';
-    if (points <= 0)
-        return out;
-    if (H5Tget_class(type) == H5T_STRING && H5Tis_variable_str(type) > 0) {
-        char *text = nullptr;
-        check(H5Aread(a, type, &text), "read");
-        out += text;
-        H5free_memory(text);
-        return out;
-    }
-    QByteArray bytes(qsizetype(points) * qsizetype(H5Tget_size(type)), '\0');
-    check(H5Aread(a, type, bytes.data()), "read");
-    return out + bytes;
 }
 
 // A group "g" holding a chunked, compressed array, a plain one, a subgroup and the record

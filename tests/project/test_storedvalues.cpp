@@ -13,10 +13,12 @@
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "project/projecttree.h"
+#include "storedform.h"
 #include "toolbox/modelfile.h"
 #include "toolbox/signalmodel.h"
 
 using namespace tvn;
+using tvn::testing::storedForm;
 using namespace tvn::project;
 using h5::check;
 using h5::checkId;
@@ -31,31 +33,6 @@ const QByteArray kUnsafePickle("cposix\nsystem\n(S'echo hi'\ntR.");
 void unsafe(hid_t loc, const QString &name)
 {
     h5::writeAsciiAttribute(loc, name, kUnsafePickle);
-}
-
-// An attribute as stored: its type class and size, the shape of its space, its bytes.
-QByteArray storedForm(hid_t loc, const QString &name)
-{
-    const QByteArray n = name.toUtf8();
-    Handle a(checkId(H5Aopen(loc, n.constData(), H5P_DEFAULT), "open " + name));
-    Handle type(checkId(H5Aget_type(a), "type"));
-    Handle space(checkId(H5Aget_space(a), "space"));
-    const hssize_t points = H5Sget_simple_extent_npoints(space);
-    QByteArray out = QByteArray::number(int(H5Tget_class(type))) + ':' +
-                     QByteArray::number(qulonglong(H5Tget_size(type))) + ':' + QByteArray::number(qlonglong(points)) +
-                     ':';
-    if (points <= 0)
-        return out;
-    if (H5Tget_class(type) == H5T_STRING && H5Tis_variable_str(type) > 0) {
-        char *text = nullptr;
-        check(H5Aread(a, type, &text), "read");
-        out += text;
-        H5free_memory(text);
-        return out;
-    }
-    QByteArray bytes(qsizetype(points) * qsizetype(H5Tget_size(type)), '\0');
-    check(H5Aread(a, type, bytes.data()), "read");
-    return out + bytes;
 }
 
 // One stored value: where it is (a group of the file and an attribute there), and how it is
