@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/errormessage.h"
+#include "base/errors.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 
@@ -166,10 +167,16 @@ std::shared_ptr<FramestackData> readStoredFramestack(const h5::Group &group, Kep
     cam->setWavelength(axis);
     QStringList frames;
     if (h5::hasAttribute(group.id(), QStringLiteral("framelist"))) {
-        for (const QVariant &v : h5::toVariant(h5::readAttribute(group.id(), QStringLiteral("framelist"))).toList())
+        // a list that is none would read the item as empty, and the next save would write it so
+        const QVariant listed = h5::toVariant(h5::readAttribute(group.id(), QStringLiteral("framelist")));
+        if (listed.typeId() != QMetaType::QVariantList && listed.typeId() != QMetaType::QStringList)
+            throw FormatError(
+                QStringLiteral("framelist holds %1, not a list of names").arg(QString::fromLatin1(listed.typeName())));
+        for (const QVariant &v : listed.toList())
             frames << v.toString();
     } else {
-        // Older files: the frame groups in the numeric order of their names, as sweeps are read.
+        // Older files: the frame groups in the numeric order of their names, as sweeps are read. A
+        // newer file that lost its list is read the same way: one bad list no longer loses the item.
         for (const QString &child : group.children())
             if (group.isGroup(child))
                 frames << child;

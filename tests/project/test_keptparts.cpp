@@ -87,6 +87,8 @@ TEST(RecordingFolderFile, AnItemWhoseKindOrReadingFailsIsReadAgainOrKept)
              h5::writeAttribute(item, "framelist", h5::fromStringList({"Frame1", "Frame7"}));
          },
          false},
+        {"camera data whose frame list is no list", "camera",
+         [](hid_t item) { h5::writeAttribute(item, "framelist", h5::PyValue(2.5)); }, false},
         {"camera data without its kind", "camera", [](hid_t item) { H5Adelete(item, "tvntype"); }, false},
     };
     for (const Case &c : cases) {
