@@ -72,6 +72,22 @@ constexpr qsizetype kMaxTexts = 10000;      // figure texts
 constexpr qsizetype kMaxText = 1 << 20;     // characters of one text of a record
 constexpr qsizetype kMaxEntries = 1 << 20;  // values of one record, nested ones counted
 
+// A stored list of names as texts. One that is no list, or holds something other than a text, is
+// refused by name: read as no names, or as the text of a number, the next save would write the
+// figure without what it listed.
+QStringList namesOf(const QVariant &stored, const QString &what)
+{
+    if (stored.typeId() != QMetaType::QVariantList && stored.typeId() != QMetaType::QStringList)
+        throw FormatError(QStringLiteral("%1 is no list of names").arg(what));
+    QStringList names;
+    for (const QVariant &v : stored.toList()) {
+        if (v.typeId() != QMetaType::QString)
+            throw FormatError(QStringLiteral("%1 holds %2, which is no name").arg(what, v.toString().left(80)));
+        names << v.toString();
+    }
+    return names;
+}
+
 // A stored list of names: each at most once, at most `limit` of them.
 void checkNames(const QStringList &names, qsizetype limit, const QString &what)
 {
@@ -357,8 +373,7 @@ std::function<void(LoadProblems &)> stageFigureGroup(Chartsettings &settings, co
 
     QStringList names;
     if (h5::hasAttribute(group.id(), "axeslist"))
-        for (const QVariant &v : read(group, "axeslist").toList())
-            names << v.toString();
+        names = namesOf(read(group, "axeslist"), QStringLiteral("the axes list"));
     else
         for (const QString &c : group.children())
             if (group.isGroup(c))
@@ -389,15 +404,19 @@ std::function<void(LoadProblems &)> stageFigureGroup(Chartsettings &settings, co
         if (p.axtype.isEmpty())
             p.axtype = QStringLiteral("default");
         p.gsi = readOptional(axg, "gsindexing").value<Dict>();
-        p.twin = readOptional(axg, "twinax").toList();
+        const QVariant twin = readOptional(axg, "twinax");
+        // a twin link that is no list would open the axes as a plain one, and save it so
+        if (twin.isValid() && !isNone(twin) && twin.typeId() != QMetaType::QVariantList &&
+            twin.typeId() != QMetaType::QStringList)
+            throw FormatError(QStringLiteral("axes '%1': twinax must hold its parent and axis").arg(name));
+        p.twin = twin.toList();
         p.record = readOptional(axg, "axesparm");
         p.xshare = readOptional(axg, "xshare").toString();
         p.yshare = readOptional(axg, "yshare").toString();
         if (!isNone(p.record) && !Dict::isDict(p.record))
             throw FormatError(QStringLiteral("axes '%1': axesparm is not a record").arg(name));
         if (h5::hasAttribute(axg.id(), "artistlist"))
-            for (const QVariant &v : read(axg, "artistlist").toList())
-                p.elements << v.toString();
+            p.elements = namesOf(read(axg, "artistlist"), QStringLiteral("the element list of axes '%1'").arg(name));
         checkNames(p.elements, kMaxElements, QStringLiteral("the element list of axes '%1'").arg(name));
         checkRecord(p.record, QStringLiteral("the record of axes '%1'").arg(name));
         if (!p.twin.isEmpty()) {

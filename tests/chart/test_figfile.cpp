@@ -454,6 +454,12 @@ TEST(ChartFigureFile, RecordsBeyondTheBoundsAreRefusedBeforeAnyAxes)
         {"an axes record of too many values", "ax0", "axesparm",
          h5::PyValue::dict({{h5::PyValue("ticks"), h5::PyValue::list(h5::PyList((1 << 20) + 1, h5::PyValue(1.0)))}}),
          "more than"},
+        // lists that are no lists of names: read as none, the save would drop what they listed
+        {"an element list that is a text", "ax0", "artistlist", h5::PyValue("line0"), "is no list of names"},
+        {"an element list holding a number", "ax0", "artistlist", h5::PyValue::list({h5::PyValue(7)}),
+         "which is no name"},
+        {"an axes list that is a number", "", "axeslist", h5::PyValue(3), "is no list of names"},
+        {"a twin link that is a text", "ax0", "twinax", h5::PyValue("ax1"), "twinax must hold"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
