@@ -3,130 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTemporaryDir>
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
-
-#include "app/wiring.h"
 #include "chart/chartcore.h"
 #include "h5/hdf5.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "h5/storedgroup.h"
-#include "io/zipfile.h"
-#include "project/ziparchive.h"
-#include "shell/workbench.h"
-#include "widgets/userdialogs.h"
+#include "projectfiles.h"
+#include "workbenchfixture.h"
 
 using namespace tvn;
 using namespace tvn::shell;
+using namespace tvn::testing;
 
 namespace {
-
-// Dialogs that answer every question as told and keep what they were shown and asked.
-class AnsweringDialogs : public widgets::UserDialogs {
-public:
-    int answer = QMessageBox::Yes;
-    QString savePath;
-    QStringList texts, questions;
-    int information(QWidget *, const QString &, const QString &text, int) override
-    {
-        texts << text;
-        return QMessageBox::Ok;
-    }
-    int warning(QWidget *, const QString &, const QString &text, int) override
-    {
-        texts << text;
-        return QMessageBox::Ok;
-    }
-    int question(QWidget *, const QString &, const QString &text, int) override
-    {
-        questions << text;
-        return answer;
-    }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
-    {
-        return savePath;
-    }
-};
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// Member `member` of folder `folder`'s archive in the project file `project`.
-QByteArray folderPart(const QString &project, const QString &folder, const QString &member, const QString &scratch)
-{
-    const QString archive = QDir(scratch).filePath("part-folder.zip"), part = QDir(scratch).filePath("part");
-    io::zipfile::Reader(project).extract(folder + ".tvnfd", archive, project::kMemberLimit);
-    io::zipfile::Reader(archive).extract(member, part, project::kMemberLimit);
-    return bytesOf(part);
-}
-
-// The project `from` with Folder1's figure file replaced by `figures` (and, with `alone`, without
-// its other folders, so that Folder1 is shown at the open), written to `to`.
-void withFigureFile(const QString &from, const QByteArray &figures, const QString &to, const QString &scratch,
-                    bool alone = false)
-{
-    const io::zipfile::Reader outer(from);
-    io::zipfile::Writer project(to);
-    project.setComment(outer.comment());
-    for (std::size_t i = 0; i < outer.entries().size(); ++i) {
-        const QString name = outer.names()[qsizetype(i)];
-        if (name != "Folder1.tvnfd") {
-            if (!alone)
-                project.addBytes(name, outer.read(i));
-            continue;
-        }
-        const QString folder = QDir(scratch).filePath("folder.zip"), rebuilt = QDir(scratch).filePath("rebuilt.zip");
-        writeBytes(folder, outer.read(i));
-        const io::zipfile::Reader inner(folder);
-        io::zipfile::Writer out(rebuilt);
-        for (std::size_t m = 0; m < inner.entries().size(); ++m) {
-            const QString member = inner.names()[qsizetype(m)];
-            out.addBytes(member, member == "Figure.tvnfigz" ? figures : inner.read(m));
-        }
-        out.commit();
-        project.addBytes(name, bytesOf(rebuilt));
-    }
-    project.commit();
-}
-
-// The byte ranges (start, length) of the objects under `path` of an HDF5 file: their headers and
-// their arrays' data.
-std::vector<std::pair<qint64, qint64>> objectRanges(const QString &file, const QString &path)
-{
-    std::vector<std::pair<qint64, qint64>> ranges;
-    const h5::File f = h5::File::openRead(file);
-    h5::Group g = f.root();
-    for (const QString &part : path.split('/', Qt::SkipEmptyParts))
-        g = g.openGroup(part);
-    const auto visit = [](hid_t obj, const char *name, const H5O_info_t *info, void *data) -> herr_t {
-        auto &out = *static_cast<std::vector<std::pair<qint64, qint64>> *>(data);
-        out.emplace_back(qint64(info->addr), qint64(info->hdr.space.total));
-        if (info->type == H5O_TYPE_DATASET) {
-            const h5::Handle set(H5Dopen2(obj, name, H5P_DEFAULT));
-            if (const haddr_t at = H5Dget_offset(set.id()); at != HADDR_UNDEF)
-                out.emplace_back(qint64(at), qint64(H5Dget_storage_size(set.id())));
-            H5Eclear2(H5E_DEFAULT);
-        }
-        return 0;
-    };
-    H5Ovisit2(g.id(), H5_INDEX_NAME, H5_ITER_INC, visit, &ranges, H5O_INFO_BASIC | H5O_INFO_HDR);
-    return ranges;
-}
 
 // A figure file whose element `path` can no longer be copied by the store library while the file
 // still opens (one flipped bit of its header, as such files were found), and the flipped offset.
@@ -143,9 +37,7 @@ std::pair<QByteArray, qint64> uncopyableElement(const QString &figures, const QS
                 writeBytes(tried, b);
                 try {
                     const h5::File f = h5::File::openRead(tried);
-                    h5::Group ax = f.root();
-                    for (const QString &part : axes.split('/'))
-                        ax = ax.openGroup(part);
+                    const h5::Group ax = groupAt(f.root(), axes);
                     if (!ax.isGroup(element))
                         continue;
                     // as the figure's reading meets it: the group opened (or not), then copied
@@ -173,15 +65,12 @@ struct SavedFigure {
 SavedFigure savedFigure(const QString &project, const QString &axes, const QByteArray &bytes, const QString &scratch)
 {
     SavedFigure out;
-    const QByteArray figures = folderPart(project, "Folder1", "Figure.tvnfigz", scratch);
+    const QByteArray figures = bytesOf(folderFigures(project, "Folder1", scratch));
     out.holdsBytes = figures.contains(bytes);
     const QString file = QDir(scratch).filePath("saved.tvnfigz");
     writeBytes(file, figures);
     const h5::File f = h5::File::openRead(file);
-    h5::Group ax = f.root();
-    for (const QString &part : axes.split('/'))
-        ax = ax.openGroup(part);
-    for (const QVariant &e : h5::toVariant(h5::readAttribute(ax.id(), "artistlist")).toList())
+    for (const QVariant &e : h5::toVariant(h5::readAttribute(groupAt(f.root(), axes).id(), "artistlist")).toList())
         out.elements << e.toString();
     return out;
 }
@@ -198,7 +87,7 @@ TEST(KeptFigures, AnElementWhoseGroupCannotBeCopiedIsNeverDroppedUnasked)
     QTemporaryDir dir;
     const QString fixture = QStringLiteral(TVN_TEST_DATA_DIR "/figure_unreadable_elements.tvn");
     const QString figures = dir.filePath("figures.tvnfigz");
-    writeBytes(figures, folderPart(fixture, "Folder1", "Figure.tvnfigz", dir.path()));
+    writeBytes(figures, bytesOf(folderFigures(fixture, "Folder1", dir.path())));
     const auto [damaged, flipped] = uncopyableElement(figures, "parts/ax0", "line1", dir.path());
     ASSERT_FALSE(damaged.isEmpty()) << "no such bit in the header of line1";
     const QByteArray header = damaged.mid(flipped - 16, 32);
@@ -206,11 +95,8 @@ TEST(KeptFigures, AnElementWhoseGroupCannotBeCopiedIsNeverDroppedUnasked)
     withFigureFile(fixture, damaged, project, dir.path());
     const QStringList all{"line0", "line1", "line2", "line3", "line4"};
 
-    Tarvena w;
-    auto owned = std::make_unique<AnsweringDialogs>();
-    AnsweringDialogs *dialogs = owned.get();
-    w.setDialogs(std::move(owned));
-    const app::Wiring wiring(w);
+    WiredWindow w;
+    ScriptedDialogs *dialogs = w.dialogs;
     w.loadproject(QVariant(project));
     ASSERT_EQ(w.statusbar->currentMessage(), "Project Load success!") << dialogs->texts.join("\n").toStdString();
     dialogs->savePath = project;
@@ -265,12 +151,9 @@ TEST(KeptFigures, AnElementWhoseGroupCannotBeCopiedIsNeverDroppedUnasked)
 
     // shown at the open: the open keeps it too, says so, and loses nothing
     const QString alone = dir.filePath("alone.tvn");
-    withFigureFile(fixture, damaged, alone, dir.path(), true);
-    Tarvena again;
-    auto answering = std::make_unique<AnsweringDialogs>();
-    AnsweringDialogs *told = answering.get();
-    again.setDialogs(std::move(answering));
-    const app::Wiring wired(again);
+    withFigureFile(fixture, damaged, alone, dir.path(), "Figure.tvnfigz", true);
+    WiredWindow again;
+    ScriptedDialogs *told = again.dialogs;
     again.loadproject(QVariant(alone));
     EXPECT_EQ(again.statusbar->currentMessage(), "Project Load success!");
     ASSERT_EQ(told->texts.size(), 1);
