@@ -2004,6 +2004,21 @@ TEST(Tarvena, ClosingWithUnsavedChangesOffersToSave)
     }
 }
 
+// Ctrl+<key> pressed in the shown window over unsaved changes brings one box, titled `title`, that
+// offers Save, Discard and Cancel; `click` answers it.
+void pressAndAnswerTheUnsavedQuestion(Window &win, Qt::Key key, QMessageBox::StandardButton click, const char *title)
+{
+    win.w.show();
+    win.w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&win.w));
+    tvn::testing::BoxClicker clicker(click);
+    QTest::keyClick(win.w.treeWidget_PE, key, Qt::ControlModifier);
+    ASSERT_EQ(clicker.seen.size(), 1);
+    EXPECT_EQ(clicker.seen[0].title, title);
+    EXPECT_TRUE(clicker.seen[0].text.contains("not saved")) << clicker.seen[0].text.toStdString();
+    EXPECT_EQ(clicker.seen[0].buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+}
+
 // New Project (Ctrl+N) over unsaved changes asks Save, Discard or Cancel in a box the user clicks,
 // as the exit does: Cancel keeps the project as it is, Discard starts a new one, Save saves first
 // and starts a new one only when the save succeeded. A project that loses nothing is not asked.
@@ -2035,15 +2050,7 @@ TEST(Tarvena, NewProjectOverUnsavedChangesOffersToSave)
         win.w.addnewFolder();
         win.dialogs->saveAnswer.clear();
         const QString title = win.w.windowTitle();
-        win.w.show();
-        win.w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&win.w));
-        tvn::testing::BoxClicker clicker(c.click);
-        QTest::keyClick(win.w.treeWidget_PE, Qt::Key_N, Qt::ControlModifier);
-        ASSERT_EQ(clicker.seen.size(), 1);
-        EXPECT_EQ(clicker.seen[0].title, "New Project");
-        EXPECT_TRUE(clicker.seen[0].text.contains("not saved")) << clicker.seen[0].text.toStdString();
-        EXPECT_EQ(clicker.seen[0].buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        ASSERT_NO_FATAL_FAILURE(pressAndAnswerTheUnsavedQuestion(win, Qt::Key_N, c.click, "New Project"));
         EXPECT_EQ(fileBytes(path) != before, c.saved);
         if (c.renewed) {
             EXPECT_EQ(win.w.projecttree->project.keys(), QList<QString>({"Folder1"}));
@@ -2110,15 +2117,7 @@ TEST(Tarvena, OpenProjectOverUnsavedChangesOffersToSave)
         win.w.createNewTable();
         ASSERT_TRUE(win.w.project.unsaved);
         win.dialogs->openAnswer = other;
-        win.w.show();
-        win.w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&win.w));
-        tvn::testing::BoxClicker clicker(c.click);
-        QTest::keyClick(win.w.treeWidget_PE, Qt::Key_O, Qt::ControlModifier);
-        ASSERT_EQ(clicker.seen.size(), 1);
-        EXPECT_EQ(clicker.seen[0].title, "Open Project");
-        EXPECT_TRUE(clicker.seen[0].text.contains("not saved")) << clicker.seen[0].text.toStdString();
-        EXPECT_EQ(clicker.seen[0].buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        ASSERT_NO_FATAL_FAILURE(pressAndAnswerTheUnsavedQuestion(win, Qt::Key_O, c.click, "Open Project"));
         EXPECT_EQ(fileBytes(path) != before, c.saved);
         if (c.opened) {
             EXPECT_EQ(win.w.projecttree->project.keys(), otherFolders);
