@@ -74,6 +74,9 @@ public:
     // writeOverStored writes what changed since the reading (its item record).
     virtual std::optional<std::pair<QString, QString>> storedGroup() const { return std::nullopt; }
     virtual void writeOverStored(const h5::Group &) {}
+    // The file and group the figure was read from, while the figure (its item record included) is
+    // as it was read there: a folder whose every figure is so can go back as that file's bytes.
+    virtual std::optional<std::pair<QString, QString>> unchangedFrom() const { return std::nullopt; }
     // Whether the figure changed since it was read (an edit not undone); true for one made in this
     // session.
     virtual bool changedSinceReading() const { return true; }

@@ -197,6 +197,8 @@ public:
     // file they were read from (FigureContent::storedGroup).
     // A figure written without a part of the file it was read from (FigureContent::leftOutBySave)
     // is added to `leftOut` when given, and is a failure otherwise.
+    // Where they cannot all be written, a folder whose figures are all unchanged since they were
+    // read goes back as the file they were read from (unchangedFigureFile), with nothing lost.
     QStringList saveonefigfolderv2(const QString &file_obj, const QString &rootitem,
                                    QList<FigureLoss> *leftOut = nullptr);
     // One workbook as a table file (.tvntb).
@@ -294,6 +296,12 @@ signals:
     void itemRenamed(const tvn::project::ItemAddress &address, const tvn::project::ProjectItem &item);
 
 private:
+    // saveonefigfolderv2's write of the figures anew, and where they stay in their stored bytes.
+    QStringList writeFigureFolder(const QString &file_obj, const QString &rootitem, QList<FigureLoss> *leftOut);
+    // The file the figures of `rootitem` were all read from, when each is unchanged since (named
+    // as its group, in that file's own figure list order, with the figures of kinds this build
+    // cannot show after them): the folder's figure file can be that file's bytes.
+    std::optional<QString> unchangedFigureFile(const QString &rootitem) const;
     ProjectKind &targetKind(const QString &kind);
     void storeDataItem(ProjectItem item, const std::optional<QString> &name);
     QString chooseName(const QString &kind, ProjectKind &target, geneItem &generator,

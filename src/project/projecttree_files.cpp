@@ -15,6 +15,7 @@
 
 #include "base/errormessage.h"
 #include "base/errors.h"
+#include "base/fileops.h"
 #include "base/textcontext.h"
 #include "base/version.h"
 #include "h5/pytables.h"
@@ -560,6 +561,31 @@ struct FigureFailure {
 QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QString &rootitem,
                                             QList<FigureLoss> *leftOut)
 {
+    const qsizetype lostBefore = leftOut ? leftOut->size() : 0;
+    const QStringList failures = writeFigureFolder(file_obj, rootitem, leftOut);
+    if (failures.isEmpty() && (!leftOut || leftOut->size() == lostBefore))
+        return failures;
+    // Nothing of the folder's figures changed: the file they were read from goes back as it came,
+    // with the group the library could not copy, which a rewrite has to leave out.
+    const std::optional<QString> stored = unchangedFigureFile(rootitem);
+    if (!stored)
+        return failures;
+    const QString temp = createTempBeside(file_obj);
+    try {
+        copyFileInto(*stored, temp, file_obj);
+    } catch (const Error &) {
+        QFile::remove(temp);
+        throw;
+    }
+    replaceFile(temp, file_obj);
+    if (leftOut)
+        leftOut->resize(lostBefore);
+    qCInfo(lcProjecttree).noquote() << QStringLiteral("folder %1: its figures go back as stored").arg(rootitem);
+    return {};
+}
+
+QStringList Projecttree::writeFigureFolder(const QString &file_obj, const QString &rootitem, QList<FigureLoss> *leftOut)
+{
     const ProjectKind &node = project.at(rootitem).at(QStringLiteral("Figure"));
     // A figure that fails to write itself costs only itself: its group is dropped, the list names
     // the figures that were written, and the failures go back to the caller.
@@ -677,6 +703,41 @@ QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QStri
                       .arg(rootitem, errorMessage(e)));
         return withLosses(lines(failures));
     }
+}
+
+std::optional<QString> Projecttree::unchangedFigureFile(const QString &rootitem) const
+{
+    const ProjectKind &node = project.at(rootitem).at(QStringLiteral("Figure"));
+    QString base;
+    QStringList names;
+    for (const QString &name : node.keys()) {
+        const auto fig = node.at(name).figure();
+        const std::optional<std::pair<QString, QString>> at =
+            fig && fig->content ? fig->content->unchangedFrom() : std::nullopt;
+        if (!at || at->second != QLatin1Char('/') + name || (!base.isEmpty() && at->first != base))
+            return std::nullopt;
+        base = at->first;
+        names << name;
+    }
+    if (base.isEmpty())
+        return std::nullopt;
+    for (const KeptItem &k : m_kept.value(rootitem))
+        if (k.kind == QLatin1String("Figure"))
+            names << k.name;
+    // the list this save would write is the stored one: no figure came, went or moved
+    try {
+        const h5::File store = h5::File::openRead(base);
+        const QVariantList listed =
+            h5::toVariant(h5::readAttribute(store.root().id(), QStringLiteral("figurelist"))).toList();
+        if (listed.size() != names.size())
+            return std::nullopt;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            if (listed[i].typeId() != QMetaType::QString || listed[i].toString() != names[i])
+                return std::nullopt;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    return base;
 }
 
 QString Projecttree::savetvntable(const QString &fileobj, const QString &rootitem, const QString &childitem,

@@ -79,9 +79,17 @@ public:
     // the parts of figures read in part.
     struct FigureNotice {
         QStringList undrawn;
+        // figures that cannot be drawn whose stored groups the library cannot copy either: kept
+        // in their file's bytes, which a save can write back whole only while nothing of their
+        // folder's figures changed
+        QStringList undrawnUncopied;
         QList<FigurePart> partial;
-        bool isEmpty() const { return undrawn.isEmpty() && partial.isEmpty(); }
+        bool isEmpty() const { return undrawn.isEmpty() && undrawnUncopied.isEmpty() && partial.isEmpty(); }
+        bool anyUndrawn() const { return !undrawn.isEmpty() || !undrawnUncopied.isEmpty(); }
     };
+    // The sections of a notice that tell the figures that cannot be drawn, each under the
+    // heading that says what the saves do with them.
+    QStringList undrawnSections(const FigureNotice &notice) const;
     // The line that tells a part of a figure read in part, and the lines of several.
     QString partialLine(const FigurePart &part) const;
     QStringList partialLines(const QList<FigurePart> &parts) const;

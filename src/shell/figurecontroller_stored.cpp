@@ -71,6 +71,7 @@ void FigureController::makePendingCharts(const QString &folder, FigureNotice *co
             guarded(QStringLiteral("show figure"), [&] { makeChartWindow(record, p, notice); });
     if (collect) {
         collect->undrawn << notice.undrawn;
+        collect->undrawnUncopied << notice.undrawnUncopied;
         collect->partial << notice.partial;
     } else {
         tellFigures(notice);
@@ -186,7 +187,8 @@ FigureController::showStoredFigure(const std::shared_ptr<tvn::project::FigureRec
         made = makeChartWindow(record, *pending, notice);
     } else if (const auto failed = m_windows.unbuilt.constFind(record.get()); failed != m_windows.unbuilt.constEnd())
         // opened again: the reason again, without building again
-        notice.undrawn << unbuiltLine(failed->folder, itemName(record, failed->folder), failed->reason);
+        (failed->uncopied ? notice.undrawnUncopied : notice.undrawn)
+            << unbuiltLine(failed->folder, itemName(record, failed->folder), failed->reason);
     tellFigures(notice);
     return made;
 }
@@ -225,22 +227,35 @@ QStringList FigureController::partialLines(const QList<FigurePart> &parts) const
     return lines;
 }
 
-void FigureController::tellFigures(const FigureNotice &notice)
+QStringList FigureController::undrawnSections(const FigureNotice &notice) const
 {
-    if (notice.isEmpty())
-        return;
-    // one box for one showing: the figures that cannot be drawn, then those read in part
     QStringList sections;
     if (!notice.undrawn.isEmpty())
         sections << m_shell.translate("Tarvena", "These figures cannot be drawn; each keeps what was stored "
                                                  "and is saved with the project:") +
                         QLatin1Char('\n') + failureLines(notice.undrawn);
+    // Only the stored file's bytes hold these whole: promised no further than a save keeps them.
+    if (!notice.undrawnUncopied.isEmpty())
+        sections << QStringLiteral("These figures cannot be drawn, and their stored groups cannot be copied; each "
+                                   "keeps what was stored and goes back with the project as stored while nothing of "
+                                   "its folder's figures changes. Once they change, a save that cannot keep it names "
+                                   "it and asks first:") +
+                        QLatin1Char('\n') + failureLines(notice.undrawnUncopied);
+    return sections;
+}
+
+void FigureController::tellFigures(const FigureNotice &notice)
+{
+    if (notice.isEmpty())
+        return;
+    // one box for one showing: the figures that cannot be drawn, then those read in part
+    QStringList sections = undrawnSections(notice);
     if (!notice.partial.isEmpty())
         sections << QStringLiteral("These figures were read in part; each line names the part and says whether it "
                                    "is kept as stored (and saved with the project) or left out:") +
                         QLatin1Char('\n') + failureLines(partialLines(notice.partial));
     const QString text = sections.join(QStringLiteral("\n\n"));
-    if (notice.undrawn.isEmpty())
+    if (!notice.anyUndrawn())
         m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"), text, QMessageBox::Ok);
     else
         m_shell.dialogs().warning(&m_shell.parent, m_shell.translate("Tarvena", "Notice"), text, QMessageBox::Ok);
@@ -262,8 +277,9 @@ FigureController::makeChartWindow(const std::shared_ptr<tvn::project::FigureReco
         // drops one it cannot build, would lose the figure from the next save.
         const QString reason = errorMessage(e);
         qCCritical(lcWorkbench).noquote() << QStringLiteral("figure:%1, load error: %2").arg(name.left(80), reason);
-        m_windows.unbuilt.insert(record.get(), {pending.folder, reason});
-        notice.undrawn << unbuiltLine(pending.folder, name, reason);
+        const bool uncopied = pending.unbuilt && !pending.unbuilt->groupCopies();
+        m_windows.unbuilt.insert(record.get(), {pending.folder, reason, uncopied});
+        (uncopied ? notice.undrawnUncopied : notice.undrawn) << unbuiltLine(pending.folder, name, reason);
         return nullptr;
     }
     if (!chart)

@@ -75,6 +75,7 @@ struct WindowArea : windowkinds::WindowKinds {
     struct Unbuilt {
         QString folder;
         QString reason;
+        bool uncopied = false;  // its stored group cannot be copied either
     };
     QHash<const project::FigureRecord *, Unbuilt> unbuilt;
     // The item left the project: its document goes with it.

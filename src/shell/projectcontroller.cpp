@@ -737,10 +737,7 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
     QStringList keptSections;
     if (!project.loadKept.isEmpty())
         keptSections << keptHeading() + QLatin1Char('\n') + failureLines(project.loadKept);
-    if (!shownFigures.undrawn.isEmpty())
-        keptSections << m_shell.translate("Tarvena", "These figures cannot be drawn; each keeps what was stored "
-                                                     "and is saved with the project:") +
-                            QLatin1Char('\n') + failureLines(shownFigures.undrawn);
+    keptSections << m_figures->undrawnSections(shownFigures);
     if (project.loadFailures.isEmpty()) {
         project.savedAs(fnload);
         updatewindowTitle();
@@ -750,7 +747,7 @@ void ProjectController::loadproject(const QVariant &fnloadArg)
         if (!keptSections.isEmpty()) {
             const QString text = m_shell.translate("Tarvena", "Project Load success!") + QLatin1Char('\n') +
                                  keptSections.join(QStringLiteral("\n\n"));
-            if (shownFigures.undrawn.isEmpty())
+            if (!shownFigures.anyUndrawn())
                 m_shell.dialogs().information(&m_shell.parent, m_shell.translate("Tarvena", "Notice"), text,
                                               QMessageBox::Ok);
             else

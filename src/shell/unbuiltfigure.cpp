@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
+#include "h5/storedgroup.h"
 
 namespace tvn::shell {
 
@@ -13,6 +14,8 @@ UnbuiltFigure::UnbuiltFigure(std::shared_ptr<project::KeptStore> store, QString 
                              windowkinds::StoredFigureReader reader)
     : m_store(std::move(store)), m_group(std::move(group)), m_info(std::move(info)), m_reader(std::move(reader))
 {
+    m_origin = m_store;
+    m_readInfo = m_info;
 }
 
 const windowkinds::StoredFigure &UnbuiltFigure::built() const
@@ -134,6 +137,33 @@ LoadProblems UnbuiltFigure::leftOutBySave() const
     return lost;
 }
 
+std::optional<std::pair<QString, QString>> UnbuiltFigure::unchangedFrom() const
+{
+    if (m_origin && changedSinceReading())
+        m_origin.reset();  // an edit undone later is written anew: the file need not stay for it
+    // renamed since: the stored record no longer names the item
+    if (!m_origin || m_info != m_readInfo)
+        return std::nullopt;
+    return std::pair{m_origin->path(), m_group};
+}
+
+bool UnbuiltFigure::groupCopies() const
+{
+    if (!m_store)
+        return true;
+    if (!m_groupCopies) {
+        try {
+            const QString parent = m_group.section(QLatin1Char('/'), 0, -2);
+            const h5::StoredGroup copy(m_store->group(parent.isEmpty() ? QStringLiteral("/") : parent),
+                                       m_group.section(QLatin1Char('/'), -1));
+            m_groupCopies = true;
+        } catch (const std::exception &) {
+            m_groupCopies = false;
+        }
+    }
+    return *m_groupCopies;
+}
+
 void UnbuiltFigure::letGoStored()
 {
     if (m_built.content)
@@ -184,15 +214,20 @@ void UnbuiltFigure::writeOverStored(const h5::Group &figgroup)
 {
     // A record as stored is left alone: the figure goes back byte for byte, and a damaged stored
     // header is not written to.
-    try {
-        const QVariant stored = h5::toVariant(h5::readAttribute(figgroup.id(), QStringLiteral("charttypes")));
-        if (Dict::isDict(stored) && stored.value<Dict>() == m_info)
-            return;
-    } catch (const std::exception &) {
-        // written anew below
-    }
+    if (recordAsStored(figgroup))
+        return;
     // the record as a built figure writes it: renamed and filed where the item is now
     h5::writeAttribute(figgroup.id(), QStringLiteral("charttypes"), h5::fromVariant(m_info.toVariant()));
+}
+
+bool UnbuiltFigure::recordAsStored(const h5::Group &figgroup) const
+{
+    try {
+        const QVariant stored = h5::toVariant(h5::readAttribute(figgroup.id(), QStringLiteral("charttypes")));
+        return Dict::isDict(stored) && stored.value<Dict>() == m_info;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 plot::Figure *UnbuiltFigure::figure() const

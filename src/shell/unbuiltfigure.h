@@ -54,6 +54,11 @@ public:
     std::optional<std::pair<QString, QString>> storedGroup() const override;
     void writeOverStored(const h5::Group &figgroup) override;
     bool changedSinceReading() const override;
+    // Unbuilt, or built and not changed since, and not renamed.
+    std::optional<std::pair<QString, QString>> unchangedFrom() const override;
+    // Whether the store library can copy its stored group whole, and so write it back whatever
+    // else its folder's save writes anew.
+    bool groupCopies() const;
     // Built and changed: the parts its reading left out, which its file still holds.
     LoadProblems leftOutBySave() const override;
     void letGoStored() override;
@@ -67,13 +72,19 @@ private:
     // Whether a save writes the figure's stored group back (with the item record as it is now)
     // rather than its document.
     bool writtenAsStored() const;
+    // Whether the item record stored in `figgroup` is the one the figure has now.
+    bool recordAsStored(const h5::Group &figgroup) const;
 
     // built on first need, also from the const readers
     mutable std::shared_ptr<project::KeptStore> m_store;  // until built
+    // the file it was read from, while the figure may still be as read there
+    mutable std::shared_ptr<project::KeptStore> m_origin;
+    mutable std::optional<bool> m_groupCopies;
     QString m_group;
     mutable windowkinds::StoredFigure m_built;
     mutable std::optional<QString> m_failure;
     Dict m_info;
+    Dict m_readInfo;  // the item record as the open filed it
     windowkinds::StoredFigureReader m_reader;
 };
 
