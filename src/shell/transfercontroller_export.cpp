@@ -2,12 +2,14 @@
 #include <cstdio>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
 #include "base/errormessage.h"
 #include "base/errors.h"
 #include "base/executor.h"
+#include "base/fileops.h"
 #include "project/projecttree.h"
 #include "shell/figurecontroller.h"
 #include "shell/itemwindows.h"
@@ -30,9 +32,22 @@ void exportFolderPart(tvn::project::Projecttree &tree, const QString &folder, co
     const tvn::project::FolderPart *part = tvn::project::folderPartOfKind(kind);
     if (!part)
         throw KeyError(QStringLiteral("'%1'").arg(kind));
-    const tvn::project::Projecttree::PartWrite written = tree.writeFolderPart(folder, *part, file);
-    if (!written.failures.isEmpty())
-        throw Error(written.failures.join(QLatin1Char('\n')));
+    // Written beside the target and moved over it only when whole: an export that fails leaves an
+    // earlier export of that name as it was, not a file without the figures that failed.
+    const QString temp = createTempBeside(file);
+    try {
+        const tvn::project::Projecttree::PartWrite written = tree.writeFolderPart(folder, *part, temp);
+        if (!written.failures.isEmpty())
+            throw Error(written.failures.join(QLatin1Char('\n')));
+    } catch (const Error &e) {
+        QFile::remove(temp);
+        // the user chose `file`; the scratch name beside it means nothing to them
+        throw Error(QString(e.message()).replace(temp, file));
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    replaceFile(temp, file);
 }
 
 }  // namespace

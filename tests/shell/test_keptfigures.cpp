@@ -131,10 +131,19 @@ TEST(KeptFigures, AnElementWhoseGroupCannotBeCopiedIsNeverDroppedUnasked)
                                             "line width"));
     // the folder's figure export, written as the save writes the part, says so too
     dialogs->texts.clear();
-    dialogs->savePath = dir.filePath("exported.tvnfigz");
+    const QString exported = dir.filePath("exported.tvnfigz");
+    {
+        // an earlier export of that name, which a refused export leaves as it was
+        QFile earlier(exported);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("an earlier export") == 17);
+    }
+    dialogs->savePath = exported;
     w.actionContainer["actionExportFigureFolder"]->trigger();
     ASSERT_EQ(dialogs->texts.size(), 1);
     EXPECT_TRUE(dialogs->texts[0].contains("element 'line1' is left out")) << dialogs->texts[0].toStdString();
+    EXPECT_FALSE(dialogs->texts[0].contains(".exported.tvnfigz")) << dialogs->texts[0].toStdString();
+    EXPECT_EQ(bytesOf(exported), QByteArray("an earlier export"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QStringList{".exported*"}, QDir::Files | QDir::Hidden), QStringList{});
     dialogs->savePath = project;
     const QByteArray before = bytesOf(project);
     dialogs->answer = QMessageBox::No;
