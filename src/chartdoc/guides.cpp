@@ -91,6 +91,27 @@ Dict joined(const Dict &a, const Dict &b)
     return out;
 }
 
+// The entries of a stored record that the drawn records do not hold: keys this build does not
+// draw (written by a later version, say), which a save would otherwise drop.
+Dict undrawnKeys(const Dict &stored, const Dict &pos, const Dict &look)
+{
+    Dict out;
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        if (!pos.contains(it.key()) && !look.contains(it.key()))
+            out.insert(it.key(), it.value());
+    return out;
+}
+
+// A drawn record with the stored keys it does not draw after its own.
+Dict withUndrawn(const Dict &drawn, const Dict &kept)
+{
+    Dict out = drawn;
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (!out.contains(it.key()))
+            out.insert(it.key(), it.value());
+    return out;
+}
+
 }  // namespace
 
 Dict Guiderule::defaultRecord(plot::Axes *ax)
@@ -251,8 +272,8 @@ void Guiderule::save(const h5::Group &group) const
     Dict info;
     info.insert("objtype", artisttype());
     info.insert("name", m_name);
-    info.insert("plotparm", m_pos.toVariant());
-    info.insert("lineparm", m_look.toVariant());
+    info.insert("plotparm", withUndrawn(m_pos, m_keptPos).toVariant());
+    info.insert("lineparm", withUndrawn(m_look, m_keptLook).toVariant());
     info.insert("axobname", m_ax ? m_ax->property("obname") : QVariant());
     h5::writeAttribute(group.id(), "artistinfo", h5::fromVariant(info.toVariant()));
     h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
@@ -277,6 +298,8 @@ std::function<void()> Guiderule::stage(plot::Axes *ax, const h5::Group &group)
     return [this, pos, look] {
         setPlotparm(pos);
         setPlotparm(look);
+        m_keptPos = undrawnKeys(pos, m_pos, m_look);
+        m_keptLook = undrawnKeys(look, m_pos, m_look);
     };
 }
 
@@ -448,8 +471,8 @@ void Guideband::save(const h5::Group &group) const
     Dict info;
     info.insert("objtype", artisttype());
     info.insert("name", m_name);
-    info.insert("plotparm", m_pos.toVariant());
-    info.insert("spanparm", m_look.toVariant());
+    info.insert("plotparm", withUndrawn(m_pos, m_keptPos).toVariant());
+    info.insert("spanparm", withUndrawn(m_look, m_keptLook).toVariant());
     info.insert("axobname", m_ax ? m_ax->property("obname") : QVariant());
     h5::writeAttribute(group.id(), "artistinfo", h5::fromVariant(info.toVariant()));
     h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
@@ -473,6 +496,8 @@ std::function<void()> Guideband::stage(plot::Axes *ax, const h5::Group &group)
     return [this, pos, look] {
         setPlotparm(pos);
         setPlotparm(look);
+        m_keptPos = undrawnKeys(pos, m_pos, m_look);
+        m_keptLook = undrawnKeys(look, m_pos, m_look);
     };
 }
 

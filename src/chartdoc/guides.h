@@ -50,6 +50,8 @@ private:
     Dict defaultLook() const;
     std::shared_ptr<plot::Line2D> m_line;
     Dict m_pos, m_look;
+    // keys of the stored records this build does not draw, written back as they came
+    Dict m_keptPos, m_keptLook;
     bool m_removed = false;
 };
 
@@ -79,6 +81,8 @@ public:
 private:
     std::shared_ptr<plot::Polygon> m_band;
     Dict m_pos, m_look;
+    // as for the line: stored keys this build does not draw
+    Dict m_keptPos, m_keptLook;
     bool m_removed = false;
 };
 

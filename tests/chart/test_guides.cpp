@@ -1,5 +1,7 @@
 // Reference lines and spans: what their dialogs return for each choice, the records the elements
 // keep, undo and redo of adding one, and figure files of the earlier flat records.
+#include <functional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -19,6 +21,7 @@
 #include "chart/guidedialogs.h"
 #include "chartdoc/guides.h"
 #include "config/prefstore.h"
+#include "h5/hdf5.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "plot/colors.h"
@@ -306,6 +309,73 @@ TEST(Guides, AStoredSpanKeepsItsColourUnderAnotherStyle)
     ASSERT_TRUE(band);
     EXPECT_EQ(plot::toHex(band->facecolor(), true), "#1f77b480");
     back.closewithoutconfirm = true;
+}
+
+// Keys of a stored line's or span's records that this build does not draw (a later version's,
+// say) come back at the next save with the values the file held, beside the drawn keys.
+TEST(Guides, StoredKeysTheyDoNotDrawAreWrittenBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("guides.tvnfig");
+    {
+        Fig2DCore w;
+        w.buildgridspec(1, 1, true);
+        auto host = std::make_shared<FixedGuides>();
+        host->line = Dict{{"linetype", "VLine"}, {"pos", 0.5}, {"min", 0.0}, {"max", 1.0}};
+        host->span = Dict{{"spantype", "vspan"}, {"xmin", 0.2}, {"xmax", 0.4}, {"ymin", 0.0}, {"ymax", 1.0}};
+        w.setEditorHost(host);
+        ASSERT_EQ(w.addGuide("line", "ax0"), "infline1");
+        ASSERT_EQ(w.addGuide("span", "ax0"), "infspan1");
+        w.info.insert("itemname", "guides");
+        w.exporttvnfig(path);
+        w.closewithoutconfirm = true;
+    }
+    const auto edit = [&](const char *element, const std::function<void(Dict &)> &change) {
+        const hid_t id = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(id, 0);
+        {
+            const QString at = QStringLiteral("/guides/ax0/") + element;
+            const h5::Group g(h5::Handle(H5Gopen2(id, at.toUtf8().constData(), H5P_DEFAULT)), at);
+            Dict info = h5::toVariant(h5::readAttribute(g.id(), "artistinfo")).value<Dict>();
+            change(info);
+            h5::writeAttribute(g.id(), "artistinfo", h5::fromVariant(info.toVariant()));
+        }
+        ASSERT_GE(H5Fclose(id), 0);
+    };
+    const auto withKey = [](Dict &info, const char *record, const char *key, const QVariant &value) {
+        Dict r = info.value(record).value<Dict>();
+        r.insert(key, value);
+        info.insert(record, r.toVariant());
+    };
+    edit("infline1", [&](Dict &info) {
+        withKey(info, "plotparm", "anchor", "left");
+        withKey(info, "lineparm", "glow", 0.25);
+    });
+    edit("infspan1", [&](Dict &info) {
+        withKey(info, "plotparm", "snap", true);
+        withKey(info, "spanparm", "hatch", "//");
+    });
+    const QString again = dir.filePath("again.tvnfig");
+    {
+        h5::File file = h5::File::openRead(path);
+        Fig2DCore back;
+        back.loadfig(file, file.root().openGroup("guides"));
+        ASSERT_TRUE(back.document().loadProblems().isEmpty());
+        back.info.insert("itemname", "guides");
+        back.exporttvnfig(again);
+        back.closewithoutconfirm = true;
+    }
+    h5::File file = h5::File::openRead(again);
+    const auto stored = [&](const char *element, const char *record) {
+        const h5::Group g = file.root().openGroup("guides").openGroup("ax0").openGroup(element);
+        return h5::toVariant(h5::readAttribute(g.id(), "artistinfo")).value<Dict>().value(record).value<Dict>();
+    };
+    EXPECT_EQ(stored("infline1", "plotparm").value("anchor"), "left");
+    EXPECT_EQ(stored("infline1", "plotparm").value("pos"), 0.5);
+    EXPECT_EQ(stored("infline1", "lineparm").value("glow"), 0.25);
+    EXPECT_EQ(stored("infspan1", "plotparm").value("snap"), true);
+    EXPECT_EQ(stored("infspan1", "spanparm").value("hatch"), "//");
+    EXPECT_EQ(stored("infspan1", "spanparm").value("fc"), "#1f77b480");
 }
 
 TEST(Guides, RefuseAPlaceOrLookTheyCannotDrawAndChangeNothing)
