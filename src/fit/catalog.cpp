@@ -453,7 +453,7 @@ void dhyperblSpan(std::span<const double> x, const double *p, double *out, std::
 TVN_FIT_WIDE void logisticSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac)
 {
     const std::size_t n = x.size();
-    const double a1 = p[0], a2 = p[1], x0 = p[2], q = p[3], da = p[0] - p[1];
+    const double a2 = p[1], x0 = p[2], q = p[3], da = p[0] - p[1];
     const double *__restrict xs = x.data();
     double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n, *__restrict j3 = j2 + n;
     for (std::size_t i = 0; i < n; ++i)
@@ -493,7 +493,7 @@ TVN_FIT_WIDE void logisticSpan(std::span<const double> x, const double *p, doubl
     const double h = std::sqrt(std::numeric_limits<double>::epsilon());
     for (std::size_t i = 0; i < n; ++i) {
         const double at0 = da / (1 + std::pow(xs[i] / x0, q)) + a2;
-        const double ath = (a1 - a2) / (1 + std::pow(xs[i] / h, q)) + a2;
+        const double ath = da / (1 + std::pow(xs[i] / h, q)) + a2;
         j2[i] = (ath - at0) / h;
         j3[i] = std::isnan(at0) ? at0 : 0.0;
     }
