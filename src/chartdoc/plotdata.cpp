@@ -56,6 +56,16 @@ std::vector<double> valuesOf(const TvnSeriers &s)
     return std::vector<double>(v.begin(), v.end());
 }
 
+namespace {
+
+// a category column (what Counts and Pivot make) holds texts as an object column does
+bool holdsTexts(const Column &col)
+{
+    return col.dtype() == DType::Object || col.dtype() == DType::Category;
+}
+
+}  // namespace
+
 void refuseNonNumbers(const Column &col, std::span<const double> v, const QString &name, qsizetype from)
 {
     static constexpr TextContext text{"Plotchart"};
@@ -67,8 +77,7 @@ void refuseNonNumbers(const Column &col, std::span<const double> v, const QStrin
                                      .arg(name, pyStr(col.at(i))));
         return;
     }
-    // a category column (what Counts and Pivot make) holds texts as an object column does
-    if (col.dtype() != DType::Object && col.dtype() != DType::Category)
+    if (!holdsTexts(col))
         return;
     for (qsizetype i = from; i < col.size(); ++i)
         if (!col.isNull(i) && std::isnan(v[size_t(i)]) && !col.at(i).toString().trimmed().isEmpty() &&
@@ -79,10 +88,11 @@ void refuseNonNumbers(const Column &col, std::span<const double> v, const QStrin
 
 void refuseNonNumberColumn(const Column &col, const QString &name, qsizetype from)
 {
-    if (col.dtype() != DType::Object && col.dtype() != DType::Category && col.dtype() != DType::DateTime64)
-        return;
-    const Column numbers = frame::toFloat64Coerce(col);
-    refuseNonNumbers(col, numbers.doubles(), name, from);
+    // date-times are refused without their numbers, so they are not converted
+    if (col.dtype() == DType::DateTime64)
+        refuseNonNumbers(col, {}, name, from);
+    else if (holdsTexts(col))
+        refuseNonNumbers(col, frame::toFloat64Coerce(col).doubles(), name, from);
 }
 
 plot::SharedValues sharedValuesOf(const TvnSeriers &s)
