@@ -285,14 +285,12 @@ std::function<void()> Guiderule::stage(plot::Axes *ax, const h5::Group &group)
     // records, not None: an empty one would leave the drawn position or look to be saved over it
     const Dict pos = requiredRecord(info, "plotparm");
     const QString name = readText(info, "name");
-    if (!info.contains("lineparm")) {
-        m_ax = ax;
-        m_name = name;
-        return [this, pos] { setPlotparm(convertFlatRecord(pos)); };
-    }
-    const Dict look = requiredRecord(info, "lineparm");
+    const bool flat = !info.contains("lineparm");
+    const Dict look = flat ? Dict() : requiredRecord(info, "lineparm");
     m_ax = ax;
     m_name = name;
+    if (flat)
+        return [this, pos] { setPlotparm(convertFlatRecord(pos)); };
     // a look the line refuses passes on: the reader keeps the group as stored, where the drawn
     // look would be saved over it
     return [this, pos, look] {
@@ -484,14 +482,12 @@ std::function<void()> Guideband::stage(plot::Axes *ax, const h5::Group &group)
     // as for the line: records, not None
     const Dict pos = requiredRecord(info, "plotparm");
     const QString name = readText(info, "name");
-    if (!info.contains("spanparm")) {
-        m_ax = ax;
-        m_name = name;
-        return [this, pos] { setPlotparm(convertFlatRecord(pos)); };
-    }
-    const Dict look = requiredRecord(info, "spanparm");
+    const bool flat = !info.contains("spanparm");
+    const Dict look = flat ? Dict() : requiredRecord(info, "spanparm");
     m_ax = ax;
     m_name = name;
+    if (flat)
+        return [this, pos] { setPlotparm(convertFlatRecord(pos)); };
     // as for the line: a refused look keeps the group as stored
     return [this, pos, look] {
         setPlotparm(pos);
