@@ -176,6 +176,7 @@ void Joinform::accept()
 
 std::optional<Dict> Joinform::getValue()
 {
+    // a sheet merged with itself fails in the merge: OK on the opening pair answers nothing
     if (exec() != QDialog::Accepted || comboBox_left->currentText() == comboBox_right->currentText())
         return std::nullopt;
     return getparm();

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -27,16 +29,32 @@ using namespace tvn::chartdoc;
 
 namespace {
 
-// Answers the dialog's exec loop once it runs: `act` on the dialog, then OK.
+// Answers the dialog's exec loop once it runs: `act` on the dialog, then a click on OK.
 template <class D, class F> void whenShown(D &dialog, F act)
 {
     QTimer::singleShot(0, &dialog, [&dialog, act] {
         act(dialog);
-        dialog.accept();
+        auto *buttons = dialog.template findChild<QDialogButtonBox *>();
+        EXPECT_TRUE(buttons && buttons->button(QDialogButtonBox::Ok));
+        if (buttons && buttons->button(QDialogButtonBox::Ok))
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
         // a refused OK leaves the dialog open: close it so the test goes on
         if (dialog.isVisible())
             dialog.reject();
     });
+}
+
+// The user's keys in the field: all its text selected and deleted, then `keys` typed.
+void typeInto(QLineEdit *field, const QString &keys)
+{
+    field->window()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(field->window()));
+    field->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, keys);
+    EXPECT_EQ(field->text(), keys);
 }
 
 }  // namespace
@@ -87,7 +105,7 @@ TEST(PieStartDialog, AFormatThePieCannotWriteKeepsTheDialogOpen)
          {Case{"%1.1f%%", true}, Case{"%d%%", true}, Case{"", false}, Case{"%", false}, Case{"%s%s", false}}) {
         SCOPED_TRACE(c.format);
         GetPieInitParm dialog(nullptr, 2);
-        whenShown(dialog, [&c](GetPieInitParm &d) { d.form().lineEdit->setText(QString::fromLatin1(c.format)); });
+        whenShown(dialog, [&c](GetPieInitParm &d) { typeInto(d.form().lineEdit, QString::fromLatin1(c.format)); });
         const std::optional<Dict> got = dialog.getValue();
         ASSERT_EQ(got.has_value(), c.accepted);
         if (got) {
@@ -99,7 +117,7 @@ TEST(PieStartDialog, AFormatThePieCannotWriteKeepsTheDialogOpen)
     ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
     QCoreApplication::installTranslator(&zh);
     GetPieInitParm dialog(nullptr, 2);
-    whenShown(dialog, [](GetPieInitParm &d) { d.form().lineEdit->setText("%"); });
+    whenShown(dialog, [](GetPieInitParm &d) { typeInto(d.form().lineEdit, "%"); });
     EXPECT_FALSE(dialog.getValue());
     QCoreApplication::removeTranslator(&zh);
     EXPECT_TRUE(dialog.form().lineEdit->toolTip().startsWith("autopct cannot be used: "))

@@ -34,6 +34,7 @@
 #include "sheet/sheetfill.h"
 #include "sheet/sheetstats.h"
 #include "tabwalk.h"
+#include "typedcomma.h"
 
 using namespace tvn;
 using namespace tvn::sheet;
@@ -943,6 +944,7 @@ TEST(MarkvchainInput, CutValues)
         const char *text;
         std::optional<QList<double>> values;
         bool accepted;
+        bool german = false;
     };
     const std::vector<Case> cases = {
         {"0.5,-1,2", QList<double>{0.5, -1.0, 2.0}, true},
@@ -951,11 +953,28 @@ TEST(MarkvchainInput, CutValues)
         {"", QList<double>{}, true},  // as it opens: taken, and the sheet does nothing
         {"3,-", std::nullopt, false},
         {"1,1", QList<double>{1.0, 1.0}, false},
+        // on a decimal-comma system the dot still marks the decimals and the comma parts the cuts
+        {"0.5,-1,2", QList<double>{0.5, -1.0, 2.0}, true, true},
+        {"1,5", QList<double>{1.0, 5.0}, true, true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(std::string(c.text) + (c.german ? " (de_DE)" : ""));
+        std::optional<tvn::testing::GermanSystem> german;
+        if (c.german) {
+            german.emplace();
+            if (!german->active()) {
+                std::fprintf(stderr, "no de_DE locale on this system: row skipped\n");
+                continue;
+            }
+        }
         MarkvchainInput d(nullptr, {"a", "b"});
-        d.lineEdit->setText(c.text);
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.lineEdit->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), d.lineEdit);
+        QTest::keyClicks(QApplication::focusWidget(), c.text);
+        EXPECT_EQ(d.lineEdit->text(), c.text);
         EXPECT_EQ(d.cutValues(), c.values);
         EXPECT_EQ(d.getparm().first, c.values ? std::optional<int>(0) : std::nullopt);
         if (c.accepted)
@@ -981,25 +1000,34 @@ protected:
 
 TEST_F(JoinformTest, OpeningRecord)
 {
-    Joinform d(nullptr, {"S1", "S2"}, info);
-    // both sides start on the first sheet: OK takes it, and nothing comes back to merge
-    EXPECT_EQ(d.comboBox_left->currentText(), QStringLiteral("S1"));
-    EXPECT_EQ(d.comboBox_right->currentText(), QStringLiteral("S1"));
-    QTimer::singleShot(0, &d, [&d] { d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click(); });
-    EXPECT_EQ(d.getValue(), std::nullopt);
-    EXPECT_EQ(d.result(), QDialog::Accepted);
-    d.comboBox_right->setFocus();
-    QTest::keyClick(d.comboBox_right, Qt::Key_Down);
-    EXPECT_EQ(d.comboBox_right->currentText(), QStringLiteral("S2"));
-    const Dict p = d.getparm();
-    EXPECT_EQ(keysOf(p), (QStringList{"left", "right", "colindex", "how", "on", "left_on", "right_on", "left_index",
-                                      "right_index", "sort", "indicator", "suffixes"}));
-    EXPECT_EQ(p.value("colindex").toString(), QStringLiteral("Header"));
-    EXPECT_EQ(p.value("how").toString(), QStringLiteral("inner"));
-    for (const char *k : {"on", "left_on", "right_on"})
-        EXPECT_TRUE(isNone(p.value(k))) << k;
-    EXPECT_EQ(texts(p.value("suffixes")), (QStringList{"S1", "S2"}));
-    EXPECT_TRUE(accepts(d));
+    // the record holds values, not shown texts: the same under the Chinese interface
+    tvn::testing::inEnglishAndChinese([this] {
+        Joinform d(nullptr, {"S1", "S2"}, info);
+        // both sides start on the first sheet: OK takes it, and nothing comes back to merge
+        EXPECT_EQ(d.comboBox_left->currentText(), QStringLiteral("S1"));
+        EXPECT_EQ(d.comboBox_right->currentText(), QStringLiteral("S1"));
+        QTimer::singleShot(0, &d, [&d] {
+            QTest::mouseClick(d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        EXPECT_EQ(d.getValue(), std::nullopt);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.comboBox_right->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), d.comboBox_right);
+        QTest::keyClick(d.comboBox_right, Qt::Key_Down);
+        EXPECT_EQ(d.comboBox_right->currentText(), QStringLiteral("S2"));
+        const Dict p = d.getparm();
+        EXPECT_EQ(keysOf(p), (QStringList{"left", "right", "colindex", "how", "on", "left_on", "right_on", "left_index",
+                                          "right_index", "sort", "indicator", "suffixes"}));
+        EXPECT_EQ(p.value("colindex").toString(), QStringLiteral("Header"));
+        EXPECT_EQ(p.value("how").toString(), QStringLiteral("inner"));
+        for (const char *k : {"on", "left_on", "right_on"})
+            EXPECT_TRUE(isNone(p.value(k))) << k;
+        EXPECT_EQ(texts(p.value("suffixes")), (QStringList{"S1", "S2"}));
+        EXPECT_TRUE(accepts(d));
+    });
 }
 
 TEST_F(JoinformTest, KeyPickers)
