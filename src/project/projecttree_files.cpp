@@ -365,7 +365,7 @@ void Projecttree::loadsampdataitem(const h5::Group &root, const QString &key)
 void Projecttree::loadspedataitem(const h5::Group &root, const QString &key)
 {
     KeptRecords kept;
-    auto cam = readStoredFramestack(root.openGroup(key), &kept);
+    auto cam = readStoredFramestack(root.openGroup(key), kept);
     addDataItem(cam, key);
     keepRecords(cam, std::move(kept), key);
 }

@@ -16,12 +16,9 @@ namespace tvn::project {
 
 namespace {
 
-std::shared_ptr<Dict> recordOf(const h5::Group &frame, const QString &region, KeptRecords *kept)
+std::shared_ptr<Dict> recordOf(const h5::Group &frame, const QString &region, KeptRecords &kept)
 {
-    if (kept)
-        return kept->read(frame, region, frame.path().section(QLatin1Char('/'), -1));
-    const QVariant v = h5::toVariant(h5::readAttribute(frame.id(), region));
-    return std::make_shared<Dict>(v.canConvert<Dict>() ? v.value<Dict>() : Dict());
+    return kept.read(frame, region, frame.path().section(QLatin1Char('/'), -1));
 }
 
 std::int64_t storedFileBytes(const h5::Group &group)
@@ -34,7 +31,7 @@ std::int64_t storedFileBytes(const h5::Group &group)
 }
 
 // The frames as one block, or nothing when they are not a block's (then nothing is kept).
-std::optional<FrameBlock> readBlock(const h5::Group &group, const QStringList &frames, KeptRecords *kept)
+std::optional<FrameBlock> readBlock(const h5::Group &group, const QStringList &frames, KeptRecords &kept)
 {
     if (frames.isEmpty())
         return std::nullopt;
@@ -74,11 +71,11 @@ std::optional<FrameBlock> readBlock(const h5::Group &group, const QStringList &f
                 return std::nullopt;
             // frames whose records differ are no block; a record kept as stored stands for the
             // block's shared one, written back frame by frame
-            const qsizetype before = kept ? kept->size() : 0;
+            const qsizetype before = kept.size();
             if (*recordOf(frame, r.name, kept) != *r.info)
                 return std::nullopt;
-            if (kept && kept->size() > before)
-                kept->standFor(before, r.info);
+            if (kept.size() > before)
+                kept.standFor(before, r.info);
             std::memcpy(out + i * block.frameBytes + r.offset, a.bytes(), std::size_t(a.nbytes()));
         }
     }
@@ -154,15 +151,10 @@ QStringList inNumberOrder(QStringList names, qsizetype prefix)
     return sorted;
 }
 
-std::shared_ptr<FramestackData> readStoredFramestack(const h5::Group &group, KeptRecords *kept)
+std::shared_ptr<FramestackData> readStoredFramestack(const h5::Group &group, KeptRecords &kept)
 {
     auto cam = std::make_shared<FramestackData>();
-    if (kept) {
-        cam->setFileinfo(*kept->read(group, QStringLiteral("fileinfo")));
-    } else {
-        const QVariant fileinfo = h5::toVariant(h5::readAttribute(group.id(), QStringLiteral("fileinfo")));
-        cam->setFileinfo(fileinfo.canConvert<Dict>() ? fileinfo.value<Dict>() : Dict());
-    }
+    cam->setFileinfo(*kept.read(group, QStringLiteral("fileinfo")));
     auto axis = std::make_shared<const NdArray>(h5::readNumericArray(group, QStringLiteral("wavelength")));
     cam->setWavelength(axis);
     QStringList frames;
@@ -182,13 +174,12 @@ std::shared_ptr<FramestackData> readStoredFramestack(const h5::Group &group, Kep
                 frames << child;
         frames = inNumberOrder(frames, 5);
     }
-    const qsizetype keptBefore = kept ? kept->size() : 0;
+    const qsizetype keptBefore = kept.size();
     if (std::optional<FrameBlock> block = readBlock(group, frames, kept)) {
         cam->setBlock(std::move(*block));
         return cam;
     }
-    if (kept)
-        kept->truncate(keptBefore);
+    kept.truncate(keptBefore);
     for (const QString &framename : frames) {
         const h5::Group framegroup = group.openGroup(framename);
         auto rois = std::make_shared<RoiMap>();

@@ -55,7 +55,7 @@ private:
 // first frame's regions: names, element type, shape and record) come back as one block, pixels
 // in one buffer and one region table; any other stack as frames of their own.
 // Records that are no record are kept in `kept`, with empty ones in their place.
-std::shared_ptr<FramestackData> readStoredFramestack(const h5::Group &group, KeptRecords *kept = nullptr);
+std::shared_ptr<FramestackData> readStoredFramestack(const h5::Group &group, KeptRecords &kept);
 
 // Stored names in the order of the integer after their first `prefix` characters ("sweep9" before
 // "sweep10"), equal numbers as listed; all as listed when any name has no such number.
