@@ -31,7 +31,6 @@ private:
 class StoredAttribute {
 public:
     StoredAttribute(const Group &group, const QString &name);
-    const QByteArray &name() const { return m_name; }
     // Writes it as the attribute of its name of `group`, in place of one of that name.
     void writeTo(const Group &group) const;
 
